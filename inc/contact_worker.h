@@ -16,6 +16,11 @@ void* contact_thread_super(void* unused);
 // Starts and stops the stopwatch of a worker slot (1..200) only.
 void* contact_thread(void* slot);
 
+// Waits until a running worker has finished its pass, so that the main
+// thread may read its results (the node penetration records) before the
+// join; the join's bookkeeping stays with c_thread_join_. Nothing when no
+// worker runs or when called on the worker itself.
+void contact_worker_wait_();
 // True while a worker is running (between start and join).
 bool contact_worker_running();
 // Seconds measured for the worker of a slot (1..200).

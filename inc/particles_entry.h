@@ -12,6 +12,12 @@ void load_pressure_sph_();
 void merge_sph_();
 // Stops the free nodes marked by *PERODE.
 void perode_free_nodes_();
+// True when the solid element (index, class 1-9) was turned into particles.
+bool element_converted_(int32_t index, int32_t cls);
+// Node marks of the conversions (ip_perode_node): a node of a converted
+// element, and a node that also holds the share of an eroded element that
+// was not converted (it keeps moving when freed).
+inline constexpr int32_t kNodeOfConverted = 1, kNodeKeepsShare = 2;
 // With the stress update on the GPU: pull (1) or push back (2) the element
 // energies around the solid-to-particle conversion.
 void solid_2_particles_get_set_energy_(int32_t mode);

@@ -29,6 +29,7 @@
 #include "mesh_access.h"
 #include "model_tables.h"
 #include "numerics.h"
+#include "particles_entry.h"
 #include "sph_entry.h"
 #include "thermal_entry.h"
 #include "time_integration.h"
@@ -129,7 +130,7 @@ struct PassData {
   const double* cluster_data;
   const double* cluster_sf;
   const int32_t* jcon1;
-  const int32_t* converted;  // nodes whose elements were turned into particles
+  const int32_t* converted;  // the conversion marks of the nodes (null: none kept)
   bool rolling, clusters, selective, at_start;
   EnergyMaterials materials;
   EnergyClass classes[10];
@@ -329,15 +330,15 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
   }
   if (solid && d.rolling) rolling_shares(d, nodes, nn, m1, m2, s);
   if (failed) {
-    // The nodes of an element turned into particles handed their share to
+    // An element turned into particles handed its share on every node to
     // the particles; an eroded element of such a part that was not turned
-    // (its pool full, no candidate, held particles set free) keeps its own.
+    // (its pool full, no candidate, held particles set free) keeps its own,
+    // also on the nodes it shares with converted elements.
     const bool converts = std::lround(part_word_of(d.rdata, part, kErodesToParticles)) != 0;
-    if (converts && d.converted == nullptr) return;
+    if (converts && (d.converted == nullptr || element_converted_(e, cls))) return;
     for (int32_t j = 0; j < nn; ++j) {
       const int64_t n = nodes[j] - 1;
       if (n < 0) continue;
-      if (converts && d.converted[n] == 1) continue;
       out.eroded_mass += m1[j];
       s[at(19)] += 0.5 * m1[j] * d.speed2[n];
       for (int c = 0; c < 3; ++c) s[at(80) + c] += m1[j] * d.velo[3 * n + c];

@@ -115,6 +115,11 @@ void c_thread_join_(int32_t legacy_counter, int32_t contact_count) {
   contact_face_heat_join_();
 }
 
+void contact_worker_wait_() {
+  const WorkerTables& t = tables();
+  if (t.running && !pthread_equal(pthread_self(), t.thread[kContactSlot - 1])) wait_for_worker();
+}
+
 bool contact_worker_running() {
   return tables().running;
 }

@@ -12,6 +12,7 @@
 #include "build_class_arrays.h"
 #include "build_internal.h"
 #include "cfd_entry.h"
+#include "class_arrays.h"
 #include "contact_entry.h"
 #include "database.h"
 #include "element_classes.h"
@@ -434,6 +435,10 @@ void build_end(BuildState& state, int32_t& work_size) {
   vulnerable_area(state);
   plates_petrify_optimisation();
   create_array(slot::ip_perode_node, nodes());
+  // One conversion mark per solid element, the classes in order.
+  int64_t solids = 0;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) solids += solid_element_count(c);
+  create_array(slot::ip_perode_idata, solids);
   apollo_and_element_sets();
   reference_copies();
   calculate_face_temperature_();

@@ -4,10 +4,10 @@
 // over the element's box and every candidate inside the element (and clear
 // of walls, contact planes and live soil grains) takes the next free slot of
 // the pool. Soil particles then carry the element's mass, momentum and
-// kinetic energy; explosive particles its mass, momentum and energy (nine
-// tenths internal, one tenth random kicks without net momentum). Runs on the
-// main thread in the erosion passes, so particles and draws are the same for
-// any thread count.
+// kinetic energy; explosive particles its mass, momentum, kinetic energy
+// and energy (nine tenths internal, one tenth random kicks without net
+// momentum). Runs on the main thread in the erosion passes, so particles and
+// draws are the same for any thread count.
 #include "particles/solid_to_particles.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 
 #include "class_arrays.h"
 #include "clocks.h"
+#include "contact_worker.h"
 #include "database.h"
 #include "element_state.h"
 #include "expressions.h"
@@ -85,7 +86,6 @@ Element element_data(int32_t index, int32_t cls) {
       e.lo[c] = std::min(e.lo[c], x[c]);
       e.hi[c] = std::max(e.hi[c], x[c]);
     }
-    db_at(slot::ip_perode_node, n) = 1;
   }
   return e;
 }
@@ -117,6 +117,25 @@ Kind conversion_kind(int32_t index, int32_t cls, int32_t part, double& energy) {
     return Kind::kExplosive;
   }
   return Kind::kSoil;
+}
+
+// The position of the element's conversion mark in ip_perode_idata; 0 when
+// the marks are not there.
+int64_t conversion_mark(int32_t index, int32_t cls) {
+  if (cls < 1 || cls > kSolidClassCount || index < 1 || index > solid_element_count(cls)) return 0;
+  int64_t k = index;
+  for (int32_t c = 1; c < cls; ++c) k += solid_element_count(c);
+  return k <= db_capacity(kPoolI, slot::ip_perode_idata) ? k : 0;
+}
+
+// The nodes of an eroding element of a converting part that makes no
+// particles keep its share and its motion.
+void keep_share(int32_t index, int32_t cls) {
+  std::array<int32_t, kMaxNodes> nodes{};
+  const int32_t count = element_nodes_(index, cls, nodes);
+  if (db_capacity(kPoolI, slot::ip_perode_node) < ig(kNodeCount)) return;
+  for (int32_t a = 0; a < count; ++a)
+    db_at(slot::ip_perode_node, nodes[static_cast<size_t>(a)]) |= kNodeKeepsShare;
 }
 
 // The slot range [first, last] of the part's first conversion pool; false
@@ -324,24 +343,23 @@ double soil_energy_root(double kinetic, double a, double b, double c, bool& fini
   return alpha > 1.0 || alpha < 0.0 ? 0.0 : alpha;
 }
 
-void solid_2_particles_b_(int32_t index, int32_t cls) {
-  // 1. An element that holds particles sets them free and is not converted.
-  if (release_held_particles(index, cls, held_by(index, cls)) > 0) return;
-  // 2. Part and kind.
-  const int32_t part = element_pid_(index, cls);
-  if (part < 1 || part_real(part, kPartParticles) == 0.0) return;
+namespace {
+
+// Steps 2-13 for an element of a converting part: true when it was turned
+// into particles.
+bool convert_element(int32_t index, int32_t cls, int32_t part) {
   double energy = 0.0;
   const Kind kind = conversion_kind(index, cls, part, energy);
-  if (kind == Kind::kNone) return;
+  if (kind == Kind::kNone) return false;
   // 3.-4. Pool and its first free slot.
   int64_t s0 = 0, s1 = 0;
-  if (!pool_range(part, s0, s1)) return;
+  if (!pool_range(part, s0, s1)) return false;
   int64_t f = s0;
   while (f <= s1 && db_at(slot::ip_pdomain_active, f) != 0) ++f;
-  if (f > s1) return;
+  if (f > s1) return false;
   // 5. Element data.
   const Element e = element_data(index, cls);
-  if (!(e.m > 0.0)) return;
+  if (!(e.m > 0.0)) return false;
   const bool soil = kind == Kind::kSoil;
   const int32_t m_index = part_mid_(part);
   // 6. Tile size and particle mass.
@@ -357,9 +375,13 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
     mass = db_at(slot::ip_pdomain_mass, f);
     a = std::cbrt(double{kCubePoints} * e.volume * mass / e.m);
   }
-  if (!(a > 0.0) || !std::isfinite(a)) return;
+  if (!(a > 0.0) || !std::isfinite(a)) return false;
   // 7. Live soil grains around the element.
   const SoilNeighbours near = soil ? soil_neighbours(e.lo, e.hi) : SoilNeighbours{};
+  // The contact worker writes the nodes' contact planes while the element
+  // and material stages run, in which elements erode: they are read once its
+  // pass is complete, so that the particles do not depend on thread timing.
+  if (ig(kContactCount) >= 1) contact_worker_wait_();
   // 8.-9. Candidates, and particles in the consecutive free slots.
   const int32_t* wall = &db_at(slot::ip_pdomain_idata, idata::kBoundaryFirst);
   const float* box = &db_at(slot::ip_pdomain_rdata, rdata::kBox);
@@ -456,7 +478,13 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
         }
   // Without particles the energy stays with the part, as for any eroded
   // element.
-  if (created.empty()) return;
+  if (created.empty()) return false;
+  // Its nodes handed their share to the particles: those left without an
+  // element stop, unless an eroded element that was not converted holds
+  // them too.
+  for (int32_t a = 0; a < e.count; ++a)
+    db_at(slot::ip_perode_node, e.nodes[static_cast<size_t>(a)]) |= kNodeOfConverted;
+  if (const int64_t k = conversion_mark(index, cls); k > 0) db_at(slot::ip_perode_idata, k) = 1;
   // The energy the particles take leaves the part's internal energy, which
   // the balance would otherwise count twice.
   if (!soil) db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) -= energy;
@@ -467,7 +495,133 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   const int32_t type = m_index >= 1 ? mat_type_(m_index) : 0;
   const double share = type == kMaterialLeeTarver ? 0.2 : double{0.2f};
   correct_converted_particles(created, kick, e.m, e.momentum, e.kinetic, energy, share, soil);
+  return true;
 }
+
+}  // namespace
+
+void solid_2_particles_b_(int32_t index, int32_t cls) {
+  // 1. An element that holds particles sets them free and is not converted.
+  const bool released = release_held_particles(index, cls, held_by(index, cls)) > 0;
+  // 2. Part: one that converts nothing leaves its eroded elements as they are.
+  const int32_t part = element_pid_(index, cls);
+  if (part < 1 || part_real(part, kPartParticles) == 0.0) return;
+  if (released || !convert_element(index, cls, part)) keep_share(index, cls);
+}
+
+namespace {
+
+using Velocities = std::vector<std::array<double, 3>>;
+
+// Adds the same velocity to every particle so that they carry p_e.
+void give_momentum(const std::vector<double>& m, Velocities& v, double m_e,
+                   const std::array<double, 3>& p_e) {
+  std::array<double, 3> p{};
+  for (size_t i = 0; i < m.size(); ++i)
+    for (int c = 0; c < 3; ++c) p[c] += m[i] * v[i][c];
+  for (auto& vi : v)
+    for (int c = 0; c < 3; ++c) vi[c] += (p_e[c] - p[c]) / m_e;
+}
+
+// Explosive particles: the element's momentum, then its kinetic energy k_e
+// by scaling the velocities about the mean motion (the field inside the
+// element is slower than its corner nodes when it spins or deforms); nine
+// tenths of `energy` as heat, and a tenth as kicks that carry neither
+// momentum nor work against the mean field, so that the particles hold
+// k_e + energy exactly. Kinetic energy the field cannot take (all particles
+// at one velocity) and a kick that cannot be given (a lone particle, no
+// positive energy) are heat as well.
+void correct_explosive(const std::vector<double>& m, Velocities& v, Velocities w,
+                       std::vector<double>& heat, double m_e, const std::array<double, 3>& p_e,
+                       double k_e, double energy, double share) {
+  const size_t n = m.size();
+  give_momentum(m, v, m_e, p_e);
+  const std::array<double, 3> vbar = {p_e[0] / m_e, p_e[1] / m_e, p_e[2] / m_e};
+  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  Velocities u(n);
+  double spread = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) u[i][c] = v[i][c] - vbar[c];
+    spread += 0.5 * m[i] * dot(u[i], u[i]);
+  }
+  const double wanted = std::max(k_e - 0.5 * m_e * dot(vbar, vbar), 0.0);
+  double unplaced = 0.0;
+  if (spread > 0.0) {
+    const double lambda = std::sqrt(wanted / spread);
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) {
+        u[i][c] *= lambda;
+        v[i][c] = vbar[c] + u[i][c];
+      }
+    spread = wanted;
+  } else {
+    unplaced = wanted;
+  }
+  // The kicks less their mass-weighted mean and their part along the field
+  // about the mean motion.
+  std::array<double, 3> mean{};
+  for (size_t i = 0; i < n; ++i) {
+    const double e = energy * m[i] / m_e;
+    const double speed = e > 0.0 ? std::sqrt(share * e / m[i]) : 0.0;
+    for (int c = 0; c < 3; ++c) {
+      w[i][c] *= speed;
+      mean[c] += m[i] * w[i][c] / m_e;
+    }
+  }
+  double along = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) w[i][c] -= mean[c];
+    along += m[i] * dot(w[i], u[i]);
+  }
+  const double projection = spread > 0.0 ? along / (2.0 * spread) : 0.0;
+  double kick_energy = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) w[i][c] -= projection * u[i][c];
+    kick_energy += 0.5 * m[i] * dot(w[i], w[i]);
+  }
+  const double kicked = 0.5 * share * std::max(energy, 0.0);
+  const double scale = kick_energy > 0.0 ? std::sqrt(kicked / kick_energy) : 0.0;
+  const double internal = (scale > 0.0 ? energy - kicked : energy) + unplaced;
+  for (size_t i = 0; i < n; ++i) {
+    heat[i] = internal * m[i] / m_e;
+    for (int c = 0; c < 3; ++c) v[i][c] += scale * w[i][c];
+  }
+}
+
+// Soil particles: the element's momentum, then its kinetic energy by the
+// blend towards the mean velocity where one admits it.
+void correct_soil(const std::vector<double>& m, Velocities& v, double m_e,
+                  const std::array<double, 3>& p_e, double k_e) {
+  const size_t n = m.size();
+  give_momentum(m, v, m_e, p_e);
+  const double vbar[3] = {p_e[0] / m_e, p_e[1] / m_e, p_e[2] / m_e};
+  double a = 0.0, b = 0.0, c = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    double vv = 0.0, vb = 0.0, bb = 0.0;
+    for (int d = 0; d < 3; ++d) {
+      vv += v[i][d] * v[i][d];
+      vb += v[i][d] * vbar[d];
+      bb += vbar[d] * vbar[d];
+    }
+    a += 0.5 * m[i] * vv;
+    b += 0.5 * m[i] * vb;
+    c += 0.5 * m[i] * bb;
+  }
+  bool finite = true;
+  const double alpha = soil_energy_root(k_e, a, b, c, finite);
+  if (!finite) {
+    const double d = c + a - 2.0 * b;
+    list_write(kUnitScreen, k_e, c, a, b, d > 0.0 ? (a - b) / d : 0.0);
+    gpu_destroy_();
+    stop_code_(1);
+  }
+  for (size_t i = 0; i < n; ++i)
+    for (int d = 0; d < 3; ++d) v[i][d] = (1.0 - alpha) * v[i][d] + alpha * vbar[d];
+}
+
+}  // namespace
 
 void correct_converted_particles(const std::vector<int64_t>& created,
                                  const std::vector<std::array<double, 3>>& kick, double m_e,
@@ -475,7 +629,7 @@ void correct_converted_particles(const std::vector<int64_t>& created,
                                  double share, bool soil) {
   const size_t n = created.size();
   std::vector<double> m(n);
-  std::vector<std::array<double, 3>> v(n);
+  Velocities v(n);
   double sum_m = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const int64_t j = created[i];
@@ -487,68 +641,13 @@ void correct_converted_particles(const std::vector<int64_t>& created,
   // The particles carry the element's mass.
   if (sum_m > 0.0)
     for (double& mi : m) mi *= m_e / sum_m;
-  if (!soil) {
-    // Nine tenths of each particle's share internal; the kicks lose their
-    // mass-weighted mean and are scaled to carry the other tenth.
-    std::vector<std::array<double, 3>> w(n);
-    std::array<double, 3> mean{};
-    for (size_t i = 0; i < n; ++i) {
-      const double e = energy * m[i] / m_e;
-      const double speed = e > 0.0 ? std::sqrt(share * e / m[i]) : 0.0;
-      for (int c = 0; c < 3; ++c) {
-        w[i][c] = kick[i][c] * speed;
-        mean[c] += m[i] * w[i][c] / m_e;
-      }
-    }
-    double kick_energy = 0.0;
-    for (size_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) {
-        w[i][c] -= mean[c];
-        kick_energy += 0.5 * m[i] * w[i][c] * w[i][c];
-      }
-    const double wanted = 0.5 * share * std::max(energy, 0.0);
-    const double scale = kick_energy > 0.0 ? std::sqrt(wanted / kick_energy) : 0.0;
-    // Kicks that cannot be given (a lone particle, whose kick would carry
-    // momentum, or no positive energy) leave the whole share as heat, so
-    // the particles hold all of the energy taken.
-    const double heat = scale > 0.0 ? 0.9 : 1.0;
-    for (size_t i = 0; i < n; ++i)
-      db_at(slot::ip_pdomain_eint, created[i]) = static_cast<float>(heat * energy * m[i] / m_e);
-    for (size_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) v[i][c] += scale * w[i][c];
-  }
-  // The element's momentum.
-  std::array<double, 3> p{};
-  for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) p[c] += m[i] * v[i][c];
-  for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) v[i][c] += (p_e[c] - p[c]) / m_e;
   if (soil) {
-    // The element's kinetic energy, by a blend towards the mean velocity
-    // that keeps the momentum.
-    const double vbar[3] = {p_e[0] / m_e, p_e[1] / m_e, p_e[2] / m_e};
-    double a = 0.0, b = 0.0, c = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-      double vv = 0.0, vb = 0.0, bb = 0.0;
-      for (int d = 0; d < 3; ++d) {
-        vv += v[i][d] * v[i][d];
-        vb += v[i][d] * vbar[d];
-        bb += vbar[d] * vbar[d];
-      }
-      a += 0.5 * m[i] * vv;
-      b += 0.5 * m[i] * vb;
-      c += 0.5 * m[i] * bb;
-    }
-    bool finite = true;
-    const double alpha = soil_energy_root(k_e, a, b, c, finite);
-    if (!finite) {
-      const double d = c + a - 2.0 * b;
-      list_write(kUnitScreen, k_e, c, a, b, d > 0.0 ? (a - b) / d : 0.0);
-      gpu_destroy_();
-      stop_code_(1);
-    }
+    correct_soil(m, v, m_e, p_e, k_e);
+  } else {
+    std::vector<double> heat(n);
+    correct_explosive(m, v, kick, heat, m_e, p_e, k_e, energy, share);
     for (size_t i = 0; i < n; ++i)
-      for (int d = 0; d < 3; ++d) v[i][d] = (1.0 - alpha) * v[i][d] + alpha * vbar[d];
+      db_at(slot::ip_pdomain_eint, created[i]) = static_cast<float>(heat[i]);
   }
   for (size_t i = 0; i < n; ++i) {
     const int64_t j = created[i];
@@ -582,10 +681,18 @@ void solid_2_particles_get_set_energy_(int32_t mode) {
   timer_stop_(pdomain::kClockEnergyExchange);
 }
 
+// A freed node of converted elements stops: its momentum went to the
+// particles. One that also holds the share of an eroded element that was
+// not converted moves on with it.
 void perode_free_nodes_() {
   const int32_t nodes = ig(kNodeCount);
   if (db_capacity(kPoolI, slot::ip_perode_node) < nodes) return;
   for (int32_t n = 1; n <= nodes; ++n)
-    if (db_at(slot::ip_node_free, n) == 1 && db_at(slot::ip_perode_node, n) == 1)
+    if (db_at(slot::ip_node_free, n) == 1 && db_at(slot::ip_perode_node, n) == kNodeOfConverted)
       for (int c = 0; c < 3; ++c) db_at(slot::ip_node_velo, 3LL * n - 2 + c) = 0.0;
+}
+
+bool element_converted_(int32_t index, int32_t cls) {
+  const int64_t k = pdomain::conversion_mark(index, cls);
+  return k > 0 && db_at(slot::ip_perode_idata, k) != 0;
 }

@@ -28,11 +28,13 @@ void note_particles_moved();
 // when the root is not a number.
 double soil_energy_root(double kinetic, double a, double b, double c, bool& finite);
 
-// Scales the masses of the created particles to m_e; for explosive
-// particles (soil false) sets their internal energy to 0.9 of their share of
-// `energy` and adds the kicks (unit directions) without net momentum,
-// scaled to share/2 of `energy`; then gives them the momentum p_e, and soil
-// particles the kinetic energy k_e where a blend admits it.
+// Scales the masses of the created particles to m_e and gives them the
+// momentum p_e. Soil particles (soil true) then get the kinetic energy k_e
+// where a blend towards the mean velocity admits it. Explosive particles get
+// k_e by scaling their velocities about the mean motion, nine tenths of
+// `energy` as internal energy, and the kicks (unit directions) without net
+// momentum and without work against that motion, scaled to share/2 of
+// `energy`: their kinetic and internal energy add up to k_e + energy.
 void correct_converted_particles(const std::vector<int64_t>& created,
                                  const std::vector<std::array<double, 3>>& kick, double m_e,
                                  const std::array<double, 3>& p_e, double k_e, double energy,

@@ -20,7 +20,9 @@
 #include "class_arrays.h"
 #include "database.h"
 #include "element_state.h"
+#include "elements_entry.h"
 #include "globals.h"
+#include "materials_entry.h"
 #include "mesh_access.h"
 #include "model/build_test_support.h"
 #include "model_tables.h"
@@ -191,19 +193,24 @@ TEST_F(SolidToParticles, SoilCarriesMassMomentumAndEnergy) {
   }
 }
 
-// Explosive (a negative particle count on an elastic part): at rest the
-// particles carry M, no net momentum, 0.9 E internal and 0.1 E kinetic; the
-// element's point energies are cleared and E leaves the part's internal
-// energy. Translating, the momentum is M v.
+// Explosive (a negative particle count on an elastic part): the particles
+// carry M, the element's momentum P_e and its kinetic energy K_e, 0.9 E as
+// internal energy and 0.1 E as kicks; the element's point energies are
+// cleared and E leaves the part's internal energy. At rest there is no net
+// momentum; translating, the momentum is M v; translating and spinning, the
+// field inside the element is slower than its corner nodes, and the
+// particles still hold K_e + 0.1 E of kinetic energy.
 TEST_F(SolidToParticles, ExplosiveCarriesEnergyAsHeatAndKicks) {
+  enum Motion { kRest, kTranslating, kSpinning };
   for (const Shape& shape : kShapes) {
-    for (bool moving : {false, true}) {
-      SCOPED_TRACE(std::string(shape.name) + (moving ? " moving" : " at rest"));
+    for (Motion motion : {kRest, kTranslating, kSpinning}) {
+      SCOPED_TRACE(std::string(shape.name) + " motion " + std::to_string(motion));
       build(deck(shape, "-500.0", kOpen));
       move_nodes(
           shape.nodes,
-          moving ? std::array<double, 3>{3.0, -2.0, 1.5} : std::array<double, 3>{0.0, 0.0, 0.0},
-          {});
+          motion == kRest ? std::array<double, 3>{0.0, 0.0, 0.0}
+                          : std::array<double, 3>{3.0, -2.0, 1.5},
+          motion == kSpinning ? std::array<double, 3>{4.0, -2.5, 6.0} : std::array<double, 3>{});
       const int32_t points = kClassPoints[shape.cls];
       double energy = 0.0;
       for (int32_t q = 1; q <= points; ++q) {
@@ -224,8 +231,8 @@ TEST_F(SolidToParticles, ExplosiveCarriesEnergyAsHeatAndKicks) {
       // The energy moved leaves the part's internal energy.
       EXPECT_NEAR(work, energy, 1e-9 * energy);
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(s.momentum[c], p[c], 1e-6 * s.speed_mass);
-      // Kinetic energy of the kicks about the mean motion.
-      EXPECT_NEAR(s.kinetic - k, 0.1 * energy, 1e-5 * energy);
+      // The element's kinetic energy and the kicks' tenth of E.
+      EXPECT_NEAR(s.kinetic, k + 0.1 * energy, 1e-6 * (k + 0.1 * energy));
       for (int32_t q = 1; q <= points; ++q)
         EXPECT_EQ(db_at(class_arrays(shape.cls).eint, point_value_index(shape.cls, 1, q, 1, 1)),
                   0.0f);
@@ -485,7 +492,7 @@ TEST_F(SolidToParticles, SoilGridFindsWhatAScanFinds) {
 // gives up, on the hexl at rest: one free slot left (a lone particle can take
 // no kick without momentum, so its whole share is heat); a negative element
 // energy (no kick speed); a wall beyond which the whole element lies (no
-// particle, and the part keeps its internal energy).
+// particle, the part keeps its internal energy and the nodes their share).
 TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
   const Shape& hex = kShapes[0];
   enum Case { kLoneSlot, kNegative, kNoCandidate };
@@ -523,10 +530,121 @@ TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
     if (c == kNoCandidate) {
       EXPECT_EQ(created, 0);
       EXPECT_EQ(work, 3000.0);
+      // Its nodes keep their share: none is marked to stop when freed.
+      for (int32_t n = 1; n <= hex.nodes; ++n)
+        EXPECT_EQ(db_at(slot::ip_perode_node, n), kNodeKeepsShare) << n;
+      EXPECT_FALSE(element_converted_(1, hex.cls));
     } else {
       ASSERT_GE(created, 1);
       EXPECT_NEAR(held, energy, 1e-6 * std::fabs(energy));
       EXPECT_NEAR(work, 3000.0 - energy, 1e-9 * std::fabs(energy));
     }
+  }
+}
+
+// Two hexahedra sharing a face, of a soil-converting part, one of them
+// eroded and turned into particles: the model keeps the lumped nodal masses
+// (the shared nodes still carry the converted element's share), and the
+// energy balance counts each node by the shares of the elements that stand,
+// so the elements' momentum there and the particles' momentum add up to the
+// momentum before; the freed nodes stop, the shared ones move on. Counted by
+// the nodal masses instead, the converted element's shares on the shared
+// nodes would appear twice. The other element, eroded without particles,
+// then keeps its momentum in the balance on all its nodes.
+TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
+  std::ostringstream d;
+  d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
+    << kElastic << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 500.0, 0.06, 0.5\n*NODE\n";
+  // Nodes (i, j, k), i = 0..2 along x: element 1 holds i = 0, 1, element 2
+  // i = 1, 2.
+  const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 2 * k); };
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i)
+        d << id(i, j, k) << ", " << 0.2 + 0.5 * i << ", " << 0.3 + 0.6 * j << ", " << 0.4 + 0.55 * k
+          << "\n";
+  d << "*ELEMENT_SOLID\n";
+  for (int e = 0; e < 2; ++e)
+    d << e + 1 << ", 1, " << id(e, 0, 0) << ", " << id(e + 1, 0, 0) << ", " << id(e + 1, 1, 0)
+      << ", " << id(e, 1, 0) << ", " << id(e, 0, 1) << ", " << id(e + 1, 0, 1) << ", "
+      << id(e + 1, 1, 1) << ", " << id(e, 1, 1) << "\n";
+  d << "*PARTICLE_DOMAIN\n0, 0, 1000\n-1.0, -1.0, -1.0, 3.0, 3.0, 3.0\n"
+    << kOpen
+    << "\n0.0, 0, 0\n*PARTICLE_AIR\n\"air\"\n5, 0\nAIR                          "
+       "0\n0.0\n0.0\n*END\n";
+  build(d.str());
+  ASSERT_EQ(ig(kParticleErosion), 1);
+  const int32_t nodes = ig(kNodeCount);
+  ASSERT_EQ(nodes, 12);
+  // A velocity of its own at every node.
+  for (int32_t n = 1; n <= nodes; ++n)
+    for (int c = 0; c < 3; ++c)
+      db_at(slot::ip_node_velo, 3LL * n - 3 + c + 1) = 1.0 + 0.7 * n - 1.3 * c + 0.2 * n * c;
+  std::array<double, 3> shares_of_1{};  // the converted element's momentum on shared nodes
+  {
+    std::array<double, 64> share{}, added{};
+    std::array<int32_t, 64> list{};
+    element_node_mass_(1, 2, share, added);
+    const int32_t count = element_nodes_(1, 2, list);
+    for (int32_t a = 0; a < count; ++a) {
+      const int32_t n = list[static_cast<size_t>(a)];
+      if (n % 3 != 2) continue;  // i = 1: the face both elements hold
+      for (int c = 0; c < 3; ++c)
+        shares_of_1[c] +=
+            share[static_cast<size_t>(a)] * db_at(slot::ip_node_velo, 3LL * n - 2 + c);
+    }
+  }
+  const auto nodal = [&]() {
+    std::array<double, 3> p{};
+    for (int32_t n = 1; n <= nodes; ++n)
+      for (int c = 0; c < 3; ++c)
+        p[c] += db_at(slot::ip_node_mass, n) * db_at(slot::ip_node_velo, 3LL * n - 2 + c);
+    return p;
+  };
+  const auto balance = [&]() {
+    compute_energies_(0);
+    std::array<double, 3> p{};
+    for (int c = 0; c < 3; ++c)
+      p[c] = db_at(slot::ip_part_rdata, 25 + c) + db_at(slot::ip_part_rdata, 80 + c);
+    return p;
+  };
+  const std::array<double, 3> before = balance(), nodal_before = nodal();
+  std::vector<double> masses(static_cast<size_t>(nodes));
+  for (int32_t n = 1; n <= nodes; ++n)
+    masses[static_cast<size_t>(n - 1)] = db_at(slot::ip_node_mass, n);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(before[c], nodal_before[c], 1e-9 * std::fabs(before[c]));
+  erode_element_(1, 2, 6);
+  mark_exterior_faces_();
+  perode_free_nodes_();
+  const Sums s = live();
+  ASSERT_GT(s.count, 20);
+  const std::array<double, 3> after = balance(), nodal_after = nodal();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(after[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
+    EXPECT_NEAR(nodal_after[c] + s.momentum[c], before[c] + shares_of_1[c],
+                1e-6 * std::fabs(before[c]))
+        << c;
+  }
+  for (int32_t n = 1; n <= nodes; ++n) {
+    EXPECT_EQ(db_at(slot::ip_node_mass, n), masses[static_cast<size_t>(n - 1)]) << n;
+    const bool freed = n % 3 == 1;  // i = 0: only in the converted element
+    EXPECT_EQ(db_at(slot::ip_node_free, n), freed ? 1 : 0) << n;
+    EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, freed) << n;
+  }
+  // The second element erodes with the pool full: it makes no particles and
+  // keeps its share on every node, the shared ones included, which move on
+  // although no element holds them any more.
+  for (int64_t j = pool_first(); j <= pool_last(); ++j) db_at(slot::ip_pdomain_active, j) = 1;
+  erode_element_(2, 2, 6);
+  mark_exterior_faces_();
+  perode_free_nodes_();
+  EXPECT_TRUE(element_converted_(1, 2));
+  EXPECT_FALSE(element_converted_(2, 2));
+  const std::array<double, 3> last = balance();
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(last[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
+  for (int32_t n = 1; n <= nodes; ++n) {
+    EXPECT_EQ(db_at(slot::ip_node_free, n), 1) << n;
+    EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, n % 3 == 1) << n;
   }
 }

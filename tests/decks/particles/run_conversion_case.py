@@ -17,7 +17,9 @@ explosive_device: the block at rest with an explosive conversion (a
   its elements hold internal energy when they are removed; with the stress
   update on the host device (and the CPU's arithmetic) the particles and the
   energy balance are the CPU run's byte for byte, which needs the element
-  energies fetched from the device before the conversion.
+  energies fetched from the device before the conversion; the balance after
+  the conversion is that of the deck without particles (1e-4): the energy
+  the particles take leaves the part's internal work.
 small_pool: the squeezed block of explosive_device with a pool of one
   slot: the one element that finds it is turned into a particle, the seven
   others erode with nothing to hand over, so their nodes keep moving and
@@ -25,11 +27,24 @@ small_pool: the squeezed block of explosive_device with a pool of one
   within 12 % of the same deck without particles (the nodes they share with
   the converted element stop, and its particle takes the motion at its
   centre), not short by the seven elements' kinetic energy (about 40 %).
+perforation: an elastic steel block at 600 m/s strikes the middle of a free
+  8 x 8 x 2 plate whose part erodes at a geometric strain of 0.4 into soil
+  particles, and goes through. The model keeps the lumped nodal masses, so
+  a converted element's share stays on the nodes it shared with standing
+  elements, and the energy balance counts each node by the shares of the
+  elements that stand: with a row every cycle, in each cycle that converts
+  elements the particles gain the momentum the elements' count loses (P_e
+  of the converted elements; eroded elements that made no particles keep
+  theirs), within the cycle's contact force on the shared nodes (0.5 % of
+  the striker's momentum). The striker ends below the plate; the pool's
+  live flags in the result frames (record 1050) grow from none and match
+  the particle count of the rows.
 powder_gas: two ignited propellant bricks whose part asks for 500 gas
   particles burn back in a closed particle domain: the gas released into
   the part's pool weighs what the grains lost in "slowburn.out" (within one
   particle's mass), and the run ends normally although its energy sits in
-  the gas and the unburned propellant rather than in the structure.
+  the gas and the unburned propellant rather than in the structure; the
+  energy balance stays at its start (1e-3, less than one particle's share).
 """
 import filecmp
 import os
@@ -162,6 +177,18 @@ def judge_device(exe, folder):
         print("device run equal to the CPU run; particle internal energy %g" % max(internal))
     finally:
         shutil.rmtree(device, ignore_errors=True)
+    # The energy the particles take leaves the part's internal work: the
+    # balance after the conversion is that of the same deck whose eroded
+    # elements make no particles (counted twice, it would grow by it).
+    plain, rc, _ = run(exe, deck.replace("0.0, 0.0, 0.0, 0.0, 0.0, -2000,",
+                                         "0.0, 0.0, 0.0, 0.0, 0.0, 0,"), 2)
+    try:
+        check(rc == 0, "exit code %d without particles" % rc)
+        a, b = balance(folder), balance(plain)
+        check(close(a, b, 1e-4), "energy balance %g, %g without particles" % (a, b))
+        print("energy balance %g, %g without particles" % (a, b))
+    finally:
+        shutil.rmtree(plain, ignore_errors=True)
 
 
 def balance(folder):
@@ -206,13 +233,128 @@ def judge_powder(folder):
     for (t, m, _, _, _, count), grain in zip(table, grains):
         check(abs(m - (start - grain[2])) <= particle * 1.001,
               "t = %g: gas %g, the grains lost %g" % (t, m, start - grain[2]))
-    print("gas %g kg in %d particles for %g kg burnt" % (table[-1][1], table[-1][5], burnt))
+    # The gas takes its energy from the unburned powder: the balance stays
+    # (to the rows' five digits, below the energy of one particle).
+    energy = rows(folder, "energy.out")
+    start = energy[0][29]
+    drift = max(abs(r[29] - start) for r in energy)
+    check(start > 0.0 and drift <= 1e-3 * start,
+          "the energy balance moves by %g from %g" % (drift, start))
+    print("gas %g kg in %d particles for %g kg burnt; balance within %g of %g" %
+          (table[-1][1], table[-1][5], burnt, drift, start))
+
+
+CELL = 2.5e-3
+PLATE, STRIKER = (8, 8, 2), (2, 2, 2)
+RHO_STRIKER, SPEED = 7800.0, 600.0
+PLATE_END = 4.0e-5
+TOLERANCE = 0.005
+
+
+def hexa_block(nodes, elements, part, counts, origin):
+    nx, ny, nz = counts
+    first = len(nodes) + 1
+    for k in range(nz + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
+                nodes.append((origin[0] + CELL * i, origin[1] + CELL * j, origin[2] + CELL * k))
+    at = lambda i, j, k: first + i + (nx + 1) * (j + (ny + 1) * k)
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                elements.append((part, [at(i, j, k), at(i + 1, j, k), at(i + 1, j + 1, k),
+                                        at(i, j + 1, k), at(i, j, k + 1), at(i + 1, j, k + 1),
+                                        at(i + 1, j + 1, k + 1), at(i, j + 1, k + 1)]))
+
+
+def plate_deck():
+    """A free plate (part ID 1: soil conversion, erosion at a geometric strain
+    of 0.4) struck at its middle by an elastic steel block (part ID 2)."""
+    nodes, elements = [], []
+    hexa_block(nodes, elements, 1, PLATE, (0.0, 0.0, -CELL * PLATE[2]))
+    side = CELL * (PLATE[0] - STRIKER[0]) / 2
+    hexa_block(nodes, elements, 2, STRIKER, (side, side, 0.1e-3))
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % PLATE_END, "*OUTPUT",
+            "%g, 1.0e-9, 0.0" % (PLATE_END / 8),
+            "*MAT_ELASTIC", "1, %g, 1.0e9, 0.3" % RHO, "*MAT_ELASTIC", "2, %g, 2.0e11, 0.3" % RHO_STRIKER,
+            "*PART", '"plate"', "1, 1, 0, 0.0, 0.0, 0.0, 0.4, 0.0, 20000, 0.0005, 1.0",
+            "*PART", '"striker"', "2, 2",
+            "*CONTACT", '"striker on the plate"', "1, 0, 0", "6, 2, 6, 1, 0.0, 0.0",
+            "*INITIAL_VELOCITY", "6, 2, 0.0, 0.0, %g" % -SPEED, "*NODE"]
+    text += ["%d, %.9e, %.9e, %.9e" % ((n + 1,) + x) for n, x in enumerate(nodes)]
+    text.append("*ELEMENT_SOLID")
+    text += ["%d, %d, %s" % (e + 1, part, ", ".join(map(str, c)))
+             for e, (part, c) in enumerate(elements)]
+    text += ["*PARTICLE_DOMAIN", "0, 0, 2000", "-0.1, -0.1, -0.1, 0.2, 0.2, 0.2",
+             "0, 0, 0, 0, 0, 0", "0.0, 0, 0",
+             "*GEOMETRY_BOX", '"far"', "9, 0", "-0.1, -0.1, -0.1, -0.06, -0.06, -0.06",
+             "*PARTICLE_SOIL", '"far"', "5, 0", "%-20s%10d" % ("DRY", 9), "0.0", "0.0",
+             "*END", ""]
+    return "\n".join(text)
+
+
+def model_momentum(folder):
+    """{t: momentum of the elements and of the eroded mass left on nodes}
+    from the all-parts rows of "part.out"."""
+    return {r[0]: [r[15 + c] + r[18 + c] for c in range(3)]
+            for r in rows(folder, "part.out") if int(r[1]) == 0}
+
+
+def judge_perforation(folder):
+    table = part_rows(folder)
+    structure = model_momentum(folder)
+    striker = RHO_STRIKER * CELL ** 3 * STRIKER[0] * STRIKER[1] * STRIKER[2]
+    p0 = striker * SPEED
+    check(len(table) >= 100 and all(r[0] in structure for r in table),
+          "%d rows of the pool, %d of the parts" % (len(table), len(structure)))
+    check(table[0][5] == 0 and table[-1][5] > 100,
+          "%d particles at the start, %d at the end" % (table[0][5], table[-1][5]))
+    # In every cycle that converts elements the particles gain their momentum
+    # P_e, which leaves the elements' count: the contact force of one cycle
+    # on the nodes the converted elements shared is all that may differ.
+    conversions, worst = 0, 0.0
+    for a, b in zip(table, table[1:]):
+        if b[5] == a[5]:
+            continue
+        conversions += 1
+        gained = [b[2][c] - a[2][c] for c in range(3)]
+        lost = [structure[a[0]][c] - structure[b[0]][c] for c in range(3)]
+        miss = max(abs(g - l) for g, l in zip(gained, lost))
+        worst = max(worst, miss)
+        check(miss <= TOLERANCE * p0,
+              "t = %g: %d new particles gained %s, the elements lost %s" %
+              (b[0], b[5] - a[5], gained, lost))
+    check(conversions >= 3, "%d cycles with conversions" % conversions)
+    # The striker went through and flies on below the plate.
+    last = [r for r in rows(folder, "part.out") if int(r[1]) == 2][-1]
+    check(last[23] + CELL < -CELL * PLATE[2], "the striker's middle at z = %g" % last[23])
+    # Pool slots turn live in the result frames as the particles appear.
+    rows_at = {r[0]: r[5] for r in table}
+    db = zek.Database(folder)
+    seen = []
+    for number, time in db.frames():
+        live = [r for r in db.frame(number).records if r.kind() == 1050 and r.word(2) == 1]
+        check(len(live) == 1, "frame %d: %d live-flag records of the pool" % (number, len(live)))
+        flags = live[0].data[20:]
+        check(sum(flags) == live[0].word(4), "frame %d: %d flags set, %d counted" %
+              (number, sum(flags), live[0].word(4)))
+        # The row of the frame's cycle (the last frame's time has none).
+        near = max(t for t in rows_at if t <= time * (1.0 + 1e-9))
+        check(rows_at[near] == sum(flags),
+              "t = %g: %d live slots in the frame, %d particles in the row at %g" %
+              (time, sum(flags), rows_at[near], near))
+        seen.append(sum(flags))
+    check(len(seen) >= 5 and seen[0] == 0 and seen[-1] > 100 and seen == sorted(seen),
+          "live pool slots in the frames: %s" % seen)
+    print("%d particles in %d conversions; the particles' gain and the elements' loss within "
+          "%.2g %% of the striker's momentum" % (table[-1][5], conversions, 100.0 * worst / p0))
 
 
 CASES = {"powder_gas": (powder_deck, judge_powder),
          "soil_block": (lambda: block_deck(2000, translating), judge_soil),
          "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device),
-         "small_pool": (lambda: block_deck(-1, squeezed), judge_small_pool)}
+         "small_pool": (lambda: block_deck(-1, squeezed), judge_small_pool),
+         "perforation": (plate_deck, judge_perforation)}
 
 
 def main(argv):
