@@ -1,11 +1,89 @@
-// Output services of the discrete particle domain.
-#include "particles_entry.h"
+// Output services of the discrete particle domain: the particle fields of a
+// result frame, bound from the model database.
+#include <vector>
 
-// placeholder: the particle domain is not built yet (refused by the build).
-void particle_domain_velocity_output_() {}
-// placeholder: the particle domain is not built yet (refused by the build).
-void particle_gas_pressure_() {}
-// placeholder: the particle domain is not built yet (refused by the build).
-void particle_sph_temperature_() {}
+#include "database.h"
+#include "globals.h"
+#include "particles/particle_domain.h"
+#include "particles/particle_fields.h"
+#include "particles/particle_records.h"
+#include "particles_entry.h"
+#include "units_system.h"
+
+namespace {
+
+template <class T>
+T* bound(DbView<T> view) {
+  return view.size() > 0 ? view.data() : nullptr;
+}
+
+// The frame arrays of the domain; false when the domain holds no particles or
+// an array is missing or shorter than the counts of the domain record.
+bool bind_field_arrays(pdomain::FieldArrays& a) {
+  using namespace pdomain;
+  a.idata = bound(db_view(slot::ip_pdomain_idata));
+  a.rdata = bound(db_view(slot::ip_pdomain_rdata));
+  if (a.idata == nullptr || a.rdata == nullptr) return false;
+  const int64_t n = kind_ranges(a.idata).total();
+  if (n <= 0) return false;
+  const DbView<float> rsub = db_view(slot::ip_pdomain_rsub);
+  a.rsub = bound(rsub);
+  a.rsub_records = rsub.size() / kSubWords;
+  a.id = bound(db_view(slot::ip_pdomain_id));
+  a.coord = bound(db_view(slot::ip_pdomain_coord));
+  a.velo = bound(db_view(slot::ip_pdomain_velo));
+  a.mass = bound(db_view(slot::ip_pdomain_mass));
+  a.leak = bound(db_view(slot::ip_pdomain_leak));
+  a.cinit = bound(db_view(slot::ip_pdomain_cinit));
+  a.pres = bound(db_view(slot::ip_pdomain_pres));
+  a.vout = bound(db_view(slot::ip_pdomain_vout));
+  a.bout = bound(db_view(slot::ip_pdomain_bout));
+  a.temp = bound(db_view(slot::ip_pdomain_temp));
+  if (ig(kGpuParticleDomain) >= 1) a.vthermal = bound(db_view(slot::ip_pdomain_vthermal));
+  const bool sized = db_view(slot::ip_pdomain_id).size() >= n &&
+                     db_view(slot::ip_pdomain_coord).size() >= 4 * n &&
+                     db_view(slot::ip_pdomain_velo).size() >= 4 * n &&
+                     db_view(slot::ip_pdomain_mass).size() >= n &&
+                     db_view(slot::ip_pdomain_leak).size() >= n &&
+                     db_view(slot::ip_pdomain_cinit).size() >= 5 * n &&
+                     db_view(slot::ip_pdomain_pres).size() >= n &&
+                     db_view(slot::ip_pdomain_vout).size() >= 4 * n &&
+                     db_view(slot::ip_pdomain_bout).size() >= n &&
+                     db_view(slot::ip_pdomain_temp).size() >= n;
+  return sized && (ig(kGpuParticleDomain) < 1 || db_view(slot::ip_pdomain_vthermal).size() >= n);
+}
+
+}  // namespace
+
+void particle_domain_velocity_output_() {
+  pdomain::FieldArrays a;
+  if (!bind_field_arrays(a)) return;
+  // The pressure-grid arrays of the step are the work space.
+  pdomain::particle_domain_velocity_output_1_(a, db_view(slot::ip_pdomain_bukvelo).span(),
+                                              db_view(slot::ip_pdomain_bukmass).span());
+}
+
+void particle_gas_pressure_() {
+  pdomain::FieldArrays a;
+  if (!bind_field_arrays(a)) return;
+  const double mass_factor = rg(kModelScaleFactorFirst + kQuantityMass - 1);
+  pdomain::particle_gas_pressure_1_(a, pdomain::speed_unit_factor(),
+                                    mass_factor > 0.0 ? mass_factor : 1.0,
+                                    rg(kGasParticleVelocityCap));
+}
+
+void particle_sph_temperature_() {
+  const DbView<int32_t> idata = db_view(slot::ip_pdomain_idata);
+  if (idata.size() < pdomain::kDomainWords) return;
+  const pdomain::KindRanges k = pdomain::kind_ranges(idata.data());
+  const int64_t rows = idata(pdomain::dint::kSphSubdomains);
+  const DbView<int32_t> isph = db_view(slot::ip_pdomain_isph);
+  const DbView<float> hist = db_view(slot::ip_pdomain_hist), temp = db_view(slot::ip_pdomain_temp);
+  if (rows <= 0 || k.n_sph <= 0 || isph.size() < 100 * rows || hist.size() < 4LL * k.n_sph ||
+      temp.size() < k.total())
+    return;
+  pdomain::particle_sph_temperature_1_(idata.data(), isph.data(), hist.data(), temp.data());
+}
+
 // placeholder: particle sensors are not built yet (refused by the build).
 void particle_domain_sensor_(int32_t) {}

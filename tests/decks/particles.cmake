@@ -58,3 +58,14 @@ add_test(NAME deck.particles.contact_blast_long
                  blast_long)
 set_tests_properties(deck.particles.contact_blast_long PROPERTIES TIMEOUT 14400 PROCESSORS 4
                      LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
+
+# Particle fields of result frames (particles/run_fields_case.py): uniform
+# air shows its dense-gas pressure and 293 K, a burnt charge burn fraction 1;
+# frames alike at 1 and 4 threads.
+foreach(case frames burnt)
+  add_test(NAME deck.particles.fields_${case}
+           COMMAND ${_particles_python} ${_particles}/run_fields_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.fields_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
