@@ -1,5 +1,5 @@
 // Output services of the discrete particle domain: the particle fields of a
-// result frame, bound from the model database.
+// result frame and the particle sensors, bound from the model database.
 #include <vector>
 
 #include "database.h"
@@ -7,10 +7,16 @@
 #include "particles/particle_domain.h"
 #include "particles/particle_fields.h"
 #include "particles/particle_records.h"
+#include "particles/particle_sensors.h"
+#include "fortio.h"
+#include "units.h"
 #include "particles_entry.h"
 #include "units_system.h"
 
 namespace {
+
+// Streams of "particle_sensor.out" and "sph_sensor.out".
+constexpr int kUnitParticleSensor = 132, kUnitSphSensor = 136;
 
 template <class T>
 T* bound(DbView<T> view) {
@@ -85,5 +91,65 @@ void particle_sph_temperature_() {
   pdomain::particle_sph_temperature_1_(idata.data(), isph.data(), hist.data(), temp.data());
 }
 
-// placeholder: particle sensors are not built yet (refused by the build).
-void particle_domain_sensor_(int32_t) {}
+// Mode 1 (an ASCII output is due): the discrete-particle sensors with their
+// rows, then the SPH sensors; mode 2: the Lagrangian sensors move only.
+void particle_domain_sensor_(int32_t mode) {
+  using namespace pdomain;
+  const int32_t sensors = ig(kSensorCount);
+  if (sensors < 1) return;
+  const DbView<int32_t> sensor_int = db_view(slot::ip_sensor_idata);
+  const DbView<double> sensor_real = db_view(slot::ip_sensor_rdata);
+  if (sensor_int.size() < 20LL * sensors || sensor_real.size() < 100LL * sensors) return;
+  SensorArrays a;
+  a.idata = bound(db_view(slot::ip_pdomain_idata));
+  a.rdata = bound(db_view(slot::ip_pdomain_rdata));
+  if (a.idata == nullptr || a.rdata == nullptr) return;
+  const KindRanges k = kind_ranges(a.idata);
+  const int64_t n = k.total();
+  a.sensor_int = sensor_int.data();
+  a.sensor_real = sensor_real.data();
+  a.sensors = sensors;
+  a.coord = bound(db_view(slot::ip_pdomain_coord));
+  a.velo = bound(db_view(slot::ip_pdomain_velo));
+  a.mass = bound(db_view(slot::ip_pdomain_mass));
+  a.leak = bound(db_view(slot::ip_pdomain_leak));
+  if (n > 0 && (db_view(slot::ip_pdomain_coord).size() < 4 * n ||
+                db_view(slot::ip_pdomain_velo).size() < 4 * n ||
+                db_view(slot::ip_pdomain_mass).size() < n || db_view(slot::ip_pdomain_leak).size() < n))
+    return;
+  SensorClock clock;
+  clock.time = rg(kCurrentTime);
+  clock.dt = rg(kTimeStep);
+  clock.start = rg(kStartTime);
+  const double pressure_factor = rg(kModelScaleFactorFirst + kQuantityStress - 1);
+  clock.pressure_factor = pressure_factor > 0.0 ? pressure_factor : 1.0;
+  std::vector<ParticleSensorRow> rows;
+  particle_domain_sensor_1_(a, clock, mode, rows);
+  if (mode != 1) return;
+  if (ig(kParticleSensorCount) > 0 && unit_is_open(kUnitParticleSensor))
+    for (const ParticleSensorRow& r : rows) {
+      const double* v = r.values;
+      fwrite_unit(kUnitParticleSensor, "(e13.6,i10,11e13.5,i10)",
+                  {clock.time, r.id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                   v[10], r.count});
+    }
+  if (ig(kSphSensorCount) < 1 || k.n_sph < 1) return;
+  a.hist = bound(db_view(slot::ip_pdomain_hist));
+  a.stress = bound(db_view(slot::ip_pdomain_stress));
+  a.pres = bound(db_view(slot::ip_pdomain_pres));
+  a.surfpres = bound(db_view(slot::ip_pdomain_surfpres));
+  if (db_view(slot::ip_pdomain_hist).size() < 10LL * k.n_sph ||
+      db_view(slot::ip_pdomain_stress).size() < 6LL * k.n_sph ||
+      db_view(slot::ip_pdomain_pres).size() < n)
+    return;
+  if (db_view(slot::ip_pdomain_surfpres).size() < n) a.surfpres = nullptr;
+  std::vector<SphSensorRow> sph_rows;
+  particle_domain_sensor_sph_(a, clock, sph_rows);
+  if (!unit_is_open(kUnitSphSensor)) return;
+  for (const SphSensorRow& r : sph_rows) {
+    const double* v = r.values;
+    fwrite_unit(kUnitSphSensor, "(e13.6,i10,17e13.5,i10)",
+                {clock.time, r.id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                 v[10], v[11], v[12], v[13], v[14], v[15], v[16], r.count});
+  }
+}

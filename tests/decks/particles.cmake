@@ -59,10 +59,12 @@ add_test(NAME deck.particles.contact_blast_long
 set_tests_properties(deck.particles.contact_blast_long PROPERTIES TIMEOUT 14400 PROCESSORS 4
                      LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
 
-# Particle fields of result frames (particles/run_fields_case.py): uniform
-# air shows its dense-gas pressure and 293 K, a burnt charge burn fraction 1;
-# frames alike at 1 and 4 threads.
-foreach(case frames burnt)
+# Particle fields of result frames and particle sensors
+# (particles/run_fields_case.py): uniform air shows its dense-gas pressure
+# and 293 K in the frames, a burnt charge burn fraction 1, a sensor in a
+# closed box the dense-gas law above the ambient air, a Lagrangian sensor
+# drifts with the gas; frames and rows alike at 1 and 4 threads.
+foreach(case frames burnt sensors drift)
   add_test(NAME deck.particles.fields_${case}
            COMMAND ${_particles_python} ${_particles}/run_fields_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Particle fields of result frames in whole runs, against the answers of
-physics:
+"""Particle fields of result frames and particle sensors in whole runs,
+against the answers of physics:
 - frames: a closed box of uniform air at 293 K shows on the CPU path the
   pressure Phi(eta) rho R T / M (3 %) and the temperature 293 K (2 %); the
   particle records of every frame are alike byte for byte at 1 and 4 threads;
 - burnt: after a TNT charge has burnt out, its particles show burn fraction 1
-  and the air 0.
+  and the air 0;
+- sensors: in the same closed box a discrete-particle sensor reads
+  p + Phi 101300 = Phi rho R T / M of the gas (2 %), rows alike at 1 and 4
+  threads;
+- drift: a Lagrangian sensor in air carried at v moves v t (1 %).
 
 usage: run_fields_case.py <kestrom> <case>
 """
@@ -130,7 +134,64 @@ def burnt(exe, folder):
     check(all(v == 0.0 for v in fractions[air]), "air burn fractions not 0")
 
 
-CASES = {"frames": frames, "burnt": burnt}
+def sensors(exe, folder):
+    sensor = ["*OUTPUT_SENSOR", '"middle"', "5, -7, 0.5, 0.5, 0.5, 0.45"]
+    one, four = run_both(exe, deck(50000, 1.0e-4, 1.0e-4, sensor), folder)
+    rows = data_lines(one, "particle_sensor.out")
+    check(rows == data_lines(four, "particle_sensor.out"), "sensor rows differ between threads")
+    check(len(rows) >= 2, "%d sensor rows" % len(rows))
+    rho_box, eta_box, _ = air_state(one)
+    for row in rows:
+        v = [float(x) for x in row.split()]
+        check(int(v[1]) == 5, "sensor id %s" % v[1])
+        rho, p, n = v[8], v[12], int(v[13])
+        # The spheres fill the co-volume at the box's mean density.
+        phi = dense_gas_factor(eta_box * rho / rho_box)
+        ideal = phi * rho * R * T_AIR / M_AIR
+        check(abs((p + phi * 101300.0) / ideal - 1.0) < 0.02,
+              "t = %g: p %g + Phi 101300 against %g (N %d)" % (v[0], p, ideal, n))
+        check(n > 10000 and v[9] == 0.0 and v[10] == 0.0, "row %s" % row.strip())
+
+
+def drift_deck(speed, termination):
+    """A slab of air (z 0.5..1.5 of a closed 1 x 1 x 2 box) carried at `speed`
+    along z by a free hexahedron over it (the carrier, ID 3, which meets
+    nothing), and a
+    Lagrangian sensor of radius 0.25 at its middle."""
+    x = [(0, 0, 0.5), (1, 0, 0.5), (1, 1, 0.5), (0, 1, 0.5), (0, 0, 1.5), (1, 0, 1.5),
+         (1, 1, 1.5), (0, 1, 1.5)]
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
+            "*OUTPUT", "1.0, %.6e" % (termination / 4),
+            "*MAT_ELASTIC", '"steel"', "1, 7800.0, 2.0e11, 0.3", "*PART", '"carrier"', "3, 1",
+            "*NODE"] + ["%d, %g, %g, %g" % ((1001 + k,) + p) for k, p in enumerate(x)]
+    text += ["*ELEMENT_SOLID", "1001, 3, " + ", ".join(str(1001 + k) for k in range(8)),
+             "*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, %g" % speed,
+             "*PARTICLE_DOMAIN", "0, 0, 100000, 0.0, 0.0, 0.0, 0.0, 0.0",
+             "0.0, 0.0, 0.0, 1.0, 1.0, 2.0", "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
+             "*GEOMETRY_PART", '"slab"', "7, 0", "3.0",
+             "*PARTICLE_AIR", '"air"', "1, 0", "AIR                          7", "0.0", "0.0",
+             "*OUTPUT_SENSOR", '"drifting"', "5, -7, 0.5, 0.5, 1.0, 0.25, 0, 0, 1", "*END"]
+    return "\n".join(text) + "\n"
+
+
+def drift(exe, folder):
+    """The Lagrangian sensor moves with the gas: z = 1 + v t (1 %), x and y
+    stay; rows alike at 1 and 4 threads."""
+    speed = 500.0
+    one, four = run_both(exe, drift_deck(speed, 2.0e-4), folder)
+    rows = data_lines(one, "particle_sensor.out")
+    check(rows == data_lines(four, "particle_sensor.out"), "sensor rows differ between threads")
+    check(len(rows) >= 4, "%d sensor rows" % len(rows))
+    for row in rows:
+        v = [float(x) for x in row.split()]
+        moved, expected = v[4] - 1.0, speed * v[0]
+        check(abs(moved - expected) <= 0.01 * expected + 1e-5,
+              "t = %g: moved %g, v t = %g" % (v[0], moved, expected))
+        check(v[2] == 0.5 and v[3] == 0.5, "the sensor left its line: %s" % row.strip())
+        check(abs(v[7] / speed - 1.0) < 1e-4, "mean velocity %g" % v[7])
+
+
+CASES = {"frames": frames, "burnt": burnt, "sensors": sensors, "drift": drift}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_fields"))
