@@ -9,7 +9,9 @@ against the answers of physics:
 - sensors: in the same closed box a discrete-particle sensor reads
   p + Phi 101300 = Phi rho R T / M of the gas (2 %), rows alike at 1 and 4
   threads;
-- drift: a Lagrangian sensor in air carried at v moves v t (1 %).
+- drift: a Lagrangian sensor in air carried at v moves v t (1 %);
+- prescribed: PARTICLE_PRESCRIBE_STATE holds a box of the gas at twice the
+  ambient pressure: a sensor there reads the shock state of P = 2 (2 %).
 
 usage: run_fields_case.py <kestrom> <case>
 """
@@ -191,7 +193,70 @@ def drift(exe, folder):
         check(abs(v[7] / speed - 1.0) < 1e-4, "mean velocity %g" % v[7])
 
 
-CASES = {"frames": frames, "burnt": burnt, "sensors": sensors, "drift": drift}
+def prescribed_deck(termination):
+    """100,000 air particles in the closed 1 m cube; PARTICLE_PRESCRIBE_STATE
+    holds the box 0.25..0.75 at p = 2 p0 with the flow along x, applied in
+    every cycle; a sensor of radius 0.24 at its middle writes a row every
+    cycle."""
+    text = deck(100000, termination, 1.0, [
+        "*CURVE", '"twice ambient"', "9", "0.0, 202600.0", "1.0, 202600.0",
+        "*GEOMETRY_BOX", '"blast"', "3, 0", "0.25, 0.25, 0.25, 0.75, 0.75, 0.75",
+        "*PARTICLE_PRESCRIBE_STATE", '"behind the shock"', "1", "3, 9, 2.0, 0.0, 0.0, 0.0, 0.0",
+        "*OUTPUT_SENSOR", '"middle"', "5, -7, 0.5, 0.5, 0.5, 0.24"])
+    return text.replace("1.000000e+00, 1.000000e+00, 1.0", "1.0, 5.0e-6")
+
+
+def prescribed(exe, folder):
+    """The gas in the geometry holds the shock state of P = 2, kappa = 1.4:
+    over the rows after the start, p + Phi p0 = 2 p0, the kinetic temperature
+    (p + Phi p0) M / (Phi rho R) = 360.62 K and the mean velocity 178.21 m/s
+    along x, each within 2 %; rows and domain history alike at 1 and 4
+    threads."""
+    one, four = run_both(exe, prescribed_deck(1.5e-4), folder)
+    for name in ("particle_sensor.out", "particle_domain.out"):
+        check(data_lines(one, name) == data_lines(four, name), "%s differs between threads" % name)
+    rho_box, eta_box, _ = air_state(one)
+    rows = [[float(x) for x in row.split()] for row in data_lines(one, "particle_sensor.out")]
+    rows = [r for r in rows if r[0] > 0.0]
+    check(len(rows) >= 10, "%d sensor rows" % len(rows))
+    pressure = temperature = speed = 0.0
+    for r in rows:
+        rho = r[8]
+        phi = dense_gas_factor(eta_box * rho / rho_box)
+        total = r[12] + phi * 101300.0
+        pressure += total / len(rows)
+        temperature += total * M_AIR / (phi * rho * R) / len(rows)
+        speed += r[5] / len(rows)
+    check(abs(pressure / 202600.0 - 1.0) < 0.02, "pressure %g" % pressure)
+    check(abs(temperature / 360.62 - 1.0) < 0.02, "temperature %g" % temperature)
+    check(abs(speed / 178.21 - 1.0) < 0.02, "flow speed %g" % speed)
+
+
+def prescribed_errors(exe, folder):
+    """The set-up stops naming PARTICLE_PRESCRIBE_STATE for an unknown curve,
+    an unknown geometry, a geometry without a volume and one outside the
+    domain."""
+    base = prescribed_deck(1.0e-5)
+    cases = [
+        ("unknown curve", base.replace("3, 9, 2.0,", "3, 8, 2.0,"), "Invalid curve/function ID"),
+        ("unknown geometry", base.replace("3, 9, 2.0,", "4, 9, 2.0,"), "Invalid geometry ID"),
+        ("plane", base.replace("*GEOMETRY_BOX", "*GEOMETRY_PLANE").replace(
+            "0.25, 0.25, 0.25, 0.75, 0.75, 0.75", "0.5, 0.5, 0.5, 1.0, 0.0, 0.0"),
+         "Invalid geometry type"),
+        ("outside", base.replace("0.25, 0.25, 0.25, 0.75, 0.75, 0.75",
+                                 "2.25, 0.25, 0.25, 2.75, 0.75, 0.75"),
+         "Invalid geometry definition"),
+    ]
+    for name, text, message in cases:
+        sub = os.path.join(folder, name.replace(" ", "_"))
+        code, screen = scratch_runs.run_deck(exe, text, sub, "fields.k", threads=2)
+        check(code == 1, "%s: exit code %d" % (name, code))
+        err = open(os.path.join(sub, "kestrom.err")).read()
+        check("PARTICLE_PRESCRIBE_STATE" in err and message in err, "%s: %s" % (name, err))
+
+
+CASES = {"frames": frames, "burnt": burnt, "sensors": sensors, "drift": drift,
+         "prescribed": prescribed, "prescribed_errors": prescribed_errors}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_fields"))
