@@ -66,12 +66,26 @@
 // pair stages evaluate each pair from both partners (the lower partner
 // gathers in the order of one loop over the particles), and every neighbour
 // reads its values from eight separate arrays.
+//
+// BM_FrameFields: the three particle passes of a result frame on the air
+// box (wall time per particle, and the frame against one particle step of
+// the same box, alternated in the same run), under load average 26 to 32:
+//   1.02e4, one thread: 0.37 us per particle, 0.76 of a step;
+//   1.02e5, one thread: 0.13 us, 0.46 of a step;
+//   1.02e6, one thread: 0.11 us, 0.42 of a step; all cores 0.19 us, 0.52.
+// The frame reads position, velocity, mass, flag and sub-domain number and
+// writes pressure, temperature, burn fraction and output velocity: about 60
+// bytes per particle and pass, three passes.
+// BM_ParticleSensors: ten Lagrangian discrete-particle sensors, one cycle
+// (each scans every particle), per sensor-cycle: 20 us at 1.02e4 particles,
+// 0.62 ms at 1.02e5, 2.1 ms at 1.02e6 (one thread; about 2 ns per particle).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_threads.h"
 #include "block_deck.h"
@@ -82,7 +96,9 @@
 #include "particles/particle_contact.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
+#include "particles/particle_sensors.h"
 #include "particles/particle_sph.h"
+#include "particles_entry.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"
 
@@ -541,6 +557,86 @@ BENCHMARK(BM_GasContact)
     ->Args({100000, 220, 1, 1})
     ->Args({1000000, 70, 1, 1})
     ->Args({1000000, 70, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The particle fields of one result frame (velocity, pressure and SPH
+// temperature passes) on the air box after one step, against one particle
+// step of the same box in the same run, alternated.
+void BM_FrameFields(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  build_box(requested, 0);
+  const Threads threads(state.range(1));
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);
+  rg(kAsciiInterval) = 1e20;
+  step_once();
+  double fields = 0.0, step = 0.0;
+  int64_t rounds = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < 3; ++r, ++rounds) {
+      fields += seconds_of([] {
+        particle_domain_velocity_output_();
+        particle_gas_pressure_();
+        particle_sph_temperature_();
+      });
+      step += seconds_of([] { step_once(); });
+    }
+  }
+  const double n = ig(kParticleCount);
+  state.counters["particles"] = n;
+  state.counters["us_per_particle_frame"] = 1e6 * fields / rounds / n;
+  state.counters["frame_over_step"] = fields / step;
+  db_reset_();
+}
+
+// Ten discrete-particle sensors of radius 0.1 on the air box, one cycle of
+// mode 2 (all Lagrangian, so every sensor scans every particle).
+void BM_ParticleSensors(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  build_box(requested, 0);
+  const Threads threads(state.range(1));
+  constexpr int32_t kSensors = 10;
+  std::vector<int32_t> ints(20 * kSensors, 0);
+  std::vector<double> reals(100 * kSensors, 0.0);
+  for (int32_t s = 0; s < kSensors; ++s) {
+    ints[20 * s] = s + 1, ints[20 * s + 18] = 1, ints[20 * s + 19] = 2;
+    reals[100 * s] = reals[100 * s + 1] = reals[100 * s + 2] = 0.1 + 0.08 * s;
+    reals[100 * s + 3] = 0.1;
+  }
+  pdomain::ParticleArrays p = pdomain::bind_particle_arrays();
+  pdomain::SensorArrays a;
+  a.idata = p.idata, a.rdata = p.rdata, a.coord = p.coord, a.velo = p.velo, a.mass = p.mass;
+  a.leak = p.leak, a.sensor_int = ints.data(), a.sensor_real = reals.data(), a.sensors = kSensors;
+  pdomain::SensorClock clock;
+  clock.dt = 1e-9;
+  std::vector<pdomain::ParticleSensorRow> rows;
+  double seconds = 0.0;
+  int64_t cycles = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < 5; ++c, ++cycles)
+      seconds += seconds_of([&] { pdomain::particle_domain_sensor_1_(a, clock, 2, rows); });
+  }
+  state.counters["particles"] = ig(kParticleCount);
+  state.counters["us_per_sensor_cycle"] = 1e6 * seconds / cycles / kSensors;
+  db_reset_();
+}
+
+BENCHMARK(BM_FrameFields)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(BM_ParticleSensors)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -185,6 +185,8 @@ inline constexpr int kDirectionalAddedMass = 3102;
 inline constexpr int kElementSetDefinitionCount = 3106;
 inline constexpr int kFrequencyCutoffCount = 3109;
 inline constexpr int kParticleStructureContact = 3111;
+// PARTICLE_PRESCRIBE_STATE commands (word chosen here).
+inline constexpr int kPrescribedStateCount = 3145;
 inline constexpr int kTeleportFlag = 3117;
 inline constexpr int kCfdOn = 3122;
 inline constexpr int kPeriodicPairCount = 3124;

@@ -141,8 +141,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
     // The particle domain with its air, HE and soil sub-domains and their
     // detonation points (SPH sub-domains and the structure contact are
-    // refused by kind).
+    // refused by kind), and the prescribed blast-gas states.
     kKeywordParticleDomain, kKeywordParticle, kKeywordParticleDetonation,
+    kKeywordParticlePrescribeState,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -538,11 +538,14 @@ bool refuse_unbuilt_sensor_kinds_() {
   using namespace sensors;
   bool refused = false;
   const int32_t commands = keyword_command_count(kKeywordOutputSensor);
+  const bool particle_domain = keyword_command_count(kKeywordParticleDomain) > 0;
   for (int32_t k = 1; k <= commands; ++k) {
     const int32_t field = tables::int_word(kKeywordOutputSensor, k, 2);
     if (field > kFieldCfdLagrangian || field < kFieldCfd) continue;
-    // Rebar sensors report their bars.
+    // Rebar sensors report their bars; discrete-particle and SPH sensors the
+    // particle domain (without one they would measure nothing).
     if (field == kFieldRebar) continue;
+    if ((field == kFieldParticle || field == kFieldSph) && particle_domain) continue;
     error0_(kKeywordOutputSensor, k, 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }

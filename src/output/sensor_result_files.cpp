@@ -202,11 +202,71 @@ constexpr std::string_view kWitnessBox[] = {
     "------------|",
 };
 
+// "particle_sensor.out"
+constexpr ColumnRecord kParticleSensorColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},
+    {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},
+    {"#! Air density", 4, Form::kAirParticles},
+    {"#! HE density", 4, Form::kHeParticles},
+    {"#! Soil density", 4, Form::kSoilParticles},
+    {"#! SPH density", 4, Form::kSphParticles},
+    {"#! Static gas pressure", 27, Form::kAlways},
+    {"#! Number of particles", 0, Form::kAlways},
+};
+// clang-format off
+constexpr std::string_view kParticleSensorBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|---------|",
+    "#    time    |   id    |     x      |     y      |     z      |     vx     |     vy     |     vz     |  rho_air   |   rho_he   |  rho_soil  |   rho_sph  |     p      |    N    |",
+    "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|---------|",
+};
+// clang-format on
+
+// "sph_sensor.out"
+constexpr ColumnRecord kSphSensorColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-displacement", 2, Form::kAlways},
+    {"#! Y-displacement", 2, Form::kAlways},
+    {"#! Z-displacement", 2, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},
+    {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},
+    {"#! Velocity magnitude", 7, Form::kAlways},
+    {"#! Effective stress (von Mises)", 5, Form::kAlways},
+    {"#! Pressure", 27, Form::kAlways},
+    {"#! Effective plastic strain", 25, Form::kAlways},
+    {"#! Damage", 24, Form::kAlways},
+    {"#! Temperature", 8, Form::kAlways},
+    {"#! Volumetric strain", 28, Form::kAlways},
+    {"#! Applied pressure", 27, Form::kAlways},
+    {"#! Number of SPH nodes", 0, Form::kAlways},
+};
+// clang-format off
+constexpr std::string_view kSphSensorBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|---------|",
+    "#    time    |   id    |     x      |     y      |     z      |     dx     |     dy     |     dz     |     vx     |     vy     |     vz     |    vabs    |  sig_eff   |     p      |    eps_p   |    dmg     |     T      |  eps_vol   | applied_p  |    N    |",
+    "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|---------|",
+};
+// clang-format on
+
 }  // namespace
 
 std::span<const FileHeader> sensor_file_headers() {
   static constexpr FileHeader kHeaders[] = {
       {"sensor.out", 109, kSensorColumns, kSensorBox},
+      {"particle_sensor.out", 132, kParticleSensorColumns, kParticleSensorBox},
+      {"sph_sensor.out", 136, kSphSensorColumns, kSphSensorBox},
       {"sensor_thickness.out", 142, kThicknessColumns, kThicknessBox},
       {"sensor_part.out", 143, kPartColumns, kPartBox},
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},

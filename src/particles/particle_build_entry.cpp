@@ -8,5 +8,3 @@ void init_particle_sph_jet_() {}
 void init_particle_sph_jet_lsc_(int32_t& grid_count) {
   grid_count = 0;
 }
-// placeholder: no prescribed particle states.
-void init_particle_domain_prescribe_() {}

@@ -4,8 +4,6 @@
 #include "particles_entry.h"
 
 namespace pdomain {
-// placeholder: prescribed particle states are not built yet (PARTICLE_PRESCRIBE_STATE is refused).
-void particle_domain_prescribe_() {}
 // placeholder: SPH jets are not tracked yet.
 void particle_sph_jet_() {}
 // placeholder: particle clean-up criteria are not applied yet.

@@ -45,7 +45,7 @@ kestrom_sensor_case(unknown_system 1
   --expect "Error in command \\*OUTPUT_SENSOR at line 28,7 in file unknown_system.k"
   --expect "Invalid coordinate system ID \\(3\\)"
   -- i=unknown_system.k)
-# Discrete-particle and SPH sensors wait for their subsystems: refused by
+# Discrete-particle and SPH sensors without a particle domain: refused by
 # name before the build, no sensor file.
 kestrom_sensor_case(unbuilt_kinds 2
   --copy ${_sensors}/unbuilt_kinds.k

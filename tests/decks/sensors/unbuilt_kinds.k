@@ -1,5 +1,5 @@
 *KEYWORD
-$ Sensors of the discrete-particle and SPH kinds: their subsystems are not built.
+$ Sensors of the discrete-particle and SPH kinds in a model without a particle domain.
 *TIME
 $   t_end        sf
     1.0e-4       0.5

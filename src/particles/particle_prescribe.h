@@ -1,0 +1,65 @@
+// Prescribed blast-gas states (PARTICLE_PRESCRIBE_STATE): the shock state of
+// a pressure peak and one application on the air particles in a geometry, as
+// workers that run on hand-filled particles too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace pdomain {
+
+// Record words of ip_pdomain_ipresc and ip_pdomain_rpresc (100 per command).
+namespace presc {
+inline constexpr int32_t kWords = 100;
+inline constexpr int32_t kId = 1, kCurve = 2, kShape = 11;  // integers
+inline constexpr int32_t kCountdown = 1, kInterval = 2, kEndTime = 3, kPeak = 4,
+                         kDirection = 5, kShapeRecord = 8, kBox = 24, kKappa = 32;  // reals
+}  // namespace presc
+
+// Temperature T* (K) and flow speed u behind the shock of the peak pressure
+// ratio P = p_max / p0, for the current pressure p (model units) and the
+// exponent kappa; c0 the ambient sound speed. u is 0 at or below p0 and when
+// p_max <= p0.
+struct ShockState {
+  double temperature = 0.0, speed = 0.0;
+};
+ShockState prescribed_shock_state(double p, double p_max, double p0, double kappa, double c0);
+
+// Exponent of the gas of particle 1: kappa = 1 + 2 / (3 (1 + xi)), the
+// gamma of a particle gas whose internal energy is xi times its
+// translational energy (1.4 for air, xi = 2/3).
+double prescribed_kappa(double xi);
+
+// The air particles of one application and their per-particle arrays (four
+// values per particle for coord and velo). element (2 per particle) may be
+// null; bound(i) tells whether particle i is held by an element.
+struct PrescribeArrays {
+  int32_t n_air = 0;
+  float* coord = nullptr;
+  float* velo = nullptr;
+  float* mass = nullptr;
+  int32_t* leak = nullptr;
+  float* eint = nullptr;
+  float* xi = nullptr;
+  float* rad = nullptr;
+  std::function<bool(int32_t)> bound;
+};
+
+// What one application needs of its command, the geometry and the run.
+struct PrescribeCommand {
+  double volume = 0.0;         // of the geometry
+  double pressure = 0.0;       // curve value at t
+  double peak = 0.0;           // p_max
+  double kappa = 1.4;
+  double direction[3] = {0, 0, 0};
+  double box[6] = {0, 0, 0, 0, 0, 0};  // sampling box: lower x, y, z, upper x, y, z
+  double p0 = 101300.0, gas_constant = 8.3145, molar_mass = 0.029, c0 = 340.0;
+  std::function<bool(const double*)> inside;
+  std::function<float()> draw;  // the run's uniform 32-bit generator
+};
+
+// One application (survey, temperature, count, scatter and flow). Returns
+// the number of particles inside the geometry before it (0: nothing done).
+int32_t particle_domain_prescribe_apply_(const PrescribeArrays& a, const PrescribeCommand& c);
+
+}  // namespace pdomain
