@@ -244,6 +244,11 @@ SphStepArrays bind_sph_step();
 struct SphNeighbours {
   std::vector<int64_t> offset;
   std::vector<int32_t> index, lower;
+  // Work space of the build: lower partners per block of particles, higher
+  // counts and fill positions per particle.
+  std::vector<std::vector<int32_t>> found;
+  std::vector<int32_t> higher;
+  std::vector<int64_t> cursor;
 };
 // After the bucket sort: every pair of SPH particles in play within
 // max(h_i, h_j) plus the distance they moved apart over the step (a superset

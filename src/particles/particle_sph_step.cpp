@@ -393,13 +393,17 @@ SphStepArrays bind_sph_step() {
 }
 
 // ---- Neighbour lists -------------------------------------------------------------------
+// The walk finds each particle's lower partners only (the cells of one row of
+// the grid are contiguous in the sorted list, visited as one range); the
+// higher partners follow by transposing the lower lists in increasing index,
+// which lists them in increasing order. Both walks of a pair see the same
+// cells and the same distance, so the pair sets are those of a full walk.
 void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
   const SphGrid g = grid_of(a);
   const int32_t ns = a.n_sph;
   constexpr int32_t kBlock = 1024;
   const int32_t blocks = (ns + kBlock - 1) / kBlock;
-  std::vector<std::vector<int32_t>> found(static_cast<size_t>(blocks));
-  std::vector<int64_t> count(static_cast<size_t>(ns) + 1, 0);
+  if (static_cast<int32_t>(nb.found.size()) < blocks) nb.found.resize(static_cast<size_t>(blocks));
   nb.lower.assign(static_cast<size_t>(ns), 0);
   // One reach for all pairs: the largest smoothing length plus twice the
   // largest speed over the step bounds max(h_i, h_j) + |v_i - v_j| dt.
@@ -413,44 +417,72 @@ void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
   }
   const double reach = (h_max + 2.0 * std::sqrt(v_max) * std::fabs(a.dt)) * (1.0 + 1e-9);
   const double reach2 = reach * reach;
-#pragma omp parallel if (ns > kParallelSph)
-  {
-    std::vector<int32_t> higher;
-#pragma omp for schedule(dynamic, 1)
-    for (int32_t b = 0; b < blocks; ++b) {
-      std::vector<int32_t>& out = found[static_cast<size_t>(b)];
-      for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
-        const int32_t i = a.n_pre + l;
-        if (!in_play(a, i)) continue;
-        const float* xi = xyz(a, i);
-        const double xd[3] = {xi[0], xi[1], xi[2]};
-        const size_t before = out.size();
-        higher.clear();
-        sph_for_each_neighbour(g, xd, [&](int32_t j) {
-          const float* xj = a.coord + 4 * int64_t{j - 1};
-          const double dx = xd[0] - xj[0], dy = xd[1] - xj[1], dz = xd[2] - xj[2];
-          if (!(dx * dx + dy * dy + dz * dz <= reach2) || j == i) return;
-          if (j < i)
-            out.push_back(j);
-          else
-            higher.push_back(j);
-        });
-        nb.lower[static_cast<size_t>(l - 1)] = static_cast<int32_t>(out.size() - before);
-        std::sort(higher.begin(), higher.end());
-        out.insert(out.end(), higher.begin(), higher.end());
-        count[static_cast<size_t>(l)] = static_cast<int64_t>(out.size() - before);
-      }
+  const int64_t nxy = int64_t{g.n[0]} * g.n[1];
+#pragma omp parallel for schedule(dynamic, 1) if (ns > kParallelSph)
+  for (int32_t b = 0; b < blocks; ++b) {
+    std::vector<int32_t>& out = nb.found[static_cast<size_t>(b)];
+    out.clear();
+    for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
+      const int32_t i = a.n_pre + l;
+      if (!in_play(a, i)) continue;
+      const float* xi = xyz(a, i);
+      const double xd[3] = {xi[0], xi[1], xi[2]};
+      const size_t before = out.size();
+      int32_t c[3];
+      for (int k = 0; k < 3; ++k) c[k] = sph_cell_of(g, k, xd[k]);
+      const int32_t z0 = std::max(1, c[2] - 1), z1 = std::min(g.n[2], c[2] + 1);
+      const int32_t y0 = std::max(1, c[1] - 1), y1 = std::min(g.n[1], c[1] + 1);
+      const int32_t x0 = std::max(1, c[0] - 1), x1 = std::min(g.n[0], c[0] + 1);
+      for (int32_t iz = z0; iz <= z1; ++iz)
+        for (int32_t iy = y0; iy <= y1; ++iy) {
+          const int64_t row = int64_t{iy - 1} * g.n[0] + (iz - 1) * nxy;
+          const int32_t from = g.start[row + x0 - 1], to = g.start[row + x1];
+          for (int32_t k = from; k < to; ++k) {
+            const int32_t j = g.list[k - 1];
+            if (j >= i) continue;
+            const float* xj = a.coord + 4 * int64_t{j - 1};
+            const double dx = xd[0] - xj[0], dy = xd[1] - xj[1], dz = xd[2] - xj[2];
+            if (dx * dx + dy * dy + dz * dz <= reach2) out.push_back(j);
+          }
+        }
+      nb.lower[static_cast<size_t>(l - 1)] = static_cast<int32_t>(out.size() - before);
     }
   }
-  nb.offset.assign(static_cast<size_t>(ns) + 1, 0);
+  // Higher partners per particle, then the offsets of the lists.
+  nb.higher.assign(static_cast<size_t>(ns), 0);
+  for (int32_t b = 0; b < blocks; ++b)
+    for (const int32_t j : nb.found[static_cast<size_t>(b)]) ++nb.higher[static_cast<size_t>(j - a.n_pre - 1)];
+  nb.offset.resize(static_cast<size_t>(ns) + 1);
+  nb.offset[0] = 0;
   for (int32_t l = 1; l <= ns; ++l)
-    nb.offset[static_cast<size_t>(l)] =
-        nb.offset[static_cast<size_t>(l - 1)] + count[static_cast<size_t>(l)];
+    nb.offset[static_cast<size_t>(l)] = nb.offset[static_cast<size_t>(l - 1)] +
+                                        nb.lower[static_cast<size_t>(l - 1)] +
+                                        nb.higher[static_cast<size_t>(l - 1)];
   nb.index.resize(static_cast<size_t>(std::max<int64_t>(1, nb.offset[static_cast<size_t>(ns)])));
 #pragma omp parallel for schedule(static) if (ns > kParallelSph)
   for (int32_t b = 0; b < blocks; ++b) {
-    const std::vector<int32_t>& in = found[static_cast<size_t>(b)];
-    std::copy(in.begin(), in.end(), nb.index.begin() + nb.offset[static_cast<size_t>(b) * kBlock]);
+    const int32_t* in = nb.found[static_cast<size_t>(b)].data();
+    for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
+      const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
+      std::copy(in, in + count, nb.index.begin() + nb.offset[static_cast<size_t>(l - 1)]);
+      in += count;
+    }
+  }
+  // The transposition: particle i is a higher partner of every j of its lower
+  // list; visiting i in increasing order lists them in increasing order.
+  std::vector<int64_t>& cursor = nb.cursor;
+  cursor.resize(static_cast<size_t>(ns));
+  for (int32_t l = 1; l <= ns; ++l)
+    cursor[static_cast<size_t>(l - 1)] =
+        nb.offset[static_cast<size_t>(l - 1)] + nb.lower[static_cast<size_t>(l - 1)];
+  for (int32_t l = 1; l <= ns; ++l) {
+    const int32_t i = a.n_pre + l;
+    const int64_t first = nb.offset[static_cast<size_t>(l - 1)];
+    const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
+    for (int64_t k = first; k < first + count; ++k) {
+      const int32_t j = nb.index[static_cast<size_t>(k)];
+      nb.index[static_cast<size_t>(cursor[static_cast<size_t>(j - a.n_pre - 1)]++)] = i;
+    }
   }
   a.nb_offset = nb.offset.data();
   a.nb_index = nb.index.data();
@@ -757,7 +789,8 @@ void particle_sph_(double& elastic_deviatoric, double& elastic_volumetric, doubl
   if (a.n_sph <= 0 || a.cmat_sph == nullptr) return;
   int32_t ns = a.n_sph;
   particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start, a.list, ns);
-  SphNeighbours nb;
+  // The lists keep their storage from cycle to cycle.
+  static SphNeighbours nb;
   particle_sph_neighbours_(a, nb);
   if (mode == 1) {
     particle_sph_density_(a);
