@@ -67,9 +67,6 @@ const float* vel(const SphStepArrays& a, int32_t i) {
 double smoothing(const SphStepArrays& a, int32_t l) {
   return a.cmat_sph[sph_column(kCmatSmoothing, l, a.n_sph)];
 }
-double sound_speed(const SphStepArrays& a, int32_t l) {
-  return a.cmat_sph[sph_column(kCmatSoundSpeed, l, a.n_sph)];
-}
 bool in_play(const SphStepArrays& a, int32_t i) {
   return a.leak[i - 1] != 1;
 }
@@ -142,24 +139,48 @@ class EnsureNeighbours {
 };
 
 // ---- Density --------------------------------------------------------------------------
+// What the density pairs read of one SPH particle, packed.
+struct PointRecord {
+  float x[3], h;
+  float v[3], m;
+};
+// The records of all SPH particles (SPH-local order) into out.
+void point_records(const SphStepArrays& a, std::vector<PointRecord>& out) {
+  const int32_t ns = a.n_sph;
+  out.resize(static_cast<size_t>(ns));
+#pragma omp parallel for schedule(static) if (ns > kParallelSph)
+  for (int32_t l = 1; l <= ns; ++l) {
+    const int32_t i = a.n_pre + l;
+    PointRecord& r = out[static_cast<size_t>(l - 1)];
+    const float *x = xyz(a, i), *v = vel(a, i);
+    for (int c = 0; c < 3; ++c) {
+      r.x[c] = x[c];
+      r.v[c] = v[c];
+    }
+    r.h = a.cmat_sph[sph_column(kCmatSmoothing, l, ns)];
+    r.m = a.mass[i - 1];
+  }
+}
+
 struct DensityPair {
   float w = 0, wb = 0;  // kernel now and one step back (0 outside the support)
   bool now = false, back = false;
 };
-// Pair (i, j) seen from the higher particle i with its smoothing length h.
-DensityPair density_pair(const SphStepArrays& a, int32_t i, int32_t j, double h) {
+// Pair (i, j) seen from the higher particle i with its smoothing length h
+// and 1/h.
+DensityPair density_pair(const PointRecord& pi, const PointRecord& pj, double h, double inv,
+                         double dt) {
   DensityPair p;
   double d[3];
-  const double r2 = distance2(xyz(a, i), xyz(a, j), d);
-  const double inv = 1.0 / h;
+  for (int c = 0; c < 3; ++c) d[c] = double{pi.x[c]} - double{pj.x[c]};
+  const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   if (r2 < h * h) {
     p.now = true;
     p.w = static_cast<float>(kernel_w(std::sqrt(r2), h, inv));
   }
-  const float *vi = vel(a, i), *vj = vel(a, j);
   double b2 = 0;
   for (int c = 0; c < 3; ++c) {
-    const double e = d[c] - (double{vi[c]} - double{vj[c]}) * a.dt;
+    const double e = d[c] - (double{pi.v[c]} - double{pj.v[c]}) * dt;
     b2 += e * e;
   }
   if (b2 < h * h) {
@@ -176,38 +197,72 @@ struct ForcePair {
   bool any = false;
 };
 
-struct ForceContext {
-  const SphStepArrays* a;
-  const std::vector<int32_t>* rec;
-  const std::vector<double>* shear;     // G of the particle's material
-  const std::vector<double>* inv_rho2;  // 1/rho^2
-  const std::vector<double>* p_rho2;    // p/rho^2
+// What the pair forces read of one SPH particle, packed in one record so
+// that a neighbour costs one or two cache lines.
+struct ForceRecord {
+  float x[3], h;
+  float v[3], c;
+  double p_rho2, inv_rho2;  // p / rho^2, 1 / rho^2
+  double shear;             // G of the particle's material
+  float rho, mass;
+  int32_t live;  // in a sub-domain, in play, density not 0: takes part as the higher partner
 };
 
-// Pair (i, j), i > j, as the higher particle i sees it; the material of i's
-// sub-domain decides the shear test.
-ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
-  const SphStepArrays& a = *cx.a;
+// Values that depend on the pair smoothing length only, kept while it
+// repeats (one smoothing length for most pairs).
+struct LengthMemo {
+  double hb = std::nan(""), inv = 0, spacing_w = 0;
+  bool spacing = false;
+};
+
+double kernel_dw(double r, double h, double inv) {
+  const double q = r * inv, inv3 = inv * inv * inv, inv4 = inv3 * inv;
+  if (0.5 * h > r) return to_f(-kSphDW1 * inv4 * (q - 1.5 * q * q));
+  const double u = 1.0 - q;
+  return to_f(-kSphDW2 * inv4 * (u * u));
+}
+
+// Pair (i, j), i > j, as the higher particle i sees it (SPH-local li, lj);
+// the material of i's sub-domain decides the shear test.
+ForcePair force_pair(const SphStepArrays& a, const ForceRecord* rec, int32_t li, int32_t lj,
+                     LengthMemo& memo) {
   ForcePair out;
-  const int32_t li = i - a.n_pre, lj = j - a.n_pre;
-  const size_t si = static_cast<size_t>(li - 1), sj = static_cast<size_t>(lj - 1);
-  if ((*cx.rec)[si] == 0 || !in_play(a, i) || a.dens[li - 1] == 0.0f) return out;
-  const double shear = (*cx.shear)[si];
-  const double hb = 0.5 * (smoothing(a, li) + smoothing(a, lj));
+  const ForceRecord& pi = rec[li - 1];
+  const ForceRecord& pj = rec[lj - 1];
+  if (pi.live == 0) return out;
+  const double shear = pi.shear;
+  const double hb = 0.5 * (double{pi.h} + double{pj.h});
   double d[3];
-  const double r2 = distance2(xyz(a, i), xyz(a, j), d);
+  for (int c = 0; c < 3; ++c) d[c] = double{pi.x[c]} - double{pj.x[c]};
+  const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   if (!(r2 < hb * hb)) return out;
   out.any = true;
-  const double r = std::sqrt(r2), inv = 1.0 / hb;
-  const KernelPair k = kernel_pair(r, hb, inv);
-  const double f = k.w / kernel_w(hb / kSphSpacingRatio, hb, inv);
-  const double fn = std::min(1.0, 0.1 * f * f * f * f);
+  if (!(hb == memo.hb)) {
+    memo.hb = hb;
+    memo.inv = 1.0 / hb;
+    memo.spacing = false;
+  }
+  const double r = std::sqrt(r2), inv = memo.inv;
+  // The kernel itself serves the artificial-stress factor of the deviatoric
+  // part only; without shear the slope is all the pair needs.
+  double g = 0.0, fn = 0.0;
+  if (shear != 0.0) {
+    const KernelPair k = kernel_pair(r, hb, inv);
+    if (!memo.spacing) {
+      memo.spacing_w = kernel_w(hb / kSphSpacingRatio, hb, inv);
+      memo.spacing = true;
+    }
+    const double f = k.w / memo.spacing_w;
+    fn = std::min(1.0, 0.1 * f * f * f * f);
+    g = k.dw;
+  } else {
+    g = kernel_dw(r, hb, inv);
+  }
   const double rinv = 1.0 / std::max(r, 1e-20);
   double e[3], dv[3];
-  const float *vi = vel(a, i), *vj = vel(a, j);
   for (int c = 0; c < 3; ++c) {
     e[c] = d[c] * rinv;
-    dv[c] = double{vi[c]} - double{vj[c]};
+    dv[c] = double{pi.v[c]} - double{pj.v[c]};
   }
   const double vr = e[0] * dv[0] + e[1] * dv[1] + e[2] * dv[2];
   double v = vr;
@@ -222,16 +277,15 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     }
     v = std::fabs(vr) < std::fabs(corrected) ? vr : corrected;
   }
-  const double g = k.dw;
-  const double rho_i = a.dens[li - 1], rho_j = a.dens[lj - 1];
-  const double mi = a.mass[i - 1], mj = a.mass[j - 1];
-  const double cmin = std::min(sound_speed(a, li), sound_speed(a, lj));
+  const double rho_i = pi.rho, rho_j = pj.rho;
+  const double mi = pi.mass, mj = pj.mass;
+  const double cmin = std::min(double{pi.c}, double{pj.c});
   // Pairs that separate faster than 2c/3 would be pushed apart by the
   // quadratic term: the factor is floored at 0 for separating pairs.
   double factor = 2.0 * cmin - 3.0 * v;
   if (v > 0.0 && factor < 0.0) factor = 0.0;
   const double cq = 0.1 * factor * v / (rho_i + rho_j) * mi * mj * g;
-  const double s = cq - mi * mj * g * ((*cx.p_rho2)[si] + (*cx.p_rho2)[sj]);
+  const double s = cq - mi * mj * g * (pi.p_rho2 + pj.p_rho2);
   for (int c = 0; c < 3; ++c) out.f[c] = s * e[c];
   if (shear != 0.0) {
     const float *Si = a.stress + 6 * int64_t{li - 1}, *Sj = a.stress + 6 * int64_t{lj - 1};
@@ -239,7 +293,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     double sb[6];
     for (int c = 0; c < 6; ++c)
       sb[c] = 0.5 * (double{Si[c]} + double{Sj[c]} + fn * (double{Ri[c]} + double{Rj[c]}));
-    const double beta = mi * mj * ((*cx.inv_rho2)[si] + (*cx.inv_rho2)[sj]);
+    const double beta = mi * mj * (pi.inv_rho2 + pj.inv_rho2);
     double gw[3];
     for (int c = 0; c < 3; ++c) gw[c] = g * e[c];
     // Rows xx xy zx / xy yy yz / zx yz zz.
@@ -493,21 +547,36 @@ void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
 void particle_sph_density_(SphStepArrays& a) {
   const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
+  static std::vector<PointRecord> records;
+  point_records(a, records);
+  const PointRecord* rec = records.data();
 #pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
   for (int32_t l = 1; l <= ns; ++l) {
     const int32_t i = a.n_pre + l;
     if (!in_play(a, i)) continue;
-    const double h = smoothing(a, l);
+    const PointRecord& pl = rec[l - 1];
+    const double h = pl.h, inv = 1.0 / h;
     const float self = to_f(sph_kernel_w(0.0, h));
-    float dens = a.mass[i - 1] * self, back = dens;
+    float dens = pl.m * self, back = dens;
+    // 1/h of the last higher partner's smoothing length.
+    double h_seen = std::nan(""), inv_seen = 0.0;
     const Candidates c = candidates(a, l);
     for (int64_t k = 0; k < c.total; ++k) {
-      const int32_t j = c.j[k];
+      const PointRecord& pj = rec[c.j[k] - a.n_pre - 1];
       // Lower partners with this particle's h, higher ones with theirs.
-      const DensityPair p =
-          k < c.lower ? density_pair(a, i, j, h) : density_pair(a, j, i, smoothing(a, j - a.n_pre));
-      if (p.now) dens += a.mass[j - 1] * p.w;
-      if (p.back) back += a.mass[j - 1] * p.wb;
+      DensityPair p;
+      if (k < c.lower) {
+        p = density_pair(pl, pj, h, inv, a.dt);
+      } else {
+        const double hj = pj.h;
+        if (!(hj == h_seen)) {
+          h_seen = hj;
+          inv_seen = 1.0 / hj;
+        }
+        p = density_pair(pj, pl, hj, inv_seen, a.dt);
+      }
+      if (p.now) dens += pj.m * p.w;
+      if (p.back) back += pj.m * p.wb;
     }
     a.dens[l - 1] = dens;
     a.depsv[l - 1] = back / dens - 1.0f;
@@ -520,6 +589,14 @@ void particle_sph_density_(SphStepArrays& a) {
 // ---- Stage 3: velocity gradient -------------------------------------------------------
 void particle_sph_velgrad_(SphStepArrays& a) {
   const EnsureNeighbours lists(a);
+  // m/rho of every SPH particle, which the SPH-sum gradient weighs its
+  // neighbours with.
+  static std::vector<double> volume;
+  volume.resize(static_cast<size_t>(a.n_sph));
+#pragma omp parallel for schedule(static) if (a.n_sph > kParallelSph)
+  for (int32_t l = 1; l <= a.n_sph; ++l)
+    volume[static_cast<size_t>(l - 1)] =
+        double{a.mass[a.n_pre + l - 1]} / double{a.dens[l - 1]};
   for (int32_t k = 1; k <= subdomains(a); ++k) {
     const SphSubdomain r = sph_subdomain(a.isph, k);
     const bool least_squares = r.type == kSphFluidType;
@@ -573,9 +650,8 @@ void particle_sph_velgrad_(SphStepArrays& a) {
           if (!(r2 < h * h)) continue;
           const double rr = std::sqrt(r2);
           const double rs = rr > 1e-20 ? rr : 1e-20;
-          const double dw = kernel_pair(rr, h, inv_h).dw;
-          const int32_t lj = j - a.n_pre;
-          const double vol = double{a.mass[j - 1]} / double{a.dens[lj - 1]};
+          const double dw = kernel_dw(rr, h, inv_h);
+          const double vol = volume[static_cast<size_t>(j - a.n_pre - 1)];
           const float* vj = vel(a, j);
           for (int b = 0; b < 3; ++b) {
             const double gb = d[b] / rs * dw;
@@ -654,64 +730,85 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
   const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
   const std::vector<int32_t> rec = record_of(a);
-  std::vector<double> shear(static_cast<size_t>(ns), 0.0), inv_rho2(static_cast<size_t>(ns), 0.0),
-      p_rho2(static_cast<size_t>(ns), 0.0);
+  // Work space kept from call to call: the particle records, the energies of
+  // each particle and the gathered forces.
+  static std::vector<ForceRecord> records;
+  static std::vector<ParticleEnergy> own;
+  static std::vector<float> total;
+  records.resize(static_cast<size_t>(ns));
+  own.assign(static_cast<size_t>(ns), ParticleEnergy{});
+  total.resize(3 * static_cast<size_t>(ns));
 #pragma omp parallel for schedule(static) if (ns > kParallelSph)
   for (int32_t l = 1; l <= ns; ++l) {
     const size_t q = static_cast<size_t>(l - 1);
+    const int32_t i = a.n_pre + l;
     const int32_t k = rec[q];
-    if (k != 0) shear[q] = material_row(a, sph_subdomain(a.isph, k))[kSphMatShear - 1];
+    ForceRecord& r = records[q];
+    const float *x = xyz(a, i), *v = vel(a, i);
+    for (int c = 0; c < 3; ++c) {
+      r.x[c] = x[c];
+      r.v[c] = v[c];
+    }
+    r.h = a.cmat_sph[sph_column(kCmatSmoothing, l, ns)];
+    r.c = a.cmat_sph[sph_column(kCmatSoundSpeed, l, ns)];
+    r.shear = k != 0 ? material_row(a, sph_subdomain(a.isph, k))[kSphMatShear - 1] : 0.0;
     const double rho = a.dens[q];
-    inv_rho2[q] = 1.0 / (rho * rho);
-    p_rho2[q] = double{a.pres[a.n_pre + l - 1]} / (rho * rho);
+    r.inv_rho2 = 1.0 / (rho * rho);
+    r.p_rho2 = double{a.pres[i - 1]} / (rho * rho);
+    r.rho = a.dens[q];
+    r.mass = a.mass[i - 1];
+    r.live = k != 0 && in_play(a, i) && a.dens[q] != 0.0f ? 1 : 0;
   }
-  const ForceContext cx{&a, &rec, &shear, &inv_rho2, &p_rho2};
-  std::vector<ParticleEnergy> own(static_cast<size_t>(ns));
+  const ForceRecord* records_of = records.data();
   // The forces of all SPH particles are gathered first and stored after the
   // loop: the lower partners read nothing the loop writes, but the stored
   // totals must not mix in before every particle has its pairs.
-  std::vector<float> total(3 * static_cast<size_t>(ns));
-#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
-  for (int32_t l = 1; l <= ns; ++l) {
-    const int32_t i = a.n_pre + l;
-    float* fo = &total[3 * static_cast<size_t>(l - 1)];
-    const float* fi = a.force + 4 * int64_t{i - 1};
-    for (int c = 0; c < 3; ++c) fo[c] = fi[c];
-    if (!in_play(a, i)) continue;
-    const int32_t k = rec[static_cast<size_t>(l - 1)];
-    const bool active = k != 0 && a.dens[l - 1] != 0.0f;
-    ParticleEnergy& e = own[static_cast<size_t>(l - 1)];
-    if (active) {
-      const SphSubdomain r = sph_subdomain(a.isph, k);
-      const double* mat = material_row(a, r);
-      // The elastic energies of the particle's volume m/rho at its current
-      // density: the pair forces work on that volume, so a particle whose
-      // summed density lies below the material density (at a free surface
-      // or a wall) books the energy the forces release from it.
-      const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
-      const double p = a.pres[i - 1];
-      e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
-      if (r.type != kSphFluidType) {
-        const float* S = a.stress + 6 * int64_t{l - 1};
-        const double vm2 = 1.5 * (double{S[0]} * S[0] + double{S[1]} * S[1] + double{S[2]} * S[2]) +
-                           3.0 * (double{S[3]} * S[3] + double{S[4]} * S[4] + double{S[5]} * S[5]);
-        e.dev = vm2 * vol / (2.0 * mat[kSphMatShear - 1]);
+#pragma omp parallel if (ns > kParallelSph)
+  {
+    LengthMemo memo;
+#pragma omp for schedule(dynamic, 256)
+    for (int32_t l = 1; l <= ns; ++l) {
+      const int32_t i = a.n_pre + l;
+      float* fo = &total[3 * static_cast<size_t>(l - 1)];
+      const float* fi = a.force + 4 * int64_t{i - 1};
+      for (int c = 0; c < 3; ++c) fo[c] = fi[c];
+      if (!in_play(a, i)) continue;
+      const int32_t k = rec[static_cast<size_t>(l - 1)];
+      const bool active = k != 0 && a.dens[l - 1] != 0.0f;
+      ParticleEnergy& e = own[static_cast<size_t>(l - 1)];
+      if (active) {
+        const SphSubdomain r = sph_subdomain(a.isph, k);
+        const double* mat = material_row(a, r);
+        // The elastic energies of the particle's volume m/rho at its current
+        // density: the pair forces work on that volume, so a particle whose
+        // summed density lies below the material density (at a free surface
+        // or a wall) books the energy the forces release from it.
+        const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
+        const double p = a.pres[i - 1];
+        e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
+        if (r.type != kSphFluidType) {
+          const float* S = a.stress + 6 * int64_t{l - 1};
+          const double vm2 =
+              1.5 * (double{S[0]} * S[0] + double{S[1]} * S[1] + double{S[2]} * S[2]) +
+              3.0 * (double{S[3]} * S[3] + double{S[4]} * S[4] + double{S[5]} * S[5]);
+          e.dev = vm2 * vol / (2.0 * mat[kSphMatShear - 1]);
+        }
       }
-    }
-    const Candidates c = candidates(a, l);
-    for (int64_t q = 0; q < c.total; ++q) {
-      const int32_t j = c.j[q];
-      if (q < c.lower) {
-        if (!active) continue;
-        const ForcePair f = force_pair(cx, i, j);
-        if (!f.any) continue;
-        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} + f.f[m]);
-        e.visc += f.visc;
-        e.work += f.work;
-      } else {
-        const ForcePair f = force_pair(cx, j, i);
-        if (!f.any) continue;
-        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - f.f[m]);
+      const Candidates c = candidates(a, l);
+      for (int64_t q = 0; q < c.total; ++q) {
+        const int32_t lj = c.j[q] - a.n_pre;
+        if (q < c.lower) {
+          if (!active) continue;
+          const ForcePair f = force_pair(a, records_of, l, lj, memo);
+          if (!f.any) continue;
+          for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} + f.f[m]);
+          e.visc += f.visc;
+          e.work += f.work;
+        } else {
+          const ForcePair f = force_pair(a, records_of, lj, l, memo);
+          if (!f.any) continue;
+          for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - f.f[m]);
+        }
       }
     }
   }
