@@ -56,10 +56,27 @@
 //   1.02e6, one thread: 16.0 (lists 3.4, density 2.6, gradient 3.2, forces
 //     6.0, shifting 0.6);
 //   1.02e5, all cores under load 48: 10.0.
-// The target of 2.5 us per SPH particle-cycle on one core is not met: the
-// pair stages evaluate each pair from both partners (the lower partner
-// gathers in the order of one loop over the particles), and every neighbour
-// reads its values from eight separate arrays.
+// The neighbour lists now walk each row of cells as one range for the lower
+// partners only and take the higher ones by transposition; the density and
+// force pairs read packed per-particle records and keep the values of one
+// smoothing length while it repeats; fluid pairs skip the artificial-stress
+// kernel. Results are bitwise those of before at 1 and 4 threads. Old and
+// new binary alternated in one run, one thread, wall time under load 30 to
+// 80 (whole step, old -> new):
+//   1.02e5: 12.4 -> 9.2 and 10.8 -> 8.2 (1.32 to 1.34 times faster; lists
+//     2.05 -> 0.97, density 2.05 -> 1.39, gradient 1.66 -> 1.34, forces
+//     4.81 -> 3.48, shifting 0.47 -> 0.36);
+//   1.02e6: 14.2 -> 8.0 (1.76; lists 2.75 -> 1.38, density 2.73 -> 1.48,
+//     gradient 2.88 -> 1.43, forces 6.87 -> 3.53);
+//   1.02e4: 7.36 -> 6.88 and 7.34 -> 6.61 (1.07 to 1.11);
+//   metal block 1.02e4 (BM_SphLaw): 7.74 -> 6.53 and 8.06 -> 6.57 (1.2).
+// The target of 2.5 us per SPH particle-cycle on one core is still not met:
+// what is left is the pair arithmetic itself (a square root and two
+// divisions per evaluation in the forces, two square roots in the density),
+// and each pair is evaluated from both partners so that every particle sums
+// in the order of one loop over the particles. Evaluating a pair once means
+// keeping its force (three 64-bit values) for the partner: about 0.8 GB at
+// 10^6 particles, or a window over the particle order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
