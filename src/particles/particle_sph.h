@@ -235,6 +235,9 @@ struct SphStepArrays {
   const int64_t* nb_offset = nullptr;
   const int32_t* nb_index = nullptr;
   const int32_t* nb_lower = nullptr;
+  // For each higher entry the list position of the same pair in the
+  // partner's lower list (nullptr when the lists were built without it).
+  const int32_t* nb_mirror = nullptr;
 };
 // Binds the arrays of the SPH step from the model database (the scratch
 // array grown to 5N + n_sph when short).
@@ -249,6 +252,8 @@ struct SphNeighbours {
   std::vector<std::vector<int32_t>> found;
   std::vector<int32_t> higher;
   std::vector<int64_t> cursor;
+  // Position of each higher entry's pair in the partner's lower list.
+  std::vector<int32_t> mirror;
 };
 // After the bucket sort: every pair of SPH particles in play within
 // max(h_i, h_j) plus the distance they moved apart over the step (a superset

@@ -26,6 +26,11 @@ namespace {
 
 // Particle loops shorter than this run on the calling thread.
 constexpr int32_t kParallelSph = 4096;
+// Up to this many list entries (about 1.3e5 particles at the default
+// smoothing length) the force of a pair is evaluated once, by its higher
+// particle, and kept for its lower one: 36 bytes per entry, 0.3 GB at the
+// cap. Beyond it each partner evaluates the pair.
+constexpr size_t kMirroredPairs = size_t{1} << 23;
 
 template <class T>
 T* bound(DbView<T> view) {
@@ -128,6 +133,7 @@ class EnsureNeighbours {
     a_.nb_offset = nullptr;
     a_.nb_index = nullptr;
     a_.nb_lower = nullptr;
+    a_.nb_mirror = nullptr;
   }
   EnsureNeighbours(const EnsureNeighbours&) = delete;
   EnsureNeighbours& operator=(const EnsureNeighbours&) = delete;
@@ -306,6 +312,12 @@ ForcePair force_pair(const SphStepArrays& a, const ForceRecord* rec, int32_t li,
   out.visc = -cq * vr * a.dt;
   return out;
 }
+
+// The force of a pair as its higher particle evaluated it.
+struct PairForce {
+  double f[3];
+  bool any;
+};
 
 // Energies of one particle (elastic terms and its own pairs).
 struct ParticleEnergy {
@@ -529,18 +541,23 @@ void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
   for (int32_t l = 1; l <= ns; ++l)
     cursor[static_cast<size_t>(l - 1)] =
         nb.offset[static_cast<size_t>(l - 1)] + nb.lower[static_cast<size_t>(l - 1)];
+  const bool mirrored = nb.index.size() <= kMirroredPairs;
+  nb.mirror.resize(mirrored ? nb.index.size() : 0);
   for (int32_t l = 1; l <= ns; ++l) {
     const int32_t i = a.n_pre + l;
     const int64_t first = nb.offset[static_cast<size_t>(l - 1)];
     const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
     for (int64_t k = first; k < first + count; ++k) {
       const int32_t j = nb.index[static_cast<size_t>(k)];
-      nb.index[static_cast<size_t>(cursor[static_cast<size_t>(j - a.n_pre - 1)]++)] = i;
+      const int64_t at = cursor[static_cast<size_t>(j - a.n_pre - 1)]++;
+      nb.index[static_cast<size_t>(at)] = i;
+      if (mirrored) nb.mirror[static_cast<size_t>(at)] = static_cast<int32_t>(k);
     }
   }
   a.nb_offset = nb.offset.data();
   a.nb_index = nb.index.data();
   a.nb_lower = nb.lower.data();
+  a.nb_mirror = mirrored ? nb.mirror.data() : nullptr;
 }
 
 // ---- Stage 2: density ---------------------------------------------------------------
@@ -760,6 +777,13 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
     r.live = k != 0 && in_play(a, i) && a.dens[q] != 0.0f ? 1 : 0;
   }
   const ForceRecord* records_of = records.data();
+  // The pair forces kept for the lower partners, by list position.
+  static std::vector<PairForce> kept_forces;
+  PairForce* kept = nullptr;
+  if (a.nb_mirror != nullptr) {
+    kept_forces.resize(static_cast<size_t>(std::max<int64_t>(1, a.nb_offset[ns])));
+    kept = kept_forces.data();
+  }
   // The forces of all SPH particles are gathered first and stored after the
   // loop: the lower partners read nothing the loop writes, but the stored
   // totals must not mix in before every particle has its pairs.
@@ -795,20 +819,45 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
         }
       }
       const Candidates c = candidates(a, l);
+      const int64_t base = a.nb_offset[l - 1];
       for (int64_t q = 0; q < c.total; ++q) {
         const int32_t lj = c.j[q] - a.n_pre;
         if (q < c.lower) {
-          if (!active) continue;
+          if (!active) {
+            if (kept != nullptr) kept[base + q].any = false;
+            continue;
+          }
           const ForcePair f = force_pair(a, records_of, l, lj, memo);
+          if (kept != nullptr) {
+            PairForce& k = kept[base + q];
+            k.any = f.any;
+            for (int m = 0; m < 3; ++m) k.f[m] = f.f[m];
+          }
           if (!f.any) continue;
           for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} + f.f[m]);
           e.visc += f.visc;
           e.work += f.work;
-        } else {
+        } else if (kept == nullptr) {
           const ForcePair f = force_pair(a, records_of, lj, l, memo);
           if (!f.any) continue;
           for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - f.f[m]);
         }
+      }
+    }
+  }
+  // With the kept pair forces, the higher partners follow in a second pass,
+  // in the same order as above.
+  if (kept != nullptr) {
+#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
+    for (int32_t l = 1; l <= ns; ++l) {
+      if (!in_play(a, a.n_pre + l)) continue;
+      float* fo = &total[3 * static_cast<size_t>(l - 1)];
+      const Candidates c = candidates(a, l);
+      const int64_t base = a.nb_offset[l - 1];
+      for (int64_t q = c.lower; q < c.total; ++q) {
+        const PairForce& k = kept[a.nb_mirror[base + q]];
+        if (!k.any) continue;
+        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - k.f[m]);
       }
     }
   }
