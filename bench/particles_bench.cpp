@@ -60,23 +60,23 @@
 // partners only and take the higher ones by transposition; the density and
 // force pairs read packed per-particle records and keep the values of one
 // smoothing length while it repeats; fluid pairs skip the artificial-stress
-// kernel. Results are bitwise those of before at 1 and 4 threads. Old and
-// new binary alternated in one run, one thread, wall time under load 30 to
-// 80 (whole step, old -> new):
-//   1.02e5: 12.4 -> 9.2 and 10.8 -> 8.2 (1.32 to 1.34 times faster; lists
-//     2.05 -> 0.97, density 2.05 -> 1.39, gradient 1.66 -> 1.34, forces
-//     4.81 -> 3.48, shifting 0.47 -> 0.36);
-//   1.02e6: 14.2 -> 8.0 (1.76; lists 2.75 -> 1.38, density 2.73 -> 1.48,
-//     gradient 2.88 -> 1.43, forces 6.87 -> 3.53);
-//   1.02e4: 7.36 -> 6.88 and 7.34 -> 6.61 (1.07 to 1.11);
-//   metal block 1.02e4 (BM_SphLaw): 7.74 -> 6.53 and 8.06 -> 6.57 (1.2).
-// The target of 2.5 us per SPH particle-cycle on one core is still not met:
-// what is left is the pair arithmetic itself (a square root and two
-// divisions per evaluation in the forces, two square roots in the density),
-// and each pair is evaluated from both partners so that every particle sums
-// in the order of one loop over the particles. Evaluating a pair once means
-// keeping its force (three 64-bit values) for the partner: about 0.8 GB at
-// 10^6 particles, or a window over the particle order.
+// kernel; up to 8.4e6 list entries (about 1.3e5 particles) each pair force
+// is evaluated once and kept for the lower partner. Results are bitwise
+// those of before at 1 and 4 threads. Old and new binary alternated in one
+// run, one thread, wall time under load 7 to 36 (whole step, old -> new):
+//   1.02e4: 7.28 -> 5.58 and 7.28 -> 5.58 (1.30 times faster; lists
+//     1.64 -> 1.38, density 1.24 -> 1.13, forces 3.00 -> 1.92);
+//   1.02e5: 7.99 -> 6.14 and 8.00 -> 6.14 (1.30; lists 1.34 -> 1.25,
+//     density 1.41 -> 1.30, gradient 1.24 -> 1.25, forces 3.47 -> 2.25);
+//   1.02e6 (pairs evaluated by both partners): 9.07 -> 7.57 (1.20; lists
+//     1.65 -> 1.30, forces 3.69 -> 3.39);
+//   metal block 1.02e4 (BM_SphLaw): 7.27 -> 5.40 (1.35).
+// The stage figures of the lists include a fresh allocation each cycle
+// here; the step keeps its lists' storage. The target of 2.5 us per SPH
+// particle-cycle on one core is still not met: what is left is the pair
+// arithmetic (square roots and divisions), the density pairs evaluated by
+// both partners, and above the cap the force pairs too; a window over the
+// particle order would keep the pair forces without the cap.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
