@@ -27,9 +27,9 @@ namespace {
 // Particle loops shorter than this run on the calling thread.
 constexpr int32_t kParallelSph = 4096;
 // Up to this many list entries (about 1.3e5 particles at the default
-// smoothing length) the force of a pair is evaluated once, by its higher
-// particle, and kept for its lower one: 36 bytes per entry, 0.3 GB at the
-// cap. Beyond it each partner evaluates the pair.
+// smoothing length) the density and force of a pair are evaluated once, by
+// its higher particle, and kept for its lower one: 48 bytes per entry, 0.4 GB
+// at the cap. Beyond it each partner evaluates the pair.
 constexpr size_t kMirroredPairs = size_t{1} << 23;
 
 template <class T>
@@ -567,6 +567,17 @@ void particle_sph_density_(SphStepArrays& a) {
   static std::vector<PointRecord> records;
   point_records(a, records);
   const PointRecord* rec = records.data();
+  // With the mirror positions of the lists each pair is evaluated once, by
+  // its higher particle, and kept for the lower one, which adds its higher
+  // partners in a second pass in the same order.
+  static std::vector<DensityPair> kept_pairs;
+  static std::vector<float> partial;  // density and the sum one step back after the lower partners
+  DensityPair* kept = nullptr;
+  if (a.nb_mirror != nullptr) {
+    kept_pairs.resize(static_cast<size_t>(std::max<int64_t>(1, a.nb_offset[ns])));
+    partial.resize(2 * static_cast<size_t>(ns));
+    kept = kept_pairs.data();
+  }
 #pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
   for (int32_t l = 1; l <= ns; ++l) {
     const int32_t i = a.n_pre + l;
@@ -578,12 +589,15 @@ void particle_sph_density_(SphStepArrays& a) {
     // 1/h of the last higher partner's smoothing length.
     double h_seen = std::nan(""), inv_seen = 0.0;
     const Candidates c = candidates(a, l);
-    for (int64_t k = 0; k < c.total; ++k) {
+    const int64_t base = a.nb_offset[l - 1];
+    const int64_t until = kept != nullptr ? c.lower : c.total;
+    for (int64_t k = 0; k < until; ++k) {
       const PointRecord& pj = rec[c.j[k] - a.n_pre - 1];
       // Lower partners with this particle's h, higher ones with theirs.
       DensityPair p;
       if (k < c.lower) {
         p = density_pair(pl, pj, h, inv, a.dt);
+        if (kept != nullptr) kept[base + k] = p;
       } else {
         const double hj = pj.h;
         if (!(hj == h_seen)) {
@@ -595,8 +609,31 @@ void particle_sph_density_(SphStepArrays& a) {
       if (p.now) dens += pj.m * p.w;
       if (p.back) back += pj.m * p.wb;
     }
+    if (kept != nullptr) {
+      partial[2 * static_cast<size_t>(l - 1)] = dens;
+      partial[2 * static_cast<size_t>(l - 1) + 1] = back;
+      continue;
+    }
     a.dens[l - 1] = dens;
     a.depsv[l - 1] = back / dens - 1.0f;
+  }
+  if (kept != nullptr) {
+#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
+    for (int32_t l = 1; l <= ns; ++l) {
+      if (!in_play(a, a.n_pre + l)) continue;
+      float dens = partial[2 * static_cast<size_t>(l - 1)];
+      float back = partial[2 * static_cast<size_t>(l - 1) + 1];
+      const Candidates c = candidates(a, l);
+      const int64_t base = a.nb_offset[l - 1];
+      for (int64_t k = c.lower; k < c.total; ++k) {
+        const float m = rec[c.j[k] - a.n_pre - 1].m;
+        const DensityPair& p = kept[a.nb_mirror[base + k]];
+        if (p.now) dens += m * p.w;
+        if (p.back) back += m * p.wb;
+      }
+      a.dens[l - 1] = dens;
+      a.depsv[l - 1] = back / dens - 1.0f;
+    }
   }
   if (a.t == a.t_start)
     for (int32_t l = 1; l <= ns; ++l)
