@@ -248,10 +248,10 @@ struct SphNeighbours {
   std::vector<int64_t> offset;
   std::vector<int32_t> index, lower;
   // Work space of the build: lower partners per block of particles, higher
-  // counts and fill positions per particle.
+  // counts per particle and per chunk of blocks the places they fill.
   std::vector<std::vector<int32_t>> found;
   std::vector<int32_t> higher;
-  std::vector<int64_t> cursor;
+  std::vector<int32_t> chunk_counts;
   // Position of each higher entry's pair in the partner's lower list.
   std::vector<int32_t> mirror;
 };

@@ -9,6 +9,8 @@
 // the higher particle sees it. That is the order in which a single loop over
 // the particles in increasing index, updating both partners of every pair,
 // adds them, so the result does not depend on the thread count.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,7 @@ constexpr int32_t kParallelSph = 4096;
 // its higher particle, and kept for its lower one: 48 bytes per entry, 0.4 GB
 // at the cap. Beyond it each partner evaluates the pair.
 constexpr size_t kMirroredPairs = size_t{1} << 23;
+constexpr int kMirroredThreads = 4;
 
 template <class T>
 T* bound(DbView<T> view) {
@@ -514,10 +517,36 @@ void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
       nb.lower[static_cast<size_t>(l - 1)] = static_cast<int32_t>(out.size() - before);
     }
   }
-  // Higher partners per particle, then the offsets of the lists.
-  nb.higher.assign(static_cast<size_t>(ns), 0);
-  for (int32_t b = 0; b < blocks; ++b)
-    for (const int32_t j : nb.found[static_cast<size_t>(b)]) ++nb.higher[static_cast<size_t>(j - a.n_pre - 1)];
+  // Higher partners per particle, counted per chunk of blocks (one chunk per
+  // thread), then the offsets of the lists.
+  const int32_t chunks = ns > kParallelSph ? std::max(1, std::min(blocks, omp_get_max_threads())) : 1;
+  std::vector<int32_t>& counts = nb.chunk_counts;
+  counts.assign(static_cast<size_t>(chunks) * static_cast<size_t>(ns), 0);
+  auto chunk_blocks = [&](int32_t t, int32_t& b0, int32_t& b1) {
+    b0 = static_cast<int32_t>(int64_t{blocks} * t / chunks);
+    b1 = static_cast<int32_t>(int64_t{blocks} * (t + 1) / chunks);
+  };
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+  for (int32_t t = 0; t < chunks; ++t) {
+    int32_t b0 = 0, b1 = 0;
+    chunk_blocks(t, b0, b1);
+    int32_t* mine = counts.data() + static_cast<size_t>(t) * static_cast<size_t>(ns);
+    for (int32_t b = b0; b < b1; ++b)
+      for (const int32_t j : nb.found[static_cast<size_t>(b)]) ++mine[j - a.n_pre - 1];
+  }
+  // Per particle, the chunks' first places within its higher list.
+  nb.higher.resize(static_cast<size_t>(ns));
+#pragma omp parallel for schedule(static) if (chunks > 1)
+  for (int32_t l = 1; l <= ns; ++l) {
+    int32_t sum = 0;
+    for (int32_t t = 0; t < chunks; ++t) {
+      int32_t& c = counts[static_cast<size_t>(t) * static_cast<size_t>(ns) + (l - 1)];
+      const int32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    nb.higher[static_cast<size_t>(l - 1)] = sum;
+  }
   nb.offset.resize(static_cast<size_t>(ns) + 1);
   nb.offset[0] = 0;
   for (int32_t l = 1; l <= ns; ++l)
@@ -525,33 +554,37 @@ void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
                                         nb.lower[static_cast<size_t>(l - 1)] +
                                         nb.higher[static_cast<size_t>(l - 1)];
   nb.index.resize(static_cast<size_t>(std::max<int64_t>(1, nb.offset[static_cast<size_t>(ns)])));
-#pragma omp parallel for schedule(static) if (ns > kParallelSph)
-  for (int32_t b = 0; b < blocks; ++b) {
-    const int32_t* in = nb.found[static_cast<size_t>(b)].data();
-    for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
-      const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
-      std::copy(in, in + count, nb.index.begin() + nb.offset[static_cast<size_t>(l - 1)]);
-      in += count;
-    }
-  }
-  // The transposition: particle i is a higher partner of every j of its lower
-  // list; visiting i in increasing order lists them in increasing order.
-  std::vector<int64_t>& cursor = nb.cursor;
-  cursor.resize(static_cast<size_t>(ns));
-  for (int32_t l = 1; l <= ns; ++l)
-    cursor[static_cast<size_t>(l - 1)] =
-        nb.offset[static_cast<size_t>(l - 1)] + nb.lower[static_cast<size_t>(l - 1)];
-  const bool mirrored = nb.index.size() <= kMirroredPairs;
+  // Kept pairs save arithmetic but move more bytes: beyond four threads the
+  // step is bound by the bytes it moves, and each partner evaluates a pair.
+  const bool mirrored = nb.index.size() <= kMirroredPairs &&
+                        (ns <= kParallelSph || omp_get_max_threads() <= kMirroredThreads);
   nb.mirror.resize(mirrored ? nb.index.size() : 0);
-  for (int32_t l = 1; l <= ns; ++l) {
-    const int32_t i = a.n_pre + l;
-    const int64_t first = nb.offset[static_cast<size_t>(l - 1)];
-    const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
-    for (int64_t k = first; k < first + count; ++k) {
-      const int32_t j = nb.index[static_cast<size_t>(k)];
-      const int64_t at = cursor[static_cast<size_t>(j - a.n_pre - 1)]++;
-      nb.index[static_cast<size_t>(at)] = i;
-      if (mirrored) nb.mirror[static_cast<size_t>(at)] = static_cast<int32_t>(k);
+  // The lower lists into place and the transposition: particle i is a higher
+  // partner of every j of its lower list; each chunk fills its own places of
+  // the higher lists in increasing i, and the chunks follow in increasing i,
+  // so every higher list is in increasing order.
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+  for (int32_t t = 0; t < chunks; ++t) {
+    int32_t b0 = 0, b1 = 0;
+    chunk_blocks(t, b0, b1);
+    int32_t* place = counts.data() + static_cast<size_t>(t) * static_cast<size_t>(ns);
+    for (int32_t b = b0; b < b1; ++b) {
+      const int32_t* in = nb.found[static_cast<size_t>(b)].data();
+      for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
+        const int32_t i = a.n_pre + l;
+        const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
+        const int64_t first = nb.offset[static_cast<size_t>(l - 1)];
+        for (int32_t q = 0; q < count; ++q) {
+          const int32_t j = in[q];
+          const int32_t lj = j - a.n_pre;
+          nb.index[static_cast<size_t>(first + q)] = j;
+          const int64_t at = nb.offset[static_cast<size_t>(lj - 1)] +
+                             nb.lower[static_cast<size_t>(lj - 1)] + place[lj - 1]++;
+          nb.index[static_cast<size_t>(at)] = i;
+          if (mirrored) nb.mirror[static_cast<size_t>(at)] = static_cast<int32_t>(first + q);
+        }
+        in += count;
+      }
     }
   }
   a.nb_offset = nb.offset.data();
