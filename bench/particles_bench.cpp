@@ -62,10 +62,33 @@
 //   1.02e6, one thread: 16.0 (lists 3.4, density 2.6, gradient 3.2, forces
 //     6.0, shifting 0.6);
 //   1.02e5, all cores under load 48: 10.0.
-// The target of 2.5 us per SPH particle-cycle on one core is not met: the
-// pair stages evaluate each pair from both partners (the lower partner
-// gathers in the order of one loop over the particles), and every neighbour
-// reads its values from eight separate arrays.
+// The neighbour lists now walk each row of cells as one range for the lower
+// partners only and take the higher ones by a parallel transposition; the
+// density and force pairs read packed per-particle records and keep the
+// values of one smoothing length while it repeats; fluid pairs skip the
+// artificial-stress kernel; up to 8.4e6 list entries (about 1.3e5
+// particles) and four threads each density and force pair is evaluated once
+// and kept for the lower partner. Results are bitwise those of before at 1
+// and 4 threads. Old and new binary alternated in one run, wall time under
+// load 7 to 36 (whole step, old -> new):
+//   1.02e4, one thread: 7.28 -> 5.58, 7.28 -> 5.38, 7.32 -> 5.42 (1.35
+//     times faster; lists 1.76 -> 1.58, density 1.26 -> 1.00, forces
+//     3.00 -> 2.00);
+//   1.02e5, one thread: 8.01 -> 5.87, 8.03 -> 5.80 (1.38; lists 1.37 ->
+//     1.25, density 1.42 -> 1.00, gradient 1.23 -> 1.25, forces 3.48 ->
+//     2.19, shifting 0.33 -> 0.33);
+//   1.02e6, one thread (pairs evaluated by both partners): 9.07 -> 7.57
+//     (1.20; lists 1.65 -> 1.30, forces 3.69 -> 3.39);
+//   metal block 1.02e4 (BM_SphLaw), one thread: 7.30 -> 4.96 (1.47);
+//   1.02e5, all cores under load 26 to 34: 7.05 -> 7.68, 7.30 -> 7.70,
+//     6.68 -> 6.20 (no change beyond the noise of the shared machine).
+// The stage figures of the lists include a fresh allocation each cycle
+// here; the step keeps its lists' storage. The target of 2.5 us per SPH
+// particle-cycle on one core is still not met: what is left is the pair
+// arithmetic (square roots and divisions, the gradient's pairs evaluated by
+// both partners) and, above the cap, the density and force pairs evaluated
+// by both partners; a window over the particle order would keep the pairs
+// without the cap.
 //
 // BM_FrameFields: the three particle passes of a result frame on the air
 // box (wall time per particle, and the frame against one particle step of

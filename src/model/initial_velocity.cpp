@@ -223,9 +223,15 @@ void echo_run(const NodeRun& run) {
   write_blank_();
 }
 
-// Particle range [first, last] (1-based) of a pass-2 command and whether
-// every particle of it is taken (else only those inside the geometry).
-bool particle_range(int32_t k, const Command& c, int64_t& first, int64_t& last, bool& all) {
+// Particles of a pass-2 command: up to two ranges [first, last] (1-based)
+// and whether every particle of them is taken (else only those inside the
+// geometry).
+struct ParticleRanges {
+  int64_t first[2] = {1, 1}, last[2] = {0, 0};
+  bool all = false;
+};
+
+bool particle_ranges(int32_t k, const Command& c, ParticleRanges& out) {
   const int32_t* idata = db_view(slot::ip_pdomain_idata).data();
   if (ig(kParticlePartMode) == 1) {
     if (c.type == kEntityParticles) {
@@ -235,32 +241,38 @@ bool particle_range(int32_t k, const Command& c, int64_t& first, int64_t& last, 
         const int32_t id = db_at(slot::ip_pdomain_ipart, 10LL * (p - 1) + 1);
         const int32_t count = db_at(slot::ip_pdomain_ipart, 10LL * (p - 1) + 3);
         if (id == c.entity) {
-          first = before + 1, last = before + count, all = true;
+          out.first[0] = before + 1, out.last[0] = before + count, out.all = true;
           return true;
         }
         before += count;
       }
       error1_(kw, k, 1, 2, kMsgInvalidEntityId, 1, c.entity, 0, 0);
     }
-    first = 1;
-    last = static_cast<int64_t>(idata[0]) + idata[1] + idata[2] + idata[3];
-    all = false;
+    out.first[0] = 1;
+    out.last[0] = static_cast<int64_t>(idata[0]) + idata[1] + idata[2] + idata[3];
+    out.all = false;
     return true;
   }
   if (ig(kParticleDomainPresent) != 1) return false;
-  first = static_cast<int64_t>(idata[0]) + 1;
-  last = static_cast<int64_t>(idata[0]) + idata[1] + idata[33];
-  if (idata[31] != 0) last += idata[2];
-  // Outside part mode a particle command has no geometry: it takes the range.
-  all = c.type == kEntityParticles;
+  // HE (with soil when word 32 says so), then the SPH particles, which start
+  // with the velocity given here like every other particle that has mass.
+  const int64_t n_air = idata[0], n_he = idata[1], n_soil = idata[2], n_sph = idata[3];
+  out.first[0] = n_air + 1;
+  out.last[0] = n_air + n_he + idata[33];
+  if (idata[31] != 0) out.last[0] += n_soil;
+  out.first[1] = n_air + n_he + n_soil + 1;
+  out.last[1] = out.first[1] + n_sph - 1;
+  if (out.last[0] >= out.first[1]) out.first[1] = out.last[0] + 1;
+  // Outside part mode a particle command has no geometry: it takes the ranges.
+  out.all = c.type == kEntityParticles;
   return true;
 }
 
 void particle_velocities(int32_t k, const Command& c) {
   if (c.type != kEntityGeometry && c.type != kEntityParticles) return;
-  int64_t first = 0, last = 0;
-  bool all = false;
-  if (!particle_range(k, c, first, last, all)) return;
+  ParticleRanges ranges;
+  if (!particle_ranges(k, c, ranges)) return;
+  const bool all = ranges.all;
   GeoRecord record{};
   int32_t geo_type = 0;
   if (!all) {
@@ -268,27 +280,33 @@ void particle_velocities(int32_t k, const Command& c) {
     get_geo_data_(g, geo_type, record, 0);
     if (g == -1) error1_(kw, k, 1, 2, kMsgInvalidGeometryId, 1, c.entity, 0, 0);
   }
-  const bool set = ig(kParticlePartMode) == 1 && c.replace != 0;
+  const bool part_mode = ig(kParticlePartMode) == 1;
+  const bool set = part_mode && c.replace != 0;
+  const auto leak = db_view(slot::ip_pdomain_leak);
   double energy = 0.0;
-  for (int64_t p = first; p <= last; ++p) {
-    float* xs = &db_at(slot::ip_pdomain_coord, 4 * (p - 1) + 1);
-    const Vec3 x{xs[0], xs[1], xs[2]};
-    if (!all) {
-      int32_t inside = 0;
-      geometry_inside_(std::span<const double, 3>(x), record, geo_type, inside, 0.0);
-      if (inside == 0) continue;
+  for (int r = 0; r < 2; ++r)
+    for (int64_t p = ranges.first[r]; p <= ranges.last[r]; ++p) {
+      // Reserved slots out of play hold no particle: a velocity there would
+      // enter the energy given to the domain and leave it as boundary flux.
+      if (!part_mode && p <= static_cast<int64_t>(leak.size()) && leak[p - 1] == 1) continue;
+      float* xs = &db_at(slot::ip_pdomain_coord, 4 * (p - 1) + 1);
+      const Vec3 x{xs[0], xs[1], xs[2]};
+      if (!all) {
+        int32_t inside = 0;
+        geometry_inside_(std::span<const double, 3>(x), record, geo_type, inside, 0.0);
+        if (inside == 0) continue;
+      }
+      const Vec3 v = velocity_at(c, x, true);
+      float* vs = &db_at(slot::ip_pdomain_velo, 4 * (p - 1) + 1);
+      double before = 0.0, after = 0.0;
+      for (int i = 0; i < 3; ++i) {
+        before += static_cast<double>(vs[i]) * vs[i];
+        vs[i] = static_cast<float>(set ? v[static_cast<size_t>(i)]
+                                       : static_cast<double>(vs[i]) + v[static_cast<size_t>(i)]);
+        after += static_cast<double>(vs[i]) * vs[i];
+      }
+      energy += 0.5 * db_at(slot::ip_pdomain_mass, p) * (after - before);
     }
-    const Vec3 v = velocity_at(c, x, true);
-    float* vs = &db_at(slot::ip_pdomain_velo, 4 * (p - 1) + 1);
-    double before = 0.0, after = 0.0;
-    for (int i = 0; i < 3; ++i) {
-      before += static_cast<double>(vs[i]) * vs[i];
-      vs[i] = static_cast<float>(set ? v[static_cast<size_t>(i)]
-                                     : static_cast<double>(vs[i]) + v[static_cast<size_t>(i)]);
-      after += static_cast<double>(vs[i]) * vs[i];
-    }
-    energy += 0.5 * db_at(slot::ip_pdomain_mass, p) * (after - before);
-  }
   rg(kParticleDomainEnergyInput) += energy;
 }
 

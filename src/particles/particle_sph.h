@@ -235,6 +235,9 @@ struct SphStepArrays {
   const int64_t* nb_offset = nullptr;
   const int32_t* nb_index = nullptr;
   const int32_t* nb_lower = nullptr;
+  // For each higher entry the list position of the same pair in the
+  // partner's lower list (nullptr when the lists were built without it).
+  const int32_t* nb_mirror = nullptr;
 };
 // Binds the arrays of the SPH step from the model database (the scratch
 // array grown to 5N + n_sph when short).
@@ -244,6 +247,13 @@ SphStepArrays bind_sph_step();
 struct SphNeighbours {
   std::vector<int64_t> offset;
   std::vector<int32_t> index, lower;
+  // Work space of the build: lower partners per block of particles, higher
+  // counts per particle and per chunk of blocks the places they fill.
+  std::vector<std::vector<int32_t>> found;
+  std::vector<int32_t> higher;
+  std::vector<int32_t> chunk_counts;
+  // Position of each higher entry's pair in the partner's lower list.
+  std::vector<int32_t> mirror;
 };
 // After the bucket sort: every pair of SPH particles in play within
 // max(h_i, h_j) plus the distance they moved apart over the step (a superset

@@ -9,6 +9,8 @@
 // the higher particle sees it. That is the order in which a single loop over
 // the particles in increasing index, updating both partners of every pair,
 // adds them, so the result does not depend on the thread count.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +28,12 @@ namespace {
 
 // Particle loops shorter than this run on the calling thread.
 constexpr int32_t kParallelSph = 4096;
+// Up to this many list entries (about 1.3e5 particles at the default
+// smoothing length) the density and force of a pair are evaluated once, by
+// its higher particle, and kept for its lower one: 48 bytes per entry, 0.4 GB
+// at the cap. Beyond it each partner evaluates the pair.
+constexpr size_t kMirroredPairs = size_t{1} << 23;
+constexpr int kMirroredThreads = 4;
 
 template <class T>
 T* bound(DbView<T> view) {
@@ -66,9 +74,6 @@ const float* vel(const SphStepArrays& a, int32_t i) {
 }
 double smoothing(const SphStepArrays& a, int32_t l) {
   return a.cmat_sph[sph_column(kCmatSmoothing, l, a.n_sph)];
-}
-double sound_speed(const SphStepArrays& a, int32_t l) {
-  return a.cmat_sph[sph_column(kCmatSoundSpeed, l, a.n_sph)];
 }
 bool in_play(const SphStepArrays& a, int32_t i) {
   return a.leak[i - 1] != 1;
@@ -131,6 +136,7 @@ class EnsureNeighbours {
     a_.nb_offset = nullptr;
     a_.nb_index = nullptr;
     a_.nb_lower = nullptr;
+    a_.nb_mirror = nullptr;
   }
   EnsureNeighbours(const EnsureNeighbours&) = delete;
   EnsureNeighbours& operator=(const EnsureNeighbours&) = delete;
@@ -142,24 +148,48 @@ class EnsureNeighbours {
 };
 
 // ---- Density --------------------------------------------------------------------------
+// What the density pairs read of one SPH particle, packed.
+struct PointRecord {
+  float x[3], h;
+  float v[3], m;
+};
+// The records of all SPH particles (SPH-local order) into out.
+void point_records(const SphStepArrays& a, std::vector<PointRecord>& out) {
+  const int32_t ns = a.n_sph;
+  out.resize(static_cast<size_t>(ns));
+#pragma omp parallel for schedule(static) if (ns > kParallelSph)
+  for (int32_t l = 1; l <= ns; ++l) {
+    const int32_t i = a.n_pre + l;
+    PointRecord& r = out[static_cast<size_t>(l - 1)];
+    const float *x = xyz(a, i), *v = vel(a, i);
+    for (int c = 0; c < 3; ++c) {
+      r.x[c] = x[c];
+      r.v[c] = v[c];
+    }
+    r.h = a.cmat_sph[sph_column(kCmatSmoothing, l, ns)];
+    r.m = a.mass[i - 1];
+  }
+}
+
 struct DensityPair {
   float w = 0, wb = 0;  // kernel now and one step back (0 outside the support)
   bool now = false, back = false;
 };
-// Pair (i, j) seen from the higher particle i with its smoothing length h.
-DensityPair density_pair(const SphStepArrays& a, int32_t i, int32_t j, double h) {
+// Pair (i, j) seen from the higher particle i with its smoothing length h
+// and 1/h.
+DensityPair density_pair(const PointRecord& pi, const PointRecord& pj, double h, double inv,
+                         double dt) {
   DensityPair p;
   double d[3];
-  const double r2 = distance2(xyz(a, i), xyz(a, j), d);
-  const double inv = 1.0 / h;
+  for (int c = 0; c < 3; ++c) d[c] = double{pi.x[c]} - double{pj.x[c]};
+  const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   if (r2 < h * h) {
     p.now = true;
     p.w = static_cast<float>(kernel_w(std::sqrt(r2), h, inv));
   }
-  const float *vi = vel(a, i), *vj = vel(a, j);
   double b2 = 0;
   for (int c = 0; c < 3; ++c) {
-    const double e = d[c] - (double{vi[c]} - double{vj[c]}) * a.dt;
+    const double e = d[c] - (double{pi.v[c]} - double{pj.v[c]}) * dt;
     b2 += e * e;
   }
   if (b2 < h * h) {
@@ -176,38 +206,72 @@ struct ForcePair {
   bool any = false;
 };
 
-struct ForceContext {
-  const SphStepArrays* a;
-  const std::vector<int32_t>* rec;
-  const std::vector<double>* shear;     // G of the particle's material
-  const std::vector<double>* inv_rho2;  // 1/rho^2
-  const std::vector<double>* p_rho2;    // p/rho^2
+// What the pair forces read of one SPH particle, packed in one record so
+// that a neighbour costs one or two cache lines.
+struct ForceRecord {
+  float x[3], h;
+  float v[3], c;
+  double p_rho2, inv_rho2;  // p / rho^2, 1 / rho^2
+  double shear;             // G of the particle's material
+  float rho, mass;
+  int32_t live;  // in a sub-domain, in play, density not 0: takes part as the higher partner
 };
 
-// Pair (i, j), i > j, as the higher particle i sees it; the material of i's
-// sub-domain decides the shear test.
-ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
-  const SphStepArrays& a = *cx.a;
+// Values that depend on the pair smoothing length only, kept while it
+// repeats (one smoothing length for most pairs).
+struct LengthMemo {
+  double hb = std::nan(""), inv = 0, spacing_w = 0;
+  bool spacing = false;
+};
+
+double kernel_dw(double r, double h, double inv) {
+  const double q = r * inv, inv3 = inv * inv * inv, inv4 = inv3 * inv;
+  if (0.5 * h > r) return to_f(-kSphDW1 * inv4 * (q - 1.5 * q * q));
+  const double u = 1.0 - q;
+  return to_f(-kSphDW2 * inv4 * (u * u));
+}
+
+// Pair (i, j), i > j, as the higher particle i sees it (SPH-local li, lj);
+// the material of i's sub-domain decides the shear test.
+ForcePair force_pair(const SphStepArrays& a, const ForceRecord* rec, int32_t li, int32_t lj,
+                     LengthMemo& memo) {
   ForcePair out;
-  const int32_t li = i - a.n_pre, lj = j - a.n_pre;
-  const size_t si = static_cast<size_t>(li - 1), sj = static_cast<size_t>(lj - 1);
-  if ((*cx.rec)[si] == 0 || !in_play(a, i) || a.dens[li - 1] == 0.0f) return out;
-  const double shear = (*cx.shear)[si];
-  const double hb = 0.5 * (smoothing(a, li) + smoothing(a, lj));
+  const ForceRecord& pi = rec[li - 1];
+  const ForceRecord& pj = rec[lj - 1];
+  if (pi.live == 0) return out;
+  const double shear = pi.shear;
+  const double hb = 0.5 * (double{pi.h} + double{pj.h});
   double d[3];
-  const double r2 = distance2(xyz(a, i), xyz(a, j), d);
+  for (int c = 0; c < 3; ++c) d[c] = double{pi.x[c]} - double{pj.x[c]};
+  const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   if (!(r2 < hb * hb)) return out;
   out.any = true;
-  const double r = std::sqrt(r2), inv = 1.0 / hb;
-  const KernelPair k = kernel_pair(r, hb, inv);
-  const double f = k.w / kernel_w(hb / kSphSpacingRatio, hb, inv);
-  const double fn = std::min(1.0, 0.1 * f * f * f * f);
+  if (!(hb == memo.hb)) {
+    memo.hb = hb;
+    memo.inv = 1.0 / hb;
+    memo.spacing = false;
+  }
+  const double r = std::sqrt(r2), inv = memo.inv;
+  // The kernel itself serves the artificial-stress factor of the deviatoric
+  // part only; without shear the slope is all the pair needs.
+  double g = 0.0, fn = 0.0;
+  if (shear != 0.0) {
+    const KernelPair k = kernel_pair(r, hb, inv);
+    if (!memo.spacing) {
+      memo.spacing_w = kernel_w(hb / kSphSpacingRatio, hb, inv);
+      memo.spacing = true;
+    }
+    const double f = k.w / memo.spacing_w;
+    fn = std::min(1.0, 0.1 * f * f * f * f);
+    g = k.dw;
+  } else {
+    g = kernel_dw(r, hb, inv);
+  }
   const double rinv = 1.0 / std::max(r, 1e-20);
   double e[3], dv[3];
-  const float *vi = vel(a, i), *vj = vel(a, j);
   for (int c = 0; c < 3; ++c) {
     e[c] = d[c] * rinv;
-    dv[c] = double{vi[c]} - double{vj[c]};
+    dv[c] = double{pi.v[c]} - double{pj.v[c]};
   }
   const double vr = e[0] * dv[0] + e[1] * dv[1] + e[2] * dv[2];
   double v = vr;
@@ -222,16 +286,15 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     }
     v = std::fabs(vr) < std::fabs(corrected) ? vr : corrected;
   }
-  const double g = k.dw;
-  const double rho_i = a.dens[li - 1], rho_j = a.dens[lj - 1];
-  const double mi = a.mass[i - 1], mj = a.mass[j - 1];
-  const double cmin = std::min(sound_speed(a, li), sound_speed(a, lj));
+  const double rho_i = pi.rho, rho_j = pj.rho;
+  const double mi = pi.mass, mj = pj.mass;
+  const double cmin = std::min(double{pi.c}, double{pj.c});
   // Pairs that separate faster than 2c/3 would be pushed apart by the
   // quadratic term: the factor is floored at 0 for separating pairs.
   double factor = 2.0 * cmin - 3.0 * v;
   if (v > 0.0 && factor < 0.0) factor = 0.0;
   const double cq = 0.1 * factor * v / (rho_i + rho_j) * mi * mj * g;
-  const double s = cq - mi * mj * g * ((*cx.p_rho2)[si] + (*cx.p_rho2)[sj]);
+  const double s = cq - mi * mj * g * (pi.p_rho2 + pj.p_rho2);
   for (int c = 0; c < 3; ++c) out.f[c] = s * e[c];
   if (shear != 0.0) {
     const float *Si = a.stress + 6 * int64_t{li - 1}, *Sj = a.stress + 6 * int64_t{lj - 1};
@@ -239,7 +302,7 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
     double sb[6];
     for (int c = 0; c < 6; ++c)
       sb[c] = 0.5 * (double{Si[c]} + double{Sj[c]} + fn * (double{Ri[c]} + double{Rj[c]}));
-    const double beta = mi * mj * ((*cx.inv_rho2)[si] + (*cx.inv_rho2)[sj]);
+    const double beta = mi * mj * (pi.inv_rho2 + pj.inv_rho2);
     double gw[3];
     for (int c = 0; c < 3; ++c) gw[c] = g * e[c];
     // Rows xx xy zx / xy yy yz / zx yz zz.
@@ -252,6 +315,12 @@ ForcePair force_pair(const ForceContext& cx, int32_t i, int32_t j) {
   out.visc = -cq * vr * a.dt;
   return out;
 }
+
+// The force of a pair as its higher particle evaluated it.
+struct PairForce {
+  double f[3];
+  bool any;
+};
 
 // Energies of one particle (elastic terms and its own pairs).
 struct ParticleEnergy {
@@ -394,13 +463,17 @@ SphStepArrays bind_sph_step() {
 }
 
 // ---- Neighbour lists -------------------------------------------------------------------
+// The walk finds each particle's lower partners only (the cells of one row of
+// the grid are contiguous in the sorted list, visited as one range); the
+// higher partners follow by transposing the lower lists in increasing index,
+// which lists them in increasing order. Both walks of a pair see the same
+// cells and the same distance, so the pair sets are those of a full walk.
 void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
   const SphGrid g = grid_of(a);
   const int32_t ns = a.n_sph;
   constexpr int32_t kBlock = 1024;
   const int32_t blocks = (ns + kBlock - 1) / kBlock;
-  std::vector<std::vector<int32_t>> found(static_cast<size_t>(blocks));
-  std::vector<int64_t> count(static_cast<size_t>(ns) + 1, 0);
+  if (static_cast<int32_t>(nb.found.size()) < blocks) nb.found.resize(static_cast<size_t>(blocks));
   nb.lower.assign(static_cast<size_t>(ns), 0);
   // One reach for all pairs: the largest smoothing length plus twice the
   // largest speed over the step bounds max(h_i, h_j) + |v_i - v_j| dt.
@@ -414,72 +487,187 @@ void particle_sph_neighbours_(SphStepArrays& a, SphNeighbours& nb) {
   }
   const double reach = (h_max + 2.0 * std::sqrt(v_max) * std::fabs(a.dt)) * (1.0 + 1e-9);
   const double reach2 = reach * reach;
-#pragma omp parallel if (ns > kParallelSph)
-  {
-    std::vector<int32_t> higher;
-#pragma omp for schedule(dynamic, 1)
-    for (int32_t b = 0; b < blocks; ++b) {
-      std::vector<int32_t>& out = found[static_cast<size_t>(b)];
-      for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
-        const int32_t i = a.n_pre + l;
-        if (!in_play(a, i)) continue;
-        const float* xi = xyz(a, i);
-        const double xd[3] = {xi[0], xi[1], xi[2]};
-        const size_t before = out.size();
-        higher.clear();
-        sph_for_each_neighbour(g, xd, [&](int32_t j) {
-          const float* xj = a.coord + 4 * int64_t{j - 1};
-          const double dx = xd[0] - xj[0], dy = xd[1] - xj[1], dz = xd[2] - xj[2];
-          if (!(dx * dx + dy * dy + dz * dz <= reach2) || j == i) return;
-          if (j < i)
-            out.push_back(j);
-          else
-            higher.push_back(j);
-        });
-        nb.lower[static_cast<size_t>(l - 1)] = static_cast<int32_t>(out.size() - before);
-        std::sort(higher.begin(), higher.end());
-        out.insert(out.end(), higher.begin(), higher.end());
-        count[static_cast<size_t>(l)] = static_cast<int64_t>(out.size() - before);
-      }
+  const int64_t nxy = int64_t{g.n[0]} * g.n[1];
+#pragma omp parallel for schedule(dynamic, 1) if (ns > kParallelSph)
+  for (int32_t b = 0; b < blocks; ++b) {
+    std::vector<int32_t>& out = nb.found[static_cast<size_t>(b)];
+    out.clear();
+    for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
+      const int32_t i = a.n_pre + l;
+      if (!in_play(a, i)) continue;
+      const float* xi = xyz(a, i);
+      const double xd[3] = {xi[0], xi[1], xi[2]};
+      const size_t before = out.size();
+      int32_t c[3];
+      for (int k = 0; k < 3; ++k) c[k] = sph_cell_of(g, k, xd[k]);
+      const int32_t z0 = std::max(1, c[2] - 1), z1 = std::min(g.n[2], c[2] + 1);
+      const int32_t y0 = std::max(1, c[1] - 1), y1 = std::min(g.n[1], c[1] + 1);
+      const int32_t x0 = std::max(1, c[0] - 1), x1 = std::min(g.n[0], c[0] + 1);
+      for (int32_t iz = z0; iz <= z1; ++iz)
+        for (int32_t iy = y0; iy <= y1; ++iy) {
+          const int64_t row = int64_t{iy - 1} * g.n[0] + (iz - 1) * nxy;
+          const int32_t from = g.start[row + x0 - 1], to = g.start[row + x1];
+          for (int32_t k = from; k < to; ++k) {
+            const int32_t j = g.list[k - 1];
+            if (j >= i) continue;
+            const float* xj = a.coord + 4 * int64_t{j - 1};
+            const double dx = xd[0] - xj[0], dy = xd[1] - xj[1], dz = xd[2] - xj[2];
+            if (dx * dx + dy * dy + dz * dz <= reach2) out.push_back(j);
+          }
+        }
+      nb.lower[static_cast<size_t>(l - 1)] = static_cast<int32_t>(out.size() - before);
     }
   }
-  nb.offset.assign(static_cast<size_t>(ns) + 1, 0);
+  // Higher partners per particle, counted per chunk of blocks (one chunk per
+  // thread), then the offsets of the lists.
+  const int32_t chunks = ns > kParallelSph ? std::max(1, std::min(blocks, omp_get_max_threads())) : 1;
+  std::vector<int32_t>& counts = nb.chunk_counts;
+  counts.assign(static_cast<size_t>(chunks) * static_cast<size_t>(ns), 0);
+  auto chunk_blocks = [&](int32_t t, int32_t& b0, int32_t& b1) {
+    b0 = static_cast<int32_t>(int64_t{blocks} * t / chunks);
+    b1 = static_cast<int32_t>(int64_t{blocks} * (t + 1) / chunks);
+  };
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+  for (int32_t t = 0; t < chunks; ++t) {
+    int32_t b0 = 0, b1 = 0;
+    chunk_blocks(t, b0, b1);
+    int32_t* mine = counts.data() + static_cast<size_t>(t) * static_cast<size_t>(ns);
+    for (int32_t b = b0; b < b1; ++b)
+      for (const int32_t j : nb.found[static_cast<size_t>(b)]) ++mine[j - a.n_pre - 1];
+  }
+  // Per particle, the chunks' first places within its higher list.
+  nb.higher.resize(static_cast<size_t>(ns));
+#pragma omp parallel for schedule(static) if (chunks > 1)
+  for (int32_t l = 1; l <= ns; ++l) {
+    int32_t sum = 0;
+    for (int32_t t = 0; t < chunks; ++t) {
+      int32_t& c = counts[static_cast<size_t>(t) * static_cast<size_t>(ns) + (l - 1)];
+      const int32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    nb.higher[static_cast<size_t>(l - 1)] = sum;
+  }
+  nb.offset.resize(static_cast<size_t>(ns) + 1);
+  nb.offset[0] = 0;
   for (int32_t l = 1; l <= ns; ++l)
-    nb.offset[static_cast<size_t>(l)] =
-        nb.offset[static_cast<size_t>(l - 1)] + count[static_cast<size_t>(l)];
+    nb.offset[static_cast<size_t>(l)] = nb.offset[static_cast<size_t>(l - 1)] +
+                                        nb.lower[static_cast<size_t>(l - 1)] +
+                                        nb.higher[static_cast<size_t>(l - 1)];
   nb.index.resize(static_cast<size_t>(std::max<int64_t>(1, nb.offset[static_cast<size_t>(ns)])));
-#pragma omp parallel for schedule(static) if (ns > kParallelSph)
-  for (int32_t b = 0; b < blocks; ++b) {
-    const std::vector<int32_t>& in = found[static_cast<size_t>(b)];
-    std::copy(in.begin(), in.end(), nb.index.begin() + nb.offset[static_cast<size_t>(b) * kBlock]);
+  // Kept pairs save arithmetic but move more bytes: beyond four threads the
+  // step is bound by the bytes it moves, and each partner evaluates a pair.
+  const bool mirrored = nb.index.size() <= kMirroredPairs &&
+                        (ns <= kParallelSph || omp_get_max_threads() <= kMirroredThreads);
+  nb.mirror.resize(mirrored ? nb.index.size() : 0);
+  // The lower lists into place and the transposition: particle i is a higher
+  // partner of every j of its lower list; each chunk fills its own places of
+  // the higher lists in increasing i, and the chunks follow in increasing i,
+  // so every higher list is in increasing order.
+#pragma omp parallel for schedule(static, 1) if (chunks > 1)
+  for (int32_t t = 0; t < chunks; ++t) {
+    int32_t b0 = 0, b1 = 0;
+    chunk_blocks(t, b0, b1);
+    int32_t* place = counts.data() + static_cast<size_t>(t) * static_cast<size_t>(ns);
+    for (int32_t b = b0; b < b1; ++b) {
+      const int32_t* in = nb.found[static_cast<size_t>(b)].data();
+      for (int32_t l = b * kBlock + 1; l <= std::min(ns, (b + 1) * kBlock); ++l) {
+        const int32_t i = a.n_pre + l;
+        const int32_t count = nb.lower[static_cast<size_t>(l - 1)];
+        const int64_t first = nb.offset[static_cast<size_t>(l - 1)];
+        for (int32_t q = 0; q < count; ++q) {
+          const int32_t j = in[q];
+          const int32_t lj = j - a.n_pre;
+          nb.index[static_cast<size_t>(first + q)] = j;
+          const int64_t at = nb.offset[static_cast<size_t>(lj - 1)] +
+                             nb.lower[static_cast<size_t>(lj - 1)] + place[lj - 1]++;
+          nb.index[static_cast<size_t>(at)] = i;
+          if (mirrored) nb.mirror[static_cast<size_t>(at)] = static_cast<int32_t>(first + q);
+        }
+        in += count;
+      }
+    }
   }
   a.nb_offset = nb.offset.data();
   a.nb_index = nb.index.data();
   a.nb_lower = nb.lower.data();
+  a.nb_mirror = mirrored ? nb.mirror.data() : nullptr;
 }
 
 // ---- Stage 2: density ---------------------------------------------------------------
 void particle_sph_density_(SphStepArrays& a) {
   const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
+  static std::vector<PointRecord> records;
+  point_records(a, records);
+  const PointRecord* rec = records.data();
+  // With the mirror positions of the lists each pair is evaluated once, by
+  // its higher particle, and kept for the lower one, which adds its higher
+  // partners in a second pass in the same order.
+  static std::vector<DensityPair> kept_pairs;
+  static std::vector<float> partial;  // density and the sum one step back after the lower partners
+  DensityPair* kept = nullptr;
+  if (a.nb_mirror != nullptr) {
+    kept_pairs.resize(static_cast<size_t>(std::max<int64_t>(1, a.nb_offset[ns])));
+    partial.resize(2 * static_cast<size_t>(ns));
+    kept = kept_pairs.data();
+  }
 #pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
   for (int32_t l = 1; l <= ns; ++l) {
     const int32_t i = a.n_pre + l;
     if (!in_play(a, i)) continue;
-    const double h = smoothing(a, l);
+    const PointRecord& pl = rec[l - 1];
+    const double h = pl.h, inv = 1.0 / h;
     const float self = to_f(sph_kernel_w(0.0, h));
-    float dens = a.mass[i - 1] * self, back = dens;
+    float dens = pl.m * self, back = dens;
+    // 1/h of the last higher partner's smoothing length.
+    double h_seen = std::nan(""), inv_seen = 0.0;
     const Candidates c = candidates(a, l);
-    for (int64_t k = 0; k < c.total; ++k) {
-      const int32_t j = c.j[k];
+    const int64_t base = a.nb_offset[l - 1];
+    const int64_t until = kept != nullptr ? c.lower : c.total;
+    for (int64_t k = 0; k < until; ++k) {
+      const PointRecord& pj = rec[c.j[k] - a.n_pre - 1];
       // Lower partners with this particle's h, higher ones with theirs.
-      const DensityPair p =
-          k < c.lower ? density_pair(a, i, j, h) : density_pair(a, j, i, smoothing(a, j - a.n_pre));
-      if (p.now) dens += a.mass[j - 1] * p.w;
-      if (p.back) back += a.mass[j - 1] * p.wb;
+      DensityPair p;
+      if (k < c.lower) {
+        p = density_pair(pl, pj, h, inv, a.dt);
+        if (kept != nullptr) kept[base + k] = p;
+      } else {
+        const double hj = pj.h;
+        if (!(hj == h_seen)) {
+          h_seen = hj;
+          inv_seen = 1.0 / hj;
+        }
+        p = density_pair(pj, pl, hj, inv_seen, a.dt);
+      }
+      if (p.now) dens += pj.m * p.w;
+      if (p.back) back += pj.m * p.wb;
+    }
+    if (kept != nullptr) {
+      partial[2 * static_cast<size_t>(l - 1)] = dens;
+      partial[2 * static_cast<size_t>(l - 1) + 1] = back;
+      continue;
     }
     a.dens[l - 1] = dens;
     a.depsv[l - 1] = back / dens - 1.0f;
+  }
+  if (kept != nullptr) {
+#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
+    for (int32_t l = 1; l <= ns; ++l) {
+      if (!in_play(a, a.n_pre + l)) continue;
+      float dens = partial[2 * static_cast<size_t>(l - 1)];
+      float back = partial[2 * static_cast<size_t>(l - 1) + 1];
+      const Candidates c = candidates(a, l);
+      const int64_t base = a.nb_offset[l - 1];
+      for (int64_t k = c.lower; k < c.total; ++k) {
+        const float m = rec[c.j[k] - a.n_pre - 1].m;
+        const DensityPair& p = kept[a.nb_mirror[base + k]];
+        if (p.now) dens += m * p.w;
+        if (p.back) back += m * p.wb;
+      }
+      a.dens[l - 1] = dens;
+      a.depsv[l - 1] = back / dens - 1.0f;
+    }
   }
   if (a.t == a.t_start)
     for (int32_t l = 1; l <= ns; ++l)
@@ -489,6 +677,14 @@ void particle_sph_density_(SphStepArrays& a) {
 // ---- Stage 3: velocity gradient -------------------------------------------------------
 void particle_sph_velgrad_(SphStepArrays& a) {
   const EnsureNeighbours lists(a);
+  // m/rho of every SPH particle, which the SPH-sum gradient weighs its
+  // neighbours with.
+  static std::vector<double> volume;
+  volume.resize(static_cast<size_t>(a.n_sph));
+#pragma omp parallel for schedule(static) if (a.n_sph > kParallelSph)
+  for (int32_t l = 1; l <= a.n_sph; ++l)
+    volume[static_cast<size_t>(l - 1)] =
+        double{a.mass[a.n_pre + l - 1]} / double{a.dens[l - 1]};
   for (int32_t k = 1; k <= subdomains(a); ++k) {
     const SphSubdomain r = sph_subdomain(a.isph, k);
     const bool least_squares = r.type == kSphFluidType;
@@ -542,9 +738,8 @@ void particle_sph_velgrad_(SphStepArrays& a) {
           if (!(r2 < h * h)) continue;
           const double rr = std::sqrt(r2);
           const double rs = rr > 1e-20 ? rr : 1e-20;
-          const double dw = kernel_pair(rr, h, inv_h).dw;
-          const int32_t lj = j - a.n_pre;
-          const double vol = double{a.mass[j - 1]} / double{a.dens[lj - 1]};
+          const double dw = kernel_dw(rr, h, inv_h);
+          const double vol = volume[static_cast<size_t>(j - a.n_pre - 1)];
           const float* vj = vel(a, j);
           for (int b = 0; b < 3; ++b) {
             const double gb = d[b] / rs * dw;
@@ -623,64 +818,117 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
   const EnsureNeighbours lists(a);
   const int32_t ns = a.n_sph;
   const std::vector<int32_t> rec = record_of(a);
-  std::vector<double> shear(static_cast<size_t>(ns), 0.0), inv_rho2(static_cast<size_t>(ns), 0.0),
-      p_rho2(static_cast<size_t>(ns), 0.0);
+  // Work space kept from call to call: the particle records, the energies of
+  // each particle and the gathered forces.
+  static std::vector<ForceRecord> records;
+  static std::vector<ParticleEnergy> own;
+  static std::vector<float> total;
+  records.resize(static_cast<size_t>(ns));
+  own.assign(static_cast<size_t>(ns), ParticleEnergy{});
+  total.resize(3 * static_cast<size_t>(ns));
 #pragma omp parallel for schedule(static) if (ns > kParallelSph)
   for (int32_t l = 1; l <= ns; ++l) {
     const size_t q = static_cast<size_t>(l - 1);
+    const int32_t i = a.n_pre + l;
     const int32_t k = rec[q];
-    if (k != 0) shear[q] = material_row(a, sph_subdomain(a.isph, k))[kSphMatShear - 1];
+    ForceRecord& r = records[q];
+    const float *x = xyz(a, i), *v = vel(a, i);
+    for (int c = 0; c < 3; ++c) {
+      r.x[c] = x[c];
+      r.v[c] = v[c];
+    }
+    r.h = a.cmat_sph[sph_column(kCmatSmoothing, l, ns)];
+    r.c = a.cmat_sph[sph_column(kCmatSoundSpeed, l, ns)];
+    r.shear = k != 0 ? material_row(a, sph_subdomain(a.isph, k))[kSphMatShear - 1] : 0.0;
     const double rho = a.dens[q];
-    inv_rho2[q] = 1.0 / (rho * rho);
-    p_rho2[q] = double{a.pres[a.n_pre + l - 1]} / (rho * rho);
+    r.inv_rho2 = 1.0 / (rho * rho);
+    r.p_rho2 = double{a.pres[i - 1]} / (rho * rho);
+    r.rho = a.dens[q];
+    r.mass = a.mass[i - 1];
+    r.live = k != 0 && in_play(a, i) && a.dens[q] != 0.0f ? 1 : 0;
   }
-  const ForceContext cx{&a, &rec, &shear, &inv_rho2, &p_rho2};
-  std::vector<ParticleEnergy> own(static_cast<size_t>(ns));
+  const ForceRecord* records_of = records.data();
+  // The pair forces kept for the lower partners, by list position.
+  static std::vector<PairForce> kept_forces;
+  PairForce* kept = nullptr;
+  if (a.nb_mirror != nullptr) {
+    kept_forces.resize(static_cast<size_t>(std::max<int64_t>(1, a.nb_offset[ns])));
+    kept = kept_forces.data();
+  }
   // The forces of all SPH particles are gathered first and stored after the
   // loop: the lower partners read nothing the loop writes, but the stored
   // totals must not mix in before every particle has its pairs.
-  std::vector<float> total(3 * static_cast<size_t>(ns));
-#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
-  for (int32_t l = 1; l <= ns; ++l) {
-    const int32_t i = a.n_pre + l;
-    float* fo = &total[3 * static_cast<size_t>(l - 1)];
-    const float* fi = a.force + 4 * int64_t{i - 1};
-    for (int c = 0; c < 3; ++c) fo[c] = fi[c];
-    if (!in_play(a, i)) continue;
-    const int32_t k = rec[static_cast<size_t>(l - 1)];
-    const bool active = k != 0 && a.dens[l - 1] != 0.0f;
-    ParticleEnergy& e = own[static_cast<size_t>(l - 1)];
-    if (active) {
-      const SphSubdomain r = sph_subdomain(a.isph, k);
-      const double* mat = material_row(a, r);
-      // The elastic energies of the particle's volume m/rho at its current
-      // density: the pair forces work on that volume, so a particle whose
-      // summed density lies below the material density (at a free surface
-      // or a wall) books the energy the forces release from it.
-      const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
-      const double p = a.pres[i - 1];
-      e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
-      if (r.type != kSphFluidType) {
-        const float* S = a.stress + 6 * int64_t{l - 1};
-        const double vm2 = 1.5 * (double{S[0]} * S[0] + double{S[1]} * S[1] + double{S[2]} * S[2]) +
-                           3.0 * (double{S[3]} * S[3] + double{S[4]} * S[4] + double{S[5]} * S[5]);
-        e.dev = vm2 * vol / (2.0 * mat[kSphMatShear - 1]);
+#pragma omp parallel if (ns > kParallelSph)
+  {
+    LengthMemo memo;
+#pragma omp for schedule(dynamic, 256)
+    for (int32_t l = 1; l <= ns; ++l) {
+      const int32_t i = a.n_pre + l;
+      float* fo = &total[3 * static_cast<size_t>(l - 1)];
+      const float* fi = a.force + 4 * int64_t{i - 1};
+      for (int c = 0; c < 3; ++c) fo[c] = fi[c];
+      if (!in_play(a, i)) continue;
+      const int32_t k = rec[static_cast<size_t>(l - 1)];
+      const bool active = k != 0 && a.dens[l - 1] != 0.0f;
+      ParticleEnergy& e = own[static_cast<size_t>(l - 1)];
+      if (active) {
+        const SphSubdomain r = sph_subdomain(a.isph, k);
+        const double* mat = material_row(a, r);
+        // The elastic energies of the particle's volume m/rho at its current
+        // density: the pair forces work on that volume, so a particle whose
+        // summed density lies below the material density (at a free surface
+        // or a wall) books the energy the forces release from it.
+        const double vol = double{a.mass[i - 1]} / double{a.dens[l - 1]};
+        const double p = a.pres[i - 1];
+        e.vol = p * p * vol / (2.0 * mat[kSphMatBulk - 1]);
+        if (r.type != kSphFluidType) {
+          const float* S = a.stress + 6 * int64_t{l - 1};
+          const double vm2 =
+              1.5 * (double{S[0]} * S[0] + double{S[1]} * S[1] + double{S[2]} * S[2]) +
+              3.0 * (double{S[3]} * S[3] + double{S[4]} * S[4] + double{S[5]} * S[5]);
+          e.dev = vm2 * vol / (2.0 * mat[kSphMatShear - 1]);
+        }
+      }
+      const Candidates c = candidates(a, l);
+      const int64_t base = a.nb_offset[l - 1];
+      for (int64_t q = 0; q < c.total; ++q) {
+        const int32_t lj = c.j[q] - a.n_pre;
+        if (q < c.lower) {
+          if (!active) {
+            if (kept != nullptr) kept[base + q].any = false;
+            continue;
+          }
+          const ForcePair f = force_pair(a, records_of, l, lj, memo);
+          if (kept != nullptr) {
+            PairForce& k = kept[base + q];
+            k.any = f.any;
+            for (int m = 0; m < 3; ++m) k.f[m] = f.f[m];
+          }
+          if (!f.any) continue;
+          for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} + f.f[m]);
+          e.visc += f.visc;
+          e.work += f.work;
+        } else if (kept == nullptr) {
+          const ForcePair f = force_pair(a, records_of, lj, l, memo);
+          if (!f.any) continue;
+          for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - f.f[m]);
+        }
       }
     }
-    const Candidates c = candidates(a, l);
-    for (int64_t q = 0; q < c.total; ++q) {
-      const int32_t j = c.j[q];
-      if (q < c.lower) {
-        if (!active) continue;
-        const ForcePair f = force_pair(cx, i, j);
-        if (!f.any) continue;
-        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} + f.f[m]);
-        e.visc += f.visc;
-        e.work += f.work;
-      } else {
-        const ForcePair f = force_pair(cx, j, i);
-        if (!f.any) continue;
-        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - f.f[m]);
+  }
+  // With the kept pair forces, the higher partners follow in a second pass,
+  // in the same order as above.
+  if (kept != nullptr) {
+#pragma omp parallel for schedule(dynamic, 256) if (ns > kParallelSph)
+    for (int32_t l = 1; l <= ns; ++l) {
+      if (!in_play(a, a.n_pre + l)) continue;
+      float* fo = &total[3 * static_cast<size_t>(l - 1)];
+      const Candidates c = candidates(a, l);
+      const int64_t base = a.nb_offset[l - 1];
+      for (int64_t q = c.lower; q < c.total; ++q) {
+        const PairForce& k = kept[a.nb_mirror[base + q]];
+        if (!k.any) continue;
+        for (int m = 0; m < 3; ++m) fo[m] = to_f(double{fo[m]} - k.f[m]);
       }
     }
   }
@@ -758,7 +1006,8 @@ void particle_sph_(double& elastic_deviatoric, double& elastic_volumetric, doubl
   if (a.n_sph <= 0 || a.cmat_sph == nullptr) return;
   int32_t ns = a.n_sph;
   particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start, a.list, ns);
-  SphNeighbours nb;
+  // The lists keep their storage from cycle to cycle.
+  static SphNeighbours nb;
   particle_sph_neighbours_(a, nb);
   if (mode == 1) {
     particle_sph_density_(a);

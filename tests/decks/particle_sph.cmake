@@ -3,7 +3,10 @@
 # its parameters:
 # - a compressed MAT_FLUID column released against a box face: the release
 #   wave at sqrt(K/rho), the floor force p0 A, the energy kept, the history
-#   files alike at 1 and 4 threads.
+#   files alike at 1 and 4 threads;
+# - a MAT_METAL slug moved by INITIAL_VELOCITY onto a fixed plate: the SPH
+#   impulse booked on the plate equals the particles' momentum change, the
+#   plastic work grows, the history files alike at 1 and 4 threads.
 set(_sph ${KESTROM_DECKS}/particles)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -12,7 +15,7 @@ else()
   set(_sph_python python3)
 endif()
 
-foreach(case fluid_column)
+foreach(case fluid_column metal_slug)
   add_test(NAME deck.particle_sph.${case}
            COMMAND ${_sph_python} ${_sph}/run_sph_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.particle_sph.${case} PROPERTIES TIMEOUT 300

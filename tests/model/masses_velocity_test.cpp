@@ -297,6 +297,33 @@ TEST_F(ParticleVelocity, AddedVelocityCountsTheEnergyChange) {
   EXPECT_DOUBLE_EQ(rg(kParticleDomainEnergyInput), 0.5 * 2.0 * (4 * 1.0 + (4.0 - 1.0)));
 }
 
+// Outside part mode the SPH particles after the soil take the velocity too;
+// a reserved slot out of play takes none and adds no energy.
+TEST_F(ParticleVelocity, SphParticlesTakeItReservedSlotsDoNot) {
+  block(kHexl, 1, 1, 1);
+  build();
+  domain(false);
+  std::vector<int32_t> idata(40, 0);
+  idata[0] = 0, idata[1] = 2, idata[2] = 1, idata[3] = 2;  // HE 1-2, soil 3, SPH 4-5
+  idata[31] = 1;                                          // the soil counts
+  put(slot::ip_pdomain_idata, idata);
+  std::vector<int32_t> leak(5, 0);
+  leak[4] = 1;  // SPH slot 5 reserved
+  put(slot::ip_pdomain_leak, leak);
+  initial_velocity({.type = -7, .entity = 0, .v0 = {1, 0, 0}});
+  init_velocity_(2);
+  for (int p = 1; p <= 5; ++p)
+    EXPECT_EQ(particle_vx(p), p == 5 ? 0.0f : (p == 3 ? 2.0f : 1.0f)) << "particle " << p;
+  EXPECT_DOUBLE_EQ(rg(kParticleDomainEnergyInput), 0.5 * 2.0 * (3 * 1.0 + (4.0 - 1.0)));
+  // Without the soil (word 32 off) the SPH range still takes it, the soil not.
+  for (int p = 1; p <= 5; ++p) db_at(slot::ip_pdomain_velo, 4LL * (p - 1) + 1) = 0.0f;
+  idata[31] = 0;
+  put(slot::ip_pdomain_idata, idata);
+  init_velocity_(2);
+  for (int p = 1; p <= 5; ++p)
+    EXPECT_EQ(particle_vx(p), p == 3 || p == 5 ? 0.0f : 1.0f) << "particle " << p;
+}
+
 TEST_F(ParticleVelocity, UnknownParticlePartStops) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   block(kHexl, 1, 1, 1);

@@ -14,11 +14,24 @@ the stored energy p0^2 V/(2K) has turned into kinetic energy. The energy of
 the particles (kinetic, elastic, viscous damping and what the box faces took)
 stays that of the start, and the history files are alike at 1 and 4 threads.
 
+metal_slug: a MAT_METAL slug given its speed by INITIAL_VELOCITY strikes a
+fixed plate (contact type 1) and springs back. What the plate takes is what
+the particles lose: the SPH impulse booked on the plate in
+"particle_contact.out" plus the particles' momentum stays the momentum of
+the start (1e-4 of it) at every row outside the impact. The contact rows are
+written by the output stage before the particle contact of their cycle, the
+particle rows at the end of the particle step, so during the impact a row
+of the particles holds the impulse of one cycle more than the contact row
+of the same time: there the two differ by less than the impulse booked up to
+the next row. The slug yields, so its plastic work grows above 0, and the
+history files are alike at 1 and 4 threads.
+
 Columns of "particle_domain.out" (0-based): 0 time, ..., 10 SPH kinetic
 energy (with the velocities of held particles before they are held), 11 SPH
 elastic energy, 12 SPH damping work, 13 SPH plastic work, 15 Wcont, 25..27
 SPH momentum. Columns of "particle_sub_domain.out": 0 time, 1 id, 2 mass,
-..., 6..8 momentum, 9 kinetic energy (after holding).
+..., 6..8 momentum, 9 kinetic energy (after holding). Columns of
+"particle_contact.out": 0 time, 1 part id, ..., 14..16 SPH impulse.
 
 usage: run_sph_case.py <kestrom> <case>
 """
@@ -28,7 +41,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from scratch_runs import check, run_deck_ok  # noqa: E402
+from scratch_runs import check, hex_block, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
 
 RHO, BULK = 1000.0, 2.2e9
@@ -53,14 +66,13 @@ def column_deck(p0=1.0e6, width=0.05, length=0.5, count=6000, termination=4.5e-4
         "*END"]) + "\n"
 
 
-def run_both(exe, text, folder):
-    """The run at 1 and at 4 threads; both history files byte for byte alike."""
+def run_both(exe, text, folder, names=("particle_domain.out", "particle_sub_domain.out")):
+    """The run at 1 and at 4 threads; the history files byte for byte alike."""
     files = {}
     for threads in (1, 4):
         sub = os.path.join(folder, "t%d" % threads)
         run_deck_ok(exe, text, sub, "sph.k", threads=threads)
-        files[threads] = {name: open(os.path.join(sub, name)).read()
-                          for name in ("particle_domain.out", "particle_sub_domain.out")}
+        files[threads] = {name: open(os.path.join(sub, name)).read() for name in names}
     for name in files[1]:
         check(files[1][name] == files[4][name], "%s differs at 1 and 4 threads" % name)
     return os.path.join(folder, "t4")
@@ -96,7 +108,72 @@ def fluid_column(exe, folder):
     check(sub[top][9] > 0.85 * e0, "kinetic energy %.4e of %.4e" % (sub[top][9], e0))
 
 
-CASES = {"fluid_column": fluid_column}
+SLUG_SPEED = 100.0
+
+
+def slug_deck(contact_type=1, termination=8.0e-5, count=1000):
+    """A steel slug (MAT_METAL, yield 300 MPa, hardening to 800 MPa at a
+    plastic strain of 1) of 0.02 x 0.02 x 0.03 at z 0.0005..0.0305 moving
+    down at SLUG_SPEED onto the top face z = 0 of a fixed steel plate, the
+    part with ID 1, in an open particle domain."""
+    def position(i, j, k):
+        return (-0.02 + 0.04 * i / 4, -0.02 + 0.04 * j / 4, -0.01 + 0.01 * k)
+    nodes, elements, _ = hex_block((4, 4, 1), position, 1)
+    return "\n".join([
+        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
+        "*OUTPUT", "1.0, 1.0e-6, 0.0",
+        "*MAT_ELASTIC", "1, 7850.0, 2.1e11, 0.3",
+        "*PART", '"plate"', "1, 1", "*ELEMENT_SOLID"] + elements + ["*NODE"] + nodes + [
+        "*BC_MOTION", "6, 1, 7, 0", "0, 0",
+        "*CURVE", "7", "0.0, 300.0e6", "1.0, 800.0e6",
+        "*MAT_METAL", '"steel"', "2, 7850.0, 2.0e11, 0.3, 0, 0, 0",
+        "7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0",
+        "*GEOMETRY_BOX", '"slug"', "         2         0",
+        "-0.01, -0.01, 0.0005, 0.01, 0.01, 0.0305",
+        "*PARTICLE_DOMAIN", "6, 1, %d, 0.0, -1.0e14, 0.0, 0.0, 0.0" % count,
+        "-0.03, -0.03, -0.001, 0.03, 0.03, 0.04",
+        "0, 0, 0, 0, 0, 0", "0.0, %d, 0" % contact_type,
+        "*PARTICLE_SPH", '"slug"', "1, 0", "2                            2", "0.0", "0.0",
+        "*INITIAL_VELOCITY", "9, 2, 0.0, 0.0, %.1f" % -SLUG_SPEED,
+        "*END"]) + "\n"
+
+
+def metal_slug(exe, folder):
+    out = run_both(exe, slug_deck(), folder,
+                   ("particle_domain.out", "particle_sub_domain.out", "particle_contact.out"))
+    domain = rows(os.path.join(out, "particle_domain.out"))
+    sub = rows(os.path.join(out, "particle_sub_domain.out"))
+    contact = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 1]
+    check(len(sub) == len(contact) and len(sub) > 60, "%d and %d rows" % (len(sub), len(contact)))
+    mass, p0 = sub[0][2], sub[0][8]
+    # INITIAL_VELOCITY moved every placed particle of the slug, none else (the
+    # rows carry five digits).
+    check(abs(p0 + mass * SLUG_SPEED) <= 5e-5 * mass * SLUG_SPEED,
+          "momentum at the start %.6e, expected %.6e" % (p0, -mass * SLUG_SPEED))
+    check(abs(sub[0][9] - 0.5 * mass * SLUG_SPEED ** 2) <= 5e-5 * 0.5 * mass * SLUG_SPEED ** 2,
+          "kinetic energy at the start %.6e" % sub[0][9])
+    quiet = 0
+    for k, (s, c) in enumerate(zip(sub, contact)):
+        check(s[0] == c[0], "rows at %g and %g" % (s[0], c[0]))
+        later = contact[min(k + 1, len(contact) - 1)]
+        for a in range(3):
+            change = s[6 + a] - sub[0][6 + a]
+            lag = abs(later[14 + a] - c[14 + a])
+            allowed = 1e-4 * abs(p0) + lag
+            check(abs(change + c[14 + a]) <= allowed,
+                  "t = %g, axis %d: momentum change %.6e, impulse on the plate %.6e"
+                  % (s[0], a, change, c[14 + a]))
+        quiet += all(later[14 + a] == c[14 + a] for a in range(3))
+    check(quiet > 30, "%d rows outside the impact" % quiet)
+    taken = contact[-1][16]
+    check(taken < -abs(p0), "the plate took %.4e of %.4e: the slug does not spring back"
+          % (taken, p0))
+    plastic = [d[13] for d in domain]
+    check(plastic[-1] > 0.0 and max(plastic) > 0.05 * sub[0][9],
+          "plastic work %s of %.4e" % (plastic[-1], sub[0][9]))
+
+
+CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "sph"))
