@@ -506,7 +506,12 @@ void solid_2_particles_b_(int32_t index, int32_t cls) {
   // 2. Part: one that converts nothing leaves its eroded elements as they are.
   const int32_t part = element_pid_(index, cls);
   if (part < 1 || part_real(part, kPartParticles) == 0.0) return;
-  if (released || !convert_element(index, cls, part)) keep_share(index, cls);
+  if (released || !convert_element(index, cls, part)) {
+    keep_share(index, cls);
+    // An element brought back after a conversion that now erodes without
+    // particles keeps its share in the balance: its old mark goes.
+    if (const int64_t k = conversion_mark(index, cls); k > 0) db_at(slot::ip_perode_idata, k) = 0;
+  }
 }
 
 namespace {

@@ -648,3 +648,33 @@ TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
     EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, n % 3 == 1) << n;
   }
 }
+
+// An element brought back after its conversion that erodes again with its
+// pool full makes no particles: the balance counts its share as eroded
+// motion, as for any eroded element that was not converted.
+TEST_F(SolidToParticles, ElementBroughtBackErodesWithItsShare) {
+  const Shape& hex = kShapes[0];
+  build(deck(hex, "500.0", kOpen));
+  move_nodes(hex.nodes, {3.0, -2.0, 1.5}, {});
+  erode_element_(1, hex.cls, 6);
+  ASSERT_GT(live().count, 0);
+  ASSERT_TRUE(element_converted_(1, hex.cls));
+  const auto eroded = [&]() {
+    compute_energies_(0);
+    return std::array<double, 4>{db_at(slot::ip_part_rdata, 19), db_at(slot::ip_part_rdata, 80),
+                                 db_at(slot::ip_part_rdata, 81), db_at(slot::ip_part_rdata, 82)};
+  };
+  for (const double w : eroded()) EXPECT_EQ(w, 0.0);
+  set_failure_flag_(1, hex.cls, 0);
+  move_nodes(hex.nodes, {3.0, -2.0, 1.5}, {});
+  for (int64_t j = pool_first(); j <= pool_last(); ++j) db_at(slot::ip_pdomain_active, j) = 1;
+  double m = 0.0, k = 0.0;
+  std::array<double, 3> p{};
+  element_sums(hex.cls, m, p, k);
+  erode_element_(1, hex.cls, 6);
+  ASSERT_EQ(element_fail_(1, hex.cls), 1);
+  EXPECT_FALSE(element_converted_(1, hex.cls));
+  const std::array<double, 4> w = eroded();
+  EXPECT_NEAR(w[0], k, 1e-9 * k);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(w[1 + c], p[c], 1e-9 * std::fabs(p[c])) << c;
+}
