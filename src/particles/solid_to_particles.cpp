@@ -494,7 +494,12 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
   }
   const int32_t type = m_index >= 1 ? mat_type_(m_index) : 0;
   const double share = type == kMaterialLeeTarver ? 0.2 : double{0.2f};
-  correct_converted_particles(created, kick, e.m, e.momentum, e.kinetic, energy, share, soil);
+  // Soil particles sample the element's velocity field inside it and so
+  // start with less kinetic energy than its nodes had: what they fall short
+  // of is dissipated in the conversion and joins the part's internal work.
+  const double shortfall =
+      correct_converted_particles(created, kick, e.m, e.momentum, e.kinetic, energy, share, soil);
+  db_at(slot::ip_part_rdata, 1000LL * (part - 1) + kPartInternalEnergy) += shortfall;
   return true;
 }
 
@@ -596,7 +601,8 @@ void correct_explosive(const std::vector<double>& m, Velocities& v, Velocities w
 }
 
 // Soil particles: the element's momentum, then its kinetic energy by the
-// blend towards the mean velocity where one admits it.
+// blend towards the mean velocity where one admits it (the blend only lowers
+// the kinetic energy).
 void correct_soil(const std::vector<double>& m, Velocities& v, double m_e,
                   const std::array<double, 3>& p_e, double k_e) {
   const size_t n = m.size();
@@ -628,10 +634,10 @@ void correct_soil(const std::vector<double>& m, Velocities& v, double m_e,
 
 }  // namespace
 
-void correct_converted_particles(const std::vector<int64_t>& created,
-                                 const std::vector<std::array<double, 3>>& kick, double m_e,
-                                 const std::array<double, 3>& p_e, double k_e, double energy,
-                                 double share, bool soil) {
+double correct_converted_particles(const std::vector<int64_t>& created,
+                                   const std::vector<std::array<double, 3>>& kick, double m_e,
+                                   const std::array<double, 3>& p_e, double k_e, double energy,
+                                   double share, bool soil) {
   const size_t n = created.size();
   std::vector<double> m(n);
   Velocities v(n);
@@ -654,13 +660,21 @@ void correct_converted_particles(const std::vector<int64_t>& created,
     for (size_t i = 0; i < n; ++i)
       db_at(slot::ip_pdomain_eint, created[i]) = static_cast<float>(heat[i]);
   }
+  double kinetic = 0.0;  // of the stored particles, as the balance reads them
   for (size_t i = 0; i < n; ++i) {
     const int64_t j = created[i];
-    db_at(slot::ip_pdomain_mass, j) = static_cast<float>(m[i]);
+    float& mass = db_at(slot::ip_pdomain_mass, j);
+    mass = static_cast<float>(m[i]);
     float* velo = &db_at(slot::ip_pdomain_velo, int64_t{kVeloWords} * (j - 1) + 1);
-    for (int c = 0; c < 3; ++c) velo[c] = static_cast<float>(v[i][c]);
+    double vv = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      velo[c] = static_cast<float>(v[i][c]);
+      vv += double{velo[c]} * velo[c];
+    }
     velo[3] = static_cast<float>(m[i]);
+    kinetic += 0.5 * double{mass} * vv;
   }
+  return soil ? std::max(0.0, k_e - kinetic) : 0.0;
 }
 
 }  // namespace pdomain

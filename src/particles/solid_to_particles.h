@@ -35,9 +35,10 @@ double soil_energy_root(double kinetic, double a, double b, double c, bool& fini
 // `energy` as internal energy, and the kicks (unit directions) without net
 // momentum and without work against that motion, scaled to share/2 of
 // `energy`: their kinetic and internal energy add up to k_e + energy.
-void correct_converted_particles(const std::vector<int64_t>& created,
-                                 const std::vector<std::array<double, 3>>& kick, double m_e,
-                                 const std::array<double, 3>& p_e, double k_e, double energy,
-                                 double share, bool soil);
+// Returns the kinetic energy soil particles fall short of k_e (0 otherwise).
+double correct_converted_particles(const std::vector<int64_t>& created,
+                                   const std::vector<std::array<double, 3>>& kick, double m_e,
+                                   const std::array<double, 3>& p_e, double k_e, double energy,
+                                   double share, bool soil);
 
 }  // namespace pdomain

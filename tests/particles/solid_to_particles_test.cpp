@@ -160,7 +160,8 @@ const char* kOpen = "0, 0, 0, 0, 0, 0";
 
 // Soil: translating, the particles carry M, M v and 1/2 M |v|^2; spinning
 // about a point, M and the element's momentum, while their kinetic energy
-// (smaller than the nodes', being nearer the middle) is left as it is.
+// (smaller than the nodes', being nearer the middle) is left as it is and
+// what it falls short of the nodes' joins the part's internal work.
 TEST_F(SolidToParticles, SoilCarriesMassMomentumAndEnergy) {
   for (const Shape& shape : kShapes) {
     for (bool spin : {false, true}) {
@@ -174,6 +175,8 @@ TEST_F(SolidToParticles, SoilCarriesMassMomentumAndEnergy) {
       std::array<double, 3> p{};
       element_sums(shape.cls, m, p, k);
       ig(pdomain::kNewParticlesFlag) = 0;
+      double& work = db_at(slot::ip_part_rdata, 12);
+      work = 0.75;
       solid_2_particles_(1, shape.cls);
       const Sums s = live();
       EXPECT_EQ(ig(pdomain::kNewParticlesFlag), 1);
@@ -182,9 +185,11 @@ TEST_F(SolidToParticles, SoilCarriesMassMomentumAndEnergy) {
       EXPECT_NEAR(s.mass, m, 1e-6 * m);
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(s.momentum[c], p[c], 1e-6 * s.speed_mass);
       if (spin)
-        EXPECT_LT(s.kinetic, k);
+        EXPECT_LT(s.kinetic, 0.9 * k);
       else
         EXPECT_NEAR(s.kinetic, k, 1e-6 * k);
+      // The element's kinetic energy is kept: on the particles, or as work.
+      EXPECT_NEAR(s.kinetic + (work - 0.75), k, 1e-6 * k);
       // Every node of the converted element is marked.
       for (int32_t n = 1; n <= shape.nodes; ++n) EXPECT_EQ(db_at(slot::ip_perode_node, n), 1);
       TearDown();
