@@ -724,6 +724,47 @@ def hinge(exe, work):
     print("hinge: the plastic angle stays beyond the yield curvature only")
 
 
+def hinge_energy(exe, work):
+    """A free bar of two bending trusses set swinging, its middle node at
+    v, its ends at -v / 2 (no momentum), keeps its energy: the balance
+    stays at the initial kinetic energy while the hinge bends and springs
+    back (elastic) and while it yields, the moment's work then staying in
+    the bar's plastic work."""
+    length, sy = 0.1, 4e8
+    t_end = 2e-3
+    for case, speed in (("elastic", 2.0), ("plastic", 20.0)):
+        # A tenth of the stable step, so that the kinetic energy of the
+        # half steps and the bending energy of the full steps meet within
+        # 1e-3 of the energy.
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.09" % t_end,
+                 "*OUTPUT", "1.0, %.17g, 0.0" % (t_end / 100)] + rebar_material(
+                     yield_stress=sy, bend=1) + [
+            "*PART", '"bar"', "2, 2, 0, %.17g" % D, "*NODE",
+            "1, 0.0, 0.0, 0.0", "2, %.17g, 0.0, 0.0" % length, "3, %.17g, 0.0, 0.0" % (2 * length),
+            "*ELEMENT_REBAR", "1, 2, 1, 2, 0", "2, 2, 2, 3, 0",
+            "*INITIAL_VELOCITY", "0, 2, 0.0, %.17g, 0.0" % speed,
+            "*INITIAL_VELOCITY", "0, 1, 0.0, %.17g, 0.0" % (-0.5 * speed),
+            "*INITIAL_VELOCITY", "0, 3, 0.0, %.17g, 0.0" % (-0.5 * speed), "*END", ""]
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, "\n".join(lines), folder, "swing.k")
+        mass = RHO_S * AREA * length
+        kinetic = 0.5 * (mass * speed ** 2 + 2 * 0.5 * mass * (0.5 * speed) ** 2)
+        energy = rows(os.path.join(folder, "energy.out"))
+        # The start row has no rebar velocity update behind it yet.
+        worst = max(abs(r[-1] - kinetic) for r in energy[1:])
+        check(worst <= 1e-2 * kinetic, "%s: the balance moves by %.3g of %.3g J" %
+              (case, worst, kinetic))
+        low = min(r[7] for r in energy)
+        check(low <= 0.5 * kinetic, "%s: the kinetic energy falls only to %g of %g" %
+              (case, low, kinetic))
+        plastic = rebar_rows(folder)[-1][R_WP]
+        if case == "elastic":
+            check(plastic == 0.0, "plastic work %g below the yield curvature" % plastic)
+        else:
+            check(plastic >= 0.1 * kinetic, "plastic work %g of %g J" % (plastic, kinetic))
+    print("hinge_energy: the balance holds while the hinge bends, elastic and plastic")
+
+
 def critical_truss(exe, work):
     """The part row of a bar names, as the element with the smallest step,
     the truss of that step by its element ID, the step being the bar's
@@ -792,6 +833,6 @@ if __name__ == "__main__":
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
-                   "gpu_switch": gpu_switch, "hinge": hinge,
+                   "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
                    "critical_truss": critical_truss, "continued_failed": continued_failed},
                   "rebar_run"))
