@@ -366,6 +366,21 @@ void rebar_update_velo_1_() {
 
 }  // namespace rebar
 
+void rebar_start_kinetic_energy_() {
+  if (ig(kRebarTrussCount) < 1) return;
+  const double* velo = db_view(slot::ip_node_velo).data();
+  const double* mass = db_view(slot::ip_node_mass).data();
+  rg(kRebarEnergyFirst + 3) = 0.0;
+  for (int32_t p = 1; p <= rebar::parts(); ++p) rebar::rglob(p, 2) = 0.0;
+  for (int32_t r = 1; r <= rebar::nodes(); ++r) {
+    const int32_t g = rebar::inode(r, rebar::kNodeIndex);
+    const double* v = &velo[3 * (g - 1)];
+    const double kinetic = 0.5 * mass[g - 1] * dot_(v, v);
+    rg(kRebarEnergyFirst + 3) += kinetic;
+    rebar::rglob(rebar::inode(r, rebar::kNodePart), 2) += kinetic;
+  }
+}
+
 void rebar_transfer_forces_() {
   if (ig(kRebarTrussCount) < 1) return;
   timer_start_(kClockInternalForces);

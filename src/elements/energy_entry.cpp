@@ -433,6 +433,7 @@ void element_pass(double* rdata) {
   // Step 5: rebar. The first definition of a part sets its internal energy,
   // later ones add theirs.
   const int32_t rebars = ig(kRebarGroupCount);
+  if (rebars > 0 && d.at_start) rebar_start_kinetic_energy_();
   if (rebars > 0) {
     std::vector<char> assigned(ig(kPartCount) + 1, 0);
     for (int32_t k = 1; k <= rebars; ++k) {

@@ -24,8 +24,9 @@ projectile  the run ends at its end time with exit 0; the energy balance
             "d=", the final dump is bitwise the whole run's and rebar.out,
             sensor_rebar.out and merge.out end with the whole run's rows;
             the keyword restart with its rebar and merge files is written at
-            every dump, and a new run from the first of them runs to its end
-            with the written truss states and as many ties.
+            every dump, and a new run from the first of them (with its
+            velocity file) runs to its end with the written truss states, as
+            many ties and the dump's part momenta and kinetic energies.
 blast       the air blast on the slab with its liner: the run ends at its end
             time with exit 0; the energy balance stays within LIMIT_BLAST of
             the blast's work; the centre of the back face deflects away from
@@ -263,7 +264,7 @@ def tied_count(cells):
     return (2 * nt + 1) * (4 * nz + 1)
 
 
-def keyword_restart_run(exe, one, folder, tied):
+def keyword_restart_run(exe, one, folder, tied, dump_time):
     """A new run from the keyword restart of the first dump (the state deck
     with its rebar and merge files, after the deck's material, part and
     command cards; the bars and the fine zone's tie come from the files): it
@@ -286,6 +287,9 @@ def keyword_restart_run(exe, one, folder, tied):
         with open(os.path.join(one, "kestrom_state%s1.k" % kind)) as f:
             restart[kind] = [l.rstrip("\n") for l in f if l.strip() != "*END"]
         lines += restart[kind]
+    # The node velocities, written beside the state deck, are read back by
+    # naming their file.
+    lines += ["*INCLUDE_BINARY", "kestrom_state_velo1.bin"]
     os.makedirs(folder)
     for name in os.listdir(one):
         if name.startswith("kestrom_state") and name.endswith("1.bin"):
@@ -325,7 +329,35 @@ def keyword_restart_run(exe, one, folder, tied):
                   "truss %d word %d written as %g, dumped %g" % (row[0], word, row[column], want))
     ties = sum(1 for l in restart["_merge"] if l.strip() and not l.startswith("*"))
     check(ties == tied, "the merge file ties %d nodes, the whole run %d" % (ties, tied))
-    return len(states), ties
+    moved = start_motion(one, folder, dump_time)
+    return len(states), ties, moved
+
+
+def start_motion(one, folder, dump_time):
+    """The new run starts with the node velocities of the dump: the
+    momentum of every solid part in its first part.out row is the whole
+    run's at the dump (the state deck is written in the cycle after it,
+    so within 2e-3 of the model's momentum), and the kinetic energy of the
+    bars the whole run's within 2 %. Returns the largest relative
+    difference of the kinetic energies."""
+    whole = rows(os.path.join(one, "part.out"))
+    at = min((r[0] for r in whole), key=lambda t: abs(t - dump_time))
+    before = {int(r[1]): r for r in whole if r[0] == at}
+    after = {int(r[1]): r for r in rows(os.path.join(folder, "part.out")) if r[0] == 0.0}
+    check(sorted(before) == sorted(after), "parts %s and %s" % (sorted(before), sorted(after)))
+    total = math.sqrt(sum(v * v for v in before[0][15:18]))
+    check(total > 0.0, "the model stands still at the dump")
+    worst = 0.0
+    for part, r in before.items():
+        a = after[part]
+        gap = math.dist(r[15:18], a[15:18])
+        check(gap <= 2e-3 * total, "part %d starts with momentum %s, the dump's %s" %
+              (part, a[15:18], r[15:18]))
+        if r[6] > 0.0:
+            worst = max(worst, abs(a[6] - r[6]) / r[6])
+            check(abs(a[6] - r[6]) <= 2e-2 * r[6], "part %d starts with kinetic energy %g, "
+                  "the dump's %g" % (part, a[6], r[6]))
+    return worst
 
 
 def projectile(exe, generator, work):
@@ -341,14 +373,15 @@ def projectile(exe, generator, work):
     bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    trusses, ties = keyword_restart_run(exe, one, os.path.join(work, "again"), tied_count(int(CELLS)))
+    trusses, ties, moved = keyword_restart_run(exe, one, os.path.join(work, "again"),
+                                               tied_count(int(CELLS)), 0.5 * end)
     print("projectile: a new run from the keyword restart starts with the %d written truss "
-          "states and %d ties; %d bonded rebar nodes within %.2g element sizes of their host points; "
+          "states, %d ties and the dump's motion (kinetic energies within %.2g); %d bonded rebar nodes within %.2g element sizes of their host points; "
           "%d tied nodes within %.2g element sizes of their faces; "
           "impact energy %.0f J, balance within %.2f %%; residual velocity %.0f m/s; "
           "%d trusses yielded, peak plastic strain %.4f (near sensor %.2e); "
           "%d .out files and %d frames alike at 1 and 8 threads; continued run bitwise" %
-          (trusses, ties, bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
+          (trusses, ties, moved, bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
            facts["residual"],
            facts["yielded"], facts["peak_eps"], facts["near_eps"], outs, frames))
 
