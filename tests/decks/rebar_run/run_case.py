@@ -750,8 +750,7 @@ def hinge_energy(exe, work):
         mass = RHO_S * AREA * length
         kinetic = 0.5 * (mass * speed ** 2 + 2 * 0.5 * mass * (0.5 * speed) ** 2)
         energy = rows(os.path.join(folder, "energy.out"))
-        # The start row has no rebar velocity update behind it yet.
-        worst = max(abs(r[-1] - kinetic) for r in energy[1:])
+        worst = max(abs(r[-1] - kinetic) for r in energy)
         check(worst <= 1e-2 * kinetic, "%s: the balance moves by %.3g of %.3g J" %
               (case, worst, kinetic))
         low = min(r[7] for r in energy)
@@ -763,6 +762,19 @@ def hinge_energy(exe, work):
         else:
             check(plastic >= 0.1 * kinetic, "plastic work %g of %g J" % (plastic, kinetic))
     print("hinge_energy: the balance holds while the hinge bends, elastic and plastic")
+
+
+def contact_without_bars(exe, work):
+    """CONTACT_REBAR switched on in a model with a bar material and part
+    but no bars: the block runs to its end like any other."""
+    nodes, elements, _, _ = block_lines(cells=4)
+    lines = ["*KEYWORD", "*TIME", "1e-3, 0.0", "*OUTPUT", "1.0, 1e-4, 0.0",
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + [
+        "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, -1.0", "*CONTACT_REBAR", "1", "*END", ""]
+    run_deck_ok(exe, "\n".join(lines), work, "block.k")
+    print("contact_without_bars: the run ends at its end time")
 
 
 def critical_truss(exe, work):
@@ -834,5 +846,6 @@ if __name__ == "__main__":
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
                    "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
+                   "contact_without_bars": contact_without_bars,
                    "critical_truss": critical_truss, "continued_failed": continued_failed},
                   "rebar_run"))
