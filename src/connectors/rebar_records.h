@@ -23,6 +23,9 @@ inline constexpr int32_t kTrussCode = 200;   // element_pid_ and erosion
 inline constexpr double kUnlimited = 1e20;
 inline constexpr double kAreaFactor = 0.785398;  // A = 0.785398 d^2 at generation
 
+// Part record fields: 6-8 the momentum of the part's rebar nodes (kept with
+// the kinetic energy, field 2, by the velocity update).
+inline constexpr int kPartMomentum = 6;
 // Node record fields.
 inline constexpr int kNodeIndex = 2, kNodeHost = 3, kNodeHostClass = 4, kNodeJunction = 5,
                      kNodePart = 7, kNodeHostPart = 8, kNodeAnchor = 23, kNodeAnchorClass = 24,

@@ -400,6 +400,9 @@ std::vector<double>& restored_elastic() {
   return energy;
 }
 
+// Fields 6-8 of a rebar part's row: the momentum of its nodes.
+constexpr int kRebarPartMomentum = 6;
+
 // Steps 4 to 6: elastic energy, rebar and the element sums into the part
 // records.
 void element_pass(double* rdata) {
@@ -447,6 +450,12 @@ void element_pass(double* rdata) {
       assigned[p] = 1;
       w[kKineticEnergy] += r[1];
       w[kElasticEnergy] += r[2];
+      // The bars' momentum, in the sums that give the part's velocity and
+      // momentum.
+      for (int c = 0; c < 3; ++c) {
+        w[kVelocity + c] += r[kRebarPartMomentum - 1 + c];
+        w[kMomentum + c] += r[kRebarPartMomentum - 1 + c];
+      }
     }
   }
   // Step 6.
