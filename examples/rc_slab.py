@@ -392,6 +392,9 @@ def deck(argv=None):
     else:
         what = (f"$ A blunt 4340 steel cylinder ({PROJ_D * 1e3:g} mm x {PROJ_L * 1e3:g} mm, {4 * mass * 1e3:.0f} g) at {a.speed:g} m/s\n"
                 f"$ on the centre of the front face (quarter impact energy {energy / 1e3:.2f} kJ).")
+    force = ("\n$ - load_pressure.out: the blast's force on the front face, its loaded area"
+             "\n$   and work; until the supports feel the load, its time integral is the"
+             "\n$   z momentum of the all-parts row of part.out;") if a.blast else ""
     lines.append(f"""$ A {2 * HALF * 1e3:g} mm square, {H * 1e3:g} mm thick reinforced-concrete slab
 $ ({"MAT_CONCRETE_2021" if a.concrete2021 else "MAT_HJC_CONCRETE, eroding at damage 1"}), simply supported on its outer edges.
 {what}
@@ -410,7 +413,7 @@ $ - merge.out: the tied interfaces' forces; with --blast the liner's
 $   delaminated area and the delamination energy;
 $ - contact.out: the rebar row gives the bars' contact with the solid faces;
 $ - node.out: the centre of the back face (and with --blast the centre of
-$   the mid-plane) moves away from the front face;
+$   the mid-plane) moves away from the front face;{force}
 $ - energy.out: the balance stays within {"2" if a.blast else "3"} % of the {"external work" if a.blast else "impact energy"},
 $   the eroded, fracture, rebar and contact energies counted;
 $ - the result frames: records 1029-1031 give the bars (nodes, trusses,

@@ -30,6 +30,9 @@ void rebar_force_update_();
 void merge_fail_(int32_t phase);
 void rebar_transfer_forces_();
 void rebar_update_velo_();
+// The rebar parts' kinetic energy from the nodes' velocities as they stand,
+// for the output at the start of a run, before any velocity update.
+void rebar_start_kinetic_energy_();
 // Output services: bolt failure checks and rows (every cycle); rebar sensor
 // and rebar history rows (ASCII times).
 void bolt_failure_();

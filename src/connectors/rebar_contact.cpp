@@ -299,6 +299,8 @@ void contact_rebar_() {
   if (ig(kRebarContact) != 1) return;
   const int64_t n = ig(kNodeCount);
   std::fill_n(db_view(slot::ip_node_cforce).data(), 3 * n, 0.0);
+  // A model without bars has nothing to push out of the faces.
+  if (ig(kRebarNodeCount) < 1) return;
   timer_start_(kClockContactSetup);
   rebar::contact_rebar_1_();
   timer_stop_(kClockContactSetup);

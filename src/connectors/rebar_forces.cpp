@@ -226,8 +226,18 @@ void hinges(double* force) {
     const int32_t a = inode(c, kNodeHingeA), b = inode(c, kNodeHingeB);
     if (a == 0 || b == 0) continue;
     const int32_t ta = inode(c, kNodeHingeTrussA), tb = inode(c, kNodeHingeTrussB);
-    if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0))
+    const int32_t p = ta > 0 ? itruss(ta, kTrussPart) : inode(c, kNodePart);
+    if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0)) {
+      // The bending energy a hinge holds when one of its bars breaks is
+      // released into the part's work, as a breaking truss's strain energy.
+      const double held = rnode(c, kNodeHingeEnergy);
+      if (held != 0.0) {
+        rg(kRebarEnergyFirst + 2) += held;
+        rglob(p, 4) += held;
+        rnode(c, kNodeHingeEnergy) = 0.0;
+      }
       continue;
+    }
     const int32_t ga = inode(a, kNodeIndex), gb = inode(b, kNodeIndex), gc = inode(c, kNodeIndex);
     const rebar_law::HingeResult h = rebar_law::hinge(
         coord(ga), coord(gb), coord(gc), rnode(c, kNodeHingeYoung), rnode(c, kNodeHingeYield),
@@ -240,6 +250,11 @@ void hinges(double* force) {
     rnode(c, kNodeHingeAngle) = h.plastic_angle;
     rg(kRebarEnergyFirst + 2) += h.plastic_work;
     rg(kRebarEnergyFirst + 1) += h.elastic;
+    // The hinge's energies are the bar's: its part books them with the
+    // trusses', so that the energy balance counts the work of the moments.
+    rglob(p, 3) += h.elastic;
+    rglob(p, 4) += h.plastic_work;
+    rnode(c, kNodeHingeEnergy) = h.elastic;
   }
 }
 

@@ -23,6 +23,9 @@ inline constexpr int32_t kTrussCode = 200;   // element_pid_ and erosion
 inline constexpr double kUnlimited = 1e20;
 inline constexpr double kAreaFactor = 0.785398;  // A = 0.785398 d^2 at generation
 
+// Part record fields: 6-8 the momentum of the part's rebar nodes (kept with
+// the kinetic energy, field 2, by the velocity update).
+inline constexpr int kPartMomentum = 6;
 // Node record fields.
 inline constexpr int kNodeIndex = 2, kNodeHost = 3, kNodeHostClass = 4, kNodeJunction = 5,
                      kNodePart = 7, kNodeHostPart = 8, kNodeAnchor = 23, kNodeAnchorClass = 24,
@@ -30,6 +33,9 @@ inline constexpr int kNodeIndex = 2, kNodeHost = 3, kNodeHostClass = 4, kNodeJun
                      kNodeHingeTrussB = 28;
 inline constexpr int kNodeXi = 1, kNodeAnchorXi = 21, kNodeHingeAngle = 40, kNodeHingeYoung = 41,
                      kNodeHingeYield = 42, kNodeHingeDiameter = 43;
+// Bending energy a hinge held at its last update, released when a bar of it
+// breaks (a word of the node record that no other stage uses).
+inline constexpr int kNodeHingeEnergy = 46;
 // Truss record fields.
 inline constexpr int kTrussEnd1 = 1, kTrussEnd2 = 2, kTrussCurve = 3, kTrussPart = 6,
                      kTrussNode1 = 7, kTrussNode2 = 8, kTrussFailed = 9, kTrussPartId = 10,

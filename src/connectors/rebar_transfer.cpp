@@ -228,6 +228,13 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
 }
 
 // The host weights of a coupled node at its (relocated) natural coordinates.
+// The node's momentum into its rebar part's row.
+void add_momentum(int32_t r, const double* velo, const double* mass) {
+  const int32_t g = inode(r, kNodeIndex);
+  for (int c = 0; c < 3; ++c)
+    rglob(inode(r, kNodePart), kPartMomentum + c) += mass[g - 1] * velo[3 * (g - 1) + c];
+}
+
 void host_weights(int32_t r, HostWeights& w) {
   const int32_t cls = inode(r, kNodeHostClass);
   w.count = element_nodes_(inode(r, kNodeHost), cls, w.node);
@@ -317,7 +324,8 @@ void rebar_update_velo_1_() {
   const double* mass = db_view(slot::ip_node_mass).data();
   const double dt = rg(kTimeStep);
   rg(kRebarEnergyFirst + 3) = 0.0;
-  for (int32_t p = 1; p <= parts(); ++p) rglob(p, 2) = 0.0;
+  for (int32_t p = 1; p <= parts(); ++p)
+    for (int f : {2, kPartMomentum, kPartMomentum + 1, kPartMomentum + 2}) rglob(p, f) = 0.0;
   std::vector<double> kinetic(static_cast<size_t>(n), 0.0);
   // The hand-over of this cycle kept the weights of the linear hosts.
   const std::vector<NodeSlot>& s = slots();
@@ -361,10 +369,29 @@ void rebar_update_velo_1_() {
   for (int32_t r = 1; r <= n; ++r) {
     rg(kRebarEnergyFirst + 3) += kinetic[r - 1];
     rglob(inode(r, kNodePart), 2) += kinetic[r - 1];
+    add_momentum(r, velo, mass);
   }
 }
 
 }  // namespace rebar
+
+void rebar_start_kinetic_energy_() {
+  if (ig(kRebarTrussCount) < 1) return;
+  const double* velo = db_view(slot::ip_node_velo).data();
+  const double* mass = db_view(slot::ip_node_mass).data();
+  rg(kRebarEnergyFirst + 3) = 0.0;
+  for (int32_t p = 1; p <= rebar::parts(); ++p)
+    for (int f : {2, rebar::kPartMomentum, rebar::kPartMomentum + 1, rebar::kPartMomentum + 2})
+      rebar::rglob(p, f) = 0.0;
+  for (int32_t r = 1; r <= rebar::nodes(); ++r) {
+    const int32_t g = rebar::inode(r, rebar::kNodeIndex);
+    const double* v = &velo[3 * (g - 1)];
+    const double kinetic = 0.5 * mass[g - 1] * dot_(v, v);
+    rg(kRebarEnergyFirst + 3) += kinetic;
+    rebar::rglob(rebar::inode(r, rebar::kNodePart), 2) += kinetic;
+    rebar::add_momentum(r, velo, mass);
+  }
+}
 
 void rebar_transfer_forces_() {
   if (ig(kRebarTrussCount) < 1) return;

@@ -401,6 +401,9 @@ std::vector<double>& restored_elastic() {
   return energy;
 }
 
+// Fields 6-8 of a rebar part's row: the momentum of its nodes.
+constexpr int kRebarPartMomentum = 6;
+
 // Steps 4 to 6: elastic energy, rebar and the element sums into the part
 // records.
 void element_pass(double* rdata) {
@@ -434,6 +437,7 @@ void element_pass(double* rdata) {
   // Step 5: rebar. The first definition of a part sets its internal energy,
   // later ones add theirs.
   const int32_t rebars = ig(kRebarGroupCount);
+  if (rebars > 0 && d.at_start) rebar_start_kinetic_energy_();
   if (rebars > 0) {
     std::vector<char> assigned(ig(kPartCount) + 1, 0);
     for (int32_t k = 1; k <= rebars; ++k) {
@@ -447,6 +451,12 @@ void element_pass(double* rdata) {
       assigned[p] = 1;
       w[kKineticEnergy] += r[1];
       w[kElasticEnergy] += r[2];
+      // The bars' momentum, in the sums that give the part's velocity and
+      // momentum.
+      for (int c = 0; c < 3; ++c) {
+        w[kVelocity + c] += r[kRebarPartMomentum - 1 + c];
+        w[kMomentum + c] += r[kRebarPartMomentum - 1 + c];
+      }
     }
   }
   // Step 6.

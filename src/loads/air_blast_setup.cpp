@@ -7,13 +7,17 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "air_blast.h"
 #include "air_blast_internal.h"
 #include "database.h"
+#include "file_names.h"
 #include "globals.h"
 #include "keyword_ids.h"
+#include "load_history.h"
 #include "loads_internal.h"
 #include "logs.h"
 #include "mesh_access.h"
@@ -22,8 +26,10 @@
 #include "model/build_setup_services.h"
 #include "model_entry.h"
 #include "model_sets.h"
+#include "model_tables.h"
 #include "numerics.h"
 #include "tables.h"
+#include "text.h"
 
 namespace {
 
@@ -227,6 +233,7 @@ class AirBlastSetup {
   Vec grid_axis() const;
   void account();
   void finish(int32_t first_record);
+  void output_records(int32_t commands);
 
   int32_t pass_;
   std::span<int32_t> counts_;
@@ -524,6 +531,7 @@ void AirBlastSetup::account() {
     db_at(slot::ip_load_iface, b + 1) = r.face;
     db_at(slot::ip_load_iface, b + 2) = 0;
     db_at(slot::ip_load_iface, b + 3) = c_->ground;
+    db_at(slot::ip_load_iface, b + 8) = air_blast_output_record(c_->ordinal);
     db_at(slot::ip_load_iface, b + 9) = r.negative;
     db_at(slot::ip_load_rface, b + 1) = r.scale;
     db_at(slot::ip_load_rface, b + 2) = r.path;
@@ -583,6 +591,28 @@ void AirBlastSetup::run(int32_t& nrecords) {
   }
   finish(first_record);
   nrecords = checked_count(total_);
+  if (pass_ == 2) output_records(commands);
+}
+
+// Each command's load-output record and its line in the title table of
+// "load_pressure.out", which the pressure commands open when they exist.
+void AirBlastSetup::output_records(int32_t commands) {
+  const bool after_pressure = ig(kLoadPressureCount) > 0;
+  const bool history = after_pressure ? ig(kLogFilesFlag) != 0
+                                      : open_load_history(kUnitLoadPressure, kSlotLoadPressure);
+  for (int32_t i = 1; i <= commands; ++i) {
+    const int32_t id = command_record_integer(kw, i, 1);
+    db_at(slot::ip_load_ioutput, 10LL * (air_blast_output_record(i) - 1) + 1) = id;
+    if (!history) continue;
+    std::array<char, kLongTitleWidth> display{};
+    // The command's title (its 160-character field) cut to the table's 80.
+    const std::string title = blank_padded(
+        std::string_view(command_text(kw, 160LL * (i - 1) + 1, 160)).substr(0, 80), 80);
+    title_adjust_({title.data(), title.size()}, display, id, 80);
+    if (i == 1 && !after_pressure) load_title_table_head(kUnitLoadPressure);
+    load_title_table_line(kUnitLoadPressure, std::string_view(display.data(), 80), id, 80);
+  }
+  if (history) load_title_table_end(kUnitLoadPressure);
 }
 
 }  // namespace

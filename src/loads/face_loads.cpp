@@ -347,13 +347,18 @@ void record_totals(const Plan& p, const FaceLoadArrays& a, const MergeTables& me
   }
 }
 
-// Rows of "load_pressure.out": one per LOAD_PRESSURE command.
+// Rows of "load_pressure.out": one per LOAD_PRESSURE command, then one per
+// LOAD_AIR_BLAST command.
 void history_rows() {
   if (!load_history_row_due()) return;
   const int32_t first = ig(kLoadForceCount), commands = ig(kLoadPressureCount);
-  if (db_view(slot::ip_load_routput).size() < 10LL * (first + commands)) return;
-  for (int32_t i = 1; i <= commands; ++i) {
-    const int64_t b = 10LL * (first + i - 1);
+  std::vector<int64_t> records;
+  for (int32_t i = 1; i <= commands; ++i) records.push_back(first + i);
+  for (int32_t i = 1; i <= ig(kLoadAirBlastCount); ++i)
+    records.push_back(air_blast_output_record(i));
+  for (const int64_t o : records) {
+    if (db_view(slot::ip_load_routput).size() < 10LL * o) return;
+    const int64_t b = 10LL * (o - 1);
     const double* out = &db_at(slot::ip_load_routput, b + 1);
     const double f = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     fwrite_unit(kUnitLoadPressure, "(e13.6,i10,6e13.5)",
@@ -377,6 +382,10 @@ void apply_load_face_() {
   const int64_t first = ig(kLoadForceCount), commands = ig(kLoadPressureCount);
   for (int64_t o = first; o < first + commands && 10 * (o + 1) <= routput.size(); ++o)
     std::fill_n(routput.data() + 10 * o, 4, 0.0);
+  for (int32_t i = 1; i <= ig(kLoadAirBlastCount); ++i) {
+    const int64_t o = air_blast_output_record(i) - 1;
+    if (10 * (o + 1) <= routput.size()) std::fill_n(routput.data() + 10 * o, 4, 0.0);
+  }
 
   const int32_t nodes = ig(kNodeCount), faces = ig(kFaceCount);
   FaceLoadArrays a;

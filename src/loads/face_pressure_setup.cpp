@@ -105,7 +105,9 @@ void title_row(int32_t i, const PressureCard& c, int32_t commands) {
   title_adjust_({title.data(), title.size()}, display, c.id, 80);
   if (i == 1) load_title_table_head(kUnitLoadPressure);
   load_title_table_line(kUnitLoadPressure, std::string_view(display.data(), 80), c.id, 80);
-  if (i == commands) load_title_table_end(kUnitLoadPressure);
+  // The rows of the air-blast commands follow those of the pressure
+  // commands, and so do their title lines.
+  if (i == commands && ig(kLoadAirBlastCount) == 0) load_title_table_end(kUnitLoadPressure);
 }
 
 // Hides the faces the command's shadowing source cannot see; returns the

@@ -8,6 +8,8 @@
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
 #include "text.h"
 #include "units.h"
 
@@ -17,6 +19,11 @@ constexpr std::string_view kRuler =
 constexpr std::string_view kHead =
     "#                                      title                                       |   id   |";
 }  // namespace
+
+int32_t air_blast_output_record(int32_t ordinal) {
+  return ig(kLoadForceCount) + ig(kLoadPressureCount) + keyword_command_count(kKeywordLoadShear) +
+         ordinal;
+}
 
 bool open_load_history(int unit, int slot) {
   if (ig(kLogFilesFlag) == 0) return false;

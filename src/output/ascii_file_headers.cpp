@@ -264,7 +264,9 @@ Facts model_facts() {
   f.sph_sensor_flow = kw(kKeywordSphSensorFlow);
   f.add_mass = kw(kKeywordAddMass);
   f.load_force = kw(kKeywordLoadForce);
-  f.load_pressure = kw(kKeywordLoadPressure);
+  // The air-blast commands report their force in the file of the pressure
+  // loads.
+  f.load_pressure = kw(kKeywordLoadPressure) + kw(kKeywordLoadAirBlast);
   f.sph_pressure_loads = static_cast<int32_t>(db_capacity(kPoolI, slot::ip_sph_load_iface) / 100);
   f.glue_surface = kw(kKeywordConnectorGlueSurface);
   f.glue_line = kw(kKeywordConnectorGlueLine);

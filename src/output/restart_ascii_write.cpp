@@ -385,11 +385,16 @@ void write_state_file(std::span<const int32_t> part_flags, int64_t n) {
 }
 
 // The velocities of the masked nodes, from `node_velocities` (3 per node).
+// The velocities of the restart's nodes and of the rebar nodes that the
+// rebar file defines, so that a new run that reads the file back starts its
+// bars, also those no longer held by a host, at their speeds.
 void write_velocity_file(std::span<const int32_t> mask, std::span<const double> node_velocities) {
   std::vector<int32_t> ids;
   std::vector<double> velocities;
+  std::vector<char> rebar(mask.size(), 0);
+  mark_restart_rebar_nodes(rebar);
   for (int32_t n = 1; n <= static_cast<int32_t>(mask.size()); ++n) {
-    if (mask[n - 1] != 1) continue;
+    if (mask[n - 1] != 1 && rebar[n - 1] == 0) continue;
     ids.push_back(node_i2u_(n));
     const double* v = node_velocities.data() + 3 * static_cast<int64_t>(n - 1);
     velocities.insert(velocities.end(), v, v + 3);

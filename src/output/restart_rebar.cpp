@@ -27,7 +27,10 @@ int32_t rebar_node_index(int32_t r) {
 
 }  // namespace
 
-void write_restart_rebar_(int32_t unit) {
+namespace {
+
+// 1 for every rebar node (1-based) that ends a live truss.
+std::vector<char> live_ends() {
   const int32_t nodes = ig(kRebarNodeCount), trusses = ig(kRebarTrussCount);
   std::vector<char> live_end(static_cast<size_t>(nodes) + 1, 0);
   for (int32_t t = 1; t <= trusses; ++t) {
@@ -37,6 +40,24 @@ void write_restart_rebar_(int32_t unit) {
       if (r >= 1 && r <= nodes) live_end[r] = 1;
     }
   }
+  return live_end;
+}
+
+}  // namespace
+
+void mark_restart_rebar_nodes(std::span<char> marks) {
+  const int32_t nodes = ig(kRebarNodeCount);
+  if (nodes < 1) return;
+  const std::vector<char> live_end = live_ends();
+  for (int32_t r = 1; r <= nodes; ++r) {
+    const int32_t g = rebar_node_index(r);
+    if (live_end[r] && g >= 1 && g <= static_cast<int32_t>(marks.size())) marks[g - 1] = 1;
+  }
+}
+
+void write_restart_rebar_(int32_t unit) {
+  const int32_t nodes = ig(kRebarNodeCount), trusses = ig(kRebarTrussCount);
+  const std::vector<char> live_end = live_ends();
   write_restart_line_("*NODE", unit);
   for (int32_t r = 1; r <= nodes; ++r) {
     if (!live_end[r]) continue;

@@ -101,9 +101,11 @@ endforeach()
 # the energy balance, the bars yielding under the impact point within their
 # hardening curve, the projectile's residual velocity; one result at one and
 # eight threads; dumped at half the end time and continued with "d=",
-# bitwise. Under the air blast: the slab deflects away from the charge and
-# the liner delaminates within the energies of its bond.
-foreach(_rc_case projectile blast)
+# bitwise. Under the air blast: the slab deflects away from the charge, its
+# momentum follows the blast force's integral until the supports feel the
+# load, and the liner delaminates within the energies of its bond; with
+# MAT_CONCRETE_2021 the blast run keeps its energy balance.
+foreach(_rc_case projectile blast blast_concrete2021)
   add_test(NAME deck.example_rc_slab_${_rc_case}
            COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_rc_slab.py
                    $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/rc_slab.py ${_rc_case})

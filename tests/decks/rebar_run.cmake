@@ -20,7 +20,9 @@
 # at 1 and 4 threads, and gives the CPU rows with the GPU switch, and so
 # does a bar dumped after one of its trusses broke; a hinge between two
 # bending bars keeps a plastic angle after unloading only when bent beyond
-# the yield curvature; a bar's part row names its truss of the smallest step
+# the yield curvature, and a free bar swinging about its hinge keeps its
+# energy, elastic and yielding; CONTACT_REBAR in a model without bars runs
+# to its end; a bar's part row names its truss of the smallest step
 # by its element ID.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -32,7 +34,7 @@ endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
              pullout pullout_back pullout_curve contact_rest contact_exclusions restart_block continued
-             gpu_switch hinge critical_truss continued_failed)
+             gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

@@ -24,15 +24,23 @@ projectile  the run ends at its end time with exit 0; the energy balance
             "d=", the final dump is bitwise the whole run's and rebar.out,
             sensor_rebar.out and merge.out end with the whole run's rows;
             the keyword restart with its rebar and merge files is written at
-            every dump, and a new run from the first of them runs to its end
-            with the written truss states and as many ties.
+            every dump, and a new run from the first of them (with its
+            velocity file) runs to its end with the written truss states, as
+            many ties and the dump's part momenta and kinetic energies.
 blast       the air blast on the slab with its liner: the run ends at its end
             time with exit 0; the energy balance stays within LIMIT_BLAST of
             the blast's work; the centre of the back face deflects away from
             the charge; the liner delaminates (merge.out's delaminated area
             above 0) and the delamination energy lies between G times the
             delaminated area and G times the liner's tied area (GI = GII =
-            G). Threads and continuation as for the projectile.
+            G). Threads and continuation as for the projectile. A short run
+            of its first part with a row every cycle: until the load or its
+            first stress wave reaches the supports, the z momentum of slab,
+            bars and liner equals the time integral of the blast's force in
+            "load_pressure.out" within 1 % of the impulse.
+blast_concrete2021  the blast run with MAT_CONCRETE_2021: its end time, its
+            energy balance within LIMIT_BLAST of the blast's work, the
+            deflection and the liner's delamination as for the blast.
 
 usage: check_rc_slab.py <kestrom> <rc_slab.py> <case>
 """
@@ -263,7 +271,7 @@ def tied_count(cells):
     return (2 * nt + 1) * (4 * nz + 1)
 
 
-def keyword_restart_run(exe, one, folder, tied):
+def keyword_restart_run(exe, one, folder, tied, dump_time):
     """A new run from the keyword restart of the first dump (the state deck
     with its rebar and merge files, after the deck's material, part and
     command cards; the bars and the fine zone's tie come from the files): it
@@ -286,6 +294,9 @@ def keyword_restart_run(exe, one, folder, tied):
         with open(os.path.join(one, "kestrom_state%s1.k" % kind)) as f:
             restart[kind] = [l.rstrip("\n") for l in f if l.strip() != "*END"]
         lines += restart[kind]
+    # The node velocities, written beside the state deck, are read back by
+    # naming their file.
+    lines += ["*INCLUDE_BINARY", "kestrom_state_velo1.bin"]
     os.makedirs(folder)
     for name in os.listdir(one):
         if name.startswith("kestrom_state") and name.endswith("1.bin"):
@@ -325,7 +336,35 @@ def keyword_restart_run(exe, one, folder, tied):
                   "truss %d word %d written as %g, dumped %g" % (row[0], word, row[column], want))
     ties = sum(1 for l in restart["_merge"] if l.strip() and not l.startswith("*"))
     check(ties == tied, "the merge file ties %d nodes, the whole run %d" % (ties, tied))
-    return len(states), ties
+    moved = start_motion(one, folder, dump_time)
+    return len(states), ties, moved
+
+
+def start_motion(one, folder, dump_time):
+    """The new run starts with the node velocities of the dump: the
+    momentum of every solid part in its first part.out row is the whole
+    run's at the dump (the state deck is written in the cycle after it,
+    so within 2e-3 of the model's momentum), and the kinetic energy of the
+    bars the whole run's within 2 %. Returns the largest relative
+    difference of the kinetic energies."""
+    whole = rows(os.path.join(one, "part.out"))
+    at = min((r[0] for r in whole), key=lambda t: abs(t - dump_time))
+    before = {int(r[1]): r for r in whole if r[0] == at}
+    after = {int(r[1]): r for r in rows(os.path.join(folder, "part.out")) if r[0] == 0.0}
+    check(sorted(before) == sorted(after), "parts %s and %s" % (sorted(before), sorted(after)))
+    total = math.sqrt(sum(v * v for v in before[0][15:18]))
+    check(total > 0.0, "the model stands still at the dump")
+    worst = 0.0
+    for part, r in before.items():
+        a = after[part]
+        gap = math.dist(r[15:18], a[15:18])
+        check(gap <= 2e-3 * total, "part %d starts with momentum %s, the dump's %s" %
+              (part, a[15:18], r[15:18]))
+        if r[6] > 0.0:
+            worst = max(worst, abs(a[6] - r[6]) / r[6])
+            check(abs(a[6] - r[6]) <= 2e-2 * r[6], "part %d starts with kinetic energy %g, "
+                  "the dump's %g" % (part, a[6], r[6]))
+    return worst
 
 
 def projectile(exe, generator, work):
@@ -341,14 +380,15 @@ def projectile(exe, generator, work):
     bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    trusses, ties = keyword_restart_run(exe, one, os.path.join(work, "again"), tied_count(int(CELLS)))
+    trusses, ties, moved = keyword_restart_run(exe, one, os.path.join(work, "again"),
+                                               tied_count(int(CELLS)), 0.5 * end)
     print("projectile: a new run from the keyword restart starts with the %d written truss "
-          "states and %d ties; %d bonded rebar nodes within %.2g element sizes of their host points; "
+          "states, %d ties and the dump's motion (kinetic energies within %.2g); %d bonded rebar nodes within %.2g element sizes of their host points; "
           "%d tied nodes within %.2g element sizes of their faces; "
           "impact energy %.0f J, balance within %.2f %%; residual velocity %.0f m/s; "
           "%d trusses yielded, peak plastic strain %.4f (near sensor %.2e); "
           "%d .out files and %d frames alike at 1 and 8 threads; continued run bitwise" %
-          (trusses, ties, bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
+          (trusses, ties, moved, bars, bonded, tied, offset, facts["energy"], 100 * facts["worst"] / facts["energy"],
            facts["residual"],
            facts["yielded"], facts["peak_eps"], facts["near_eps"], outs, frames))
 
@@ -376,6 +416,42 @@ def check_blast_run(slab, folder, end):
                 delamination=work_d)
 
 
+def blast_momentum(exe, generator, slab, folder):
+    """The first part of the blast on its own, a row every cycle: until the
+    load or its first stress wave reaches the supports, the z momentum of
+    slab, bars and liner (part.out's all-parts row) equals the time integral
+    of the blast's z force (its row in "load_pressure.out") within 1 % of
+    the impulse by then. The load reaches the face next to the supports at
+    the arrival time of the free-field front ("load_air_blast_1.out") at
+    that face's distance from the charge, and its wave crosses the slab at
+    c = sqrt((K + 4 G / 3) / rho) of the concrete (K = pc / uc); the wave
+    from the centre, loaded first, runs HALF at c to them. Returns the
+    impulse, the end of the window and the largest difference."""
+    write_deck(generator, folder, ["--blast", "--cells", CELLS, "--end", "2e-4"])
+    run(exe, folder, 2)
+    c = slab.HJC
+    speed = math.sqrt((c["pc"] / c["uc"] + 4.0 * c["G"] / 3.0) / c["rho"])
+    h = slab.HALF / int(CELLS)
+    near = math.hypot(math.hypot(slab.HALF - 0.5 * h, 0.5 * h), slab.STANDOFF)
+    front = rows(os.path.join(folder, "load_air_blast_1.out"))
+    arrival = next(r[0] for r in front if r[1] >= near) - front[0][0]
+    window = min(arrival + slab.H / speed, slab.HALF / speed)
+    loads = rows(os.path.join(folder, "load_pressure.out"))
+    momentum = {r[0]: r[17] for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == 0}
+    integral, pairs = 0.0, []
+    for before, now in zip(loads, loads[1:]):
+        integral += 0.5 * (before[5] + now[5]) * (now[0] - before[0])
+        if now[0] <= window and now[0] in momentum:
+            pairs.append((now[0], momentum[now[0]], integral))
+    check(len(pairs) >= 20, "only %d rows before the supports feel the load" % len(pairs))
+    impulse = pairs[-1][2]
+    check(impulse < 0.0, "the blast pushes the slab towards the charge: %g N s" % impulse)
+    worst = max(abs(p - i) for _, p, i in pairs)
+    bad = [(t, p, i) for t, p, i in pairs if abs(p - i) > 0.01 * abs(impulse)]
+    check(not bad, "z momentum against the force integral (t, P, I): %s" % bad[:3])
+    return impulse, window, worst
+
+
 def blast(exe, generator, work):
     slab = generator_values(generator)
     end = slab.T_END[True]
@@ -390,15 +466,33 @@ def blast(exe, generator, work):
     bonded, bars = check_bonded(slab, one, int(CELLS))
     outs, frames = threads_and_continuation(
         exe, one, eight, cont, ("rebar.out", "sensor_rebar.out", "merge.out"))
-    print("blast: %d bonded rebar nodes within %.2g element sizes of their host points; "
+    impulse, window, worst = blast_momentum(exe, generator, slab, os.path.join(work, "impulse"))
+    print("blast: z momentum follows the blast force's integral within %.3g of %.4g N s up to "
+          "%.3g s; %d bonded rebar nodes within %.2g element sizes of their host points; "
           "external work %.1f J, balance within %.2f %%; centre deflection %.2f mm; "
           "delaminated %.4f m^2 of %.4f, energy %.2f J; %d .out files and %d frames alike at "
           "1 and 8 threads; continued run bitwise" %
-          (bars, bonded, facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
+          (worst, -impulse, window, bars, bonded, facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
            facts["area"], facts["tied"], facts["delamination"], outs, frames))
 
 
-CASES = {"projectile": projectile, "blast": blast}
+def blast_concrete2021(exe, generator, work):
+    """The blast run with MAT_CONCRETE_2021: it ends at its end time, its
+    energy balance stays within LIMIT_BLAST of the blast's work with the
+    bars' bending counted, and the liner delaminates within the energies of
+    its bond."""
+    slab = generator_values(generator)
+    end = slab.T_END[True]
+    write_deck(generator, work, ["--blast", "--concrete2021", "--cells", CELLS])
+    run(exe, work, 2)
+    facts = check_blast_run(slab, work, end)
+    print("blast_concrete2021: external work %.1f J, balance within %.2f %%; centre deflection "
+          "%.2f mm; delaminated %.4f m^2, energy %.2f J" %
+          (facts["work"], 100 * facts["worst"] / facts["work"], 1e3 * facts["deflection"],
+           facts["area"], facts["delamination"]))
+
+
+CASES = {"projectile": projectile, "blast": blast, "blast_concrete2021": blast_concrete2021}
 
 
 

@@ -724,6 +724,59 @@ def hinge(exe, work):
     print("hinge: the plastic angle stays beyond the yield curvature only")
 
 
+def hinge_energy(exe, work):
+    """A free bar of two bending trusses set swinging, its middle node at
+    v, its ends at -v / 2 (no momentum), keeps its energy: the balance
+    stays at the initial kinetic energy while the hinge bends and springs
+    back (elastic) and while it yields, the moment's work then staying in
+    the bar's plastic work."""
+    length, sy = 0.1, 4e8
+    t_end = 2e-3
+    for case, speed in (("elastic", 2.0), ("plastic", 20.0)):
+        # A tenth of the stable step, so that the kinetic energy of the
+        # half steps and the bending energy of the full steps meet within
+        # 1e-3 of the energy.
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.09" % t_end,
+                 "*OUTPUT", "1.0, %.17g, 0.0" % (t_end / 100)] + rebar_material(
+                     yield_stress=sy, bend=1) + [
+            "*PART", '"bar"', "2, 2, 0, %.17g" % D, "*NODE",
+            "1, 0.0, 0.0, 0.0", "2, %.17g, 0.0, 0.0" % length, "3, %.17g, 0.0, 0.0" % (2 * length),
+            "*ELEMENT_REBAR", "1, 2, 1, 2, 0", "2, 2, 2, 3, 0",
+            "*INITIAL_VELOCITY", "0, 2, 0.0, %.17g, 0.0" % speed,
+            "*INITIAL_VELOCITY", "0, 1, 0.0, %.17g, 0.0" % (-0.5 * speed),
+            "*INITIAL_VELOCITY", "0, 3, 0.0, %.17g, 0.0" % (-0.5 * speed), "*END", ""]
+        folder = os.path.join(work, case)
+        run_deck_ok(exe, "\n".join(lines), folder, "swing.k")
+        mass = RHO_S * AREA * length
+        kinetic = 0.5 * (mass * speed ** 2 + 2 * 0.5 * mass * (0.5 * speed) ** 2)
+        energy = rows(os.path.join(folder, "energy.out"))
+        worst = max(abs(r[-1] - kinetic) for r in energy)
+        check(worst <= 1e-2 * kinetic, "%s: the balance moves by %.3g of %.3g J" %
+              (case, worst, kinetic))
+        low = min(r[7] for r in energy)
+        check(low <= 0.5 * kinetic, "%s: the kinetic energy falls only to %g of %g" %
+              (case, low, kinetic))
+        plastic = rebar_rows(folder)[-1][R_WP]
+        if case == "elastic":
+            check(plastic == 0.0, "plastic work %g below the yield curvature" % plastic)
+        else:
+            check(plastic >= 0.1 * kinetic, "plastic work %g of %g J" % (plastic, kinetic))
+    print("hinge_energy: the balance holds while the hinge bends, elastic and plastic")
+
+
+def contact_without_bars(exe, work):
+    """CONTACT_REBAR switched on in a model with a bar material and part
+    but no bars: the block runs to its end like any other."""
+    nodes, elements, _, _ = block_lines(cells=4)
+    lines = ["*KEYWORD", "*TIME", "1e-3, 0.0", "*OUTPUT", "1.0, 1e-4, 0.0",
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + [
+        "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, -1.0", "*CONTACT_REBAR", "1", "*END", ""]
+    run_deck_ok(exe, "\n".join(lines), work, "block.k")
+    print("contact_without_bars: the run ends at its end time")
+
+
 def critical_truss(exe, work):
     """The part row of a bar names, as the element with the smallest step,
     the truss of that step by its element ID, the step being the bar's
@@ -792,6 +845,7 @@ if __name__ == "__main__":
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "restart_block": restart_block, "continued": continued,
-                   "gpu_switch": gpu_switch, "hinge": hinge,
+                   "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
+                   "contact_without_bars": contact_without_bars,
                    "critical_truss": critical_truss, "continued_failed": continued_failed},
                   "rebar_run"))
