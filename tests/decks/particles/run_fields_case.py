@@ -155,6 +155,20 @@ def sensors(exe, folder):
         check(n > 10000 and v[9] == 0.0 and v[10] == 0.0, "row %s" % row.strip())
 
 
+def empty_sph_sensor(exe, folder):
+    """An SPH sensor (sphere average) in a domain without SPH particles
+    writes its rows all the same: zeros and N = 0 at every output."""
+    sensor = ["*OUTPUT_SENSOR", '"no sph here"', "6, -9, 0.5, 0.5, 0.5, 0.2"]
+    one, four = run_both(exe, deck(5000, 1.0e-4, 1.0e-4, sensor), folder)
+    rows = data_lines(one, "sph_sensor.out")
+    check(rows == data_lines(four, "sph_sensor.out"), "SPH sensor rows differ between threads")
+    check(len(rows) >= 2, "%d SPH sensor rows" % len(rows))
+    for row in rows:
+        v = [float(x) for x in row.split()]
+        check(len(v) == 20 and int(v[1]) == 6, "row %s" % row.strip())
+        check(v[2:5] == [0.5, 0.5, 0.5] and all(x == 0.0 for x in v[5:]), "row %s" % row.strip())
+
+
 def drift_deck(speed, termination):
     """A slab of air (z 0.5..1.5 of a closed 1 x 1 x 2 box) carried at `speed`
     along z by a free hexahedron over it (the carrier, ID 3, which meets
@@ -287,6 +301,7 @@ def prescribed_errors(exe, folder):
 
 
 CASES = {"frames": frames, "burnt": burnt, "sensors": sensors, "drift": drift,
+         "empty_sph_sensor": empty_sph_sensor,
          "prescribed": prescribed, "prescribed_late": prescribed_late,
          "prescribed_errors": prescribed_errors}
 
