@@ -143,16 +143,17 @@ CellGrid pressure_grid(const float* domain_reals, int32_t particles) {
 // Cell sums of the pressure grid.
 struct CellSums {
   std::vector<double> momentum, gas_momentum;  // 3 per cell
-  std::vector<double> gas_mass, gas_mass2, other_mass, kinetic, gas_volume, solid_volume;
+  std::vector<double> gas_mass, other_mass, kinetic, gas_volume, solid_volume;
+  std::vector<int32_t> gas_count;
   explicit CellSums(int64_t cells)
       : momentum(3 * cells, 0.0),
         gas_momentum(3 * cells, 0.0),
         gas_mass(cells, 0.0),
-        gas_mass2(cells, 0.0),
         other_mass(cells, 0.0),
         kinetic(cells, 0.0),
         gas_volume(cells, 0.0),
-        solid_volume(cells, 0.0) {}
+        solid_volume(cells, 0.0),
+        gas_count(cells, 0) {}
 };
 
 CellSums cell_sums(const FieldArrays& a, const KindRanges& k, const CellGrid& g,
@@ -172,7 +173,7 @@ CellSums cell_sums(const FieldArrays& a, const KindRanges& k, const CellGrid& g,
     if (k.is_gas(i)) {
       for (int q = 0; q < 3; ++q) s.gas_momentum[3 * c + q] += m * v[q];
       s.gas_mass[c] += m;
-      s.gas_mass2[c] += m * m;
+      ++s.gas_count[c];
       s.kinetic[c] += 0.5 * m * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
       s.gas_volume[c] += r * r * r;
     } else {
@@ -183,11 +184,15 @@ CellSums cell_sums(const FieldArrays& a, const KindRanges& k, const CellGrid& g,
   return s;
 }
 
-// The share 1 - sum m^2 / M^2 (1 - 1/N for N equal masses) of a cell's gas
-// whose motion is not taken by the cell mean; 0 for a single particle.
+// The share 1 - 1/N of the thermal motion of a cell's N gas particles that
+// the cell mean leaves: with equal temperatures the kinetic energy about the
+// mass-weighted mean is (N - 1)/N of the thermal energy, whatever the masses.
+// 0 for a single particle. (A share from the masses, 1 - sum m^2 / M^2,
+// holds for equal masses only: a light and a heavy particle would multiply
+// the energy by the mass ratio.)
 double kept_fraction(const CellSums& s, int64_t c) {
-  const double m = s.gas_mass[c];
-  return m > 0.0 ? 1.0 - s.gas_mass2[c] / (m * m) : 0.0;
+  const int32_t n = s.gas_count[c];
+  return n > 1 ? 1.0 - 1.0 / n : 0.0;
 }
 
 // Thermal energy of a cell's gas: the kinetic energy relative to the cell's

@@ -133,7 +133,9 @@ void particle_domain_sensor_(int32_t mode) {
                   {clock.time, r.id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
                    v[10], r.count});
     }
-  if (ig(kSphSensorCount) < 1 || k.n_sph < 1) return;
+  // Without SPH particles a sphere or axis sensor still writes its rows
+  // (zeros, N = 0).
+  if (ig(kSphSensorCount) < 1) return;
   a.hist = bound(db_view(slot::ip_pdomain_hist));
   a.stress = bound(db_view(slot::ip_pdomain_stress));
   a.pres = bound(db_view(slot::ip_pdomain_pres));

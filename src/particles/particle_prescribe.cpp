@@ -40,7 +40,7 @@ constexpr double kAmbientTemperature = 293.0;  // K, not converted
 constexpr int32_t kRatioSteps = 200000;
 constexpr int32_t kScatterDraws = 100000;
 
-enum Mark : uint8_t { kNone = 0, kFree = 1, kInside = 2, kCopy = 3 };
+enum Mark : uint8_t { kNone = 0, kFree = 1, kInside = 2, kCopy = 3, kRemoved = 4 };
 
 double packing_factor(double x) { return 1.0 + 2.4 * x + 18.0 * x * x + 15.0 * x * x * x; }
 
@@ -102,6 +102,7 @@ void copy_particle(const PrescribeArrays& a, int32_t from, int32_t to) {
   a.xi[to - 1] = a.xi[from - 1];
   a.eint[to - 1] = a.eint[from - 1];
   a.rad[to - 1] = a.rad[from - 1];
+  if (a.tdeath != nullptr) a.tdeath[to - 1] = a.tdeath[from - 1];
   a.leak[to - 1] = kInPlay;
 }
 
@@ -128,7 +129,7 @@ void adjust_count(const PrescribeArrays& a, const PrescribeCommand& c, double s,
     for (int32_t i = 1; i <= a.n_air; ++i) {
       if (mark[i - 1] != kInside) continue;
       if (c.draw() <= 1.0 - s) {
-        mark[i - 1] = kFree;
+        mark[i - 1] = kRemoved;
         a.leak[i - 1] = kOutOfPlay;
       }
     }
@@ -169,6 +170,16 @@ int32_t particle_domain_prescribe_apply_(const PrescribeArrays& a, const Prescri
   std::vector<uint8_t> mark(static_cast<size_t>(a.n_air), kNone);
   const Survey sv = survey(a, c, mark);
   if (sv.inside == 0 || !(sv.mass > 0.0)) return 0;
+  auto energy_of = [&a](int32_t i) {
+    const float* v = a.velo + 4 * int64_t{i - 1};
+    return 0.5 * double{a.mass[i - 1]} *
+               (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]) +
+           double{a.eint[i - 1]};
+  };
+  double before = 0.0;
+  if (a.flux != nullptr)
+    for (int32_t i = 1; i <= a.n_air; ++i)
+      if (mark[i - 1] == kInside) before += energy_of(i);
   const double length = std::sqrt(c.direction[0] * c.direction[0] +
                                   c.direction[1] * c.direction[1] +
                                   c.direction[2] * c.direction[2]);
@@ -212,6 +223,16 @@ int32_t particle_domain_prescribe_apply_(const PrescribeArrays& a, const Prescri
     }
     a.eint[i - 1] = static_cast<float>(a.xi[i - 1] * 0.5 * a.mass[i - 1] * thermal2);
   }
+  if (a.flux != nullptr) {
+    // The gas left in play and the copies hold the energy after; the
+    // removed particles' energy has left with them.
+    double after = 0.0;
+    for (int32_t i = 1; i <= a.n_air; ++i) {
+      if (mark[i - 1] == kRemoved) a.eint[i - 1] = kEnergyMovedOut;
+      if (mark[i - 1] == kInside || mark[i - 1] == kCopy) after += energy_of(i);
+    }
+    *a.flux += before - after;
+  }
   return sv.inside;
 }
 
@@ -236,6 +257,9 @@ void particle_domain_prescribe_() {
   a.eint = db_view(slot::ip_pdomain_eint).data();
   a.xi = db_view(slot::ip_pdomain_xi).data();
   a.rad = db_view(slot::ip_pdomain_rad).data();
+  a.flux = &rg(kParticleEnergyFirst + 2);
+  const DbView<float> tdeath = db_view(slot::ip_pdomain_tdeath);
+  if (tdeath.size() >= a.n_air) a.tdeath = tdeath.data();
   const DbView<int32_t> element = db_view(slot::ip_pdomain_element);
   if (element.size() >= int64_t{kElementWords} * a.n_air) {
     const int32_t* e = element.data();

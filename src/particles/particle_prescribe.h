@@ -42,7 +42,16 @@ struct PrescribeArrays {
   float* eint = nullptr;
   float* xi = nullptr;
   float* rad = nullptr;
+  // Death times (may be null): a copy takes its source's, so that a slot's
+  // stale time does not take the copy out of play in the next step.
+  float* tdeath = nullptr;
   std::function<bool(int32_t)> bound;
+  // When set, an application adds to *flux the energy (kinetic plus
+  // internal) that left the particles in play: the energy of the removed
+  // ones and that of the inside gas before, less that of the inside gas and
+  // the copies after (negative when the state puts energy in). The removed
+  // particles' energies are marked as moved out.
+  double* flux = nullptr;
 };
 
 // What one application needs of its command, the geometry and the run.

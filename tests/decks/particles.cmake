@@ -62,11 +62,14 @@ set_tests_properties(deck.particles.contact_blast_long PROPERTIES TIMEOUT 14400 
 # Particle fields of result frames and particle sensors
 # (particles/run_fields_case.py): uniform air shows its dense-gas pressure
 # and 293 K in the frames, a burnt charge burn fraction 1, a sensor in a
-# closed box the dense-gas law above the ambient air, a Lagrangian sensor
+# closed box the dense-gas law above the ambient air (an SPH sensor without SPH
+# particles zeros), a Lagrangian sensor
 # drifts with the gas, a prescribed blast-gas state reaches its shock state
+# (and keeps the energy balance closed when its curve starts late)
 # and its set-up names faulty geometries and curves; frames and rows alike at
 # 1 and 4 threads.
-foreach(case frames burnt sensors drift prescribed prescribed_errors)
+foreach(case frames burnt sensors empty_sph_sensor drift prescribed prescribed_late
+             prescribed_errors)
   add_test(NAME deck.particles.fields_${case}
            COMMAND ${_particles_python} ${_particles}/run_fields_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -196,6 +196,34 @@ TEST(ParticleFields, FewParticlesGiveOneCellAndSoilAddsNoPressureButShrinksTheVo
   for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(d.pres[i], (2.0 / 3.0) * 2.0 / free, 1e-6) << i;
 }
 
+TEST(ParticleFields, UnequalMassesInACellDoNotInflateThePressureOrTemperature) {
+  // One cell holding a light air particle in motion and a heavy HE particle
+  // at rest. The kinetic energy about the cell mean, K - M v^2 / 2, is what
+  // the gas holds; the small-sample allowance for two particles may at most
+  // double it, whatever the mass ratio.
+  struct Case {
+    double light, heavy;
+  } cases[] = {{1.0, 1.0}, {1e-3, 1.0}, {1e-6, 1.0}, {1.0, 1e-4}};
+  const double vc = 1.002 * 1.002 * 1.002;
+  for (const Case& c : cases) {
+    Domain d(1, 1, 0, 1);
+    d.place(1, 0.3, 0.4, 0.5, 0.0), d.move(1, 100.0, 0.0, 0.0), d.mass[0] = float(c.light);
+    d.place(2, 0.6, 0.5, 0.4, 0.0), d.move(2, 0.0, 0.0, 0.0), d.mass[1] = float(c.heavy);
+    d.pressure_pass();
+    const double m = double{float(c.light)} + double{float(c.heavy)};
+    const double mean = double{float(c.light)} * 100.0 / m;
+    const double relative = 0.5 * double{float(c.light)} * 1e4 - 0.5 * m * mean * mean;
+    const double p = (2.0 / 3.0) * relative / vc;
+    const double t = 0.029 * (2.0 * relative / m) / (3.0 * 8.3145);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_GE(d.pres[i], p * (1.0 - 1e-5)) << c.light << " " << i;
+      EXPECT_LE(d.pres[i], 2.0 * p * (1.0 + 1e-5)) << c.light << " " << i;
+      EXPECT_GE(d.temp[i], t * (1.0 - 1e-5)) << c.light << " " << i;
+      EXPECT_LE(d.temp[i], 2.0 * t * (1.0 + 1e-5)) << c.light << " " << i;
+    }
+  }
+}
+
 TEST(ParticleFields, CellFullOfSoilGivesAFinitePressure) {
   Domain d(1, 0, 1, 1);
   d.place(1, 0.5, 0.5, 0.5, 0.0), d.move(1, 1.0, 0.0, 0.0);

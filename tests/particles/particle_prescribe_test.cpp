@@ -42,6 +42,19 @@ TEST(ParticlePrescribe, ShockStateBelowThePeak) {
   }
 }
 
+TEST(ParticlePrescribe, ShockStateOfAnotherPeakAndExponent) {
+  // P = 3, kappa = 1.3, p = 2.5 p0 (a value past the peak), c0 = 300 m/s:
+  // T* = 293 * 3 * 3.2 / 7.2 * (2.5 / 3)^(0.3 / 1.3),
+  // u = 300 sqrt((2 / 1.3) * 4 / 7.2) * 1.5 / 2.
+  const ShockState s = prescribed_shock_state(2.5 * kP0, 3 * kP0, kP0, 1.3, 300.0);
+  EXPECT_NEAR(s.temperature / 374.570665, 1.0, 1e-6);
+  EXPECT_NEAR(s.speed / (235.747583 * 300.0 / 340.0), 1.0, 1e-6);
+  // Model units (MPa): p0 = 0.1013, the same ratios give the same state.
+  const ShockState m = prescribed_shock_state(2.5 * 0.1013, 3 * 0.1013, 0.1013, 1.3, 300.0);
+  EXPECT_NEAR(m.temperature / s.temperature, 1.0, 1e-12);
+  EXPECT_NEAR(m.speed / s.speed, 1.0, 1e-12);
+}
+
 // n air slots in the unit cube: the first `gas` in play, Maxwellian at
 // temperature t, radius r, mass m, the rest free; the geometry is the box
 // 0.25..0.75 (volume 1/8), the sampling box the same.
@@ -179,6 +192,63 @@ TEST(ParticlePrescribe, EdgeCases) {
     Air none(0, 0, 293.0, 1.5e-5, 0.002, 7);
     EXPECT_EQ(particle_domain_prescribe_apply_(none.a, none.c), 0);
   }
+}
+
+TEST(ParticlePrescribe, EnergyThatAnApplicationMovesIsBooked) {
+  // The energy of the air in play after an application plus the energy
+  // booked as leaving equals the energy before, whether the state adds gas
+  // and flow, removes gas or empties the geometry; removed particles are
+  // marked as having handed their energy over, so that it is not booked twice.
+  struct Case {
+    double p, peak, direction;
+  } cases[] = {{2 * kP0, 2 * kP0, 1.0}, {0.5 * kP0, 2 * kP0, 1.0}, {0.0, 2 * kP0, 0.0},
+               {1.2 * kP0, 1.5 * kP0, 0.0}};
+  for (const Case& c : cases) {
+    Air air(30000, 20000, 293.0, 1.5e-5, 0.002, 11);
+    for (size_t i = 0; i < air.eint.size(); ++i)
+      if (air.leak[i] == 0) air.eint[i] = 0.01f;
+    auto in_play = [&air] {
+      double e = 0.0;
+      for (size_t i = 0; i < air.leak.size(); ++i) {
+        if (air.leak[i] != 0) continue;
+        const float* v = &air.velo[4 * i];
+        e += 0.5 * air.mass[i] * (double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]) +
+             air.eint[i];
+      }
+      return e;
+    };
+    const std::vector<int32_t> leak_before = air.leak;
+    double flux = 5.0;
+    air.a.flux = &flux;
+    air.c.pressure = c.p, air.c.peak = c.peak;
+    air.c.direction[1] = c.direction, air.c.direction[2] = c.direction;
+    const double before = in_play();
+    ASSERT_GT(particle_domain_prescribe_apply_(air.a, air.c), 0);
+    EXPECT_NEAR((in_play() + flux - 5.0) / before, 1.0, 1e-9) << c.p;
+    for (size_t i = 0; i < air.leak.size(); ++i)
+      if (leak_before[i] == 0 && air.leak[i] == 1) EXPECT_EQ(air.eint[i], -1.0f) << i;
+  }
+}
+
+TEST(ParticlePrescribe, CopiesTakeTheDeathTimeOfTheirSource) {
+  // Free slots whose death time has passed (0) receive copies of gas that
+  // lives on (1e20): the copies must not be taken out of play by the slot's
+  // stale time in the next step.
+  Air air(30000, 20000, 293.0, 1.5e-5, 0.002, 13);
+  std::vector<float> tdeath(air.leak.size(), 0.0f);
+  for (size_t i = 0; i < tdeath.size(); ++i)
+    if (air.leak[i] == 0) tdeath[i] = 1e20f;
+  air.a.tdeath = tdeath.data();
+  air.c.pressure = air.c.peak = 2 * kP0;
+  const std::vector<int32_t> leak_before = air.leak;
+  particle_domain_prescribe_apply_(air.a, air.c);
+  int32_t copies = 0;
+  for (size_t i = 0; i < air.leak.size(); ++i) {
+    if (leak_before[i] != 1 || air.leak[i] != 0) continue;
+    ++copies;
+    EXPECT_EQ(tdeath[i], 1e20f) << i;
+  }
+  EXPECT_GT(copies, 1000);
 }
 
 TEST(ParticlePrescribe, ParticlesBoundToElementsAreLeftAlone) {

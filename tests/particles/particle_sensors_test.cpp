@@ -165,6 +165,31 @@ TEST(ParticleSensors, LagrangianSensorMovesOnlyWithMoreThanNineParticles) {
   }
 }
 
+TEST(ParticleSensors, LagrangianSensorDriftsWithTheGasAtAnObliqueVelocity) {
+  // Twelve air particles around the centre carried at v = (3, -4, 12) with
+  // thermal parts that cancel: over 50 calls (modes 2 and 1 alike) the
+  // centre moves v t, t = 50 dt, and the row shows the moved centre and v.
+  const double v[3] = {3.0, -4.0, 12.0};
+  Domain d(12, 0, 0, 0, 1);
+  d.sensor(1, 2, 0.3, 0.6, 0.2, 0.2, 1);
+  d.clock.dt = 1e-4;
+  for (int32_t call = 1; call <= 50; ++call) {
+    const double t = (call - 1) * d.clock.dt;
+    for (int32_t i = 1; i <= 12; ++i) {
+      const double sign = i % 2 == 0 ? 1.0 : -1.0, a = 0.01 * ((i + 1) / 2);
+      d.place(i, 0.3 + v[0] * t + sign * a, 0.6 + v[1] * t, 0.2 + v[2] * t);
+      d.move(i, v[0] + sign * 5.0, v[1], v[2] - sign * 2.0);
+    }
+    d.run(call % 10 == 0 ? 1 : 2);
+  }
+  const double moved[3] = {d.real(1, 1) - 0.3, d.real(1, 2) - 0.6, d.real(1, 3) - 0.2};
+  for (int q = 0; q < 3; ++q) EXPECT_NEAR(moved[q], v[q] * 50 * 1e-4, 1e-5) << q;
+  const auto rows = d.run(1);
+  ASSERT_EQ(rows.size(), 1u);
+  for (int q = 0; q < 3; ++q) EXPECT_NEAR(rows[0].values[3 + q], v[q], 1e-5) << q;
+  EXPECT_EQ(rows[0].count, 12);
+}
+
 TEST(ParticleSensors, FixedSensorsWaitInModeTwo) {
   Domain d(10, 0, 0, 0, 2);
   for (int32_t i = 1; i <= 10; ++i) d.place(i, 0.5, 0.5, 0.5), d.move(i, 1.0, 0, 0);

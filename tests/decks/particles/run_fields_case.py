@@ -155,6 +155,20 @@ def sensors(exe, folder):
         check(n > 10000 and v[9] == 0.0 and v[10] == 0.0, "row %s" % row.strip())
 
 
+def empty_sph_sensor(exe, folder):
+    """An SPH sensor (sphere average) in a domain without SPH particles
+    writes its rows all the same: zeros and N = 0 at every output."""
+    sensor = ["*OUTPUT_SENSOR", '"no sph here"', "6, -9, 0.5, 0.5, 0.5, 0.2"]
+    one, four = run_both(exe, deck(5000, 1.0e-4, 1.0e-4, sensor), folder)
+    rows = data_lines(one, "sph_sensor.out")
+    check(rows == data_lines(four, "sph_sensor.out"), "SPH sensor rows differ between threads")
+    check(len(rows) >= 2, "%d SPH sensor rows" % len(rows))
+    for row in rows:
+        v = [float(x) for x in row.split()]
+        check(len(v) == 20 and int(v[1]) == 6, "row %s" % row.strip())
+        check(v[2:5] == [0.5, 0.5, 0.5] and all(x == 0.0 for x in v[5:]), "row %s" % row.strip())
+
+
 def drift_deck(speed, termination):
     """A slab of air (z 0.5..1.5 of a closed 1 x 1 x 2 box) carried at `speed`
     along z by a free hexahedron over it (the carrier, ID 3, which meets
@@ -232,6 +246,37 @@ def prescribed(exe, folder):
     check(abs(speed / 178.21 - 1.0) < 0.02, "flow speed %g" % speed)
 
 
+def prescribed_late(exe, folder):
+    """A pressure curve that starts late: 0 until 2e-5 s (the geometry is
+    emptied), then 2 p0. The energy that the prescribed state takes out and
+    puts in is booked as flux across the boundary, and the copies live on,
+    so the energy balance stays closed to 1 % of the particle energy; the gas refills the
+    geometry and reaches 2 p0 at the end (5 %); energy rows alike at 1 and 4
+    threads."""
+    text = prescribed_deck(1.5e-4).replace(
+        "0.0, 202600.0\n1.0, 202600.0", "0.0, 0.0\n2.0e-5, 0.0\n3.0e-5, 202600.0\n1.0, 202600.0")
+    check("2.0e-5, 0.0" in text, "late curve not in the deck")
+    one, four = run_both(exe, text, folder)
+    check(data_lines(one, "energy.out") == data_lines(four, "energy.out"),
+          "energy.out differs between threads")
+    rows = [[float(x) for x in row.split()] for row in data_lines(one, "energy.out")]
+    check(len(rows) >= 10, "%d energy rows" % len(rows))
+    # Columns 17 and 18 (after the time): internal and kinetic energy of the particles.
+    # The first row holds the particle energies before any application (the
+    # model has no other energy). A row sums the particle energies before its
+    # cycle's application and the flux after it, so the balance is judged
+    # once the gas has refilled the geometry (from 5e-5 s on).
+    scale = rows[0][17] + rows[0][18]
+    check(scale > 0.0, "no particle energy")
+    drift = max(abs(r[-1] - scale) for r in rows if r[0] >= 5.0e-5)
+    check(drift < 0.01 * scale, "energy balance moved by %g of %g" % (drift, scale))
+    rho_box, eta_box, _ = air_state(one)
+    last = [[float(x) for x in row.split()] for row in data_lines(one, "particle_sensor.out")][-1]
+    phi = dense_gas_factor(eta_box * last[8] / rho_box)
+    check(abs((last[12] + phi * 101300.0) / 202600.0 - 1.0) < 0.05,
+          "pressure %g at the end" % (last[12] + phi * 101300.0))
+
+
 def prescribed_errors(exe, folder):
     """The set-up stops naming PARTICLE_PRESCRIBE_STATE for an unknown curve,
     an unknown geometry, a geometry without a volume and one outside the
@@ -256,7 +301,9 @@ def prescribed_errors(exe, folder):
 
 
 CASES = {"frames": frames, "burnt": burnt, "sensors": sensors, "drift": drift,
-         "prescribed": prescribed, "prescribed_errors": prescribed_errors}
+         "empty_sph_sensor": empty_sph_sensor,
+         "prescribed": prescribed, "prescribed_late": prescribed_late,
+         "prescribed_errors": prescribed_errors}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_fields"))
