@@ -61,4 +61,5 @@ void petrify_update_velocity_1_(std::span<const int32_t> ptr, std::span<const in
                                 std::span<double> coord_new, std::span<const double> coord,
                                 std::span<double> velo, std::span<double> acc,
                                 std::span<const double> force, std::span<const double> mass,
-                                std::span<const double> addmass, std::span<const int32_t> free);
+                                std::span<const double> addmass, std::span<const int32_t> free,
+                                std::span<const int32_t> code = {});
