@@ -6,7 +6,7 @@ $ boundary codes, which the node copies of the slab carry; nothing supports
 $ the slab, so along the shot line the contact alone acts.
 $
 $ Units: m, s, kg (N, Pa, J). The slab is a MAT_CONCRETE_2017 (tensile
-$ strength 4 MPa, cohesive energy 20 J/m^2): its damage opens cracks by
+$ strength 4 MPa, cohesive energy 5 J/m^2): its damage opens cracks by
 $ node splitting instead of eroding elements, and the faces of a crack carry
 $ the cohesive law until they are fully open. It is written 8 x 8 x 3
 $ and refined whole at level 2 by *REFINE (one part, no refinement
@@ -22,18 +22,25 @@ $ - part.out: the slab's "Crack area" (ID 2) grows from 0 once the
 $   compression wave has reflected from the free back face as tension; the
 $   total momentum along z stays at the projectile's start momentum.
 $ - the result database: the fragment list of every frame (the bodies the
-$   cracks cut loose, their masses summing to the model mass); the list of
-$   eroded elements stays empty, since nothing erodes.
+$   cracks cut loose, their masses summing to the model mass): the slab and
+$   the projectile, and from about 25 us a scab of the four elements at the
+$   centre of the back face, which the reflected tension breaks away and
+$   which flies on ahead of the slab; the list of eroded elements stays
+$   empty, since nothing erodes.
+$ The cohesive energy is low for a concrete, so that the faces open fully
+$ within this short run; with 0.05 for epsf_c the crushed concrete under the
+$ projectile would split into single elements that the projectile then
+$ flattens.
 $ Written by slab_impact.py (100 m/s, slab 8 x 8 x 3 refined at level 2).
 *UNIT_SYSTEM
 $ system, tunit
 SI
 *TIME
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
-4.0000e-05, 0.9
+3.6000e-05, 0.9
 *OUTPUT
 $ dtresult, dtascii, dtdump, fraglist
-4.0000e-06, 6.6667e-07, 0.0000e+00, 1
+3.6000e-06, 6.0000e-07, 0.0000e+00, 1
 *MAT_ELASTIC
 "hardened steel"
 $ mid, Density, e, pr, dmgid, thid
@@ -47,7 +54,7 @@ $ K_0, K_L, p_0, p_L, eps_L, n, f_t, f_c
 $ r_s, r_p, epsf_t, epsf_c, c, G_I, xi, bfac
 0.0, 0.0, 0.001, 1.0, 0.0, 0.0, 0.0, 0.0
 $ K_c
-2.000000e+01
+5.000000e+00
 *PART
 "projectile"
 $ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, life

@@ -12,7 +12,7 @@ refined whole at level 2 by *REFINE.
 
 Usage: slab_impact.py [speed [across through [end [dump]]]] > slab_impact.k
        (default 100 m/s, 8 x 3 coarse slab elements along each half-width
-       and through, refined to 16 x 6, 40 us; dump: a restart dump interval)
+       and through, refined to 16 x 6, 36 us; dump: a restart dump interval)
 """
 import math
 import os
@@ -34,16 +34,15 @@ H = 6.0e-3  # slab thickness (m)
 SLAB_CELLS = (8, 3)  # coarse slab elements along each half-width and through
 LEVEL = 2  # refinement level of the slab
 PROJECTILE_MESH = (2, 2, 12)  # O-grid n, m and layers
-T_END = 40e-6  # simulated time (s)
+T_END = 36e-6  # simulated time (s)
 
 # Concrete: density, shear modulus, Poisson's ratio, tensile and compressive
 # strengths and the cohesive energy K_c of its crack faces (J/m^2); the
 # energy under the whole cohesive curve is 0.45 K_c per unit face area.
 RHO_C, G_C, NU_C = 2400.0, 12.0e9, 0.2
-FT, FC, KC = 4.0e6, 40.0e6, 20.0
+FT, FC, KC = 4.0e6, 40.0e6, 5.0
 # Failure strains in tension and compression: the crushed concrete under the
-# projectile keeps its elements whole far longer than it would at 0.05,
-# where it splits into single elements that the projectile then flattens.
+# projectile keeps its elements whole far longer than it would at 0.05.
 EPSF_T, EPSF_C = 0.001, 1.0
 E_C = 2.0 * G_C * (1.0 + NU_C)
 K_C = E_C / (3.0 * (1.0 - 2.0 * NU_C))
@@ -97,8 +96,15 @@ $ - part.out: the slab's "Crack area" (ID 2) grows from 0 once the
 $   compression wave has reflected from the free back face as tension; the
 $   total momentum along z stays at the projectile's start momentum.
 $ - the result database: the fragment list of every frame (the bodies the
-$   cracks cut loose, their masses summing to the model mass); the list of
-$   eroded elements stays empty, since nothing erodes.
+$   cracks cut loose, their masses summing to the model mass): the slab and
+$   the projectile, and from about 25 us a scab of the four elements at the
+$   centre of the back face, which the reflected tension breaks away and
+$   which flies on ahead of the slab; the list of eroded elements stays
+$   empty, since nothing erodes.
+$ The cohesive energy is low for a concrete, so that the faces open fully
+$ within this short run; with 0.05 for epsf_c the crushed concrete under the
+$ projectile would split into single elements that the projectile then
+$ flattens.
 $ Written by slab_impact.py ({speed:g} m/s, slab {across} x {across} x {through} refined at level {LEVEL}).
 *UNIT_SYSTEM
 {comment("UNIT_SYSTEM", 1)}

@@ -42,7 +42,7 @@ import zek  # noqa: E402
 
 SPEED = 100.0
 ACROSS, THROUGH = 6, 2  # coarse slab cells: refined to 12 x 12 x 4
-END = 40.0e-6
+END = 36.0e-6
 ARGS = [str(SPEED), str(ACROSS), str(THROUGH), "%.6e" % END, "%.6e" % (0.5 * END)]
 FRAGMENT = 1053
 HEAD_WORDS = 24  # words of a fragment record before its member list
