@@ -1,5 +1,5 @@
 *KEYWORD
-$ A blunt steel cylinder (radius 3 mm, length 10 mm, 2.22 g) strikes a
+$ A blunt steel cylinder (radius 3 mm, length 10 mm, 2.16 g) strikes a
 $ free 6 mm concrete slab head-on at 100 m/s through a frictionless
 $ CONTACT. Quarter model: the symmetry planes x = 0 and y = 0 are node
 $ boundary codes, which the node copies of the slab carry; nothing supports
@@ -12,7 +12,7 @@ $ the cohesive law until they are fully open. It is written 8 x 8 x 3
 $ and refined whole at level 2 by *REFINE (one part, no refinement
 $ interface). The projectile is held rigid by PETRIFY from the start: its
 $ elements leave the time step and its node distances never change.
-$ Impact energy of the quarter model: 2.7744e+00 J.
+$ Impact energy of the quarter model: 2.7037e+00 J.
 $ Look at:
 $ - energy.out: the energy balance (last column) stays within 2 % of the
 $   impact energy; the fracture column ("Internal - dissipated fracture and

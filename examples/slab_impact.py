@@ -14,7 +14,6 @@ Usage: slab_impact.py [speed [across through [end [dump]]]] > slab_impact.k
        (default 100 m/s, 8 x 3 coarse slab elements along each half-width
        and through, refined to 16 x 6, 36 us; dump: a restart dump interval)
 """
-import math
 import os
 import sys
 
@@ -50,8 +49,14 @@ RHO_S = 7850.0
 
 
 def projectile_mass():
-    """Mass of the quarter projectile (kg)."""
-    return 0.25 * RHO_S * math.pi * RP * RP * LP
+    """Mass of the quarter projectile's mesh (kg): its section's straight-edged
+    quadrilaterals, a little smaller than the quarter disc, times its length."""
+    points, quads = cross_section(PROJECTILE_MESH[0], PROJECTILE_MESH[1], RP)
+    area = 0.0
+    for q in quads:
+        for a, b in zip(q, q[1:] + q[:1]):
+            area += 0.5 * (points[a][0] * points[b][1] - points[b][0] * points[a][1])
+    return RHO_S * area * LP
 
 
 def slab_mass():
