@@ -97,9 +97,9 @@ $ - energy.out: the energy balance (last column) stays within 2 % of the
 $   impact energy; the fracture column ("Internal - dissipated fracture and
 $   delamination energy") grows as the cracks open, far below the impact
 $   energy.
-$ - part.out: the slab's "Crack area" (ID 2) grows from 0 once the
-$   compression wave has reflected from the free back face as tension; the
-$   total momentum along z stays at the projectile's start momentum.
+$ - part.out: the slab's "Crack area" (ID 2) grows from 0 within about a
+$   microsecond of the impact and levels off after about 15 us; the total
+$   momentum along z stays at the projectile's start momentum.
 $ - the result database: the fragment list of every frame (the bodies the
 $   cracks cut loose, their masses summing to the model mass): the slab and
 $   the projectile, and from about 25 us a scab of the four elements at the
