@@ -359,3 +359,71 @@ TEST(PetrifyMotion, AGroupFixedInEveryDirectionStaysPut) {
   g.place();
   for (size_t i = 0; i < g.x.size(); ++i) EXPECT_NEAR(g.x[i], x0[i], 1e-15);
 }
+
+TEST(PetrifyMotion, OnOnePlaneTheGroupKeepsItsMomentumAlongThePlaneAndItsSpinAboutTheNormal) {
+  // The box on the plane x = 0 alone, with masses that make every product of
+  // inertia non-zero, a velocity with every component, a spin about every
+  // axis and a force with every component off the centre. The plane leaves
+  // the translations along y and z and the turn about x through the centre;
+  // the motion of least kinetic-energy change keeps P_y, P_z and the spin
+  // L_x / I_xx, and one step adds delta F / M and delta M_x / I_xx, half of
+  // the latter to the spin the step turns with.
+  Group g = box_on_planes(1);
+  const size_t n = g.size();
+  for (size_t i = 0; i < n; ++i) g.m[i] = 1.0 + 0.3 * static_cast<double>(i * i % 5) + 0.1 * i;
+  const std::array<double, 3> v0{5.0, -3.0, 7.0}, w0{40.0, -25.0, 60.0};
+  for (size_t i = 0; i < n; ++i) {
+    const double* r = &g.x[3 * i];
+    g.v[3 * i] = v0[0] + w0[1] * r[2] - w0[2] * r[1];
+    g.v[3 * i + 1] = v0[1] + w0[2] * r[0] - w0[0] * r[2];
+    g.v[3 * i + 2] = v0[2] + w0[0] * r[1] - w0[1] * r[0];
+  }
+  g.f[3 * 7] = 1.5e5, g.f[3 * 7 + 1] = -2.0e5, g.f[3 * 7 + 2] = 3.0e5;
+  g.f[3 * 2] = -0.5e5, g.f[3 * 2 + 1] = 0.7e5, g.f[3 * 2 + 2] = 1.1e5;
+  // Closed form from the nodes: mass, centre, I_xx, momentum, L_x and the
+  // resultant and its moment about the centre.
+  double mass = 0.0;
+  std::array<double, 3> c{}, p{}, force{};
+  for (size_t i = 0; i < n; ++i) {
+    mass += g.m[i];
+    for (int d = 0; d < 3; ++d) {
+      c[d] += g.m[i] * g.x[3 * i + d];
+      p[d] += g.m[i] * g.v[3 * i + d];
+      force[d] += g.f[3 * i + d];
+    }
+  }
+  for (double& v : c) v /= mass;
+  double ixx = 0.0, ixy = 0.0, lx = 0.0, mx = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double y = g.x[3 * i + 1] - c[1], z = g.x[3 * i + 2] - c[2], x = g.x[3 * i] - c[0];
+    ixx += g.m[i] * (y * y + z * z);
+    ixy -= g.m[i] * x * y;
+    lx += g.m[i] * (y * g.v[3 * i + 2] - z * g.v[3 * i + 1]);
+    mx += y * g.f[3 * i + 2] - z * g.f[3 * i + 1];
+  }
+  ASSERT_GT(std::abs(ixy), 1e-3);  // the axes are not principal
+  const double vy = (p[1] + kDt * force[1]) / mass, vz = (p[2] + kDt * force[2]) / mass;
+  const double theta = kDt * (lx + 0.5 * kDt * mx) / ixx;
+  const std::vector<double> x0 = g.x;
+  g.step();
+  g.place();
+  const double co = std::cos(theta), si = std::sin(theta);
+  double energy = 0.0;
+  std::array<double, 3> p1{};
+  for (size_t i = 0; i < n; ++i) {
+    const double y = x0[3 * i + 1] - c[1], z = x0[3 * i + 2] - c[2];
+    EXPECT_EQ(g.x[3 * i], x0[3 * i]) << "node " << i;
+    EXPECT_NEAR(g.x[3 * i + 1], c[1] + kDt * vy + co * y - si * z, 1e-13) << "node " << i;
+    EXPECT_NEAR(g.x[3 * i + 2], c[2] + kDt * vz + si * y + co * z, 1e-13) << "node " << i;
+    for (int d = 0; d < 3; ++d) p1[d] += g.m[i] * g.v[3 * i + d];
+    for (int d = 0; d < 3; ++d) energy += 0.5 * g.m[i] * g.v[3 * i + d] * g.v[3 * i + d];
+  }
+  EXPECT_NEAR(p1[0], 0.0, 1e-6);
+  EXPECT_NEAR(p1[1], mass * vy, 1e-7 * std::abs(mass * vy));
+  EXPECT_NEAR(p1[2], mass * vz, 1e-7 * std::abs(mass * vz));
+  // The kinetic energy of the chord velocities: the translation plus the turn
+  // by theta over the step (2 sin(theta / 2) / delta for each unit of arm).
+  const double spin = 2.0 * std::sin(0.5 * theta) / kDt;
+  const double expected = 0.5 * mass * (vy * vy + vz * vz) + 0.5 * ixx * spin * spin;
+  EXPECT_NEAR(energy, expected, 1e-9 * expected);
+}
