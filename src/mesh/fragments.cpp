@@ -6,8 +6,8 @@
 // nodes belong to the fragment without being expanded; split copies of one
 // node in the same copy group join each other, and so do the nodes of the
 // two faces of a cohesive pair whose law still holds them (its largest
-// opening below the critical opening and the faces not apart beyond it
-// now). Seeds at split copies come first, so fragments are numbered in seed
+// opening below the critical opening and the faces now no farther apart
+// along the normal than it, on either side). Seeds at split copies come first, so fragments are numbered in seed
 // order. Parts of the mesh that nothing joins grow on separate threads. The
 // sums of each fragment (mass, centre, velocity and spin from its nodes,
 // volume from its elements) follow, then its equivalent box and, at its
@@ -64,7 +64,7 @@ bool face_element(int32_t face, int32_t& e, int32_t& c) {
 // Whether the cohesive law of the pair of lower face k and face b still
 // carries traction: both faces opened, a cohesive record, the largest opening
 // below the critical opening (not a number counts as the stiff branch), the
-// faces not apart beyond it in this cycle and neither element failed.
+// faces no farther apart along the normal than it now and neither element failed.
 bool pair_holds(int32_t k, int32_t b) {
   if (db_at(slot::ip_face_ext, k) != 1 || db_at(slot::ip_face_ext, b) != 1) return false;
   const double* record = &db_at(slot::ip_split_csoft, int64_t{kCsoftWidth} * (k - 1) + 1);
@@ -78,7 +78,11 @@ bool pair_holds(int32_t k, int32_t b) {
   const double* ck = &db_at(slot::ip_face_center, 3LL * (k - 1) + 1);
   const double* cb = &db_at(slot::ip_face_center, 3LL * (b - 1) + 1);
   const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
-  if (!(u <= dc)) return false;
+  // A pair that overshoots the critical opening keeps a largest opening
+  // below it, so the faces' present distance along the normal decides: more
+  // than the critical opening apart on either side (faces that have passed
+  // each other too) holds nothing, or a chip flown off would rejoin its slab.
+  if (!(std::abs(u) <= dc)) return false;
   for (int32_t face : {k, b}) {
     int32_t e = 0, c = 0;
     if (!face_element(face, e, c) || element_fail_(e, c) != 0) return false;
