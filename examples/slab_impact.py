@@ -10,9 +10,10 @@ bodies. The projectile's cross-section is the O-grid of plate_perforation.py;
 it is held rigid by PETRIFY from the start. The slab is written coarse and
 refined whole at level 2 by *REFINE.
 
-Usage: slab_impact.py [speed [across through [end [dump]]]] > slab_impact.k
+Usage: slab_impact.py [speed [across through [end [dump [kc]]]]] > slab_impact.k
        (default 100 m/s, 8 x 3 coarse slab elements along each half-width
-       and through, refined to 16 x 6, 36 us; dump: a restart dump interval)
+       and through, refined to 16 x 6, 36 us; dump: a restart dump interval;
+       kc: the cohesive energy in J/m^2, default KC)
 """
 import os
 import sys
@@ -70,6 +71,7 @@ def main():
     across, through = (int(v) for v in argv[2:4]) if len(argv) >= 4 else SLAB_CELLS
     end = float(argv[4]) if len(argv) >= 5 else T_END
     dump = float(argv[5]) if len(argv) >= 6 else 0.0
+    kc = float(argv[6]) if len(argv) >= 7 else KC
     fine = H / (LEVEL * through)  # refined element thickness
     penalty = 3.0 * E_C / fine
     out = sys.stdout
@@ -85,7 +87,7 @@ $ boundary codes, which the node copies of the slab carry; nothing supports
 $ the slab, so along the shot line the contact alone acts.
 $
 $ Units: m, s, kg (N, Pa, J). The slab is a MAT_CONCRETE_2017 (tensile
-$ strength {FT / 1e6:g} MPa, cohesive energy {KC:g} J/m^2): its damage opens cracks by
+$ strength {FT / 1e6:g} MPa, cohesive energy {kc:g} J/m^2): its damage opens cracks by
 $ node splitting instead of eroding elements, and the faces of a crack carry
 $ the cohesive law until they are fully open. It is written {across} x {across} x {through}
 $ and refined whole at level {LEVEL} by *REFINE (one part, no refinement
@@ -133,7 +135,7 @@ SI
 {comment("MAT_CONCRETE_2017", 3)}
 0.0, 0.0, {EPSF_T}, {EPSF_C}, 0.0, 0.0, 0.0, 0.0
 {comment("MAT_CONCRETE_2017", 4)}
-{KC:.6e}
+{kc:.6e}
 *PART
 "projectile"
 {comment("PART", 1)}

@@ -5,14 +5,15 @@
 # column, momentum along the shot line, contact depth, the projectile's
 # shape and the symmetry planes checked against conservation; 1 and 8
 # threads alike, and a continuation from a dump after the first cracks
-# bitwise equal to the uninterrupted run.
+# bitwise equal to the uninterrupted run; the energy balance also with a
+# concrete's own fracture energy on the crack faces.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_slab_python ${Python3_EXECUTABLE})
 else()
   set(_slab_python python3)
 endif()
-foreach(_slab_case physics threads)
+foreach(_slab_case physics fracture threads)
   add_test(NAME deck.example_slab_impact_${_slab_case}
            COMMAND ${_slab_python} ${KESTROM_DECKS}/slab_impact/check_slab_impact.py
                    $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/slab_impact.py

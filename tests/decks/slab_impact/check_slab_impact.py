@@ -3,7 +3,7 @@
 a rigid (petrified) steel cylinder strikes a free concrete slab that cracks
 by node splitting, quarter model, slab refined at level 2.
 
-usage: check_slab_impact.py <kestrom> <slab_impact.py> physics|threads
+usage: check_slab_impact.py <kestrom> <slab_impact.py> physics|fracture|threads
 
 physics: one run, checked against what conservation says of it:
   - the slab's "Crack area" in "part.out" starts at 0 and grows; nothing
@@ -20,6 +20,10 @@ physics: one run, checked against what conservation says of it:
     (1e-12), since it is petrified from the start;
   - every node that starts on a symmetry plane (refined nodes and node
     copies among them) carries that plane's code and ends on it exactly.
+fracture: the same deck with a concrete's own fracture energy (100 J/m^2)
+  on its crack faces: the energy balance still within 2 % of the impact
+  energy in every row, the fracture column above 0 and below the impact
+  energy.
 threads: the same deck at 1 and 8 threads gives the same ".out" files and
   result frames; continued with "d=" from the dump at half the end time,
   after the first cracks have opened, it ends with a dump bitwise equal to
@@ -44,6 +48,7 @@ SPEED = 100.0
 ACROSS, THROUGH = 6, 2  # coarse slab cells: refined to 12 x 12 x 4
 END = 36.0e-6
 ARGS = [str(SPEED), str(ACROSS), str(THROUGH), "%.6e" % END, "%.6e" % (0.5 * END)]
+REALISTIC_KC = 100.0  # J/m^2, a concrete's fracture energy
 FRAGMENT = 1053
 HEAD_WORDS = 24  # words of a fragment record before its member list
 FRACTURE = "Internal - dissipated fracture and delamination energy"
@@ -192,6 +197,23 @@ def physics(exe, generator, work):
                           100.0 * drift / impact, deepest, on_plane))
 
 
+def fracture(exe, generator, work):
+    gen = EXAMPLE.generator_values(generator)
+    EXAMPLE.write_deck(generator, work, ARGS[:4] + ["0", "%g" % REALISTIC_KC])
+    EXAMPLE.run(exe, work, 1)
+    impact = 0.5 * gen.projectile_mass() * SPEED ** 2
+    names, rows = table(os.path.join(work, "energy.out"))
+    balance, fractured = names.index("Energy balance"), names.index(FRACTURE)
+    drift = max(abs(r[balance] - rows[0][balance]) for r in rows)
+    check(drift <= 0.02 * impact,
+          "at %g J/m^2 the energy balance moves by %.4e J, the impact energy is %.4e J"
+          % (REALISTIC_KC, drift, impact))
+    final = rows[-1][fractured]
+    check(0.0 < final < impact, "fracture energy %.4e J, impact energy %.4e J" % (final, impact))
+    print("cohesive energy %g J/m^2: balance within %.3f %%, fracture energy %.4e J of %.4e J"
+          % (REALISTIC_KC, 100.0 * drift / impact, final, impact))
+
+
 def crack_state(path):
     names = compare_dumps.slot_names()["i"]
     dump = compare_dumps.Dump(path)
@@ -225,5 +247,5 @@ def threads(exe, generator, work):
 
 
 if __name__ == "__main__":
-    sys.exit(main({"physics": physics, "threads": threads},
+    sys.exit(main({"physics": physics, "fracture": fracture, "threads": threads},
                   lambda case: "kestrom_slab_impact_%s_%d_" % (case, os.getpid())))
