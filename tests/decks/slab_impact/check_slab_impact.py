@@ -8,6 +8,8 @@ usage: check_slab_impact.py <kestrom> <slab_impact.py> physics|fracture|threads
 physics: one run, checked against what conservation says of it:
   - the slab's "Crack area" in "part.out" starts at 0 and grows; nothing
     erodes (every frame's eroded-element list is empty);
+  - elements apart in two fragments at one frame are never in one fragment
+    at a later frame;
   - the last frame's fragment records (1053) weigh the model's mass within
     1e-6, and the slab alone has broken into at least two of them;
   - the energy balance stays within 2 % of the impact energy in every row,
@@ -148,6 +150,21 @@ def physics(exe, generator, work):
     for number, time in frames:
         eroded = db.frame(number).eroded()
         check(not eroded, "frame at %.4e lists eroded elements %s" % (time, eroded[:5]))
+    # Cracks only open: elements in different fragments at one frame are
+    # never in one fragment at a later frame.
+    apart = set()
+    for number, time in frames:
+        home = {e: k for k, (_, members) in enumerate(fragments(work, number)) for e in members}
+        for (a, b) in apart:
+            check(home.get(a) is None or home.get(a) != home.get(b),
+                  "elements %d and %d, apart before, share a fragment at %.4e" % (a, b, time))
+        seeds = {}
+        for e, k in sorted(home.items()):
+            seeds.setdefault(k, e)
+        for k1, a in seeds.items():
+            for k2, b in seeds.items():
+                if k1 < k2:
+                    apart.add((a, b))
     last = fragments(work, frames[-1][0])
     total = sum(m for m, _ in last)
     check(abs(total - mass) <= 1e-6 * mass,
