@@ -6,9 +6,9 @@
 // nodes belong to the fragment without being expanded; split copies of one
 // node in the same copy group join each other, and so do the nodes of the
 // two faces of a cohesive pair whose law still holds them (its largest
-// opening below the critical opening and the faces not apart beyond it
-// now). Seeds at split copies come first, so fragments are numbered in seed
-// order. Parts of the mesh that nothing joins grow on separate threads. The
+// opening below the critical opening, the faces not apart beyond it now and
+// not passed through each other). Seeds at split copies come first, so
+// fragments are numbered in seed order. Parts of the mesh that nothing joins grow on separate threads. The
 // sums of each fragment (mass, centre, velocity and spin from its nodes,
 // volume from its elements) follow, then its equivalent box and, at its
 // time, the clean-up of light or slow fragments.
@@ -45,6 +45,9 @@ constexpr int32_t kProgrammedDeactivation = 6;
 constexpr double kUsedUp = 1e20;
 constexpr int32_t kCsoftWidth = 5;
 constexpr int32_t kFaceWidth = 6;
+// Overlap of the faces of a cohesive pair, as a share of the face's size,
+// beyond which the faces have passed each other.
+constexpr double kPassedShare = 0.25;
 
 // Corner nodes of a face of the type (the leading nodes of its list).
 int32_t face_corner_count(int32_t type) {
@@ -64,7 +67,8 @@ bool face_element(int32_t face, int32_t& e, int32_t& c) {
 // Whether the cohesive law of the pair of lower face k and face b still
 // carries traction: both faces opened, a cohesive record, the largest opening
 // below the critical opening (not a number counts as the stiff branch), the
-// faces not apart beyond it in this cycle and neither element failed.
+// faces not apart beyond it now nor passed each other, and neither element
+// failed.
 bool pair_holds(int32_t k, int32_t b) {
   if (db_at(slot::ip_face_ext, k) != 1 || db_at(slot::ip_face_ext, b) != 1) return false;
   const double* record = &db_at(slot::ip_split_csoft, int64_t{kCsoftWidth} * (k - 1) + 1);
@@ -78,7 +82,16 @@ bool pair_holds(int32_t k, int32_t b) {
   const double* ck = &db_at(slot::ip_face_center, 3LL * (k - 1) + 1);
   const double* cb = &db_at(slot::ip_face_center, 3LL * (b - 1) + 1);
   const double u = (cb[0] - ck[0]) * n[0] + (cb[1] - ck[1]) * n[1] + (cb[2] - ck[2]) * n[2];
+  // A pair that overshoots the critical opening keeps a largest opening
+  // below it, so the faces' present distance along the normal decides. Open
+  // beyond the critical opening holds nothing; pressed together (u < 0) the
+  // crack is closed, unless the overlap is deeper than a quarter of the
+  // face's size (and than the critical opening): then the faces have passed
+  // each other, and a chip flown off that way must not rejoin its slab.
   if (!(u <= dc)) return false;
+  const double area = db_at(slot::ip_face_area, k);
+  const double passed = std::max(dc, kPassedShare * std::sqrt(std::max(area, 0.0)));
+  if (!(u >= -passed)) return false;
   for (int32_t face : {k, b}) {
     int32_t e = 0, c = 0;
     if (!face_element(face, e, c) || element_fail_(e, c) != 0) return false;

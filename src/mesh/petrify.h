@@ -57,8 +57,10 @@ void petrify_switch_1_(std::span<int32_t> idata, std::span<double> rdata, std::s
 void petrify_group_nodes_(std::span<int32_t> marks);
 void petrify_reset_();
 void petrify_update_velocity_();
+// code: the nodes' translational boundary codes (ip_node_bc); empty for none.
 void petrify_update_velocity_1_(std::span<const int32_t> ptr, std::span<const int32_t> list,
                                 std::span<double> coord_new, std::span<const double> coord,
                                 std::span<double> velo, std::span<double> acc,
                                 std::span<const double> force, std::span<const double> mass,
-                                std::span<const double> addmass, std::span<const int32_t> free);
+                                std::span<const double> addmass, std::span<const int32_t> free,
+                                std::span<const int32_t> code = {});

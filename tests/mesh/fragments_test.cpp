@@ -585,6 +585,14 @@ TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
       {"largest opening not a number", energy, std::nan(""), 0.05, false, 1},
       {"at the critical opening", energy, 1.0, 1.0, false, 2},
       {"apart beyond it in this cycle", energy, 0.5, 1.2, false, 2},
+      {"pressed together within it", energy, 0.5, -0.4, false, 1},
+      // A pair that overshot the critical opening keeps a largest opening
+      // below it; faces that have since passed each other hold nothing.
+      {"passed each other beyond it", energy, 0.99, -2.0, false, 2},
+      // delta_c = 0.01 on faces of size 1: an overlap of 0.05 is a closed
+      // crack, one of 0.5 faces that have passed each other.
+      {"pressed deeper than it, shallow for the face", 0.1, 0.005, -0.05, false, 1},
+      {"passed each other, deep for the face", 0.1, 0.0099, -0.5, false, 2},
       {"no cohesive law", 0.0, 0.0, 0.0, false, 2},
       {"one side failed", energy, 0.5, 0.4, true, 1},
   };

@@ -3,7 +3,9 @@
 // delta F / M per cycle however it is spread; a free spin about a principal
 // axis turns by |w| delta and the next cycle finds sin(|w| delta) / delta; a
 // singular inertia tensor translates only; zero mass is left untouched; nodes
-// of no active element keep their place. Also the group lists: the counting
+// of no active element keep their place; nodes with boundary codes on
+// symmetry planes leave the group only the motions that keep those nodes on
+// their planes, with the largest part of its momentum. Also the group lists: the counting
 // sort by group, emptied groups dropped, and the join of tied groups.
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ namespace {
 constexpr double kDt = 1.0e-6;
 
 struct Group {
-  std::vector<int32_t> ptr, list, free;
+  std::vector<int32_t> ptr, list, free, code;
   std::vector<double> x, v, a, f, m, add, placed;
 
   explicit Group(const std::vector<std::array<double, 3>>& points) {
@@ -40,7 +42,7 @@ struct Group {
   void step() {
     rg(kPreviousTimeStep) = kDt;
     rg(kTimeStep) = kDt;
-    petrify_update_velocity_1_(ptr, list, placed, x, v, a, f, m, add, free);
+    petrify_update_velocity_1_(ptr, list, placed, x, v, a, f, m, add, free, code);
   }
   // The placement of the time integration: listed node k at placed(k).
   void place() {
@@ -245,3 +247,183 @@ TEST(PetrifyGroups, NodesTiedToAFaceJoinTheGroupOfItsFirstNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box of corners (0 or 1, 0 or 2, 0 or 3) with unequal masses: codes 1 on
+// its x = 0 face, 2 on its y = 0 face (4 on their common edge) for `planes`
+// 2, only the x = 0 face for `planes` 1.
+Group box_on_planes(int planes) {
+  std::vector<std::array<double, 3>> p;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) p.push_back({1.0 * i, 2.0 * j, 3.0 * k});
+  Group g(p);
+  for (size_t i = 0; i < g.size(); ++i) g.m[i] = 1.0 + 0.25 * static_cast<double>(i);
+  g.code.assign(g.size(), 0);
+  for (size_t i = 0; i < g.size(); ++i) {
+    const bool on_x = g.x[3 * i] == 0.0, on_y = planes == 2 && g.x[3 * i + 1] == 0.0;
+    g.code[i] = on_x && on_y ? 4 : on_x ? 1 : on_y ? 2 : 0;
+  }
+  return g;
+}
+
+}  // namespace
+
+TEST(PetrifyMotion, CodedNodesKeepTheGroupOnItsSymmetryPlanes) {
+  // A push along z off the centre, a start velocity with components across
+  // the planes and a spin: on both planes only the z translation is left,
+  // on x = 0 alone also the y translation and the turn about x.
+  struct Case {
+    int planes;
+    bool turns;
+  };
+  for (const Case& cs : {Case{2, false}, Case{1, true}}) {
+    Group g = box_on_planes(cs.planes);
+    for (size_t i = 0; i < g.size(); ++i) {
+      g.v[3 * i] = 4.0 - 100.0 * g.x[3 * i + 1];
+      g.v[3 * i + 1] = 3.0 + 100.0 * g.x[3 * i];
+      g.v[3 * i + 2] = -50.0;
+    }
+    std::vector<double> before;
+    for (size_t i = 0; i < g.size(); ++i)
+      for (size_t j = 0; j < i; ++j) before.push_back(g.distance(i, j));
+    double turned = 0.0;
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      std::fill(g.f.begin(), g.f.end(), 0.0);
+      g.f[3 * 7 + 2] = 2.0e6;  // the corner (1, 2, 3)
+      const auto p0 = g.momentum();
+      g.step();
+      g.place();
+      const auto p1 = g.momentum();
+      for (size_t i = 0; i < g.size(); ++i) {
+        if (g.code[i] == 1 || g.code[i] == 4) {
+          EXPECT_EQ(g.x[3 * i], 0.0) << "planes " << cs.planes << " node " << i;
+          EXPECT_NEAR(g.v[3 * i], 0.0, 1e-9);
+        }
+        if (g.code[i] == 2 || g.code[i] == 4) {
+          EXPECT_EQ(g.x[3 * i + 1], 0.0) << "planes " << cs.planes << " node " << i;
+          EXPECT_NEAR(g.v[3 * i + 1], 0.0, 1e-9);
+        }
+      }
+      // Nothing holds the group along z: the push adds delta F / M.
+      // (chord velocities of nodes 3 m out over a step of 1e-6: 1e-9 of rounding)
+      EXPECT_NEAR(p1[2] - p0[2], kDt * 2.0e6, 1e-7 * kDt * 2.0e6) << "cycle " << cycle;
+      turned = std::max(turned, std::abs(g.x[3 * 7 + 2] - g.x[3 * 6 + 2]));
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < g.size(); ++i)
+      for (size_t j = 0; j < i; ++j, ++k)
+        EXPECT_NEAR(g.distance(i, j), before[k], 1e-12 * before[k]);
+    // Nodes 6 and 7, the edge (0..1, 2, 3), stay level unless the group
+    // turns about y, which the x = 0 plane forbids; the turn about x tilts
+    // the top face y = 2 against y = 0 instead.
+    EXPECT_LT(turned, 1e-12);
+    const double tilt = std::abs(g.x[3 * 6 + 2] - g.x[3 * 4 + 2]);
+    if (cs.turns)
+      EXPECT_GT(tilt, 1e-6);
+    else
+      EXPECT_LT(tilt, 1e-12);
+    if (!cs.turns)
+      for (size_t i = 0; i < g.size(); ++i) {
+        EXPECT_NEAR(g.v[3 * i], 0.0, 1e-9);
+        EXPECT_NEAR(g.v[3 * i + 1], 0.0, 1e-9);
+      }
+  }
+}
+
+TEST(PetrifyMotion, UncodedNodesLeaveTheRigidMotionBitwiseAlone) {
+  Group a = box(), b = box();
+  b.code.assign(b.size(), 0);
+  for (Group* g : {&a, &b}) {
+    for (size_t i = 0; i < g->size(); ++i) g->v[3 * i + 1] = 7.0 * g->x[3 * i];
+    g->f[3 * 5] = 3.0e6;
+    for (int cycle = 0; cycle < 5; ++cycle) {
+      g->step();
+      g->place();
+    }
+  }
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.v, b.v);
+}
+
+TEST(PetrifyMotion, AGroupFixedInEveryDirectionStaysPut) {
+  Group g = box_on_planes(2);
+  g.code[0] = 7;
+  g.code[1] = 7;
+  g.code[2] = 7;
+  std::fill(g.v.begin(), g.v.end(), 0.0);
+  g.f[3 * 7 + 2] = 1.0e6;
+  const std::vector<double> x0 = g.x;
+  g.step();
+  g.place();
+  for (size_t i = 0; i < g.x.size(); ++i) EXPECT_NEAR(g.x[i], x0[i], 1e-15);
+}
+
+TEST(PetrifyMotion, OnOnePlaneTheGroupKeepsItsMomentumAlongThePlaneAndItsSpinAboutTheNormal) {
+  // The box on the plane x = 0 alone, with masses that make every product of
+  // inertia non-zero, a velocity with every component, a spin about every
+  // axis and a force with every component off the centre. The plane leaves
+  // the translations along y and z and the turn about x through the centre;
+  // the motion of least kinetic-energy change keeps P_y, P_z and the spin
+  // L_x / I_xx, and one step adds delta F / M and delta M_x / I_xx, half of
+  // the latter to the spin the step turns with.
+  Group g = box_on_planes(1);
+  const size_t n = g.size();
+  for (size_t i = 0; i < n; ++i) g.m[i] = 1.0 + 0.3 * static_cast<double>(i * i % 5) + 0.1 * i;
+  const std::array<double, 3> v0{5.0, -3.0, 7.0}, w0{40.0, -25.0, 60.0};
+  for (size_t i = 0; i < n; ++i) {
+    const double* r = &g.x[3 * i];
+    g.v[3 * i] = v0[0] + w0[1] * r[2] - w0[2] * r[1];
+    g.v[3 * i + 1] = v0[1] + w0[2] * r[0] - w0[0] * r[2];
+    g.v[3 * i + 2] = v0[2] + w0[0] * r[1] - w0[1] * r[0];
+  }
+  g.f[3 * 7] = 1.5e5, g.f[3 * 7 + 1] = -2.0e5, g.f[3 * 7 + 2] = 3.0e5;
+  g.f[3 * 2] = -0.5e5, g.f[3 * 2 + 1] = 0.7e5, g.f[3 * 2 + 2] = 1.1e5;
+  // Closed form from the nodes: mass, centre, I_xx, momentum, L_x and the
+  // resultant and its moment about the centre.
+  double mass = 0.0;
+  std::array<double, 3> c{}, p{}, force{};
+  for (size_t i = 0; i < n; ++i) {
+    mass += g.m[i];
+    for (int d = 0; d < 3; ++d) {
+      c[d] += g.m[i] * g.x[3 * i + d];
+      p[d] += g.m[i] * g.v[3 * i + d];
+      force[d] += g.f[3 * i + d];
+    }
+  }
+  for (double& v : c) v /= mass;
+  double ixx = 0.0, ixy = 0.0, lx = 0.0, mx = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double y = g.x[3 * i + 1] - c[1], z = g.x[3 * i + 2] - c[2], x = g.x[3 * i] - c[0];
+    ixx += g.m[i] * (y * y + z * z);
+    ixy -= g.m[i] * x * y;
+    lx += g.m[i] * (y * g.v[3 * i + 2] - z * g.v[3 * i + 1]);
+    mx += y * g.f[3 * i + 2] - z * g.f[3 * i + 1];
+  }
+  ASSERT_GT(std::abs(ixy), 1e-3);  // the axes are not principal
+  const double vy = (p[1] + kDt * force[1]) / mass, vz = (p[2] + kDt * force[2]) / mass;
+  const double theta = kDt * (lx + 0.5 * kDt * mx) / ixx;
+  const std::vector<double> x0 = g.x;
+  g.step();
+  g.place();
+  const double co = std::cos(theta), si = std::sin(theta);
+  double energy = 0.0;
+  std::array<double, 3> p1{};
+  for (size_t i = 0; i < n; ++i) {
+    const double y = x0[3 * i + 1] - c[1], z = x0[3 * i + 2] - c[2];
+    EXPECT_EQ(g.x[3 * i], x0[3 * i]) << "node " << i;
+    EXPECT_NEAR(g.x[3 * i + 1], c[1] + kDt * vy + co * y - si * z, 1e-13) << "node " << i;
+    EXPECT_NEAR(g.x[3 * i + 2], c[2] + kDt * vz + si * y + co * z, 1e-13) << "node " << i;
+    for (int d = 0; d < 3; ++d) p1[d] += g.m[i] * g.v[3 * i + d];
+    for (int d = 0; d < 3; ++d) energy += 0.5 * g.m[i] * g.v[3 * i + d] * g.v[3 * i + d];
+  }
+  EXPECT_NEAR(p1[0], 0.0, 1e-6);
+  EXPECT_NEAR(p1[1], mass * vy, 1e-7 * std::abs(mass * vy));
+  EXPECT_NEAR(p1[2], mass * vz, 1e-7 * std::abs(mass * vz));
+  // The kinetic energy of the chord velocities: the translation plus the turn
+  // by theta over the step (2 sin(theta / 2) / delta for each unit of arm).
+  const double spin = 2.0 * std::sin(0.5 * theta) / kDt;
+  const double expected = 0.5 * mass * (vy * vy + vz * vz) + 0.5 * ixx * spin * spin;
+  EXPECT_NEAR(energy, expected, 1e-9 * expected);
+}
