@@ -50,6 +50,31 @@ def symmetry_code(x, y):
     return CODES[(int(abs(x) < 1e-12), int(abs(y) < 1e-12), 0)]
 
 
+def write_projectile_nodes(out, points, layers, gap=GAP, length=LP):
+    """The projectile's nodes, layer 0 at its impact face z = gap, with their
+    symmetry codes; returns the number of nodes written."""
+    per_layer = len(points)
+    for k in range(layers + 1):
+        z = gap + length * k / layers
+        for p, (x, y) in enumerate(points):
+            nid = k * per_layer + p + 1
+            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(symmetry_code(x, y)):10.1f}\n")
+    return (layers + 1) * per_layer
+
+
+def write_projectile_elements(out, quads, per_layer, layers):
+    """The projectile's hexahedra (part 1), one per quadrilateral and layer;
+    returns the number of elements written."""
+    eid = 0
+    for k in range(layers):
+        for q in quads:
+            eid += 1
+            low = [k * per_layer + v + 1 for v in q]
+            high = [(k + 1) * per_layer + v + 1 for v in q]
+            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    return eid
+
+
 def main():
     argv, gpu = gpu_word(sys.argv)
     speed = float(argv[1]) if len(argv) > 1 else 400.0
@@ -146,13 +171,7 @@ SI
 *NODE
 {comment("NODE", 1, fixed=True)}
 """)
-    # Projectile: layer 0 at its impact face z = GAP.
-    for k in range(layers + 1):
-        z = GAP + LP * k / layers
-        for p, (x, y) in enumerate(points):
-            nid = k * per_layer + p + 1
-            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(symmetry_code(x, y)):10.1f}\n")
-    first = (layers + 1) * per_layer
+    first = write_projectile_nodes(out, points, layers)
 
     def plate_node(i, j, k):
         return first + 1 + i + (across + 1) * (j + (across + 1) * k)
@@ -165,13 +184,7 @@ SI
                 code = 7 if edge else symmetry_code(x, y)
                 out.write(f"{plate_node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
     out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
-    eid = 0
-    for k in range(layers):
-        for q in quads:
-            eid += 1
-            low = [k * per_layer + v + 1 for v in q]
-            high = [(k + 1) * per_layer + v + 1 for v in q]
-            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    eid = write_projectile_elements(out, quads, per_layer, layers)
     write_block_elements(out, plate_node, (across, across, through), 2, eid)
     # Histories: the projectile's rear face on the axis, the plate's exit face at its centre.
     axis = min(range(per_layer), key=lambda p: points[p][0] ** 2 + points[p][1] ** 2)

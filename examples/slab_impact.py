@@ -18,7 +18,7 @@ Usage: slab_impact.py [speed [across through [end [dump [kc]]]]] > slab_impact.k
 import os
 import sys
 
-from plate_perforation import symmetry_code
+from plate_perforation import symmetry_code, write_projectile_elements, write_projectile_nodes
 from taylor_bar import cross_section, write_block_elements
 
 # The "$" lines naming the fields of each card come from the keyword
@@ -169,13 +169,7 @@ SI
 *NODE
 {comment("NODE", 1, fixed=True)}
 """)
-    # Projectile: layer 0 at its impact face z = GAP.
-    for k in range(layers + 1):
-        z = GAP + LP * k / layers
-        for p, (x, y) in enumerate(points):
-            nid = k * per_layer + p + 1
-            out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(symmetry_code(x, y)):10.1f}\n")
-    first = (layers + 1) * per_layer
+    first = write_projectile_nodes(out, points, layers, GAP, LP)
 
     def slab_node(i, j, k):
         return first + 1 + i + (across + 1) * (j + (across + 1) * k)
@@ -187,13 +181,7 @@ SI
                 code = symmetry_code(x, y)
                 out.write(f"{slab_node(i, j, k):8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
     out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
-    eid = 0
-    for k in range(layers):
-        for q in quads:
-            eid += 1
-            low = [k * per_layer + v + 1 for v in q]
-            high = [(k + 1) * per_layer + v + 1 for v in q]
-            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    eid = write_projectile_elements(out, quads, per_layer, layers)
     write_block_elements(out, slab_node, (across, across, through), 2, eid)
     out.write("*END\n")
 
