@@ -1,9 +1,7 @@
 // Particle-domain input whose stages are not built yet, refused by name
 // before the model build: SPH sub-domains of a material without an SPH law,
 // HE sub-domains that burn progressively (that burn runs only on the device
-// path), and INCLUDE_BINARY in a deck with a particle domain (the set-up does
-// not read particle state files back yet). Also records the domain's contact
-// type for the cycle.
+// path). Also records the domain's contact type for the cycle.
 #include "globals.h"
 #include "keyword_ids.h"
 #include "messages.h"
@@ -37,10 +35,6 @@ bool refuse_unbuilt_particle_domain_kinds_() {
       error0_(kw, c, sub_card_line(c, 2), 6, kMsgCommandNotAvailable, 0);
       refused = true;
     }
-  }
-  for (int32_t c = 1; c <= command_count(kKeywordIncludeBinary); ++c) {
-    error0_(kKeywordIncludeBinary, c, 1, 1, kMsgCommandNotAvailable, 0);
-    refused = true;
   }
   return refused;
 }

@@ -89,6 +89,8 @@ void particle_state_reserve(int32_t command, const StateFileCounts& counts);
 const StateFileCounts* particle_state_reserved(int32_t command);
 // True once the count pass has counted a packed file.
 bool particle_state_files_counted();
+// Sub-domain records of all counted files.
+int32_t particle_state_reserved_subdomains();
 
 // Where the reader places the next file: per class the first particle
 // number the file fills (the file's block ends right before `end`), the

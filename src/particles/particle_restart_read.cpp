@@ -13,6 +13,7 @@
 
 #include "database.h"
 #include "fortbin.h"
+#include "globals.h"
 #include "include_transform.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
@@ -107,6 +108,11 @@ const StateFileCounts* particle_state_reserved(int32_t command) {
   for (const auto& [c, counts] : reserved_counts)
     if (c == command) return &counts;
   return nullptr;
+}
+int32_t particle_state_reserved_subdomains() {
+  int32_t n = 0;
+  for (const auto& [c, counts] : reserved_counts) n += counts.first_kind + counts.second_kind;
+  return n;
 }
 bool particle_state_files_counted() {
   return !reserved_counts.empty();
@@ -318,6 +324,8 @@ void particle_read_restart_bin_1_(int32_t /*kind*/, int32_t& p) {
   const int32_t files = keyword_command_count(kKeywordIncludeBinary);
   if (files < 1) return;
   ParticleStateView v = model_particle_view();
+  // The restored sub-domain records open the list, file by file from its end.
+  v.nsd = particle_state_reserved_subdomains();
   ParticleReadState state = particle_read_start(v);
   const slot::C names = db_sub(slot::ip_ckey, kKeywordIncludeBinary);
   const slot::I ints = db_sub(slot::ip_ikey, kKeywordIncludeBinary);

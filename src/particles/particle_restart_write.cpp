@@ -298,6 +298,7 @@ pdomain::ParticleStateView pdomain::model_particle_view() {
   v.eta = whole(slot::ip_pdomain_eta);
   v.edet = whole(slot::ip_pdomain_edet);
   v.tdet = whole(slot::ip_pdomain_tdet);
+  v.tdeath = whole(slot::ip_pdomain_tdeath);
   v.cinit = whole(slot::ip_pdomain_cinit);
   v.cmat_soil = whole(slot::ip_pdomain_cmat_soil);
   v.cmat_sph = whole(slot::ip_pdomain_cmat_sph);

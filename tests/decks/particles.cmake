@@ -77,8 +77,9 @@ endforeach()
 # Particle state files of the dumps (particles/run_state_case.py): a closed
 # air box dumped twice writes packed state files whose records agree with
 # their counts, with the same gas energy at both dumps and alike at 1 and 4
-# threads; INCLUDE_BINARY in a particle deck is refused by name.
-foreach(case dump include_refused)
+# threads; a new deck reads one back through INCLUDE_BINARY and keeps its
+# particles and their energy.
+foreach(case dump read_back)
   add_test(NAME deck.particles.state_${case}
            COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
                    ${case})

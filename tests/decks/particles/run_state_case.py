@@ -6,8 +6,9 @@
   as fourth value, every velocity carries its mass, the gas energy
   (kinetic plus internal) is the same at both dumps (1e-6), and the files are
   alike byte for byte at 1 and 4 threads; OUTPUT_STATE is taken in the deck;
-- include_refused: a deck with a particle domain that names such a file in
-  INCLUDE_BINARY is refused naming the command.
+- read_back: a new deck that names the file in INCLUDE_BINARY starts with
+  its particles (masses and radii bitwise equal, in their order) and keeps
+  the gas energy (1e-6) over its run.
 
 usage: run_state_case.py <kestrom> <case>
 """
@@ -104,21 +105,26 @@ def dump(exe, folder):
     check(e1 > 0 and abs(e2 / e1 - 1.0) < 1e-6, "gas energy %.9g at t1, %.9g at t2" % (e1, e2))
 
 
-def include_refused(exe, folder):
+def read_back(exe, folder):
     made = os.path.join(folder, "made")
     run_deck_ok(exe, deck(), made, "state.k", threads=2)
     sub = os.path.join(folder, "read")
     os.makedirs(sub, exist_ok=True)
     shutil.copy(os.path.join(made, "kestrom_state_particle2.bin"), os.path.join(sub, "gas.bin"))
-    text = deck(["*INCLUDE_BINARY", "gas.bin"])
-    code, out = scratch_runs.run_deck(exe, text, sub, "read.k", threads=2)
-    # Input refusals end the run after the input checks (exit code 2).
-    check(code == 2, "include: exit code %d\n%s" % (code, out[-2000:]))
-    check("*INCLUDE_BINARY" in out and "not available in this version" in out,
-          "include: not refused by name\n%s" % out[-2000:])
+    # The new deck asks for no particles of its own: all come from the file.
+    text = deck(["*INCLUDE_BINARY", "gas.bin"]).replace("0, 0, 20000,", "0, 0, 0,")
+    text = text.replace("*TIME\n2.0e-4", "*TIME\n1.0e-4")
+    run_deck_ok(exe, text, sub, "read.k", threads=2)
+    start = fields(os.path.join(sub, "gas.bin"))
+    later = fields(os.path.join(sub, "kestrom_state_particle1.bin"))
+    check(later["m"] == start["m"], "%d particles read, %d dumped" % (start["m"], later["m"]))
+    check(later["mass"] == start["mass"] and later["rad"] == start["rad"],
+          "masses or radii of the particles read back differ")
+    e0, e1 = energy(start), energy(later)
+    check(abs(e1 / e0 - 1.0) < 1e-6, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
 
 
-CASES = {"dump": dump, "include_refused": include_refused}
+CASES = {"dump": dump, "read_back": read_back}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
