@@ -8,7 +8,8 @@
   alike byte for byte at 1 and 4 threads; OUTPUT_STATE is taken in the deck;
 - read_back: a new deck that names the file in INCLUDE_BINARY starts with
   its particles (masses and radii bitwise equal, in their order) and keeps
-  the gas energy (1e-6) over its run.
+  the gas energy (1e-6) over its run;
+- missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
 
 usage: run_state_case.py <kestrom> <case>
 """
@@ -124,7 +125,14 @@ def read_back(exe, folder):
     check(abs(e1 / e0 - 1.0) < 1e-6, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
 
 
-CASES = {"dump": dump, "read_back": read_back}
+def missing(exe, folder):
+    text = deck(["*INCLUDE_BINARY", "nothere.bin"])
+    code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
+    check(code == 1, "missing: exit code %d\n%s" % (code, out[-2000:]))
+    check("*INCLUDE_BINARY" in out and "Can not find file" in out, "missing:\n%s" % out[-2000:])
+
+
+CASES = {"dump": dump, "read_back": read_back, "missing": missing}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
