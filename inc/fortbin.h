@@ -25,6 +25,9 @@ class FortbinReader {
   // sub-records joined), without reading it: -1 at the end of the data, -2
   // inside a record. Markers that run past the end stop the run.
   int64_t next_record_bytes();
+  // Passes over the record at the reader's position when it holds no data
+  // (a read asks for at least one item and would take the next record).
+  bool skip_empty_record();
 
  private:
   void read_bytes(void* out, int64_t bytes);
@@ -60,6 +63,8 @@ void fortbin_read_data_(const char* name, int32_t& end_of_data, void* bytes, int
 // FortbinReader::next_record_bytes of the reader of that name; -1 when no
 // reader has that name.
 int64_t fortbin_next_record_bytes_(const char* name);
+// FortbinReader::skip_empty_record of the reader of that name.
+bool fortbin_skip_empty_record_(const char* name);
 void fortbin_check_file_(const char* name, int32_t& flag);
 void fortbin_close_(const char* name);
 void fortbin_close_all_();

@@ -144,6 +144,18 @@ int64_t FortbinReader::next_record_bytes() {
   return total;
 }
 
+bool FortbinReader::skip_empty_record() {
+  if (next_record_bytes() != 0) return false;
+  read_marker();
+  read_marker();
+  return true;
+}
+
+bool fortbin_skip_empty_record_(const char* name) {
+  FortbinReader* reader = fortbin::get_fortbin_object(name);
+  return reader != nullptr && reader->skip_empty_record();
+}
+
 void fortbin_open_(const char* name, const char* /*unused_text*/, int32_t /*unused_int*/,
                    int32_t& status) {
   if (fortbin::get_fortbin_object_id(name) >= 0) {

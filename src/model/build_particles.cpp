@@ -17,6 +17,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "model_masses.h"
+#include "particles/particle_restart.h"
 #include "particles_entry.h"
 
 namespace {
@@ -165,7 +166,6 @@ void particle_domain(BuildState& state) {
   const int64_t subdomains = command_count(kKeywordParticle);
   ParticleWorkLists lists;
   DomainCounts c;
-  const int32_t domain_read = 0;  // the placeholder reader reads no restart state files
   for (int32_t pass = 1; pass <= 2; ++pass) {
     if (command_count(kKeywordParticleDomain) > 1)
       error0_(kKeywordParticleDomain, 2, 0, 0, kMsgOnlyOneGlobalDomain, 1);
@@ -190,7 +190,7 @@ void particle_domain(BuildState& state) {
       // SPH particles ask for the SPH fragment list instead of the element one.
       int32_t& fragments = ig(kFragmentListOutput);
       if (c.sph > 0 && fragments > 0) fragments = (fragments & ~2) | 4;
-      particle_arrays(c, domain_read);
+      particle_arrays(c, pdomain::particle_state_files_counted() ? 1 : 0);
     }
   }
   progress_step(state, kProgressParticleDomainSetLocations);

@@ -12,6 +12,7 @@
 // of it is applied.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -35,6 +36,8 @@
 #include "output/restart_state_read.h"
 #include "output_entry.h"
 #include "particles_entry.h"
+#include "particles/particle_records.h"
+#include "particles/particle_restart.h"
 #include "text.h"
 #include "units.h"
 #include "units_system.h"
@@ -362,6 +365,39 @@ void read_state_blocks(const Command& c) {
   }
 }
 
+// Count pass of a packed particle state file (its type record read): the
+// file's particles, sub-domain records, SPH set records and contact-list
+// length join the model's counts, and what the file was given is kept for
+// the reader to check the file against.
+void count_particle_file(const Command& c) {
+  if (fortbin_next_record_bytes_(c.name.c_str()) != 8 * 4)
+    stop_at_block(c, "particle state file without its record of 8 counts");
+  std::array<int32_t, 8> head{};
+  int32_t end = 0;
+  fortbin_read_int_(c.name.c_str(), end, head.data(), 8);
+  if (std::any_of(head.begin(), head.end(), [](int32_t v) { return v < 0; }))
+    stop_at_block(c, "particle state file with a negative count");
+  pdomain::StateFileCounts counts;
+  for (int k = 0; k < 4; ++k) counts.particles[k] = head[k];
+  counts.first_kind = head[4];
+  counts.second_kind = head[5];
+  counts.sph_records = head[6];
+  counts.contact_length = head[7];
+  constexpr int kConvertedParts = 1197;  // second-kind sub-domain count
+  int32_t* targets[] = {&db_at(slot::ip_pdomain_idata, 1), &db_at(slot::ip_pdomain_idata, 2),
+                        &db_at(slot::ip_pdomain_idata, 3), &db_at(slot::ip_pdomain_idata, 4),
+                        &ig(kParticleSubdomainCount),      &ig(kConvertedParts),
+                        &db_at(slot::ip_pdomain_idata, pdomain::idata::kSphRecords),
+                        &ig(kParticleContactListLength)};
+  int64_t particles = 0;
+  for (int k = 0; k < 4; ++k) particles += db_at(slot::ip_pdomain_idata, k + 1) + int64_t{head[k]};
+  for (int k = 0; k < 8; ++k)
+    if (int64_t{*targets[k]} + head[k] > INT32_MAX || particles > INT32_MAX)
+      stop_at_block(c, "particle state file whose counts exceed the model's limits");
+  for (int k = 0; k < 8; ++k) *targets[k] += head[k];
+  pdomain::particle_state_reserve(c.index, counts);
+}
+
 }  // namespace
 
 int32_t state_block_integers(int32_t kind) {
@@ -393,15 +429,18 @@ int32_t state_block_reals(int32_t kind) {
 }
 
 void read_restart_bin_1_(int32_t kind, int32_t& p) {
-  (void)p;  // only the particle count pass reports a command back
+  if (kind == kParticleKind && p == -1) pdomain::particle_state_clear_reserved();
   const int32_t files = keyword_command_count(kKeywordIncludeBinary);
   for (int32_t i = 1; i <= files; ++i) {
     const Command c = command(i);
     open_file(c);
     if (const std::string fault = type_record_fault(c); !fault.empty()) stop_at_block(c, fault);
     const int32_t type = file_type(c);
-    // Particle files (kind 12) are left to the particle readers.
-    // placeholder: the particle count pass (kind 12, p = -1) reads type records only.
+    if (kind == kParticleKind && p == -1 && type == pdomain::kPackedStateType) {
+      count_particle_file(c);
+      p = i;
+      db_at(slot::ip_restart_idata, i) = 1;
+    }
     if (type == kStateFileType && kind == 1) {
       db_at(slot::ip_restart_idata, i) = 1;
       const std::string fault = state_file_fault(c);

@@ -48,8 +48,9 @@ std::string point_state_fault(double volume, std::span<const double, 9> f,
                               std::span<const double> others, int32_t& field);
 
 // Reads every state file of the "INCLUDE_BINARY" commands (kind 1: element
-// and node state; kind 12: the particle files, not built yet; any other
-// kind: type records only). p keeps its value unless a particle file served.
+// and node state; kind 12 with p = -1: the count pass of the packed particle
+// state files, which marks them used and sets p to the last command with
+// one; any other kind: type records only).
 void read_restart_bin_1_(int32_t kind, int32_t& p);
 // Command by command: the first file whose use flag is 0 stops the run.
 void restart_bin_usage_1_(std::span<const char> names, std::span<const int32_t> used);

@@ -1,8 +1,7 @@
 // Particle-domain input whose stages are not built yet, refused by name
 // before the model build: SPH sub-domains of a material without an SPH law,
 // HE sub-domains that burn progressively (that burn runs only on the device
-// path), and particle state files or OUTPUT_STATE in a deck with a particle
-// domain. Also records the domain's contact type for the cycle.
+// path). Also records the domain's contact type for the cycle.
 #include "globals.h"
 #include "keyword_ids.h"
 #include "messages.h"
@@ -37,10 +36,5 @@ bool refuse_unbuilt_particle_domain_kinds_() {
       refused = true;
     }
   }
-  for (int32_t kw : {kKeywordIncludeBinary, kKeywordOutputState})
-    for (int32_t c = 1; c <= command_count(kw); ++c) {
-      error0_(kw, c, 1, 1, kMsgCommandNotAvailable, 0);
-      refused = true;
-    }
   return refused;
 }

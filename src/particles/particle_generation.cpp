@@ -23,7 +23,9 @@
 #include "particle_detonation.h"
 #include "particle_element_maps.h"
 #include "particle_placement.h"
+#include "model/build_placeholders.h"
 #include "particle_records.h"
+#include "particle_restart.h"
 #include "particle_restored.h"
 #include "particle_setup.h"
 #include "units.h"
@@ -246,6 +248,10 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   domain_echo(total, d.raw_flags);
   // Restored particle state keeps its detonation window and time-step bound.
   const bool restored = particle_state_restored();
+  if (restored) {
+    int32_t p = 0;
+    read_restart_bin_(12, p);
+  }
   if (restored) rg(kLargestSmoothingFactor) = 3.0;
   const double kept_bound =
       restored ? double{db_at(slot::ip_pdomain_rdata, rdata::kTimeStepBound)} : 1e20;
@@ -286,6 +292,7 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   std::array<int32_t, 4> next_entry = {1, kind_entries[0] + 1, kind_entries[0] + groups[2] + 1,
                                        kind_entries[0] + groups[2] + groups[4] + 1};
   gen.entries = kind_entries[0] + groups[2] + groups[4] + kind_entries[3];
+  if (restored) gen.entries = particle_state_reserved_subdomains();
   write_iinfo_("[ PARTICLE SUB-DOMAINS ]", 0, 24, 0);
   write_blank_();
   const bool logs = ig(kLogFilesFlag) == 1 && unit_is_open(kSubdomainUnit);

@@ -14,6 +14,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "particle_records.h"
+#include "particle_restart.h"
 #include "particle_setup.h"
 
 namespace pdomain {
@@ -52,8 +53,7 @@ void set_entry_title(int32_t e, const std::string& title, int32_t id) {
 }  // namespace
 
 bool particle_state_restored() {
-  // placeholder: state files of the particle domain are not read yet.
-  return false;
+  return particle_state_files_counted();
 }
 
 void echo_restored_subdomains(const ParticleWorkLists& lists, int32_t subdomains, int32_t entries,

@@ -22,6 +22,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build_internal.h"
+#include "model/build_placeholders.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "particle_records.h"
@@ -169,10 +170,13 @@ void read_domain(Sizing& s) {
   r(rdata::kSpatialSmoothing) = static_cast<float>(domain_real(command::kSpatial));
 }
 
-// Particle state of INCLUDE_BINARY files: none is read yet, so nothing is
-// restored.
+// Count pass over the INCLUDE_BINARY files: the particles and records of
+// every packed particle state file join the counts; the number of the last
+// command with such a file, -1 without one.
 int32_t read_restored_particles() {
-  return 0;
+  int32_t p = -1;
+  if (command_count(kKeywordIncludeBinary) >= 1) read_restart_bin_(12, p);
+  return p;
 }
 
 void order_by_id(ParticleWorkLists& lists, int32_t n) {
@@ -541,7 +545,7 @@ void init_particle_domain_1_(ParticleWorkLists& lists, int32_t& contact_nodes,
   if (read_restored_particles() >= 1) {
     for (int k = 0; k < 4; ++k)
       s.restored[static_cast<size_t>(k)] = db_at(slot::ip_pdomain_idata, k + 1);
-    s.restored_subdomains = ig(kParticleSubdomainCount);
+    s.restored_subdomains = ig(kParticleSubdomainCount) + ig(kConvertedParts);
     s.restored_sph_records = db_at(slot::ip_pdomain_idata, idata::kSphRecords);
     if (s.restored[2] > 0) s.capacity = std::max(s.capacity, 30);
     if (s.restored[3] > 0) s.capacity = std::max(s.capacity, 100);

@@ -76,3 +76,16 @@ foreach(case frames burnt sensors empty_sph_sensor drift prescribed prescribed_l
   set_tests_properties(deck.particles.fields_${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+# Particle state files of the dumps (particles/run_state_case.py): a closed
+# air box dumped twice writes packed state files whose records agree with
+# their counts, with the same gas energy at both dumps and alike at 1 and 4
+# threads; a new deck reads one back through INCLUDE_BINARY and keeps its
+# particles and their energy; a missing file stops naming the command.
+foreach(case dump read_back missing)
+  add_test(NAME deck.particles.state_${case}
+           COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.state_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Particle state files of the dumps in whole runs:
+- dump: a closed box of air dumped twice writes a packed particle state file
+  at each dump; read back by field, its records agree with their counts, no
+  particle is marked as left, every position lies in the box with its radius
+  as fourth value, every velocity carries its mass, the gas energy
+  (kinetic plus internal) is the same at both dumps (1e-6), and the files are
+  alike byte for byte at 1 and 4 threads; OUTPUT_STATE is taken in the deck;
+- read_back: a new deck that names the file in INCLUDE_BINARY starts with
+  its particles (masses and radii bitwise equal, in their order) and keeps
+  the gas energy (1e-6) over its run;
+- missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
+
+usage: run_state_case.py <kestrom> <case>
+"""
+import os
+import shutil
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import scratch_runs  # noqa: E402
+from scratch_runs import check, run_deck_ok  # noqa: E402
+
+
+def deck(extra=()):
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "2.0e-4",
+            "*OUTPUT", "1.0e-4, 1.0e-4, 1.0e-4",
+            "*OUTPUT_STATE", "         0         0         0         0         0",
+            "*PARTICLE_DOMAIN", "0, 0, 20000, 0.0, 0.0, 0.0, 0.0, 0.0",
+            "0.0, 0.0, 0.0, 1.0, 1.0, 1.0", "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
+            "*PARTICLE_AIR", '"air"', "1, 0", "AIR                          0", "0.0", "0.0"]
+    text += list(extra) + ["*END"]
+    return "\n".join(text) + "\n"
+
+
+def records(path):
+    data = open(path, "rb").read()
+    out, at = [], 0
+    while at < len(data):
+        check(at + 4 <= len(data), "%s: cut marker" % path)
+        n = struct.unpack_from("<i", data, at)[0]
+        check(n >= 0 and at + 8 + n <= len(data), "%s: record %d cut" % (path, len(out) + 1))
+        check(struct.unpack_from("<i", data, at + 4 + n)[0] == n,
+              "%s: record %d markers differ" % (path, len(out) + 1))
+        out.append(data[at + 4:at + 4 + n])
+        at += n + 8
+    return out
+
+
+def fields(path):
+    r = records(path)
+    check(struct.unpack("<i", r[0]) == (16,), "%s: type %s" % (path, r[0]))
+    counts = struct.unpack("<8i", r[1])
+    m = sum(counts[:4])
+    check(counts[1:4] == (0, 0, 0) and counts[4:6] == (1, 0), "counts %s" % (counts,))
+    check(len(r) == 18, "%d records" % len(r))
+    widths = [1, 1, 4, 4, 1, 1, 1, 1, 1, 5, 1, 5, 1]
+    for k, w in enumerate(widths):
+        check(len(r[3 + k]) == 4 * w * m, "record %d: %d bytes for %d particles" % (k + 4, len(r[3 + k]), m))
+    check(len(r[16]) == 40 and len(r[17]) == 100, "sub-domain records %d %d" % (len(r[16]), len(r[17])))
+    f = {"m": m}
+    f["leak"] = struct.unpack("<%di" % m, r[3])
+    f["coord"] = struct.unpack("<%df" % (4 * m), r[5])
+    f["velo"] = struct.unpack("<%df" % (4 * m), r[6])
+    f["rad"], f["eint"], f["mass"] = (struct.unpack("<%df" % m, r[i]) for i in (7, 8, 9))
+    f["ids"] = struct.unpack("<%di" % m, r[15])
+    f["subdomain"] = struct.unpack("<10i", r[16])
+    return f
+
+
+def energy(f):
+    e = 0.0
+    for i in range(f["m"]):
+        if f["leak"][i] != 0:
+            continue  # free slots hold no gas
+        v = f["velo"][4 * i:4 * i + 3]
+        e += 0.5 * f["mass"][i] * sum(x * x for x in v) + f["eint"][i]
+    return e
+
+
+def dump(exe, folder):
+    runs = {}
+    for threads in (1, 4):
+        sub = os.path.join(folder, "t%d" % threads)
+        run_deck_ok(exe, deck(), sub, "state.k", threads=threads)
+        runs[threads] = sub
+    names = ["kestrom_state_particle%d.bin" % n for n in (1, 2)]
+    for name in names:
+        a, b = (open(os.path.join(runs[t], name), "rb").read() for t in (1, 4))
+        check(a == b, "%s differs between 1 and 4 threads" % name)
+    first, second = (fields(os.path.join(runs[1], name)) for name in names)
+    for f in (first, second):
+        check(1 not in f["leak"], "a particle marked as left was written")
+        check(set(f["ids"]) == {1}, "sub-domain IDs %s" % sorted(set(f["ids"]))[:5])
+        check(f["subdomain"][0] == 1 and f["subdomain"][2] == f["m"], "record %s" % (f["subdomain"],))
+        live = [i for i in range(f["m"]) if f["leak"][i] == 0]
+        check(len(live) > 1000, "%d live particles" % len(live))
+        for i in live:
+            x = f["coord"][4 * i:4 * i + 4]
+            check(all(-1e-6 <= c <= 1.0 + 1e-6 for c in x[:3]), "particle %d at %s" % (i, x))
+            check(x[3] == f["rad"][i], "particle %d: fourth position value %g" % (i, x[3]))
+            check(f["velo"][4 * i + 3] == f["mass"][i], "particle %d: fourth velocity value" % i)
+    e1, e2 = energy(first), energy(second)
+    check(e1 > 0 and abs(e2 / e1 - 1.0) < 1e-6, "gas energy %.9g at t1, %.9g at t2" % (e1, e2))
+
+
+def read_back(exe, folder):
+    made = os.path.join(folder, "made")
+    run_deck_ok(exe, deck(), made, "state.k", threads=2)
+    sub = os.path.join(folder, "read")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(os.path.join(made, "kestrom_state_particle2.bin"), os.path.join(sub, "gas.bin"))
+    # The new deck asks for no particles of its own: all come from the file.
+    text = deck(["*INCLUDE_BINARY", "gas.bin"]).replace("0, 0, 20000,", "0, 0, 0,")
+    text = text.replace("*TIME\n2.0e-4", "*TIME\n1.0e-4")
+    run_deck_ok(exe, text, sub, "read.k", threads=2)
+    start = fields(os.path.join(sub, "gas.bin"))
+    later = fields(os.path.join(sub, "kestrom_state_particle1.bin"))
+    check(later["m"] == start["m"], "%d particles read, %d dumped" % (start["m"], later["m"]))
+    check(later["mass"] == start["mass"] and later["rad"] == start["rad"],
+          "masses or radii of the particles read back differ")
+    e0, e1 = energy(start), energy(later)
+    check(abs(e1 / e0 - 1.0) < 1e-6, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
+
+
+def missing(exe, folder):
+    text = deck(["*INCLUDE_BINARY", "nothere.bin"])
+    code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
+    check(code == 1, "missing: exit code %d\n%s" % (code, out[-2000:]))
+    check("*INCLUDE_BINARY" in out and "Can not find file" in out, "missing:\n%s" % out[-2000:])
+
+
+CASES = {"dump": dump, "read_back": read_back, "missing": missing}
+
+if __name__ == "__main__":
+    sys.exit(scratch_runs.main(CASES, "particle_state"))
