@@ -63,7 +63,7 @@ def write_projectile_nodes(out, points, layers, gap=GAP, length=LP):
 
 
 def write_projectile_elements(out, quads, per_layer, layers):
-    """The projectile's hexahedra (part 1), one per quadrilateral and layer;
+    """The projectile's hexahedra (part ID 1), one per quadrilateral and layer;
     returns the number of elements written."""
     eid = 0
     for k in range(layers):
