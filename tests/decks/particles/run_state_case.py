@@ -9,6 +9,10 @@
 - read_back: a new deck that names the file in INCLUDE_BINARY starts with
   its particles (masses and radii bitwise equal, in their order) and keeps
   the gas energy (1e-6) over its run;
+- wall_pressure: a gas box closed by six fixed walls dumped at t1; a new
+  deck (the same walls, no particles of its own) reads the state file and
+  its walls feel the pressure of the first run's after t1 (3 %), with the
+  contact and domain rows of the new run alike at 1 and 4 threads;
 - missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
 
 usage: run_state_case.py <kestrom> <case>
@@ -20,6 +24,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
 import scratch_runs  # noqa: E402
 from scratch_runs import check, run_deck_ok  # noqa: E402
 
@@ -125,6 +130,50 @@ def read_back(exe, folder):
     check(abs(e1 / e0 - 1.0) < 1e-6, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
 
 
+def wall_pressure(exe, folder):
+    from history_rows import rows
+    from run_contact_case import contact_rows, ideal_gas_deck, slope
+    t1, termination, t_ascii = 2.0e-3, 4.0e-3, 4.0e-5
+    text = ideal_gas_deck(20000, termination, t_ascii)
+    text = text.replace("*OUTPUT\n0.0, %.6e" % t_ascii, "*OUTPUT\n0.0, %.6e, %.6e\n*OUTPUT_STATE\n"
+                        "         0         0         0         0         0" % (t_ascii, t1))
+    first = os.path.join(folder, "first")
+    run_deck_ok(exe, text, first, "particles.k", threads=4)
+    state = os.path.join(first, "kestrom_state_particle1.bin")
+    check(os.path.exists(state), "no state file after the dump at t1")
+    # The new deck carries on for the rest of the first run's time.
+    again = text.replace("100, 0, 20000,", "100, 0, 0,").replace(
+        "*TIME\n%.6e" % termination, "*TIME\n%.6e" % (termination - t1))
+    # Its gas comes from the file alone: a plain air card asking for none.
+    air = '*PARTICLE_AIR\n"air"\n1, 0\nAIR                          0\n0.0\n0.0\n'
+    again = again[:again.index("*PARTICLE_AIR")] + air + "*INCLUDE_BINARY\ngas.bin\n*END\n"
+    check(again != text and "100, 0, 0," in again, "the new deck is not made")
+    names = ("particle_contact.out", "particle_domain.out")
+    runs = {}
+    for threads in (1, 4):
+        sub = os.path.join(folder, "again%d" % threads)
+        os.makedirs(sub, exist_ok=True)
+        shutil.copy(state, os.path.join(sub, "gas.bin"))
+        run_deck_ok(exe, again, sub, "particles.k", threads=threads)
+        runs[threads] = {n: open(os.path.join(sub, n)).read() for n in names}
+    for n in names:
+        check(runs[1][n] == runs[4][n], "%s of the new run differs at 1 and 4 threads" % n)
+    before = contact_rows(os.path.join(first, "particle_contact.out"))
+    after = contact_rows(os.path.join(folder, "again4", "particle_contact.out"))
+    domain = rows(os.path.join(folder, "again4", "particle_domain.out"))
+    check(len(domain) > 0 and domain[0][1] + domain[0][2] > 0, "the new run starts without gas")
+    # Wall normals out of the cavity: x0 feels -x, x1 +x, ... (area 1 m^2).
+    axis = {1: (2, -1), 2: (2, 1), 3: (3, -1), 4: (3, 1), 5: (4, -1), 6: (4, 1)}
+    for p, (col, sign) in axis.items():
+        old = [(r[0], r[col]) for r in before.get(p, []) if r[0] >= t1 - 1e-9]
+        new = [(r[0], r[col]) for r in after.get(p, [])]
+        check(len(old) > 20 and len(new) > 20, "wall %d: %d and %d rows" % (p, len(old), len(new)))
+        p_old, p_new = sign * slope(old), sign * slope(new)
+        check(p_old > 0 and abs(p_new - p_old) <= 0.03 * p_old,
+              "wall %d: pressure %.5e after the read-back, %.5e in the first run after t1"
+              % (p, p_new, p_old))
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -132,7 +181,8 @@ def missing(exe, folder):
     check("*INCLUDE_BINARY" in out and "Can not find file" in out, "missing:\n%s" % out[-2000:])
 
 
-CASES = {"dump": dump, "read_back": read_back, "missing": missing}
+CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
+         "missing": missing}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
