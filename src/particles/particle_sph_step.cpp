@@ -947,6 +947,23 @@ void particle_sph_force_(SphStepArrays& a, SphEnergies& energies) {
 // ---- Stage 7: shifting --------------------------------------------------------------
 void particle_sph_tmp_(SphStepArrays& a) {
   const EnsureNeighbours lists(a);
+  // The soil contact's face of the last contact per domain particle and the
+  // face normals (only with that contact in use).
+  const DbView<int32_t> cflg2_view = db_view(slot::ip_pdomain_cflg2);
+  const DbView<double> norm_view = db_view(slot::ip_face_norm);
+  const bool contact_faces = ig(kParticleContactType) != 1 && cflg2_view.size() > 0 &&
+                             norm_view.size() > 0;
+  const int32_t* cflg2 = contact_faces ? cflg2_view.data() : nullptr;
+  const double* face_norm = contact_faces ? norm_view.data() : nullptr;
+  const int64_t n_cflg2 = cflg2_view.size(), n_faces = norm_view.size() / 3;
+  const DbView<float> tsearch_view = db_view(slot::ip_pdomain_tsearch);
+  const float* tsearch = contact_faces && tsearch_view.size() > 0 ? tsearch_view.data() : nullptr;
+  const int64_t n_tsearch = tsearch_view.size();
+  auto pressed_face = [&](bool on, const int32_t* held, int32_t i) -> int32_t {
+    if (!on || i > n_cflg2) return 0;
+    const int32_t f = held[i - 1];
+    return f > 0 && f <= n_faces ? f : 0;
+  };
   const int32_t ns = a.n_sph;
   std::fill(a.fdisp, a.fdisp + 3 * int64_t{ns}, 0.0f);
   for (int32_t k = 1; k <= subdomains(a); ++k) {
@@ -987,6 +1004,21 @@ void particle_sph_tmp_(SphStepArrays& a) {
         double along = 0;
         for (int c = 0; c < 3; ++c) along += push[c] * mean[c] / F;
         for (int c = 0; c < 3; ++c) shift[c] = 0.1 * (push[c] - along * mean[c] / F);
+      }
+      // A particle the structure contact holds on a face is not shifted
+      // into that face: the shift moves it without a velocity, and the
+      // penalty spring would throw it back out with energy it never took.
+      const int32_t f = pressed_face(contact_faces, cflg2, i);
+      if (f > 0) {
+        const double* n = face_norm + 3 * int64_t{f - 1};
+        const double into = shift[0] * n[0] + shift[1] * n[1] + shift[2] * n[2];
+        if (into < 0.0)
+          for (int c = 0; c < 3; ++c) shift[c] -= into * n[c];
+      } else if (contact_faces && tsearch != nullptr && i <= n_tsearch &&
+                 double{tsearch[i - 1]} < h) {
+        // Closer to a structure face than the smoothing length, with no
+        // face to tell the direction: not shifted at all.
+        for (int c = 0; c < 3; ++c) shift[c] = 0.0;
       }
       float* out = a.fdisp + 3 * int64_t{l - 1};
       for (int c = 0; c < 3; ++c) out[c] = to_f(shift[c]);

@@ -26,6 +26,12 @@ of the same time: there the two differ by less than the impulse booked up to
 the next row. The slug yields, so its plastic work grows above 0, and the
 history files are alike at 1 and 4 threads.
 
+soil_slug: the same slug pressed on the plate by the soil contact (contact
+type 0, SPH surface particles only, no damping) while the slug's particles
+are shifted. The energy of the particles in "energy.out" never grows more
+than 3 % above the kinetic energy of the start and is that energy within 3 %
+at the end; the history files are alike at 1 and 4 threads.
+
 Columns of "particle_domain.out" (0-based): 0 time, ..., 10 SPH kinetic
 energy (with the velocities of held particles before they are held), 11 SPH
 elastic energy, 12 SPH damping work, 13 SPH plastic work, 15 Wcont, 25..27
@@ -173,7 +179,27 @@ def metal_slug(exe, folder):
           "plastic work %s of %.4e" % (plastic[-1], sub[0][9]))
 
 
-CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug}
+def soil_slug(exe, folder):
+    out = run_both(exe, slug_deck(contact_type=0), folder,
+                   ("particle_domain.out", "particle_sub_domain.out", "energy.out"))
+    energy = rows(os.path.join(out, "energy.out"))
+    sub = rows(os.path.join(out, "particle_sub_domain.out"))
+    contact = rows(os.path.join(out, "particle_contact.out"))
+    check(len(energy) > 60, "%d rows" % len(energy))
+    # The slug struck the plate: the plate took an impulse.
+    check(any(abs(r[16]) > 0.0 for r in contact if int(r[1]) == 1), "no SPH impulse on the plate")
+    # The particles' energy (last column) never grows above the kinetic
+    # energy of the start (while the slug presses on the plate the contact
+    # springs hold a part of it) and is that energy again at the end.
+    e0 = sub[0][9]
+    for r in energy:
+        check(r[-1] <= 1.03 * e0,
+              "t = %g: particle energy %.5e, at start %.5e" % (r[0], r[-1], e0))
+    check(abs(energy[-1][-1] - e0) <= 0.03 * e0,
+          "particle energy at the end %.5e, at start %.5e" % (energy[-1][-1], e0))
+
+
+CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "soil_slug": soil_slug}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "sph"))
