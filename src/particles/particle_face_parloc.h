@@ -123,6 +123,27 @@ KESTROM_HD inline void triangle_frame(const double* coord, const int32_t* fnodes
   }
 }
 
+// The frame of a quadrilateral from its corners: half the lengths of its two
+// mid-lines L (their larger is `size`), the unit normal n of its diagonals and
+// its area.
+KESTROM_HD inline double quad_frame(const double* coord, const int32_t* fnodes, double* L,
+                                    double& size, double* n) {
+  const double* x1 = node_at(coord, fnodes[0]);
+  const double* x2 = node_at(coord, fnodes[1]);
+  const double* x3 = node_at(coord, fnodes[2]);
+  const double* x4 = node_at(coord, fnodes[3]);
+  double a[3], b[3];
+  for (int k = 0; k < 3; ++k) a[k] = x2[k] + x3[k] - x1[k] - x4[k];
+  for (int k = 0; k < 3; ++k) b[k] = x4[k] + x3[k] - x1[k] - x2[k];
+  L[0] = 0.5 * norm(a);
+  L[1] = 0.5 * norm(b);
+  size = L[0] > L[1] ? L[0] : L[1];
+  sub(x3, x1, a);
+  sub(x4, x2, b);
+  cross(a, b, n);
+  return 0.5 * unit(n);
+}
+
 KESTROM_HD inline double max3(double a, double b, double c) {
   return a > b ? (a > c ? a : c) : (b > c ? b : c);
 }
@@ -232,20 +253,8 @@ KESTROM_HD inline void particle_domain_face_parloc_quad_(const double* coord, co
                                                          double* shp, double* n, const double* pref,
                                                          int32_t edge, double* L, double& size) {
   using namespace parloc;
-  const double* x1 = node_at(coord, fnodes[0]);
-  const double* x2 = node_at(coord, fnodes[1]);
-  const double* x3 = node_at(coord, fnodes[2]);
-  const double* x4 = node_at(coord, fnodes[3]);
-  double a[3], b[3], n0[3];
-  for (int k = 0; k < 3; ++k) a[k] = x2[k] + x3[k] - x1[k] - x4[k];
-  for (int k = 0; k < 3; ++k) b[k] = x4[k] + x3[k] - x1[k] - x2[k];
-  L[0] = 0.5 * norm(a);
-  L[1] = 0.5 * norm(b);
-  size = L[0] > L[1] ? L[0] : L[1];
-  sub(x3, x1, a);
-  sub(x4, x2, b);
-  cross(a, b, n0);
-  const double area = 0.5 * unit(n0);
+  double n0[3];
+  const double area = quad_frame(coord, fnodes, L, size, n0);
   const int32_t count = node_count(ftype);
   double y[16][3];
   offset_nodes(coord, nnorm, n0, fnodes, count, 0.0, y);
@@ -399,20 +408,7 @@ KESTROM_HD inline void particle_sph_face_parloc_quad_(const double* coord, const
                                                       double* xi, double& q, double* shp, double* n,
                                                       double* L, double& size) {
   using namespace parloc;
-  const double* x1 = node_at(coord, fnodes[0]);
-  const double* x2 = node_at(coord, fnodes[1]);
-  const double* x3 = node_at(coord, fnodes[2]);
-  const double* x4 = node_at(coord, fnodes[3]);
-  double a[3], b[3];
-  for (int k = 0; k < 3; ++k) a[k] = x2[k] + x3[k] - x1[k] - x4[k];
-  for (int k = 0; k < 3; ++k) b[k] = x4[k] + x3[k] - x1[k] - x2[k];
-  L[0] = 0.5 * norm(a);
-  L[1] = 0.5 * norm(b);
-  size = L[0] > L[1] ? L[0] : L[1];
-  sub(x3, x1, a);
-  sub(x4, x2, b);
-  cross(a, b, n);
-  const double area = 0.5 * unit(n);
+  const double area = quad_frame(coord, fnodes, L, size, n);
   const int32_t count = node_count(ftype);
   double y[16][3];
   offset_nodes(coord, nullptr, n, fnodes, count, 0.0, y);
