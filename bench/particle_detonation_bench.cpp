@@ -29,7 +29,7 @@
 #include "globals.h"
 #include "model/build_internal.h"
 #include "parameters.h"
-#include "particles/particle_detonation.h"
+#include "particles/setup/particle_detonation.h"
 #include "reader_start.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"

@@ -24,7 +24,7 @@
 #include "database.h"
 #include "globals.h"
 #include "model/build_internal.h"
-#include "particles/particle_redistribute.h"
+#include "particles/setup/particle_redistribute.h"
 #include "particles_entry.h"
 #include "scratch_folder.h"
 

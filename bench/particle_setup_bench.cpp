@@ -26,7 +26,7 @@
 #include "material_layout.h"
 #include "model/build_internal.h"
 #include "parameters.h"
-#include "particles/particle_setup.h"
+#include "particles/setup/particle_setup.h"
 #include "reader_start.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"

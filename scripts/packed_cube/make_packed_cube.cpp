@@ -10,7 +10,7 @@
 // energy, so the spheres end apart.
 //
 //   g++ -O2 -std=c++20 -fopenmp make_packed_cube.cpp -o make_packed_cube
-//   ./make_packed_cube > ../../src/particles/packed_cube_data.inc
+//   ./make_packed_cube > ../../src/particles/setup/packed_cube_data.inc
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "model_masses.h"
-#include "particles/particle_restart.h"
+#include "particles/output/particle_restart.h"
 #include "particles_entry.h"
 
 namespace {

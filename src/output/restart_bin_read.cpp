@@ -37,7 +37,7 @@
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "particles/particle_records.h"
-#include "particles/particle_restart.h"
+#include "particles/output/particle_restart.h"
 #include "text.h"
 #include "units.h"
 #include "units_system.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "particles/particle_collide.h"
+#include "particles/domain/particle_collide.h"
 #include "particles/particle_domain.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // face it was not near and too slow to have crossed it, a shell face hit
 // from behind, the crowd velocity of neighbours in front, and the gas cell
 // grid's order.
-#include "particles/particle_contact_gas.h"
+#include "particles/contact/particle_contact_gas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "particles/particle_contact.h"
+#include "particles/contact/particle_contact.h"
 
 namespace {
 

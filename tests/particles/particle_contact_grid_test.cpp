@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contact/contact_buckets.h"
-#include "particles/particle_contact.h"
+#include "particles/contact/particle_contact.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <numbers>
 #include <string>
 
-#include "particles/particle_contact_soil_law.h"
-#include "particles/particle_soil_contact.h"
-#include "particles/particle_sph_contact_law.h"
+#include "particles/contact/particle_contact_soil_law.h"
+#include "particles/contact/particle_soil_contact.h"
+#include "particles/contact/particle_sph_contact_law.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "model/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
-#include "particles/particle_sph.h"
+#include "particles/sph/particle_sph.h"
 #include "particles_entry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // from a point reaches every particle no sooner than the straight distance
 // over the detonation velocity allows, the particles next to the point at
 // exactly that time; and the run-time front of a time-triggered point.
-#include "particles/particle_detonation.h"
+#include "particles/setup/particle_detonation.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

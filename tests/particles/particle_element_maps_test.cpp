@@ -1,7 +1,7 @@
 // Particles on a part's solid elements: the element and parametric place
 // each particle is bound to, the velocity the element's nodes give it, and
 // the initial stress of SPH particles from INITIAL_STRESS_FUNCTION.
-#include "particles/particle_element_maps.h"
+#include "particles/setup/particle_element_maps.h"
 
 #include <gtest/gtest.h>
 

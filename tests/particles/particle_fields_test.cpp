@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "particles/particle_domain.h"
-#include "particles/particle_fields.h"
+#include "particles/output/particle_fields.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // failed element freezing its particles, SPH particles never touched, and
 // the release of an eroding element's particles at the element's present
 // position and velocity.
-#include "particles/particle_follow.h"
+#include "particles/domain/particle_follow.h"
 
 #include <gtest/gtest.h>
 

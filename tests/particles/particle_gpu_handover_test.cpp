@@ -2,7 +2,7 @@
 // the module's create entry: the nine leading values, the blocks copied out
 // of the domain records and the arrays in their order, the pressures from
 // the first SPH particle on.
-#include "particles/particle_gpu_handover.h"
+#include "particles/setup/particle_gpu_handover.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "globals.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
-#include "particles/particle_step_laws.h"
+#include "particles/domain/particle_step_laws.h"
 #include "units_system.h"
 
 namespace {

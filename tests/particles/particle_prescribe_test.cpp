@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "particles/particle_prescribe.h"
+#include "particles/domain/particle_prescribe.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // function and keep the summed cubed radius, the masses follow the cubed
 // radius ratio, surface particles stay fixed, the iteration lines, the
 // stops, and the kernel's normalisation.
-#include "particles/particle_redistribute.h"
+#include "particles/setup/particle_redistribute.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

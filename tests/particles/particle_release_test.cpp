@@ -13,7 +13,7 @@
 #include "database.h"
 #include "globals.h"
 #include "model/build_test_support.h"
-#include "particles/particle_contact.h"
+#include "particles/contact/particle_contact.h"
 #include "particles/particle_domain.h"
 #include "units_system.h"
 

@@ -2,7 +2,7 @@
 // plain file layouts, and the reader that places a file's particles into
 // reserved slots (stacking, include transformation, ID and material checks,
 // short records and counts that differ from those reserved).
-#include "particles/particle_restart.h"
+#include "particles/output/particle_restart.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

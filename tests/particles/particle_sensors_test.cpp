@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "particles/particle_fields.h"
-#include "particles/particle_sensors.h"
+#include "particles/output/particle_fields.h"
+#include "particles/output/particle_sensors.h"
 
 namespace {
 

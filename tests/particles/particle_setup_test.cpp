@@ -3,7 +3,7 @@
 // particle budget, and the generated particles checked against known
 // answers (box volume, mass from the density, thermal energies, packing
 // fractions, time-step bounds).
-#include "particles/particle_setup.h"
+#include "particles/setup/particle_setup.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -26,7 +26,7 @@
 #include "materials/powder_burn.h"
 #include "model/build_test_support.h"
 #include "particles/particle_records.h"
-#include "particles/particle_restored.h"
+#include "particles/setup/particle_restored.h"
 
 namespace {
 

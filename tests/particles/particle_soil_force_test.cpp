@@ -4,7 +4,7 @@
 // entries meeting L + 1 contacts, removed and inactive grains, the smaller
 // pair values), and the parallel stage against the plain loop over owners
 // and partners, bit for bit at 1 and 4 threads.
-#include "particles/particle_soil_force.h"
+#include "particles/domain/particle_soil_force.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -23,7 +23,7 @@
 #include "globals.h"
 #include "model/build_test_support.h"
 #include "particles/particle_domain.h"
-#include "particles/particle_soil_law.h"
+#include "particles/domain/particle_soil_law.h"
 
 namespace {
 

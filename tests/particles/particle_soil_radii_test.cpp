@@ -1,7 +1,7 @@
 // Soil radii shrunk until overlapping pairs just touch: known radii of pairs
 // and chains, coincident particles, a wide pair far apart in cells, and the
 // slots that take no part.
-#include "particles/particle_soil_radii.h"
+#include "particles/setup/particle_soil_radii.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // unit hexahedron (reference distance in the first cycle of a run that does
 // not start at 0, spring beyond it, damping on the relative velocity, forces
 // shared by the face nodes, the command's force sum, non-exterior faces).
-#include "particles/particle_sph_merge.h"
+#include "particles/sph/particle_sph_merge.h"
 
 #include <gtest/gtest.h>
 

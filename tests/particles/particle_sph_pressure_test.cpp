@@ -4,7 +4,7 @@
 // the external-work total, the scale factor and the time window, the
 // indicator limits 0 and 3.5, a pressure evaluated once per load, the load
 // state a pressure function reads, and an empty load's zero row.
-#include "particles/particle_sph_pressure.h"
+#include "particles/sph/particle_sph_pressure.h"
 
 #include <gtest/gtest.h>
 

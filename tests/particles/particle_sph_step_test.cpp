@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "materials/models/particle_mat_fluid.h"
-#include "particles/particle_sph.h"
-#include "particles/particle_sph_laws.h"
+#include "particles/sph/particle_sph.h"
+#include "particles/sph/particle_sph_laws.h"
 
 namespace {
 

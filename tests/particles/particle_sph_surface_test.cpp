@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "particles/particle_sph.h"
+#include "particles/sph/particle_sph.h"
 
 namespace {
 

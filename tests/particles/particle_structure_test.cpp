@@ -2,7 +2,7 @@
 // (overflow retry, list order) and the removal of the particles that start
 // inside a block of hexahedra, checked against an independent inside test of
 // the block's unit cubes.
-#include "particles/particle_structure.h"
+#include "particles/setup/particle_structure.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

@@ -6,7 +6,7 @@
 // walls, contact planes and live soil grains keep candidates out; an
 // exhausted pool is still corrected; active slots are never overwritten;
 // freed nodes stop.
-#include "particles/solid_to_particles.h"
+#include "particles/domain/solid_to_particles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,138 @@
+// Sub-domains of particle state restored from a state file: nothing is
+// generated; each entry of the restored sub-domain list takes the title and
+// deactivation time of a sub-domain command with its ID and no particles of
+// its own, and is echoed from the particles it holds.
+#include "particles/setup/particle_restored.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "curves.h"
+#include "database.h"
+#include "globals.h"
+#include "logs.h"
+#include "mesh_access.h"
+#include "particles/particle_records.h"
+#include "particles/output/particle_restart.h"
+#include "particles/setup/particle_setup.h"
+
+namespace pdomain {
+namespace {
+
+void label_i(std::string_view label, int32_t value) {
+  write_iinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth, 1);
+}
+void label_r(std::string_view label, double value) {
+  write_rinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth);
+}
+void label_c(std::string_view label, std::string_view text) {
+  write_cinfo_(info_label("  " + std::string(label)), text, kInfoLabelWidth,
+               static_cast<int32_t>(text.size()));
+}
+
+int32_t& ipart_word(int32_t e, int32_t w) {
+  return db_at(slot::ip_pdomain_ipart, int64_t{kListWords} * (e - 1) + w);
+}
+std::string entry_title(int32_t e) {
+  std::string t(kTitleChars, ' ');
+  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
+    t[static_cast<size_t>(ch - 1)] =
+        db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch);
+  const size_t end = t.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : t.substr(0, end + 1);
+}
+void set_entry_title(int32_t e, const std::string& title, int32_t id) {
+  std::string t = title + " (" + std::to_string(id) + ")";
+  t.resize(kTitleChars, ' ');
+  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
+    db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch) =
+        t[static_cast<size_t>(ch - 1)];
+}
+
+}  // namespace
+
+bool particle_state_restored() {
+  return particle_state_files_counted();
+}
+
+void echo_restored_subdomains(const ParticleWorkLists& lists, int32_t subdomains, int32_t entries,
+                              const std::array<int64_t, 4>& kind_counts) {
+  const int64_t n_sph = kind_counts[3];
+  const int64_t sph_base = kind_counts[0] + kind_counts[1] + kind_counts[2];
+  int64_t first = 1;
+  for (int32_t e = 1; e <= entries; ++e) {
+    const int32_t id = ipart_word(e, ipart::kId);
+    const int32_t code = ipart_word(e, ipart::kCode);
+    const int32_t slots = ipart_word(e, ipart::kSlots);
+    const int32_t kind = kind_of(code), sub = sub_type_of(code);
+    const int64_t last = first + slots - 1;
+    // The sub-domain command with this ID that asks for no particles.
+    if (ipart_word(e, ipart::kRestoredTitle) != 0) {
+      for (int32_t k = 1; k <= subdomains; ++k) {
+        if (lists.id_geometry[static_cast<size_t>(2 * (k - 1))] != id ||
+            lists.counts[static_cast<size_t>(k - 1)] != 0)
+          continue;
+        const double* r = &lists.reals[static_cast<size_t>(command::kSubReals) * (k - 1)];
+        set_entry_title(e, sub_title(lists.order[static_cast<size_t>(k - 1)]), id);
+        double deactivation = r[5] == 0.0 ? 1e20 : r[5];
+        if (r[5] < 0.0) deactivation = -curve_u2i_(static_cast<int32_t>(std::lround(-r[5])), 0);
+        for (int64_t b = first; b <= last; ++b) {
+          db_at(slot::ip_pdomain_tdeath, b) = static_cast<float>(deactivation);
+          const int64_t j = b - sph_base;
+          if (kind == kKindSph && j >= 1 && j <= n_sph)
+            db_at(slot::ip_pdomain_hist, (kHistSlide - 1) * n_sph + j) = static_cast<float>(r[4]);
+        }
+        break;
+      }
+    }
+    int32_t count = 0;
+    double mass = 0.0, particle_mass = 0.0, smoothing = 0.0, deactivation = 0.0, slide = 0.0;
+    for (int64_t b = first; b <= last; ++b) {
+      if (db_at(slot::ip_pdomain_type, b) != id) continue;
+      ++count;
+      particle_mass = db_at(slot::ip_pdomain_mass, b);
+      mass += particle_mass;
+      deactivation = db_at(slot::ip_pdomain_tdeath, b);
+      const int64_t j = b - sph_base;
+      if (kind == kKindSph && j >= 1 && j <= n_sph) {
+        smoothing = db_at(slot::ip_pdomain_cmat_sph, n_sph + j);
+        slide = db_at(slot::ip_pdomain_hist, (kHistSlide - 1) * n_sph + j);
+      }
+    }
+    static constexpr std::array<const char*, 4> kinds = {"Air", "High explosive", "Soil", "SPH"};
+    label_c("Sub-domain type", kinds[static_cast<size_t>(std::clamp(kind, 1, 4) - 1)]);
+    label_c("TITLE", entry_title(e));
+    label_i("Sub-domain ID", id);
+    auto material = [&]() -> std::string_view {
+      if (kind == kKindAir) return kAirNames[static_cast<size_t>(sub - 1)];
+      if (kind == kKindHe) return kHeNames[static_cast<size_t>(sub - 1)];
+      return kSoilNames[static_cast<size_t>(sub - 1)];
+    };
+    if (kind == kKindAir) {
+      label_c("Material type", material());
+      label_r("Particle mass", particle_mass);
+      label_i("Number of particles", count);
+      label_r("Mass", mass);
+      label_r("Deactivation time", deactivation);
+    } else if (kind == kKindHe || kind == kKindSoil) {
+      label_c("Material type", material());
+      label_r("Mass", mass);
+      label_i("Number of particles", count);
+      label_r("Particle mass", particle_mass);
+      label_r("Deactivation time", deactivation);
+    } else {
+      label_i("Material ID", mat_i2u_(sub));
+      label_r("Mass", mass);
+      label_i("Number of particles", count);
+      label_r("Particle mass", particle_mass);
+      label_r("Smoothing length", smoothing);
+      label_r("Deactivation time", deactivation);
+      label_r("slide", slide);
+    }
+    write_blank_();
+    first = last + 1;
+  }
+}
+
+}  // namespace pdomain
