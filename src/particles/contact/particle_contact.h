@@ -79,6 +79,28 @@ struct NodeTables {
 FaceTables bind_face_tables();
 NodeTables bind_node_tables();
 
+// The arrays of the soil and SPH-particle contacts (penalty and sphere laws)
+// that the particle step does not bind.
+struct SoilContactArrays {
+  float* old_coord = nullptr;
+  float* tsearch = nullptr;
+  int32_t* cflg2 = nullptr;
+  int32_t* cflg = nullptr;
+  int64_t cflg_size = 0;
+  float* eta = nullptr;
+  float* fdisp = nullptr;
+  float* cont_fdp = nullptr;
+  float* cont_fdn = nullptr;
+  double* face_imp = nullptr;
+  const int32_t* ptr_face = nullptr;
+  const int32_t* face = nullptr;
+  const int32_t* ptr_node = nullptr;
+  const int32_t* node = nullptr;
+  const float* csup_npene = nullptr;
+  int64_t csup_npene_size = 0;
+};
+SoilContactArrays bind_soil_contact_arrays();
+
 // Face node list of face f in shape-function order: the corners (3 or 4),
 // then the higher-order nodes in their ip_face_5 order, zeros after.
 KESTROM_HD inline void contact_face_nodes(const FaceTables& t, int32_t f, int32_t* nodes) {

@@ -33,48 +33,6 @@ double mid_step() {
   return 0.5 * (rg(kTimeStep) + rg(kPreviousTimeStep));
 }
 
-// The arrays of the soil contact that the particle step does not bind.
-struct SoilContactArrays {
-  float* old_coord = nullptr;
-  float* tsearch = nullptr;
-  int32_t* cflg2 = nullptr;
-  int32_t* cflg = nullptr;
-  int64_t cflg_size = 0;
-  float* eta = nullptr;
-  float* fdisp = nullptr;
-  float* cont_fdp = nullptr;
-  float* cont_fdn = nullptr;
-  double* face_imp = nullptr;
-  const int32_t* ptr_face = nullptr;
-  const int32_t* face = nullptr;
-  const int32_t* ptr_node = nullptr;
-  const int32_t* node = nullptr;
-  const float* csup_npene = nullptr;
-  int64_t csup_npene_size = 0;
-};
-
-
-SoilContactArrays bind_soil_contact_arrays() {
-  SoilContactArrays s;
-  s.old_coord = first_of(db_view(slot::ip_pdomain_old_coord));
-  s.tsearch = first_of(db_view(slot::ip_pdomain_tsearch));
-  s.cflg2 = first_of(db_view(slot::ip_pdomain_cflg2));
-  s.cflg = first_of(db_view(slot::ip_pdomain_cflg));
-  s.cflg_size = db_view(slot::ip_pdomain_cflg).size();
-  s.eta = first_of(db_view(slot::ip_pdomain_eta));
-  s.fdisp = first_of(db_view(slot::ip_pdomain_fdisp));
-  s.cont_fdp = first_of(db_view(slot::ip_pdomain_cont_fdp));
-  s.cont_fdn = first_of(db_view(slot::ip_pdomain_cont_fdn));
-  s.face_imp = first_of(db_view(slot::ip_pdomain_face_imp));
-  s.ptr_face = first_of(db_view(slot::ip_pdomain_ptr_face));
-  s.face = first_of(db_view(slot::ip_pdomain_face));
-  s.ptr_node = first_of(db_view(slot::ip_pdomain_ptr_node));
-  s.node = first_of(db_view(slot::ip_pdomain_node));
-  s.csup_npene = first_of(db_view(slot::ip_csup_npene));
-  s.csup_npene_size = db_view(slot::ip_csup_npene).size();
-  return s;
-}
-
 // What one particle hands to the ordered pass.
 struct SoilOutcome {
   int32_t particle = 0;
@@ -463,6 +421,28 @@ void particle_domain_ss_() {
   rg(kParticleEnergyAccount) += account;
   rg(kSoilFrictionEnergy) += friction;
   rg(kParticleContactTimeStep) = limit;
+}
+
+
+SoilContactArrays bind_soil_contact_arrays() {
+  SoilContactArrays s;
+  s.old_coord = first_of(db_view(slot::ip_pdomain_old_coord));
+  s.tsearch = first_of(db_view(slot::ip_pdomain_tsearch));
+  s.cflg2 = first_of(db_view(slot::ip_pdomain_cflg2));
+  s.cflg = first_of(db_view(slot::ip_pdomain_cflg));
+  s.cflg_size = db_view(slot::ip_pdomain_cflg).size();
+  s.eta = first_of(db_view(slot::ip_pdomain_eta));
+  s.fdisp = first_of(db_view(slot::ip_pdomain_fdisp));
+  s.cont_fdp = first_of(db_view(slot::ip_pdomain_cont_fdp));
+  s.cont_fdn = first_of(db_view(slot::ip_pdomain_cont_fdn));
+  s.face_imp = first_of(db_view(slot::ip_pdomain_face_imp));
+  s.ptr_face = first_of(db_view(slot::ip_pdomain_ptr_face));
+  s.face = first_of(db_view(slot::ip_pdomain_face));
+  s.ptr_node = first_of(db_view(slot::ip_pdomain_ptr_node));
+  s.node = first_of(db_view(slot::ip_pdomain_node));
+  s.csup_npene = first_of(db_view(slot::ip_csup_npene));
+  s.csup_npene_size = db_view(slot::ip_csup_npene).size();
+  return s;
 }
 
 }  // namespace pdomain

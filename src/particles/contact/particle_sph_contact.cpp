@@ -32,34 +32,6 @@ constexpr int32_t kParallelParticles = 16384;
 constexpr int32_t kContactsKept = 100;
 
 
-struct SphereArrays {
-  float* old_coord = nullptr;
-  float* tsearch = nullptr;
-  int32_t* cflg = nullptr;
-  int64_t cflg_size = 0;
-  float* eta = nullptr;
-  double* face_imp = nullptr;
-  const int32_t* ptr_face = nullptr;
-  const int32_t* face = nullptr;
-  const int32_t* ptr_node = nullptr;
-  const int32_t* node = nullptr;
-};
-
-SphereArrays bind_sphere_arrays() {
-  SphereArrays s;
-  s.old_coord = first_of(db_view(slot::ip_pdomain_old_coord));
-  s.tsearch = first_of(db_view(slot::ip_pdomain_tsearch));
-  s.cflg = first_of(db_view(slot::ip_pdomain_cflg));
-  s.cflg_size = db_view(slot::ip_pdomain_cflg).size();
-  s.eta = first_of(db_view(slot::ip_pdomain_eta));
-  s.face_imp = first_of(db_view(slot::ip_pdomain_face_imp));
-  s.ptr_face = first_of(db_view(slot::ip_pdomain_ptr_face));
-  s.face = first_of(db_view(slot::ip_pdomain_face));
-  s.ptr_node = first_of(db_view(slot::ip_pdomain_ptr_node));
-  s.node = first_of(db_view(slot::ip_pdomain_node));
-  return s;
-}
-
 struct CycleValues {
   double t = 0.0, dt_old = 0.0, dt = 0.0, dt_mid = 0.0, penalty = 0.0;
   double v_particles = 0.0, v_nodes = 0.0;
@@ -76,7 +48,7 @@ struct Block {
 
 struct Work {
   const ParticleArrays* a;
-  const SphereArrays* s;
+  const SoilContactArrays* s;
   const FaceTables* faces;
   const NodeTables* nodes;
   const ContactFaceGrid* grid;
@@ -85,7 +57,7 @@ struct Work {
 
 void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   const ParticleArrays& a = *w.a;
-  const SphereArrays& s = *w.s;
+  const SoilContactArrays& s = *w.s;
   const CycleValues& cv = *w.cv;
   const KindRanges& k = a.kinds;
   float* xs = a.coord + 4 * (i - 1);
@@ -253,7 +225,7 @@ void particle_sph_contact_() {
   const KindRanges& k = a.kinds;
   if (cv.start && a.crad != nullptr)
     for (int32_t i = k.first_sph(); i <= k.total(); ++i) a.crad[i - 1] = 0.5f * a.rad[i - 1];
-  SphereArrays s = bind_sphere_arrays();
+  SoilContactArrays s = bind_soil_contact_arrays();
   if (s.ptr_face == nullptr || s.face == nullptr) return;
   cv.first_position = s.ptr_face[0];
   cv.n_f = s.ptr_face[1] - s.ptr_face[0];
