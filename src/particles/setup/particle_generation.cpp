@@ -75,17 +75,6 @@ struct SoilRow {
 constexpr std::array<SoilRow, 2> kSoilTable = {
     {{1620, 5.0e8, 0.5, 0, 0.6, 1}, {2020, 4.0e9, 0, 0.005, 0.625, 1}}};
 
-void label_i(std::string_view label, int32_t value) {
-  write_iinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth, 1);
-}
-void label_r(std::string_view label, double value) {
-  write_rinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth);
-}
-void label_c(std::string_view label, std::string_view text) {
-  write_cinfo_(info_label("  " + std::string(label)), text, kInfoLabelWidth,
-               static_cast<int32_t>(text.size()));
-}
-
 // Unit factors of the model for the quantities the generator converts.
 struct Units {
   double m, l, t;

@@ -20,17 +20,6 @@
 namespace pdomain {
 namespace {
 
-void label_i(std::string_view label, int32_t value) {
-  write_iinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth, 1);
-}
-void label_r(std::string_view label, double value) {
-  write_rinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth);
-}
-void label_c(std::string_view label, std::string_view text) {
-  write_cinfo_(info_label("  " + std::string(label)), text, kInfoLabelWidth,
-               static_cast<int32_t>(text.size()));
-}
-
 int32_t& ipart_word(int32_t e, int32_t w) {
   return db_at(slot::ip_pdomain_ipart, int64_t{kListWords} * (e - 1) + w);
 }

@@ -37,6 +37,12 @@ double domain_real(int32_t j);
 [[noreturn]] void stop_domain(int32_t card, int32_t field, int32_t message, bool with_value = false,
                               int32_t value = 0);
 
+// ---- Echo ------------------------------------------------------------------------------
+// One labelled line of the info file, indented under the command's heading.
+void label_i(std::string_view label, int32_t value);
+void label_r(std::string_view label, double value);
+void label_c(std::string_view label, std::string_view text);
+
 // ---- Units -----------------------------------------------------------------------------
 // Model units per kilogram, metre and second.
 double mass_factor();

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "input/expr_machine.h"
 #include "keyword_ids.h"
+#include "logs.h"
 #include "messages.h"
 #include "model/build_internal.h"
 #include "parameters.h"
@@ -25,6 +26,17 @@ void ParticleWorkLists::prepare(int32_t n) {
 }
 
 namespace pdomain {
+
+void label_i(std::string_view label, int32_t value) {
+  write_iinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth, 1);
+}
+void label_r(std::string_view label, double value) {
+  write_rinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth);
+}
+void label_c(std::string_view label, std::string_view text) {
+  write_cinfo_(info_label("  " + std::string(label)), text, kInfoLabelWidth,
+               static_cast<int32_t>(text.size()));
+}
 
 int32_t sub_integer(int32_t c, int32_t j) {
   return command_record_integer(kKeywordParticle, c, j);
