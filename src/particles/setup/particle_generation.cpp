@@ -105,23 +105,6 @@ struct Generator {
   explicit Generator(ParticleWorkLists& l) : lists(l) {}
 };
 
-int32_t& ipart_word(int32_t e, int32_t w) {
-  return db_at(slot::ip_pdomain_ipart, int64_t{kListWords} * (e - 1) + w);
-}
-void set_entry_title(int32_t e, const std::string& title, int32_t id) {
-  std::string t = title + " (" + std::to_string(id) + ")";
-  t.resize(kTitleChars, ' ');
-  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
-    db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch) =
-        t[static_cast<size_t>(ch - 1)];
-}
-std::string entry_title(int32_t e) {
-  std::string t(kTitleChars, ' ');
-  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
-    t[static_cast<size_t>(ch - 1)] =
-        db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch);
-  return t;
-}
 
 void domain_echo(int64_t total, const std::array<int32_t, 6>& flags) {
   write_iinfo_("[ PARTICLE DOMAIN ]", 0, 19, 0);

@@ -16,28 +16,11 @@
 #include "particles/particle_records.h"
 #include "particles/output/particle_restart.h"
 #include "particles/setup/particle_setup.h"
+#include "text.h"
 
 namespace pdomain {
 namespace {
 
-int32_t& ipart_word(int32_t e, int32_t w) {
-  return db_at(slot::ip_pdomain_ipart, int64_t{kListWords} * (e - 1) + w);
-}
-std::string entry_title(int32_t e) {
-  std::string t(kTitleChars, ' ');
-  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
-    t[static_cast<size_t>(ch - 1)] =
-        db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch);
-  const size_t end = t.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : t.substr(0, end + 1);
-}
-void set_entry_title(int32_t e, const std::string& title, int32_t id) {
-  std::string t = title + " (" + std::to_string(id) + ")";
-  t.resize(kTitleChars, ' ');
-  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
-    db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch) =
-        t[static_cast<size_t>(ch - 1)];
-}
 
 }  // namespace
 
@@ -91,7 +74,7 @@ void echo_restored_subdomains(const ParticleWorkLists& lists, int32_t subdomains
     }
     static constexpr std::array<const char*, 4> kinds = {"Air", "High explosive", "Soil", "SPH"};
     label_c("Sub-domain type", kinds[static_cast<size_t>(std::clamp(kind, 1, 4) - 1)]);
-    label_c("TITLE", entry_title(e));
+    label_c("TITLE", trim_right_blanks(entry_title(e)));
     label_i("Sub-domain ID", id);
     auto material = [&]() -> std::string_view {
       if (kind == kKindAir) return kAirNames[static_cast<size_t>(sub - 1)];

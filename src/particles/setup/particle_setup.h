@@ -43,6 +43,12 @@ void label_i(std::string_view label, int32_t value);
 void label_r(std::string_view label, double value);
 void label_c(std::string_view label, std::string_view text);
 
+// ---- Sub-domain list entries -------------------------------------------------------------
+// Word w of list entry e, and the entry's title ("title (id)", blank padded).
+int32_t& ipart_word(int32_t e, int32_t w);
+void set_entry_title(int32_t e, const std::string& title, int32_t id);
+std::string entry_title(int32_t e);
+
 // ---- Units -----------------------------------------------------------------------------
 // Model units per kilogram, metre and second.
 double mass_factor();

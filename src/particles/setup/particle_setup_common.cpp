@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "database.h"
 #include "expressions.h"
 #include "globals.h"
 #include "input/expr_machine.h"
@@ -36,6 +37,24 @@ void label_r(std::string_view label, double value) {
 void label_c(std::string_view label, std::string_view text) {
   write_cinfo_(info_label("  " + std::string(label)), text, kInfoLabelWidth,
                static_cast<int32_t>(text.size()));
+}
+
+int32_t& ipart_word(int32_t e, int32_t w) {
+  return db_at(slot::ip_pdomain_ipart, int64_t{kListWords} * (e - 1) + w);
+}
+void set_entry_title(int32_t e, const std::string& title, int32_t id) {
+  std::string t = title + " (" + std::to_string(id) + ")";
+  t.resize(kTitleChars, ' ');
+  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
+    db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch) =
+        t[static_cast<size_t>(ch - 1)];
+}
+std::string entry_title(int32_t e) {
+  std::string t(kTitleChars, ' ');
+  for (int32_t ch = 1; ch <= kTitleChars; ++ch)
+    t[static_cast<size_t>(ch - 1)] =
+        db_at(slot::ip_pdomain_title, int64_t{kTitleChars} * (e - 1) + ch);
+  return t;
 }
 
 int32_t sub_integer(int32_t c, int32_t j) {
