@@ -76,8 +76,8 @@ def write_projectile_elements(out, quads, per_layer, layers):
 
 
 def projectile_contact_and_speed(title, penalty, speed):
-    """The frictionless CONTACT of the projectile (part 1) on its target
-    (part 2) with the given penalty stiffness (Pa/m), and the projectile's
+    """The frictionless CONTACT of the projectile (part ID 1) on its target
+    (part ID 2) with the given penalty stiffness (Pa/m), and the projectile's
     INITIAL_VELOCITY of `speed` along -z, as deck text."""
     return f"""*CONTACT
 "{title}"
