@@ -75,6 +75,26 @@ def write_projectile_elements(out, quads, per_layer, layers):
     return eid
 
 
+def projectile_contact_and_speed(title, penalty, speed):
+    """The frictionless CONTACT of the projectile (part ID 1) on its target
+    (part ID 2) with the given penalty stiffness (Pa/m), and the projectile's
+    INITIAL_VELOCITY of `speed` along -z, as deck text."""
+    return f"""*CONTACT
+"{title}"
+{comment("CONTACT", 1, fixed=True)}
+         1         0         0
+{comment("CONTACT", 2, fixed=True)}
+         6         1         6         2       0.0{penalty:10.3e}
+{comment("CONTACT", 3, fixed=True)}
+         0     0.001         0         0
+{comment("CONTACT", 4, fixed=True)}
+         0         0         0       0.0         0         2
+*INITIAL_VELOCITY
+{comment("INITIAL_VELOCITY", 1, fixed=True)}
+         6         1       0.0       0.0{-speed:10.1f}
+"""
+
+
 def main():
     argv, gpu = gpu_word(sys.argv)
     speed = float(argv[1]) if len(argv) > 1 else 400.0
@@ -155,20 +175,7 @@ SI
 "plate"
 {comment("PART", 1)}
 2, 2
-*CONTACT
-"projectile on plate"
-{comment("CONTACT", 1, fixed=True)}
-         1         0         0
-{comment("CONTACT", 2, fixed=True)}
-         6         1         6         2       0.0{penalty:10.3e}
-{comment("CONTACT", 3, fixed=True)}
-         0     0.001         0         0
-{comment("CONTACT", 4, fixed=True)}
-         0         0         0       0.0         0         2
-*INITIAL_VELOCITY
-{comment("INITIAL_VELOCITY", 1, fixed=True)}
-         6         1       0.0       0.0{-speed:10.1f}
-*NODE
+{projectile_contact_and_speed("projectile on plate", penalty, speed)}*NODE
 {comment("NODE", 1, fixed=True)}
 """)
     first = write_projectile_nodes(out, points, layers)

@@ -18,7 +18,8 @@ Usage: slab_impact.py [speed [across through [end [dump [kc]]]]] > slab_impact.k
 import os
 import sys
 
-from plate_perforation import symmetry_code, write_projectile_elements, write_projectile_nodes
+from plate_perforation import (projectile_contact_and_speed, symmetry_code,
+                               write_projectile_elements, write_projectile_nodes)
 from taylor_bar import cross_section, write_block_elements
 
 # The "$" lines naming the fields of each card come from the keyword
@@ -153,20 +154,7 @@ SI
 1, 0
 {comment("PETRIFY", 2)}
 6, 1, 0.0, 0.0, 0
-*CONTACT
-"projectile on slab"
-{comment("CONTACT", 1, fixed=True)}
-         1         0         0
-{comment("CONTACT", 2, fixed=True)}
-         6         1         6         2       0.0{penalty:10.3e}
-{comment("CONTACT", 3, fixed=True)}
-         0     0.001         0         0
-{comment("CONTACT", 4, fixed=True)}
-         0         0         0       0.0         0         2
-*INITIAL_VELOCITY
-{comment("INITIAL_VELOCITY", 1, fixed=True)}
-         6         1       0.0       0.0{-speed:10.1f}
-*NODE
+{projectile_contact_and_speed("projectile on slab", penalty, speed)}*NODE
 {comment("NODE", 1, fixed=True)}
 """)
     first = write_projectile_nodes(out, points, layers, GAP, LP)

@@ -12,12 +12,22 @@ criterion, 49 split step and 50 split-surface normals. The cracking figures
 are the differences of the two runs, so they cover the cycles after the
 first window alone. Printed in us per element-cycle (all elements, the rigid
 projectile's included), with the splitting stages against the element
-stages; also the bytes of the split records per record and per node copy,
-and the model database per element. Each run is repeated --repeat times and
-the fastest kept.
+stages; also the bytes of the split records per split node and per node
+copy, and the model database per element (the peak resident size is left
+out: a child's maximum counts the memory of the forked bench process, which
+holds the dumps it has read). Each run is repeated --repeat times and the
+fastest kept.
 
-Usage: slab_split_bench.py KESTROM [--mesh 8,3] [--threads 1,4] [--before 1.8e-6]
+For the comparison the same mesh is run again with a concrete that erodes
+instead of splitting: the slab's MAT_CONCRETE_2017 replaced by the
+MAT_HJC_CONCRETE of examples/rc_slab.py, eroding at damage 1 (no split nodes,
+no cohesive pairs). Its rows carry no splitting stages; the last column
+set gives the splitting slab's cycle over the eroding slab's in the same
+window.
+
+Usage: slab_split_bench.py KESTROM [--mesh 8,3] [--threads 1,all] [--before 1.8e-6]
                            [--repeat 1] [--keep DIR]
+       (--threads: a list of thread counts, "all" for every core)
 """
 import argparse
 import os
@@ -35,18 +45,41 @@ sys.path.insert(0, os.path.join(ROOT, "examples"))
 from cycle_bench import run_case  # noqa: E402
 import compare_dumps  # noqa: E402
 import slab_impact  # noqa: E402
+from keyword_comments import comment  # noqa: E402
+from rc_slab import HJC  # noqa: E402
 
 ELEMENT_STAGES = ("strains", "stress update", "internal forces")
 SPLIT_CLOCKS = {"crack criterion": 48, "split step": 49, "split normals": 50}
 
 
-def write_deck(folder, mesh, end):
+def eroding_concrete(text):
+    """The deck with its slab concrete (material 2) replaced by an eroding
+    MAT_HJC_CONCRETE: rc_slab.py's 48 MPa set, erosion at damage 1."""
+    start = text.index("*MAT_CONCRETE_2017")
+    end = text.index("*", start + 1)
+    c = HJC
+    card = f"""*MAT_HJC_CONCRETE
+"concrete, eroding"
+{comment("MAT_HJC_CONCRETE", 1)}
+2, {c['rho']:.6g}, {c['G']:.6g}, 0.0, 0.0, 0.0, 0.0
+{comment("MAT_HJC_CONCRETE", 2)}
+{c['A']:.6g}, {c['B']:.6g}, {c['n']:.6g}, {c['C']:.6g}, {c['fc']:.6g}, {c['T']:.6g}, {c['eps0']:.6g}, {c['efmin']:.6g}
+{comment("MAT_HJC_CONCRETE", 3)}
+{c['sfmax']:.6g}, {c['pc']:.6g}, {c['uc']:.6g}, {c['pl']:.6g}, {c['ul']:.6g}, {c['D1']:.6g}, {c['D2']:.6g}, {c['K1']:.6g}
+{comment("MAT_HJC_CONCRETE", 4)}
+{c['K2']:.6g}, {c['K3']:.6g}, 1, 0
+"""
+    return text[:start] + card + text[end:]
+
+
+def write_deck(folder, mesh, end, eroding=False):
     os.makedirs(folder, exist_ok=True)
     deck = os.path.join(folder, "slab.k")
+    text = subprocess.run([sys.executable, os.path.join(ROOT, "examples", "slab_impact.py"),
+                           "100", str(mesh[0]), str(mesh[1]), "%.6e" % end, "%.6e" % end],
+                          stdout=subprocess.PIPE, text=True, check=True).stdout
     with open(deck, "w") as out:
-        subprocess.run([sys.executable, os.path.join(ROOT, "examples", "slab_impact.py"),
-                        "100", str(mesh[0]), str(mesh[1]), "%.6e" % end, "%.6e" % end],
-                       stdout=out, check=True)
+        out.write(eroding_concrete(text) if eroding else text)
     return deck
 
 
@@ -62,9 +95,9 @@ def dump_figures(folder):
             if name.startswith("ip_split_"):
                 sizes[name] = len(compare_dumps.content(dump, pool, k, len(names[pool])))
     ptr = compare_dumps.content(dump, "i", names["i"].index("ip_split_ptr"), len(names["i"]))
-    records = len(ptr) // 4 - 1
+    records = max(len(ptr) // 4 - 1, 0)
     last = struct.unpack("<i", ptr[-4:])[0] if ptr else 1
-    return clocks, sizes, max(records, 1), max(last - 1, 1)
+    return clocks, sizes, records, max(last - 1, 0)
 
 
 def best_run(kestrom, deck, threads, folder, repeat):
@@ -91,11 +124,48 @@ def stages(r):
     return out
 
 
+def thread_counts(text):
+    return [os.cpu_count() or 1 if t == "all" else int(t) for t in text.split(",")]
+
+
+def windows(kestrom, root, mesh, threads, before_end, repeat, eroding):
+    """The runs to the end of the quiet window and to the end time: their
+    cycles and stage times, the cracking window as their difference."""
+    runs = {}
+    for window, end in (("before", before_end), ("whole", slab_impact.T_END)):
+        folder = os.path.join(root, f"{'eroding' if eroding else 'split'}_{window}_{threads}")
+        deck = write_deck(folder, mesh, end, eroding)
+        runs[window] = best_run(kestrom, deck, threads, folder, repeat)
+    before, whole = stages(runs["before"]), stages(runs["whole"])
+    cycles = {"before": runs["before"]["cycles"],
+              "cracking": runs["whole"]["cycles"] - runs["before"]["cycles"]}
+    rows = {"before": before, "cracking": {k: whole[k] - before[k] for k in whole}}
+    return rows, cycles, runs["whole"]
+
+
+def print_rows(label, threads, rows, cycles, elements, against=None):
+    for window, s in rows.items():
+        per = 1e6 / (elements * max(cycles[window], 1))
+        ratio = s["splitting"] / s["element stages"] if s["element stages"] > 0 else 0.0
+        values = [s["element stages"], s["crack criterion"], s["split step"],
+                  s["split normals"]]
+        line = (f"{label:>8s}  {threads:7d}  {window:>9s}  {cycles[window]:7d}  " +
+                "  ".join(f"{v * per:10.4f}" for v in values) + f"  {ratio:10.3f}  " +
+                "  ".join(f"{v * per:10.4f}" for v in
+                          (s["external forces"], s["contact"], s["cycle"])))
+        if against is not None:
+            base_rows, base_cycles = against
+            base = base_rows[window]["cycle"] / max(base_cycles[window], 1)
+            mine = s["cycle"] / max(cycles[window], 1)
+            line += f"  {mine / base if base > 0 else 0.0:10.3f}"
+        print(line, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kestrom")
     parser.add_argument("--mesh", default="8,3")
-    parser.add_argument("--threads", default="1,4")
+    parser.add_argument("--threads", default="1,all")
     parser.add_argument("--before", type=float, default=1.8e-6)
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--keep")
@@ -109,36 +179,23 @@ def main():
     elements = len(quads) * layers + (mesh[0] * level) ** 2 * mesh[1] * level
     print(f"slab impact, coarse mesh {mesh[0]} x {mesh[0]} x {mesh[1]} at level {level}: "
           f"{elements} elements")
-    header = ["threads", "window", "cycles", "element", "criterion", "split step", "normals",
-              "split/elem", "ext+cohesive", "contact", "cycle"]
-    print("  ".join(f"{h:>12s}" for h in header) + "   (us per element-cycle)")
-    for threads in (int(t) for t in args.threads.split(",")):
-        runs = {}
-        for window, end in (("before", args.before), ("whole", slab_impact.T_END)):
-            folder = os.path.join(root, f"{window}_{threads}")
-            deck = write_deck(folder, mesh, end)
-            runs[window] = best_run(args.kestrom, deck, threads, folder, args.repeat)
-        before, whole = stages(runs["before"]), stages(runs["whole"])
-        cycles = {"before": runs["before"]["cycles"],
-                  "cracking": runs["whole"]["cycles"] - runs["before"]["cycles"]}
-        rows = {"before": before,
-                "cracking": {k: whole[k] - before[k] for k in whole}}
-        for window, s in rows.items():
-            per = 1e6 / (elements * max(cycles[window], 1))
-            ratio = s["splitting"] / s["element stages"] if s["element stages"] > 0 else 0.0
-            values = [s["element stages"], s["crack criterion"], s["split step"],
-                      s["split normals"]]
-            print(f"{threads:12d}  {window:>12s}  {cycles[window]:12d}  " +
-                  "  ".join(f"{v * per:12.4f}" for v in values) +
-                  f"  {ratio:12.3f}  " +
-                  "  ".join(f"{v * per:12.4f}" for v in
-                            (s["external forces"], s["contact"], s["cycle"])))
-        r = runs["whole"]
+    header = ["slab", "threads", "window", "cycles", "element", "criterion", "split step",
+              "normals", "split/elem", "ext+cohes", "contact", "cycle", "cyc/erode"]
+    widths = [8, 7, 9, 7] + [10] * 9
+    print("  ".join(f"{h:>{w}s}" for h, w in zip(header, widths)) +
+          "   (us per element-cycle; cyc/erode: cycle time per cycle over the eroding slab's)")
+    for threads in thread_counts(args.threads):
+        eroding = windows(args.kestrom, root, mesh, threads, args.before, args.repeat, True)
+        split = windows(args.kestrom, root, mesh, threads, args.before, args.repeat, False)
+        print_rows("eroding", threads, eroding[0], eroding[1], elements)
+        print_rows("split", threads, split[0], split[1], elements, (eroding[0], eroding[1]))
+        r = split[2]
         total = sum(r["sizes"].values())
-        print(f"{'':12s}  split records: {r['records']} records, {r['copies']} node copies, "
-              f"{total / r['records']:.0f} bytes per record ({total / r['copies']:.0f} per "
-              f"copy); model database {r['database'] / elements:.0f} bytes per element, "
-              f"peak resident {r['rss'] / elements:.0f} bytes per element")
+        records, copies = max(r["records"], 1), max(r["copies"], 1)
+        print(f"{'':8s}  split records: {r['records']} split nodes, {r['copies']} node copies, "
+              f"{total / records:.0f} bytes per split node ({total / copies:.0f} per copy); "
+              f"model database {r['database'] / elements:.0f} bytes per element "
+              f"({eroding[2]['database'] / elements:.0f} eroding)", flush=True)
     if not args.keep:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -13,6 +13,11 @@
 // trapezoidal rule of the central-difference step. Its excess over the
 // fracture total is kept in a global word; the energy still stored in pairs
 // that hold a force (half force times opening) is read back by the balance.
+//
+// A pair seen apart beyond the critical opening has parted: the law may act
+// on it again if it closes, but its faces no longer hold its two sides in one
+// fragment. The force word (field 5) is never negative, so its sign bit keeps
+// that mark, saved with the record in every restart dump.
 #include "mesh/csoft.h"
 
 #include <algorithm>
@@ -42,6 +47,7 @@ struct PairForce {
   double done = 0.0;  // work of the pair force over this cycle's opening increment
   int32_t partner = 0;
   bool active = false;
+  bool parted = false;  // seen apart beyond the critical opening in this cycle
 };
 
 // The pairs of the cycle, kept between cycles (every slot is rewritten).
@@ -86,7 +92,10 @@ double pair_force(double* record, bool open, double u, double a, const double* n
   // as its end.
   const bool floored = !(record[2] > kStiffEnd * dc);
   const double dm = floored ? kStiffEnd * dc : record[2];
-  if (!(dm < dc)) return 0.0;
+  if (!(dm < dc) || u > dc) {
+    p.parted = true;
+    return 0.0;
+  }
   if (!(u >= 0.0 && u <= dc)) return 0.0;
   const double t = csoft::traction(u, dc, sc, dm);
   const double dm_new = u > dm ? u : dm;
@@ -123,14 +132,15 @@ void evaluate_pairs(const int32_t* neigh, const int32_t* ext, const double* cent
     // The work over the opening increment since the last cycle, by the
     // trapezoidal rule between the force then (0 when the pair held none)
     // and the force now.
-    const double last_force = record[4], last_u = record[3];
+    const double last_force = std::fabs(record[4]), last_u = record[3];
+    const bool parted = csoft::parted(record);
     const double new_force =
         pair_force(record, ext[k - 1] == 1 && ext[b - 1] == 1, u, area[k - 1], n, p);
     if (p.active) p.partner = b;
     if (last_force != 0.0 || new_force != 0.0)
       p.done = 0.5 * (last_force + new_force) * (u - last_u);
     record[3] = std::isfinite(u) ? u : 0.0;
-    record[4] = new_force;
+    record[4] = parted || p.parted ? -new_force : new_force;
   }
   double work = 0.0, done = 0.0;
   for (int32_t k = 1; k <= faces; ++k) {
@@ -153,10 +163,12 @@ double stored_energy() {
   double stored = 0.0;
   for (int64_t k = 0; k < faces; ++k) {
     const double* record = records.data() + kCsoft * k;
-    if (record[4] != 0.0) stored += 0.5 * record[4] * record[3];
+    if (record[4] != 0.0) stored += 0.5 * std::fabs(record[4]) * record[3];
   }
   return stored;
 }
+
+bool parted(const double* record) { return std::signbit(record[4]); }
 
 double traction(double u, double dc, double sc, double dm) {
   if (u > dm) return (1.0 - u / dc) * sc;

@@ -10,7 +10,9 @@
 // force sums, which receive the cohesive forces. The work under the law as the
 // largest openings grow is added to the fracture-energy total, the work the
 // pair forces did beyond it to kCohesiveWorkExcess; fields 4 and 5 of the
-// record of each pair's lower face keep its opening and force of the cycle.
+// record of each pair's lower face keep its opening and force of the cycle,
+// the force negative (-0 for none) once the pair has been seen apart beyond
+// the critical opening.
 void node_splitting_csoft_1_(const int32_t* neigh, const int32_t* ext, const double* center,
                              const double* norm, const double* area, const int32_t* face1,
                              double* csoft, double* force);
@@ -21,6 +23,11 @@ namespace csoft {
 // force times opening, from fields 4 and 5 of the cohesive records), which
 // they give back as they close; 0 without cohesive pairs.
 double stored_energy();
+
+// Whether the pair of this cohesive record (its lower face's, five reals) has
+// once been apart beyond its critical opening: parted for good, whatever its
+// law does later.
+bool parted(const double* record);
 
 // Traction of the law at opening u for a critical opening dc, strength sc and
 // largest opening so far dm (already floored at 0.1 dc).

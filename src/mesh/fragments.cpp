@@ -5,11 +5,11 @@
 // form the next frontier (in ascending node order) and its higher-order
 // nodes belong to the fragment without being expanded; split copies of one
 // node in the same copy group join each other, and so do the nodes of the
-// two faces of a cohesive pair whose law still holds them (its largest
-// opening below the critical opening, the faces not apart beyond it now and
-// not passed through each other). Seeds at split copies come first, so
-// fragments are numbered in seed order. Parts of the mesh that nothing joins grow on separate threads. The
-// sums of each fragment (mass, centre, velocity and spin from its nodes,
+// two faces of a cohesive pair whose law still holds them (never parted, its
+// largest opening below the critical opening, the faces not apart beyond it
+// now and not passed through each other). Seeds at split copies come first,
+// so fragments are numbered in seed order. Parts of the mesh that nothing
+// joins grow on separate threads. The sums of each fragment (mass, centre, velocity and spin from its nodes,
 // volume from its elements) follow, then its equivalent box and, at its
 // time, the clean-up of light or slow fragments.
 #include "mesh/fragments.h"
@@ -30,6 +30,7 @@
 #include "file_names.h"
 #include "globals.h"
 #include "materials_entry.h"
+#include "mesh/csoft.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "node_splitting.h"
@@ -65,10 +66,11 @@ bool face_element(int32_t face, int32_t& e, int32_t& c) {
 }
 
 // Whether the cohesive law of the pair of lower face k and face b still
-// carries traction: both faces opened, a cohesive record, the largest opening
-// below the critical opening (not a number counts as the stiff branch), the
-// faces not apart beyond it now nor passed each other, and neither element
-// failed.
+// carries traction: both faces opened, a cohesive record, the pair never seen
+// apart beyond the critical opening and its largest opening below it (not a
+// number counts as the stiff branch), the faces not apart beyond it now nor
+// passed each other, and neither element failed. A pair once parted holds
+// nothing again, even where its faces later close or overlap.
 bool pair_holds(int32_t k, int32_t b) {
   if (db_at(slot::ip_face_ext, k) != 1 || db_at(slot::ip_face_ext, b) != 1) return false;
   const double* record = &db_at(slot::ip_split_csoft, int64_t{kCsoftWidth} * (k - 1) + 1);
@@ -76,6 +78,7 @@ bool pair_holds(int32_t k, int32_t b) {
   if (energy == 0.0 || !(sc > 0.0)) return false;
   const double dc = energy / sc;
   if (!(dc > 0.0) || !std::isfinite(dc)) return false;
+  if (csoft::parted(record)) return false;
   const double largest = std::isnan(record[2]) ? 0.0 : record[2];
   if (!(largest < dc)) return false;
   const double* n = &db_at(slot::ip_face_norm, 3LL * (k - 1) + 1);

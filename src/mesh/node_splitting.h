@@ -19,7 +19,8 @@
 // - ip_split_edge_ptr / ip_split_edge_neigh: the partner edges of edge e are
 //   entries edge_ptr(e) .. edge_ptr(e + 1) - 1.
 // - ip_split_csoft: five reals per face: cohesive energy, cohesive strength,
-//   largest opening.
+//   largest opening, opening and force of the last cycle (the force's sign
+//   bit set once the pair has parted, csoft::parted).
 // - ip_node_cdir: four 32-bit reals per node (crack direction and weight).
 #pragma once
 

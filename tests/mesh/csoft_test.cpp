@@ -96,13 +96,15 @@ TEST_F(Cohesive, LawInProcess) {
   db_at(slot::ip_face_area, k) = area;
   struct Step {
     double u, traction, largest, work;
+    bool parted;
   } steps[] = {
-      {0.05, 4.5, 0.1, 0.0},  // stiff branch; the largest opening rises to its end
-      {0.5, 5.0, 0.5, 3.25},  // softening: 2.8 under the line, 0.45 of the stiff branch
-      {0.25, 2.5, 0.5, 0.0},  // unloading through the origin
-      {-0.1, 0.0, 0.5, 0.0},  // closing: no force, record kept
-      {1.2, 0.0, 0.5, 0.0},   // beyond delta_c: no force, largest kept
-      {0.25, 2.5, 0.5, 0.0},  // back below delta_c: force again
+      {0.05, 4.5, 0.1, 0.0, false},  // stiff branch; the largest opening rises to its end
+      {0.5, 5.0, 0.5, 3.25, false},  // softening: 2.8 under the line, 0.45 of the stiff branch
+      {0.25, 2.5, 0.5, 0.0, false},  // unloading through the origin
+      {-0.1, 0.0, 0.5, 0.0, false},  // closing: no force, record kept
+      {1.2, 0.0, 0.5, 0.0, true},    // beyond delta_c: no force, largest kept, parted
+      {0.25, 2.5, 0.5, 0.0, true},   // back below delta_c: force again, still parted
+      {0.0, 0.0, 0.5, 0.0, true},    // closed: no force, still parted
   };
   double total = 0.0;
   for (const Step& s : steps) {
@@ -116,6 +118,7 @@ TEST_F(Cohesive, LawInProcess) {
     for (int32_t i : nodes(k)) EXPECT_NEAR(along(i), 0.25 * s.traction * area, 1e-12);
     EXPECT_DOUBLE_EQ(largest(k), s.largest);
     EXPECT_EQ(largest(b), 0.0) << "the higher face keeps its record";
+    EXPECT_EQ(csoft::parted(&db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1)), s.parted);
     EXPECT_NEAR(rg(kFractureEnergyTotal), total, 1e-12);
   }
 }
@@ -335,6 +338,14 @@ TEST_F(Cohesive, TheBalanceCountsTheWorkOfThePairForces) {
   // up to the largest opening.
   EXPECT_NEAR(work - csoft::stored_energy(), 0.475 * unit, 1e-9 * unit);
   EXPECT_NEAR(rg(kFractureEnergyTotal), (0.045 + 0.5 * (0.81 - 0.0625)) * unit, 1e-9 * unit);
+  // Parted, then closed in one step to 0.5 delta_c on the line through the
+  // origin (largest 0.75): it stores half its force, sigma_c A / 6, times
+  // the opening, and the balance still counts the work its forces did.
+  step_to(0.5 * dc);
+  EXPECT_TRUE(csoft::parted(&db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1)));
+  EXPECT_NEAR(csoft::stored_energy(), unit / 24.0, 1e-9 * unit);
+  EXPECT_NEAR(rg(kFractureEnergyTotal) + rg(kCohesiveWorkExcess), nodal_work,
+              1e-6 * nodal_work);
 }
 
 // The cohesive forces of many pairs come out bitwise equal for 1 and 4 threads.

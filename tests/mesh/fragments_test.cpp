@@ -21,6 +21,7 @@
 #include "element_state.h"
 #include "file_names.h"
 #include "globals.h"
+#include "mesh/csoft.h"
 #include "mesh/node_splitting.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
@@ -639,6 +640,75 @@ TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
       EXPECT_EQ(lists()[0], (std::vector<int32_t>{1, 2}));
     } else {
       EXPECT_EQ(lists()[0], std::vector<int32_t>{1}) << "a failed side joins nothing";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same cohesive pair driven through the cohesive law cycle by cycle
+// (openings in delta_c = 1 along the lower face's normal): once it has been
+// apart beyond the critical opening it has parted, and its two sides stay two
+// fragments wherever its faces go afterwards, pressed together or passed
+// through each other, though the law itself acts again on closing.
+TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
+  struct Row {
+    const char* what;
+    std::vector<double> openings;  // one per cycle of the law, the last one at the search
+    bool parted;
+    int32_t fragments;
+  } rows[] = {
+      {"softening, then pressed together", {0.05, 0.5, -0.4}, false, 1},
+      {"softening, then deep inside the shallow-overlap band", {0.05, 0.9, -0.2}, false, 1},
+      {"apart beyond it, then pressed together", {0.05, 0.9, 1.5, -0.4}, true, 2},
+      {"apart beyond it, then back on the law", {0.05, 0.9, 1.5, 0.3}, true, 2},
+      {"apart beyond it, then closed exactly", {0.05, 1.5, 0.0, 0.0}, true, 2},
+      {"apart beyond it at once, then overlapping", {2.0, -0.2}, true, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    SplitDeck d;
+    d.block(2, 1, 1, 1.0);
+    build(d);
+    const int32_t m = element_mat_id_(1, 2);
+    db_at(slot::ip_mat_type, m) = 21;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = 10.0;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = 10.0;
+    init_node_splitting_csoft_();
+    ASSERT_EQ(ig(kCohesiveSoftening), 1);
+    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
+      if (split::field(q, split::kElement) == 2) split::field(q, split::kCopy) = 2;
+    int32_t k = 0, b = 0;
+    for (int32_t f = 1; f <= ig(kFaceCount) && k == 0; ++f)
+      if (db_at(slot::ip_split_face_neigh, f) > f) k = f, b = db_at(slot::ip_split_face_neigh, f);
+    ASSERT_NE(k, 0);
+    db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
+    db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
+    compute_face_area_(0);
+    const double* record = &db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1);
+    double last_force = 0.0;
+    for (double u : r.openings) {
+      for (int c = 1; c <= 3; ++c)
+        db_at(slot::ip_face_center, 3LL * (b - 1) + c) =
+            db_at(slot::ip_face_center, 3LL * (k - 1) + c) +
+            u * db_at(slot::ip_face_norm, 3LL * (k - 1) + c);
+      node_splitting_csoft_();
+      last_force = std::fabs(record[4]);
+    }
+    EXPECT_EQ(csoft::parted(record), r.parted);
+    EXPECT_LT(record[2], 1.0) << "the largest opening stays below the critical opening";
+    if (r.openings.back() > 0.0 && r.openings.back() < 1.0)
+      EXPECT_GT(last_force, 0.0) << "the law acts on the closed pair again";
+    search();
+    EXPECT_EQ(count(), r.fragments);
+    if (r.fragments == 2) {
+      ASSERT_EQ(lists().size(), 2u);
+      EXPECT_EQ(lists()[0].size(), 1u);
+      EXPECT_EQ(lists()[1].size(), 1u);
     }
   }
 }
