@@ -13,6 +13,10 @@
   deck (the same walls, no particles of its own) reads the state file and
   its walls feel the pressure of the first run's after t1 (3 %), with the
   contact and domain rows of the new run alike at 1 and 4 threads;
+- wall_energy: the walled gas box dumped at t1 and continued from the state
+  file by a deck with the same walls: every particle in play at t1 is in
+  play a few cycles into the continued run, none taken out by the start-up
+  test against the walls, and the gas energy is that of t1 (1e-6);
 - missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
 
 usage: run_state_case.py <kestrom> <case>
@@ -174,6 +178,40 @@ def wall_pressure(exe, folder):
               % (p, p_new, p_old))
 
 
+def walled(count, termination, t_dump):
+    """The gas box closed by six fixed walls (particles/run_contact_case.py)
+    with a particle state file every t_dump."""
+    from run_contact_case import ideal_gas_deck
+    t_ascii = 4.0e-5
+    text = ideal_gas_deck(count, termination, t_ascii)
+    old = "*OUTPUT\n0.0, %.6e" % t_ascii
+    check(old in text, "no output card in the walled deck")
+    return text.replace(old, "*OUTPUT\n0.0, %.6e, %.6e\n*OUTPUT_STATE\n"
+                        "         0         0         0         0         0" % (t_ascii, t_dump))
+
+
+def wall_energy(exe, folder):
+    t1, later = 2.0e-3, 2.0e-5
+    first = os.path.join(folder, "first")
+    run_deck_ok(exe, walled(20000, t1, t1), first, "particles.k", threads=2)
+    state = os.path.join(first, "kestrom_state_particle1.bin")
+    check(os.path.exists(state), "no state file after the dump at t1")
+    # The same walls, the gas from the file alone, a state file a few cycles on.
+    again = walled(0, later, later)
+    air = '*PARTICLE_AIR\n"air"\n1, 0\nAIR                          0\n0.0\n0.0\n'
+    again = again[:again.index("*PARTICLE_AIR")] + air + "*INCLUDE_BINARY\ngas.bin\n*END\n"
+    sub = os.path.join(folder, "again")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(state, os.path.join(sub, "gas.bin"))
+    run_deck_ok(exe, again, sub, "particles.k", threads=2)
+    start, carried = (fields(p) for p in (state, os.path.join(sub, "kestrom_state_particle1.bin")))
+    check(carried["m"] == start["m"], "%d particles in play at t1, %d in the continued run"
+          % (start["m"], carried["m"]))
+    e0, e1 = energy(start), energy(carried)
+    check(e0 > 0 and abs(e1 / e0 - 1.0) < 1e-6,
+          "gas energy %.9g at t1, %.9g in the continued run" % (e0, e1))
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -182,7 +220,7 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "missing": missing}
+         "wall_energy": wall_energy, "missing": missing}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
