@@ -65,11 +65,12 @@ set_tests_properties(deck.particles.contact_blast_long PROPERTIES TIMEOUT 14400 
 # closed box the dense-gas law above the ambient air (an SPH sensor without SPH
 # particles zeros), a Lagrangian sensor
 # drifts with the gas, a prescribed blast-gas state reaches its shock state
-# (and keeps the energy balance closed when its curve starts late)
-# and its set-up names faulty geometries and curves; frames and rows alike at
-# 1 and 4 threads.
+# (and keeps the energy balance closed when its curve starts late, leaving
+# the gas alone while the curve is 0), its times convert from another unit
+# system, and its set-up names faulty geometries and curves; frames and rows
+# alike at 1 and 4 threads.
 foreach(case frames burnt sensors empty_sph_sensor drift prescribed prescribed_late
-             prescribed_errors)
+             prescribed_units prescribed_errors)
   add_test(NAME deck.particles.fields_${case}
            COMMAND ${_particles_python} ${_particles}/run_fields_case.py $<TARGET_FILE:kestrom>
                    ${case})
