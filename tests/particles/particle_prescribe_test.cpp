@@ -215,7 +215,9 @@ TEST(ParticlePrescribe, EnergyThatAnApplicationMovesIsBooked) {
   // marked as having handed their energy over, so that it is not booked twice.
   struct Case {
     double p, peak, direction;
-  } cases[] = {{2 * kP0, 2 * kP0, 1.0}, {0.5 * kP0, 2 * kP0, 1.0}, {0.001 * kP0, 2 * kP0, 0.0},
+  } cases[] = {{2 * kP0, 2 * kP0, 1.0},
+               {0.5 * kP0, 2 * kP0, 1.0},
+               {0.001 * kP0, 2 * kP0, 0.0},
                {1.2 * kP0, 1.5 * kP0, 0.0}};
   for (const Case& c : cases) {
     Air air(30000, 20000, 293.0, 1.5e-5, 0.002, 11);

@@ -214,12 +214,13 @@ TEST_F(StructureCleanup, RestoredParticlesAreNotTestedAgain) {
     double v2 = 0.0;
     for (int a = 1; a <= 3; ++a)
       v2 += std::pow(double{db_at(slot::ip_pdomain_velo, kVeloWords * (c.i - 1) + a)}, 2);
-    removed_energy += double{db_at(slot::ip_pdomain_eint, c.i)} +
-                      0.5 * db_at(slot::ip_pdomain_mass, c.i) * v2;
+    removed_energy +=
+        double{db_at(slot::ip_pdomain_eint, c.i)} + 0.5 * db_at(slot::ip_pdomain_mass, c.i) * v2;
   }
   init_particle_domain_3_();
   pdomain::particle_state_clear_reserved();
-  for (const Case& c : cases) EXPECT_EQ(db_at(slot::ip_pdomain_leak, c.i), c.removed ? 1 : 0) << c.i;
+  for (const Case& c : cases)
+    EXPECT_EQ(db_at(slot::ip_pdomain_leak, c.i), c.removed ? 1 : 0) << c.i;
   EXPECT_EQ(db_at(slot::ip_pdomain_coord, kCoordWords * (n_air - 1) + 1), 1.5f);
   EXPECT_NEAR(energy - rg(kEnergyWord), removed_energy, 1e-12 * std::fabs(energy));
 }

@@ -363,9 +363,9 @@ void init_particle_domain_3_() {
   // start-up had cleared the structure: tested again, those touching a wall
   // within the element tolerance would leave the continued run with their
   // energy.
-  const std::array<int64_t, 4> restored =
-      particle_state_files_counted() ? particle_state_reserved_particles()
-                                     : std::array<int64_t, 4>{};
+  const std::array<int64_t, 4> restored = particle_state_files_counted()
+                                              ? particle_state_reserved_particles()
+                                              : std::array<int64_t, 4>{};
   const std::array<int64_t, 4> sizes = {k.air, k.he, k.soil, k.sph};
   int64_t block_end = 0;
   for (int kind = 0; kind < 4; ++kind) {
