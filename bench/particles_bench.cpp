@@ -102,6 +102,18 @@
 // BM_ParticleSensors: ten Lagrangian discrete-particle sensors, one cycle
 // (each scans every particle), per sensor-cycle: 20 us at 1.02e4 particles,
 // 0.62 ms at 1.02e5, 2.1 ms at 1.02e6 (one thread; about 2 ns per particle).
+// BM_StateFile: the particle state file of a dump of the air box (108 bytes
+// per particle: 1.1, 11 and 110 MB at 1.02e4, 1.02e5 and 1.02e6), MB/s of
+// the file packed in memory, written (packed, then written whole under a
+// temporary name, flushed to disk and renamed) and read back into the
+// domain's slots; sequential code, so all cores change nothing. Under load
+// average 41 to 44:
+//   1.02e4: pack 1,230, write 72 (the flush to disk dominates), read 1,980;
+//   1.02e5: pack 480, write 170, read 730;
+//   1.02e6: pack 450 to 670, write 210 to 260, read 700 to 820.
+// The file is assembled in one allocation of its bounded size: against the
+// growing buffer of before, alternated in one run at 1.02e6, pack 310 and
+// 330 -> 580 and 670 MB/s, write 185 and 188 -> 255 and 261 MB/s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,12 +126,14 @@
 #include "block_deck.h"
 #include "database.h"
 #include "elements_entry.h"
+#include "fortbin.h"
 #include "globals.h"
 #include "model/build_internal.h"
 #include "particles/contact/particle_contact.h"
+#include "particles/output/particle_restart.h"
+#include "particles/output/particle_sensors.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
-#include "particles/output/particle_sensors.h"
 #include "particles/sph/particle_sph.h"
 #include "particles_entry.h"
 #include "scratch_build.h"
@@ -644,6 +658,62 @@ void BM_ParticleSensors(benchmark::State& state) {
   state.counters["us_per_sensor_cycle"] = 1e6 * seconds / cycles / kSensors;
   db_reset_();
 }
+
+int32_t same_material(int32_t m) {
+  return m;
+}
+
+// The particle state file of a dump of the air box: packed from the domain's
+// arrays, written whole (temporary name, flush to disk, rename) and read back
+// into the domain's slots, each timed alone and alternated; MB/s of the
+// file's size. The writer and the reader are sequential.
+void BM_StateFile(benchmark::State& state) {
+  build_box(state.range(0), 0);
+  const Threads threads(state.range(1));
+  const std::string path = (folder() / "state.bin").string();
+  double pack = 0.0, write = 0.0, read = 0.0;
+  int64_t rounds = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < 3; ++r, ++rounds) {
+      std::string file;
+      pack += seconds_of([&] {
+        file = pdomain::packed_state_file(pdomain::model_particle_view(), 0.0, same_material);
+      });
+      bytes = file.size();
+      bool written = false;
+      write += seconds_of([&] { written = pdomain::write_whole_file(path, file); });
+      if (!written) state.SkipWithError("state file not written");
+      pdomain::ParticleReadFault fault;
+      read += seconds_of([&] {
+        pdomain::ParticleStateView v = pdomain::model_particle_view();
+        pdomain::ParticleReadState at = pdomain::particle_read_start(v);
+        int32_t status = 0, end = 0, type = 0;
+        fortbin_open_(path.c_str(), nullptr, 0, status);
+        fortbin_read_int_(path.c_str(), end, &type, 1);
+        fault = pdomain::particle_read_state_file(path, v, at, {}, same_material);
+        fortbin_close_(path.c_str());
+      });
+      if (!fault.ok()) state.SkipWithError(fault.text.c_str());
+    }
+  }
+  const double mb = static_cast<double>(bytes) / 1e6;
+  state.counters["particles"] = ig(kParticleCount);
+  state.counters["file_MB"] = mb;
+  state.counters["pack_MB_per_s"] = mb * rounds / pack;
+  state.counters["write_MB_per_s"] = mb * rounds / (pack + write);
+  state.counters["read_MB_per_s"] = mb * rounds / read;
+  db_reset_();
+}
+
+BENCHMARK(BM_StateFile)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_FrameFields)
     ->ArgNames({"n", "threads"})

@@ -86,6 +86,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {166,  "TRIM_HOLE",                   "5-7 -> 2"},
   {169,  "CONNECTOR_DAMPER",            "5-6 -> 2; 7 -> 1; 9 -> 13"},
   {170,  "INITIAL_STATE_REBAR",         "2-3 -> 2; 6 -> 5"},
+  {174,  "PARTICLE_PRESCRIBE_STATE",    "7-8 -> 3"},  // application interval, end time
   {175,  "VULNERABLE_AREA_ASSESSMENT",  "8, 17, 20 -> 2; 10 -> 7"},
   {179,  "BC_TELEPORT",                 "5 -> 3; 8-10 -> 2; 14-16 -> 7"},
   {180,  "PARTICLE_SPH_JET",            "3-9 -> 2"},

@@ -65,11 +65,12 @@ set_tests_properties(deck.particles.contact_blast_long PROPERTIES TIMEOUT 14400 
 # closed box the dense-gas law above the ambient air (an SPH sensor without SPH
 # particles zeros), a Lagrangian sensor
 # drifts with the gas, a prescribed blast-gas state reaches its shock state
-# (and keeps the energy balance closed when its curve starts late)
-# and its set-up names faulty geometries and curves; frames and rows alike at
-# 1 and 4 threads.
+# (and keeps the energy balance closed when its curve starts late, leaving
+# the gas alone while the curve is 0), its times convert from another unit
+# system, and its set-up names faulty geometries and curves; frames and rows
+# alike at 1 and 4 threads.
 foreach(case frames burnt sensors empty_sph_sensor drift prescribed prescribed_late
-             prescribed_errors)
+             prescribed_units prescribed_errors)
   add_test(NAME deck.particles.fields_${case}
            COMMAND ${_particles_python} ${_particles}/run_fields_case.py $<TARGET_FILE:kestrom>
                    ${case})
@@ -81,8 +82,9 @@ endforeach()
 # air box dumped twice writes packed state files whose records agree with
 # their counts, with the same gas energy at both dumps and alike at 1 and 4
 # threads; a new deck reads one back through INCLUDE_BINARY and keeps its
-# particles and their energy; a missing file stops naming the command.
-foreach(case dump read_back wall_pressure missing)
+# particles and their energy, with walls too; a prescribed state beside a
+# state file and a missing file stop naming the command.
+foreach(case dump read_back wall_pressure wall_energy with_prescribed missing)
   add_test(NAME deck.particles.state_${case}
            COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -87,7 +87,7 @@ TEST_F(FieldUnits, TableLookups) {
       {27, 5, 3},     {27, 6, 3},    {27, 10, 3},  {44, 3, 44},   {44, 5, 3},    {79, 4, 0},
       {79, 6, 3},     {81, 4, 8},    {189, 5, 8},  {189, 6, 2},   {189, 7, 3},   {189, 8, 0},
       {97, 8, 3},     {25, 4, 2},    {130, 4, 7},  {64, 4, 1},    {64, 5, 13},   {64, 7, 10},
-      {64, 9, 2},     {64, 6, 0},
+      {64, 9, 2},     {64, 6, 0},    {174, 7, 3},  {174, 8, 3},   {174, 4, 0},   {174, 6, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(field_quantity_(c.id, c.field), c.quantity) << c.id << " field " << c.field;
@@ -97,7 +97,7 @@ TEST_F(FieldUnits, TableLookups) {
 // families warn instead, CURVE names its own quantities.
 TEST_F(FieldUnits, KeywordsWithoutADescribedField) {
   for (int32_t id : {37, 145, 149, 190, 214}) EXPECT_TRUE(field_unit_unknown_(id)) << id;
-  for (int32_t id : {1, 21, 23, 27, 52, 81, 189, 192, 1008, 6005, 0, 1000, 10000})
+  for (int32_t id : {1, 21, 23, 27, 52, 81, 174, 189, 192, 1008, 6005, 0, 1000, 10000})
     EXPECT_FALSE(field_unit_unknown_(id)) << id;
 }
 

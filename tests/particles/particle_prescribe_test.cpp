@@ -177,12 +177,26 @@ TEST(ParticlePrescribe, EdgeCases) {
     EXPECT_EQ(air.state().n, before);
     EXPECT_NEAR(air.state().v[0], 10.0, 1e-5);
   }
-  // No pressure: the geometry is emptied.
+  // No pressure yet (a curve still at 0, or below): no state is imposed, the
+  // gas keeps its particles, places and speeds instead of being emptied out
+  // of the geometry and stopped.
+  for (const double p : {0.0, -kP0}) {
+    Air air(3000, 2000, 293.0, 1.5e-5, 0.002, 7);
+    air.c.pressure = p, air.c.peak = 2 * kP0;
+    const std::vector<float> coord = air.coord, velo = air.velo;
+    const std::vector<int32_t> leak = air.leak;
+    EXPECT_EQ(particle_domain_prescribe_apply_(air.a, air.c), 0) << p;
+    EXPECT_EQ(air.coord, coord) << p;
+    EXPECT_EQ(air.velo, velo) << p;
+    EXPECT_EQ(air.leak, leak) << p;
+  }
+  // A small pressure still takes most of the gas out of the geometry.
   {
     Air air(3000, 2000, 293.0, 1.5e-5, 0.002, 7);
-    air.c.pressure = 0.0, air.c.peak = 2 * kP0;
-    EXPECT_GT(particle_domain_prescribe_apply_(air.a, air.c), 0);
-    EXPECT_EQ(air.state().n, 0);
+    const int32_t before = air.state().n;
+    air.c.pressure = 1e-5 * kP0, air.c.peak = 2 * kP0;
+    EXPECT_EQ(particle_domain_prescribe_apply_(air.a, air.c), before);
+    EXPECT_LT(air.state().n, before / 10);
   }
   // No particle inside, or no air: nothing changes.
   {
@@ -197,11 +211,13 @@ TEST(ParticlePrescribe, EdgeCases) {
 TEST(ParticlePrescribe, EnergyThatAnApplicationMovesIsBooked) {
   // The energy of the air in play after an application plus the energy
   // booked as leaving equals the energy before, whether the state adds gas
-  // and flow, removes gas or empties the geometry; removed particles are
+  // and flow, removes gas or nearly empties the geometry; removed particles are
   // marked as having handed their energy over, so that it is not booked twice.
   struct Case {
     double p, peak, direction;
-  } cases[] = {{2 * kP0, 2 * kP0, 1.0}, {0.5 * kP0, 2 * kP0, 1.0}, {0.0, 2 * kP0, 0.0},
+  } cases[] = {{2 * kP0, 2 * kP0, 1.0},
+               {0.5 * kP0, 2 * kP0, 1.0},
+               {0.001 * kP0, 2 * kP0, 0.0},
                {1.2 * kP0, 1.5 * kP0, 0.0}};
   for (const Case& c : cases) {
     Air air(30000, 20000, 293.0, 1.5e-5, 0.002, 11);

@@ -16,6 +16,7 @@
 #include "database.h"
 #include "globals.h"
 #include "model/build_test_support.h"
+#include "particles/output/particle_restart.h"
 #include "particles/particle_records.h"
 #include "particles_entry.h"
 #include "support/scratch_run.h"
@@ -187,6 +188,41 @@ TEST_F(StructureCleanup, InsideToleranceBindingAndRemovalDistance) {
     EXPECT_EQ(db_at(slot::ip_pdomain_leak, i), c.removed ? 1 : 0);
     db_at(slot::ip_pdomain_element, 1) = 0;
   }
+}
+
+// Particles restored from a state file (the back of each kind block) were
+// in play when they were written: the start-up does not test them again,
+// so a restored particle at a wall stays with its energy; the particle just
+// before them, generated here, is removed as before.
+TEST_F(StructureCleanup, RestoredParticlesAreNotTestedAgain) {
+  build(block_in_box(true, kAir));
+  const int64_t n_air = db_at(slot::ip_pdomain_idata, 1);
+  ASSERT_GT(n_air, 20);
+  pdomain::StateFileCounts counts;
+  counts.particles = {10, 0, 0, 0};
+  pdomain::particle_state_reserve(1, counts);
+  struct Case {
+    int64_t i;
+    bool removed;
+  };
+  const Case cases[] = {{n_air, false}, {n_air - 9, false}, {n_air - 10, true}};
+  for (const Case& c : cases) place(c.i, {1.5, 1.5, 1.5});
+  const double energy = rg(kEnergyWord);
+  double removed_energy = 0.0;
+  for (const Case& c : cases) {
+    if (!c.removed) continue;
+    double v2 = 0.0;
+    for (int a = 1; a <= 3; ++a)
+      v2 += std::pow(double{db_at(slot::ip_pdomain_velo, kVeloWords * (c.i - 1) + a)}, 2);
+    removed_energy +=
+        double{db_at(slot::ip_pdomain_eint, c.i)} + 0.5 * db_at(slot::ip_pdomain_mass, c.i) * v2;
+  }
+  init_particle_domain_3_();
+  pdomain::particle_state_clear_reserved();
+  for (const Case& c : cases)
+    EXPECT_EQ(db_at(slot::ip_pdomain_leak, c.i), c.removed ? 1 : 0) << c.i;
+  EXPECT_EQ(db_at(slot::ip_pdomain_coord, kCoordWords * (n_air - 1) + 1), 1.5f);
+  EXPECT_NEAR(energy - rg(kEnergyWord), removed_energy, 1e-12 * std::fabs(energy));
 }
 
 // Soil slots waiting for eroding elements (leak 2) become empty slots

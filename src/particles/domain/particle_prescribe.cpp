@@ -166,7 +166,10 @@ ShockState prescribed_shock_state(double p, double p_max, double p0, double kapp
 double prescribed_kappa(double xi) { return 1.0 + 2.0 / (3.0 * (1.0 + xi)); }
 
 int32_t particle_domain_prescribe_apply_(const PrescribeArrays& a, const PrescribeCommand& c) {
-  if (a.n_air < 1 || !(c.volume > 0.0)) return 0;
+  // No pressure is no state to impose: taken literally it would remove every
+  // particle of the geometry (s = 0) and stop the rest (T* = 0), and an
+  // empty geometry has nothing left to copy once the curve rises.
+  if (a.n_air < 1 || !(c.volume > 0.0) || !(c.pressure > 0.0)) return 0;
   std::vector<uint8_t> mark(static_cast<size_t>(a.n_air), kNone);
   const Survey sv = survey(a, c, mark);
   if (sv.inside == 0 || !(sv.mass > 0.0)) return 0;
@@ -279,13 +282,17 @@ void particle_domain_prescribe_() {
     if (t > rr[presc::kEndTime]) continue;
     rr[presc::kCountdown] -= dt;
     if (rr[presc::kCountdown] > 0.0) continue;
+    // A curve still at 0 prescribes no gas: the command waits for it to rise
+    // and then applies at once.
+    const double pressure = curve_value_(ir[presc::kCurve], t);
+    if (!(pressure > 0.0)) continue;
     rr[presc::kCountdown] = rr[presc::kInterval];
     PrescribeCommand c;
     GeoRecord shape{};
     for (int w = 0; w < 16; ++w) shape[w] = rr[presc::kShapeRecord + w];
     const int32_t type = ir[presc::kShape];
     get_geo_volume_(shape, type, c.volume);
-    c.pressure = curve_value_(ir[presc::kCurve], t);
+    c.pressure = pressure;
     c.peak = rr[presc::kPeak];
     c.kappa = rr[presc::kKappa];
     for (int q = 0; q < 3; ++q) c.direction[q] = rr[presc::kDirection + q];

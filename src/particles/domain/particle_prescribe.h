@@ -68,7 +68,8 @@ struct PrescribeCommand {
 };
 
 // One application (survey, temperature, count, scatter and flow). Returns
-// the number of particles inside the geometry before it (0: nothing done).
+// the number of particles inside the geometry before it (0: nothing done,
+// as for a pressure at or below 0, which prescribes no state).
 int32_t particle_domain_prescribe_apply_(const PrescribeArrays& a, const PrescribeCommand& c);
 
 }  // namespace pdomain

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "particles/sph/particle_sph.h"
+
 namespace pdomain {
 
 inline constexpr int32_t kPackedStateType = 16;
@@ -26,7 +28,7 @@ inline constexpr int32_t kIdListPad = 10000000;
 inline constexpr int32_t kFileSoilColumns = 5;
 inline constexpr int32_t kFileHistColumns = 15;
 inline constexpr int32_t kStressColumns = 6;
-inline constexpr int32_t kSphRecordWords = 100;
+// SPH set records are kSphRecordWords (100) integers each.
 
 // For i = 1..n with flags(i) != 1, appends the ncomp values of item i of src
 // (item-major) to dst; returns the items appended.
@@ -91,6 +93,9 @@ const StateFileCounts* particle_state_reserved(int32_t command);
 bool particle_state_files_counted();
 // Sub-domain records of all counted files.
 int32_t particle_state_reserved_subdomains();
+// Particles of all counted files per class (air, HE, soil, SPH): the reader
+// places them in the last slots of each class block.
+std::array<int64_t, 4> particle_state_reserved_particles();
 
 // Where the reader places the next file: per class the first particle
 // number the file fills (the file's block ends right before `end`), the

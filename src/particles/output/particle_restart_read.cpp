@@ -114,6 +114,13 @@ int32_t particle_state_reserved_subdomains() {
   for (const auto& [c, counts] : reserved_counts) n += counts.first_kind + counts.second_kind;
   return n;
 }
+std::array<int64_t, 4> particle_state_reserved_particles() {
+  std::array<int64_t, 4> n{};
+  for (const auto& [c, counts] : reserved_counts)
+    for (int k = 0; k < 4; ++k)
+      n[static_cast<size_t>(k)] += counts.particles[static_cast<size_t>(k)];
+  return n;
+}
 bool particle_state_files_counted() {
   return !reserved_counts.empty();
 }

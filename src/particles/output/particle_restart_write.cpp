@@ -62,6 +62,8 @@ bool kept(std::span<const int32_t> flags, int64_t i) {
 int64_t pack_restart_blast_real_(std::span<const int32_t> flags, std::span<const float> src,
                                  int32_t ncomp, int64_t n, std::vector<float>& dst) {
   int64_t m = 0;
+  dst.reserve(dst.size() +
+              static_cast<size_t>(ncomp) * static_cast<size_t>(std::max<int64_t>(n, 0)));
   for (int64_t i = 0; i < n; ++i) {
     if (!kept(flags, i)) continue;
     const float* item = src.data() + ncomp * i;
@@ -145,7 +147,15 @@ std::string packed_state_file(ParticleStateView v, double t, int32_t (*user_id)(
   const int32_t s_written =
       pack_restart_blast_isph_(flags, v.isph, v.sph_records, na + nh + ns + 1, user_id, sets);
 
+  // The file's size, bounded from above, so that it is assembled in one allocation.
+  const int64_t kept_all = int64_t{kept_class[0]} + kept_class[1] + kept_class[2] + kept_class[3];
+  constexpr int64_t kRecordBytes = 8, kParticleBytes = 108;  // records 4 to 16
+  const int64_t sph_bytes = int64_t{4} * (kSphColumns + 1 + kStressColumns + kFileHistColumns);
   std::string out;
+  out.reserve(static_cast<size_t>(
+      24 * kRecordBytes + 48 + kParticleBytes * kept_all + 4 * kFileSoilColumns * kept_class[2] +
+      sph_bytes * kept_class[3] + 4 * static_cast<int64_t>(sets.size()) +
+      (4 * kListWords + kTitleChars) * static_cast<int64_t>(std::max(v.nsd, 0))));
   put_record(out, std::vector<int32_t>{kPackedStateType});
   put_record(out, std::vector<int32_t>{kept_class[0], kept_class[1], kept_class[2], kept_class[3],
                                        k1, k2, s_written, v.contact_length});

@@ -17,6 +17,7 @@
 #include "mesh_setup.h"
 #include "messages.h"
 #include "particles/contact/particle_contact.h"
+#include "particles/output/particle_restart.h"
 #include "particles/particle_records.h"
 #include "particles/setup/particle_setup.h"
 #include "particles/setup/particle_structure.h"
@@ -53,6 +54,15 @@ int32_t clamped_cell(double v, double lo, double h, int32_t n) {
 struct Kinds {
   int64_t air = 0, he = 0, soil = 0, sph = 0;
   int64_t he_limit = 0, soil_limit = 0;  // particles beyond are pool slots
+  // Per kind the first particle restored from a state file (the restored
+  // particles fill the back of each kind block); one past the block when none.
+  std::array<int64_t, 4> restored_from{};
+  bool restored(int64_t i) const {
+    const std::array<int64_t, 4> end = {air, air + he, air + he + soil, air + he + soil + sph};
+    for (int k = 0; k < 4; ++k)
+      if (i <= end[k]) return i >= restored_from[k];
+    return false;
+  }
 };
 
 struct Setting {
@@ -349,6 +359,19 @@ void init_particle_domain_3_() {
   s.removal = db_at(slot::ip_pdomain_rdata, rdata::kRemovalDistance);
   build_grid(s, domain);
   entry_limits(k);
+  // Restored particles were in play in the run that wrote them, whose own
+  // start-up had cleared the structure: tested again, those touching a wall
+  // within the element tolerance would leave the continued run with their
+  // energy.
+  const std::array<int64_t, 4> restored = particle_state_files_counted()
+                                              ? particle_state_reserved_particles()
+                                              : std::array<int64_t, 4>{};
+  const std::array<int64_t, 4> sizes = {k.air, k.he, k.soil, k.sph};
+  int64_t block_end = 0;
+  for (int kind = 0; kind < 4; ++kind) {
+    block_end += sizes[kind];
+    k.restored_from[kind] = block_end + 1 - std::clamp<int64_t>(restored[kind], 0, sizes[kind]);
+  }
   // Tested in parallel, each thread with its element marks; removed in
   // particle order so that the energy total does not depend on the threads.
   std::vector<uint8_t> removed(static_cast<size_t>(std::max<int64_t>(np, 0)), 0);
@@ -362,6 +385,7 @@ void init_particle_domain_3_() {
         if (db_at(slot::ip_pdomain_element, kElementWords * (i - 1) + 1) != 0) continue;
         if (i > k.air && i <= k.air + k.he && i > k.he_limit) continue;
         if (i > k.air + k.he && i <= k.air + k.he + k.soil && i > k.soil_limit) continue;
+        if (k.restored(i)) continue;
         // Pool slots and empty reserved slots hold no particle.
         if (db_at(slot::ip_pdomain_leak, i) != kPlaced) continue;
         std::array<double, 3> x{};
@@ -391,7 +415,6 @@ void init_particle_domain_3_() {
       else if (leak == kReserved)
         ++gone[kind];
     }
-  const std::array<int64_t, 4> sizes = {k.air, k.he, k.soil, k.sph};
   const std::array<std::pair<int, int32_t>, 4> order = {{{0, kMsgAllAirParticlesInsideParts},
                                                          {2, kMsgAllSoilParticlesInsideParts},
                                                          {1, kMsgAllExplosiveParticlesInsideParts},

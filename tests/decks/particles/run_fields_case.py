@@ -247,12 +247,13 @@ def prescribed(exe, folder):
 
 
 def prescribed_late(exe, folder):
-    """A pressure curve that starts late: 0 until 2e-5 s (the geometry is
-    emptied), then 2 p0. The energy that the prescribed state takes out and
-    puts in is booked as flux across the boundary, and the copies live on,
-    so the energy balance stays closed to 1 % of the particle energy; the gas refills the
-    geometry and reaches 2 p0 at the end (5 %); energy rows alike at 1 and 4
-    threads."""
+    """A pressure curve that starts late: 0 until 2e-5 s, then 2 p0. While the
+    curve is 0 nothing is prescribed: the gas in the geometry keeps the
+    density of the box (2 %) instead of being emptied out. The energy that
+    the prescribed state takes out and puts in is booked as flux across the
+    boundary, and the copies live on, so the energy balance stays closed to
+    1 % of the particle energy; the gas in the geometry reaches 2 p0 at the
+    end (5 %); energy rows alike at 1 and 4 threads."""
     text = prescribed_deck(1.5e-4).replace(
         "0.0, 202600.0\n1.0, 202600.0", "0.0, 0.0\n2.0e-5, 0.0\n3.0e-5, 202600.0\n1.0, 202600.0")
     check("2.0e-5, 0.0" in text, "late curve not in the deck")
@@ -271,10 +272,43 @@ def prescribed_late(exe, folder):
     drift = max(abs(r[-1] - scale) for r in rows if r[0] >= 5.0e-5)
     check(drift < 0.01 * scale, "energy balance moved by %g of %g" % (drift, scale))
     rho_box, eta_box, _ = air_state(one)
-    last = [[float(x) for x in row.split()] for row in data_lines(one, "particle_sensor.out")][-1]
+    sensor = [[float(x) for x in row.split()] for row in data_lines(one, "particle_sensor.out")]
+    waiting = [r for r in sensor if r[0] < 2.0e-5]
+    check(len(waiting) >= 2, "%d sensor rows before the curve rises" % len(waiting))
+    for r in waiting:
+        check(abs(r[8] / rho_box - 1.0) < 0.02,
+              "t = %g: density %g in the geometry before the curve rises, %g in the box"
+              % (r[0], r[8], rho_box))
+    last = sensor[-1]
     phi = dense_gas_factor(eta_box * last[8] / rho_box)
     check(abs((last[12] + phi * 101300.0) / 202600.0 - 1.0) < 0.05,
           "pressure %g at the end" % (last[12] + phi * 101300.0))
+
+
+def prescribed_units(exe, folder):
+    """The prescribed state applied every 2e-5 s until 8e-5 s, once in SI and
+    once with the command written in mm, kg, ms (0.02 and 0.08) inside a
+    conversion block: its times are converted, so both runs give the same
+    sensor rows and domain history; unconverted, the command would apply
+    once and never end."""
+    si = prescribed_deck(1.5e-4).replace(
+        "3, 9, 2.0, 0.0, 0.0, 0.0, 0.0", "3, 9, 2.0, 0.0, 0.0, 2.0e-5, 8.0e-5")
+    command = '*PARTICLE_PRESCRIBE_STATE\n"behind the shock"\n1\n3, 9, 2.0, 0.0, 0.0, '
+    check(command + "2.0e-5, 8.0e-5\n" in si, "the SI command is not in the deck")
+    mm = si.replace(command + "2.0e-5, 8.0e-5\n",
+                    "~CONVERT_FROM_MMKGMS\n" + command + "0.02, 0.08\n~END_CONVERT\n")
+    out = {}
+    for name, text in (("si", si), ("mm", mm)):
+        sub = os.path.join(folder, name)
+        run_deck_ok(exe, text, sub, "fields.k", threads=2)
+        out[name] = {n: data_lines(sub, n) for n in ("particle_sensor.out", "particle_domain.out")}
+    for n in out["si"]:
+        check(len(out["si"][n]) > 10, "%s: %d rows" % (n, len(out["si"][n])))
+        check(out["mm"][n] == out["si"][n], "%s of the converted command differs from SI" % n)
+    # The state is imposed: the sensor in the geometry sees the flow along x.
+    rows = [[float(x) for x in row.split()] for row in out["si"]["particle_sensor.out"]]
+    during = [r[5] for r in rows if 1.0e-5 <= r[0] <= 8.0e-5]
+    check(min(during) > 0.5 * 178.21, "flow speed %g while the state is applied" % min(during))
 
 
 def prescribed_errors(exe, folder):
@@ -303,6 +337,7 @@ def prescribed_errors(exe, folder):
 CASES = {"frames": frames, "burnt": burnt, "sensors": sensors, "drift": drift,
          "empty_sph_sensor": empty_sph_sensor,
          "prescribed": prescribed, "prescribed_late": prescribed_late,
+         "prescribed_units": prescribed_units,
          "prescribed_errors": prescribed_errors}
 
 if __name__ == "__main__":

@@ -13,6 +13,14 @@
   deck (the same walls, no particles of its own) reads the state file and
   its walls feel the pressure of the first run's after t1 (3 %), with the
   contact and domain rows of the new run alike at 1 and 4 threads;
+- wall_energy: the walled gas box dumped at t1 and continued from the state
+  file by a deck with the same walls: every particle in play at t1 is in
+  play a few cycles into the continued run, none taken out by the start-up
+  test against the walls, and the gas energy is that of t1 (1e-6);
+- with_prescribed: a deck that reads a state file and holds
+  PARTICLE_PRESCRIBE_STATE is refused naming that command (the free slots of
+  the prescribed state and the restored particles do not share the air block
+  yet) instead of stopping as if every air particle lay in the structure;
 - missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
 
 usage: run_state_case.py <kestrom> <case>
@@ -174,6 +182,58 @@ def wall_pressure(exe, folder):
               % (p, p_new, p_old))
 
 
+def walled(count, termination, t_dump):
+    """The gas box closed by six fixed walls (particles/run_contact_case.py)
+    with a particle state file every t_dump."""
+    from run_contact_case import ideal_gas_deck
+    t_ascii = 4.0e-5
+    text = ideal_gas_deck(count, termination, t_ascii)
+    old = "*OUTPUT\n0.0, %.6e" % t_ascii
+    check(old in text, "no output card in the walled deck")
+    return text.replace(old, "*OUTPUT\n0.0, %.6e, %.6e\n*OUTPUT_STATE\n"
+                        "         0         0         0         0         0" % (t_ascii, t_dump))
+
+
+def wall_energy(exe, folder):
+    t1, later = 2.0e-3, 2.0e-5
+    first = os.path.join(folder, "first")
+    run_deck_ok(exe, walled(20000, t1, t1), first, "particles.k", threads=2)
+    state = os.path.join(first, "kestrom_state_particle1.bin")
+    check(os.path.exists(state), "no state file after the dump at t1")
+    # The same walls, the gas from the file alone, a state file a few cycles on.
+    again = walled(0, later, later)
+    air = '*PARTICLE_AIR\n"air"\n1, 0\nAIR                          0\n0.0\n0.0\n'
+    again = again[:again.index("*PARTICLE_AIR")] + air + "*INCLUDE_BINARY\ngas.bin\n*END\n"
+    sub = os.path.join(folder, "again")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(state, os.path.join(sub, "gas.bin"))
+    run_deck_ok(exe, again, sub, "particles.k", threads=2)
+    start, carried = (fields(p) for p in (state, os.path.join(sub, "kestrom_state_particle1.bin")))
+    check(carried["m"] == start["m"], "%d particles in play at t1, %d in the continued run"
+          % (start["m"], carried["m"]))
+    e0, e1 = energy(start), energy(carried)
+    check(e0 > 0 and abs(e1 / e0 - 1.0) < 1e-6,
+          "gas energy %.9g at t1, %.9g in the continued run" % (e0, e1))
+
+
+def with_prescribed(exe, folder):
+    made = os.path.join(folder, "made")
+    run_deck_ok(exe, deck(), made, "state.k", threads=2)
+    sub = os.path.join(folder, "read")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(os.path.join(made, "kestrom_state_particle1.bin"), os.path.join(sub, "gas.bin"))
+    text = deck(["*INCLUDE_BINARY", "gas.bin", "*CURVE", '"ambient"', "9", "0.0, 101300.0",
+                 "1.0, 101300.0", "*GEOMETRY_BOX", '"blast"', "3, 0",
+                 "0.25, 0.25, 0.25, 0.75, 0.75, 0.75", "*PARTICLE_PRESCRIBE_STATE", '"state"',
+                 "1", "3, 9, 0.0, 0.0, 0.0, 0.0, 0.0"]).replace("0, 0, 20000,", "0, 0, 0,")
+    code, out = scratch_runs.run_deck(exe, text, sub, "read.k", threads=2)
+    err = open(os.path.join(sub, "kestrom.err")).read() if os.path.exists(
+        os.path.join(sub, "kestrom.err")) else ""
+    check(code == 1, "with_prescribed: exit code %d\n%s" % (code, out[-2000:]))
+    check("PARTICLE_PRESCRIBE_STATE" in err and "not available" in err,
+          "with_prescribed: %s\n%s" % (err, out[-2000:]))
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -182,7 +242,7 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "missing": missing}
+         "wall_energy": wall_energy, "with_prescribed": with_prescribed, "missing": missing}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
