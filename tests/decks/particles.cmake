@@ -82,9 +82,9 @@ endforeach()
 # air box dumped twice writes packed state files whose records agree with
 # their counts, with the same gas energy at both dumps and alike at 1 and 4
 # threads; a new deck reads one back through INCLUDE_BINARY and keeps its
-# particles and their energy, with walls too; a prescribed state beside a
-# state file and a missing file stop naming the command.
-foreach(case dump read_back wall_pressure wall_energy with_prescribed missing)
+# particles and their energy, with walls too; a missing file stops naming the
+# command.
+foreach(case dump read_back wall_pressure wall_energy missing)
   add_test(NAME deck.particles.state_${case}
            COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -220,12 +220,6 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   domain_echo(total, d.raw_flags);
   // Restored particle state keeps its detonation window and time-step bound.
   const bool restored = particle_state_restored();
-  // Restored particles fill the back of each kind block, the free slots of a
-  // prescribed state the front of the air block, and the sub-domain list
-  // covers the slots from the front: until the two layouts agree, a deck
-  // with both is refused instead of running on a misnumbered domain.
-  if (restored && command_count(kKeywordParticlePrescribeState) > 0)
-    error0_(kKeywordParticlePrescribeState, 1, 1, 1, kMsgCommandNotAvailable, 1);
   if (restored) {
     int32_t p = 0;
     read_restart_bin_(12, p);

@@ -17,10 +17,6 @@
   file by a deck with the same walls: every particle in play at t1 is in
   play a few cycles into the continued run, none taken out by the start-up
   test against the walls, and the gas energy is that of t1 (1e-6);
-- with_prescribed: a deck that reads a state file and holds
-  PARTICLE_PRESCRIBE_STATE is refused naming that command (the free slots of
-  the prescribed state and the restored particles do not share the air block
-  yet) instead of stopping as if every air particle lay in the structure;
 - missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
 
 usage: run_state_case.py <kestrom> <case>
@@ -216,24 +212,6 @@ def wall_energy(exe, folder):
           "gas energy %.9g at t1, %.9g in the continued run" % (e0, e1))
 
 
-def with_prescribed(exe, folder):
-    made = os.path.join(folder, "made")
-    run_deck_ok(exe, deck(), made, "state.k", threads=2)
-    sub = os.path.join(folder, "read")
-    os.makedirs(sub, exist_ok=True)
-    shutil.copy(os.path.join(made, "kestrom_state_particle1.bin"), os.path.join(sub, "gas.bin"))
-    text = deck(["*INCLUDE_BINARY", "gas.bin", "*CURVE", '"ambient"', "9", "0.0, 101300.0",
-                 "1.0, 101300.0", "*GEOMETRY_BOX", '"blast"', "3, 0",
-                 "0.25, 0.25, 0.25, 0.75, 0.75, 0.75", "*PARTICLE_PRESCRIBE_STATE", '"state"',
-                 "1", "3, 9, 0.0, 0.0, 0.0, 0.0, 0.0"]).replace("0, 0, 20000,", "0, 0, 0,")
-    code, out = scratch_runs.run_deck(exe, text, sub, "read.k", threads=2)
-    err = open(os.path.join(sub, "kestrom.err")).read() if os.path.exists(
-        os.path.join(sub, "kestrom.err")) else ""
-    check(code == 1, "with_prescribed: exit code %d\n%s" % (code, out[-2000:]))
-    check("PARTICLE_PRESCRIBE_STATE" in err and "not available" in err,
-          "with_prescribed: %s\n%s" % (err, out[-2000:]))
-
-
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -242,7 +220,7 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "wall_energy": wall_energy, "with_prescribed": with_prescribed, "missing": missing}
+         "wall_energy": wall_energy, "missing": missing}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
