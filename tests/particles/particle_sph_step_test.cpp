@@ -85,7 +85,7 @@ struct Domain {
   std::vector<float> rdata = std::vector<float>(100, 0.0f);
   std::vector<int32_t> isph, leak, scratch;
   std::vector<float> coord, velo, mass, dens, dens0, depsv, pres, stress, astress, vgrad, hist,
-      cmat, force, fdisp;
+      cmat, force, shift;
   std::vector<double> mat;
   SphNeighbours neighbours;
   double dt = 1e-4, t = 0, t_start = 0;
@@ -112,7 +112,7 @@ struct Domain {
     vgrad.assign(9 * sph, 0.0f);
     hist.assign(17 * sph, 0.0f);
     cmat.assign(3 * sph, 0.0f);
-    fdisp.assign(3 * sph, 0.0f);
+    shift.assign(3 * sph, 0.0f);
     scratch.assign(5 * n + sph + 8, 0);
   }
   // Sub-domain of SPH-local particles first..last with material row values.
@@ -173,7 +173,7 @@ struct Domain {
     a.force = force.data();
     a.leak = leak.data();
     a.mat_parm = mat.empty() ? nullptr : mat.data();
-    a.fdisp = fdisp.data();
+    a.shift = shift.data();
     a.n_pre = n_pre;
     a.n_sph = n_sph;
     a.n_total = n_pre + n_sph;
@@ -619,7 +619,7 @@ TEST(SphShifting, CrowdedParticlesMoveApartOnlyInShiftingSubdomains) {
     SphStepArrays a = d.sort();
     particle_sph_tmp_(a);
     for (int c = 0; c < 3; ++c) {
-      EXPECT_NEAR(d.fdisp[c], k.shift[c], 1e-7) << k.name << " " << c;
+      EXPECT_NEAR(d.shift[c], k.shift[c], 1e-7) << k.name << " " << c;
       EXPECT_NEAR(d.coord[c], k.x[0][c] + k.shift[c], 1e-7) << k.name << " " << c;
     }
   }

@@ -453,7 +453,6 @@ SphStepArrays bind_sph_step() {
   a.force = bound(db_view(slot::ip_pdomain_force));
   a.leak = bound(db_view(slot::ip_pdomain_leak));
   a.mat_parm = bound(db_view(slot::ip_mat_parm));
-  a.fdisp = bound(db_view(slot::ip_pdomain_fdisp));
   a.start = bound(db_view(slot::ip_scratch_1));
   a.list = a.start + 5 * a.n_total;
   a.dt = rg(kTimeStep);
@@ -965,7 +964,15 @@ void particle_sph_tmp_(SphStepArrays& a) {
     return f > 0 && f <= n_faces ? f : 0;
   };
   const int32_t ns = a.n_sph;
-  std::fill(a.fdisp, a.fdisp + 3 * int64_t{ns}, 0.0f);
+  // The shift lives for this stage only, apart from the contact's friction
+  // springs in ip_pdomain_fdisp (by domain index), which it must not touch.
+  static std::vector<float> own_shift;
+  float* shifts = a.shift;
+  if (shifts == nullptr) {
+    own_shift.resize(3 * static_cast<size_t>(ns));
+    shifts = own_shift.data();
+  }
+  std::fill(shifts, shifts + 3 * int64_t{ns}, 0.0f);
   for (int32_t k = 1; k <= subdomains(a); ++k) {
     const SphSubdomain r = sph_subdomain(a.isph, k);
     if (r.shifting == 0) continue;
@@ -1020,13 +1027,13 @@ void particle_sph_tmp_(SphStepArrays& a) {
         // face to tell the direction: not shifted at all.
         for (int c = 0; c < 3; ++c) shift[c] = 0.0;
       }
-      float* out = a.fdisp + 3 * int64_t{l - 1};
+      float* out = shifts + 3 * int64_t{l - 1};
       for (int c = 0; c < 3; ++c) out[c] = to_f(shift[c]);
     }
   }
   for (int32_t l = 1; l <= ns; ++l) {
     float* x = a.coord + 4 * int64_t{a.n_pre + l - 1};
-    const float* s = a.fdisp + 3 * int64_t{l - 1};
+    const float* s = shifts + 3 * int64_t{l - 1};
     for (int c = 0; c < 3; ++c) x[c] += s[c];
   }
 }
