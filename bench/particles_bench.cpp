@@ -89,6 +89,31 @@
 // both partners) and, above the cap, the density and force pairs evaluated
 // by both partners; a window over the particle order would keep the pairs
 // without the cap.
+// Evaluating the gradient and shifting terms of a pair once, by its higher
+// particle, and keeping them for the lower one (32 bytes per list entry in
+// the store the forces use, the lower partner's sums kept between the two
+// passes) was tried and measured slower, alternated in one run under load
+// 40 to 45 (old -> tried): one thread, 1.02e4: whole 5.30 -> 6.95, 5.86 ->
+// 7.33 (gradient 1.11 -> 2.38, shifting 0.30 -> 0.68); 1.02e5: 5.82 ->
+// 8.63, 5.90 -> 8.25 (gradient 1.25 -> 2.85, shifting 0.33 -> 1.09); four
+// threads, 1.02e5: 5.21 -> 7.00. Their pair terms (a square root, a kernel
+// value and 18 products) cost less than the kept term, the partner's
+// branch and smoothing length read at scattered list positions, so both
+// partners still evaluate them. Packing position, velocity and m/rho of the
+// gradient's partners into one record (1.26 -> 1.25) and taking both
+// kernel branches without a jump (1.26 -> 1.29) gave nothing either.
+// The step as it stands, alternated with the binary before it (the same
+// pair arithmetic), under load 40 to 47, microseconds per SPH
+// particle-cycle, before / after:
+//   one thread: 1.02e4 5.29 / 5.70; 1.02e5 6.41 / 6.54 (5.77 to 5.94 in
+//     the runs above); 1.02e6 7.36 / 7.49 (lists 1.2, density 1.4,
+//     gradient 1.3, forces 3.3, shifting 0.34);
+//   four threads: 1.02e4 13.6 / 8.2 (thread start-up and load dominate);
+//     1.02e5 3.97 / 3.64; 1.02e6 2.84 / 3.45.
+// The 2.5 target on one core is not met: at 1.02e5 the forces (2.2), the
+// gradient (1.25), the lists (1.25) and the density (1.0) are each about
+// the size they need per pair, and what would be left to gain is in the
+// pairs evaluated twice above the cap.
 //
 // BM_FrameFields: the three particle passes of a result frame on the air
 // box (wall time per particle, and the frame against one particle step of
@@ -551,6 +576,9 @@ BENCHMARK(BM_SphStep)
     ->Args({10000, 1})
     ->Args({100000, 1})
     ->Args({1000000, 1})
+    ->Args({10000, 4})
+    ->Args({100000, 4})
+    ->Args({1000000, 4})
     ->Args({100000, 0})
     ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)

@@ -731,4 +731,56 @@ TEST(SphStep, PairStagesMatchThePlainLoopAtAnyThreadCount) {
   for (int c = 0; c < 3; ++c) EXPECT_LT(std::fabs(sum[c]), 1e-5 * mag);
 }
 
+// With the mirror positions of the lists the density and force terms of a
+// pair are evaluated by its higher particle and kept for the lower one; the
+// step gives what it gives when each partner evaluates the pair itself, bit
+// for bit: densities, gradients (both branches, metal and fluid), forces
+// and the shifted positions, with one smoothing length for all and with
+// mixed ones.
+TEST(SphStep, KeptPairTermsGiveWhatEachPartnerEvaluatingThePairGives) {
+  const int32_t n = 6000;
+  // Four threads: the lists keep the mirror positions up to that count.
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  for (const bool one_length : {true, false}) {
+    SCOPED_TRACE(one_length ? "one smoothing length" : "mixed smoothing lengths");
+    std::vector<float> dens[2], vgrad[2], coord[2], force[2];
+    for (int k = 0; k < 2; ++k) {
+      Domain d = cloud(n);
+      if (one_length)
+        for (int32_t l = 1; l <= n; ++l) d.cmat[n + l - 1] = 0.08f;
+      for (size_t r = 0; r < d.isph.size(); r += 100) d.isph[r + 4] = 1;  // shifting on
+      SphStepArrays a = d.sort();
+      EXPECT_NE(a.nb_mirror, nullptr);
+      if (k == 1) a.nb_mirror = nullptr;
+      particle_sph_density_(a);
+      particle_sph_velgrad_(a);
+      particle_sph_astress_(a);
+      SphEnergies e;
+      particle_sph_force_(a, e);
+      particle_sph_tmp_(a);
+      dens[k] = d.dens;
+      vgrad[k] = d.vgrad;
+      coord[k] = d.coord;
+      force[k] = d.force;
+    }
+    // Enough of the pairs take part: most gradients are not zero and the
+    // shifting moved particles.
+    const std::vector<float> start = cloud(n).coord;
+    int64_t moved = 0, graded = 0;
+    for (int32_t l = 1; l <= n; ++l) {
+      graded += vgrad[0][9 * (l - 1)] != 0.0f;
+      moved +=
+          coord[0][4 * static_cast<size_t>(7 + l - 1)] != start[4 * static_cast<size_t>(7 + l - 1)];
+    }
+    EXPECT_GT(moved, n / 10);
+    EXPECT_GT(graded, n / 2);
+    EXPECT_EQ(std::memcmp(dens[0].data(), dens[1].data(), 4 * dens[0].size()), 0);
+    EXPECT_EQ(std::memcmp(vgrad[0].data(), vgrad[1].data(), 4 * vgrad[0].size()), 0);
+    EXPECT_EQ(std::memcmp(coord[0].data(), coord[1].data(), 4 * coord[0].size()), 0);
+    EXPECT_EQ(std::memcmp(force[0].data(), force[1].data(), 4 * force[0].size()), 0);
+  }
+  omp_set_num_threads(saved);
+}
+
 }  // namespace
