@@ -102,18 +102,21 @@
 // partners still evaluate them. Packing position, velocity and m/rho of the
 // gradient's partners into one record (1.26 -> 1.25) and taking both
 // kernel branches without a jump (1.26 -> 1.29) gave nothing either.
-// The step as it stands, alternated with the binary before it (the same
-// pair arithmetic), under load 40 to 47, microseconds per SPH
-// particle-cycle, before / after:
-//   one thread: 1.02e4 5.29 / 5.70; 1.02e5 6.41 / 6.54 (5.77 to 5.94 in
-//     the runs above); 1.02e6 7.36 / 7.49 (lists 1.2, density 1.4,
-//     gradient 1.3, forces 3.3, shifting 0.34);
-//   four threads: 1.02e4 13.6 / 8.2 (thread start-up and load dominate);
-//     1.02e5 3.97 / 3.64; 1.02e6 2.84 / 3.45.
+// What did pay: the least-squares gradient's 18 running sums (M and B) did
+// not fit the registers and went through the stack at every pair; held two
+// to a register, each lane rounding as the scalar sum did, the gradient is
+// bitwise the same and a fifth faster. Alternated with the binary before
+// it in one run under load 40 to 47, microseconds per SPH particle-cycle,
+// before -> after (gradient in brackets):
+//   one thread: 1.02e4 5.37 -> 5.30 (1.18 -> 0.98); 1.02e5 5.92 -> 5.60,
+//     6.12 -> 5.73, 6.31 -> 5.80 (1.27 -> 1.00); 1.02e6 7.34 -> 7.11 (1.33
+//     -> 1.05; lists 1.2, density 1.4, forces 3.3, shifting 0.34);
+//   four threads: 1.02e4 2.87 -> 2.30 (0.51 -> 0.35); 1.02e5 2.53 -> 2.57
+//     (0.47 -> 0.37); 1.02e6 3.02 -> 3.33 (0.53 -> 0.47; the other stages
+//     moved with the load).
 // The 2.5 target on one core is not met: at 1.02e5 the forces (2.2), the
-// gradient (1.25), the lists (1.25) and the density (1.0) are each about
-// the size they need per pair, and what would be left to gain is in the
-// pairs evaluated twice above the cap.
+// lists (1.25), the density (1.0) and the gradient (1.0) remain, and above
+// the cap the density and force pairs are evaluated by both partners.
 //
 // BM_FrameFields: the three particle passes of a result frame on the air
 // box (wall time per particle, and the frame against one particle step of
