@@ -89,6 +89,34 @@
 // both partners) and, above the cap, the density and force pairs evaluated
 // by both partners; a window over the particle order would keep the pairs
 // without the cap.
+// Evaluating the gradient and shifting terms of a pair once, by its higher
+// particle, and keeping them for the lower one (32 bytes per list entry in
+// the store the forces use, the lower partner's sums kept between the two
+// passes) was tried and measured slower, alternated in one run under load
+// 40 to 45 (old -> tried): one thread, 1.02e4: whole 5.30 -> 6.95, 5.86 ->
+// 7.33 (gradient 1.11 -> 2.38, shifting 0.30 -> 0.68); 1.02e5: 5.82 ->
+// 8.63, 5.90 -> 8.25 (gradient 1.25 -> 2.85, shifting 0.33 -> 1.09); four
+// threads, 1.02e5: 5.21 -> 7.00. Their pair terms (a square root, a kernel
+// value and 18 products) cost less than the kept term, the partner's
+// branch and smoothing length read at scattered list positions, so both
+// partners still evaluate them. Packing position, velocity and m/rho of the
+// gradient's partners into one record (1.26 -> 1.25) and taking both
+// kernel branches without a jump (1.26 -> 1.29) gave nothing either.
+// What did pay: the least-squares gradient's 18 running sums (M and B) did
+// not fit the registers and went through the stack at every pair; held two
+// to a register, each lane rounding as the scalar sum did, the gradient is
+// bitwise the same and a fifth faster. Alternated with the binary before
+// it in one run under load 40 to 47, microseconds per SPH particle-cycle,
+// before -> after (gradient in brackets):
+//   one thread: 1.02e4 5.37 -> 5.30 (1.18 -> 0.98); 1.02e5 5.92 -> 5.60,
+//     6.12 -> 5.73, 6.31 -> 5.80 (1.27 -> 1.00); 1.02e6 7.34 -> 7.11 (1.33
+//     -> 1.05; lists 1.2, density 1.4, forces 3.3, shifting 0.34);
+//   four threads: 1.02e4 2.87 -> 2.30 (0.51 -> 0.35); 1.02e5 2.53 -> 2.57
+//     (0.47 -> 0.37); 1.02e6 3.02 -> 3.33 (0.53 -> 0.47; the other stages
+//     moved with the load).
+// The 2.5 target on one core is not met: at 1.02e5 the forces (2.2), the
+// lists (1.25), the density (1.0) and the gradient (1.0) remain, and above
+// the cap the density and force pairs are evaluated by both partners.
 //
 // BM_FrameFields: the three particle passes of a result frame on the air
 // box (wall time per particle, and the frame against one particle step of
@@ -565,6 +593,9 @@ BENCHMARK(BM_SphStep)
     ->Args({10000, 1})
     ->Args({100000, 1})
     ->Args({1000000, 1})
+    ->Args({10000, 4})
+    ->Args({100000, 4})
+    ->Args({1000000, 4})
     ->Args({100000, 0})
     ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)

@@ -6,7 +6,8 @@
 // grain that presses on the face is pushed up, and the stage gives the same
 // bits at one and at four threads, above the size where it runs in parallel.
 // A layer arriving after a gap is caught by both contacts as it reaches the
-// face, and SPH particles follow the surface indicator of their own row.
+// face, and SPH particles follow the surface indicator of their own row. The
+// SPH step leaves the friction springs of soil and SPH particles alone.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -375,6 +376,107 @@ TEST_F(SurfaceRows, SphParticlesFollowTheIndicatorOfTheirOwnRow) {
       EXPECT_EQ(pushed_sph_, 0);
       EXPECT_EQ(sph_impulse_z_, 0.0);
     }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Soil grains and water particles sliding along the block's top face with
+// friction (mu = 0.4): the friction spring of every particle is the soil
+// contact's own, kept per domain particle from one contact pass to the
+// next. The SPH step between two passes, shifting on, leaves every spring as
+// the contact left it: those of the soil grains numbered before the water
+// and those of the water particles alike.
+class SpringsAcrossTheSphStep : public BuildTest {
+ protected:
+  struct Counts {
+    int64_t soil_springs = 0;   // soil grains within the first n_sph rows with a spring
+    int64_t water_springs = 0;  // water particles with a spring
+  };
+  Counts run(bool with_soil) {
+    std::string text = soil_and_water_on_block(8000);
+    if (!with_soil) {
+      const std::string soil =
+          "*PARTICLE_SOIL\n\"soil\"\n1, 0\nUSER                         2\n"
+          "1600.0, 1.0e8, 0.4, 0.3, 0.6\n0.0\n";
+      text.erase(text.find(soil), soil.size());
+    }
+    read_deck_text(text);
+    BuildState s;
+    run_build(s);
+    build_geometries_and_sets(s);
+    build_initial_states(s);
+    build_contact(s);
+    build_loads_outputs(s);
+    build_mass_scaling(s);
+    build_particles(s);
+    compute_face_area_(0);
+    update_node_normal_();
+    const pdomain::KindRanges k = pdomain::kind_ranges(db_view(slot::ip_pdomain_idata).data());
+    EXPECT_EQ(k.n_soil > 0, with_soil);
+    EXPECT_GT(k.n_sph, 100);
+    // Shifting on for the water.
+    db_at(slot::ip_pdomain_isph, 5) = 1;
+    // Each kind lowered until its lowest particle is 0.001 below the face,
+    // all sliding along x while they sink.
+    double lowest[2] = {1e30, 1e30};
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i)
+      if (db_at(slot::ip_pdomain_leak, i) == 0)
+        lowest[k.is_sph(i)] = std::min(
+            lowest[k.is_sph(i)], double{db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3)});
+    for (int32_t i = k.first_soil(); i <= k.total(); ++i) {
+      db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 1) = 30.0f;
+      db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + 3) = -200.0f;
+      db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + 3) -=
+          static_cast<float>(lowest[k.is_sph(i)] - 2.999);
+    }
+    const double dt = 1e-5;
+    rg(kStartTime) = rg(kCurrentTime) = 0.0;
+    rg(kTimeStep) = rg(kPreviousTimeStep) = dt;
+    ig(pdomain::kParticleContactType) = 0;
+    Counts out;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      SCOPED_TRACE(cycle);
+      pdomain::particle_sph_surface_();
+      pdomain::particle_domain_ss_();
+      const std::vector<float> springs = copy_of(db_view(slot::ip_pdomain_fdisp));
+      double dev = 0, vol = 0, visc = 0, work = 0;
+      pdomain::particle_sph_(dev, vol, visc, work, 1);
+      const std::vector<float> after = copy_of(db_view(slot::ip_pdomain_fdisp));
+      EXPECT_EQ(after.size(), springs.size());
+      if (after.size() != springs.size()) return out;
+      int64_t changed = 0;
+      for (int32_t i = 1; i <= k.total(); ++i) {
+        bool spring = false;
+        for (int c = 0; c < 3; ++c) {
+          const size_t w = 3 * static_cast<size_t>(i - 1) + c;
+          changed += after[w] != springs[w];
+          spring = spring || springs[w] != 0.0f;
+        }
+        if (!spring) continue;
+        if (k.is_sph(i))
+          ++out.water_springs;
+        else if (i <= k.n_sph)
+          ++out.soil_springs;
+      }
+      EXPECT_EQ(changed, 0);
+      // The motion of the step.
+      for (int32_t i = k.first_soil(); i <= k.total(); ++i)
+        for (int a = 1; a <= 3; ++a)
+          db_at(slot::ip_pdomain_coord, kCoordWords * (i - 1) + a) +=
+              static_cast<float>(db_at(slot::ip_pdomain_velo, kVeloWords * (i - 1) + a) * dt);
+      rg(kCurrentTime) += dt;
+    }
+    return out;
+  }
+};
+
+TEST_F(SpringsAcrossTheSphStep, TheSphStepLeavesTheFrictionSpringsAlone) {
+  for (const bool with_soil : {true, false}) {
+    SCOPED_TRACE(with_soil ? "soil, then water" : "water alone");
+    const Counts c = run(with_soil);
+    EXPECT_GT(c.water_springs, 50);
+    if (with_soil) EXPECT_GT(c.soil_springs, 50);
     TearDown();
     SetUp();
   }

@@ -85,7 +85,7 @@ struct Domain {
   std::vector<float> rdata = std::vector<float>(100, 0.0f);
   std::vector<int32_t> isph, leak, scratch;
   std::vector<float> coord, velo, mass, dens, dens0, depsv, pres, stress, astress, vgrad, hist,
-      cmat, force, fdisp;
+      cmat, force, shift;
   std::vector<double> mat;
   SphNeighbours neighbours;
   double dt = 1e-4, t = 0, t_start = 0;
@@ -112,7 +112,7 @@ struct Domain {
     vgrad.assign(9 * sph, 0.0f);
     hist.assign(17 * sph, 0.0f);
     cmat.assign(3 * sph, 0.0f);
-    fdisp.assign(3 * sph, 0.0f);
+    shift.assign(3 * sph, 0.0f);
     scratch.assign(5 * n + sph + 8, 0);
   }
   // Sub-domain of SPH-local particles first..last with material row values.
@@ -173,7 +173,7 @@ struct Domain {
     a.force = force.data();
     a.leak = leak.data();
     a.mat_parm = mat.empty() ? nullptr : mat.data();
-    a.fdisp = fdisp.data();
+    a.shift = shift.data();
     a.n_pre = n_pre;
     a.n_sph = n_sph;
     a.n_total = n_pre + n_sph;
@@ -619,7 +619,7 @@ TEST(SphShifting, CrowdedParticlesMoveApartOnlyInShiftingSubdomains) {
     SphStepArrays a = d.sort();
     particle_sph_tmp_(a);
     for (int c = 0; c < 3; ++c) {
-      EXPECT_NEAR(d.fdisp[c], k.shift[c], 1e-7) << k.name << " " << c;
+      EXPECT_NEAR(d.shift[c], k.shift[c], 1e-7) << k.name << " " << c;
       EXPECT_NEAR(d.coord[c], k.x[0][c] + k.shift[c], 1e-7) << k.name << " " << c;
     }
   }
@@ -729,6 +729,58 @@ TEST(SphStep, PairStagesMatchThePlainLoopAtAnyThreadCount) {
       mag += std::fabs(forces[0][4 * (7 + l - 1) + c]);
     }
   for (int c = 0; c < 3; ++c) EXPECT_LT(std::fabs(sum[c]), 1e-5 * mag);
+}
+
+// With the mirror positions of the lists the density and force terms of a
+// pair are evaluated by its higher particle and kept for the lower one; the
+// step gives what it gives when each partner evaluates the pair itself, bit
+// for bit: densities, gradients (both branches, metal and fluid), forces
+// and the shifted positions, with one smoothing length for all and with
+// mixed ones.
+TEST(SphStep, KeptPairTermsGiveWhatEachPartnerEvaluatingThePairGives) {
+  const int32_t n = 6000;
+  // Four threads: the lists keep the mirror positions up to that count.
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  for (const bool one_length : {true, false}) {
+    SCOPED_TRACE(one_length ? "one smoothing length" : "mixed smoothing lengths");
+    std::vector<float> dens[2], vgrad[2], coord[2], force[2];
+    for (int k = 0; k < 2; ++k) {
+      Domain d = cloud(n);
+      if (one_length)
+        for (int32_t l = 1; l <= n; ++l) d.cmat[n + l - 1] = 0.08f;
+      for (size_t r = 0; r < d.isph.size(); r += 100) d.isph[r + 4] = 1;  // shifting on
+      SphStepArrays a = d.sort();
+      EXPECT_NE(a.nb_mirror, nullptr);
+      if (k == 1) a.nb_mirror = nullptr;
+      particle_sph_density_(a);
+      particle_sph_velgrad_(a);
+      particle_sph_astress_(a);
+      SphEnergies e;
+      particle_sph_force_(a, e);
+      particle_sph_tmp_(a);
+      dens[k] = d.dens;
+      vgrad[k] = d.vgrad;
+      coord[k] = d.coord;
+      force[k] = d.force;
+    }
+    // Enough of the pairs take part: most gradients are not zero and the
+    // shifting moved particles.
+    const std::vector<float> start = cloud(n).coord;
+    int64_t moved = 0, graded = 0;
+    for (int32_t l = 1; l <= n; ++l) {
+      graded += vgrad[0][9 * (l - 1)] != 0.0f;
+      moved +=
+          coord[0][4 * static_cast<size_t>(7 + l - 1)] != start[4 * static_cast<size_t>(7 + l - 1)];
+    }
+    EXPECT_GT(moved, n / 10);
+    EXPECT_GT(graded, n / 2);
+    EXPECT_EQ(std::memcmp(dens[0].data(), dens[1].data(), 4 * dens[0].size()), 0);
+    EXPECT_EQ(std::memcmp(vgrad[0].data(), vgrad[1].data(), 4 * vgrad[0].size()), 0);
+    EXPECT_EQ(std::memcmp(coord[0].data(), coord[1].data(), 4 * coord[0].size()), 0);
+    EXPECT_EQ(std::memcmp(force[0].data(), force[1].data(), 4 * force[0].size()), 0);
+  }
+  omp_set_num_threads(saved);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 // Indexing: the SPH particles are the last range of the domain. SPH particle
 // l (1-based SPH-local index) is domain particle n_pre + l with n_pre the air,
 // HE and soil counts. The SPH columns (dens, dens0, depsv, stress, astress,
-// vgrad, hist, cmat_sph, fdisp) are indexed by l; pres, surfpres, the
-// per-particle arrays of the domain and the surface data ip_cfd_sph_vec by
-// the domain index.
+// vgrad, hist, cmat_sph) and the shift of the cycle are indexed by l; pres,
+// surfpres, the per-particle arrays of the domain (ip_pdomain_fdisp, the
+// friction spring of the structure contact, among them) and the surface data
+// ip_cfd_sph_vec by the domain index.
 #pragma once
 
 #include <cmath>
@@ -222,7 +223,10 @@ struct SphStepArrays {
   float* force = nullptr;  // 4 per particle
   const int32_t* leak = nullptr;
   const double* mat_parm = nullptr;  // 200 per material
-  float* fdisp = nullptr;            // 3 per SPH particle
+  // The shift of the cycle, 3 per SPH particle: work space of the shifting
+  // stage, read by nothing after it (nullptr: the stage keeps its own). It
+  // is not ip_pdomain_fdisp, which holds the contact's friction springs.
+  float* shift = nullptr;
   int32_t* start = nullptr;          // scratch entries 1 .. 5N
   int32_t* list = nullptr;           // scratch entries 5N + 1 ..
   int32_t n_pre = 0, n_sph = 0;
@@ -268,8 +272,8 @@ void particle_sph_stress_(SphStepArrays& a);
 void particle_sph_astress_(SphStepArrays& a);
 void particle_sph_force_(SphStepArrays& a, SphEnergies& e);
 // Shifting of the particles of the sub-domains whose shifting switch is on:
-// the shift into fdisp, then fdisp added to the coordinates of all SPH
-// particles.
+// the shift of every SPH particle into a.shift (0 outside those
+// sub-domains), then added to the coordinates of all SPH particles.
 void particle_sph_tmp_(SphStepArrays& a);
 // Rotates the stress s (six components) in place by the spin increments.
 KESTROM_HD inline void jaumann_(double* s, double w12, double w23, double w31) {

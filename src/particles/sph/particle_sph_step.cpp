@@ -453,7 +453,6 @@ SphStepArrays bind_sph_step() {
   a.force = bound(db_view(slot::ip_pdomain_force));
   a.leak = bound(db_view(slot::ip_pdomain_leak));
   a.mat_parm = bound(db_view(slot::ip_mat_parm));
-  a.fdisp = bound(db_view(slot::ip_pdomain_fdisp));
   a.start = bound(db_view(slot::ip_scratch_1));
   a.list = a.start + 5 * a.n_total;
   a.dt = rg(kTimeStep);
@@ -675,6 +674,40 @@ void particle_sph_density_(SphStepArrays& a) {
 }
 
 // ---- Stage 3: velocity gradient -------------------------------------------------------
+namespace {
+// The least-squares moments M = sum w dx dx and B = sum w dx dv
+// (column-major, entry p + 3 q of each) as 18 sums held two to a register:
+// the scalar loop's 18 running sums do not fit the 16 registers and went
+// through the stack at every pair. Each lane rounds as the scalar
+// expression w dx_p dx_q (w dx_p dv_q) does and the pairs are added in the
+// same order, so the sums are bitwise those of the scalar loop.
+using TwoLanes = double __attribute__((vector_size(16)));
+struct MomentSums {
+  TwoLanes s[9] = {};  // M[0..8] then B[0..8], two per entry
+  void unpack(double* M, double* B) const {
+    for (int t = 0; t < 18; ++t) {
+      const double v = s[t / 2][t % 2];
+      if (t < 9)
+        M[t] = v;
+      else
+        B[t - 9] = v;
+    }
+  }
+};
+inline void add_moments(MomentSums& m, double w, const double* d, const double* dv) {
+  const double a0 = w * d[0], a1 = w * d[1], a2 = w * d[2];
+  m.s[0] += TwoLanes{a0, a1} * TwoLanes{d[0], d[0]};
+  m.s[1] += TwoLanes{a2, a0} * TwoLanes{d[0], d[1]};
+  m.s[2] += TwoLanes{a1, a2} * TwoLanes{d[1], d[1]};
+  m.s[3] += TwoLanes{a0, a1} * TwoLanes{d[2], d[2]};
+  m.s[4] += TwoLanes{a2, a0} * TwoLanes{d[2], dv[0]};
+  m.s[5] += TwoLanes{a1, a2} * TwoLanes{dv[0], dv[0]};
+  m.s[6] += TwoLanes{a0, a1} * TwoLanes{dv[1], dv[1]};
+  m.s[7] += TwoLanes{a2, a0} * TwoLanes{dv[1], dv[2]};
+  m.s[8] += TwoLanes{a1, a2} * TwoLanes{dv[2], dv[2]};
+}
+}  // namespace
+
 void particle_sph_velgrad_(SphStepArrays& a) {
   const EnsureNeighbours lists(a);
   // m/rho of every SPH particle, which the SPH-sum gradient weighs its
@@ -697,7 +730,7 @@ void particle_sph_velgrad_(SphStepArrays& a) {
       const float *xi = xyz(a, i), *vi = vel(a, i);
       double L[9] = {};
       if (least_squares) {
-        double M[9] = {}, B[9] = {};
+        MomentSums sums;
         // The particle itself counts and adds nothing.
         int32_t count = h > 0.0 ? 1 : 0;
         const Candidates cand = candidates(a, l);
@@ -711,12 +744,10 @@ void particle_sph_velgrad_(SphStepArrays& a) {
           const float* vj = vel(a, j);
           double dv[3];
           for (int c = 0; c < 3; ++c) dv[c] = double{vj[c]} - double{vi[c]};
-          for (int p = 0; p < 3; ++p)
-            for (int q = 0; q < 3; ++q) {
-              M[p + 3 * q] += w * d[p] * d[q];
-              B[p + 3 * q] += w * d[p] * dv[q];
-            }
+          add_moments(sums, w, d, dv);
         }
+        double M[9], B[9];
+        sums.unpack(M, B);
         double inv[9], det = 0;
         inv_3x3_(M, inv, det);
         const double trace = M[0] + M[4] + M[8];
@@ -965,7 +996,15 @@ void particle_sph_tmp_(SphStepArrays& a) {
     return f > 0 && f <= n_faces ? f : 0;
   };
   const int32_t ns = a.n_sph;
-  std::fill(a.fdisp, a.fdisp + 3 * int64_t{ns}, 0.0f);
+  // The shift lives for this stage only, apart from the contact's friction
+  // springs in ip_pdomain_fdisp (by domain index), which it must not touch.
+  static std::vector<float> own_shift;
+  float* shifts = a.shift;
+  if (shifts == nullptr) {
+    own_shift.resize(3 * static_cast<size_t>(ns));
+    shifts = own_shift.data();
+  }
+  std::fill(shifts, shifts + 3 * int64_t{ns}, 0.0f);
   for (int32_t k = 1; k <= subdomains(a); ++k) {
     const SphSubdomain r = sph_subdomain(a.isph, k);
     if (r.shifting == 0) continue;
@@ -1020,13 +1059,13 @@ void particle_sph_tmp_(SphStepArrays& a) {
         // face to tell the direction: not shifted at all.
         for (int c = 0; c < 3; ++c) shift[c] = 0.0;
       }
-      float* out = a.fdisp + 3 * int64_t{l - 1};
+      float* out = shifts + 3 * int64_t{l - 1};
       for (int c = 0; c < 3; ++c) out[c] = to_f(shift[c]);
     }
   }
   for (int32_t l = 1; l <= ns; ++l) {
     float* x = a.coord + 4 * int64_t{a.n_pre + l - 1};
-    const float* s = a.fdisp + 3 * int64_t{l - 1};
+    const float* s = shifts + 3 * int64_t{l - 1};
     for (int c = 0; c < 3; ++c) x[c] += s[c];
   }
 }
