@@ -30,6 +30,7 @@
 #include "particles/particle_records.h"
 #include "particles_entry.h"
 #include "shape_functions.h"
+#include "sms.h"
 #include "support/scratch_run.h"
 
 namespace {
@@ -552,6 +553,36 @@ TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
   }
 }
 
+namespace {
+
+// Two hexahedra sharing a face, of one part converting into `particles`
+// particles: nodes (i, j, k), i = 0..2 along x, numbered 1 + i + 3 (j + 2 k);
+// element 1 holds i = 0, 1, element 2 i = 1, 2.
+std::string two_hexes(const std::string& particles, const std::string& extra = "") {
+  std::ostringstream d;
+  d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
+    << kElastic << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, " << particles
+    << ", 0.06, 0.5\n*NODE\n";
+  const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 2 * k); };
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 3; ++i)
+        d << id(i, j, k) << ", " << 0.2 + 0.5 * i << ", " << 0.3 + 0.6 * j << ", "
+          << 0.4 + 0.55 * k << "\n";
+  d << "*ELEMENT_SOLID\n";
+  for (int e = 0; e < 2; ++e)
+    d << e + 1 << ", 1, " << id(e, 0, 0) << ", " << id(e + 1, 0, 0) << ", " << id(e + 1, 1, 0)
+      << ", " << id(e, 1, 0) << ", " << id(e, 0, 1) << ", " << id(e + 1, 0, 1) << ", "
+      << id(e + 1, 1, 1) << ", " << id(e, 1, 1) << "\n";
+  d << extra << "*PARTICLE_DOMAIN\n0, 0, 1000\n-1.0, -1.0, -1.0, 3.0, 3.0, 3.0\n"
+    << kOpen
+    << "\n0.0, 0, 0\n*PARTICLE_AIR\n\"air\"\n5, 0\nAIR                          "
+       "0\n0.0\n0.0\n*END\n";
+  return d.str();
+}
+
+}  // namespace
+
 // Two hexahedra sharing a face, of a soil-converting part, one of them
 // eroded and turned into particles (soil and explosive): the converted
 // element's physical and added shares leave its nodes, which keep their
@@ -568,28 +599,7 @@ TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
     SCOPED_TRACE(particles);
     TearDown();
     SetUp();
-    std::ostringstream d;
-    d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
-      << kElastic << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, " << particles
-      << ", 0.06, 0.5\n*NODE\n";
-    // Nodes (i, j, k), i = 0..2 along x: element 1 holds i = 0, 1, element 2
-    // i = 1, 2.
-    const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 2 * k); };
-    for (int k = 0; k < 2; ++k)
-      for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 3; ++i)
-          d << id(i, j, k) << ", " << 0.2 + 0.5 * i << ", " << 0.3 + 0.6 * j << ", "
-            << 0.4 + 0.55 * k << "\n";
-    d << "*ELEMENT_SOLID\n";
-    for (int e = 0; e < 2; ++e)
-      d << e + 1 << ", 1, " << id(e, 0, 0) << ", " << id(e + 1, 0, 0) << ", " << id(e + 1, 1, 0)
-        << ", " << id(e, 1, 0) << ", " << id(e, 0, 1) << ", " << id(e + 1, 0, 1) << ", "
-        << id(e + 1, 1, 1) << ", " << id(e, 1, 1) << "\n";
-    d << "*PARTICLE_DOMAIN\n0, 0, 1000\n-1.0, -1.0, -1.0, 3.0, 3.0, 3.0\n"
-      << kOpen
-      << "\n0.0, 0, 0\n*PARTICLE_AIR\n\"air\"\n5, 0\nAIR                          "
-         "0\n0.0\n0.0\n*END\n";
-    build(d.str());
+    build(two_hexes(particles));
     ASSERT_EQ(ig(kParticleErosion), 1);
     const int32_t nodes = ig(kNodeCount);
     ASSERT_EQ(nodes, 12);
@@ -708,6 +718,48 @@ TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
       EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, only_in_1(n)) << n;
     }
   }
+}
+
+// Under selective mass scaling the converted element's lumped shares leave
+// the diagonal of the scaled mass matrix with its nodes; its couplings stay
+// until the time-step stage withdraws them as for any failed element.
+TEST_F(SolidToParticles, ConvertedSharesLeaveTheSelectiveMassMatrix) {
+  build(two_hexes("500.0", "*SMS\n100, 0, 10.0, 0.0, 0.0\n"));
+  ASSERT_EQ(ig(kSelectiveMassScaling), 1);
+  ASSERT_FALSE(sms_gpu_layout_());
+  const int32_t nodes = ig(kNodeCount);
+  // Entry (a, b) of the matrix before its scaling, by node (CPU layout: the
+  // diagonal stored as one half, the upper triangle).
+  const auto entry = [](int32_t a, int32_t b) {
+    const int32_t r0 = db_at(slot::ip_sms_reorder, 2LL * a - 1);
+    const int32_t c0 = db_at(slot::ip_sms_reorder, 2LL * b - 1);
+    const int32_t r = std::min(r0, c0), c = std::max(r0, c0);
+    const double sr = db_at(slot::ip_sms_precon, r), sc = db_at(slot::ip_sms_precon, c);
+    for (int32_t q = db_at(slot::ip_sms_row, r); q < db_at(slot::ip_sms_row, r + 1); ++q)
+      if (db_at(slot::ip_sms_col, q) == c)
+        return db_at(slot::ip_sms_val, q) / (sr * sc) * (r == c ? 2.0 : 1.0);
+    return 0.0;
+  };
+  std::vector<double> diagonal(static_cast<size_t>(nodes) + 1);
+  for (int32_t n = 1; n <= nodes; ++n) diagonal[static_cast<size_t>(n)] = entry(n, n);
+  const double coupling = entry(1, 4);  // an edge of element 1 only
+  ASSERT_NE(coupling, 0.0);
+  std::array<double, 64> share{}, added{};
+  std::array<int32_t, 64> list{};
+  element_node_mass_(1, 2, share, added);
+  const int32_t count = element_nodes_(1, 2, list);
+  ig(kSmsMatrixChanged) = 0;
+  erode_element_(1, 2, 6);
+  ASSERT_GT(live().count, 20);
+  EXPECT_EQ(ig(kSmsMatrixChanged), 1);
+  for (int32_t n = 1; n <= nodes; ++n) {
+    double lost = 0.0;
+    for (int32_t a = 0; a < count; ++a)
+      if (list[static_cast<size_t>(a)] == n) lost = share[static_cast<size_t>(a)];
+    const double was = diagonal[static_cast<size_t>(n)];
+    EXPECT_NEAR(entry(n, n), was - lost, 1e-6 * was) << n;
+  }
+  EXPECT_EQ(entry(1, 4), coupling);
 }
 
 // An element brought back after its conversion that erodes again with its

@@ -200,10 +200,10 @@ bool near_contact_plane(const Element& e, const double* x) {
   return false;
 }
 
-// The selective-mass matrix loses the element's terms (its scaling steps
-// from factor 1 up to its record, and the couplings at factor 1) and its
-// lumped shares on the diagonal.
-void remove_selective_terms(const Element& e) {
+// The selective-mass matrix loses the element's lumped shares and the
+// diagonal of its scaling steps from factor 1 up to its record; its
+// couplings go as for any failed element, in the time-step stage.
+void remove_selective_diagonal(const Element& e) {
   if (db_view(slot::ip_sms_val).size() < 1) return;
   static thread_local std::vector<float> ke, step;
   constexpr size_t kLd = kMaxElementNodes;
@@ -211,18 +211,10 @@ void remove_selective_terms(const Element& e) {
   step.assign(kLd * kLd, 0.0f);
   std::array<int32_t, kMaxElementNodes> nodes{};
   const double beta = sms_factor_(e.index, e.cls);
-  if (beta != 0.0) {
-    const ClassArrays& a = class_arrays(e.cls);
-    const double record = db_at(a.mscale, 2LL * e.index);
-    const double levels[2][2] = {{1.0, record}, {0.0, 1.0}};
-    for (const auto& l : levels) {
-      sms_element_terms_(e.index, e.cls, beta, l[0], l[1], nodes, step);
-      for (int32_t j = 0; j < e.count; ++j)
-        for (int32_t i = 0; i < e.count; ++i) ke[i + kLd * j] += step[i + kLd * j];
-    }
-  }
+  const double record = db_at(class_arrays(e.cls).mscale, 2LL * e.index);
+  if (beta != 0.0) sms_element_terms_(e.index, e.cls, beta, 1.0, record, nodes, step);
   for (int32_t i = 0; i < e.count; ++i)
-    ke[i * (kLd + 1)] -= static_cast<float>(e.mass[static_cast<size_t>(i)]);
+    ke[i * (kLd + 1)] = step[i * (kLd + 1)] - static_cast<float>(e.mass[static_cast<size_t>(i)]);
   sms_add_to_global_(e.cls, {e.nodes.data(), static_cast<size_t>(e.count)}, ke,
                      sms_gpu_layout_() ? 0 : 1);
   ig(kSmsMatrixChanged) = 1;
@@ -265,7 +257,7 @@ void remove_element_mass(const Element& e) {
     if (after == 0.0)
       for (int c = 0; c < 3; ++c) db_at(slot::ip_node_acc, 3LL * n - 2 + c) = 0.0;
   }
-  if (selective) remove_selective_terms(e);
+  if (selective) remove_selective_diagonal(e);
 }
 
 }  // namespace
