@@ -30,6 +30,7 @@
 #include "particles/particle_records.h"
 #include "particles_entry.h"
 #include "shape_functions.h"
+#include "sms.h"
 #include "support/scratch_run.h"
 
 namespace {
@@ -282,8 +283,8 @@ struct Pool {
 // of node 1; a live soil grain in the middle; active slots ahead of the first
 // free one and among the free ones; a pool with room for ten particles only,
 // which still carries the element's mass and momentum; a part that asks for
-// no particles; a Lee-Tarver part, whose energy is its history variable 11
-// over the point volumes and whose point energies stay.
+// no particles; a Lee-Tarver part, whose energy is the points' phase
+// energies over their start-up volumes and whose point energies stay.
 TEST_F(SolidToParticles, CandidatesAndSlots) {
   const Shape& hex = kShapes[0];
   const char* lee_tarver =
@@ -329,10 +330,15 @@ TEST_F(SolidToParticles, CandidatesAndSlots) {
     }
     for (int64_t j : preset) db_at(slot::ip_pdomain_active, j) = 7;
     double energy = 0.0;
+    // Lee-Tarver: each point holds its phase energies per unit start-up
+    // volume (history 5 and 6) times its start-up volume (history 11).
     if (c == kLeeTarver)
       for (int32_t q = 1; q <= kClassPoints[hex.cls]; ++q) {
-        store_history_variable_(1, hex.cls, q, 11, 1.0e6 * q);
-        energy += 1.0e6 * q * ip_volume_(1, hex.cls, q);
+        const double unreacted = 2.0e6 * q, reacted = 5.0e5, v0 = 0.01 + 1.0e-3 * q;
+        store_history_variable_(1, hex.cls, q, 5, unreacted);
+        store_history_variable_(1, hex.cls, q, 6, reacted);
+        store_history_variable_(1, hex.cls, q, 11, v0);
+        energy += (unreacted + reacted) * v0;
         db_at(class_arrays(hex.cls).eint, point_value_index(hex.cls, 1, q, 1, 1)) = 5.0f;
       }
     solid_2_particles_(1, hex.cls);
@@ -547,111 +553,213 @@ TEST_F(SolidToParticles, ExplosiveParticlesHoldTheEnergyTaken) {
   }
 }
 
-// Two hexahedra sharing a face, of a soil-converting part, one of them
-// eroded and turned into particles: the model keeps the lumped nodal masses
-// (the shared nodes still carry the converted element's share), and the
-// energy balance counts each node by the shares of the elements that stand,
-// so the elements' momentum there and the particles' momentum add up to the
-// momentum before; the freed nodes stop, the shared ones move on. Counted by
-// the nodal masses instead, the converted element's shares on the shared
-// nodes would appear twice. The other element, eroded without particles,
-// then keeps its momentum in the balance on all its nodes.
-TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
+namespace {
+
+// Two hexahedra sharing a face, of one part converting into `particles`
+// particles: nodes (i, j, k), i = 0..2 along x, numbered 1 + i + 3 (j + 2 k);
+// element 1 holds i = 0, 1, element 2 i = 1, 2.
+std::string two_hexes(const std::string& particles, const std::string& extra = "") {
   std::ostringstream d;
   d << "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n"
-    << kElastic << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 500.0, 0.06, 0.5\n*NODE\n";
-  // Nodes (i, j, k), i = 0..2 along x: element 1 holds i = 0, 1, element 2
-  // i = 1, 2.
+    << kElastic << "*PART\n\"block\"\n1, 1, 0, 0.0, 0.0, 0.0, 0.0, 0.0, " << particles
+    << ", 0.06, 0.5\n*NODE\n";
   const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 2 * k); };
   for (int k = 0; k < 2; ++k)
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 3; ++i)
-        d << id(i, j, k) << ", " << 0.2 + 0.5 * i << ", " << 0.3 + 0.6 * j << ", " << 0.4 + 0.55 * k
-          << "\n";
+        d << id(i, j, k) << ", " << 0.2 + 0.5 * i << ", " << 0.3 + 0.6 * j << ", "
+          << 0.4 + 0.55 * k << "\n";
   d << "*ELEMENT_SOLID\n";
   for (int e = 0; e < 2; ++e)
     d << e + 1 << ", 1, " << id(e, 0, 0) << ", " << id(e + 1, 0, 0) << ", " << id(e + 1, 1, 0)
       << ", " << id(e, 1, 0) << ", " << id(e, 0, 1) << ", " << id(e + 1, 0, 1) << ", "
       << id(e + 1, 1, 1) << ", " << id(e, 1, 1) << "\n";
-  d << "*PARTICLE_DOMAIN\n0, 0, 1000\n-1.0, -1.0, -1.0, 3.0, 3.0, 3.0\n"
+  d << extra << "*PARTICLE_DOMAIN\n0, 0, 1000\n-1.0, -1.0, -1.0, 3.0, 3.0, 3.0\n"
     << kOpen
     << "\n0.0, 0, 0\n*PARTICLE_AIR\n\"air\"\n5, 0\nAIR                          "
        "0\n0.0\n0.0\n*END\n";
-  build(d.str());
-  ASSERT_EQ(ig(kParticleErosion), 1);
-  const int32_t nodes = ig(kNodeCount);
-  ASSERT_EQ(nodes, 12);
-  // A velocity of its own at every node.
-  for (int32_t n = 1; n <= nodes; ++n)
-    for (int c = 0; c < 3; ++c)
-      db_at(slot::ip_node_velo, 3LL * n - 3 + c + 1) = 1.0 + 0.7 * n - 1.3 * c + 0.2 * n * c;
-  std::array<double, 3> shares_of_1{};  // the converted element's momentum on shared nodes
-  {
+  return d.str();
+}
+
+}  // namespace
+
+// Two hexahedra sharing a face, of a soil-converting part, one of them
+// eroded and turned into particles (soil and explosive): the converted
+// element's physical and added shares leave its nodes, which keep their
+// velocities, so the nodes and the element's mass and momentum handed to
+// the particles hold the model's mass and momentum (1e-12, 1e-10); the
+// particles' 32-bit stores carry them to single precision. A node's contact
+// added mass follows its mass; the nodes left without mass (only in the
+// converted element) hold exactly none, no acceleration, and stop when freed,
+// the shared ones move on with the other element's share. The energy balance
+// counts each node once. The other element, eroded without particles, then
+// keeps its share and momentum on all its nodes.
+TEST_F(SolidToParticles, ConvertedShareLeavesTheBalanceOnce) {
+  for (const char* particles : {"500.0", "-500.0"}) {
+    SCOPED_TRACE(particles);
+    TearDown();
+    SetUp();
+    build(two_hexes(particles));
+    ASSERT_EQ(ig(kParticleErosion), 1);
+    const int32_t nodes = ig(kNodeCount);
+    ASSERT_EQ(nodes, 12);
+    const auto in_1 = [](int32_t n) { return n % 3 != 0; };  // i = 0, 1
+    const auto only_in_1 = [](int32_t n) { return n % 3 == 1; };
+    // A velocity of its own at every node and an acceleration.
+    for (int32_t n = 1; n <= nodes; ++n)
+      for (int c = 0; c < 3; ++c) {
+        db_at(slot::ip_node_velo, 3LL * n - 3 + c + 1) = 1.0 + 0.7 * n - 1.3 * c + 0.2 * n * c;
+        db_at(slot::ip_node_acc, 3LL * n - 3 + c + 1) = 5.0 + n;
+      }
+    // Element 1 is mass-scaled by 1.5 (its added shares on its nodes), and
+    // one contact added mass per node is a fifth of its mass.
+    const double m1 = element_mass_(1, 2), m2 = element_mass_(2, 2);
+    db_at(class_arrays(2).mscale, 1) = 1.5;
     std::array<double, 64> share{}, added{};
     std::array<int32_t, 64> list{};
     element_node_mass_(1, 2, share, added);
     const int32_t count = element_nodes_(1, 2, list);
+    std::array<double, 3> p_e{};  // the converted element's momentum
     for (int32_t a = 0; a < count; ++a) {
       const int32_t n = list[static_cast<size_t>(a)];
-      if (n % 3 != 2) continue;  // i = 1: the face both elements hold
+      db_at(slot::ip_node_addmass, n) += added[static_cast<size_t>(a)];
       for (int c = 0; c < 3; ++c)
-        shares_of_1[c] +=
-            share[static_cast<size_t>(a)] * db_at(slot::ip_node_velo, 3LL * n - 2 + c);
+        p_e[c] += share[static_cast<size_t>(a)] * db_at(slot::ip_node_velo, 3LL * n - 2 + c);
+    }
+    if (db_capacity(kPoolS, slot::ip_csup_addmass) < nodes)
+      create_array(slot::ip_csup_addmass, nodes);
+    ig(kContactCount) = 1;
+    ig(kContactAddedMassFlag) = 1;
+    for (int32_t n = 1; n <= nodes; ++n)
+      db_at(slot::ip_csup_addmass, n) = static_cast<float>(0.2 * db_at(slot::ip_node_mass, n));
+    const auto nodal = [&](double& mass) {
+      std::array<double, 3> p{};
+      mass = 0.0;
+      for (int32_t n = 1; n <= nodes; ++n) {
+        mass += db_at(slot::ip_node_mass, n);
+        for (int c = 0; c < 3; ++c)
+          p[c] += db_at(slot::ip_node_mass, n) * db_at(slot::ip_node_velo, 3LL * n - 2 + c);
+      }
+      return p;
+    };
+    // The physical momentum of the part's standing elements (mass times
+    // velocity) and of its eroded ones.
+    const auto balance = [&]() {
+      compute_energies_(0);
+      std::array<double, 3> p{};
+      for (int c = 0; c < 3; ++c)
+        p[c] = db_at(slot::ip_part_rdata, 10) * db_at(slot::ip_part_rdata, 15 + c) +
+               db_at(slot::ip_part_rdata, 80 + c);
+      return p;
+    };
+    double model_mass = 0.0;
+    const std::array<double, 3> before = balance(), nodal_before = nodal(model_mass);
+    EXPECT_NEAR(model_mass, m1 + m2, 1e-12 * model_mass);
+    std::vector<double> masses(static_cast<size_t>(nodes));
+    for (int32_t n = 1; n <= nodes; ++n)
+      masses[static_cast<size_t>(n - 1)] = db_at(slot::ip_node_mass, n);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(before[c], nodal_before[c], 1e-9 * std::fabs(before[c]));
+    const auto near = [](double a, double b, double tol) {
+      return std::fabs(a - b) <= tol * std::max(std::fabs(b), 1.0);
+    };
+    erode_element_(1, 2, 6);
+    const Sums s = live();
+    ASSERT_GT(s.count, 20);
+    double mass_after = 0.0;
+    const std::array<double, 3> nodal_after = nodal(mass_after);
+    EXPECT_NEAR(mass_after + m1, model_mass, 1e-12 * model_mass);
+    EXPECT_NEAR(mass_after + s.mass, model_mass, 1e-7 * model_mass);
+    const double scale = std::hypot(nodal_before[0], nodal_before[1], nodal_before[2]);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(nodal_after[c] + p_e[c], nodal_before[c], 1e-10 * scale) << c;
+      EXPECT_NEAR(nodal_after[c] + s.momentum[c], nodal_before[c], 1e-6 * scale) << c;
+    }
+    for (int32_t n = 1; n <= nodes; ++n) {
+      SCOPED_TRACE(n);
+      const double m = db_at(slot::ip_node_mass, n), was = masses[static_cast<size_t>(n - 1)];
+      // A node of both elements keeps element 2's share: half its mass.
+      const double kept = only_in_1(n) ? 0.0 : in_1(n) ? 0.5 * was : was;
+      EXPECT_TRUE(near(m, kept, 1e-12)) << m << " " << kept;
+      if (only_in_1(n)) EXPECT_EQ(m, 0.0);
+      EXPECT_TRUE(near(db_at(slot::ip_node_addmass, n), 0.0, 1e-12 * was));
+      EXPECT_TRUE(near(db_at(slot::ip_csup_addmass, n), 0.2 * kept, 1e-6 * was));
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(db_at(slot::ip_node_acc, 3LL * n - 2 + c), only_in_1(n) ? 0.0 : 5.0 + n);
+    }
+    mark_exterior_faces_();
+    perode_free_nodes_();
+    const std::array<double, 3> after = balance();
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(after[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
+      EXPECT_NEAR(after[c], nodal_after[c], 1e-9 * scale) << c;
+    }
+    for (int32_t n = 1; n <= nodes; ++n) {
+      EXPECT_EQ(db_at(slot::ip_node_free, n), only_in_1(n) ? 1 : 0) << n;
+      EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, only_in_1(n)) << n;
+    }
+    // The second element erodes with the pool full: it makes no particles
+    // and keeps its share on every node, the shared ones included, which
+    // move on although no element holds them any more.
+    for (int64_t j = pool_first(); j <= pool_last(); ++j) db_at(slot::ip_pdomain_active, j) = 1;
+    erode_element_(2, 2, 6);
+    mark_exterior_faces_();
+    perode_free_nodes_();
+    EXPECT_TRUE(element_converted_(1, 2));
+    EXPECT_FALSE(element_converted_(2, 2));
+    double mass_last = 0.0;
+    nodal(mass_last);
+    EXPECT_NEAR(mass_last, m2, 1e-12 * model_mass);
+    const std::array<double, 3> last = balance();
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(last[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
+    for (int32_t n = 1; n <= nodes; ++n) {
+      EXPECT_EQ(db_at(slot::ip_node_free, n), 1) << n;
+      EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, only_in_1(n)) << n;
     }
   }
-  const auto nodal = [&]() {
-    std::array<double, 3> p{};
-    for (int32_t n = 1; n <= nodes; ++n)
-      for (int c = 0; c < 3; ++c)
-        p[c] += db_at(slot::ip_node_mass, n) * db_at(slot::ip_node_velo, 3LL * n - 2 + c);
-    return p;
+}
+
+// Under selective mass scaling the converted element's lumped shares leave
+// the diagonal of the scaled mass matrix with its nodes; its couplings stay
+// until the time-step stage withdraws them as for any failed element.
+TEST_F(SolidToParticles, ConvertedSharesLeaveTheSelectiveMassMatrix) {
+  build(two_hexes("500.0", "*SMS\n100, 0, 10.0, 0.0, 0.0\n"));
+  ASSERT_EQ(ig(kSelectiveMassScaling), 1);
+  ASSERT_FALSE(sms_gpu_layout_());
+  const int32_t nodes = ig(kNodeCount);
+  // Entry (a, b) of the matrix before its scaling, by node (CPU layout: the
+  // diagonal stored as one half, the upper triangle).
+  const auto entry = [](int32_t a, int32_t b) {
+    const int32_t r0 = db_at(slot::ip_sms_reorder, 2LL * a - 1);
+    const int32_t c0 = db_at(slot::ip_sms_reorder, 2LL * b - 1);
+    const int32_t r = std::min(r0, c0), c = std::max(r0, c0);
+    const double sr = db_at(slot::ip_sms_precon, r), sc = db_at(slot::ip_sms_precon, c);
+    for (int32_t q = db_at(slot::ip_sms_row, r); q < db_at(slot::ip_sms_row, r + 1); ++q)
+      if (db_at(slot::ip_sms_col, q) == c)
+        return db_at(slot::ip_sms_val, q) / (sr * sc) * (r == c ? 2.0 : 1.0);
+    return 0.0;
   };
-  const auto balance = [&]() {
-    compute_energies_(0);
-    std::array<double, 3> p{};
-    for (int c = 0; c < 3; ++c)
-      p[c] = db_at(slot::ip_part_rdata, 25 + c) + db_at(slot::ip_part_rdata, 80 + c);
-    return p;
-  };
-  const std::array<double, 3> before = balance(), nodal_before = nodal();
-  std::vector<double> masses(static_cast<size_t>(nodes));
-  for (int32_t n = 1; n <= nodes; ++n)
-    masses[static_cast<size_t>(n - 1)] = db_at(slot::ip_node_mass, n);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(before[c], nodal_before[c], 1e-9 * std::fabs(before[c]));
+  std::vector<double> diagonal(static_cast<size_t>(nodes) + 1);
+  for (int32_t n = 1; n <= nodes; ++n) diagonal[static_cast<size_t>(n)] = entry(n, n);
+  const double coupling = entry(1, 4);  // an edge of element 1 only
+  ASSERT_NE(coupling, 0.0);
+  std::array<double, 64> share{}, added{};
+  std::array<int32_t, 64> list{};
+  element_node_mass_(1, 2, share, added);
+  const int32_t count = element_nodes_(1, 2, list);
+  ig(kSmsMatrixChanged) = 0;
   erode_element_(1, 2, 6);
-  mark_exterior_faces_();
-  perode_free_nodes_();
-  const Sums s = live();
-  ASSERT_GT(s.count, 20);
-  const std::array<double, 3> after = balance(), nodal_after = nodal();
-  for (int c = 0; c < 3; ++c) {
-    EXPECT_NEAR(after[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
-    EXPECT_NEAR(nodal_after[c] + s.momentum[c], before[c] + shares_of_1[c],
-                1e-6 * std::fabs(before[c]))
-        << c;
-  }
+  ASSERT_GT(live().count, 20);
+  EXPECT_EQ(ig(kSmsMatrixChanged), 1);
   for (int32_t n = 1; n <= nodes; ++n) {
-    EXPECT_EQ(db_at(slot::ip_node_mass, n), masses[static_cast<size_t>(n - 1)]) << n;
-    const bool freed = n % 3 == 1;  // i = 0: only in the converted element
-    EXPECT_EQ(db_at(slot::ip_node_free, n), freed ? 1 : 0) << n;
-    EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, freed) << n;
+    double lost = 0.0;
+    for (int32_t a = 0; a < count; ++a)
+      if (list[static_cast<size_t>(a)] == n) lost = share[static_cast<size_t>(a)];
+    const double was = diagonal[static_cast<size_t>(n)];
+    EXPECT_NEAR(entry(n, n), was - lost, 1e-6 * was) << n;
   }
-  // The second element erodes with the pool full: it makes no particles and
-  // keeps its share on every node, the shared ones included, which move on
-  // although no element holds them any more.
-  for (int64_t j = pool_first(); j <= pool_last(); ++j) db_at(slot::ip_pdomain_active, j) = 1;
-  erode_element_(2, 2, 6);
-  mark_exterior_faces_();
-  perode_free_nodes_();
-  EXPECT_TRUE(element_converted_(1, 2));
-  EXPECT_FALSE(element_converted_(2, 2));
-  const std::array<double, 3> last = balance();
-  for (int c = 0; c < 3; ++c)
-    EXPECT_NEAR(last[c] + s.momentum[c], before[c], 1e-6 * std::fabs(before[c])) << c;
-  for (int32_t n = 1; n <= nodes; ++n) {
-    EXPECT_EQ(db_at(slot::ip_node_free, n), 1) << n;
-    EXPECT_EQ(db_at(slot::ip_node_velo, 3LL * n - 2) == 0.0, n % 3 == 1) << n;
-  }
+  EXPECT_EQ(entry(1, 4), coupling);
 }
 
 // An element brought back after its conversion that erodes again with its

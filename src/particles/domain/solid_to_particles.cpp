@@ -6,8 +6,9 @@
 // the pool. Soil particles then carry the element's mass, momentum and
 // kinetic energy; explosive particles its mass, momentum, kinetic energy
 // and energy (nine tenths internal, one tenth random kicks without net
-// momentum). Runs on the main thread in the erosion passes, so particles and
-// draws are the same for any thread count.
+// momentum). The element's lumped and added masses then leave its nodes, so
+// the model holds that mass once. Runs on the main thread in the erosion
+// passes, so particles and draws are the same for any thread count.
 #include "particles/domain/solid_to_particles.h"
 
 #include <algorithm>
@@ -22,7 +23,9 @@
 #include "clocks.h"
 #include "contact_worker.h"
 #include "database.h"
+#include "element_classes.h"
 #include "element_state.h"
+#include "elements_entry.h"
 #include "expressions.h"
 #include "fortio.h"
 #include "globals.h"
@@ -37,6 +40,8 @@
 #include "particles/setup/particle_setup.h"
 #include "particles_entry.h"
 #include "shape_functions.h"
+#include "sms.h"
+#include "time_step.h"
 #include "units.h"
 #include "util.h"
 
@@ -46,7 +51,9 @@ namespace {
 constexpr int32_t kMaterialPowderBurn = 39, kMaterialLeeTarver = 46;
 constexpr int32_t kPartParticles = 121, kPartExplosive = 49, kPartLifeSpan = 123;
 constexpr int32_t kPartInternalEnergy = 12;  // summed internal work of the part
-constexpr int32_t kLeeTarverEnergy = 11;     // history variable: energy per volume
+// Lee-Tarver history: energies of the unreacted and the reacted phase per
+// unit start-up volume, and the start-up volume of the point.
+constexpr int32_t kLeeTarverUnreacted = 5, kLeeTarverReacted = 6, kLeeTarverStartVolume = 11;
 constexpr int32_t kClockEnergyExchange = 23;
 constexpr int kMaxNodes = 64;
 constexpr int kConversionPools = 1197;  // conversion pools after the sub-domain entries
@@ -100,10 +107,14 @@ Kind conversion_kind(int32_t index, int32_t cls, int32_t part, double& energy) {
   const int32_t points = kClassPoints[cls];
   if (type == kMaterialPowderBurn) return Kind::kNone;
   if (type == kMaterialLeeTarver) {
+    // The phase energies are per unit start-up volume: the point holds
+    // (E_u + E_r) V0.
     for (int32_t p = 1; p <= points; ++p) {
-      double value = 0.0;
-      get_history_variable_(index, cls, p, kLeeTarverEnergy, value);
-      energy += value * ip_volume_(index, cls, p);
+      double unreacted = 0.0, reacted = 0.0, v0 = 0.0;
+      get_history_variable_(index, cls, p, kLeeTarverUnreacted, unreacted);
+      get_history_variable_(index, cls, p, kLeeTarverReacted, reacted);
+      get_history_variable_(index, cls, p, kLeeTarverStartVolume, v0);
+      energy += (unreacted + reacted) * v0;
     }
     return Kind::kExplosive;
   }
@@ -187,6 +198,66 @@ bool near_contact_plane(const Element& e, const double* x) {
     if (std::fabs(d) < plane[1]) return true;
   }
   return false;
+}
+
+// The selective-mass matrix loses the element's lumped shares and the
+// diagonal of its scaling steps from factor 1 up to its record; its
+// couplings go as for any failed element, in the time-step stage.
+void remove_selective_diagonal(const Element& e) {
+  if (db_view(slot::ip_sms_val).size() < 1) return;
+  static thread_local std::vector<float> ke, step;
+  constexpr size_t kLd = kMaxElementNodes;
+  ke.assign(kLd * kLd, 0.0f);
+  step.assign(kLd * kLd, 0.0f);
+  std::array<int32_t, kMaxElementNodes> nodes{};
+  const double beta = sms_factor_(e.index, e.cls);
+  const double record = db_at(class_arrays(e.cls).mscale, 2LL * e.index);
+  if (beta != 0.0) sms_element_terms_(e.index, e.cls, beta, 1.0, record, nodes, step);
+  for (int32_t i = 0; i < e.count; ++i)
+    ke[i * (kLd + 1)] = step[i * (kLd + 1)] - static_cast<float>(e.mass[static_cast<size_t>(i)]);
+  sms_add_to_global_(e.cls, {e.nodes.data(), static_cast<size_t>(e.count)}, ke,
+                     sms_gpu_layout_() ? 0 : 1);
+  ig(kSmsMatrixChanged) = 1;
+}
+
+// A converted element's mass goes with its particles: its physical and
+// added shares leave its nodes, which keep their velocities, so each node
+// hands the particles the momentum of the share it loses (the particles
+// carry the element's momentum from these same shares and velocities). The
+// contact added mass of a node follows its mass. A node left without mass
+// (rounding aside) gets exactly none and no acceleration, as a freed node.
+void remove_element_mass(const Element& e) {
+  const bool selective = ig(kSelectiveMassScaling) == 1;
+  const ClassArrays& a = class_arrays(e.cls);
+  const double factor = db_at(a.mscale, 2LL * e.index - 1);
+  const double scaled = !selective && factor > 1.0 ? (factor - 1.0) * db_at(a.mass, e.index) : 0.0;
+  const int32_t contacts = ig(kContactAddedMassFlag) == 1 ? ig(kContactCount) : 0;
+  const bool have_added = db_view(slot::ip_node_addmass).size() >= ig(kNodeCount);
+  for (int32_t j = 0; j < e.count; ++j) {
+    const int32_t n = e.nodes[static_cast<size_t>(j)];
+    double& mass = db_at(slot::ip_node_mass, n);
+    const double physical = mass;
+    const double before = mass + (have_added ? db_at(slot::ip_node_addmass, n) : 0.0);
+    mass -= e.mass[static_cast<size_t>(j)];
+    if (!(mass > 1e-12 * before)) mass = 0.0;
+    if (have_added) {
+      double& added = db_at(slot::ip_node_addmass, n);
+      added -= scaled * added_mass_weight(e.cls, j + 1);
+      if (!(added > 1e-12 * before)) added = 0.0;
+    }
+    const double after = mass + (have_added ? db_at(slot::ip_node_addmass, n) : 0.0);
+    // The contacts scale the physical mass.
+    const double ratio = physical > 0.0 ? mass / physical : 0.0;
+    for (int32_t k = 0; k < contacts; ++k) {
+      float& m = db_at(slot::ip_csup_addmass, int64_t{contacts} * (n - 1) + k + 1);
+      m = static_cast<float>(m * ratio);
+    }
+    // Without mass the node keeps the acceleration it has (none from now
+    // on); the freed-node release stops it.
+    if (after == 0.0)
+      for (int c = 0; c < 3; ++c) db_at(slot::ip_node_acc, 3LL * n - 2 + c) = 0.0;
+  }
+  if (selective) remove_selective_diagonal(e);
 }
 
 }  // namespace
@@ -484,6 +555,7 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
   // them too.
   for (int32_t a = 0; a < e.count; ++a)
     db_at(slot::ip_perode_node, e.nodes[static_cast<size_t>(a)]) |= kNodeOfConverted;
+  remove_element_mass(e);
   if (const int64_t k = conversion_mark(index, cls); k > 0) db_at(slot::ip_perode_idata, k) = 1;
   // The energy the particles take leaves the part's internal energy, which
   // the balance would otherwise count twice.

@@ -29,16 +29,22 @@ small_pool: the squeezed block of explosive_device with a pool of one
   centre), not short by the seven elements' kinetic energy (about 40 %).
 perforation: an elastic steel block at 600 m/s strikes the middle of a free
   8 x 8 x 2 plate whose part erodes at a geometric strain of 0.4 into soil
-  particles, and goes through. The model keeps the lumped nodal masses, so
-  a converted element's share stays on the nodes it shared with standing
-  elements, and the energy balance counts each node by the shares of the
-  elements that stand: with a row every cycle, in each cycle that converts
-  elements the particles gain the momentum the elements' count loses (P_e
-  of the converted elements; eroded elements that made no particles keep
-  theirs), within the cycle's contact force on the shared nodes (0.5 % of
-  the striker's momentum). The striker ends below the plate; the pool's
-  live flags in the result frames (record 1050) grow from none and match
-  the particle count of the rows.
+  particles, and goes through. A converted element's lumped mass leaves the
+  nodes it shared with standing elements, and the energy balance counts
+  each node by the shares of the elements that stand: with a row every
+  cycle, in each cycle that converts elements the particles gain the
+  momentum the elements' count loses (P_e of the converted elements; eroded
+  elements that made no particles keep theirs), within the cycle's contact
+  force on the shared nodes (0.5 % of the striker's momentum). The model's
+  z momentum (elements, eroded mass, particles) stays the striker's (1 %)
+  and the energy balance within 5 % of the impact energy. The striker ends
+  below the plate; the pool's live flags in the result frames (record 1050)
+  grow from none and match the particle count of the rows.
+perforation_restart: the perforation dumped at half its end time, with
+  elements converted before and after the dump, continued with "d=" in a
+  fresh folder: the last rows of "particle_sub_domain.out", "part.out" and
+  "energy.out" and every real array of the final dumps are the
+  uninterrupted run's, bitwise.
 powder_gas: two ignited propellant bricks whose part asks for 500 gas
   particles burn back in a closed particle domain: the gas released into
   the part's pool weighs what the grains lost in "slowburn.out" (within one
@@ -249,6 +255,10 @@ PLATE, STRIKER = (8, 8, 2), (2, 2, 2)
 RHO_STRIKER, SPEED = 7800.0, 600.0
 PLATE_END = 4.0e-5
 TOLERANCE = 0.005
+MOMENTUM_KEPT, ENERGY_KEPT = 0.01, 0.05
+# The perforation converts elements from 1.7 to 8.3 us: a run to 10 us
+# dumped at 5 us has conversions on both sides of the dump.
+RESTART_END = 1.0e-5
 
 
 def hexa_block(nodes, elements, part, counts, origin):
@@ -267,15 +277,16 @@ def hexa_block(nodes, elements, part, counts, origin):
                                         at(i + 1, j + 1, k + 1), at(i, j + 1, k + 1)]))
 
 
-def plate_deck():
+def plate_deck(dump=None, end=PLATE_END):
     """A free plate (part ID 1: soil conversion, erosion at a geometric strain
-    of 0.4) struck at its middle by an elastic steel block (part ID 2)."""
+    of 0.4) struck at its middle by an elastic steel block (part ID 2) until
+    `end`; dumped every `dump` seconds when given."""
     nodes, elements = [], []
     hexa_block(nodes, elements, 1, PLATE, (0.0, 0.0, -CELL * PLATE[2]))
     side = CELL * (PLATE[0] - STRIKER[0]) / 2
     hexa_block(nodes, elements, 2, STRIKER, (side, side, 0.1e-3))
-    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % PLATE_END, "*OUTPUT",
-            "%g, 1.0e-9, 0.0" % (PLATE_END / 8),
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % end, "*OUTPUT",
+            "%g, 1.0e-9, %g" % (end / 8, dump or 0.0),
             "*MAT_ELASTIC", "1, %g, 1.0e9, 0.3" % RHO, "*MAT_ELASTIC", "2, %g, 2.0e11, 0.3" % RHO_STRIKER,
             "*PART", '"plate"', "1, 1, 0, 0.0, 0.0, 0.0, 0.4, 0.0, 20000, 0.0005, 1.0",
             "*PART", '"striker"', "2, 2",
@@ -348,13 +359,66 @@ def judge_perforation(folder):
           "live pool slots in the frames: %s" % seen)
     print("%d particles in %d conversions; the particles' gain and the elements' loss within "
           "%.2g %% of the striker's momentum" % (table[-1][5], conversions, 100.0 * worst / p0))
+    # The converted elements' mass leaves their nodes with the particles: the
+    # model's momentum (elements, eroded mass and particles) stays the
+    # striker's, and the energy balance holds the impact energy.
+    end = table[-1]
+    total = structure[end[0]][2] + end[2][2]
+    drift = abs(total + p0) / p0
+    energy = rows(folder, "energy.out")
+    start = energy[0][29]
+    moved = max(abs(r[29] - start) for r in energy) / start
+    check(drift <= MOMENTUM_KEPT, "the model's z momentum ends at %g, %g at the start" % (total, -p0))
+    check(moved <= ENERGY_KEPT, "the energy balance moves by %.3g %% of %g J" % (100 * moved, start))
+    print("z momentum kept within %.3g %%, energy balance within %.3g %% of %g J" %
+          (100 * drift, 100 * moved, start))
+
+
+def judge_perforation_restart(exe, folder):
+    """The perforation dumped at half its end time, with elements converted
+    on both sides of the dump, and continued with "d=" in a fresh folder
+    ends bitwise where the uninterrupted run ends."""
+    first = os.path.join(folder, "kestrom_database2.bin")
+    check(os.path.exists(first), "the run wrote no dump at its end")
+    before = [r for r in part_rows(folder) if r[0] <= RESTART_END / 2]
+    after = [r for r in part_rows(folder) if r[0] > RESTART_END / 2]
+    check(before and after and 0 < before[-1][5] < after[-1][5],
+          "particles %s before the dump, %s at the end" %
+          (before[-1][5] if before else None, after[-1][5] if after else None))
+    continued = tempfile.mkdtemp(prefix="kestrom_particle_conversion_%d_" % os.getpid())
+    try:
+        for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(folder, name), continued)
+        done = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=continued,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=170,
+                              env=dict(os.environ, OMP_NUM_THREADS="4"))
+        screen = done.stdout.decode(errors="replace")
+        check(done.returncode == 0 and "Termination at time" in screen,
+              "the continued run ended with %d: %s" % (done.returncode, screen[-600:]))
+        for name in ("particle_sub_domain.out", "part.out", "energy.out"):
+            last = [open(os.path.join(f, name)).read().rstrip("\n").rsplit("\n", 1)[-1]
+                    for f in (folder, continued)]
+            check(last[0] == last[1], "the last row of %s differs after the restart" % name)
+        compare = os.path.join(HERE, "..", "restart", "compare_dumps.py")
+        done = subprocess.run([sys.executable, compare, first,
+                               os.path.join(continued, "kestrom_database2.bin")],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              env=dict(os.environ, PYTHONPATH=os.path.join(HERE, "..", "restart")))
+        check(done.returncode == 0, "the final dumps differ: %s" % done.stdout.decode()[-600:])
+        print("%d particles at the dump, %d at the end; the continued run ends bitwise" %
+              (before[-1][5], after[-1][5]))
+    finally:
+        shutil.rmtree(continued, ignore_errors=True)
 
 
 CASES = {"powder_gas": (powder_deck, judge_powder),
          "soil_block": (lambda: block_deck(2000, translating), judge_soil),
          "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device),
          "small_pool": (lambda: block_deck(-1, squeezed), judge_small_pool),
-         "perforation": (plate_deck, judge_perforation)}
+         "perforation": (plate_deck, judge_perforation),
+         "perforation_restart": (lambda: plate_deck(RESTART_END / 2, RESTART_END),
+                                 judge_perforation_restart)}
 
 
 def main(argv):
@@ -370,7 +434,7 @@ def main(argv):
         for name in ("particle_domain.out", "particle_sub_domain.out"):
             a, b = (os.path.join(f, name) for f in folders)
             check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
-        if case in ("explosive_device", "small_pool"):
+        if case in ("explosive_device", "small_pool", "perforation_restart"):
             judge(exe, folders[0])
         else:
             judge(folders[0])
