@@ -35,13 +35,14 @@ repose: a column of GRAINS grains (grain friction mu equal to the domain's,
   share of the flank fitted (the poured mu 0.5 heap: 43.7 and 42.7 over 10 to
   90 %, 41.0 and 41.3 over the whole flank), the size of the 3 degrees
   allowed, so the flank test needs more grains. Without friction the grains
-  do not come to rest: the box faces act on grain centres by mirror
-  reflection only, so grains pressed against the slab walls (over a fifth
-  of them sit on the wall lines) keep bouncing there, and in the open
-  domain the grains slide on the frictionless plate until they leave; closed by
-  reflecting ends they lie flat (0 to 1.5 degrees) with a kinetic energy of
-  1.4e-4 of the potential energy released at 2.5 s, the energy balance
-  closed within 2 %.
+  do not come to rest within 2.5 s: in the open domain they slide on the
+  frictionless plate until they leave; closed by reflecting ends they lie
+  flat (0 to 1.5 degrees) with a kinetic energy still 1.4e-4 of the
+  potential energy released at 2.5 s (energy balance closed within 2 %, the
+  late rises of the kinetic energy matched by potential energy released);
+  with structure walls 3e-3, level from 1 to 2.5 s. The box faces act on
+  grain centres by mirror reflection only, and over a fifth of the grains
+  sit on the slab's wall lines.
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
