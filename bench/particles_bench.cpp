@@ -267,29 +267,60 @@ void BM_ParticleStep(benchmark::State& state) {
   db_reset_();
 }
 
-// Soil grains against a fixed plate of side x side x 1 hexahedra of edge
-// 1 / side (its top face at z = 1 / side) in a domain of 1 x 1 x 2: near,
-// the grains fill a layer 0.02 thick on the top face (every grain searches
-// every cycle); far, the same layer 0.9 above it (the grains skip the search
-// by their safe travel distance).
-void build_soil_over_plate(int64_t n, int side, bool near) {
-  const fs::path path = folder() / "plate.k";
+// ---- The structure the contact benchmarks load ------------------------------------------
+
+// A fixed steel plate (the part with ID 1) of k x k x 1 hexahedra over x, y
+// in lo..hi and z in z0..z1, loaded by the n requested particles of a domain
+// 0..1 x 0..1 x 0..top whose box faces reflect. `domain` holds the domain
+// card's values after the count (grain friction, penalty), `particles` the
+// geometry and sub-domain cards.
+struct PlateDomain {
+  int64_t n = 0;
+  int32_t k = 1;
+  double lo = 0.0, hi = 1.0, z0 = 0.0, z1 = 0.1, top = 1.0;
+  std::string domain, particles;
+};
+
+std::string plate_domain_text(const PlateDomain& p) {
+  std::string t =
+      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
+      "*PART\n\"plate\"\n1, 1\n*NODE\n";
+  const int32_t k = p.k;
+  auto id = [k](int i, int j, int l) { return 1 + i + (k + 1) * (j + (k + 1) * l); };
+  char line[200];
+  for (int l = 0; l < 2; ++l)
+    for (int j = 0; j <= k; ++j)
+      for (int i = 0; i <= k; ++i) {
+        std::snprintf(line, sizeof line, "%d, %.10g, %.10g, %.10g\n", id(i, j, l),
+                      p.lo + (p.hi - p.lo) * i / k, p.lo + (p.hi - p.lo) * j / k,
+                      l == 0 ? p.z0 : p.z1);
+        t += line;
+      }
+  t += "*ELEMENT_SOLID\n";
+  int e = 1;
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) {
+      std::snprintf(line, sizeof line, "%d, 1, %d, %d, %d, %d, %d, %d, %d, %d\n", e++, id(i, j, 0),
+                    id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0), id(i, j, 1),
+                    id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1));
+      t += line;
+    }
+  std::snprintf(line, sizeof line,
+                "*BC_MOTION\n6, 1, 7, 0\n0, 0\n*PARTICLE_DOMAIN\n6, 1, %lld%s\n"
+                "0.0, 0.0, 0.0, 1.0, 1.0, %.10g\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n",
+                static_cast<long long>(p.n), p.domain.c_str(), p.top);
+  t += line;
+  return t + p.particles + "*END\n";
+}
+
+// The one set-up of every contact benchmark: the deck read, the model and the
+// particles built, the faces' areas and the nodal normals computed (the
+// stages the cycle runs before the particle contacts).
+void build_plate_domain(const PlateDomain& p) {
+  const fs::path path = folder() / "plate_domain.k";
   std::FILE* f = std::fopen(path.c_str(), "w");
-  const double h = 1.0 / side, z0 = near ? h : h + 0.9;
-  std::fprintf(f,
-               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
-               "*PART\n\"plate\"\n1, 1\n");
-  write_hex_block(f, side, side, 1, h);
-  std::fprintf(f, "*BC_MOTION\n6, 1, 7, 0\n0, 0\n");
-  std::fprintf(f,
-               "*PARTICLE_DOMAIN\n6, 1, %lld, 0.3, 1.0e9\n0.0, 0.0, 0.0, 1.0, 1.0, 2.0\n"
-               "1, 1, 1, 1, 1, 1\n0.0, 0, 0\n",
-               static_cast<long long>(n));
-  std::fprintf(f, "*GEOMETRY_BOX\n\"layer\"\n2, 0\n0.0, 0.0, %.6f, 1.0, 1.0, %.6f\n", z0,
-               z0 + 0.02);
-  std::fprintf(f,
-               "*PARTICLE_SOIL\n\"soil\"\n1, 0\nUSER                         2\n"
-               "1600.0, 1.0e8, 0.3, 0.3, 0.6\n0.0\n*END\n");
+  const std::string text = plate_domain_text(p);
+  std::fputs(text.c_str(), f);
   std::fclose(f);
   read_bench_deck(folder(), path, 1 << 26);
   BuildState state;
@@ -300,12 +331,51 @@ void build_soil_over_plate(int64_t n, int side, bool near) {
   update_node_normal_();
 }
 
+// Soil grains against a plate of side x side x 1 hexahedra of edge 1 / side
+// over the whole domain floor (its top face at z = 1 / side) in a domain of
+// 1 x 1 x 2: near, the grains fill a layer 0.02 thick on the top face (every
+// grain searches every cycle); far, the same layer 0.9 above it (the grains
+// skip the search by their safe travel distance).
+PlateDomain soil_over_plate(int64_t n, int side, bool near) {
+  PlateDomain p;
+  p.n = n;
+  p.k = side;
+  const double h = 1.0 / side, z0 = near ? h : h + 0.9;
+  p.z1 = h;
+  p.top = 2.0;
+  p.domain = ", 0.3, 1.0e9";
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "*GEOMETRY_BOX\n\"layer\"\n2, 0\n0.0, 0.0, %.6f, 1.0, 1.0, %.6f\n"
+                "*PARTICLE_SOIL\n\"soil\"\n1, 0\nUSER                         2\n"
+                "1600.0, 1.0e8, 0.3, 0.3, 0.6\n0.0\n",
+                z0, z0 + 0.02);
+  p.particles = text;
+  return p;
+}
+
+// A box of air around a plate of k x k hexahedra: across the whole box at
+// mid-height (near: every particle can reach a face within a few cycles) or
+// a small plate in one corner (far: most particles lie outside the face grid
+// box).
+PlateDomain air_around_plate(int64_t n, int32_t k, bool near) {
+  PlateDomain p;
+  p.n = n;
+  p.k = k;
+  p.lo = near ? -0.05 : 0.0;
+  p.hi = near ? 1.05 : 0.1;
+  p.z0 = near ? 0.45 : 0.0;
+  p.z1 = near ? 0.55 : 0.1;
+  p.particles = "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n";
+  return p;
+}
+
 // Arguments: requested particles, plate side in elements, near (1) or far
 // (0), threads. Each timed call is one soil contact stage of a cycle.
 void BM_SoilContact(benchmark::State& state) {
   const int64_t requested = state.range(0);
   const int side = static_cast<int>(state.range(1));
-  build_soil_over_plate(requested, side, state.range(2) == 1);
+  build_plate_domain(soil_over_plate(requested, side, state.range(2) == 1));
   const Threads threads(state.range(3));
   rg(kCurrentTime) = 0.0;
   rg(kStartTime) = -1.0;  // past the start: the grains' displacements count
@@ -490,59 +560,13 @@ void BM_SphLaw(benchmark::State& state) {
 
 // ---- Contacts with the structure ---------------------------------------------------------
 
-// A box of n air particles and a fixed steel plate of k x k hexahedra that
-// the particles load: across the whole box at mid-height (near: every
-// particle can reach a face within a few cycles) or a small plate in one
-// corner (far: most particles lie outside the face grid box).
-std::string contact_deck_text(int64_t n, int32_t k, bool near) {
-  std::string t =
-      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"
-      "*PART\n\"plate\"\n1, 1\n*NODE\n";
-  const double lo = near ? -0.05 : 0.0, hi = near ? 1.05 : 0.1;
-  const double z0 = near ? 0.45 : 0.0, z1 = near ? 0.55 : 0.1;
-  auto id = [k](int i, int j, int l) { return 1 + i + (k + 1) * (j + (k + 1) * l); };
-  char line[160];
-  for (int l = 0; l < 2; ++l)
-    for (int j = 0; j <= k; ++j)
-      for (int i = 0; i <= k; ++i) {
-        std::snprintf(line, sizeof line, "%d, %.6f, %.6f, %.6f\n", id(i, j, l),
-                      lo + (hi - lo) * i / k, lo + (hi - lo) * j / k, l == 0 ? z0 : z1);
-        t += line;
-      }
-  t += "*ELEMENT_SOLID\n";
-  int e = 1;
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) {
-      std::snprintf(line, sizeof line, "%d, 1, %d, %d, %d, %d, %d, %d, %d, %d\n", e++, id(i, j, 0),
-                    id(i + 1, j, 0), id(i + 1, j + 1, 0), id(i, j + 1, 0), id(i, j, 1),
-                    id(i + 1, j, 1), id(i + 1, j + 1, 1), id(i, j + 1, 1));
-      t += line;
-    }
-  t += "*BC_MOTION\n6, 1, 7, 0\n*PARTICLE_DOMAIN\n6, 1, " + std::to_string(n) +
-       "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
-       "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n";
-  return t + "*END\n";
-}
-
-void build_contact_box(int64_t n, int32_t k, bool near) {
-  const fs::path path = folder() / "contact_box.k";
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  const std::string text = contact_deck_text(n, k, near);
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  read_bench_deck(folder(), path, 1 << 26);
-  BuildState state;
-  build_through_mass_scaling(state);
-  build_particles(state);
-}
-
 // Arguments: requested particles, plate elements per side, near (1) or far
 // (0), threads. Each cycle: the particle step (untimed), the face grid, the
 // gas contact and the release, each timed alone.
 void BM_GasContact(benchmark::State& state) {
   const int64_t requested = state.range(0);
   const int32_t k = static_cast<int32_t>(state.range(1));
-  build_contact_box(requested, k, state.range(2) == 1);
+  build_plate_domain(air_around_plate(requested, k, state.range(2) == 1));
   const Threads threads(state.range(3));
   rg(kCurrentTime) = 0.0;
   rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);

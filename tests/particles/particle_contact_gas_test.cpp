@@ -2,9 +2,12 @@
 // particle that has just crossed a standing face (detonation time passed:
 // the relative normal velocity drops to zero, impulse m w, energy m w^2 / 2;
 // detonation time ahead: elastic, 2 m w, energy kept), a particle behind a
-// face it was not near and too slow to have crossed it, a shell face hit
-// from behind, the crowd velocity of neighbours in front, and the gas cell
-// grid's order.
+// face it was not near and too slow to have crossed it (and in the first
+// pass, which has no lists of a last search, one that came through the face
+// in its step), a shell face hit
+// from behind, a particle that crossed both walls of a concave edge in one
+// step, the crowd velocity of neighbours in front, and the gas cell grid's
+// order.
 #include "particles/contact/particle_contact_gas.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +76,7 @@ struct Hit {
   int32_t near[20] = {};
 };
 
-Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3) {
+Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3, bool first = false) {
   gas.sort();
   GasContactInputs in;
   in.faces = &face.ft;
@@ -87,6 +90,7 @@ Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3) {
   in.t = t;
   in.dt = in.dt_old = 1e-3;
   in.n_air = static_cast<int32_t>(gas.leak.size());
+  in.first_pass = first;
   const double* v = nullptr;
   Hit h;
   h.p.i = 1;
@@ -142,23 +146,30 @@ TEST(GasContact, SingleHitsAfterAndBeforeTheDetonationTime) {
 
 TEST(GasContact, BehindAFaceItWasNotNearAndTooSlowToCrossIsNotPushedBack) {
   struct Case {
-    float speed;
+    float z, speed;
     int32_t listed;
-    bool hit;
+    bool first, hit;
   } cases[] = {
-      {-100.0f, 0, false},  // 4 dt |v| = 0.4 < face size 1
-      {-100.0f, -1, true},  // listed (either sign)
-      {-300.0f, 0, true},   // 4 dt |v| = 1.2 > 1
+      {-0.001f, -100.0f, 0, false, false},  // 4 dt |v| = 0.4 < face size 1
+      {-0.001f, -100.0f, -1, false, true},  // listed (either sign)
+      {-0.001f, -300.0f, 0, false, true},   // 4 dt |v| = 1.2 > 1
+      // The first pass has no lists of a last search: a face the particle
+      // came through in this step (approach 0.1 over depth 0.001) counts as
+      // listed; one it lay behind before the step (depth 0.105) does not.
+      {-0.001f, -100.0f, 0, true, true},
+      {-0.105f, -100.0f, 0, true, false},
   };
   for (const Case& c : cases) {
     OneFace face(2);
     Gas gas;
-    gas.add({0.5f, 0.5f, -0.001f}, {0.0f, 0.0f, c.speed});
-    const Hit h = hit(face, gas, c.listed);
-    EXPECT_EQ(h.b[0].particle != 0, c.hit) << c.speed << " " << c.listed;
+    gas.add({0.5f, 0.5f, c.z}, {0.0f, 0.0f, c.speed});
+    const Hit h = hit(face, gas, c.listed, 0.5e-3, c.first);
+    EXPECT_EQ(h.b[0].particle != 0, c.hit) << c.z << " " << c.speed << " " << c.listed;
     if (!c.hit) {
-      EXPECT_FLOAT_EQ(static_cast<float>(h.p.x[2]), -0.001f);
+      EXPECT_FLOAT_EQ(static_cast<float>(h.p.x[2]), c.z);
       EXPECT_EQ(h.near[0], -1);  // listed as behind the face
+    } else {
+      EXPECT_NEAR(h.p.x[2], 0.0, 1e-7);
     }
   }
 }
@@ -178,6 +189,101 @@ TEST(GasContact, ShellFaceHitFromBehindIsReversed) {
     } else {
       EXPECT_EQ(h.b[0].particle, 0);  // a solid's face seen from its front
     }
+  }
+}
+
+// The concave edge x = 0, y = 0 of a box cavity (x, y >= 0), z -0.1 .. 1.1:
+// face 1 the wall x = 0 (normal +x, y -0.1 .. 1.1), face 2 the wall y = 0
+// (normal +y, x 0 .. 1), as two separate standing solids' faces.
+struct Edge {
+  std::vector<int32_t> face_1{1, 2, 3, 4, 2, 0, 5, 6, 7, 8, 2, 0}, face_2{1, 2}, face_3{1, 2, 2, 2},
+      face_4{1, 1}, face_ext{1, 1};
+  std::vector<double> norm{1, 0, 0, 0, 1, 0}, center{0, 0.5, 0.5, 0.5, 0, 0.5}, area{1.44, 1.2},
+      padding{0.0, 0.0};
+  std::vector<double> coord{0, -0.1, -0.1, 0, 1.1, -0.1, 0, 1.1, 1.1, 0, -0.1, 1.1,
+                            0, 0,    -0.1, 0, 0,   1.1,  1, 0,   1.1, 1, 0,    -0.1},
+      velo = std::vector<double>(24), nnorm = std::vector<double>(24);
+  std::vector<int32_t> ext = std::vector<int32_t>(8, 1), free = std::vector<int32_t>(8, 0),
+                       icon1{1, 2, 3, 4, 5, 6, 7, 8, 9}, icon2{1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<double> rcon2 = std::vector<double>(8, 1.0);
+  std::vector<int32_t> list{1, 2}, ptr_fbuk{1, 3}, fbuk{2, 1};
+  FaceTables ft;
+  NodeTables nt;
+  ContactFaceGrid grid;
+  Edge() {
+    ft.face_1 = face_1.data(), ft.face_2 = face_2.data(), ft.face_3 = face_3.data();
+    ft.face_4 = face_4.data(), ft.face_ext = face_ext.data(), ft.face_norm = norm.data();
+    ft.face_center = center.data(), ft.face_area = area.data(), ft.face_padding = padding.data();
+    ft.n_faces = 2;
+    nt.coord = coord.data(), nt.velo = velo.data(), nt.norm = nnorm.data(), nt.ext = ext.data();
+    nt.free = free.data(), nt.icon1 = icon1.data(), nt.icon2 = icon2.data();
+    nt.rcon2 = rcon2.data(), nt.n_nodes = 8;
+    for (int a = 0; a < 3; ++a) grid.lo[a] = -1.0, grid.hi[a] = 2.0, grid.d[a] = 3.0;
+    grid.ptr_fbuk = ptr_fbuk.data();
+    grid.fbuk = fbuk.data();
+  }
+};
+
+TEST(GasContact, ParticleThatCrossedBothWallsOfAnEdgeIsPushedBackFromBoth) {
+  // Detonation time ahead (elastic). One step of 2e-5 s from (old) at the
+  // speeds given; both walls were near at the last search.
+  struct Case {
+    const char* name;
+    double x, y, vx, vy;
+  } cases[] = {
+      // Past face 2's edge by more than its touch window (0.01 of its half
+      // width 0.5), and deeper behind face 2 than behind face 1.
+      {"beyond the window", -0.006, -0.008, -300.0, -400.0},
+      {"beyond the window, slow across", -0.006, -0.0016, -300.0, -80.0},
+      // Within face 2's window: both walls are touched in the first pass.
+      {"within the window", -0.004, -0.003, -200.0, -150.0},
+  };
+  for (const Case& c : cases) {
+    Edge edge;
+    Gas gas;
+    gas.add({static_cast<float>(c.x), static_cast<float>(c.y), 0.5f},
+            {static_cast<float>(c.vx), static_cast<float>(c.vy), 0.0f}, 1.0f);
+    gas.sort();
+    GasContactInputs in;
+    in.faces = &edge.ft;
+    in.nodes = &edge.nt;
+    in.grid = &edge.grid;
+    in.cells = &gas.cells;
+    in.coord = gas.coord.data();
+    in.velo = gas.velo.data();
+    in.tdet = gas.tdet.data();
+    in.face_list = edge.list.data();
+    in.t = 0.5e-3;
+    in.dt = in.dt_old = 2e-5;
+    in.n_air = 1;
+    Hit h;
+    h.p.i = 1;
+    for (int a = 0; a < 3; ++a) {
+      h.p.x[a] = gas.coord[a];
+      h.p.v[a] = gas.velo[a];
+      h.p.old[a] = gas.coord[a] - gas.velo[a] * in.dt_old;
+    }
+    in.v_gas = std::sqrt(c.vx * c.vx + c.vy * c.vy);
+    in.d_s = 1.1 * in.v_gas * in.dt_old;
+    h.p.mass = 2.0;
+    h.p.eint = 10.0;
+    h.near[0] = 1;
+    h.near[1] = 2;
+    h.p.nearface = h.near;
+    int32_t marks[2] = {0, 0};
+    gas_search_particle(in, h.p, marks, 1, h.b);
+    // Inside the cavity again, both normal velocities reflected.
+    EXPECT_GE(h.p.x[0], -1e-7) << c.name;
+    EXPECT_GE(h.p.x[1], -1e-7) << c.name;
+    EXPECT_NEAR(h.p.v[0], -c.vx, 1e-6 * std::fabs(c.vx)) << c.name;
+    EXPECT_NEAR(h.p.v[1], -c.vy, 1e-6 * std::fabs(c.vy)) << c.name;
+    // Each wall takes 2 m w along its normal into the structure.
+    double into[3] = {0, 0, 0};
+    for (const ContactBooking& b : h.b)
+      if (b.particle != 0) into[b.face - 1] += b.impulse[b.face - 1];
+    EXPECT_NEAR(into[0], 2.0 * 2.0 * c.vx, 1e-9 * std::fabs(c.vx)) << c.name;
+    EXPECT_NEAR(into[1], 2.0 * 2.0 * c.vy, 1e-9 * std::fabs(c.vy)) << c.name;
+    EXPECT_DOUBLE_EQ(h.p.eint, 10.0) << c.name;
   }
 }
 

@@ -169,10 +169,6 @@ void particle_domain_contact_gas_(const GasContactInputs& in, GasSearch& s, int3
     s.list[s.count - 1] = qp > 0.0 ? f : -f;
   }
   if (touch != 1 || !(qp <= 0.0) || !(qp < s.best_q)) return;
-  bool listed = false;
-  for (int k = 0; k < kNearFaces && !listed; ++k) listed = std::abs(s.previous[k]) == f;
-  const double dv[3] = {s.v[0] - v_f[0], s.v[1] - v_f[1], s.v[2] - v_f[2]};
-  if (!listed && !(h < 4.0 * in.dt * std::sqrt(dot3(dv, dv)))) return;
   double g_rel[3] = {s.v[0], s.v[1], s.v[2]};
   const int32_t count = face_node_count(type);
   for (int k = 0; k < count; ++k) {
@@ -181,14 +177,28 @@ void particle_domain_contact_gas_(const GasContactInputs& in, GasSearch& s, int3
     for (int a = 0; a < 3; ++a) g_rel[a] -= shp[k] * vk[a];
   }
   const double w = dot3(g_rel, n);
+  bool listed = false;
+  for (int k = 0; k < kNearFaces && !listed; ++k) listed = std::abs(s.previous[k]) == f;
+  // The first pass has no near-face lists of a last search: a face counts
+  // as listed when the particle's approach in this step covers its depth
+  // (it came from the front of the face in this step).
+  if (!listed && in.first_pass) listed = qp - in.dt * w >= 0.0;
+  const double dv[3] = {s.v[0] - v_f[0], s.v[1] - v_f[1], s.v[2] - v_f[2]};
+  if (!listed && !(h < 4.0 * in.dt * std::sqrt(dot3(dv, dv)))) return;
   if (!(w < 0.0)) return;
+  // A deeper face replaces the best contact: the particle stays behind the
+  // face it replaces, whose entry goes back to -f so that the second pass
+  // still pushes it out of that face.
+  if (s.found && s.best_slot >= 0 && s.list[s.best_slot] == s.best_f)
+    s.list[s.best_slot] = -s.best_f;
   s.found = true;
   s.best_f = f;
   s.best_q = qp;
   s.best_w = w;
   for (int a = 0; a < 3; ++a) s.best_n[a] = n[a];
   s.best_part = contact_face_part(ft, f);
-  s.list[s.count - 1] = f;
+  s.best_slot = s.count - 1;
+  s.list[s.best_slot] = f;
 }
 
 // ---- The impact response ----------------------------------------------------------------------
@@ -224,6 +234,9 @@ void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_
   for (int k = 0; k < kNearFaces; ++k) s.previous[k] = p.nearface[k], p.nearface[k] = 0;
   s.list = p.nearface;
   for (int a = 0; a < 3; ++a) s.x[a] = p.x[a], s.v[a] = p.v[a];
+  // No contact pass before the first: the particle came from x - v dt.
+  if (in.first_pass)
+    for (int a = 0; a < 3; ++a) p.old[a] = s.x[a] - s.v[a] * in.dt;
   double d2 = 0.0;
   for (int a = 0; a < 3; ++a) d2 += (s.x[a] - p.old[a]) * (s.x[a] - p.old[a]);
   double a_p = 1.2 * std::sqrt(d2) + in.v_node * in.dt_old;
@@ -287,10 +300,14 @@ void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_
   gas_impact(in, s, i, p.mass, p.eint, in.tdet, bookings[0]);
   p.tsearch = 0.0;
   // A second impact: faces the particle lies behind, not nearly parallel
-  // to the first.
+  // to the first. Their gap bound takes the step's allowance as well as the
+  // push back: at a concave edge the particle can cross the second wall in
+  // the same step beside its edge, outside its touch window then, and lie
+  // deeper behind it than behind the first; a bound of the push back alone
+  // would leave it there, to go on through the wall.
   const double n1[3] = {s.best_n[0], s.best_n[1], s.best_n[2]};
   for (int a = 0; a < 3; ++a) p.old[a] = s.x[a];
-  s.allowance = std::fabs(s.best_q);
+  s.allowance = a_p + std::fabs(s.best_q);
   s.found = false;
   s.best_q = 0.0;
   const int32_t held = s.count;
@@ -376,6 +393,11 @@ void particle_domain_gs_() {
     in.t = t;
     in.dt = rg(kTimeStep);
     in.dt_old = rg(kPreviousTimeStep);
+    // In the first cycle the previous step is the start-up placeholder, while
+    // the particle step has just moved the particles over the current step:
+    // the reach, the search distance and the swept bucket range take that.
+    in.first_pass = t == rg(kStartTime);
+    if (in.first_pass) in.dt_old = std::max(in.dt_old, in.dt);
     in.erosion = ig(kParticleErosion) == 1;
     in.n_air = a.kinds.n_air;
     in.v_gas = std::sqrt(s2_max);

@@ -44,6 +44,7 @@ struct GasContactInputs {
   double t = 0.0, dt = 0.0, dt_old = 0.0;
   double d_s = 0.0, v_gas = 0.0, v_node = 0.0;
   bool erosion = false;
+  bool first_pass = false;  // the first cycle: no contact pass before it
   int32_t n_air = 0;
 };
 
@@ -57,6 +58,7 @@ struct GasSearch {
   double allowance = 0.0, c_min = 1e10;
   bool found = false;
   int32_t best_f = 0, best_part = 0;
+  int32_t best_slot = -1;  // near-face entry of the best contact
   double best_n[3] = {0, 0, 0}, best_q = 0.0, best_w = 0.0;
 };
 

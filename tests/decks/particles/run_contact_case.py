@@ -6,8 +6,9 @@ of physics:
 
 - ideal_gas: a closed box of six fixed walls holding an ideal gas: each
   wall's impulse rate per area in "particle_contact.out" is the gas pressure
-  p = (gamma - 1) e = rho R T / M, opposite walls feel the same, and the
-  particle energy stays;
+  p = (gamma - 1) e = rho R T / M, opposite walls feel the same, the
+  particle energy stays, and no particle gets out of the cavity (the result
+  frames hold every particle inside it);
 - slug: an air slug at v0 onto a free flat plate in an open domain: particle
   plus plate momentum stays that of the slug, and the plate takes between
   m v0 and 2 m v0;
@@ -32,6 +33,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from history_rows import rows  # noqa: E402
 from scratch_runs import Failure, check, run_deck_ok  # noqa: E402,F401
 import scratch_runs  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "scripts"))
+import zek  # noqa: E402
 
 R_GAS = 8.3145
 STEEL = (7850.0, 2.1e11, 0.3)
@@ -80,14 +84,15 @@ def air_card(geometry, rho, e, gamma, covolume, molar):
 GAS = dict(rho=1.2, e=2.5e5, gamma=1.4, covolume=0.001, molar=0.029)
 
 
-def ideal_gas_deck(count, termination, t_ascii):
+def ideal_gas_deck(count, termination, t_ascii, t_frame=0.0):
     """Cavity 0..1 (m) closed by six fixed steel walls 0.1 thick (parts 1..6:
-    x0, x1, y0, y1, z0, z1), the gas only in the cavity."""
+    x0, x1, y0, y1, z0, z1), the gas only in the cavity; result frames every
+    t_frame (0: none)."""
     walls = [((-0.1, -0.1, -0.1), (0.0, 1.1, 1.1)), ((1.0, -0.1, -0.1), (1.1, 1.1, 1.1)),
              ((0.0, -0.1, -0.1), (1.0, 0.0, 1.1)), ((0.0, 1.0, -0.1), (1.0, 1.1, 1.1)),
              ((0.0, 0.0, -0.1), (1.0, 1.0, 0.0)), ((0.0, 0.0, 1.0), (1.0, 1.0, 1.1))]
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
-           "*OUTPUT", "0.0, %.6e" % t_ascii,
+           "*OUTPUT", "%s, %.6e" % ("%.6e" % t_frame if t_frame > 0.0 else "0.0", t_ascii),
            "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL]
     for p in range(1, 7):
         out += ["*PART", '"wall %d"' % p, "%d, 1" % p]
@@ -132,10 +137,40 @@ def contact_rows(path):
     return by_part
 
 
+def particles_outside(folder, lo, hi, slack):
+    """[(time, count, lowest, highest coordinate)] of the live particles of
+    every result frame that lie outside the box lo..hi by more than slack."""
+    db = zek.Database(folder)
+    out = []
+    for number, time in db.frames():
+        frame = db.frame(number)
+        live = {r.word(2): r.data[20:] for r in frame.records if r.kind() == 1050}
+        xs = {r.word(2): r.floats(20) for r in frame.records
+              if r.kind() == 1052 and r.word(4) == 2000}
+        count, low, high = 0, hi, lo
+        for group, flags in live.items():
+            for j, flag in enumerate(flags):
+                if not flag:
+                    continue
+                x = xs[group][3 * j:3 * j + 3]
+                low, high = min(low, min(x)), max(high, max(x))
+                if min(x) < lo - slack or max(x) > hi + slack:
+                    count += 1
+        out.append((time, count, low, high))
+    return out
+
+
 def ideal_gas(exe, folder):
     count = 20000
-    out = run_both(exe, ideal_gas_deck(count, 8.0e-3, 8.0e-5), folder,
+    out = run_both(exe, ideal_gas_deck(count, 8.0e-3, 8.0e-5, 2.0e-3), folder,
                    ("particle_contact.out", "particle_domain.out"))
+    # Every particle stays in the cavity: one that got through a wall lies
+    # beyond it, up to the domain box 0.2 outside.
+    frames = particles_outside(out, 0.0, 1.0, 1e-4)
+    check(len(frames) >= 4, "%d result frames" % len(frames))
+    for time, outside, low, high in frames:
+        check(outside == 0, "t = %g: %d particles outside the cavity (coordinates %g .. %g)"
+              % (time, outside, low, high))
     domain = rows(os.path.join(out, "particle_domain.out"))
     # Particle energy (bulk and thermal air) of the unit cavity: the
     # translational part is 3/5 of it for gamma = 1.4, so p = (2/3) E_tr / V

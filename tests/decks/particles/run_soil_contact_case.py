@@ -26,6 +26,23 @@ repose: a column of GRAINS grains (grain friction mu equal to the domain's,
   grains, column 0.1 x 0.36, rest at about 1 s): mu 0: the grains slide off,
   no heap; mu 0.2: 11 and 9 degrees; mu 0.5: 41 and 45; mu 0.8: the column
   jams into a tower of 65 to 75 degrees that keeps shedding grains.
+  Other decks tried, at rest by the same rule: the column 0.05 x 0.72 dropped
+  from 0.1 (poured): mu 0.5: 45.7 and 41.2, mu 0.8: 47.5 and 64.6; the slab
+  walls and the domain ends as fixed structure faces (they carry the grain
+  friction): mu 0.2: 19.3 and 16.5, mu 0.5: 49.6 and 44.8, mu 0.8: 78 and 72
+  (still creeping at 1.1 s).
+  With 1200 grains the two flanks of one heap move by 3 to 5 degrees with the
+  share of the flank fitted (the poured mu 0.5 heap: 43.7 and 42.7 over 10 to
+  90 %, 41.0 and 41.3 over the whole flank), the size of the 3 degrees
+  allowed, so the flank test needs more grains. Without friction the grains
+  do not come to rest within 2.5 s: in the open domain they slide on the
+  frictionless plate until they leave; closed by reflecting ends they lie
+  flat (0 to 1.5 degrees) with a kinetic energy still 1.4e-4 of the
+  potential energy released at 2.5 s (energy balance closed within 2 %, the
+  late rises of the kinetic energy matched by potential energy released);
+  with structure walls 3e-3, level from 1 to 2.5 s. The box faces act on
+  grain centres by mirror reflection only, and over a fifth of the grains
+  sit on the slab's wall lines.
 
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
