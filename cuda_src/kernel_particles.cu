@@ -1,10 +1,13 @@
-// Particle grid hash, reorder and cell ranges, collision search and gas
-// flow kernels with their launchers. The per-thread work is in
-// inc/gpu/particle_kernel_bodies.h; the wrappers pass the constant block in.
+// Particle grid hash, reorder and cell ranges, collision search, gas flow,
+// gas-pair collision, coordinate and momentum kernels with their launchers.
+// The per-thread work is in inc/gpu/particle_kernel_bodies.h and
+// inc/gpu/particle_motion_bodies.h; the wrappers pass the constant block in.
 #include "device/device.h"
 #include "gpu/kernel_particles.h"
+#include "gpu/gpu_api.h"
 #include "gpu/launcher.h"
 #include "gpu/particle_kernel_bodies.h"
+#include "gpu/particle_motion_bodies.h"
 
 namespace {
 constexpr const char* kTag = "cuda_src/kernel_particles";
@@ -41,6 +44,26 @@ __global__ void kernel_flow(const uint32_t* state, const uint32_t* cellStart,
   KESTROM_THREAD_INDEX(i, n)
   flow_body(dp_params, i, state, cellStart, cellEnd, sortedPos, sortedVel, indices, flowVelocity,
             variance, flowEnergy);
+}
+
+__global__ void kernel_vel_gas(VelArrays vel, GasArrays gas, EnergyArrays energy,
+                               const float4* coordinates, const float4* velocities, float dtA,
+                               int32_t airHe, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  vel_gas_body(dp_params, i, vel, gas, energy, coordinates, velocities, dtA, airHe);
+}
+
+__global__ void kernel_update_coord(uint32_t* state, float4* positions, float4* velocities,
+                                    float* speed, float dt, uint64_t n, float limitContinuum,
+                                    float limitGas) {
+  KESTROM_THREAD_INDEX(i, n)
+  update_coord_body(dp_params, i, state, positions, velocities, speed, dt, limitContinuum,
+                    limitGas);
+}
+
+__global__ void kernel_energy_momentum(const uint32_t* state, const float4* velocities,
+                                       float4* momentum, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n) energy_momentum_body(i, state, velocities, momentum);
 }
 
 // The shared-memory preference for the four kernels of a mode, then the
@@ -125,3 +148,26 @@ void kernelParticleFlow(const uint32_t* state, const uint32_t* cellStart, const 
                            variance, flowEnergy, n);
 }
 
+void kernelParticleVelocityGas(const VelArrays& vel, const GasArrays& gas,
+                               const EnergyArrays& energy, const float4* coordinates,
+                               const float4* velocities, float dtA, int32_t airHe, uint64_t n,
+                               cudaStream_t stream) {
+  launch::run<kernel_vel_gas>({"kernel_vel_gas", kTag, __LINE__}, n, kVelocityBlock, stream, vel,
+                              gas, energy, coordinates, velocities, dtA, airHe, n);
+}
+
+void kernelParticleUpdateCoordinates(uint32_t* state, float4* positions, float4* velocities,
+                                     float* speed, uint64_t n, cudaStream_t stream, float dt,
+                                     float speedLimitContinuum, float speedLimitGas) {
+  if (n > 0) __setArrayValueAsync(0, n, sizeof(float), speed, stream, kTag, __LINE__);
+  launch::run<kernel_update_coord>({"kernel_update_coord", kTag, __LINE__}, n, kCoordinateBlock,
+                                   stream, state, positions, velocities, speed, dt, n,
+                                   speedLimitContinuum, speedLimitGas);
+}
+
+void kernelParticleEnergyMomentum(const uint32_t* state, const float4* velocities,
+                                  float4* momentum, uint64_t n, cudaStream_t stream) {
+  if (n > 0) __setArrayValueAsync(0, n, sizeof(float4), momentum, stream, kTag, __LINE__);
+  launch::run<kernel_energy_momentum>({"kernel_energy_momentum", kTag, __LINE__}, n,
+                                      kMomentumBlock, stream, state, velocities, momentum, n);
+}

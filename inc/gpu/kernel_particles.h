@@ -120,3 +120,30 @@ void kernelParticleFlow(const uint32_t* state, const uint32_t* cellStart, const 
 // other mix (or nothing).
 int particleCollisionMode(const ParticlesParams& params);
 
+namespace particles {
+struct VelArrays;
+struct GasArrays;
+struct EnergyArrays;
+}  // namespace particles
+
+// The two-body collision of every mutual pair of gas partners (neither
+// reflected), run after the velocity kernel on the same stream: new work
+// velocity and position, collided flag, gas kinetic energy, new internal
+// energy with the afterburning of HE meeting air when airHe is set.
+// Inactive particles keep their internal energy.
+void kernelParticleVelocityGas(const particles::VelArrays& vel, const particles::GasArrays& gas,
+                               const particles::EnergyArrays& energy, const float4* coordinates,
+                               const float4* velocities, float dtA, int32_t airHe, uint64_t n,
+                               cudaStream_t stream);
+
+// Speed limits, the move by dt and the six faces of the domain box for every
+// active particle; the speed array is cleared first and receives each
+// particle's (limited) speed; a particle leaving through an open face gets
+// the state word 1.
+void kernelParticleUpdateCoordinates(uint32_t* state, float4* positions, float4* velocities,
+                                     float* speed, uint64_t n, cudaStream_t stream, float dt,
+                                     float speedLimitContinuum, float speedLimitGas);
+
+// Momentum (m v, 0) of every active particle; the array is cleared first.
+void kernelParticleEnergyMomentum(const uint32_t* state, const float4* velocities,
+                                  float4* momentum, uint64_t n, cudaStream_t stream);
