@@ -53,6 +53,28 @@ __global__ void kernel_vel_gas(VelArrays vel, GasArrays gas, EnergyArrays energy
   vel_gas_body(dp_params, i, vel, gas, energy, coordinates, velocities, dtA, airHe);
 }
 
+template <int Mask, int Uniform>
+__global__ void kernel_vel_mix(VelArrays vel, GasArrays gas, SoilArrays soil, EnergyArrays energy,
+                               const float4* coordinates, const float4* velocities, float dtA,
+                               float dtB, int32_t airHe, int32_t width, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  vel_mix_body<Mask, Uniform>(dp_params, i, n, width, vel, gas, soil, energy, coordinates,
+                              velocities, dtA, dtB, airHe);
+}
+
+template <int Mask, int Uniform>
+void launch_vel_mix(const VelArrays& vel, const GasArrays& gas, const SoilArrays& soil,
+                    const EnergyArrays& energy, const float4* coordinates,
+                    const float4* velocities, float dtA, float dtB, int32_t airHe, int32_t width,
+                    uint64_t n, cudaStream_t stream, int line) {
+  for (auto* kernel : {&kernel_vel_mix<1, 0>, &kernel_vel_mix<1, 1>, &kernel_vel_mix<2, 0>,
+                       &kernel_vel_mix<2, 1>, &kernel_vel_mix<3, 0>, &kernel_vel_mix<3, 1>})
+    __gpuErrorCheck(cudaFuncSetCacheConfig(kernel, cudaFuncCachePreferShared), kTag, line);
+  launch::run<kernel_vel_mix<Mask, Uniform>>({"kernel_vel_mix", kTag, line}, n, kVelocityBlock,
+                                             stream, vel, gas, soil, energy, coordinates,
+                                             velocities, dtA, dtB, airHe, width, n);
+}
+
 __global__ void kernel_update_coord(uint32_t* state, float4* positions, float4* velocities,
                                     float* speed, float dt, uint64_t n, float limitContinuum,
                                     float limitGas) {
@@ -170,4 +192,47 @@ void kernelParticleEnergyMomentum(const uint32_t* state, const float4* velocitie
   if (n > 0) __setArrayValueAsync(0, n, sizeof(float4), momentum, stream, kTag, __LINE__);
   launch::run<kernel_energy_momentum>({"kernel_energy_momentum", kTag, __LINE__}, n,
                                       kMomentumBlock, stream, state, velocities, momentum, n);
+}
+
+void kernelParticleApplyVelocity(const float4* coordinates, const float4* velocities, float dtA,
+                                 float dtB, int32_t airHe, int32_t width, uint64_t n,
+                                 const VelArrays& vel, const GasArrays& gas,
+                                 const SoilArrays& soil, const EnergyArrays& energy,
+                                 const ParticlesParams& params, cudaStream_t stream) {
+  const int mask = velocity_mask(params);
+  const bool uniform = params.uniformSoil == 1;
+  switch (mask * 2 + (uniform ? 1 : 0)) {
+    case 0:
+    case 1:
+      return;
+    case 2:
+      launch_vel_mix<1, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 3:
+      launch_vel_mix<1, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 4:
+      launch_vel_mix<2, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 5:
+      launch_vel_mix<2, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 6:
+      launch_vel_mix<3, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 7:
+      launch_vel_mix<3, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    default:
+      reportPendingError(" SPH particles are not available in the GPU particle step.");
+      return;
+  }
+  if ((mask & kMaskGas) != 0)
+    kernelParticleVelocityGas(vel, gas, energy, coordinates, velocities, dtA, airHe, n, stream);
 }

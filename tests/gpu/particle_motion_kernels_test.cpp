@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gpu/kernel_particles.h"
@@ -282,6 +283,140 @@ TEST_F(ParticleMotion, CoordinatesMoveAndMeetTheFaces) {
     EXPECT_FLOAT_EQ(mom.x, c.state == 0 ? 2.0f * c.vAfter : 0.0f) << c.what;
     EXPECT_EQ(mom.w, 0.0f) << c.what;
   }
+}
+
+// One velocity step of a small domain: the velocity kernel and the gas-pair
+// collision through the launcher.
+struct VelocityStep {
+  std::vector<float4> x, v, force, flow, workPos, workVel;
+  std::vector<uint32_t> reflected, state, collided;
+  std::vector<int32_t> partner, list;
+  std::vector<float> mass, eint, eintNew, xi, gasKinetic, contKinetic, elastic, damping, friction;
+  std::vector<float> soil;  // four rows of the soil particles (non-uniform soil)
+  int32_t width = 4;
+
+  explicit VelocityStep(uint64_t n)
+      : x(n), v(n), force(n, float4{0, 0, 0, 0}), flow(n, float4{0, 0, 0, 0}), reflected(n, 0u),
+        state(n, 0u), collided(n, 0u), partner(n, -1), list(4 * n, -1), mass(n, 1), eint(n, 0),
+        eintNew(n, -7), xi(n, 0), gasKinetic(n, 0), contKinetic(n, 0), elastic(n, 0),
+        damping(n, 0), friction(n, 0) {}
+
+  void run(const ParticlesParams& p, float dtA, float dtB) {
+    const uint64_t n = x.size();
+    DeviceArray<float4> dx(x), dv(v), dF(force), dU(flow), dWP(x), dWV(v);
+    DeviceArray<uint32_t> dRef(reflected), dState(state), dCol(collided);
+    DeviceArray<int32_t> dPartner(partner), dList(list);
+    DeviceArray<float> dMass(mass), dE(eint), dEN(eintNew), dXi(xi), dGK(gasKinetic);
+    DeviceArray<float> dCK(contKinetic), dEl(elastic), dDa(damping), dFr(friction);
+    DeviceArray<float> zero(std::vector<float>(n, 0.0f));
+    std::vector<float> rows = soil.empty() ? std::vector<float>(4 * n, 0.0f) : soil;
+    DeviceArray<float> dSoil(rows);
+    const uint64_t ns = soil.size() / 4;
+    const particles::VelArrays V{dRef.get(),  dState.get(), dCol.get(), dList.get(), dPartner.get(),
+                                 dMass.get(), dWP.get(),    dWV.get(),  dF.get(),    dU.get()};
+    const particles::GasArrays G{zero.get(), zero.get(), zero.get(), zero.get()};
+    const particles::SoilArrays S{dSoil.get(), dSoil.get() + 3 * ns, dSoil.get() + ns,
+                                  dSoil.get() + 2 * ns};
+    const particles::EnergyArrays E{dEl.get(),  dDa.get(), dFr.get(), nullptr,  nullptr,
+                                    dE.get(),   dEN.get(), dGK.get(), dCK.get(), dXi.get()};
+    DeviceArray<uint32_t> keys(1), idx(1);
+    kernelParticleHash(keys.get(), idx.get(), dx.get(), dState.get(), 0, nullptr, p);
+    kernelParticleApplyVelocity(dx.get(), dv.get(), dtA, dtB, 0, width, n, V, G, S, E, p,
+                                nullptr);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    workPos = dWP.read();
+    workVel = dWV.read();
+    collided = dCol.read();
+    reflected = dRef.read();
+    eintNew = dEN.read();
+    gasKinetic = dGK.read();
+    contKinetic = dCK.read();
+    elastic = dEl.read();
+    damping = dDa.read();
+    friction = dFr.read();
+  }
+};
+
+ParticlesParams soil_params(uint64_t air, uint64_t soil, bool uniform) {
+  ParticlesParams p = gas_params(air, 0);
+  p.numSoil = soil;
+  p.start.sph = air + soil;
+  p.uniformSoil = uniform ? 1 : 0;
+  p.soilStiffness = 1e6f;
+  return p;
+}
+
+TEST_F(ParticleMotion, SoilPairPushesApartAlongTheLineOfCentres) {
+  // k = 1e6, no friction or damping, radii 0.01 at 0.015: overlap 0.005,
+  // force 5000 on each, elastic energy 0.25 * 0.005 * 5000 each; the same
+  // constants per particle give the same.
+  for (bool uniform : {true, false}) {
+    VelocityStep s(2);
+    s.x = {float4{0.5f, 0.5f, 0.5f, 0.01f}, float4{0.5f, 0.515f, 0.5f, 0.01f}};
+    s.v = {float4{0, 0, 0, 1}, float4{0, 0, 0, 1}};
+    s.list = {1, 0, -1, -1, -1, -1, -1, -1};
+    if (!uniform) s.soil = {1e6f, 3e6f, 0, 0, 0, 0, 0, 0};
+    const float dt = 1e-4f;
+    s.run(soil_params(0, 2, uniform), dt, dt);
+    EXPECT_NEAR(s.workVel[0].y, -5000.0f * dt, 1e-4f) << uniform;
+    EXPECT_NEAR(s.workVel[1].y, 5000.0f * dt, 1e-4f) << uniform;
+    EXPECT_EQ(s.workVel[0].x, 0.0f) << uniform;
+    EXPECT_NEAR(s.elastic[0], 6.25f, 1e-3f) << uniform;
+    EXPECT_NEAR(s.elastic[1], 6.25f, 1e-3f) << uniform;
+    EXPECT_EQ(s.damping[0], 0.0f) << uniform;
+    EXPECT_EQ(s.friction[0], 0.0f) << uniform;
+    EXPECT_EQ(s.eintNew[0], 0.0f) << uniform;
+    EXPECT_NEAR(s.contKinetic[0], 0.5f * 0.25f, 1e-4f) << uniform;
+  }
+}
+
+TEST_F(ParticleMotion, FreeFlightWithoutAMutualPartner) {
+  // Gas particle 0 names 1, which names nobody: v + F dt / m.
+  VelocityStep s(2);
+  s.x = {float4{0.45f, 0.5f, 0.5f, 0.1f}, float4{0.6f, 0.5f, 0.5f, 0.1f}};
+  s.v = {float4{1, 0, 0, 2}, float4{-1, 0, 0, 2}};
+  s.mass = {2, 2};
+  s.partner = {1, -1};
+  s.force = {float4{4, 0, 0, 0}, float4{0, 0, 0, 0}};
+  s.eint = {0.3f, 0.0f};
+  s.run(gas_params(2, 0), 0.5f, 0.5f);
+  EXPECT_FLOAT_EQ(s.workVel[0].x, 2.0f);
+  EXPECT_EQ(s.collided[0], 0u);
+  EXPECT_FLOAT_EQ(s.gasKinetic[0], 0.5f * 2.0f * 4.0f);
+  EXPECT_EQ(s.eintNew[0], 0.3f);
+  EXPECT_EQ(s.workPos[0].x, 0.45f);
+}
+
+TEST_F(ParticleMotion, GasMeetsSoilWithTheImpulseOfThePair) {
+  // Air particle 0 (mass 1) hits soil particle 1 (mass 3) head-on: momentum
+  // is kept, both are flagged as collided and reflected.
+  VelocityStep s(2);
+  s.x = {float4{0.45f, 0.5f, 0.5f, 0.05f}, float4{0.6f, 0.5f, 0.5f, 0.2f}};
+  s.v = {float4{2, 0, 0, 1}, float4{0, 0, 0, 3}};
+  s.mass = {1, 3};
+  s.partner = {1, 0};
+  s.run(soil_params(1, 1, true), 1e-3f, 1e-3f);
+  EXPECT_NEAR(s.workVel[0].x * 1.0f + s.workVel[1].x * 3.0f, 2.0f, 1e-5f);
+  EXPECT_LT(s.workVel[0].x, 0.0f);
+  EXPECT_GT(s.workVel[1].x, 0.0f);
+  // Elastic (xi 0, no internal energy): 1 -> -1/2 * 2, 3 -> 1.
+  EXPECT_NEAR(s.workVel[0].x, -1.0f, 1e-5f);
+  EXPECT_NEAR(s.workVel[1].x, 1.0f, 1e-5f);
+  EXPECT_EQ(s.collided, (std::vector<uint32_t>{1u, 1u}));
+  EXPECT_EQ(s.reflected, (std::vector<uint32_t>{1u, 1u}));
+}
+
+TEST_F(ParticleMotion, SphDomainsAreRefused) {
+  ParticlesParams p = gas_params(0, 0);
+  p.numSph = 1;
+  VelocityStep s(1);
+  s.x = {float4{0.5f, 0.5f, 0.5f, 0.1f}};
+  s.v = {float4{0, 0, 0, 1}};
+  testing::internal::CaptureStdout();
+  s.run(p, 1e-3f, 1e-3f);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("SPH"), std::string::npos);
+  EXPECT_TRUE(getPendingTermination());
+  setPendingTermination(false);
 }
 
 }  // namespace
