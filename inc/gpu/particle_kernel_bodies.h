@@ -30,11 +30,19 @@ KESTROM_HD inline bool is_gas(int32_t kind) {
   return kind <= 2;
 }
 
-// The cell of a position, as signed cell coordinates.
+// The cell of a position, held inside the grid: a particle on the upper
+// face of the grid box (the largest coordinate of a bounding box) belongs to
+// the last cell, not (by the remainder of the key) to the first.
+KESTROM_HD inline int clamp_cell(float q, uint32_t cells) {
+  const float c = floorf(q);
+  if (!(c < static_cast<float>(cells))) return static_cast<int>(cells) - 1;
+  return c > 0.0f ? static_cast<int>(c) : 0;
+}
+
 KESTROM_HD inline int3 cell_of(const ParticlesParams& P, float x, float y, float z) {
-  return int3{static_cast<int>(floorf((x - P.gridMin.x) / P.cellSize.x)),
-              static_cast<int>(floorf((y - P.gridMin.y) / P.cellSize.y)),
-              static_cast<int>(floorf((z - P.gridMin.z) / P.cellSize.z))};
+  return int3{clamp_cell((x - P.gridMin.x) / P.cellSize.x, P.cells.x),
+              clamp_cell((y - P.gridMin.y) / P.cellSize.y, P.cells.y),
+              clamp_cell((z - P.gridMin.z) / P.cellSize.z, P.cells.z)};
 }
 
 // Key of a cell, the remainders taken on unsigned values.

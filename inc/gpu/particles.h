@@ -19,6 +19,7 @@
 #include "gpu/cfd_particle_param.h"
 #include "gpu/device_plan.h"
 #include "gpu/gpu_api.h"
+#include "gpu/host_page_locks.h"
 #include "gpu/kernel_particles.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/module_params.h"
@@ -96,6 +97,9 @@ class Particles {
   const uint32_t* deviceCellStart() const { return dCellStart_; }
   uint64_t cellArrayEntries() const { return cellBudget_ + 2; }
   void setLargestRadius(float r) { maxRadius_ = r; }
+  int32_t stepCounter() const { return step_; }
+  bool dynamicGrid() const { return dynamicGrid_; }
+  uint64_t numActiveParticles() const { return activeParticles_; }
 
  private:
   void calculateParticleProperties();
@@ -104,6 +108,23 @@ class Particles {
   void allocateHostMemory(bool real);
   void allocateDeviceMemory(bool real);
   void updateFacePartArrays();
+  // Stages of one step.
+  void setDeviceMemory(const ParticlesPPCollisionParam& p);
+  void calculateSort(const ParticlesPPCollisionParam& p);
+  void calculateDynamicGrid(const int32_t* state, const float* coordinates);
+  void countActiveGas(const int32_t* state, int32_t retention);
+  void calculateCollision(const ParticlesPPCollisionParam& p);
+  void calculateStress();
+  void calculateVelocity();
+  void calculateCoordinate(const ParticlesPPCollisionParam& p);
+  void getDeviceMemory(const ParticlesPPCollisionParam& p);
+  // One queued device-to-host copy of a statistics value.
+  struct MemTransfer {
+    uint64_t count;
+    int32_t size;
+    const void* source;
+    void* destination;
+  };
   bool structureArrays() const { return structure_ != 0 && numPolygons_ > 0; }
   template <class T>
   void allocate(T*& pointer, uint64_t count, int line);
@@ -169,7 +190,7 @@ class Particles {
   float* faceValueHost_ = nullptr;  // 1 per face
   void* results_[4] = {};           // kResultBytes each: air, HE, soil, SPH
   float* partMomentum_[4] = {};     // 4 per part per kind
-  std::vector<void**> pinnedBlocks_;
+  HostPageLocks stepLocks_;  // the step's host arrays, per module and address
 
   // Device arrays (every one freed through deviceBlocks_).
   std::vector<void**> deviceBlocks_;

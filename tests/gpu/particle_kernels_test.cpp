@@ -139,6 +139,9 @@ TEST_F(ParticleKernels, KeysOfActiveAndInactiveParticles) {
   EXPECT_EQ(s.cellStart[25], 4u);
   EXPECT_EQ(s.cellEnd[25], 5u);
   EXPECT_EQ(s.partner[4], -1);
+  // On the upper face of the grid box: the last cell, not the first.
+  const Step top = run_step(p, {gas(4.0f, 3.0f, 2.0f, 0), gas(-0.5f, 0.5f, 0.5f, 0)}, 1e-3f);
+  EXPECT_EQ(top.keys, (std::vector<uint32_t>{23, 0}));
   // Occupied cells hold one particle each.
   for (uint32_t c : {0u, 9u, 14u, 23u}) EXPECT_EQ(s.cellEnd[c] - s.cellStart[c], 1u) << c;
 }

@@ -398,4 +398,186 @@ TEST_F(ParticlesModule, AutomaticSurfaceSwitchesAndTimers) {
   EXPECT_EQ(p.getParticleStructureFlag(), 0);
 }
 
+// Host arrays of one step of a gas or soil domain.
+struct StepArrays {
+  std::vector<int32_t> leak;
+  std::vector<float> coord, velo, force, mass, vthermal, eint;
+  std::vector<double> values = std::vector<double>(13, 0.0);
+  std::vector<double> vectors = std::vector<double>(12, 0.0);
+  std::vector<double> more = std::vector<double>(5, 0.0);
+  double stable = 0.0;
+
+  explicit StepArrays(const Domain& d)
+      : leak(d.leak), coord(d.coord), velo(4 * d.leak.size(), 0.0f),
+        force(4 * d.leak.size(), 0.0f), mass(d.leak.size(), 1.0f),
+        vthermal(d.leak.size(), 0.0f), eint(d.leak.size(), 0.0f) {
+    for (size_t i = 0; i < d.leak.size(); ++i) velo[4 * i + 3] = 1.0f;
+  }
+  ParticlesPPCollisionParam record(double dt, double t) {
+    ParticlesPPCollisionParam r{};
+    r.leak = leak.data();
+    r.coord = coord.data();
+    r.velo = velo.data();
+    r.work = force.data();
+    r.mass = mass.data();
+    r.vthermal = vthermal.data();
+    r.eint = eint.data();
+    for (int k = 0; k < 13; ++k) r.stepValues[k] = &values[k];
+    for (int k = 0; k < 4; ++k) r.stepVectors[k] = &vectors[3 * k];
+    for (int k = 0; k < 5; ++k) r.moreValues[k] = &more[k];
+    r.globalReals = &stable;
+    r.dt = r.globalReal = dt;
+    r.time = t;
+    r.setting1 = r.setting2 = 1e6f;
+    return r;
+  }
+};
+
+TEST_F(ParticlesModule, StepWithoutActiveParticlesIsNotCounted) {
+  Domain d;
+  d.subs = {{100, 3}};
+  d.build();
+  d.leak.assign(3, 1);
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_EQ(p.stepCounter(), -1);
+  EXPECT_EQ(p.numActiveParticles(), 0u);
+}
+
+TEST_F(ParticlesModule, FreeFlightStepClearsTheHostForces) {
+  // One air particle at (5, 5, 1.5), v = (1, 0, 0), mass 2, force (4, 2, 0):
+  // v' = v + dt F / m, x' = x + dt v'. At t = 0 nothing comes back.
+  for (double t : {0.0, 0.01}) {
+    Domain d;
+    d.subs = {{100, 1}};
+    d.build();
+    d.coord = {5.0f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    s.velo = {1.0f, 0.0f, 0.0f, 2.0f};
+    s.mass = {2.0f};
+    s.force = {4.0f, 2.0f, 0.0f, 0.0f};
+    const float dt = 0.01f;
+    p.executeCollision(s.record(dt, t));
+    EXPECT_EQ(p.stepCounter(), 0);
+    EXPECT_EQ(s.force, std::vector<float>(4, 0.0f)) << t;
+    if (t == 0.0) {
+      EXPECT_EQ(s.coord[0], 5.0f);
+      EXPECT_EQ(s.velo[0], 1.0f);
+      continue;
+    }
+    const float vx = 1.0f + dt * 4.0f / 2.0f, vy = dt * 2.0f / 2.0f;
+    EXPECT_FLOAT_EQ(s.velo[0], vx);
+    EXPECT_FLOAT_EQ(s.velo[1], vy);
+    EXPECT_FLOAT_EQ(s.coord[0], 5.0f + dt * vx);
+    EXPECT_FLOAT_EQ(s.coord[1], 5.0f + dt * vy);
+    EXPECT_EQ(s.coord[3], 0.1f);
+    EXPECT_FLOAT_EQ(s.vectors[0], 2.0f * vx);  // air momentum x
+    EXPECT_FLOAT_EQ(s.more[0], std::sqrt(vx * vx + vy * vy));
+    EXPECT_FLOAT_EQ(s.values[1], 0.5f * 2.0f * (vx * vx + vy * vy));
+    EXPECT_FALSE(getPendingTermination());
+  }
+}
+
+TEST_F(ParticlesModule, HeadOnPairCollidesInTheStep) {
+  Domain d;
+  d.subs = {{100, 2}};
+  d.build();
+  d.coord = {4.95f, 5.0f, 1.5f, 0.1f, 5.1f, 5.0f, 1.5f, 0.1f};
+  d.xi = {0.0f, 0.0f};  // no internal energy taken: the velocities swap
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  s.velo = {1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f};
+  s.more[4] = 3.0;
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_EQ(s.velo[0], -1.0f);
+  EXPECT_EQ(s.velo[4], 1.0f);
+  EXPECT_EQ(s.more[4], 4.0);  // half of two collided particles added
+  EXPECT_NEAR(s.vectors[0], 0.0, 1e-6);
+}
+
+TEST_F(ParticlesModule, GasBelowFivePercentStopsTheGasStatistics) {
+  for (int leaked : {95, 96}) {
+    Domain d;
+    d.subs = {{100, 100}};
+    d.build();
+    for (int i = 0; i < 100; ++i) d.coord[4 * i] = 0.05f + 0.09f * i;
+    for (int i = 0; i < leaked; ++i) d.leak[i] = 1;
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    for (int i = 0; i < 100; ++i) s.velo[4 * i + 1] = 1.0f;
+    s.values[0] = s.values[1] = 9.0;
+    p.executeCollision(s.record(1e-3, 1e-3));
+    EXPECT_EQ(p.numActiveGas(), leaked == 96 ? 0u : 5u) << leaked;
+    if (leaked == 96) {
+      EXPECT_EQ(s.values[1], 0.0);
+    } else {
+      EXPECT_GT(s.values[1], 0.0);
+    }
+  }
+}
+
+TEST_F(ParticlesModule, DynamicGridOffAboveSixtyPercentOfTheBox) {
+  struct Case {
+    float spread;
+    bool on;
+  } cases[] = {{0.5f, true}, {9.5f, false}};
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{100, 2}};
+    d.build();
+    d.coord = {0.2f, 0.2f, 0.2f, 0.1f, 0.2f + c.spread, 0.2f + c.spread, 2.8f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    p.executeCollision(s.record(1e-3, 1e-3));
+    EXPECT_EQ(p.dynamicGrid(), c.on) << c.spread;
+    if (c.on) EXPECT_LE(p.hostParams().gridMax.x, 0.2f + c.spread + 1e-5f);
+  }
+}
+
+TEST_F(ParticlesModule, ReflectingAndOpenFaces) {
+  // x-min reflects, z-max (mode 2) is open.
+  Domain d;
+  d.subs = {{100, 2}};
+  d.build();
+  d.coord = {0.01f, 5.0f, 1.5f, 0.005f, 5.0f, 5.0f, 2.99f, 0.005f};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  s.velo = {-2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f, 1.0f};
+  p.executeCollision(s.record(0.01, 0.01));
+  EXPECT_FLOAT_EQ(s.velo[0], 2.0f);
+  EXPECT_NEAR(s.coord[0], 0.01f, 1e-6f);
+  EXPECT_EQ(s.leak[0], 0);
+  EXPECT_EQ(s.leak[1], 1);
+}
+
+TEST_F(ParticlesModule, StructureAndSphStepsAreRefused) {
+  Domain d;
+  d.subs = {{4000, 2}};
+  d.build();
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  testing::internal::CaptureStdout();
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("SPH"));
+  EXPECT_TRUE(getPendingTermination());
+  EXPECT_EQ(p.stepCounter(), -1);
+  setPendingTermination(false);
+}
+
 }  // namespace

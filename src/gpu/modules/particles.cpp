@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_element.h"
+#include "gpu/kernel_reduction.h"
+#include "gpu/particle_motion_bodies.h"
 #include "gpu/poly.h"
 #include "mesh_access.h"
 
@@ -585,6 +588,7 @@ int Particles::setAutoSurfaceCalculation(int automatic, int wait) {
 
 int Particles::releaseMemory() {
   if (!allocated_) return 0;
+  stepLocks_.releaseAll(kTag, __LINE__);
   destroyStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
   sphMaterials_.clear();
   for (void* plain : {static_cast<void*>(partFaceStart_), static_cast<void*>(partFaceEnd_)})
@@ -612,11 +616,311 @@ int Particles::releaseMemory() {
   return 0;
 }
 
-// ---- Step (not yet on the device) ------------------------------------------------------------
+// ---- Step ------------------------------------------------------------------------------------
 
-// placeholder: advances no particles.
-int Particles::executeCollision(ParticlesPPCollisionParam param) {
+namespace {
+
+constexpr int kSetupTimer = 1, kCollisionTimer = 3, kVelocityTimer = 5;
+
+// Statistics record slots (44 floats per kind).
+constexpr int kCollidedSlot = 0, kSpeedSlot = 2, kFlowSlot = 3, kKineticSlot = 4;
+constexpr int kElasticSlot = 5, kFrictionSlot = 6, kDampingSlot = 7, kMomentumSlot = 40;
+
+void wait_device() {
+  __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
+}
+
+}  // namespace
+
+int Particles::executeCollision(ParticlesPPCollisionParam p) {
+  if (n_ == 0) return 0;
+  if (activeParticles_ == 0) {
+    uint64_t active = 0;
+    for (uint64_t i = 0; i < n_; ++i) active += p.leak[i] == 0 ? 1 : 0;
+    if (active == 0) return 0;
+    activeParticles_ = active;
+  }
+  // Structure contact and SPH particles have no device stages yet: the step
+  // stops the run instead of leaving them out.
+  if (structureArrays() || numSph_ > 0) {
+    reportPendingError(structureArrays()
+                           ? " Particle contact with structure faces is not available on the GPU."
+                           : " SPH particles are not available in the GPU particle step.");
+    return 0;
+  }
+  ++step_;
+  dtA_ = static_cast<float>(p.dt);
+  dtB_ = static_cast<float>(p.globalReal);
+  time_ = static_cast<float>(p.time);
+  dt_ = 0.5f * (dtA_ + dtB_);
+  setDeviceMemory(p);
+  calculateSort(p);
+  calculateCollision(p);
+  calculateStress();
+  calculateVelocity();
+  calculateCoordinate(p);
+  getDeviceMemory(p);
+  firstStep_ = false;
   return 0;
+}
+
+void Particles::setDeviceMemory(const ParticlesPPCollisionParam& p) {
+  const uint64_t n = n_;
+  stepLocks_.hold(p.mass, n, sizeof(float), kTag, __LINE__);
+  stepLocks_.hold(p.leak, n, sizeof(int32_t), kTag, __LINE__);
+  for (float* a : {p.velo, p.coord, p.work}) stepLocks_.hold(a, 4 * n, sizeof(float), kTag, __LINE__);
+  stepLocks_.hold(p.eint, n, sizeof(float), kTag, __LINE__);
+  if (firstStep_) {
+    Timer& setup = *timers_[kSetupTimer];
+    setup.startTimer(TimerType::send);
+    float r = 0.0f;
+    for (uint64_t i = 0; i < n; ++i) r = std::max(r, p.coord[4 * i + 3]);
+    maxRadius_ = r;
+    setup.stopTimer(TimerType::send);
+  }
+}
+
+void Particles::countActiveGas(const int32_t* state, int32_t retention) {
+  if (activeGas_ == 0 || retention != 0) return;
+  uint64_t count = numGas_;
+  for (uint64_t i = 0; i < numGas_; ++i) count -= state[i] == 1 ? 1 : 0;
+  activeGas_ = count < numGas_ / 20 ? 0 : count;
+}
+
+void Particles::calculateDynamicGrid(const int32_t* state, const float* coordinates) {
+  if (!dynamicGrid_) return;
+  float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
+  bool any = false;
+  for (uint64_t i = 0; i < n_; ++i) {
+    if (state[i] != 0) continue;
+    any = true;
+    for (int d = 0; d < 3; ++d) {
+      lo[d] = std::min(lo[d], coordinates[4 * i + d]);
+      hi[d] = std::max(hi[d], coordinates[4 * i + d]);
+    }
+  }
+  if (!any) {
+    dynamicGrid_ = false;
+    return;
+  }
+  const float dlo[3] = {domainMin_.x, domainMin_.y, domainMin_.z};
+  const float dhi[3] = {domainMax_.x, domainMax_.y, domainMax_.z};
+  bool inside = true;
+  for (int d = 0; d < 3; ++d) inside = inside && lo[d] >= dlo[d] && hi[d] <= dhi[d];
+  if (!inside) {
+    dynamicGrid_ = false;
+    return;
+  }
+  params_ = constructParams(float3{lo[0], lo[1], lo[2]}, float3{hi[0], hi[1], hi[2]});
+  if (gridVolume_ > 0.6f * domainVolume_) dynamicGrid_ = false;
+}
+
+void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
+  const uint64_t n = n_;
+  const uint64_t cellEntries = cellBudget_ + 2;
+  params_ = constructParams(domainMin_, domainMax_);
+  Timer& setup = *timers_[kSetupTimer];
+  setup.startTimer(TimerType::send);
+  __copyArrayHtoDAsync(n, sizeof(uint32_t), p.leak, dState_, streams_[0], kTag, __LINE__);
+  __copyArrayHtoDAsync(n, sizeof(float4), p.coord, dCoordA_, streams_[0], kTag, __LINE__);
+  __setArrayValueAsync(-1, listLength_, sizeof(int32_t), dList_, streams_[1], kTag, __LINE__);
+  __setArrayValueAsync(-1, n, sizeof(int32_t), dPartner_, streams_[1], kTag, __LINE__);
+  __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, streams_[2], kTag, __LINE__);
+  __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellEnd_, streams_[3], kTag, __LINE__);
+  __setArrayValueAsync(0, n, sizeof(uint32_t), dReflected_, streams_[4], kTag, __LINE__);
+  countActiveGas(p.leak, p.globalInt3);
+  calculateDynamicGrid(p.leak, p.coord);
+  wait_device();
+  setup.stopTimer(TimerType::send);
+  setup.startTimer(TimerType::compute);
+  keyBuffer_.selector = indexBuffer_.selector = 0;
+  kernelParticleHash(keyBuffer_.Current(), indexBuffer_.Current(), dCoordA_, dState_, n,
+                     streams_[0], params_);
+  kernelRadixSortCubPairUint(keyBuffer_, indexBuffer_, cub_, static_cast<int>(n), streams_[0]);
+  __copyArrayHtoDAsync(n, sizeof(float4), p.velo, dVelocity_, streams_[1], kTag, __LINE__);
+  wait_device();
+  kernelParticleReorderDataAndFindCellStart(dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
+                                            keyBuffer_.Current(), indexBuffer_.Current(), dCoordA_,
+                                            dVelocity_, n, cellEntries, streams_[0]);
+  __copyArrayHtoDAsync(n, sizeof(float), p.eint, dEint_, streams_[1], kTag, __LINE__);
+  // The force array in four chunks, each cleared on the host behind its
+  // upload from the zero row.
+  float* dForce = reinterpret_cast<float*>(dForce_);
+  for (int j = 0; j < 4; ++j) {
+    __copyArrayHtoDAsync(n, sizeof(float), p.work + j * n, dForce + j * n, streams_[j + 1], kTag,
+                         __LINE__);
+    __copyArrayDtoHAsync(n, sizeof(float), dZero_, p.work + j * n, streams_[j + 1], kTag,
+                         __LINE__);
+  }
+  if (activeGas_ != 0) {
+    __setArrayValueAsync(0, numGas_, sizeof(float), dFlowEnergy_, streams_[0], kTag, __LINE__);
+    __setArrayValueAsync(0, numGas_, sizeof(float), dVariance_, streams_[0], kTag, __LINE__);
+    kernelParticleFlow(dState_, dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
+                       indexBuffer_.Current(), dFlowVelocity_, dVariance_, dFlowEnergy_, n,
+                       streams_[0]);
+  }
+  wait_device();
+  setup.stopTimer(TimerType::compute);
+}
+
+void Particles::calculateCollision(const ParticlesPPCollisionParam& p) {
+  const uint64_t n = n_;
+  Timer& timer = *timers_[kCollisionTimer];
+  timer.startTimer(TimerType::compute);
+  __setArrayValueAsync(-1, n, sizeof(int32_t), dPartner_, streams_[0], kTag, __LINE__);
+  __setArrayValueAsync(-1, listLength_, sizeof(int32_t), dList_, streams_[0], kTag, __LINE__);
+  kernelParticleCollision(dState_, dReflected_, dCountsCollided_, dList_, dPartner_, dCellStart_,
+                          dt_, dCellEnd_, dWorkPos_, dWorkVel_, indexBuffer_.Current(), n, width_,
+                          corners_[step_ % 8], params_, 0, streams_[0]);
+  __copyArrayHtoDAsync(n, sizeof(float), p.mass, dMass_, streams_[1], kTag, __LINE__);
+  __setArrayValueAsync(0, n, sizeof(float), dEintNew_, streams_[1], kTag, __LINE__);
+  __setArrayValueAsync(0, n, sizeof(uint32_t), dCountsCollided_ + n, streams_[1], kTag, __LINE__);
+  __setArrayValueAsync(0, n, sizeof(uint32_t), dReflected_, streams_[1], kTag, __LINE__);
+  wait_device();
+  timer.stopTimer(TimerType::compute);
+}
+
+void Particles::calculateStress() {
+  const uint64_t n = n_;
+  __copyArrayDtoDAsync(n, sizeof(float4), dCoordA_, dWorkPos_, streams_[0], kTag, __LINE__);
+  __copyArrayDtoDAsync(n, sizeof(float4), dVelocity_, dWorkVel_, streams_[0], kTag, __LINE__);
+  fill(0, dSoilFriction_, numSoil_, __LINE__);
+  fill(0, dContElastic_, numCont_, __LINE__);
+  fill(0, dContDamping_, numCont_, __LINE__);
+  fill(0, dContKinetic_, numCont_, __LINE__);
+  fill(0, dGasKinetic_, numGas_, __LINE__);
+  wait_device();
+}
+
+void Particles::calculateVelocity() {
+  Timer& timer = *timers_[kVelocityTimer];
+  timer.startTimer(TimerType::compute);
+  const uint64_t n = n_, ns = numSoil_;
+  const particles::VelArrays vel{dReflected_, dState_,   dCountsCollided_ + n, dList_,
+                                 dPartner_,   dMass_,    dWorkPos_,            dWorkVel_,
+                                 dForce_,     dFlowVelocity_};
+  const particles::GasArrays gas{dReactant_, dOxygen_, dRelrate_, dThreshold_};
+  const particles::SoilArrays soil{dSoilConst_, dSoilConst_ != nullptr ? dSoilConst_ + 3 * ns : nullptr,
+                                   dSoilConst_ != nullptr ? dSoilConst_ + ns : nullptr,
+                                   dSoilConst_ != nullptr ? dSoilConst_ + 2 * ns : nullptr};
+  const particles::EnergyArrays energy{dContElastic_, dContDamping_, dSoilFriction_,
+                                       dSphEnergyA_,  dSphEnergyB_,  dEint_,
+                                       dEintNew_,     dGasKinetic_,  dContKinetic_,
+                                       dXi_};
+  const int32_t airHe = numAir_ > 0 && numHe_ > 0 ? 1 : 0;
+  kernelParticleApplyVelocity(dCoordA_, dVelocity_, dtA_, dtB_, airHe, width_, n, vel, gas, soil,
+                              energy, params_, streams_[0]);
+  wait_device();
+  timer.stopTimer(TimerType::compute);
+}
+
+void Particles::calculateCoordinate(const ParticlesPPCollisionParam& p) {
+  Timer& timer = *timers_[kUpdateTimer];
+  timer.startTimer(TimerType::compute);
+  const uint64_t n = n_;
+  __copyArrayDtoHAsync(n, sizeof(float), dEintNew_, p.eint, streams_[1], kTag, __LINE__);
+  kernelParticleUpdateCoordinates(dState_, dWorkPos_, dWorkVel_, dSpeed_, n, streams_[0], dt_,
+                                  p.setting1, p.setting2);
+  kernelParticleEnergyMomentum(dState_, dWorkVel_, dForce_, n, streams_[0]);
+  wait_device();
+  timer.stopTimer(TimerType::compute);
+}
+
+void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
+  if (time_ == 0.0f) return;
+  Timer& timer = *timers_[kUpdateTimer];
+  timer.startTimer(TimerType::receive);
+  const uint64_t n = n_;
+  cudaStream_t s1 = streams_[1];
+  __copyArrayDtoHAsync(n, sizeof(float4), dWorkPos_, p.coord, s1, kTag, __LINE__);
+  __copyArrayDtoHAsync(n, sizeof(float4), dWorkVel_, p.velo, s1, kTag, __LINE__);
+  __copyArrayDtoHAsync(n, sizeof(uint32_t), dState_, p.leak, s1, kTag, __LINE__);
+  if (numGas_ > 0 && p.vthermal != nullptr)
+    __copyArrayDtoHAsync(numGas_, sizeof(float), dVariance_, p.vthermal, s1, kTag, __LINE__);
+  if (numAir_ > 0 && numHe_ > 0) {
+    if (p.reactant != nullptr)
+      __copyArrayDtoHAsync(numGas_, sizeof(float), dReactant_, p.reactant, s1, kTag, __LINE__);
+    if (p.oxygen != nullptr)
+      __copyArrayDtoHAsync(numGas_, sizeof(float), dOxygen_, p.oxygen, s1, kTag, __LINE__);
+  }
+  float* rec[4];
+  for (int k = 0; k < 4; ++k) {
+    rec[k] = static_cast<float*>(results_[k]);
+    std::fill_n(rec[k], kResultBytes / sizeof(float), 0.0f);
+  }
+  std::vector<MemTransfer> queue;
+  cudaStream_t s0 = streams_[0];
+  const auto queued = [&](const void* result, int32_t size, uint64_t count, float* slot) {
+    if (result != nullptr) queue.push_back({count, size, result, slot});
+  };
+  const auto sum = [&](const float* a, uint64_t count, float* slot) {
+    if (a != nullptr && count > 0)
+      queued(kernelReductionCubFloatAddAsync(a, cub_, static_cast<int>(count), s0), 4, 1, slot);
+  };
+  const auto largest = [&](const float* a, uint64_t count, float* slot) {
+    if (a != nullptr && count > 0)
+      queued(kernelReductionCubFloatMaxAsync(a, cub_, static_cast<int>(count), s0), 4, 1, slot);
+  };
+  if (numGas_ > 0)
+    queued(kernelReductionCubUintAddAsync(dCountsCollided_ + n, cub_, static_cast<int>(n), s0), 4,
+           1, rec[0] + kCollidedSlot);
+  const uint64_t starts[4] = {start_.air, start_.he, start_.soil, start_.sph};
+  const uint64_t counts[4] = {numAir_, numHe_, numSoil_, numSph_};
+  const int32_t retention = p.globalInt3;
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] == 0) continue;
+    const uint64_t a = starts[k], c = counts[k];
+    queued(kernelReductionCubFloat4AddAsync(dForce_ + a, cub_, static_cast<int>(c), s0), 16, 1,
+           rec[k] + kMomentumSlot);
+    largest(dSpeed_ + a, c, rec[k] + kSpeedSlot);
+    if (k <= 1 && (activeGas_ != 0 || (k == 1 && retention == 1))) {
+      sum(dFlowEnergy_ + a, c, rec[k] + kFlowSlot);
+      sum(dGasKinetic_ + a, c, rec[k] + kKineticSlot);
+    }
+    if (k == 2) {
+      const uint64_t cont = a - start_.soil;
+      sum(dContElastic_ + cont, c, rec[k] + kElasticSlot);
+      sum(dContKinetic_ + cont, c, rec[k] + kKineticSlot);
+      sum(dSoilFriction_, c, rec[k] + kFrictionSlot);
+      sum(dContDamping_ + cont, c, rec[k] + kDampingSlot);
+    }
+  }
+  __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(s1), kTag, __LINE__);
+  for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+    __copyArrayDtoHAsync(it->count, it->size, it->source, it->destination, s0, kTag, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
+  const auto put = [](double* word, double value) {
+    if (word != nullptr) *word = value;
+  };
+  const auto add = [](double* word, double value) {
+    if (word != nullptr) *word += value;
+  };
+  double* const* w = p.stepValues;  // words 23 ... 35
+  const bool airStats = activeGas_ != 0;
+  const bool heStats = activeGas_ != 0 || retention == 1;
+  put(w[0], airStats ? rec[0][kFlowSlot] : 0.0);
+  put(w[1], airStats ? rec[0][kKineticSlot] : 0.0);
+  put(w[2], heStats ? rec[1][kFlowSlot] : 0.0);
+  put(w[3], heStats ? rec[1][kKineticSlot] : 0.0);
+  if (numSoil_ > 0) {
+    add(w[4], rec[2][kFrictionSlot]);
+    add(w[5], rec[2][kDampingSlot]);
+    put(w[6], rec[2][kElasticSlot]);
+    put(w[7], rec[2][kKineticSlot]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (counts[k] == 0) continue;
+    double* m = p.stepVectors[k];
+    if (m != nullptr)
+      for (int c = 0; c < 3; ++c) m[c] = rec[k][kMomentumSlot + c];
+    put(p.moreValues[k], rec[k][kSpeedSlot]);
+  }
+  uint32_t collided = 0;
+  std::memcpy(&collided, rec[0] + kCollidedSlot, sizeof(collided));
+  if (numGas_ > 0) add(p.moreValues[4], 0.5 * collided);
+  wait_device();
+  timer.stopTimer(TimerType::receive);
 }
 
 // placeholder: computes no surface data; the output array is left as it is.
