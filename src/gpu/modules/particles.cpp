@@ -374,8 +374,9 @@ void Particles::allocateDeviceMemory(bool real) {
       allocate(dFacePartValue_[b], faces, __LINE__);
     }
     allocate(dFacePosition_, faces, __LINE__);
-    allocate(dPartStart_, static_cast<uint64_t>(numModelParts_), __LINE__);
-    allocate(dPartEnd_, static_cast<uint64_t>(numModelParts_), __LINE__);
+    // One spare run past the parts: faces without a known part.
+    allocate(dPartStart_, static_cast<uint64_t>(numModelParts_) + 1, __LINE__);
+    allocate(dPartEnd_, static_cast<uint64_t>(numModelParts_) + 1, __LINE__);
   }
   allocate(dCountsCollided_, 2 * n, __LINE__);
   allocate(dPartner_, n, __LINE__);
@@ -520,12 +521,14 @@ int Particles::setDeviceMemoryInit(Poly* polygons, double* deviceForce) {
 }
 
 // Faces sorted by part: every face's part (0-based) as the key, the face
-// (0-based) as the value; each part's run is downloaded to the host.
+// (0-based) as the value; each part's run is downloaded to the host. A face
+// whose part is not one of the model's parts is keyed past the last part,
+// into the spare run, instead of indexing outside the part tables.
 void Particles::updateFacePartArrays() {
   const uint64_t faces = numFaces_, parts = numModelParts_;
   fill(0, dFace16_, 16 * faces, __LINE__);
-  fill(0, dPartStart_, parts, __LINE__);
-  fill(0, dPartEnd_, parts, __LINE__);
+  fill(0, dPartStart_, parts + 1, __LINE__);
+  fill(0, dPartEnd_, parts + 1, __LINE__);
   if (parts > 0) {
     std::fill_n(partFaceStart_, parts, 0u);
     std::fill_n(partFaceEnd_, parts, 0u);
@@ -534,7 +537,7 @@ void Particles::updateFacePartArrays() {
   for (int32_t f = 1; f <= numFaces_; ++f) {
     int32_t part = 0;
     get_face_part_(f, part);
-    facePartKey_[f - 1] = part - 1;
+    facePartKey_[f - 1] = part >= 1 && part <= numModelParts_ ? part - 1 : numModelParts_;
     facePartValue_[f - 1] = f - 1;
   }
   upload(reinterpret_cast<const uint32_t*>(facePartKey_), dFacePartKey_[0], faces, __LINE__);
@@ -543,9 +546,9 @@ void Particles::updateFacePartArrays() {
   devlib::DoubleBuffer<uint32_t> values(dFacePartValue_[0], dFacePartValue_[1]);
   kernelRadixSortCubPairUint(keys, values, cub_, static_cast<int>(faces), nullptr);
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
+  kernelForcesFindNodeStart(dPartStart_, dPartEnd_, keys.Current(), values.Current(),
+                            dFacePosition_, faces);
   if (parts > 0) {
-    kernelForcesFindNodeStart(dPartStart_, dPartEnd_, keys.Current(), values.Current(),
-                              dFacePosition_, faces);
     __copyArrayDtoH(parts, sizeof(uint32_t), dPartStart_, partFaceStart_, kTag, __LINE__);
     __copyArrayDtoH(parts, sizeof(uint32_t), dPartEnd_, partFaceEnd_, kTag, __LINE__);
   }
