@@ -398,10 +398,10 @@ TEST_F(KestromSolverElementsTest, ModuleCreateEntriesPlaceTheirModules) {
   gpu_allocate_set_memory_();
   const std::string usage = log();
   // The contact module's arrays and sort pool in one 2 MB unit, its points'
-  // in another.
+  // in another; the particle module's few arrays in one unit.
   EXPECT_NE(usage.find("  Polygon:                    2 MB [device 0]\n"
                        "  Contact:                    4 MB [device 0]\n"
-                       "  Particles:                  0 MB [device 0]\n"),
+                       "  Particles:                  2 MB [device 0]\n"),
             std::string::npos)
       << usage;
   gpu_destroy_();

@@ -1,0 +1,238 @@
+// Particle grid hash, reorder and cell ranges, collision search, gas flow,
+// gas-pair collision, coordinate and momentum kernels with their launchers.
+// The per-thread work is in inc/gpu/particle_kernel_bodies.h and
+// inc/gpu/particle_motion_bodies.h; the wrappers pass the constant block in.
+#include "device/device.h"
+#include "gpu/kernel_particles.h"
+#include "gpu/gpu_api.h"
+#include "gpu/launcher.h"
+#include "gpu/particle_kernel_bodies.h"
+#include "gpu/particle_motion_bodies.h"
+
+namespace {
+constexpr const char* kTag = "cuda_src/kernel_particles";
+}
+
+namespace particles {
+
+// The parameter block of the last hash launch.
+__constant__ ParticlesParams dp_params;
+
+__global__ void kernel_calculate_hash(uint32_t* keys, uint32_t* indices, const float4* coordinates,
+                                      const uint32_t* state, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n) calculate_hash_body(dp_params, i, keys, indices, coordinates, state);
+}
+
+__global__ void kernel_reorder_cell_start(uint32_t* cellStart, uint32_t* cellEnd,
+                                          float4* sortedPos, float4* sortedVel,
+                                          const uint32_t* keys, const uint32_t* indices,
+                                          const float4* oldPos, const float4* oldVel, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  reorder_cell_start_body(i, n, cellStart, cellEnd, sortedPos, sortedVel, keys, indices, oldPos,
+                          oldVel);
+}
+
+template <int Mode, bool StoreCounts>
+__global__ void kernel_collision(CollisionArrays arrays, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n) collision_body<Mode, StoreCounts>(dp_params, arrays, i);
+}
+
+__global__ void kernel_flow(const uint32_t* state, const uint32_t* cellStart,
+                            const uint32_t* cellEnd, const float4* sortedPos,
+                            const float4* sortedVel, const uint32_t* indices, float4* flowVelocity,
+                            float* variance, float* flowEnergy, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  flow_body(dp_params, i, state, cellStart, cellEnd, sortedPos, sortedVel, indices, flowVelocity,
+            variance, flowEnergy);
+}
+
+__global__ void kernel_vel_gas(VelArrays vel, GasArrays gas, EnergyArrays energy,
+                               const float4* coordinates, const float4* velocities, float dtA,
+                               int32_t airHe, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  vel_gas_body(dp_params, i, vel, gas, energy, coordinates, velocities, dtA, airHe);
+}
+
+template <int Mask, int Uniform>
+__global__ void kernel_vel_mix(VelArrays vel, GasArrays gas, SoilArrays soil, EnergyArrays energy,
+                               const float4* coordinates, const float4* velocities, float dtA,
+                               float dtB, int32_t airHe, int32_t width, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  vel_mix_body<Mask, Uniform>(dp_params, i, n, width, vel, gas, soil, energy, coordinates,
+                              velocities, dtA, dtB, airHe);
+}
+
+template <int Mask, int Uniform>
+void launch_vel_mix(const VelArrays& vel, const GasArrays& gas, const SoilArrays& soil,
+                    const EnergyArrays& energy, const float4* coordinates,
+                    const float4* velocities, float dtA, float dtB, int32_t airHe, int32_t width,
+                    uint64_t n, cudaStream_t stream, int line) {
+  for (auto* kernel : {&kernel_vel_mix<1, 0>, &kernel_vel_mix<1, 1>, &kernel_vel_mix<2, 0>,
+                       &kernel_vel_mix<2, 1>, &kernel_vel_mix<3, 0>, &kernel_vel_mix<3, 1>})
+    __gpuErrorCheck(cudaFuncSetCacheConfig(kernel, cudaFuncCachePreferShared), kTag, line);
+  launch::run<kernel_vel_mix<Mask, Uniform>>({"kernel_vel_mix", kTag, line}, n, kVelocityBlock,
+                                             stream, vel, gas, soil, energy, coordinates,
+                                             velocities, dtA, dtB, airHe, width, n);
+}
+
+__global__ void kernel_update_coord(uint32_t* state, float4* positions, float4* velocities,
+                                    float* speed, float dt, uint64_t n, float limitContinuum,
+                                    float limitGas) {
+  KESTROM_THREAD_INDEX(i, n)
+  update_coord_body(dp_params, i, state, positions, velocities, speed, dt, limitContinuum,
+                    limitGas);
+}
+
+__global__ void kernel_energy_momentum(const uint32_t* state, const float4* velocities,
+                                       float4* momentum, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n) energy_momentum_body(i, state, velocities, momentum);
+}
+
+// The shared-memory preference for the four kernels of a mode, then the
+// launch of the one asked for.
+template <int Mode>
+void launch_collision(const CollisionArrays& arrays, uint64_t n, bool storeCounts,
+                      cudaStream_t stream, int line) {
+  for (auto* kernel : {&kernel_collision<Mode, false>, &kernel_collision<Mode, true>})
+    __gpuErrorCheck(cudaFuncSetCacheConfig(kernel, cudaFuncCachePreferShared), kTag, line);
+  const launch::Site site{"kernel_collision", kTag, line};
+  if (storeCounts) {
+    launch::run<kernel_collision<Mode, true>>(site, n, kCollisionBlock, stream, arrays, n);
+  } else {
+    launch::run<kernel_collision<Mode, false>>(site, n, kCollisionBlock, stream, arrays, n);
+  }
+}
+
+}  // namespace particles
+
+using namespace particles;
+
+int particleCollisionMode(const ParticlesParams& params) {
+  const bool gas = params.numAir + params.numHe > 0;
+  const bool soil = params.numSoil > 0, sph = params.numSph > 0;
+  if (gas && !soil && !sph) return 1;
+  if (soil && !gas && !sph) return 2;
+  if (sph && !gas && !soil) return 3;
+  return 0;
+}
+
+void kernelParticleHash(uint32_t* keys, uint32_t* indices, const float4* coordinates,
+                        const uint32_t* state, uint64_t n, cudaStream_t stream,
+                        const ParticlesParams& params) {
+  __gpuErrorCheck(launch::copy_record(dp_params, params, stream), kTag, __LINE__);
+  launch::run<kernel_calculate_hash>({"kernel_calculate_hash", kTag, __LINE__}, n, kHashBlock,
+                                     stream, keys, indices, coordinates, state, n);
+}
+
+void kernelParticleReorderDataAndFindCellStart(uint32_t* cellStart, uint32_t* cellEnd,
+                                               float4* sortedPos, float4* sortedVel,
+                                               const uint32_t* keys, const uint32_t* indices,
+                                               const float4* oldPos, const float4* oldVel,
+                                               uint64_t n, uint64_t /*cells*/,
+                                               cudaStream_t stream) {
+  launch::run<kernel_reorder_cell_start>({"kernel_reorder_cell_start", kTag, __LINE__}, n,
+                                         kReorderBlock, stream, cellStart, cellEnd, sortedPos,
+                                         sortedVel, keys, indices, oldPos, oldVel, n);
+}
+
+void kernelParticleCollision(const uint32_t* state, const uint32_t* reflected, uint32_t* counts,
+                             int32_t* list, int32_t* partner, const uint32_t* cellStart, float dt,
+                             const uint32_t* cellEnd, const float4* sortedPos,
+                             const float4* sortedVel, const uint32_t* indices, uint64_t n,
+                             int32_t width, int3 direction, const ParticlesParams& params,
+                             int storeCounts, cudaStream_t stream) {
+  const CollisionArrays arrays{state,    reflected, counts,    list,    partner,
+                               cellStart, cellEnd,  sortedPos, sortedVel, indices,
+                               n,        width,     dt,        direction};
+  const bool store = storeCounts != 0;
+  switch (particleCollisionMode(params)) {
+    case 1:
+      launch_collision<1>(arrays, n, store, stream, __LINE__);
+      break;
+    case 2:
+      launch_collision<2>(arrays, n, store, stream, __LINE__);
+      break;
+    case 3:
+      launch_collision<3>(arrays, n, store, stream, __LINE__);
+      break;
+    default:
+      launch_collision<0>(arrays, n, store, stream, __LINE__);
+      break;
+  }
+}
+
+void kernelParticleFlow(const uint32_t* state, const uint32_t* cellStart, const uint32_t* cellEnd,
+                        const float4* sortedPos, const float4* sortedVel, const uint32_t* indices,
+                        float4* flowVelocity, float* variance, float* flowEnergy, uint64_t n,
+                        cudaStream_t stream) {
+  launch::run<kernel_flow>({"kernel_flow", kTag, __LINE__}, n, kFlowBlock, stream, state,
+                           cellStart, cellEnd, sortedPos, sortedVel, indices, flowVelocity,
+                           variance, flowEnergy, n);
+}
+
+void kernelParticleVelocityGas(const VelArrays& vel, const GasArrays& gas,
+                               const EnergyArrays& energy, const float4* coordinates,
+                               const float4* velocities, float dtA, int32_t airHe, uint64_t n,
+                               cudaStream_t stream) {
+  launch::run<kernel_vel_gas>({"kernel_vel_gas", kTag, __LINE__}, n, kVelocityBlock, stream, vel,
+                              gas, energy, coordinates, velocities, dtA, airHe, n);
+}
+
+void kernelParticleUpdateCoordinates(uint32_t* state, float4* positions, float4* velocities,
+                                     float* speed, uint64_t n, cudaStream_t stream, float dt,
+                                     float speedLimitContinuum, float speedLimitGas) {
+  if (n > 0) __setArrayValueAsync(0, n, sizeof(float), speed, stream, kTag, __LINE__);
+  launch::run<kernel_update_coord>({"kernel_update_coord", kTag, __LINE__}, n, kCoordinateBlock,
+                                   stream, state, positions, velocities, speed, dt, n,
+                                   speedLimitContinuum, speedLimitGas);
+}
+
+void kernelParticleEnergyMomentum(const uint32_t* state, const float4* velocities,
+                                  float4* momentum, uint64_t n, cudaStream_t stream) {
+  if (n > 0) __setArrayValueAsync(0, n, sizeof(float4), momentum, stream, kTag, __LINE__);
+  launch::run<kernel_energy_momentum>({"kernel_energy_momentum", kTag, __LINE__}, n,
+                                      kMomentumBlock, stream, state, velocities, momentum, n);
+}
+
+void kernelParticleApplyVelocity(const float4* coordinates, const float4* velocities, float dtA,
+                                 float dtB, int32_t airHe, int32_t width, uint64_t n,
+                                 const VelArrays& vel, const GasArrays& gas,
+                                 const SoilArrays& soil, const EnergyArrays& energy,
+                                 const ParticlesParams& params, cudaStream_t stream) {
+  const int mask = velocity_mask(params);
+  const bool uniform = params.uniformSoil == 1;
+  switch (mask * 2 + (uniform ? 1 : 0)) {
+    case 0:
+    case 1:
+      return;
+    case 2:
+      launch_vel_mix<1, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 3:
+      launch_vel_mix<1, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 4:
+      launch_vel_mix<2, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 5:
+      launch_vel_mix<2, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 6:
+      launch_vel_mix<3, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    case 7:
+      launch_vel_mix<3, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
+                           n, stream, __LINE__);
+      break;
+    default:
+      reportPendingError(" SPH particles are not available in the GPU particle step.");
+      return;
+  }
+  if ((mask & kMaskGas) != 0)
+    kernelParticleVelocityGas(vel, gas, energy, coordinates, velocities, dtA, airHe, n, stream);
+}

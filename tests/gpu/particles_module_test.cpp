@@ -1,0 +1,583 @@
+// The particle module on the host device: kinds by sub-part code, the
+// sub-part limits, the grid of the parameter block under a cell budget and
+// for flat boxes, the soil and SPH property checks, the memory plan, the
+// first upload, the hand-over record to the gas module and the release.
+#include "gpu/particles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/device_test_support.h"
+#include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
+#include "gpu/gpu_flags.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// A particle domain: sub parts (code, count, collision groups), then the
+// per-particle arrays sized by the total.
+struct Domain {
+  struct Sub {
+    int32_t code;
+    int32_t count;
+    int32_t groups = 0;
+  };
+  std::vector<Sub> subs;
+  std::vector<int32_t> ipart, isph, leak;
+  std::vector<float> coord, xi, soil, sph;
+  std::vector<double> mat = std::vector<double>(400, 0.0);
+  float box[6] = {0, 0, 0, 10, 10, 3};
+  int32_t faces[6] = {1, 1, 1, 1, 1, 2};
+  int32_t width = 4;
+
+  int32_t total() const {
+    int32_t n = 0;
+    for (const Sub& s : subs) n += s.count;
+    return n;
+  }
+  int32_t count_of(int lo, int hi) const {
+    int32_t n = 0;
+    for (const Sub& s : subs)
+      if (s.code >= lo && s.code < hi) n += s.count;
+    return n;
+  }
+  // Per-particle arrays: particles on a line in the box, radius 0.5; soil
+  // constants (1e6, 0.3, 0.1, 2) for every soil particle; SPH sub parts
+  // of material 1 with smoothing length 0.4 + 0.1 k.
+  void build() {
+    const int32_t n = total();
+    ipart.clear();
+    isph.clear();
+    int32_t sphFirst = 1, sphParts = 0;
+    for (const Sub& s : subs) {
+      std::vector<int32_t> rec(10, 0);
+      rec[0] = s.code;
+      rec[1] = s.count;
+      rec[5] = s.groups;
+      ipart.insert(ipart.end(), rec.begin(), rec.end());
+      if (s.code >= 4000 && s.code < 5000) {
+        std::vector<int32_t> r(100, 0);
+        r[0] = 1;
+        r[1] = 8;
+        r[2] = sphFirst;
+        r[3] = sphFirst + s.count - 1;
+        r[4] = 1;
+        isph.insert(isph.end(), r.begin(), r.end());
+        sphFirst += s.count;
+        ++sphParts;
+      }
+    }
+    leak.assign(n, 0);
+    coord.clear();
+    for (int32_t i = 0; i < n; ++i) {
+      for (float v : {0.01f * i, 1.0f, 1.0f, 0.5f}) coord.push_back(v);
+    }
+    xi.assign(n, 1.5f);
+    const int32_t ns = count_of(3000, 4000);
+    soil.clear();
+    for (float c : {1e6f, 0.3f, 0.1f, 2.0f}) soil.insert(soil.end(), ns, c);
+    const int32_t nsph = count_of(4000, 5000);
+    sph.assign(3 * nsph, 0.0f);
+    int32_t first = 0, k = 0;
+    for (const Sub& s : subs) {
+      if (s.code < 4000 || s.code >= 5000) continue;
+      for (int32_t j = first; j < first + s.count; ++j) {
+        sph[j] = 7.0f;
+        sph[nsph + j] = 0.4f + 0.1f * k;
+        sph[2 * nsph + j] = 1000.0f;
+      }
+      first += s.count;
+      ++k;
+    }
+    mat[0] = 1000.0;  // reference density
+    mat[2] = 2.5;     // fluid value
+    mat[42] = 0.0;
+  }
+  ParticlesInitParam record() {
+    ParticlesInitParam r{};
+    r.domainSetting = 0;
+    r.numParticles = total();
+    r.domainLevel = width;
+    r.domainReal = 2.0f;
+    r.smallReals = box;
+    r.smallInts = faces;
+    r.domainCountSum = static_cast<int32_t>(subs.size());
+    r.ipart = ipart.data();
+    r.isph = isph.empty() ? nullptr : isph.data();
+    r.matParm = mat.data();
+    r.leak = leak.data();
+    r.coord = coord.data();
+    r.xi = xi.data();
+    r.cmatSoil = soil.empty() ? nullptr : soil.data();
+    r.cmatSph = sph.empty() ? nullptr : sph.data();
+    return r;
+  }
+};
+
+class ParticlesModule : public HostDeviceTest {
+ protected:
+  void SetUp() override {
+    HostDeviceTest::SetUp();
+    gpu_api::resetForTesting();
+    setPendingTermination(false);
+    debug_flags::setBits(0);
+    setGPUFilePath("");
+  }
+  void TearDown() override {
+    setPendingTermination(false);
+    gpu_api::resetForTesting();
+    HostDeviceTest::TearDown();
+  }
+  template <class T>
+  static std::vector<T> read(const T* device, uint64_t n) {
+    std::vector<T> v(n);
+    EXPECT_EQ(cudaMemcpy(v.data(), device, n * sizeof(T), cudaMemcpyDeviceToHost), cudaSuccess);
+    return v;
+  }
+};
+
+TEST_F(ParticlesModule, SubPartCodesCountIntoKinds) {
+  Domain d;
+  d.subs = {{100, 3}, {2500, 4}, {3500, 5}, {5000, 2}, {1999, 1}};
+  d.build();
+  Particles p(d.record(), 0, 0, "gpu.info");
+  EXPECT_EQ(p.numAir(), 4u);
+  EXPECT_EQ(p.numHe(), 4u);
+  EXPECT_EQ(p.numSoil(), 5u);
+  EXPECT_EQ(p.numSph(), 0u);
+  EXPECT_EQ(p.numActiveGas(), 8u);
+  // The code 5000 adds to the running count but to no kind.
+  EXPECT_EQ(p.cumulativeCounts(), (std::vector<uint32_t>{3, 7, 12, 14, 15}));
+  EXPECT_EQ(p.startIndex().he, 4u);
+  EXPECT_EQ(p.startIndex().soil, 8u);
+  EXPECT_EQ(p.startIndex().sph, 13u);
+  // With HE particles the cell budget is ten per particle.
+  EXPECT_EQ(p.cellBudget(), 150u);
+  const int3 first = p.cornerDirections()[0], third = p.cornerDirections()[2],
+             last = p.cornerDirections()[7];
+  EXPECT_EQ((std::vector<int>{first.x, first.y, first.z, third.x, third.y, third.z, last.x,
+                              last.y, last.z}),
+            (std::vector<int>{1, 1, 1, -1, -1, 1, -1, 1, -1}));
+}
+
+TEST_F(ParticlesModule, SubPartLimitsReportThroughTheErrorRoute) {
+  struct Case {
+    const char* what;
+    int air, sph;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"30 sub parts", 30, 0, nullptr},
+      {"31 sub parts", 31, 0, " Number of sub parts exceeds the GPU limit."},
+      {"30 SPH sub parts", 0, 30, nullptr},
+      {"31 SPH sub parts", 0, 31, " Number of SPH sub parts exceeds the GPU limit."},
+      {"31 sub parts of which 30 SPH", 1, 30, " Number of sub parts exceeds the GPU limit."},
+  };
+  for (const Case& c : cases) {
+    setPendingTermination(false);
+    Domain d;
+    for (int k = 0; k < c.air; ++k) d.subs.push_back({100, 2});
+    for (int k = 0; k < c.sph; ++k) d.subs.push_back({4000, 2});
+    d.build();
+    Particles p(d.record(), 0, 0, "gpu.info");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const ParticlesParams params = p.constructParams(float3{0, 0, 0}, float3{1, 1, 1});
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(getPendingTermination(), c.message != nullptr) << c.what;
+    if (c.message != nullptr) {
+      EXPECT_THAT(err, HasSubstr(c.message)) << c.what;
+      EXPECT_THAT(err, HasSubstr("support page")) << c.what;
+      EXPECT_THAT(out, HasSubstr(c.message)) << c.what;
+      EXPECT_EQ(params.cumulative[0], 0u) << c.what;
+    } else {
+      EXPECT_EQ(err, "") << c.what;
+      EXPECT_EQ(params.cumulative[29], static_cast<uint32_t>(2 * (c.air + c.sph))) << c.what;
+    }
+  }
+  setPendingTermination(false);
+}
+
+TEST_F(ParticlesModule, CellBudgetShrinksTheGrid) {
+  // Air only, radius 0.5: cell size 1 over a box of 10 x 10 x 3.
+  struct Case {
+    int32_t budget;
+    uint3 cells;
+    float3 size;
+  } cases[] = {
+      {200, {8, 8, 2}, {1.25f, 1.25f, 1.5f}},
+      {300, {10, 10, 3}, {1.0f, 1.0f, 1.0f}},
+      {1, {1, 1, 1}, {10.0f, 10.0f, 3.0f}},
+  };
+  for (const auto& c : cases) {
+    Domain d;
+    d.subs = {{100, c.budget}};
+    d.build();
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.setLargestRadius(0.5f);
+    const ParticlesParams b = p.constructParams(float3{0, 0, 0}, float3{10, 10, 3});
+    EXPECT_EQ(b.cells.x, c.cells.x) << c.budget;
+    EXPECT_EQ(b.cells.y, c.cells.y) << c.budget;
+    EXPECT_EQ(b.cells.z, c.cells.z) << c.budget;
+    EXPECT_FLOAT_EQ(b.cellSize.x, c.size.x) << c.budget;
+    EXPECT_FLOAT_EQ(b.cellSize.y, c.size.y) << c.budget;
+    EXPECT_FLOAT_EQ(b.cellSize.z, c.size.z) << c.budget;
+    EXPECT_FLOAT_EQ(b.cellVolume, c.size.x * c.size.y * c.size.z) << c.budget;
+    EXPECT_EQ(b.faceModes[5], 2);
+    EXPECT_FLOAT_EQ(b.domainMax.x, 10.0f);
+  }
+}
+
+TEST_F(ParticlesModule, FlatBoxesGetCellsOfTheCellSize) {
+  // Particles in one plane (extent 0 in z), and a box before any radius is
+  // known: finite cells, none of size 0.
+  Domain d;
+  d.subs = {{100, 1000}};
+  d.build();
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.setLargestRadius(0.5f);
+  ParticlesParams b = p.constructParams(float3{0, 0, 2}, float3{10, 10, 2});
+  EXPECT_EQ(b.cells.z, 1u);
+  EXPECT_FLOAT_EQ(b.cellSize.z, 1.0f);
+  EXPECT_EQ(b.cells.x, 10u);
+  p.setLargestRadius(0.0f);
+  for (float3 hi : {float3{10, 10, 3}, float3{0, 0, 0}}) {
+    b = p.constructParams(float3{0, 0, 0}, hi);
+    for (float s : {b.cellSize.x, b.cellSize.y, b.cellSize.z}) {
+      EXPECT_TRUE(std::isfinite(s) && s > 0.0f) << s;
+    }
+    EXPECT_LE(uint64_t{b.cells.x} * b.cells.y * b.cells.z, p.cellBudget());
+  }
+}
+
+TEST_F(ParticlesModule, SoilConstantsUniformOrUploadedPerParticle) {
+  struct Case {
+    const char* what;
+    int row;        // row changed at soil particle 2, -1 none
+    bool inactive;  // that particle has left the domain
+    bool uniform;
+  } cases[] = {
+      {"all equal", -1, false, true},
+      {"one friction coefficient differs", 1, false, false},
+      {"one stiffness differs", 0, false, false},
+      {"the differing particle is inactive", 1, true, true},
+  };
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{100, 2}, {3000, 4}};
+    d.build();
+    const int32_t ns = 4;
+    if (c.row >= 0) d.soil[c.row * ns + 2] *= 2.0f;
+    if (c.inactive) d.leak[2 + 2] = 1;
+    Particles p(d.record(), 0, 0, "gpu.info");
+    EXPECT_EQ(p.uniformSoil(), c.uniform ? 1 : 0) << c.what;
+    EXPECT_FLOAT_EQ(p.uniformSoilConstants()[2], 0.1f) << c.what;
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    if (c.uniform) {
+      EXPECT_EQ(p.deviceSoilConstants(), nullptr) << c.what;
+      EXPECT_EQ(p.hostParams().uniformSoil, 1);
+      EXPECT_FLOAT_EQ(p.hostParams().soilFriction, 0.3f);
+    } else {
+      ASSERT_NE(p.deviceSoilConstants(), nullptr) << c.what;
+      EXPECT_EQ(read(p.deviceSoilConstants(), 4 * ns), d.soil) << c.what;
+    }
+    p.releaseMemory();
+  }
+}
+
+TEST_F(ParticlesModule, SphSubPartRecords) {
+  Domain d;
+  d.subs = {{100, 2}, {4000, 3}, {4100, 5}};
+  d.build();
+  Particles p(d.record(), 0, 0, "gpu.info");
+  EXPECT_EQ(p.numSph(), 8u);
+  EXPECT_EQ(p.numSphParts(), 2u);
+  ASSERT_EQ(p.sphMaterials().size(), 2u);
+  EXPECT_EQ(p.sphMaterials()[1].start, 3);
+  EXPECT_EQ(p.sphMaterials()[1].count, 5);
+  EXPECT_EQ(p.sphMaterials()[1].material, 0);
+  EXPECT_DOUBLE_EQ(p.sphMaterials()[1].parameters[0], 1000.0);
+  EXPECT_FLOAT_EQ(p.largestSmoothingLength(), 0.5f);
+  const ParticlesParams b = p.constructParams(float3{0, 0, 0}, float3{1, 1, 1});
+  EXPECT_EQ(b.sph[1].start, 3);
+  EXPECT_EQ(b.sph[1].type, 8);
+  EXPECT_FLOAT_EQ(b.sph[1].density, 1000.0f);
+  EXPECT_FLOAT_EQ(b.sph[1].fluid, 2.5f);
+  EXPECT_FLOAT_EQ(b.sph[1].h, 0.5f);
+  EXPECT_FLOAT_EQ(b.sph[1].hScaled, 0.25f);
+  EXPECT_FLOAT_EQ(b.sph[0].speed, 7.0f);
+  // Gas and SPH: the box grows by half the smoothing length, and the cell
+  // is max(2 r, h) = 1 with radius 0.5.
+  p.setLargestRadius(0.5f);
+  const ParticlesParams g = p.constructParams(float3{0, 0, 0}, float3{4, 4, 4});
+  EXPECT_FLOAT_EQ(g.gridMin.x, -0.5f);
+  EXPECT_FLOAT_EQ(g.extent.x, 5.0f);
+}
+
+TEST_F(ParticlesModule, PredictionMatchesTheAllocation) {
+  for (int32_t n : {0, 10, 20000}) {
+    Domain d;
+    if (n > 0) d.subs = {{100, n / 2}, {2000, n / 4}, {3000, n / 4}};
+    d.build();
+    Particles p(d.record(), 0, 0, "gpu.info");
+    const uint64_t predicted = p.getAllocatedSize();
+    p.allocateMemory();
+    uint64_t bytes = 0;
+    for (const auto& block : alloct::list_device_ptr)
+      if (block.size > 0 && std::strcmp(block.file, "src/particles") == 0) bytes += block.size;
+    const uint64_t unit = 2ULL << 20;
+    EXPECT_EQ(predicted, (bytes + unit - 1) / unit * 2) << n;
+    p.releaseMemory();
+    bytes = 0;
+    for (const auto& block : alloct::list_device_ptr)
+      if (block.size > 0 && std::strcmp(block.file, "src/particles") == 0) bytes += block.size;
+    EXPECT_EQ(bytes, 0u) << n;
+  }
+}
+
+TEST_F(ParticlesModule, FirstUploadAndHandOver) {
+  Domain d;
+  d.subs = {{100, 3}, {3000, 2}, {4000, 4}};
+  d.build();
+  d.leak[1] = 1;
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  EXPECT_TRUE(p.allocated());
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  const uint64_t n = 9;
+  const std::vector<float4> x = read(p.deviceWorkPositions(), n);
+  for (uint64_t i = 0; i < n; ++i) {
+    EXPECT_EQ(x[i].x, d.coord[4 * i]) << i;
+    EXPECT_EQ(x[i].w, d.coord[4 * i + 3]) << i;
+  }
+  EXPECT_EQ(read(p.deviceState(), n), (std::vector<uint32_t>{0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(read(p.devicePartner(), n), std::vector<int32_t>(n, -1));
+  EXPECT_EQ(read(p.deviceList(), 4 * n), std::vector<int32_t>(4 * n, -1));
+
+  const CFDParticleParam c = p.getCFDParticleParams();
+  EXPECT_EQ(c.numAir, 3);
+  EXPECT_EQ(c.numExplosive, 0);
+  EXPECT_EQ(c.numSoil, 2);
+  EXPECT_EQ(c.numSph, 4);
+  EXPECT_EQ(c.firstSph, 5);
+  EXPECT_EQ(c.state, p.deviceState() + 5);
+  EXPECT_EQ(c.position, p.deviceWorkPositions() + 5);
+  EXPECT_NE(c.force, nullptr);
+  EXPECT_NE(c.velocity, nullptr);
+  EXPECT_NE(c.surfacePressure, nullptr);
+  EXPECT_NE(c.normal, nullptr);
+  EXPECT_NE(c.event, nullptr);
+  ASSERT_NE(c.allocated, nullptr);
+  EXPECT_TRUE(*c.allocated);
+  EXPECT_NE(c.keys, nullptr);
+
+  // Twice: the second call returns at once.
+  p.releaseMemory();
+  EXPECT_FALSE(*c.allocated);
+  EXPECT_EQ(p.numSph(), 0u);
+  p.releaseMemory();
+  EXPECT_FALSE(p.allocated());
+  EXPECT_FALSE(getPendingTermination());
+}
+
+TEST_F(ParticlesModule, AutomaticSurfaceSwitchesAndTimers) {
+  Domain d;
+  d.subs = {{100, 2}};
+  d.build();
+  Particles p(d.record(), 0, 0, "gpu.info");
+  EXPECT_EQ(p.setAutoSurfaceCalculation(1, 0), 0);
+  EXPECT_EQ(p.getTimerTotal(), 0.0f);
+  EXPECT_EQ(p.getParticleStructureFlag(), 0);
+}
+
+// Host arrays of one step of a gas or soil domain.
+struct StepArrays {
+  std::vector<int32_t> leak;
+  std::vector<float> coord, velo, force, mass, vthermal, eint;
+  std::vector<double> values = std::vector<double>(13, 0.0);
+  std::vector<double> vectors = std::vector<double>(12, 0.0);
+  std::vector<double> more = std::vector<double>(5, 0.0);
+  double stable = 0.0;
+
+  explicit StepArrays(const Domain& d)
+      : leak(d.leak), coord(d.coord), velo(4 * d.leak.size(), 0.0f),
+        force(4 * d.leak.size(), 0.0f), mass(d.leak.size(), 1.0f),
+        vthermal(d.leak.size(), 0.0f), eint(d.leak.size(), 0.0f) {
+    for (size_t i = 0; i < d.leak.size(); ++i) velo[4 * i + 3] = 1.0f;
+  }
+  ParticlesPPCollisionParam record(double dt, double t) {
+    ParticlesPPCollisionParam r{};
+    r.leak = leak.data();
+    r.coord = coord.data();
+    r.velo = velo.data();
+    r.work = force.data();
+    r.mass = mass.data();
+    r.vthermal = vthermal.data();
+    r.eint = eint.data();
+    for (int k = 0; k < 13; ++k) r.stepValues[k] = &values[k];
+    for (int k = 0; k < 4; ++k) r.stepVectors[k] = &vectors[3 * k];
+    for (int k = 0; k < 5; ++k) r.moreValues[k] = &more[k];
+    r.globalReals = &stable;
+    r.dt = r.globalReal = dt;
+    r.time = t;
+    r.setting1 = r.setting2 = 1e6f;
+    return r;
+  }
+};
+
+TEST_F(ParticlesModule, StepWithoutActiveParticlesIsNotCounted) {
+  Domain d;
+  d.subs = {{100, 3}};
+  d.build();
+  d.leak.assign(3, 1);
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_EQ(p.stepCounter(), -1);
+  EXPECT_EQ(p.numActiveParticles(), 0u);
+}
+
+TEST_F(ParticlesModule, FreeFlightStepClearsTheHostForces) {
+  // One air particle at (5, 5, 1.5), v = (1, 0, 0), mass 2, force (4, 2, 0):
+  // v' = v + dt F / m, x' = x + dt v'. At t = 0 nothing comes back.
+  for (double t : {0.0, 0.01}) {
+    Domain d;
+    d.subs = {{100, 1}};
+    d.build();
+    d.coord = {5.0f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    s.velo = {1.0f, 0.0f, 0.0f, 2.0f};
+    s.mass = {2.0f};
+    s.force = {4.0f, 2.0f, 0.0f, 0.0f};
+    const float dt = 0.01f;
+    p.executeCollision(s.record(dt, t));
+    EXPECT_EQ(p.stepCounter(), 0);
+    EXPECT_EQ(s.force, std::vector<float>(4, 0.0f)) << t;
+    if (t == 0.0) {
+      EXPECT_EQ(s.coord[0], 5.0f);
+      EXPECT_EQ(s.velo[0], 1.0f);
+      continue;
+    }
+    const float vx = 1.0f + dt * 4.0f / 2.0f, vy = dt * 2.0f / 2.0f;
+    EXPECT_FLOAT_EQ(s.velo[0], vx);
+    EXPECT_FLOAT_EQ(s.velo[1], vy);
+    EXPECT_FLOAT_EQ(s.coord[0], 5.0f + dt * vx);
+    EXPECT_FLOAT_EQ(s.coord[1], 5.0f + dt * vy);
+    EXPECT_EQ(s.coord[3], 0.1f);
+    EXPECT_FLOAT_EQ(s.vectors[0], 2.0f * vx);  // air momentum x
+    EXPECT_FLOAT_EQ(s.more[0], std::sqrt(vx * vx + vy * vy));
+    EXPECT_FLOAT_EQ(s.values[1], 0.5f * 2.0f * (vx * vx + vy * vy));
+    EXPECT_FALSE(getPendingTermination());
+  }
+}
+
+TEST_F(ParticlesModule, HeadOnPairCollidesInTheStep) {
+  Domain d;
+  d.subs = {{100, 2}};
+  d.build();
+  d.coord = {4.95f, 5.0f, 1.5f, 0.1f, 5.1f, 5.0f, 1.5f, 0.1f};
+  d.xi = {0.0f, 0.0f};  // no internal energy taken: the velocities swap
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  s.velo = {1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f};
+  s.more[4] = 3.0;
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_EQ(s.velo[0], -1.0f);
+  EXPECT_EQ(s.velo[4], 1.0f);
+  EXPECT_EQ(s.more[4], 4.0);  // half of two collided particles added
+  EXPECT_NEAR(s.vectors[0], 0.0, 1e-6);
+}
+
+TEST_F(ParticlesModule, GasBelowFivePercentStopsTheGasStatistics) {
+  for (int leaked : {95, 96}) {
+    Domain d;
+    d.subs = {{100, 100}};
+    d.build();
+    for (int i = 0; i < 100; ++i) d.coord[4 * i] = 0.05f + 0.09f * i;
+    for (int i = 0; i < leaked; ++i) d.leak[i] = 1;
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    for (int i = 0; i < 100; ++i) s.velo[4 * i + 1] = 1.0f;
+    s.values[0] = s.values[1] = 9.0;
+    p.executeCollision(s.record(1e-3, 1e-3));
+    EXPECT_EQ(p.numActiveGas(), leaked == 96 ? 0u : 5u) << leaked;
+    if (leaked == 96) {
+      EXPECT_EQ(s.values[1], 0.0);
+    } else {
+      EXPECT_GT(s.values[1], 0.0);
+    }
+  }
+}
+
+TEST_F(ParticlesModule, DynamicGridOffAboveSixtyPercentOfTheBox) {
+  struct Case {
+    float spread;
+    bool on;
+  } cases[] = {{0.5f, true}, {9.5f, false}};
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{100, 2}};
+    d.build();
+    d.coord = {0.2f, 0.2f, 0.2f, 0.1f, 0.2f + c.spread, 0.2f + c.spread, 2.8f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    p.executeCollision(s.record(1e-3, 1e-3));
+    EXPECT_EQ(p.dynamicGrid(), c.on) << c.spread;
+    if (c.on) EXPECT_LE(p.hostParams().gridMax.x, 0.2f + c.spread + 1e-5f);
+  }
+}
+
+TEST_F(ParticlesModule, ReflectingAndOpenFaces) {
+  // x-min reflects, z-max (mode 2) is open.
+  Domain d;
+  d.subs = {{100, 2}};
+  d.build();
+  d.coord = {0.01f, 5.0f, 1.5f, 0.005f, 5.0f, 5.0f, 2.99f, 0.005f};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  s.velo = {-2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f, 1.0f};
+  p.executeCollision(s.record(0.01, 0.01));
+  EXPECT_FLOAT_EQ(s.velo[0], 2.0f);
+  EXPECT_NEAR(s.coord[0], 0.01f, 1e-6f);
+  EXPECT_EQ(s.leak[0], 0);
+  EXPECT_EQ(s.leak[1], 1);
+}
+
+TEST_F(ParticlesModule, StructureAndSphStepsAreRefused) {
+  Domain d;
+  d.subs = {{4000, 2}};
+  d.build();
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  testing::internal::CaptureStdout();
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("SPH"));
+  EXPECT_TRUE(getPendingTermination());
+  EXPECT_EQ(p.stepCounter(), -1);
+  setPendingTermination(false);
+}
+
+}  // namespace
