@@ -392,6 +392,101 @@ TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
   }
 }
 
+// One sub-domain per class, as a generating run makes them: air (ID 40), HE
+// (7), soil (12) and SPH (30, one SPH set of material 3).
+Domain one_kind_each() {
+  Domain d({2, 1, 2, 2}, 4, 1);
+  float x = 1.0f;
+  for (auto* a : {&d.coord, &d.velo, &d.rad, &d.mass, &d.stress})
+    for (float& value : *a) value = (x += 0.5f);
+  d.subid = {40, 7, 12, 30};
+  d.type = {1, 1, 2, 3, 3, 4, 4};
+  d.id = {4, 4, 1, 2, 2, 3, 3};  // ascending list: 7, 12, 30, 40
+  const int32_t ids[] = {40, 7, 12, 30}, slots[] = {2, 1, 2, 2};
+  for (int e = 0; e < 4; ++e) {
+    d.ipart[10 * e] = ids[e];
+    d.ipart[10 * e + 1] = 1001 + e;
+    d.ipart[10 * e + 2] = slots[e];
+    d.title[100 * e] = "AHSP"[e];
+  }
+  d.isph[0] = 3, d.isph[2] = 1, d.isph[3] = 2;
+  return d;
+}
+
+// Particles first..last of the list entry with the ID, walking the entries'
+// slot counts from the first slot on (as the set-up's echo and the per
+// sub-domain look-ups do).
+std::pair<int64_t, int64_t> entry_range(const Domain& d, int32_t entries, int32_t id) {
+  int64_t first = 1;
+  for (int32_t e = 0; e < entries; ++e) {
+    const int32_t slots = d.ipart[static_cast<size_t>(10 * e + 2)];
+    if (d.ipart[static_cast<size_t>(10 * e)] == id) return {first, first + slots - 1};
+    first += slots;
+  }
+  return {0, -1};
+}
+
+TEST_F(ParticleRestartFile, TwoFilesOfEveryClassKeepListAndSetsOnTheirOwnParticles) {
+  Domain d = one_kind_each();
+  const std::string a = save("a.bin", packed_state_file(d.v, 0.0, user_of));
+  Domain into({4, 2, 4, 4}, 8, 2);
+  ParticleReadState state = particle_read_start(into.v);
+  ASSERT_TRUE(read(a, into, state).ok());
+  ReadTransform offset;
+  offset.id_offset = 100;
+  const ParticleReadFault second = read(a, into, state, offset);
+  ASSERT_TRUE(second.ok()) << second.text;
+  particle_read_order_entries(into.v, state);
+  // Every entry's particles, counted from slot 1, carry the entry's ID.
+  for (int32_t id : {40, 7, 12, 30, 140, 107, 112, 130}) {
+    const auto [first, last] = entry_range(into, 8, id);
+    ASSERT_LE(first, last) << id;
+    for (int64_t b = first; b <= last; ++b)
+      EXPECT_EQ(into.type[static_cast<size_t>(b - 1)], id) << "entry " << id << ", particle " << b;
+  }
+  // The titles moved with their records.
+  for (int e = 0; e < 8; ++e)
+    EXPECT_EQ(into.title[100 * e], "AHSP"[(into.ipart[10 * e] % 100 == 40)   ? 0
+                                          : (into.ipart[10 * e] % 100 == 7)  ? 1
+                                          : (into.ipart[10 * e] % 100 == 12) ? 2
+                                                                             : 3])
+        << e;
+  // Each SPH set's range (within the SPH block, particles 11..14) holds the
+  // particles of its own file.
+  const int64_t sph_base = 10;
+  for (int r = 0; r < 2; ++r) {
+    const int32_t lo = into.isph[100 * r + 2], hi = into.isph[100 * r + 3];
+    ASSERT_LE(lo, hi) << r;
+    ASSERT_GE(lo, 1);
+    ASSERT_LE(hi, 4);
+    const int32_t expected = r == 0 ? 130 : 30;  // the second file stands in front
+    for (int32_t l = lo; l <= hi; ++l)
+      EXPECT_EQ(into.type[static_cast<size_t>(sph_base + l - 1)], expected) << "set " << r;
+  }
+}
+
+TEST_F(ParticleRestartFile, SphSetRangeBeyondTheFilesParticlesIsRefused) {
+  Domain d = one_kind_each();
+  std::vector<std::string> r = records(packed_state_file(d.v, 0.0, user_of));
+  ASSERT_EQ(r.size(), 24u);
+  const int32_t last = 3;  // the file holds 2 SPH particles
+  std::memcpy(r[21].data() + 3 * 4, &last, 4);
+  std::string bytes;
+  for (const std::string& rec : r) {
+    const int32_t n = static_cast<int32_t>(rec.size());
+    bytes.append(reinterpret_cast<const char*>(&n), 4).append(rec).append(
+        reinterpret_cast<const char*>(&n), 4);
+  }
+  const std::string a = save("a.bin", bytes);
+  Domain into({2, 1, 2, 2}, 4, 1);
+  ParticleReadState state = particle_read_start(into.v);
+  const std::vector<float> before = into.coord;
+  const ParticleReadFault f = read(a, into, state);
+  EXPECT_EQ(f.message, 0);
+  EXPECT_NE(f.text.find("SPH set record 1"), std::string::npos) << f.text;
+  EXPECT_EQ(into.coord, before);
+}
+
 TEST_F(ParticleRestartFile, KilledWriteLeavesNoFileUnderItsName) {
   const std::string path = (folder_ / "big.bin").string();
   const std::string bytes(size_t{1} << 30, 'x');
