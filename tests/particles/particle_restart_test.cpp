@@ -361,6 +361,17 @@ TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
   Domain unknown = source();
   unknown.ipart[11] = 4007;
   const std::string material = save("material.bin", packed_state_file(unknown.v, 0.0, user_of));
+  // A sub-domain record whose particle count names more than the file holds.
+  std::vector<std::string> big = records(bytes);
+  const int32_t huge = 1 << 30;
+  std::memcpy(big[22].data() + 12 * 4, &huge, 4);
+  std::string counted;
+  for (const std::string& rec : big) {
+    const int32_t n = static_cast<int32_t>(rec.size());
+    counted.append(reinterpret_cast<const char*>(&n), 4).append(rec).append(
+        reinterpret_cast<const char*>(&n), 4);
+  }
+  const std::string overcounted = save("overcounted.bin", counted);
 
   struct Case {
     const char* what;
@@ -378,6 +389,8 @@ TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
       {"same IDs twice", a, {4, 2, 4, 4}, true, {}, false, kMsgMultiplyDefinedSubdomain, "40"},
       {"undefined material", material, {2, 1, 2, 2}, false, {}, false,
        kMsgUndefinedSphMaterial, "70"},
+      {"record counts too many", overcounted, {2, 1, 2, 2}, false, {}, false, 0,
+       "sub-domain record 2 counts 1073741824"},
   };
   for (const Case& c : cases) {
     Domain into(c.room, 4, 2);

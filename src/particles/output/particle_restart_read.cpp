@@ -135,6 +135,11 @@ int32_t particle_state_reserved_subdomains() {
   for (const auto& [c, counts] : reserved_counts) n += counts.first_kind + counts.second_kind;
   return n;
 }
+int64_t particle_state_reserved_particles(int k) {
+  int64_t n = 0;
+  for (const auto& [c, counts] : reserved_counts) n += counts.particles[static_cast<size_t>(k)];
+  return n;
+}
 bool particle_state_files_counted() {
   return !reserved_counts.empty();
 }
@@ -240,6 +245,19 @@ ParticleReadFault particle_read_state_file(const std::string& name, ParticleStat
   if (!in.read(ints, int64_t{kListWords} * subs, "sub-domain records", fault) ||
       !in.read(titles, int64_t{kTitleChars} * subs, "sub-domain titles", fault))
     return fault;
+  // The records' particle counts: the set-up walks the list by them over
+  // the particle arrays, so together they may not name more than the file holds.
+  int64_t named = 0;
+  for (int64_t s = 0; s < subs; ++s) {
+    const int32_t slots = ints[static_cast<size_t>(kListWords * s + 2)];
+    named += slots;
+    if (slots < 0 || named > n) {
+      fault.text = "sub-domain record " + std::to_string(s + 1) + " counts " +
+                   std::to_string(slots) + " particles, the records name " +
+                   std::to_string(named) + " of the file's " + std::to_string(n);
+      return fault;
+    }
+  }
   // Materials of the sub-domain records before anything is placed.
   for (int64_t s = 0; s < subs; ++s) {
     int32_t& word = ints[static_cast<size_t>(kListWords * s + 1)];
