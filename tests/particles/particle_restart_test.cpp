@@ -310,6 +310,55 @@ TEST_F(ParticleRestartFile, TwoFilesStackFromTheBlockEndsBitwise) {
   EXPECT_EQ(into.v.domain_reals[3], 0.5f);
 }
 
+// Every field of every kept particle of a domain with air, HE, soil and SPH
+// comes back from the file unchanged, item by item (the left particle 2 of
+// source() dropped; detonation times relative to the time of the write).
+TEST_F(ParticleRestartFile, EveryFieldOfEveryKeptParticleReadsBack) {
+  Domain d = source();
+  const double t = 0.25;
+  const std::string a = save("a.bin", packed_state_file(d.v, t, user_of));
+  Domain into({2, 1, 2, 2}, 2, 1);
+  ParticleReadState state = particle_read_start(into.v);
+  ASSERT_TRUE(read(a, into, state).ok());
+  const size_t kept[] = {0, 2, 3, 4, 5, 6, 7};
+  for (size_t j = 0; j < std::size(kept); ++j) {
+    const size_t i = kept[j];
+    EXPECT_EQ(into.leak[j], d.leak[i]) << j;
+    EXPECT_EQ(into.active[j], d.active[i]) << j;
+    for (int q = 0; q < 3; ++q) {
+      EXPECT_EQ(into.coord[4 * j + q], d.coord[4 * i + q]) << j;
+      EXPECT_EQ(into.velo[4 * j + q], d.velo[4 * i + q]) << j;
+    }
+    struct One {
+      const std::vector<float>& got;
+      const std::vector<float>& had;
+      size_t width;
+      const char* what;
+    } ones[] = {{into.rad, d.rad, 1, "radius"},   {into.eint, d.eint, 1, "energy"},
+                {into.mass, d.mass, 1, "mass"},   {into.xi, d.xi, 1, "xi"},
+                {into.eta, d.eta, 1, "eta"},      {into.edet, d.edet, 5, "detonation data"},
+                {into.cinit, d.cinit, 5, "initial data"}};
+    for (const One& o : ones)
+      for (size_t w = 0; w < o.width; ++w)
+        EXPECT_EQ(o.got[o.width * j + w], o.had[o.width * i + w]) << o.what << ", particle " << j;
+    EXPECT_EQ(into.tdet[j], static_cast<float>(double{d.tdet[i]} - t)) << j;
+    EXPECT_EQ(into.type[j], i < 4 ? 40 : 7) << j;
+  }
+  // Soil (4 columns of 2), SPH data (3), pressures, stress (6) and history (15 of 17).
+  for (int col = 0; col < 4; ++col)
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(into.soil[col * 2 + j], d.soil[col * 2 + j]) << col;
+  for (int j = 0; j < 2; ++j) {
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(into.sph[col * 2 + j], d.sph[col * 2 + j]);
+    EXPECT_EQ(into.pres[5 + j], d.pres[6 + j]);
+    for (int col = 0; col < 6; ++col) EXPECT_EQ(into.stress[col * 2 + j], d.stress[col * 2 + j]);
+    for (int col = 0; col < 15; ++col) EXPECT_EQ(into.hist[col * 2 + j], d.hist[col * 2 + j]);
+  }
+  EXPECT_EQ(into.ipart[2], 3);  // kept particles of the first sub-domain
+  EXPECT_EQ(into.ipart[12], 4);
+  EXPECT_EQ(into.isph[2], 1);
+  EXPECT_EQ(into.isph[3], 2);
+}
+
 void shift_x(double* x, int32_t) {
   x[0] += 1.0;
 }
