@@ -549,6 +549,42 @@ TEST_F(ParticleRestartFile, SphSetRangeBeyondTheFilesParticlesIsRefused) {
   EXPECT_EQ(into.coord, before);
 }
 
+// A file cut anywhere (at every record's end, inside its length markers and
+// inside its data) is refused as a layout fault before anything is placed,
+// or stops the run in the record reader with exit code 1; it never reads
+// back as whole and never ends in a crash.
+TEST_F(ParticleRestartFile, CutFileIsRefusedAtEveryRecord) {
+  Domain d = source();
+  const std::string bytes = packed_state_file(d.v, 0.0, user_of);
+  std::vector<size_t> cuts;
+  for (size_t at = 0; at < bytes.size();) {
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    const size_t end = at + 8 + static_cast<size_t>(n);
+    for (size_t c : {at + 2, at + 4 + static_cast<size_t>(n) / 2, end - 2, end})
+      if (c > 8 && c < bytes.size()) cuts.push_back(c);
+    at = end;
+  }
+  ASSERT_GT(cuts.size(), 60u);
+  for (size_t cut : cuts) {
+    const std::string path = save("cut" + std::to_string(cut) + ".bin", bytes.substr(0, cut));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Domain into({2, 1, 2, 2}, 2, 1);
+      ParticleReadState state = particle_read_start(into.v);
+      const std::vector<float> before = into.coord;
+      const ParticleReadFault f = read(path, into, state);
+      _exit(f.ok() ? 0 : into.coord == before ? 3 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "cut at byte " << cut << ": signal " << WTERMSIG(status);
+    EXPECT_TRUE(WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 1)
+        << "cut at byte " << cut << " of " << bytes.size() << ": exit " << WEXITSTATUS(status);
+  }
+}
+
 TEST_F(ParticleRestartFile, KilledWriteLeavesNoFileUnderItsName) {
   const std::string path = (folder_ / "big.bin").string();
   const std::string bytes(size_t{1} << 30, 'x');
