@@ -25,6 +25,25 @@ TEST(ParticlePrescribe, ShockStateOfDoubleAmbientPressure) {
   EXPECT_NEAR(prescribed_kappa(2.0 / 3.0), 1.4, 1e-12);
 }
 
+TEST(ParticlePrescribe, GasExponentComesFromTheFirstAirParticleInPlay) {
+  // Free slots (flag 1, xi 0) stand in front of air read back from a file;
+  // particles past the air block (xi 5) are not air.
+  const std::vector<float> xi = {0.0f, 0.0f, 2.0f / 3.0f, 2.0f / 3.0f, 5.0f};
+  struct Case {
+    std::vector<int32_t> leak;
+    int32_t n_air;
+    double xi;
+  } cases[] = {
+      {{1, 1, 0, 0, 0}, 4, 2.0 / 3.0},
+      {{0, 0, 0, 0, 0}, 4, 0.0},   // the first particle is in play: its own xi
+      {{1, 1, 1, 1, 0}, 4, -1.0},  // no air in play: the fallback
+      {{1, 1, 2, 0, 0}, 2, -1.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(prescribed_gas_xi(xi, c.leak, c.n_air, -1.0), c.xi, 1e-7) << c.n_air;
+  EXPECT_NEAR(prescribed_kappa(prescribed_gas_xi(xi, cases[0].leak, 4, 0.0)), 1.4, 1e-7);
+}
+
 TEST(ParticlePrescribe, ShockStateBelowThePeak) {
   struct Case {
     double p, p_max, temperature, speed;

@@ -92,6 +92,8 @@ const StateFileCounts* particle_state_reserved(int32_t command);
 bool particle_state_files_counted();
 // Sub-domain records of all counted files.
 int32_t particle_state_reserved_subdomains();
+// Particles of class k (0 air .. 3 SPH) of all counted files.
+int64_t particle_state_reserved_particles(int k);
 
 // Where the reader places the next file: per class the first particle
 // number the file fills (the file's block ends right before `end`), the

@@ -656,11 +656,18 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     (void)sound;
   }
   // Slots of PARTICLE_PRESCRIBE_STATE join the last air entry (or an entry
-  // of their own when the deck has no air sub-domain).
+  // of their own when the deck has no air sub-domain or its air is read
+  // back from state files).
   const int32_t prescribed = command_count(kKeywordParticlePrescribeState);
   if (prescribed > 0) {
+    // Air read back from state files fills the end of the air block: the
+    // free slots lie in front of it, under an entry of their own at the
+    // front of the list.
+    const int64_t restored_air = restored ? particle_state_reserved_particles(0) : 0;
+    const int64_t free_first = restored ? 1 : next_slot[0];
+    const int64_t free_last = d.air_count - restored_air;
     int32_t last_air = 0;
-    for (int32_t e = 1; e <= gen.entries; ++e)
+    for (int32_t e = 1; e <= gen.entries && !restored; ++e)
       if (kind_of(ipart_word(e, ipart::kCode)) == kKindAir) last_air = e;
     if (last_air == 0) {
       // Shift every entry one place up to make room at the front.
@@ -677,9 +684,9 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
       ipart_word(1, ipart::kCode) = type_code(kKindAir, kAirAir);
       set_entry_title(1, "PARTICLE_PRESCRIBE_STATE", 0);
     }
-    ipart_word(last_air, ipart::kSlots) += prescribed * kPrescribedSlots;
-    for (int64_t b = next_slot[0]; b <= d.air_count; ++b)
-      db_at(slot::ip_pdomain_leak, b) = kReserved;
+    ipart_word(last_air, ipart::kSlots) +=
+        restored ? static_cast<int32_t>(free_last) : prescribed * kPrescribedSlots;
+    for (int64_t b = free_first; b <= free_last; ++b) db_at(slot::ip_pdomain_leak, b) = kReserved;
   }
   // Pools of parts turned into particles: reserved for the conversion.
   const double mean_volume = lists.volumes[static_cast<size_t>(n)];

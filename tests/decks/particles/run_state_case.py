@@ -13,7 +13,11 @@
   deck (the same walls, no particles of its own) reads the state file and
   its walls feel the pressure of the first run's after t1 (3 %), with the
   contact and domain rows of the new run alike at 1 and 4 threads;
-- missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
+- missing: a file that cannot be opened stops the run naming INCLUDE_BINARY;
+- prescribe_read_back: a deck that reads the gas back and holds part of the
+  box at the ambient state with PARTICLE_PRESCRIBE_STATE keeps the gas read
+  in play (count and energy within 5 %); holding the whole box at 2 p0 gives
+  the gas the shock temperature of air, 360.62 K (2 %).
 
 usage: run_state_case.py <kestrom> <case>
 """
@@ -54,24 +58,25 @@ def records(path):
     return out
 
 
-def fields(path):
+def fields(path, subdomains=1):
     r = records(path)
     check(struct.unpack("<i", r[0]) == (16,), "%s: type %s" % (path, r[0]))
     counts = struct.unpack("<8i", r[1])
     m = sum(counts[:4])
-    check(counts[1:4] == (0, 0, 0) and counts[4:6] == (1, 0), "counts %s" % (counts,))
+    check(counts[1:4] == (0, 0, 0) and counts[4:6] == (subdomains, 0), "counts %s" % (counts,))
     check(len(r) == 18, "%d records" % len(r))
     widths = [1, 1, 4, 4, 1, 1, 1, 1, 1, 5, 1, 5, 1]
     for k, w in enumerate(widths):
         check(len(r[3 + k]) == 4 * w * m, "record %d: %d bytes for %d particles" % (k + 4, len(r[3 + k]), m))
-    check(len(r[16]) == 40 and len(r[17]) == 100, "sub-domain records %d %d" % (len(r[16]), len(r[17])))
+    check(len(r[16]) == 40 * subdomains and len(r[17]) == 100 * subdomains,
+          "sub-domain records %d %d" % (len(r[16]), len(r[17])))
     f = {"m": m}
     f["leak"] = struct.unpack("<%di" % m, r[3])
     f["coord"] = struct.unpack("<%df" % (4 * m), r[5])
     f["velo"] = struct.unpack("<%df" % (4 * m), r[6])
     f["rad"], f["eint"], f["mass"] = (struct.unpack("<%df" % m, r[i]) for i in (7, 8, 9))
     f["ids"] = struct.unpack("<%di" % m, r[15])
-    f["subdomain"] = struct.unpack("<10i", r[16])
+    f["subdomain"] = struct.unpack("<10i", r[16][:40])
     return f
 
 
@@ -174,6 +179,55 @@ def wall_pressure(exe, folder):
               % (p, p_new, p_old))
 
 
+def kinetic_temperature(f):
+    mass = mv2 = 0.0
+    p = [0.0, 0.0, 0.0]
+    for i in range(f["m"]):
+        if f["leak"][i] != 0:
+            continue
+        v, m = f["velo"][4 * i:4 * i + 3], f["mass"][i]
+        mass += m
+        mv2 += m * sum(x * x for x in v)
+        for q in range(3):
+            p[q] += m * v[q]
+    mean2 = sum((x / mass) ** 2 for x in p)
+    return (mv2 / mass - mean2) * 0.029 / (3 * 8.3145)
+
+
+def prescribe_read_back(exe, folder):
+    made = os.path.join(folder, "made")
+    run_deck_ok(exe, deck(), made, "state.k", threads=2)
+
+    def read_with(name, pressure, box, interval, subdomains):
+        sub = os.path.join(folder, name)
+        os.makedirs(sub, exist_ok=True)
+        shutil.copy(os.path.join(made, "kestrom_state_particle2.bin"), os.path.join(sub, "gas.bin"))
+        text = deck(["*CURVE", '"held"', "9", "0.0, %.1f" % pressure, "1.0, %.1f" % pressure,
+                     "*GEOMETRY_BOX", '"held"', "3, 0", box,
+                     "*PARTICLE_PRESCRIBE_STATE", '"held"', "1",
+                     "3, 9, 0.0, 0.0, 0.0, %s, 0.0" % interval,
+                     "*INCLUDE_BINARY", "gas.bin"]).replace("0, 0, 20000,", "0, 0, 0,")
+        text = text.replace("*TIME\n2.0e-4", "*TIME\n1.0e-4")
+        run_deck_ok(exe, text, sub, "read.k", threads=2)
+        return (fields(os.path.join(sub, "gas.bin")),
+                fields(os.path.join(sub, "kestrom_state_particle1.bin"), subdomains))
+
+    # The lower half held at the ambient state: the gas read back stays in
+    # play and keeps its energy.
+    start, later = read_with("ambient", 101300.0, "0.0, 0.0, 0.0, 1.0, 1.0, 0.5", "5.0e-5", 1)
+    live = sum(1 for x in later["leak"] if x == 0)
+    check(abs(live / start["m"] - 1.0) < 0.05,
+          "%d particles read, %d in play after the run" % (start["m"], live))
+    e0, e1 = energy(start), energy(later)
+    check(abs(e1 / e0 - 1.0) < 0.05, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
+    # The whole box held at twice the ambient pressure in every cycle: the
+    # gas read back (air, kappa 1.4) takes the shock temperature of P = 2;
+    # the copies made stand in the free slots' own sub-domain record.
+    _, held = read_with("twice", 202600.0, "0.0, 0.0, 0.0, 1.0, 1.0, 1.0", "0.0", 2)
+    t = kinetic_temperature(held)
+    check(abs(t / 360.62 - 1.0) < 0.02, "kinetic temperature %.2f K, the shock gives 360.62 K" % t)
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -182,7 +236,7 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "missing": missing}
+         "missing": missing, "prescribe_read_back": prescribe_read_back}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
