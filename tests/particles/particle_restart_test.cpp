@@ -292,7 +292,7 @@ TEST_F(ParticleRestartFile, TwoFilesStackFromTheBlockEndsBitwise) {
   // Soil columns of length 4: the first file in places 3..4 of each column.
   EXPECT_EQ(into.soil[1 * 4 + 2], d.soil[1 * 2 + 0]);
   EXPECT_EQ(into.soil[3 * 4 + 1], d.soil[3 * 2 + 1]);
-  EXPECT_EQ(into.stress[5 * 4 + 3], d.stress[5 * 2 + 1]);
+  EXPECT_EQ(into.stress[6 * 3 + 5], d.stress[6 * 1 + 5]);  // six per SPH particle
   EXPECT_EQ(into.hist[14 * 4 + 0], d.hist[14 * 2 + 0]);
   EXPECT_EQ(into.hist[15 * 4 + 0], 0.0f);  // columns 16 and 17 are not in the file
   // Records from the back: the first file's in entries 3..4.
@@ -350,13 +350,29 @@ TEST_F(ParticleRestartFile, EveryFieldOfEveryKeptParticleReadsBack) {
   for (int j = 0; j < 2; ++j) {
     for (int col = 0; col < 3; ++col) EXPECT_EQ(into.sph[col * 2 + j], d.sph[col * 2 + j]);
     EXPECT_EQ(into.pres[5 + j], d.pres[6 + j]);
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(into.stress[col * 2 + j], d.stress[col * 2 + j]);
+    for (int q = 0; q < 6; ++q) EXPECT_EQ(into.stress[6 * j + q], d.stress[6 * j + q]);
     for (int col = 0; col < 15; ++col) EXPECT_EQ(into.hist[col * 2 + j], d.hist[col * 2 + j]);
   }
   EXPECT_EQ(into.ipart[2], 3);  // kept particles of the first sub-domain
   EXPECT_EQ(into.ipart[12], 4);
   EXPECT_EQ(into.isph[2], 1);
   EXPECT_EQ(into.isph[3], 2);
+}
+
+// The stress sextet of an SPH particle stays with it when the SPH particle
+// before it has left the domain; its history columns likewise.
+TEST_F(ParticleRestartFile, SphStressSextetsStayWithTheirParticles) {
+  Domain d = source();
+  d.leak[6] = 1;  // the first SPH particle has left
+  const std::string a = save("a.bin", packed_state_file(d.v, 0.0, user_of));
+  Domain into({2, 1, 2, 1}, 2, 1);
+  ParticleReadState state = particle_read_start(into.v);
+  const ParticleReadFault f = read(a, into, state);
+  ASSERT_TRUE(f.ok()) << f.text;
+  for (int q = 0; q < 6; ++q) EXPECT_EQ(into.stress[q], d.stress[6 + q]) << "component " << q;
+  for (int col = 0; col < 15; ++col) EXPECT_EQ(into.hist[col], d.hist[col * 2 + 1]) << col;
+  for (int col = 0; col < 3; ++col) EXPECT_EQ(into.sph[col], d.sph[col * 2 + 1]) << col;
+  EXPECT_EQ(into.pres[5], d.pres[7]);
 }
 
 void shift_x(double* x, int32_t) {
@@ -386,10 +402,17 @@ TEST_F(ParticleRestartFile, TransformationMovesPointsTurnsVectorsAndStresses) {
   EXPECT_EQ(into.coord[1], d.coord[1]);
   EXPECT_EQ(into.velo[0], -d.velo[1]);
   EXPECT_EQ(into.velo[1], d.velo[0]);
-  // Stress columns: xx, yy, zz, xy, yz, zx of the first SPH particle.
-  EXPECT_EQ(into.stress[0], d.stress[2]);
-  EXPECT_EQ(into.stress[2], d.stress[0]);
-  EXPECT_EQ(into.stress[6], -d.stress[6]);
+  // Each SPH particle's sextet xx, yy, zz, xy, yz, zx, turned as a tensor.
+  for (int j = 0; j < 2; ++j) {
+    const float* got = &into.stress[6 * j];
+    const float* had = &d.stress[6 * j];
+    EXPECT_EQ(got[0], had[1]) << j;
+    EXPECT_EQ(got[1], had[0]) << j;
+    EXPECT_EQ(got[2], had[2]) << j;
+    EXPECT_EQ(got[3], -had[3]) << j;
+    EXPECT_EQ(got[4], had[5]) << j;
+    EXPECT_EQ(got[5], -had[4]) << j;
+  }
 }
 
 TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {

@@ -291,14 +291,18 @@ ParticleReadFault particle_read_state_file(const std::string& name, ParticleStat
           soil[static_cast<size_t>(int64_t{col} * c[2] + j)];
   const int64_t sph_first = first[3] - state.base[3];
   if (c[3] > 0) {
+    // The file's stress columns become each particle's sextet, turned by the
+    // transformation; the model keeps a particle's six components together.
     for (int32_t j = 0; j < c[3]; ++j) {
       double s6[6];
       for (int q = 0; q < 6; ++q) s6[q] = sph[2][static_cast<size_t>(int64_t{q} * c[3] + j)];
       if (tr.tensor != nullptr && tr.number != 0) tr.tensor(s6, tr.number);
-      for (int q = 0; q < 6; ++q) sph[2][static_cast<size_t>(int64_t{q} * c[3] + j)] = float(s6[q]);
+      for (int q = 0; q < 6; ++q)
+        v.stress[static_cast<size_t>(kStressColumns * (sph_first + j) + q)] = float(s6[q]);
     }
-    const std::span<float> dest[] = {v.cmat_sph, {}, v.stress, v.hist};
+    const std::span<float> dest[] = {v.cmat_sph, {}, {}, v.hist};
     for (int r = 0; r < 4; ++r) {
+      if (r == 2) continue;
       if (r == 1) {
         for (int32_t j = 0; j < c[3]; ++j)
           v.pres[static_cast<size_t>(first[3] - 1 + j)] = sph[1][static_cast<size_t>(j)];
