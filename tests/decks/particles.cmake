@@ -82,8 +82,9 @@ endforeach()
 # their counts, with the same gas energy at both dumps and alike at 1 and 4
 # threads; a new deck reads one back through INCLUDE_BINARY and keeps its
 # particles and their energy; a missing file stops naming the command; a
-# deck that reads the gas back and prescribes a state keeps it in play.
-foreach(case dump read_back wall_pressure missing prescribe_read_back)
+# deck that reads the gas back and prescribes a state keeps it in play; two
+# files read into one deck stand one before the other.
+foreach(case dump read_back wall_pressure missing prescribe_read_back two_files)
   add_test(NAME deck.particles.state_${case}
            COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
                    ${case})

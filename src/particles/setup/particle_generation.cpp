@@ -847,12 +847,27 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   for (int k = 0; k < 6; ++k)
     db_at(slot::ip_pdomain_rdata, rdata::kCurrentBox + k) =
         db_at(slot::ip_pdomain_rdata, rdata::kBox + k);
-  // Particles without a sub-domain position take their list entry.
+  // Particles without a sub-domain position take their list entry. Read
+  // back from state files, where the list stands in the files' order, they
+  // take the position of the entry's ID in the ascending list of the
+  // entries' IDs (as generated particles do), where a dump looks it up.
   {
+    std::vector<int32_t> position(static_cast<size_t>(gen.entries) + 1, 0);
+    for (int32_t e = 1; e <= gen.entries; ++e) {
+      const int32_t id = ipart_word(e, ipart::kId);
+      position[static_cast<size_t>(e)] = e;
+      if (!restored || id == 0 || id >= kIdListPad) continue;
+      int32_t before = 0;
+      for (int32_t f = 1; f <= gen.entries; ++f) {
+        const int32_t other = ipart_word(f, ipart::kId);
+        if (other != 0 && other < kIdListPad && (other < id || (other == id && f < e))) ++before;
+      }
+      position[static_cast<size_t>(e)] = before + 1;
+    }
     int64_t b = 1;
     for (int32_t e = 1; e <= std::min(gen.entries, 100); ++e)
       for (int32_t j = 0; j < ipart_word(e, ipart::kSlots) && b <= total; ++j, ++b)
-        if (pid[b - 1] == 0) pid[b - 1] = e;
+        if (pid[b - 1] == 0) pid[b - 1] = position[static_cast<size_t>(e)];
   }
   // Face-bucket grid.
   {

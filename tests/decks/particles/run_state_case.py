@@ -17,7 +17,10 @@
 - prescribe_read_back: a deck that reads the gas back and holds part of the
   box at the ambient state with PARTICLE_PRESCRIBE_STATE keeps the gas read
   in play (count and energy within 5 %); holding the whole box at 2 p0 gives
-  the gas the shock temperature of air, 360.62 K (2 %).
+  the gas the shock temperature of air, 360.62 K (2 %);
+- two_files: two state files of gases of different sub-domain IDs read
+  into one deck stand one before the other with their own records and keep
+  their energy; the same file named twice stops the run (message 227).
 
 usage: run_state_case.py <kestrom> <case>
 """
@@ -228,6 +231,47 @@ def prescribe_read_back(exe, folder):
     check(abs(t / 360.62 - 1.0) < 0.02, "kinetic temperature %.2f K, the shock gives 360.62 K" % t)
 
 
+def two_files(exe, folder):
+    """Two state files of gases with the sub-domain IDs 1 and 2 read into one
+    deck: the second file's particles stand in front of the first's, each
+    with its own sub-domain record, and the gas of both keeps its energy;
+    the same file named twice stops the run with message 227."""
+    made = {}
+    for sub_id, count in ((1, 20000), (2, 10000)):
+        where = os.path.join(folder, "made%d" % sub_id)
+        text = deck().replace("0, 0, 20000,", "0, 0, %d," % count)
+        text = text.replace('"air"\n1, 0', '"air"\n%d, 0' % sub_id)
+        run_deck_ok(exe, text, where, "state.k", threads=2)
+        made[sub_id] = os.path.join(where, "kestrom_state_particle2.bin")
+    sub = os.path.join(folder, "read")
+    os.makedirs(sub, exist_ok=True)
+    for sub_id in (1, 2):
+        shutil.copy(made[sub_id], os.path.join(sub, "gas%d.bin" % sub_id))
+    text = deck(["*INCLUDE_BINARY", "gas1.bin", "*INCLUDE_BINARY", "gas2.bin"])
+    text = text.replace("0, 0, 20000,", "0, 0, 0,").replace("*TIME\n2.0e-4", "*TIME\n1.0e-4")
+    run_deck_ok(exe, text, sub, "read.k", threads=2)
+    one, two = (fields(os.path.join(sub, "gas%d.bin" % k)) for k in (1, 2))
+    later = fields(os.path.join(sub, "kestrom_state_particle1.bin"), 2)
+    check(later["m"] == one["m"] + two["m"],
+          "%d particles after the run, the files hold %d and %d" % (later["m"], one["m"], two["m"]))
+    expected = (2,) * two["m"] + (1,) * one["m"]
+    check(later["ids"] == expected, "the particles' sub-domain IDs are not those of their files")
+    subs = struct.unpack("<20i", records(os.path.join(sub, "kestrom_state_particle1.bin"))[16])
+    check(subs[0] == 2 and subs[2] == two["m"] and subs[10] == 1 and subs[12] == one["m"],
+          "sub-domain records %s" % (subs,))
+    e0, e1 = energy(one) + energy(two), energy(later)
+    check(abs(e1 / e0 - 1.0) < 1e-5, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
+    # The same file twice: its sub-domain ID is met twice.
+    again = os.path.join(folder, "again")
+    os.makedirs(again, exist_ok=True)
+    shutil.copy(made[1], os.path.join(again, "gas1.bin"))
+    text = deck(["*INCLUDE_BINARY", "gas1.bin", "*INCLUDE_BINARY", "gas1.bin"])
+    code, out = scratch_runs.run_deck(exe, text.replace("0, 0, 20000,", "0, 0, 0,"), again,
+                                      "read.k", threads=2)
+    check(code == 1 and "*INCLUDE_BINARY" in out and "Multiply defined sub-domain ID" in out,
+          "the same file twice: exit code %d\n%s" % (code, out[-2000:]))
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -236,7 +280,7 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "missing": missing, "prescribe_read_back": prescribe_read_back}
+         "missing": missing, "prescribe_read_back": prescribe_read_back, "two_files": two_files}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
