@@ -83,8 +83,10 @@ endforeach()
 # threads; a new deck reads one back through INCLUDE_BINARY and keeps its
 # particles and their energy; a missing file stops naming the command; a
 # deck that reads the gas back and prescribes a state keeps it in play; two
-# files read into one deck stand one before the other.
-foreach(case dump read_back wall_pressure missing prescribe_read_back two_files)
+# files read into one deck stand one before the other; a burning charge
+# read back keeps its detonation times.
+foreach(case dump read_back wall_pressure missing prescribe_read_back two_files
+             burning_read_back)
   add_test(NAME deck.particles.state_${case}
            COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
                    ${case})

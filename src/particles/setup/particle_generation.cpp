@@ -791,7 +791,15 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   for (int32_t e = 1; e <= gen.entries; ++e)
     db_at(slot::ip_pdomain_subid, e) = ipart_word(e, ipart::kId);
   ig(kParticleSubdomainCount) -= ig(kConvertedParts);
-  // Detonation: every HE slot waits.
+  // Detonation: every HE slot waits. HE read back from state files (the end
+  // of the HE block) keeps the detonation times it was written with,
+  // relative to its dump: burnt particles stay burnt, the others detonate
+  // when their time comes, not all at once.
+  const int64_t restored_he = restored ? particle_state_reserved_particles(1) : 0;
+  const int64_t kept_he = d.air_count + d.he_count - restored_he + 1;
+  std::vector<float> kept_times;
+  for (int64_t b = kept_he; b <= d.air_count + d.he_count; ++b)
+    kept_times.push_back(db_at(slot::ip_pdomain_tdet, b));
   for (int64_t b = d.air_count + 1; b <= d.air_count + d.he_count; ++b)
     db_at(slot::ip_pdomain_tdet, b) = 1e10f;
   {
@@ -803,6 +811,8 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = static_cast<float>(t1);
     db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = static_cast<float>(t2);
   }
+  for (size_t j = 0; j < kept_times.size(); ++j)
+    db_at(slot::ip_pdomain_tdet, kept_he + static_cast<int64_t>(j)) = kept_times[j];
   // Sub-domain numbering.
   if (total > 0) {
     int32_t number = 1;

@@ -20,7 +20,9 @@
   the gas the shock temperature of air, 360.62 K (2 %);
 - two_files: two state files of gases of different sub-domain IDs read
   into one deck stand one before the other with their own records and keep
-  their energy; the same file named twice stops the run (message 227).
+  their energy; the same file named twice stops the run (message 227);
+- burning_read_back: a charge dumped while it burns, read back in a deck
+  without a detonation of its own, keeps its particles' detonation times.
 
 usage: run_state_case.py <kestrom> <case>
 """
@@ -272,6 +274,49 @@ def two_files(exe, folder):
           "the same file twice: exit code %d\n%s" % (code, out[-2000:]))
 
 
+def detonation_times(path):
+    """Class counts and detonation times (relative to the dump) of a file."""
+    r = records(path)
+    counts = struct.unpack("<8i", r[1])
+    m = sum(counts[:4])
+    return counts, struct.unpack("<%df" % m, r[13])
+
+
+def burning_read_back(exe, folder):
+    """A TNT charge dumped while its detonation front runs through it; a new
+    deck (no detonation of its own) reads the file and runs on for 1e-5 s:
+    the particles the front had not reached detonate at their own times, so
+    those whose time lies beyond the new run's end are still waiting, their
+    times 1e-5 s nearer."""
+    charge = ["*GEOMETRY_SPHERE", '"charge"', "2, 0", "0.5, 0.5, 0.5, 0.3",
+              "*PARTICLE_HE", '"charge"', "2, 0", "TNT                          2", "0.0", "0.0"]
+    text = deck(charge + ["*PARTICLE_DETONATION", "2, 0", "0.5, 0.5, 0.5, 0.0, 0.0, 0, 0, 0"])
+    text = text.replace("*TIME\n2.0e-4", "*TIME\n2.0e-5").replace(
+        "*OUTPUT\n1.0e-4, 1.0e-4, 1.0e-4", "*OUTPUT\n1.0e-4, 1.0e-4, 2.0e-5")
+    made = os.path.join(folder, "made")
+    run_deck_ok(exe, text, made, "state.k", threads=2)
+    counts, before = detonation_times(os.path.join(made, "kestrom_state_particle1.bin"))
+    na, nh = counts[0], counts[1]
+    he = before[na:na + nh]
+    waiting = [i for i, t in enumerate(he) if t > 2.0e-5]
+    check(nh > 100 and len(waiting) > 10 and any(t < 0.0 for t in he),
+          "the charge is not partly burnt at the dump: %d HE, %d waiting" % (nh, len(waiting)))
+    sub = os.path.join(folder, "read")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(os.path.join(made, "kestrom_state_particle1.bin"), os.path.join(sub, "gas.bin"))
+    again = deck(["*INCLUDE_BINARY", "gas.bin"]).replace("0, 0, 20000,", "0, 0, 0,")
+    again = again.replace("*TIME\n2.0e-4", "*TIME\n1.0e-5").replace(
+        "*OUTPUT\n1.0e-4, 1.0e-4, 1.0e-4", "*OUTPUT\n1.0e-4, 1.0e-4, 1.0e-5")
+    run_deck_ok(exe, again, sub, "read.k", threads=2)
+    later_counts, after = detonation_times(os.path.join(sub, "kestrom_state_particle1.bin"))
+    check(later_counts[:2] == counts[:2], "counts %s after, %s before" % (later_counts, counts))
+    late = after[na:na + nh]
+    for i in waiting:
+        check(abs(late[i] - (he[i] - 1.0e-5)) <= 1e-9,
+              "HE particle %d: detonation time %g at the dump, %g after 1e-5 s more"
+              % (i, he[i], late[i]))
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -280,7 +325,8 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "missing": missing, "prescribe_read_back": prescribe_read_back, "two_files": two_files}
+         "missing": missing, "prescribe_read_back": prescribe_read_back, "two_files": two_files,
+         "burning_read_back": burning_read_back}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
