@@ -429,14 +429,17 @@ int32_t state_block_reals(int32_t kind) {
 }
 
 void read_restart_bin_1_(int32_t kind, int32_t& p) {
-  if (kind == kParticleKind && p == -1) pdomain::particle_state_clear_reserved();
+  // The count pass is asked for with p = -1; p then names the last counted
+  // file, so every packed file of the deck is counted, not the first alone.
+  const bool counting = kind == kParticleKind && p == -1;
+  if (counting) pdomain::particle_state_clear_reserved();
   const int32_t files = keyword_command_count(kKeywordIncludeBinary);
   for (int32_t i = 1; i <= files; ++i) {
     const Command c = command(i);
     open_file(c);
     if (const std::string fault = type_record_fault(c); !fault.empty()) stop_at_block(c, fault);
     const int32_t type = file_type(c);
-    if (kind == kParticleKind && p == -1 && type == pdomain::kPackedStateType) {
+    if (counting && type == pdomain::kPackedStateType) {
       count_particle_file(c);
       p = i;
       db_at(slot::ip_restart_idata, i) = 1;

@@ -83,8 +83,11 @@ endforeach()
 # their counts, with the same gas energy at both dumps and alike at 1 and 4
 # threads; a new deck reads one back through INCLUDE_BINARY and keeps its
 # particles and their energy, with walls too; a missing file stops naming the
-# command.
-foreach(case dump read_back wall_pressure wall_energy missing)
+# command; a deck that reads the gas back and prescribes a state keeps it in
+# play; two files read into one deck stand one before the other; a burning
+# charge read back keeps its detonation times.
+foreach(case dump read_back wall_pressure wall_energy missing prescribe_read_back
+             two_files burning_read_back)
   add_test(NAME deck.particles.state_${case}
            COMMAND ${_particles_python} ${_particles}/run_state_case.py $<TARGET_FILE:kestrom>
                    ${case})

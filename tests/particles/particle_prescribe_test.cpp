@@ -25,6 +25,25 @@ TEST(ParticlePrescribe, ShockStateOfDoubleAmbientPressure) {
   EXPECT_NEAR(prescribed_kappa(2.0 / 3.0), 1.4, 1e-12);
 }
 
+TEST(ParticlePrescribe, GasExponentComesFromTheFirstAirParticleInPlay) {
+  // Free slots (flag 1, xi 0) stand in front of air read back from a file;
+  // particles past the air block (xi 5) are not air.
+  const std::vector<float> xi = {0.0f, 0.0f, 2.0f / 3.0f, 2.0f / 3.0f, 5.0f};
+  struct Case {
+    std::vector<int32_t> leak;
+    int32_t n_air;
+    double xi;
+  } cases[] = {
+      {{1, 1, 0, 0, 0}, 4, 2.0 / 3.0},
+      {{0, 0, 0, 0, 0}, 4, 0.0},   // the first particle is in play: its own xi
+      {{1, 1, 1, 1, 0}, 4, -1.0},  // no air in play: the fallback
+      {{1, 1, 2, 0, 0}, 2, -1.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(prescribed_gas_xi(xi, c.leak, c.n_air, -1.0), c.xi, 1e-7) << c.n_air;
+  EXPECT_NEAR(prescribed_kappa(prescribed_gas_xi(xi, cases[0].leak, 4, 0.0)), 1.4, 1e-7);
+}
+
 TEST(ParticlePrescribe, ShockStateBelowThePeak) {
   struct Case {
     double p, p_max, temperature, speed;
@@ -145,6 +164,63 @@ TEST(ParticlePrescribe, ApplicationImposesTheShockState) {
     thermal += 0.5 * air.mass[i] * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
   }
   EXPECT_NEAR(eint / (2.0 / 3.0 * thermal), 1.0, 0.01);
+}
+
+TEST(ParticlePrescribe, TwoCommandsHoldTheirOwnStatesSideBySide) {
+  // The box split at z = 0.5: the lower half held at P = 2 with the flow
+  // along +x, the upper at P = 3 along -y; the second command applies right
+  // after the first in the same cycle and fills free slots after it.
+  Air air(200000, 80000, 293.0, 1.5e-5, 0.002, 11);
+  auto half = [&air](double z0, double z1) {
+    PrescribeCommand c = air.c;
+    c.volume = 0.5 * 0.5 * 0.25;
+    c.box[2] = z0;
+    c.box[5] = z1;
+    c.inside = [z0, z1](const double* p) {
+      return p[0] >= 0.25 && p[0] <= 0.75 && p[1] >= 0.25 && p[1] <= 0.75 && p[2] >= z0 &&
+             p[2] <= z1;
+    };
+    return c;
+  };
+  PrescribeCommand lower = half(0.25, 0.5), upper = half(0.5, 0.75);
+  lower.pressure = lower.peak = 2 * kP0;
+  lower.direction[0] = 1.0;
+  upper.pressure = upper.peak = 3 * kP0;
+  upper.direction[1] = -4.0;
+  EXPECT_GT(particle_domain_prescribe_apply_(air.a, lower), 0);
+  EXPECT_GT(particle_domain_prescribe_apply_(air.a, upper), 0);
+  struct Expect {
+    const PrescribeCommand& c;
+    double temperature, u[3];
+  } expect[] = {
+      // T* = 293 P ((k-1) P + k + 1) / ((k+1) P + k - 1), u = c0 sqrt((2/k)(P-1)^2 / ((k+1) P + k - 1)).
+      {lower, 293.0 * 2 * 3.2 / 5.2, {340.0 * std::sqrt(2 / 1.4 / 5.2), 0, 0}},
+      {upper, 293.0 * 3 * 3.6 / 7.6, {0, -340.0 * std::sqrt(2 / 1.4 * 4 / 7.6), 0}},
+  };
+  for (const Expect& e : expect) {
+    double mass = 0, mv[3] = {0, 0, 0}, mv2 = 0, r3 = 0;
+    for (size_t i = 0; i < air.leak.size(); ++i) {
+      const double p[3] = {air.coord[4 * i], air.coord[4 * i + 1], air.coord[4 * i + 2]};
+      if (air.leak[i] != 0 || !e.c.inside(p)) continue;
+      const double m = air.mass[i];
+      mass += m;
+      for (int q = 0; q < 3; ++q) {
+        mv[q] += m * air.velo[4 * i + q];
+        mv2 += m * double(air.velo[4 * i + q]) * air.velo[4 * i + q];
+      }
+      r3 += double(air.rad[i]) * air.rad[i] * air.rad[i];
+    }
+    ASSERT_GT(mass, 0.0);
+    double mean2 = 0;
+    for (int q = 0; q < 3; ++q) mean2 += (mv[q] / mass) * (mv[q] / mass);
+    const double temperature = (mv2 / mass - mean2) * kM / (3 * kR);
+    const double eta = 4.0 / 3.0 * kPi * r3 / e.c.volume;
+    const double z = 1 + 2.4 * eta + 18 * eta * eta + 15 * eta * eta * eta;
+    const double pressure = (2.0 / 3.0) * z * 0.5 * (mv2 - mass * mean2) / e.c.volume;
+    EXPECT_NEAR(temperature / e.temperature, 1.0, 0.02) << e.c.peak;
+    EXPECT_NEAR(pressure / e.c.pressure, 1.0, 0.02) << e.c.peak;
+    for (int q = 0; q < 3; ++q) EXPECT_NEAR(mv[q] / mass, e.u[q], 0.02 * 300.0) << e.c.peak << " " << q;
+  }
 }
 
 TEST(ParticlePrescribe, EdgeCases) {

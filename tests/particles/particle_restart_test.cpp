@@ -292,7 +292,7 @@ TEST_F(ParticleRestartFile, TwoFilesStackFromTheBlockEndsBitwise) {
   // Soil columns of length 4: the first file in places 3..4 of each column.
   EXPECT_EQ(into.soil[1 * 4 + 2], d.soil[1 * 2 + 0]);
   EXPECT_EQ(into.soil[3 * 4 + 1], d.soil[3 * 2 + 1]);
-  EXPECT_EQ(into.stress[5 * 4 + 3], d.stress[5 * 2 + 1]);
+  EXPECT_EQ(into.stress[6 * 3 + 5], d.stress[6 * 1 + 5]);  // six per SPH particle
   EXPECT_EQ(into.hist[14 * 4 + 0], d.hist[14 * 2 + 0]);
   EXPECT_EQ(into.hist[15 * 4 + 0], 0.0f);  // columns 16 and 17 are not in the file
   // Records from the back: the first file's in entries 3..4.
@@ -308,6 +308,71 @@ TEST_F(ParticleRestartFile, TwoFilesStackFromTheBlockEndsBitwise) {
   EXPECT_EQ(into.v.domain_reals[1], 0.002f);
   EXPECT_EQ(into.v.domain_reals[2], 0.002f);
   EXPECT_EQ(into.v.domain_reals[3], 0.5f);
+}
+
+// Every field of every kept particle of a domain with air, HE, soil and SPH
+// comes back from the file unchanged, item by item (the left particle 2 of
+// source() dropped; detonation times relative to the time of the write).
+TEST_F(ParticleRestartFile, EveryFieldOfEveryKeptParticleReadsBack) {
+  Domain d = source();
+  const double t = 0.25;
+  const std::string a = save("a.bin", packed_state_file(d.v, t, user_of));
+  Domain into({2, 1, 2, 2}, 2, 1);
+  ParticleReadState state = particle_read_start(into.v);
+  ASSERT_TRUE(read(a, into, state).ok());
+  const size_t kept[] = {0, 2, 3, 4, 5, 6, 7};
+  for (size_t j = 0; j < std::size(kept); ++j) {
+    const size_t i = kept[j];
+    EXPECT_EQ(into.leak[j], d.leak[i]) << j;
+    EXPECT_EQ(into.active[j], d.active[i]) << j;
+    for (int q = 0; q < 3; ++q) {
+      EXPECT_EQ(into.coord[4 * j + q], d.coord[4 * i + q]) << j;
+      EXPECT_EQ(into.velo[4 * j + q], d.velo[4 * i + q]) << j;
+    }
+    struct One {
+      const std::vector<float>& got;
+      const std::vector<float>& had;
+      size_t width;
+      const char* what;
+    } ones[] = {{into.rad, d.rad, 1, "radius"},   {into.eint, d.eint, 1, "energy"},
+                {into.mass, d.mass, 1, "mass"},   {into.xi, d.xi, 1, "xi"},
+                {into.eta, d.eta, 1, "eta"},      {into.edet, d.edet, 5, "detonation data"},
+                {into.cinit, d.cinit, 5, "initial data"}};
+    for (const One& o : ones)
+      for (size_t w = 0; w < o.width; ++w)
+        EXPECT_EQ(o.got[o.width * j + w], o.had[o.width * i + w]) << o.what << ", particle " << j;
+    EXPECT_EQ(into.tdet[j], static_cast<float>(double{d.tdet[i]} - t)) << j;
+    EXPECT_EQ(into.type[j], i < 4 ? 40 : 7) << j;
+  }
+  // Soil (4 columns of 2), SPH data (3), pressures, stress (6) and history (15 of 17).
+  for (int col = 0; col < 4; ++col)
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(into.soil[col * 2 + j], d.soil[col * 2 + j]) << col;
+  for (int j = 0; j < 2; ++j) {
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(into.sph[col * 2 + j], d.sph[col * 2 + j]);
+    EXPECT_EQ(into.pres[5 + j], d.pres[6 + j]);
+    for (int q = 0; q < 6; ++q) EXPECT_EQ(into.stress[6 * j + q], d.stress[6 * j + q]);
+    for (int col = 0; col < 15; ++col) EXPECT_EQ(into.hist[col * 2 + j], d.hist[col * 2 + j]);
+  }
+  EXPECT_EQ(into.ipart[2], 3);  // kept particles of the first sub-domain
+  EXPECT_EQ(into.ipart[12], 4);
+  EXPECT_EQ(into.isph[2], 1);
+  EXPECT_EQ(into.isph[3], 2);
+}
+
+// The stress sextet of an SPH particle stays with it when the SPH particle
+// before it has left the domain; its history columns likewise.
+TEST_F(ParticleRestartFile, SphStressSextetsStayWithTheirParticles) {
+  Domain d = source();
+  d.leak[6] = 1;  // the first SPH particle has left
+  const std::string a = save("a.bin", packed_state_file(d.v, 0.0, user_of));
+  Domain into({2, 1, 2, 1}, 2, 1);
+  ParticleReadState state = particle_read_start(into.v);
+  const ParticleReadFault f = read(a, into, state);
+  ASSERT_TRUE(f.ok()) << f.text;
+  for (int q = 0; q < 6; ++q) EXPECT_EQ(into.stress[q], d.stress[6 + q]) << "component " << q;
+  for (int col = 0; col < 15; ++col) EXPECT_EQ(into.hist[col], d.hist[col * 2 + 1]) << col;
+  for (int col = 0; col < 3; ++col) EXPECT_EQ(into.sph[col], d.sph[col * 2 + 1]) << col;
+  EXPECT_EQ(into.pres[5], d.pres[7]);
 }
 
 void shift_x(double* x, int32_t) {
@@ -337,10 +402,17 @@ TEST_F(ParticleRestartFile, TransformationMovesPointsTurnsVectorsAndStresses) {
   EXPECT_EQ(into.coord[1], d.coord[1]);
   EXPECT_EQ(into.velo[0], -d.velo[1]);
   EXPECT_EQ(into.velo[1], d.velo[0]);
-  // Stress columns: xx, yy, zz, xy, yz, zx of the first SPH particle.
-  EXPECT_EQ(into.stress[0], d.stress[2]);
-  EXPECT_EQ(into.stress[2], d.stress[0]);
-  EXPECT_EQ(into.stress[6], -d.stress[6]);
+  // Each SPH particle's sextet xx, yy, zz, xy, yz, zx, turned as a tensor.
+  for (int j = 0; j < 2; ++j) {
+    const float* got = &into.stress[6 * j];
+    const float* had = &d.stress[6 * j];
+    EXPECT_EQ(got[0], had[1]) << j;
+    EXPECT_EQ(got[1], had[0]) << j;
+    EXPECT_EQ(got[2], had[2]) << j;
+    EXPECT_EQ(got[3], -had[3]) << j;
+    EXPECT_EQ(got[4], had[5]) << j;
+    EXPECT_EQ(got[5], -had[4]) << j;
+  }
 }
 
 TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
@@ -361,6 +433,17 @@ TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
   Domain unknown = source();
   unknown.ipart[11] = 4007;
   const std::string material = save("material.bin", packed_state_file(unknown.v, 0.0, user_of));
+  // A sub-domain record whose particle count names more than the file holds.
+  std::vector<std::string> big = records(bytes);
+  const int32_t huge = 1 << 30;
+  std::memcpy(big[22].data() + 12 * 4, &huge, 4);
+  std::string counted;
+  for (const std::string& rec : big) {
+    const int32_t n = static_cast<int32_t>(rec.size());
+    counted.append(reinterpret_cast<const char*>(&n), 4).append(rec).append(
+        reinterpret_cast<const char*>(&n), 4);
+  }
+  const std::string overcounted = save("overcounted.bin", counted);
 
   struct Case {
     const char* what;
@@ -378,6 +461,8 @@ TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
       {"same IDs twice", a, {4, 2, 4, 4}, true, {}, false, kMsgMultiplyDefinedSubdomain, "40"},
       {"undefined material", material, {2, 1, 2, 2}, false, {}, false,
        kMsgUndefinedSphMaterial, "70"},
+      {"record counts too many", overcounted, {2, 1, 2, 2}, false, {}, false, 0,
+       "sub-domain record 2 counts 1073741824"},
   };
   for (const Case& c : cases) {
     Domain into(c.room, 4, 2);
@@ -389,6 +474,137 @@ TEST_F(ParticleRestartFile, FaultsStopBeforeAnythingIsPlaced) {
     EXPECT_EQ(f.message, c.message) << c.what;
     EXPECT_NE(f.text.find(c.text), std::string::npos) << c.what << ": " << f.text;
     EXPECT_EQ(into.coord, before) << c.what;
+  }
+}
+
+// One sub-domain per class, as a generating run makes them: air (ID 40), HE
+// (7), soil (12) and SPH (30, one SPH set of material 3).
+Domain one_kind_each() {
+  Domain d({2, 1, 2, 2}, 4, 1);
+  float x = 1.0f;
+  for (auto* a : {&d.coord, &d.velo, &d.rad, &d.mass, &d.stress})
+    for (float& value : *a) value = (x += 0.5f);
+  d.subid = {40, 7, 12, 30};
+  d.type = {1, 1, 2, 3, 3, 4, 4};
+  d.id = {4, 4, 1, 2, 2, 3, 3};  // ascending list: 7, 12, 30, 40
+  const int32_t ids[] = {40, 7, 12, 30}, slots[] = {2, 1, 2, 2};
+  for (int e = 0; e < 4; ++e) {
+    d.ipart[10 * e] = ids[e];
+    d.ipart[10 * e + 1] = 1001 + e;
+    d.ipart[10 * e + 2] = slots[e];
+    d.title[100 * e] = "AHSP"[e];
+  }
+  d.isph[0] = 3, d.isph[2] = 1, d.isph[3] = 2;
+  return d;
+}
+
+// Particles first..last of the list entry with the ID, walking the entries'
+// slot counts from the first slot on (as the set-up's echo and the per
+// sub-domain look-ups do).
+std::pair<int64_t, int64_t> entry_range(const Domain& d, int32_t entries, int32_t id) {
+  int64_t first = 1;
+  for (int32_t e = 0; e < entries; ++e) {
+    const int32_t slots = d.ipart[static_cast<size_t>(10 * e + 2)];
+    if (d.ipart[static_cast<size_t>(10 * e)] == id) return {first, first + slots - 1};
+    first += slots;
+  }
+  return {0, -1};
+}
+
+TEST_F(ParticleRestartFile, TwoFilesOfEveryClassKeepListAndSetsOnTheirOwnParticles) {
+  Domain d = one_kind_each();
+  const std::string a = save("a.bin", packed_state_file(d.v, 0.0, user_of));
+  Domain into({4, 2, 4, 4}, 8, 2);
+  ParticleReadState state = particle_read_start(into.v);
+  ASSERT_TRUE(read(a, into, state).ok());
+  ReadTransform offset;
+  offset.id_offset = 100;
+  const ParticleReadFault second = read(a, into, state, offset);
+  ASSERT_TRUE(second.ok()) << second.text;
+  particle_read_order_entries(into.v, state);
+  // Every entry's particles, counted from slot 1, carry the entry's ID.
+  for (int32_t id : {40, 7, 12, 30, 140, 107, 112, 130}) {
+    const auto [first, last] = entry_range(into, 8, id);
+    ASSERT_LE(first, last) << id;
+    for (int64_t b = first; b <= last; ++b)
+      EXPECT_EQ(into.type[static_cast<size_t>(b - 1)], id) << "entry " << id << ", particle " << b;
+  }
+  // The titles moved with their records.
+  for (int e = 0; e < 8; ++e)
+    EXPECT_EQ(into.title[100 * e], "AHSP"[(into.ipart[10 * e] % 100 == 40)   ? 0
+                                          : (into.ipart[10 * e] % 100 == 7)  ? 1
+                                          : (into.ipart[10 * e] % 100 == 12) ? 2
+                                                                             : 3])
+        << e;
+  // Each SPH set's range (within the SPH block, particles 11..14) holds the
+  // particles of its own file.
+  const int64_t sph_base = 10;
+  for (int r = 0; r < 2; ++r) {
+    const int32_t lo = into.isph[100 * r + 2], hi = into.isph[100 * r + 3];
+    ASSERT_LE(lo, hi) << r;
+    ASSERT_GE(lo, 1);
+    ASSERT_LE(hi, 4);
+    const int32_t expected = r == 0 ? 130 : 30;  // the second file stands in front
+    for (int32_t l = lo; l <= hi; ++l)
+      EXPECT_EQ(into.type[static_cast<size_t>(sph_base + l - 1)], expected) << "set " << r;
+  }
+}
+
+TEST_F(ParticleRestartFile, SphSetRangeBeyondTheFilesParticlesIsRefused) {
+  Domain d = one_kind_each();
+  std::vector<std::string> r = records(packed_state_file(d.v, 0.0, user_of));
+  ASSERT_EQ(r.size(), 24u);
+  const int32_t last = 3;  // the file holds 2 SPH particles
+  std::memcpy(r[21].data() + 3 * 4, &last, 4);
+  std::string bytes;
+  for (const std::string& rec : r) {
+    const int32_t n = static_cast<int32_t>(rec.size());
+    bytes.append(reinterpret_cast<const char*>(&n), 4).append(rec).append(
+        reinterpret_cast<const char*>(&n), 4);
+  }
+  const std::string a = save("a.bin", bytes);
+  Domain into({2, 1, 2, 2}, 4, 1);
+  ParticleReadState state = particle_read_start(into.v);
+  const std::vector<float> before = into.coord;
+  const ParticleReadFault f = read(a, into, state);
+  EXPECT_EQ(f.message, 0);
+  EXPECT_NE(f.text.find("SPH set record 1"), std::string::npos) << f.text;
+  EXPECT_EQ(into.coord, before);
+}
+
+// A file cut anywhere (at every record's end, inside its length markers and
+// inside its data) is refused as a layout fault before anything is placed,
+// or stops the run in the record reader with exit code 1; it never reads
+// back as whole and never ends in a crash.
+TEST_F(ParticleRestartFile, CutFileIsRefusedAtEveryRecord) {
+  Domain d = source();
+  const std::string bytes = packed_state_file(d.v, 0.0, user_of);
+  std::vector<size_t> cuts;
+  for (size_t at = 0; at < bytes.size();) {
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    const size_t end = at + 8 + static_cast<size_t>(n);
+    for (size_t c : {at + 2, at + 4 + static_cast<size_t>(n) / 2, end - 2, end})
+      if (c > 8 && c < bytes.size()) cuts.push_back(c);
+    at = end;
+  }
+  ASSERT_GT(cuts.size(), 60u);
+  for (size_t cut : cuts) {
+    const std::string path = save("cut" + std::to_string(cut) + ".bin", bytes.substr(0, cut));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Domain into({2, 1, 2, 2}, 2, 1);
+      ParticleReadState state = particle_read_start(into.v);
+      const std::vector<float> before = into.coord;
+      const ParticleReadFault f = read(path, into, state);
+      _exit(f.ok() ? 0 : into.coord == before ? 3 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "cut at byte " << cut << ": signal " << WTERMSIG(status);
+    EXPECT_TRUE(WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 1)
+        << "cut at byte " << cut << " of " << bytes.size() << ": exit " << WEXITSTATUS(status);
   }
 }
 

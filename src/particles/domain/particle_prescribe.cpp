@@ -165,6 +165,15 @@ ShockState prescribed_shock_state(double p, double p_max, double p0, double kapp
 
 double prescribed_kappa(double xi) { return 1.0 + 2.0 / (3.0 * (1.0 + xi)); }
 
+double prescribed_gas_xi(std::span<const float> xi, std::span<const int32_t> leak, int32_t n_air,
+                         double fallback) {
+  const int64_t n = std::min<int64_t>({n_air, static_cast<int64_t>(xi.size()),
+                                       static_cast<int64_t>(leak.size())});
+  for (int64_t i = 0; i < n; ++i)
+    if (leak[static_cast<size_t>(i)] != kOutOfPlay) return xi[static_cast<size_t>(i)];
+  return fallback;
+}
+
 int32_t particle_domain_prescribe_apply_(const PrescribeArrays& a, const PrescribeCommand& c) {
   // No pressure is no state to impose: taken literally it would remove every
   // particle of the geometry (s = 0) and stop the rest (T* = 0), and an
@@ -327,6 +336,15 @@ void init_particle_domain_prescribe_() {
   if (commands < 1) return;
   const DbView<float> domain = db_view(slot::ip_pdomain_rdata);
   const DbView<float> xi = db_view(slot::ip_pdomain_xi);
+  const DbView<int32_t> leak = db_view(slot::ip_pdomain_leak);
+  const DbView<int32_t> idata = db_view(slot::ip_pdomain_idata);
+  const double first_xi = xi.size() > 0 ? double{xi(1)} : 2.0 / 3.0;
+  const double gas_xi =
+      idata.size() >= 1 && xi.size() > 0 && leak.size() > 0
+          ? prescribed_gas_xi(std::span<const float>(xi.data(), static_cast<size_t>(xi.size())),
+                              std::span<const int32_t>(leak.data(), static_cast<size_t>(leak.size())),
+                              idata(dint::kAirCount), first_xi)
+          : first_xi;
   for (int32_t k = 1; k <= commands; ++k) {
     int32_t* ir = &db_at(slot::ip_pdomain_ipresc, int64_t{presc::kWords} * (k - 1) + 1) - 1;
     double* rr = &db_at(slot::ip_pdomain_rpresc, int64_t{presc::kWords} * (k - 1) + 1) - 1;
@@ -365,6 +383,6 @@ void init_particle_domain_prescribe_() {
     rr[presc::kEndTime] = end == 0.0 ? 1e20 : end;
     rr[presc::kPeak] = std::max(curve_max_f_(curve), 0.0);
     for (int q = 0; q < 3; ++q) rr[presc::kDirection + q] = tables::real_word(kw, k, 1 + q);
-    rr[presc::kKappa] = prescribed_kappa(xi.size() > 0 ? double{xi(1)} : 2.0 / 3.0);
+    rr[presc::kKappa] = prescribed_kappa(gas_xi);
   }
 }

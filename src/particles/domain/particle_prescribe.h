@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace pdomain {
 
@@ -29,6 +30,11 @@ ShockState prescribed_shock_state(double p, double p_max, double p0, double kapp
 // gamma of a particle gas whose internal energy is xi times its
 // translational energy (1.4 for air, xi = 2/3).
 double prescribed_kappa(double xi);
+// The xi of the gas: that of the first air particle in play (flag not 1),
+// so that the free slots in front of air read back from a state file do
+// not stand for the gas; `fallback` when no air particle is in play.
+double prescribed_gas_xi(std::span<const float> xi, std::span<const int32_t> leak, int32_t n_air,
+                         double fallback);
 
 // The air particles of one application and their per-particle arrays (four
 // values per particle for coord and velo). element (2 per particle) may be

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "particles/sph/particle_sph.h"
@@ -106,6 +107,9 @@ struct ParticleReadState {
   int64_t subdomain_end = 0, subdomain_base = 0;  // entries, 0-based
   int64_t sph_record_end = 0, sph_record_base = 0;
   std::vector<int32_t> ids;  // distinct sub-domain IDs of the files read
+  // Per sub-domain record placed: the particle number its particles start
+  // at and the record's entry (0-based).
+  std::vector<std::pair<int64_t, int64_t>> entry_first;
 };
 
 // A reader's fault: message number (0: a layout fault named in `text`) and
@@ -139,5 +143,11 @@ ParticleReadFault particle_read_state_file(const std::string& name, ParticleStat
                                            const StateFileCounts* reserved = nullptr);
 // Start positions for a view: each block's end, the tables' ends.
 ParticleReadState particle_read_start(const ParticleStateView& v);
+// Puts the sub-domain records the files placed (and their titles) in the
+// order of their particles. Each file's records stand together while its
+// particles are spread over the class blocks, so after two files the list
+// would otherwise name other particles than its records' own: every walk
+// over the list counts the records' particles from the first slot on.
+void particle_read_order_entries(ParticleStateView& v, const ParticleReadState& state);
 
 }  // namespace pdomain

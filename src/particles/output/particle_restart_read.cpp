@@ -94,6 +94,27 @@ ParticleReadState particle_read_start(const ParticleStateView& v) {
   return s;
 }
 
+void particle_read_order_entries(ParticleStateView& v, const ParticleReadState& state) {
+  std::vector<std::pair<int64_t, int64_t>> order = state.entry_first;
+  if (order.size() < 2) return;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const int64_t lo = std::min_element(state.entry_first.begin(), state.entry_first.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; })
+                         ->second;
+  std::vector<int32_t> words;
+  std::vector<char> titles;
+  for (const auto& [slot, entry] : order) {
+    words.insert(words.end(), v.ipart.begin() + kListWords * entry,
+                 v.ipart.begin() + kListWords * (entry + 1));
+    titles.insert(titles.end(), v.title.begin() + kTitleChars * entry,
+                  v.title.begin() + kTitleChars * (entry + 1));
+  }
+  // The placed records fill one run of entries from `lo` on.
+  std::copy(words.begin(), words.end(), v.ipart.begin() + kListWords * lo);
+  std::copy(titles.begin(), titles.end(), v.title.begin() + kTitleChars * lo);
+}
+
 namespace {
 std::vector<std::pair<int32_t, StateFileCounts>> reserved_counts;
 }  // namespace
@@ -213,9 +234,32 @@ ParticleReadFault particle_read_state_file(const std::string& name, ParticleStat
   if (c[3] > 0 && sets > 0 &&
       !in.read(set_records, int64_t{kSphRecordWords} * sets, "SPH set records", fault))
     return fault;
+  // A set's range names the file's own SPH particles, counted from 1.
+  for (int32_t r = 0; r < static_cast<int32_t>(set_records.size() / kSphRecordWords); ++r) {
+    const int32_t* rec = set_records.data() + int64_t{kSphRecordWords} * r;
+    if (rec[2] < 1 || rec[3] < rec[2] || rec[3] > c[3]) {
+      fault.text = "SPH set record " + std::to_string(r + 1) + " names SPH particles " +
+                   std::to_string(rec[2]) + " to " + std::to_string(rec[3]) + " of the file's " +
+                   std::to_string(c[3]);
+      return fault;
+    }
+  }
   if (!in.read(ints, int64_t{kListWords} * subs, "sub-domain records", fault) ||
       !in.read(titles, int64_t{kTitleChars} * subs, "sub-domain titles", fault))
     return fault;
+  // The records' particle counts: the set-up walks the list by them over
+  // the particle arrays, so together they may not name more than the file holds.
+  int64_t named = 0;
+  for (int64_t s = 0; s < subs; ++s) {
+    const int32_t slots = ints[static_cast<size_t>(kListWords * s + 2)];
+    named += slots;
+    if (slots < 0 || named > n) {
+      fault.text = "sub-domain record " + std::to_string(s + 1) + " counts " +
+                   std::to_string(slots) + " particles, the records name " +
+                   std::to_string(named) + " of the file's " + std::to_string(n);
+      return fault;
+    }
+  }
   // Materials of the sub-domain records before anything is placed.
   for (int64_t s = 0; s < subs; ++s) {
     int32_t& word = ints[static_cast<size_t>(kListWords * s + 1)];
@@ -249,14 +293,18 @@ ParticleReadFault particle_read_state_file(const std::string& name, ParticleStat
           soil[static_cast<size_t>(int64_t{col} * c[2] + j)];
   const int64_t sph_first = first[3] - state.base[3];
   if (c[3] > 0) {
+    // The file's stress columns become each particle's sextet, turned by the
+    // transformation; the model keeps a particle's six components together.
     for (int32_t j = 0; j < c[3]; ++j) {
       double s6[6];
       for (int q = 0; q < 6; ++q) s6[q] = sph[2][static_cast<size_t>(int64_t{q} * c[3] + j)];
       if (tr.tensor != nullptr && tr.number != 0) tr.tensor(s6, tr.number);
-      for (int q = 0; q < 6; ++q) sph[2][static_cast<size_t>(int64_t{q} * c[3] + j)] = float(s6[q]);
+      for (int q = 0; q < 6; ++q)
+        v.stress[static_cast<size_t>(kStressColumns * (sph_first + j) + q)] = float(s6[q]);
     }
-    const std::span<float> dest[] = {v.cmat_sph, {}, v.stress, v.hist};
+    const std::span<float> dest[] = {v.cmat_sph, {}, {}, v.hist};
     for (int r = 0; r < 4; ++r) {
+      if (r == 2) continue;
       if (r == 1) {
         for (int32_t j = 0; j < c[3]; ++j)
           v.pres[static_cast<size_t>(first[3] - 1 + j)] = sph[1][static_cast<size_t>(j)];
@@ -273,13 +321,27 @@ ParticleReadFault particle_read_state_file(const std::string& name, ParticleStat
     for (int32_t r = 0; r < sets; ++r) {
       int32_t* rec = set_records.data() + int64_t{kSphRecordWords} * r;
       rec[0] = internal_index != nullptr ? internal_index(rec[0]) : 0;
+      // The file's SPH particles lie from sph_first on within the SPH block.
+      rec[2] += static_cast<int32_t>(sph_first);
+      rec[3] += static_cast<int32_t>(sph_first);
     }
     std::copy(set_records.begin(), set_records.end(),
               v.isph.begin() + kSphRecordWords * state.sph_record_end);
   }
   state.subdomain_end -= subs;
+  // The file's records follow its particles class by class: the particle a
+  // record starts at is found walking their counts over the class blocks.
+  std::array<int64_t, 4> class_end{};
+  for (int k = 0; k < 4; ++k) class_end[k] = (k > 0 ? class_end[k - 1] : 0) + c[k];
+  int64_t walked = 0;
   for (int64_t s = 0; s < subs; ++s) {
     int32_t* rec = ints.data() + kListWords * s;
+    int k = 0;
+    while (k < 3 && walked >= class_end[k]) ++k;
+    const int64_t before = k > 0 ? class_end[k - 1] : 0;
+    state.entry_first.emplace_back(first[k] + std::min(walked, class_end[k]) - before,
+                                   state.subdomain_end + s);
+    walked += std::max(rec[2], 0);
     rec[0] += tr.id_offset;
     rec[9] = 1;
   }
@@ -366,6 +428,7 @@ void particle_read_restart_bin_1_(int32_t /*kind*/, int32_t& p) {
     if (f.message != 0) stop_reading(kKeywordIncludeBinary, c, f.message, "sub-domain ID " + f.text);
     if (!f.ok()) stop_reading(kKeywordIncludeBinary, c, kMsgInvalidInputFormat, name + ": " + f.text);
   }
+  particle_read_order_entries(v, state);
   for (int k = 0; k < 4; ++k)
     db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + k) = v.domain_reals[static_cast<size_t>(k)];
 }

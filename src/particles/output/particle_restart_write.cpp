@@ -206,9 +206,16 @@ std::string packed_state_file(ParticleStateView v, double t, int32_t (*user_id)(
   if (kept_class[3] > 0) {
     const std::span<const int32_t> sph_flags =
         flags.subspan(static_cast<size_t>(na + nh + ns), static_cast<size_t>(nsph));
+    // The model keeps each SPH particle's stress sextet together; the file
+    // holds the six components column by column like the other SPH records.
+    std::vector<float> stress_columns(static_cast<size_t>(kStressColumns * nsph));
+    for (int64_t l = 0; l < nsph; ++l)
+      for (int32_t q = 0; q < kStressColumns; ++q)
+        stress_columns[static_cast<size_t>(q * nsph + l)] =
+            v.stress[static_cast<size_t>(kStressColumns * l + q)];
     const Packed sph[] = {{v.cmat_sph, kSphColumns},
                           {v.pres.subspan(static_cast<size_t>(na + nh + ns)), 1},
-                          {v.stress, kStressColumns},
+                          {stress_columns, kStressColumns},
                           {v.hist, kFileHistColumns}};
     for (const Packed& p : sph) {
       buffer.clear();

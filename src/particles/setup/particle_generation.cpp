@@ -628,11 +628,18 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     (void)sound;
   }
   // Slots of PARTICLE_PRESCRIBE_STATE join the last air entry (or an entry
-  // of their own when the deck has no air sub-domain).
+  // of their own when the deck has no air sub-domain or its air is read
+  // back from state files).
   const int32_t prescribed = command_count(kKeywordParticlePrescribeState);
   if (prescribed > 0) {
+    // Air read back from state files fills the end of the air block: the
+    // free slots lie in front of it, under an entry of their own at the
+    // front of the list.
+    const int64_t restored_air = restored ? particle_state_reserved_particles()[0] : 0;
+    const int64_t free_first = restored ? 1 : next_slot[0];
+    const int64_t free_last = d.air_count - restored_air;
     int32_t last_air = 0;
-    for (int32_t e = 1; e <= gen.entries; ++e)
+    for (int32_t e = 1; e <= gen.entries && !restored; ++e)
       if (kind_of(ipart_word(e, ipart::kCode)) == kKindAir) last_air = e;
     if (last_air == 0) {
       // Shift every entry one place up to make room at the front.
@@ -649,9 +656,9 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
       ipart_word(1, ipart::kCode) = type_code(kKindAir, kAirAir);
       set_entry_title(1, "PARTICLE_PRESCRIBE_STATE", 0);
     }
-    ipart_word(last_air, ipart::kSlots) += prescribed * kPrescribedSlots;
-    for (int64_t b = next_slot[0]; b <= d.air_count; ++b)
-      db_at(slot::ip_pdomain_leak, b) = kReserved;
+    ipart_word(last_air, ipart::kSlots) +=
+        restored ? static_cast<int32_t>(free_last) : prescribed * kPrescribedSlots;
+    for (int64_t b = free_first; b <= free_last; ++b) db_at(slot::ip_pdomain_leak, b) = kReserved;
   }
   // Pools of parts turned into particles: reserved for the conversion.
   const double mean_volume = lists.volumes[static_cast<size_t>(n)];
@@ -756,7 +763,15 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   for (int32_t e = 1; e <= gen.entries; ++e)
     db_at(slot::ip_pdomain_subid, e) = ipart_word(e, ipart::kId);
   ig(kParticleSubdomainCount) -= ig(kConvertedParts);
-  // Detonation: every HE slot waits.
+  // Detonation: every HE slot waits. HE read back from state files (the end
+  // of the HE block) keeps the detonation times it was written with,
+  // relative to its dump: burnt particles stay burnt, the others detonate
+  // when their time comes, not all at once.
+  const int64_t restored_he = restored ? particle_state_reserved_particles()[1] : 0;
+  const int64_t kept_he = d.air_count + d.he_count - restored_he + 1;
+  std::vector<float> kept_times;
+  for (int64_t b = kept_he; b <= d.air_count + d.he_count; ++b)
+    kept_times.push_back(db_at(slot::ip_pdomain_tdet, b));
   for (int64_t b = d.air_count + 1; b <= d.air_count + d.he_count; ++b)
     db_at(slot::ip_pdomain_tdet, b) = 1e10f;
   {
@@ -768,6 +783,8 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow) = static_cast<float>(t1);
     db_at(slot::ip_pdomain_rdata, rdata::kDetonationWindow + 1) = static_cast<float>(t2);
   }
+  for (size_t j = 0; j < kept_times.size(); ++j)
+    db_at(slot::ip_pdomain_tdet, kept_he + static_cast<int64_t>(j)) = kept_times[j];
   // Sub-domain numbering.
   if (total > 0) {
     int32_t number = 1;
@@ -812,12 +829,27 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
   for (int k = 0; k < 6; ++k)
     db_at(slot::ip_pdomain_rdata, rdata::kCurrentBox + k) =
         db_at(slot::ip_pdomain_rdata, rdata::kBox + k);
-  // Particles without a sub-domain position take their list entry.
+  // Particles without a sub-domain position take their list entry. Read
+  // back from state files, where the list stands in the files' order, they
+  // take the position of the entry's ID in the ascending list of the
+  // entries' IDs (as generated particles do), where a dump looks it up.
   {
+    std::vector<int32_t> position(static_cast<size_t>(gen.entries) + 1, 0);
+    for (int32_t e = 1; e <= gen.entries; ++e) {
+      const int32_t id = ipart_word(e, ipart::kId);
+      position[static_cast<size_t>(e)] = e;
+      if (!restored || id == 0 || id >= kIdListPad) continue;
+      int32_t before = 0;
+      for (int32_t f = 1; f <= gen.entries; ++f) {
+        const int32_t other = ipart_word(f, ipart::kId);
+        if (other != 0 && other < kIdListPad && (other < id || (other == id && f < e))) ++before;
+      }
+      position[static_cast<size_t>(e)] = before + 1;
+    }
     int64_t b = 1;
     for (int32_t e = 1; e <= std::min(gen.entries, 100); ++e)
       for (int32_t j = 0; j < ipart_word(e, ipart::kSlots) && b <= total; ++j, ++b)
-        if (pid[b - 1] == 0) pid[b - 1] = e;
+        if (pid[b - 1] == 0) pid[b - 1] = position[static_cast<size_t>(e)];
   }
   // Face-bucket grid.
   {

@@ -17,7 +17,16 @@
   file by a deck with the same walls: every particle in play at t1 is in
   play a few cycles into the continued run, none taken out by the start-up
   test against the walls, and the gas energy is that of t1 (1e-6);
-- missing: a file that cannot be opened stops the run naming INCLUDE_BINARY.
+- missing: a file that cannot be opened stops the run naming INCLUDE_BINARY;
+- prescribe_read_back: a deck that reads the gas back and holds part of the
+  box at the ambient state with PARTICLE_PRESCRIBE_STATE keeps the gas read
+  in play (count and energy within 5 %); holding the whole box at 2 p0 gives
+  the gas the shock temperature of air, 360.62 K (2 %);
+- two_files: two state files of gases of different sub-domain IDs read
+  into one deck stand one before the other with their own records and keep
+  their energy; the same file named twice stops the run (message 227);
+- burning_read_back: a charge dumped while it burns, read back in a deck
+  without a detonation of its own, keeps its particles' detonation times.
 
 usage: run_state_case.py <kestrom> <case>
 """
@@ -58,24 +67,25 @@ def records(path):
     return out
 
 
-def fields(path):
+def fields(path, subdomains=1):
     r = records(path)
     check(struct.unpack("<i", r[0]) == (16,), "%s: type %s" % (path, r[0]))
     counts = struct.unpack("<8i", r[1])
     m = sum(counts[:4])
-    check(counts[1:4] == (0, 0, 0) and counts[4:6] == (1, 0), "counts %s" % (counts,))
+    check(counts[1:4] == (0, 0, 0) and counts[4:6] == (subdomains, 0), "counts %s" % (counts,))
     check(len(r) == 18, "%d records" % len(r))
     widths = [1, 1, 4, 4, 1, 1, 1, 1, 1, 5, 1, 5, 1]
     for k, w in enumerate(widths):
         check(len(r[3 + k]) == 4 * w * m, "record %d: %d bytes for %d particles" % (k + 4, len(r[3 + k]), m))
-    check(len(r[16]) == 40 and len(r[17]) == 100, "sub-domain records %d %d" % (len(r[16]), len(r[17])))
+    check(len(r[16]) == 40 * subdomains and len(r[17]) == 100 * subdomains,
+          "sub-domain records %d %d" % (len(r[16]), len(r[17])))
     f = {"m": m}
     f["leak"] = struct.unpack("<%di" % m, r[3])
     f["coord"] = struct.unpack("<%df" % (4 * m), r[5])
     f["velo"] = struct.unpack("<%df" % (4 * m), r[6])
     f["rad"], f["eint"], f["mass"] = (struct.unpack("<%df" % m, r[i]) for i in (7, 8, 9))
     f["ids"] = struct.unpack("<%di" % m, r[15])
-    f["subdomain"] = struct.unpack("<10i", r[16])
+    f["subdomain"] = struct.unpack("<10i", r[16][:40])
     return f
 
 
@@ -212,6 +222,139 @@ def wall_energy(exe, folder):
           "gas energy %.9g at t1, %.9g in the continued run" % (e0, e1))
 
 
+def kinetic_temperature(f):
+    mass = mv2 = 0.0
+    p = [0.0, 0.0, 0.0]
+    for i in range(f["m"]):
+        if f["leak"][i] != 0:
+            continue
+        v, m = f["velo"][4 * i:4 * i + 3], f["mass"][i]
+        mass += m
+        mv2 += m * sum(x * x for x in v)
+        for q in range(3):
+            p[q] += m * v[q]
+    mean2 = sum((x / mass) ** 2 for x in p)
+    return (mv2 / mass - mean2) * 0.029 / (3 * 8.3145)
+
+
+def prescribe_read_back(exe, folder):
+    made = os.path.join(folder, "made")
+    run_deck_ok(exe, deck(), made, "state.k", threads=2)
+
+    def read_with(name, pressure, box, interval, subdomains):
+        sub = os.path.join(folder, name)
+        os.makedirs(sub, exist_ok=True)
+        shutil.copy(os.path.join(made, "kestrom_state_particle2.bin"), os.path.join(sub, "gas.bin"))
+        text = deck(["*CURVE", '"held"', "9", "0.0, %.1f" % pressure, "1.0, %.1f" % pressure,
+                     "*GEOMETRY_BOX", '"held"', "3, 0", box,
+                     "*PARTICLE_PRESCRIBE_STATE", '"held"', "1",
+                     "3, 9, 0.0, 0.0, 0.0, %s, 0.0" % interval,
+                     "*INCLUDE_BINARY", "gas.bin"]).replace("0, 0, 20000,", "0, 0, 0,")
+        text = text.replace("*TIME\n2.0e-4", "*TIME\n1.0e-4")
+        run_deck_ok(exe, text, sub, "read.k", threads=2)
+        return (fields(os.path.join(sub, "gas.bin")),
+                fields(os.path.join(sub, "kestrom_state_particle1.bin"), subdomains))
+
+    # The lower half held at the ambient state: the gas read back stays in
+    # play and keeps its energy.
+    start, later = read_with("ambient", 101300.0, "0.0, 0.0, 0.0, 1.0, 1.0, 0.5", "5.0e-5", 1)
+    live = sum(1 for x in later["leak"] if x == 0)
+    check(abs(live / start["m"] - 1.0) < 0.05,
+          "%d particles read, %d in play after the run" % (start["m"], live))
+    e0, e1 = energy(start), energy(later)
+    check(abs(e1 / e0 - 1.0) < 0.05, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
+    # The whole box held at twice the ambient pressure in every cycle: the
+    # gas read back (air, kappa 1.4) takes the shock temperature of P = 2;
+    # the copies made stand in the free slots' own sub-domain record.
+    _, held = read_with("twice", 202600.0, "0.0, 0.0, 0.0, 1.0, 1.0, 1.0", "0.0", 2)
+    t = kinetic_temperature(held)
+    check(abs(t / 360.62 - 1.0) < 0.02, "kinetic temperature %.2f K, the shock gives 360.62 K" % t)
+
+
+def two_files(exe, folder):
+    """Two state files of gases with the sub-domain IDs 1 and 2 read into one
+    deck: the second file's particles stand in front of the first's, each
+    with its own sub-domain record, and the gas of both keeps its energy;
+    the same file named twice stops the run with message 227."""
+    made = {}
+    for sub_id, count in ((1, 20000), (2, 10000)):
+        where = os.path.join(folder, "made%d" % sub_id)
+        text = deck().replace("0, 0, 20000,", "0, 0, %d," % count)
+        text = text.replace('"air"\n1, 0', '"air"\n%d, 0' % sub_id)
+        run_deck_ok(exe, text, where, "state.k", threads=2)
+        made[sub_id] = os.path.join(where, "kestrom_state_particle2.bin")
+    sub = os.path.join(folder, "read")
+    os.makedirs(sub, exist_ok=True)
+    for sub_id in (1, 2):
+        shutil.copy(made[sub_id], os.path.join(sub, "gas%d.bin" % sub_id))
+    text = deck(["*INCLUDE_BINARY", "gas1.bin", "*INCLUDE_BINARY", "gas2.bin"])
+    text = text.replace("0, 0, 20000,", "0, 0, 0,").replace("*TIME\n2.0e-4", "*TIME\n1.0e-4")
+    run_deck_ok(exe, text, sub, "read.k", threads=2)
+    one, two = (fields(os.path.join(sub, "gas%d.bin" % k)) for k in (1, 2))
+    later = fields(os.path.join(sub, "kestrom_state_particle1.bin"), 2)
+    check(later["m"] == one["m"] + two["m"],
+          "%d particles after the run, the files hold %d and %d" % (later["m"], one["m"], two["m"]))
+    expected = (2,) * two["m"] + (1,) * one["m"]
+    check(later["ids"] == expected, "the particles' sub-domain IDs are not those of their files")
+    subs = struct.unpack("<20i", records(os.path.join(sub, "kestrom_state_particle1.bin"))[16])
+    check(subs[0] == 2 and subs[2] == two["m"] and subs[10] == 1 and subs[12] == one["m"],
+          "sub-domain records %s" % (subs,))
+    e0, e1 = energy(one) + energy(two), energy(later)
+    check(abs(e1 / e0 - 1.0) < 1e-5, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
+    # The same file twice: its sub-domain ID is met twice.
+    again = os.path.join(folder, "again")
+    os.makedirs(again, exist_ok=True)
+    shutil.copy(made[1], os.path.join(again, "gas1.bin"))
+    text = deck(["*INCLUDE_BINARY", "gas1.bin", "*INCLUDE_BINARY", "gas1.bin"])
+    code, out = scratch_runs.run_deck(exe, text.replace("0, 0, 20000,", "0, 0, 0,"), again,
+                                      "read.k", threads=2)
+    check(code == 1 and "*INCLUDE_BINARY" in out and "Multiply defined sub-domain ID" in out,
+          "the same file twice: exit code %d\n%s" % (code, out[-2000:]))
+
+
+def detonation_times(path):
+    """Class counts and detonation times (relative to the dump) of a file."""
+    r = records(path)
+    counts = struct.unpack("<8i", r[1])
+    m = sum(counts[:4])
+    return counts, struct.unpack("<%df" % m, r[13])
+
+
+def burning_read_back(exe, folder):
+    """A TNT charge dumped while its detonation front runs through it; a new
+    deck (no detonation of its own) reads the file and runs on for 1e-5 s:
+    the particles the front had not reached detonate at their own times, so
+    those whose time lies beyond the new run's end are still waiting, their
+    times 1e-5 s nearer."""
+    charge = ["*GEOMETRY_SPHERE", '"charge"', "2, 0", "0.5, 0.5, 0.5, 0.3",
+              "*PARTICLE_HE", '"charge"', "2, 0", "TNT                          2", "0.0", "0.0"]
+    text = deck(charge + ["*PARTICLE_DETONATION", "2, 0", "0.5, 0.5, 0.5, 0.0, 0.0, 0, 0, 0"])
+    text = text.replace("*TIME\n2.0e-4", "*TIME\n2.0e-5").replace(
+        "*OUTPUT\n1.0e-4, 1.0e-4, 1.0e-4", "*OUTPUT\n1.0e-4, 1.0e-4, 2.0e-5")
+    made = os.path.join(folder, "made")
+    run_deck_ok(exe, text, made, "state.k", threads=2)
+    counts, before = detonation_times(os.path.join(made, "kestrom_state_particle1.bin"))
+    na, nh = counts[0], counts[1]
+    he = before[na:na + nh]
+    waiting = [i for i, t in enumerate(he) if t > 2.0e-5]
+    check(nh > 100 and len(waiting) > 10 and any(t < 0.0 for t in he),
+          "the charge is not partly burnt at the dump: %d HE, %d waiting" % (nh, len(waiting)))
+    sub = os.path.join(folder, "read")
+    os.makedirs(sub, exist_ok=True)
+    shutil.copy(os.path.join(made, "kestrom_state_particle1.bin"), os.path.join(sub, "gas.bin"))
+    again = deck(["*INCLUDE_BINARY", "gas.bin"]).replace("0, 0, 20000,", "0, 0, 0,")
+    again = again.replace("*TIME\n2.0e-4", "*TIME\n1.0e-5").replace(
+        "*OUTPUT\n1.0e-4, 1.0e-4, 1.0e-4", "*OUTPUT\n1.0e-4, 1.0e-4, 1.0e-5")
+    run_deck_ok(exe, again, sub, "read.k", threads=2)
+    later_counts, after = detonation_times(os.path.join(sub, "kestrom_state_particle1.bin"))
+    check(later_counts[:2] == counts[:2], "counts %s after, %s before" % (later_counts, counts))
+    late = after[na:na + nh]
+    for i in waiting:
+        check(abs(late[i] - (he[i] - 1.0e-5)) <= 1e-9,
+              "HE particle %d: detonation time %g at the dump, %g after 1e-5 s more"
+              % (i, he[i], late[i]))
+
+
 def missing(exe, folder):
     text = deck(["*INCLUDE_BINARY", "nothere.bin"])
     code, out = scratch_runs.run_deck(exe, text, folder, "read.k", threads=2)
@@ -220,7 +363,9 @@ def missing(exe, folder):
 
 
 CASES = {"dump": dump, "read_back": read_back, "wall_pressure": wall_pressure,
-         "wall_energy": wall_energy, "missing": missing}
+         "wall_energy": wall_energy, "missing": missing,
+         "prescribe_read_back": prescribe_read_back, "two_files": two_files,
+         "burning_read_back": burning_read_back}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_state"))
