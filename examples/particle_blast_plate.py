@@ -190,9 +190,9 @@ $ - energy.out: the plate's plastic work and kinetic energy;
 $ - part.out: the plate's momentum (with --free-plate the impulse it took);
 $ - the result frames: every live particle's position, velocity and kind,
 $   and the deformed plate.
-$ With the defaults the plate takes about 32 N s (the empirical reflected
+$ With the defaults the plate takes about 30 N s (the empirical reflected
 $ impulse of the charge over the plate is about 44 N s) and its centre dents
-$ by about 6 mm (about 7.8 mm under LOAD_AIR_BLAST, --air-blast); the energy
+$ by 5 to 6 mm (about 7.8 mm under LOAD_AIR_BLAST, --air-blast); the energy
 $ balance (particle energies, Wflux and the plate's energies against the
 $ charge's chemical energy) stays within a few tenths of a per cent.
 $ Written by particle_blast_plate.py ({" ".join(sys.argv[1:] if argv is None else argv) or "its defaults"}).

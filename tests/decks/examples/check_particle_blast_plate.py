@@ -18,6 +18,11 @@ run on the real executable and checked against physics:
   output row, the detonation's included, in x, y and z; the energy balance (particle energies +
   boundary flux + contact account + plate energies) within 2 % of the
   charge's energy at every output row;
+- deflection (the example's own deck, deflection_long, run by hand, not
+  among the CTest cases): the held plate's peak centre deflection within
+  30 % of that under LOAD_AIR_BLAST; at 10,000 and 20,000 particles it is
+  about 0.68 of it, as the plate's impulse is about 0.68 of the empirical
+  one, so the check fails by a few per cent;
 - buried: the charge under soil gives the free plate more impulse than the
   same charge in free air at the same stand-off, no soil particle passes
   through the plate, momentum and energy as above.
@@ -384,6 +389,36 @@ def buried(exe, generator, work):
                       % (s.time, i + 1, x[2]))
 
 
+def peak_deflection(folder):
+    """Largest displacement along z of the centre of the plate's back face
+    (the history node of the higher ID) and its time."""
+    data = rows(os.path.join(folder, "node.out"))
+    back = max(int(r[1]) for r in data)
+    peak = max((r for r in data if int(r[1]) == back), key=lambda r: r[7])
+    return peak[7], peak[0]
+
+
+def deflection(exe, generator, work):
+    """The held plate's peak centre deflection under the particles within
+    30 % of that under LOAD_AIR_BLAST of the same charge and stand-off (the
+    example's own resolution: 3,000 particles leave the load too low)."""
+    peaks = {}
+    for name, extra in (("particles", []), ("air_blast", ["--air-blast"])):
+        folder = os.path.join(work, name)
+        write_deck(generator, folder, COARSE + extra)
+        run(exe, folder, 2)
+        peaks[name] = peak_deflection(folder)
+    impulse = plate_rows(os.path.join(work, "particles"), "particle_contact.out", 2)[-1][1][2]
+    expected, _ = empirical_plate_impulse(CHARGE, STANDOFF, SIZE)
+    (d_p, t_p), (d_a, t_a) = peaks["particles"], peaks["air_blast"]
+    print("peak centre deflection %.4g m at %.4g s (LOAD_AIR_BLAST %.4g m at %.4g s, ratio %.3f); "
+          "impulse %.4g N s, %.3f of the empirical" % (d_p, t_p, d_a, t_a, d_p / d_a, impulse,
+                                                        impulse / expected))
+    check(d_a > THICKNESS, "the air blast dents the plate by %.4g m only" % d_a)
+    check(abs(d_p - d_a) <= 0.3 * d_a, "peak deflection %.4g m, under LOAD_AIR_BLAST %.4g m"
+          % (d_p, d_a))
+
+
 def threads_buried(exe, generator, work):
     at_one_and_eight(exe, generator, work, COARSE + ["--buried"])
 
@@ -393,7 +428,7 @@ def threads_air_blast(exe, generator, work):
 
 
 CASES = {"held": held, "free": free, "buried": buried, "threads_buried": threads_buried,
-         "threads_air_blast": threads_air_blast}
+         "threads_air_blast": threads_air_blast, "deflection": deflection}
 
 
 def main():
