@@ -147,8 +147,8 @@ class ParticleState:
         def array(pool, name):
             k = names[pool].index(name)
             raw = compare_dumps.content(dump, pool, k, len(names[pool]))
-            fmt = compare_dumps.POOL_FORMATS[pool][0][1]
-            return struct.unpack("<%d%s" % (len(raw) // 4, fmt), raw)
+            fmt, width = compare_dumps.POOL_FORMATS[pool]
+            return struct.unpack("<%d%s" % (len(raw) // width, fmt[1]), raw)
 
         idata = array("i", "ip_pdomain_idata")
         self.counts = idata[:4]
@@ -158,6 +158,10 @@ class ParticleState:
         self.leak = array("i", "ip_pdomain_leak")
         self.element = array("i", "ip_pdomain_element")
         self.n = sum(self.counts)
+        # The plate's momentum (every node of the model is the plate's).
+        mass = array("r", "ip_node_mass")
+        velo = array("r", "ip_node_velo")
+        self.plate = [sum(m * velo[3 * j + c] for j, m in enumerate(mass)) for c in range(3)]
 
     def kind(self, i):
         """1 air, 2 HE, 3 soil, 4 SPH of particle i (0-based)."""
@@ -222,21 +226,28 @@ def check_balance(folder):
     # The momenta of "particle_domain.out" hold the particles that left
     # through the open faces with the velocity they left at: at every dump
     # at an output time they are the in-play particles' plus the outflow.
+    # The dump holds particles and plate at one instant; the part rows may run
+    # one contact pass ahead of the particle rows, so the plate's momentum is
+    # taken from each side's own source and a pass's share (within the 1 % of
+    # the peak plate momentum of the balance below) is allowed beyond the
+    # printed digits: the outflow itself is larger than the peak.
     check(domain[-1][5] <= 1e-6 * charge, "the charge has not burnt out")
     states = sorted((ParticleState(path) for path in dumps(folder)), key=lambda s: s.time)
     states = [s for s in states if abs(nearest_row(domain, s.time)[0] - s.time) <= 1e-9]
     check(len(states) >= 3, "only %d dumps at output rows" % len(states))
     for s in states:
-        d = nearest_row(domain, s.time)
+        d, p = nearest_row(domain, s.time), nearest_row(plate, s.time)
         out, live = s.momenta()
         for c in range(3):
-            listed = sum(d[16 + 3 * k + c] for k in range(4))
+            listed = sum(d[16 + 3 * k + c] for k in range(4)) + p[15 + c] - s.plate[c]
             # Five printed digits of each kind's value, 32-bit velocities.
             allowed = sum(printed_half(d[16 + 3 * k + c]) + 1e-5 * abs(d[16 + 3 * k + c])
-                          for k in range(4)) + 1e-6 * peak
+                          for k in range(4)) + printed_half(p[15 + c]) + 0.01 * peak
             check(abs(listed - live[c] - out[c]) <= allowed,
                   "t = %g: momentum %s %.6g listed, %.6g in play + %.6g left"
                   % (s.time, "xyz"[c], listed, live[c], out[c]))
+    out, _ = states[-1].momenta()
+    check(max(abs(v) for v in out) > 0.1 * peak, "little momentum left the box: %s" % out)
     # From the start on: the detonation gives the charge no momentum.
     reference = [sum(domain[0][16 + 3 * k + c] for k in range(4)) + plate[0][15 + c]
                  for c in range(3)]
