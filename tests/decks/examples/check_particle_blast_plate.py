@@ -377,7 +377,7 @@ def buried(exe, generator, work):
     longer than the free-air one)."""
     longer = ["--end", "5.0e-4", "--free-plate"] if COARSE else ["--free-plate"]
     impulse = {}
-    for name, extra in (("buried", ["--buried"]), ("air", [])):
+    for name, extra in (("buried", ["--buried", "--frames", "5.0e-5"]), ("air", [])):
         folder = os.path.join(work, name)
         write_deck(generator, folder, COARSE + longer + extra, dump=5.0e-5)
         run(exe, folder, 2)
@@ -388,16 +388,33 @@ def buried(exe, generator, work):
           % (impulse["buried"], impulse["air"], 100 * worst))
     check(impulse["buried"] > impulse["air"], "buried impulse %.4g N s, free air %.4g N s"
           % (impulse["buried"], impulse["air"]))
-    # No soil particle in play over the plate and beyond its highest point
-    # (the centre of its back face, a history node) at any dump.
-    top = max(r[4] for r in rows(os.path.join(folder, "node.out")))
+    # No soil particle in play over the plate beyond its back face: at each
+    # dump with a frame at its time, the back face's height there is that of
+    # its nearest node in the frame (within a thickness, for the face between
+    # the nodes).
+    db = zek.Database(folder)
+    ids = list(db.node_ids())
+    start = db.frame(0).array("Coordinate")
+    back = [k for k, x in enumerate(start) if x[2] > STANDOFF + 0.5 * THICKNESS]
+    frames = {round(t, 9): n for n, t in db.frames()}
+    checked = 0
     for path in dumps(folder):
         s = ParticleState(path)
+        number = frames.get(round(s.time, 9))
+        if number is None:
+            continue
+        xyz = db.frame(number).array("Coordinate")
+        face = [xyz[k] for k in back]
+        checked += 1
         for i in range(s.n):
             x = s.coord[4 * i:4 * i + 3]
-            if s.kind(i) == 3 and s.leak[i] == 0 and max(abs(x[0]), abs(x[1])) < 0.5 * SIZE:
-                check(x[2] < top, "t = %g: soil particle %d at z = %g over the plate"
-                      % (s.time, i + 1, x[2]))
+            if s.kind(i) != 3 or s.leak[i] != 0 or max(abs(x[0]), abs(x[1])) >= 0.5 * SIZE:
+                continue
+            near = min(face, key=lambda q: (q[0] - x[0]) ** 2 + (q[1] - x[1]) ** 2)
+            check(x[2] < near[2] + THICKNESS, "t = %g: soil particle %d at %s beyond the "
+                  "plate's back face (z = %g there)" % (s.time, i + 1, list(x), near[2]))
+    check(checked >= 3 and len(back) == len(ids) // 3, "%d dumps at frames, %d back-face nodes"
+          % (checked, len(back)))
 
 
 def peak_deflection(folder):
