@@ -45,11 +45,22 @@ whole run and of each stopwatch (the rebar and tie stages fall in
 "miscellaneous", "contact update" and "time integration"; bench/connector_bench.py
 times them one by one). --slab "" leaves it out.
 
+Then the free-air particle blast of examples/particle_blast_plate.py (a TNT
+charge of discrete particles in air loading a clamped plate; --particle-blast
+particles, by default the example's 10,000, for --particle-window of simulated
+time from the detonation, output off) at the same thread counts: us per
+particle-cycle of the whole run and of each stopwatch ("discrete particles" is
+the particle step, "particle contact" the contacts with the plate and the
+impulse release; bench/particles_bench.cpp times the stages inside them), and
+the resident set and the model database per particle. --particle-blast ""
+leaves it out.
+
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
                       [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
                       [--device] [--taylor-materials jc]
                       [--slab 20] [--slab-window 1e-4] [--slab-blast]
+                      [--particle-blast 10000] [--particle-window 2e-4]
        (--sizes "" or --taylor "" leaves those cases out)
 """
 import argparse
@@ -450,6 +461,51 @@ def run_slab(kestrom, args, root):
                   f"{os.getloadavg()[0]:6.1f}  {detail}", flush=True)
 
 
+PARTICLE_SCRIPT = os.path.join(HERE, "..", "..", "examples", "particle_blast_plate.py")
+
+
+def particle_count(workdir):
+    """The particles of the domain from the set-up's echo in "kestrom.info"."""
+    with open(os.path.join(workdir, "kestrom.info")) as info:
+        for line in info:
+            if line.strip().startswith("Total number of particles"):
+                return int(line.split()[-1])
+    sys.exit(f"no particle domain in {workdir}/kestrom.info")
+
+
+def run_particle_blast(kestrom, args, root):
+    """The free-air particle blast example (--particle-blast particles,
+    --particle-window of simulated time from the detonation on, output off):
+    us per particle-cycle of the whole run, of the particle step ("discrete
+    particles") and of the particle contacts with the plate ("particle
+    contact"), the resident set and the model database per particle."""
+    case = f"particle_blast_{args.particle_blast}"
+    folder = os.path.join(root, case)
+    os.makedirs(folder, exist_ok=True)
+    deck = os.path.join(folder, "blast.k")
+    text = subprocess.run([sys.executable, PARTICLE_SCRIPT, "--particles", args.particle_blast,
+                           "--end", args.particle_window], stdout=subprocess.PIPE,
+                          check=True).stdout.decode()
+    lines = text.split("\n")
+    at = lines.index("*OUTPUT") + 2
+    lines[at] = "1.0, 1.0, 0.0"
+    with open(deck, "w") as f:
+        f.write("\n".join(lines))
+    print(f"{'case':24s}{'threads':>8s}{'us/p-cyc':>11s}{'RSS B/p':>10s}{'DB B/p':>9s}"
+          f"{'load':>6s}  stopwatches (us/particle-cycle)")
+    for threads in (int(t) for t in args.threads.split(",")):
+        runs = [run_case(kestrom, deck, threads, folder) for _ in range(args.repeat)]
+        best = min(runs, key=lambda r: r["cycle_time"])
+        particles = particle_count(folder)
+        per = 1e6 / (particles * best["cycles"])
+        skip = ("total time", "initialization")
+        detail = ", ".join(f"{k} {v * per:.3f}" for k, v in best["clocks"].items()
+                           if k not in skip and v > 0)
+        print(f"{case:24s}{threads:8d}{best['cycle_time'] * per:11.3f}"
+              f"{best['rss'] / particles:10.0f}{best['database'] / particles:9.0f}"
+              f"{os.getloadavg()[0]:6.1f}  {detail} ({best['cycles']} cycles)", flush=True)
+
+
 ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
 NODAL_STAGES = ("acceleration", "time integration")
 
@@ -539,6 +595,8 @@ def main():
     parser.add_argument("--slab", default="20")
     parser.add_argument("--slab-window", default="1.0e-4")
     parser.add_argument("--slab-blast", action="store_true")
+    parser.add_argument("--particle-blast", default="10000")
+    parser.add_argument("--particle-window", default="2.0e-4")
     args = parser.parse_args()
     if args.taylor is None:
         args.taylor = "4,3,54:11,11,271" if args.device else "11,11,271"
@@ -571,6 +629,8 @@ def main():
         run_taylor(kestrom, args, root)
     if args.slab:
         run_slab(kestrom, args, root)
+    if args.particle_blast:
+        run_particle_blast(kestrom, args, root)
     if not args.keep:
         shutil.rmtree(root)
 

@@ -112,3 +112,53 @@ foreach(_rc_case projectile blast blast_concrete2021)
   set_tests_properties(deck.example_rc_slab_${_rc_case} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+# The particle blast example on coarse copies (3,000 particles, 10 x 10 x 2
+# plate elements, 0.3 ms): the held plate's impulse against the empirical
+# reflected impulse over its face, nothing on it before the shock can
+# arrive, no in-plane load, the last frame's particles and plate nodes; the
+# free plate's momentum and energy balance with what left through the open
+# faces counted; the buried charge's larger impulse with no soil through the
+# plate; every ".out" and frame file alike at 1 and 8 threads (held, buried,
+# LOAD_AIR_BLAST); the example's own decks (10,000 particles) as long tests.
+foreach(_pb_case held free buried threads_buried threads_air_blast)
+  add_test(NAME deck.example_particle_blast_plate_${_pb_case}
+           COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_particle_blast_plate.py
+                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/particle_blast_plate.py
+                   ${_pb_case})
+  if(KESTROM_SANITIZE)
+    set_tests_properties(deck.example_particle_blast_plate_${_pb_case} PROPERTIES TIMEOUT 7200
+                         ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  else()
+    set_tests_properties(deck.example_particle_blast_plate_${_pb_case} PROPERTIES TIMEOUT 900
+                         ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  endif()
+  add_test(NAME deck.example_particle_blast_plate_${_pb_case}_long
+           COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_particle_blast_plate.py
+                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/particle_blast_plate.py
+                   ${_pb_case}_long)
+  set_tests_properties(deck.example_particle_blast_plate_${_pb_case}_long PROPERTIES
+                       TIMEOUT 14400 LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+# Each of the three runs (coarse copies) dumped at half its end time and
+# continued with "d=" ends bitwise where the uninterrupted run ends:
+# particles, plate and histories.
+set(_pb_coarse --charge 0.1 --standoff 0.25 --particles 3000 --across 10 --end 3.0e-4
+               --output 5.0e-6 --frames 1.0e-4)
+foreach(_pb_variant held buried air_blast)
+  set(_pb_args ${_pb_coarse})
+  set(_pb_files node.out,part.out,energy.out)
+  if(_pb_variant STREQUAL "buried")
+    list(APPEND _pb_args --buried)
+  elseif(_pb_variant STREQUAL "air_blast")
+    list(APPEND _pb_args --air-blast)
+  endif()
+  if(NOT _pb_variant STREQUAL "air_blast")
+    set(_pb_files ${_pb_files},particle_domain.out,particle_contact.out,particle_sub_domain.out)
+  endif()
+  add_test(NAME deck.example_particle_blast_plate_${_pb_variant}_restart
+           COMMAND ${KESTROM_DECKS}/examples/check_example_restart.sh $<TARGET_FILE:kestrom>
+                   "1.0000e-04, 5.0000e-06" 1.5e-4 ${_pb_files}
+                   ${PROJECT_SOURCE_DIR}/examples/particle_blast_plate.py ${_pb_args})
+  set_tests_properties(deck.example_particle_blast_plate_${_pb_variant}_restart PROPERTIES
+                       TIMEOUT 900 ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -257,6 +257,35 @@ TEST_F(ParticleSetup, EnergiesAndPackingFractions) {
   }
 }
 
+// The velocity increments of a charge's detonation are thermal draws taken
+// about rest: over the charge they carry no momentum (to the rounding of
+// 32-bit velocities; the draws alone leave about 1/sqrt(n) of the sum of
+// their magnitudes), and each particle's internal share stays
+// xi/2 m |dv|^2 of its own increment.
+TEST_F(ParticleSetup, ChargeDetonationAddsNoMomentum) {
+  build_particles_of(deck(domain(20000), sub("PARTICLE_HE", 1, 0, "TNT", 0)));
+  const int64_t n = ig(kParticleCount);
+  double momentum[3] = {0.0, 0.0, 0.0}, magnitude = 0.0;
+  int64_t placed = 0;
+  for (int64_t i = 1; i <= n; ++i) {
+    if (db_at(slot::ip_pdomain_leak, i) != 0) continue;
+    ++placed;
+    const double m = db_at(slot::ip_pdomain_mass, i);
+    double v2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      const double v = db_at(slot::ip_pdomain_edet, 5 * (i - 1) + a + 1);
+      momentum[a] += m * v;
+      v2 += v * v;
+    }
+    magnitude += m * std::sqrt(v2);
+    const double xi = db_at(slot::ip_pdomain_xi, i);
+    EXPECT_NEAR(db_at(slot::ip_pdomain_edet, 5 * (i - 1) + 4), 0.5 * xi * m * v2,
+                1e-5 * 0.5 * xi * m * v2);
+  }
+  ASSERT_GT(placed, 10000);
+  for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(momentum[a]), 1e-5 * magnitude) << a;
+}
+
 // Time-step bounds of the domain: air r / c with c = sqrt(3 R T / M) =
 // 502.0 m/s at 293 K; wet soil 0.45 sqrt(m / k) (sqrt(1 + z^2) - z).
 TEST_F(ParticleSetup, TimeStepBounds) {

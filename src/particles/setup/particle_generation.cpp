@@ -181,6 +181,32 @@ int32_t field_curve(int32_t c, int32_t card, int32_t field, double value, int32_
   return index;
 }
 
+// The velocity increments that the detonation gives the explosive particles
+// of one sub-domain are thermal draws about rest: their mass-weighted mean is
+// taken off, so that a charge at rest gains no momentum when it detonates,
+// and each particle's share of internal energy follows its new increment.
+void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi) {
+  double mass = 0.0, momentum[3] = {0.0, 0.0, 0.0};
+  for (int64_t b = first; b < first + count; ++b) {
+    const double m = db_at(slot::ip_pdomain_mass, b);
+    mass += m;
+    for (int a = 0; a < 3; ++a)
+      momentum[a] += m * db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + a + 1);
+  }
+  if (!(mass > 0.0)) return;
+  const double mean[3] = {momentum[0] / mass, momentum[1] / mass, momentum[2] / mass};
+  for (int64_t b = first; b < first + count; ++b) {
+    double v2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      float& v = db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + a + 1);
+      v = static_cast<float>(double{v} - mean[a]);
+      v2 += double{v} * v;
+    }
+    db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + 4) =
+        static_cast<float>(0.5 * xi * db_at(slot::ip_pdomain_mass, b) * v2);
+  }
+}
+
 }  // namespace
 
 }  // namespace pdomain
@@ -490,6 +516,7 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     for (int64_t b = s.first; b < s.first + count; ++b)
       tdeath[b - 1] = static_cast<float>(deactivation);
     if (kind == kKindSoil && grains > 0) write_grain_file(k, grains, s.first, p);
+    if (kind == kKindHe && p > 0) remove_mean_detonation_velocity(s.first, p, s.xi);
     // Reserved tail.
     for (int64_t b = s.first + p; b < s.first + count; ++b) {
       db_at(slot::ip_pdomain_leak, b) = kReserved;
