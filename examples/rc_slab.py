@@ -121,6 +121,22 @@ NEAR_SENSOR, FAR_SENSOR = 1, 2
 CODES = {(0, 0): 0, (1, 0): 1, (0, 1): 2, (1, 1): 4}
 
 
+def hjc_card(mid, title):
+    """The MAT_HJC_CONCRETE card of the 48 MPa concrete, material `mid`."""
+    c = HJC
+    return f"""*MAT_HJC_CONCRETE
+"{title}"
+{comment("MAT_HJC_CONCRETE", 1)}
+{mid}, {c['rho']:.6g}, {c['G']:.6g}, 0.0, 0.0, 0.0, 0.0
+{comment("MAT_HJC_CONCRETE", 2)}
+{c['A']:.6g}, {c['B']:.6g}, {c['n']:.6g}, {c['C']:.6g}, {c['fc']:.6g}, {c['T']:.6g}, {c['eps0']:.6g}, {c['efmin']:.6g}
+{comment("MAT_HJC_CONCRETE", 3)}
+{c['sfmax']:.6g}, {c['pc']:.6g}, {c['uc']:.6g}, {c['pl']:.6g}, {c['ul']:.6g}, {c['D1']:.6g}, {c['D2']:.6g}, {c['K1']:.6g}
+{comment("MAT_HJC_CONCRETE", 4)}
+{c['K2']:.6g}, {c['K3']:.6g}, 1, 0
+"""
+
+
 def args(argv=None):
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--blast", action="store_true")
@@ -254,18 +270,7 @@ def cards(a):
 0.0
 """)
     else:
-        c = HJC
-        w(f"""*MAT_HJC_CONCRETE
-"concrete, 48 MPa"
-{comment("MAT_HJC_CONCRETE", 1)}
-1, {c['rho']:.6g}, {c['G']:.6g}, 0.0, 0.0, 0.0, 0.0
-{comment("MAT_HJC_CONCRETE", 2)}
-{c['A']:.6g}, {c['B']:.6g}, {c['n']:.6g}, {c['C']:.6g}, {c['fc']:.6g}, {c['T']:.6g}, {c['eps0']:.6g}, {c['efmin']:.6g}
-{comment("MAT_HJC_CONCRETE", 3)}
-{c['sfmax']:.6g}, {c['pc']:.6g}, {c['uc']:.6g}, {c['pl']:.6g}, {c['ul']:.6g}, {c['D1']:.6g}, {c['D2']:.6g}, {c['K1']:.6g}
-{comment("MAT_HJC_CONCRETE", 4)}
-{c['K2']:.6g}, {c['K3']:.6g}, 1, 0
-""")
+        w(hjc_card(1, "concrete, 48 MPa"))
     for mid, bend in ((BARS_FRONT, 0), (BARS_BACK, 1)):
         w(f"""*MAT_REBAR
 "B500B reinforcing steel, bend {bend}"

@@ -45,8 +45,7 @@ sys.path.insert(0, os.path.join(ROOT, "examples"))
 from cycle_bench import run_case  # noqa: E402
 import compare_dumps  # noqa: E402
 import slab_impact  # noqa: E402
-from keyword_comments import comment  # noqa: E402
-from rc_slab import HJC  # noqa: E402
+from rc_slab import hjc_card  # noqa: E402
 
 ELEMENT_STAGES = ("strains", "stress update", "internal forces")
 SPLIT_CLOCKS = {"crack criterion": 48, "split step": 49, "split normals": 50}
@@ -57,18 +56,7 @@ def eroding_concrete(text):
     MAT_HJC_CONCRETE: rc_slab.py's 48 MPa set, erosion at damage 1."""
     start = text.index("*MAT_CONCRETE_2017")
     end = text.index("*", start + 1)
-    c = HJC
-    card = f"""*MAT_HJC_CONCRETE
-"concrete, eroding"
-{comment("MAT_HJC_CONCRETE", 1)}
-2, {c['rho']:.6g}, {c['G']:.6g}, 0.0, 0.0, 0.0, 0.0
-{comment("MAT_HJC_CONCRETE", 2)}
-{c['A']:.6g}, {c['B']:.6g}, {c['n']:.6g}, {c['C']:.6g}, {c['fc']:.6g}, {c['T']:.6g}, {c['eps0']:.6g}, {c['efmin']:.6g}
-{comment("MAT_HJC_CONCRETE", 3)}
-{c['sfmax']:.6g}, {c['pc']:.6g}, {c['uc']:.6g}, {c['pl']:.6g}, {c['ul']:.6g}, {c['D1']:.6g}, {c['D2']:.6g}, {c['K1']:.6g}
-{comment("MAT_HJC_CONCRETE", 4)}
-{c['K2']:.6g}, {c['K3']:.6g}, 1, 0
-"""
+    card = hjc_card(2, "concrete, eroding")
     return text[:start] + card + text[end:]
 
 

@@ -33,19 +33,18 @@ usage: check_particle_blast_plate.py <kestrom> <particle_blast_plate.py> <case>
 """
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "restart"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 from history_rows import rows  # noqa: E402
-from scratch_runs import Failure, check  # noqa: E402
+from scratch_runs import check  # noqa: E402
 import compare_dumps  # noqa: E402
+import example_runs  # noqa: E402
 import zek  # noqa: E402
 from check_perforation import without_clock  # noqa: E402
 
@@ -461,18 +460,9 @@ CASES = {"held": held, "free": free, "buried": buried, "threads_buried": threads
 
 def main():
     global COARSE, END
-    exe, generator, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    if case.endswith("_long"):  # the example as the generator writes it by default
-        case, COARSE, END = case[:-5], [], 6.0e-4
-    work = tempfile.mkdtemp(prefix="kestrom_particle_blast_%s_%d_" % (case, os.getpid()))
-    try:
-        CASES[case](exe, generator, work)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
+    if sys.argv[3].endswith("_long"):  # the example as the generator writes it by default
+        sys.argv[3], COARSE, END = sys.argv[3][:-5], [], 6.0e-4
+    return example_runs.main(CASES, lambda case: "kestrom_particle_blast_%s_%d_" % (case, os.getpid()))
 
 
 if __name__ == "__main__":
