@@ -83,12 +83,7 @@ class BoltModel : public BuildTest {
     built_ = true;
     read_deck_text(text);
     BuildState state;
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
+    run_build_to_particles(state);
     build_particles(state);
     build_connectors(state);
   }

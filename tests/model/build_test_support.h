@@ -40,6 +40,15 @@ class BuildTest : public ParameterTest {
     build_geometries_and_sets(state);
     build_initial_states(state);
   }
+  // The phases on to mass scaling: what the particle-domain set-up finds.
+  void run_build_to_particles(BuildState& state) {
+    run_build(state);
+    build_geometries_and_sets(state);
+    build_initial_states(state);
+    build_contact(state);
+    build_loads_outputs(state);
+    build_mass_scaling(state);
+  }
   void build_deck(const std::string& text) {
     read_deck_text(text);
     run_build();

@@ -69,12 +69,7 @@ class ContactStages : public BuildTest {
   Snapshot run(int32_t grains, int32_t contact_type, int threads) {
     read_deck_text(layer_on_block(grains, contact_type));
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     build_particles(s);
     compute_face_area_(0);
     update_node_normal_();
@@ -208,12 +203,7 @@ class ArrivingLayer : public BuildTest {
     text.replace(text.find(box), box.size(), "0.0, 0.0, 3.05, 3.0, 3.0, 3.09\n");
     read_deck_text(text);
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     build_particles(s);
     compute_face_area_(0);
     update_node_normal_();
@@ -312,12 +302,7 @@ class SurfaceRows : public BuildTest {
   void run(Rows rows) {
     read_deck_text(soil_and_water_on_block(8000));
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     build_particles(s);
     compute_face_area_(0);
     update_node_normal_();
@@ -403,12 +388,7 @@ class SpringsAcrossTheSphStep : public BuildTest {
     }
     read_deck_text(text);
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     build_particles(s);
     compute_face_area_(0);
     update_node_normal_();

@@ -47,12 +47,7 @@ class ContactStage : public BuildTest {
     text.replace(text.find(part), part.size(), "*PART\n\"block\"\n1, 1\n");
     read_deck_text(text);
     BuildState state;
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
+    run_build_to_particles(state);
     build_particles(state);
     rg(kCurrentTime) = 1e-6;
     rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-6;

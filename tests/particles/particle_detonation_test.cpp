@@ -61,12 +61,7 @@ class Detonation : public BuildTest {
   void build(const std::string& text) {
     read_deck_text(text);
     BuildState state;
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
+    run_build_to_particles(state);
     build_particles(state);
   }
   int64_t he_first() const { return int64_t{db_at(slot::ip_pdomain_idata, 1)} + 1; }

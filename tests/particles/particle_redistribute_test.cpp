@@ -65,12 +65,7 @@ class Redistribute : public BuildTest {
   void build(const std::string& text, bool capture = true) {
     read_deck_text(text);
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     if (capture) testing::internal::CaptureStdout();
     build_particles(s);
     if (capture) screen_ = testing::internal::GetCapturedStdout();

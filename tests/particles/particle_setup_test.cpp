@@ -66,12 +66,7 @@ class ParticleSetup : public BuildTest {
   void build_particles_of(const std::string& text) {
     read_deck_text(text);
     BuildState state;
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
+    run_build_to_particles(state);
     build_particles(state);
   }
   int32_t count(int k) { return db_at(slot::ip_pdomain_idata, k); }

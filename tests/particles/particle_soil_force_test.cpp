@@ -625,12 +625,7 @@ class StoredGrains : public BuildTest {
   void build(double z) {
     read_deck_text(two_grains(z));
     BuildState state;
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
+    run_build_to_particles(state);
     build_particles(state);
   }
   // The two grains driven at each other at 10 m/s by the particle step's

@@ -84,12 +84,7 @@ class StructureCleanup : public BuildTest {
   void build(const std::string& text) {
     read_deck_text(text);
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     build_particles(s);
   }
   // Puts particle i (placed, unbound) at x.

@@ -40,12 +40,7 @@ class ParticleTail : public BuildTest {
     BuildTest::SetUp();
     read_deck_text(kDeck);
     BuildState state;
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_mass_scaling(state);
+    run_build_to_particles(state);
     build_particles(state);
     rg(kCurrentTime) = 1e-6;
     rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-6;
@@ -305,12 +300,7 @@ TEST_F(ParticleDamping, SubdomainParticlesInsideTheGeometryAreDamped) {
       "*PARTICLE_AIR\n\"air\"\n1, 0\nAIR                          0\n0.0\n0.0\n"
       "*LOAD_DAMPING\n-7, 1, 42, 0.0, 0.0, 0.0, 3\n*END\n");
   BuildState state;
-  run_build(state);
-  build_geometries_and_sets(state);
-  build_initial_states(state);
-  build_contact(state);
-  build_loads_outputs(state);
-  build_mass_scaling(state);
+  run_build_to_particles(state);
   build_particles(state);
   build_connectors(state);
   const int32_t n = ig(kParticleCount);

@@ -99,12 +99,7 @@ class SolidToParticles : public BuildTest {
   void build(const std::string& text) {
     read_deck_text(text);
     BuildState s;
-    run_build(s);
-    build_geometries_and_sets(s);
-    build_initial_states(s);
-    build_contact(s);
-    build_loads_outputs(s);
-    build_mass_scaling(s);
+    run_build_to_particles(s);
     build_particles(s);
     build_connectors(s);
     int32_t work = 0;
