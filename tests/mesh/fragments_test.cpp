@@ -659,6 +659,7 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
     std::vector<double> openings;  // one per cycle of the law, the last one at the search
     bool parted;
     int32_t fragments;
+    bool negative_normal = false;  // the lower face's normal turned into the negative octant
   } rows[] = {
       {"softening, then pressed together", {0.05, 0.5, -0.4}, false, 1},
       {"softening, then deep inside the shallow-overlap band", {0.05, 0.9, -0.2}, false, 1},
@@ -666,6 +667,9 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
       {"apart beyond it, then back on the law", {0.05, 0.9, 1.5, 0.3}, true, 2},
       {"apart beyond it, then closed exactly", {0.05, 1.5, 0.0, 0.0}, true, 2},
       {"apart beyond it at once, then overlapping", {2.0, -0.2}, true, 2},
+      {"just opened, the faces coinciding", {0.0}, false, 1, true},
+      {"coinciding, softening, coinciding again", {0.0, 0.5, 0.0}, false, 1, true},
+      {"apart beyond it, then the faces coinciding again", {0.05, 1.5, 0.0}, true, 2, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -689,6 +693,8 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
     db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
     db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
     compute_face_area_(0);
+    if (r.negative_normal)
+      for (int c = 1; c <= 3; ++c) db_at(slot::ip_face_norm, 3LL * (k - 1) + c) = -1.0 / std::sqrt(3.0);
     const double* record = &db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1);
     double last_force = 0.0;
     for (double u : r.openings) {
