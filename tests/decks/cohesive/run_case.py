@@ -43,7 +43,8 @@ reclosed: the bar pulled until its pairs have parted (opened beyond
   near 0 at the end): every frame from the parting on lists the two halves,
   of mass M/2 each, even once the faces are closed again; the fracture
   energy never exceeds the area under the whole curve, 0.45 sigma_c
-  delta_c A; dumped between the parting and the closing it continues with
+  delta_c A, and the energy balance keeps its value within 0.5 % of the
+  work from the parting on; dumped between the parting and the closing it continues with
   "d=" to a final dump bitwise equal to the uninterrupted run's.
 interval: the bar whose result interval comes from a curve that drops
   from 1e-5 to 2e-6 between two frames: the frame that the lower interval
@@ -327,6 +328,15 @@ def reclosed(exe):
         most = max(r[fracture] for r in rows)
         scratch_runs.check(0.5 * full < most <= full * (1.0 + 1e-3),
                            f"fracture energy up to {most:.6e}, the whole curve {full:.6e}")
+        # From the parting on, through the closing, the balance keeps its value.
+        balance = names.index("Energy balance")
+        ends = names.index("External - mechanical work")
+        after = [r[balance] for r in rows if r[0] >= 0.5 * end]
+        drift = max(abs(b - after[0]) for b in after)
+        largest_work = max(abs(r[ends]) for r in rows)
+        scratch_runs.check(drift <= 5e-3 * largest_work,
+                           f"the energy balance drifts by {drift:.4e} after the parting, "
+                           f"work up to {largest_work:.4e}")
         mass = decks.RHO * 4.0 * decks.H ** 2 * LAYERS * decks.H
         per_layer = 4
         lower = list(range(1, per_layer * LAYERS // 2 + 1))
