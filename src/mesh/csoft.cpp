@@ -140,7 +140,11 @@ void evaluate_pairs(const int32_t* neigh, const int32_t* ext, const double* cent
     if (last_force != 0.0 || new_force != 0.0)
       p.done = 0.5 * (last_force + new_force) * (u - last_u);
     record[3] = std::isfinite(u) ? u : 0.0;
-    record[4] = parted || p.parted ? -new_force : new_force;
+    // The sign bit is the parted mark alone. Faces that still coincide, the
+    // normal into the negative octant, are open by -0 and get a force of -0,
+    // which must neither part a fresh pair nor clear the mark of a parted one.
+    const double magnitude = std::fabs(new_force);
+    record[4] = parted || p.parted ? -magnitude : magnitude;
   }
   double work = 0.0, done = 0.0;
   for (int32_t k = 1; k <= faces; ++k) {

@@ -9,7 +9,9 @@
 # energy estimate at three resolutions, converged between the two finest,
 # keeping its mass and momentum; the last frame of a run ended by a
 # termination function lists its fragments, and so does a frame that a
-# result-interval curve makes due.
+# result-interval curve makes due; a bar pulled until its pairs part, then
+# pushed back until its faces close, keeps its two halves and continues
+# bitwise from a dump between the two.
 set(_cohesive ${KESTROM_DECKS}/cohesive)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -31,3 +33,4 @@ cohesive_case(bar_dumped_half_open_continues_bitwise continued)
 cohesive_case(expanding_ring_fragments_keep_mass_and_momentum ring)
 cohesive_case(bar_ended_by_a_termination_function_keeps_its_fragments terminated)
 cohesive_case(frame_made_due_by_an_interval_curve_lists_its_fragments interval)
+cohesive_case(bar_parted_and_closed_again_keeps_two_halves_and_continues_bitwise reclosed)

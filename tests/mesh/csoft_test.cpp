@@ -123,6 +123,38 @@ TEST_F(Cohesive, LawInProcess) {
   }
 }
 
+// A pair whose faces still coincide, its normal pointing into the negative
+// octant, has an opening of -0 (every product of a zero distance with a
+// negative component is -0): it is closed and holds no force, and that -0
+// neither parts it (at the start of the stiff branch, on the line through
+// the origin) nor clears the mark once an opening beyond delta_c has parted
+// it.
+TEST_F(Cohesive, CoincidentFacesWithANegativeNormalHaveNotParted) {
+  build(10.0, 10.0);  // delta_c = 1, sigma_c = 10
+  const double* record = &db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1);
+  const double c = -1.0 / std::sqrt(3.0);
+  for (int i = 1; i <= 3; ++i) db_at(slot::ip_face_norm, 3LL * (k - 1) + i) = c;
+  struct Step {
+    double u;
+    bool parted;
+  } steps[] = {
+      {0.0, false},  // just opened: stiff branch, no force yet
+      {0.5, false},  // softening
+      {0.0, false},  // closed again on the line through the origin
+      {1.5, true},   // apart beyond delta_c
+      {0.0, true},   // closed again: parted for good
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "u = " << s.u);
+    place(s.u);
+    clear_forces();
+    node_splitting_csoft_();
+    EXPECT_EQ(csoft::parted(record), s.parted);
+    if (s.u == 0.0) EXPECT_EQ(std::fabs(record[4]), 0.0);
+    EXPECT_GE(csoft::stored_energy(), 0.0);
+  }
+}
+
 TEST_F(Cohesive, ALargestOpeningNotANumberIsTheEndOfTheStiffBranch) {
   build(10.0, 10.0);
   db_at(slot::ip_split_csoft, 5LL * (k - 1) + 3) = std::nan("");

@@ -659,6 +659,7 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
     std::vector<double> openings;  // one per cycle of the law, the last one at the search
     bool parted;
     int32_t fragments;
+    bool negative_normal = false;  // the lower face's normal turned into the negative octant
   } rows[] = {
       {"softening, then pressed together", {0.05, 0.5, -0.4}, false, 1},
       {"softening, then deep inside the shallow-overlap band", {0.05, 0.9, -0.2}, false, 1},
@@ -666,6 +667,9 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
       {"apart beyond it, then back on the law", {0.05, 0.9, 1.5, 0.3}, true, 2},
       {"apart beyond it, then closed exactly", {0.05, 1.5, 0.0, 0.0}, true, 2},
       {"apart beyond it at once, then overlapping", {2.0, -0.2}, true, 2},
+      {"just opened, the faces coinciding", {0.0}, false, 1, true},
+      {"coinciding, softening, coinciding again", {0.0, 0.5, 0.0}, false, 1, true},
+      {"apart beyond it, then the faces coinciding again", {0.05, 1.5, 0.0}, true, 2, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -689,6 +693,8 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
     db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
     db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
     compute_face_area_(0);
+    if (r.negative_normal)
+      for (int c = 1; c <= 3; ++c) db_at(slot::ip_face_norm, 3LL * (k - 1) + c) = -1.0 / std::sqrt(3.0);
     const double* record = &db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1);
     double last_force = 0.0;
     for (double u : r.openings) {
@@ -710,6 +716,74 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
       EXPECT_EQ(lists()[0].size(), 1u);
       EXPECT_EQ(lists()[1].size(), 1u);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Three blocks in a row, every block its own copy group, joined only by the
+// cohesive pairs of their two interfaces (delta_c = 1): the middle block lies
+// on the boundary of as many fragments as pairs have parted, each pair parts
+// for itself whatever the other does, and the fragments' masses always sum
+// to the mesh's mass.
+TEST_F(Fragments, PartedPairsAroundAMiddleBlockLeaveOneTwoOrThreeFragments) {
+  struct Row {
+    const char* what;
+    std::vector<double> first, second;  // openings of the two pairs, cycle by cycle
+    std::vector<size_t> sizes;          // elements per fragment, ascending
+  } rows[] = {
+      {"both softening", {0.05, 0.5}, {0.05, 0.8}, {3}},
+      {"one parted and closed again", {0.05, 1.5, 0.0}, {0.05, 0.5, 0.5}, {1, 2}},
+      {"the other parted at once", {0.05, 0.5, 0.5}, {2.0, 0.3, -0.1}, {1, 2}},
+      {"both parted, both closed again", {1.5, 0.0, 0.0}, {0.05, 1.2, 0.0}, {1, 1, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    SplitDeck d;
+    d.block(3, 1, 1, 1.0);
+    build(d);
+    const int32_t m = element_mat_id_(1, 2);
+    db_at(slot::ip_mat_type, m) = 21;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = 10.0;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = 10.0;
+    init_node_splitting_csoft_();
+    ASSERT_EQ(ig(kCohesiveSoftening), 1);
+    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
+      split::field(q, split::kCopy) = split::field(q, split::kElement);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f)
+      if (db_at(slot::ip_split_face_neigh, f) > f)
+        pairs.emplace_back(f, db_at(slot::ip_split_face_neigh, f));
+    ASSERT_EQ(pairs.size(), 2u);
+    for (const auto& [k, b] : pairs) {
+      db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
+      db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
+    }
+    compute_face_area_(0);
+    for (size_t cycle = 0; cycle < r.first.size(); ++cycle) {
+      for (size_t p = 0; p < 2; ++p) {
+        const auto [k, b] = pairs[p];
+        const double u = (p == 0 ? r.first : r.second)[cycle];
+        for (int c = 1; c <= 3; ++c)
+          db_at(slot::ip_face_center, 3LL * (b - 1) + c) =
+              db_at(slot::ip_face_center, 3LL * (k - 1) + c) +
+              u * db_at(slot::ip_face_norm, 3LL * (k - 1) + c);
+      }
+      node_splitting_csoft_();
+    }
+    search();
+    std::vector<size_t> sizes;
+    for (const auto& list : lists()) sizes.push_back(list.size());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, r.sizes);
+    double mass = 0.0, sum = 0.0;
+    for (int32_t n = 1; n <= nodes(); ++n) mass += db_at(slot::ip_node_mass, n);
+    for (int32_t f = 1; f <= count(); ++f) sum += frag(slot::ip_frag_mass, f, 1, 1);
+    EXPECT_NEAR(sum, mass, 1e-6 * mass);
   }
 }
 

@@ -6,6 +6,7 @@ usage: run_case.py <kestrom> bar
        run_case.py <kestrom> continued
        run_case.py <kestrom> ring
        run_case.py <kestrom> terminated
+       run_case.py <kestrom> reclosed
 
 bar: the waves-meeting bar of the crack tests with its splittable middle
   band in a 2017 concrete carrying a cohesive law (tensile strength
@@ -36,6 +37,15 @@ ring: a thin ring of the concrete with seeded random flaw damage, expanding
   cohesive energy of 3000, where the pairs soften little and most hold
   stored energy, the energy balance of "energy.out" stays within 1 % of its
   start (the kinetic energy of the expansion).
+reclosed: the bar pulled until its pairs have parted (opened beyond
+  delta_c), then pushed back until its halves meet again (the opening
+  from the motion of the ends, 2 v (t_r - ramp/2) - 2 v (t - t_r), back
+  near 0 at the end): every frame from the parting on lists the two halves,
+  of mass M/2 each, even once the faces are closed again; the fracture
+  energy never exceeds the area under the whole curve, 0.45 sigma_c
+  delta_c A, and the energy balance keeps its value within 0.5 % of the
+  work from the parting on; dumped between the parting and the closing it continues with
+  "d=" to a final dump bitwise equal to the uninterrupted run's.
 interval: the bar whose result interval comes from a curve that drops
   from 1e-5 to 2e-6 between two frames: the frame that the lower interval
   makes due at once lists the bar's fragment like every other frame.
@@ -286,6 +296,84 @@ def terminated(exe):
     print(f"last frame at {time:.4e}: the two halves")
 
 
+def reclosed(exe):
+    sigma, energy = 4.0e6, 100.0
+    dc = energy / sigma
+    speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
+    transit = decks.H / decks.C
+    turn, end = 7.2e-5, 1.4e-4
+    text = decks.bar(LAYERS, (20, 21), speed, RAMP, end, sigma, energy, result=5.0e-6,
+                     ascii_dt=transit, dump=0.5 * end)
+    pull = f"*CURVE\n42\n0.0, 0.0\n{RAMP:.6e}, 1.0\n1.0, 1.0\n"
+    if pull not in text:
+        fail("the bar deck has no end-velocity curve to turn")
+    text = text.replace(pull, f"*CURVE\n42\n0.0, 0.0\n{RAMP:.6e}, 1.0\n{turn:.6e}, 1.0\n"
+                              f"{turn + RAMP:.6e}, -1.0\n1.0, -1.0\n", 1)
+
+    def opening(t):
+        """The gap the ends' motion leaves at the middle plane (rigid halves)."""
+        if t <= turn:
+            return 2.0 * speed * (t - 0.5 * RAMP)
+        return 2.0 * speed * (turn - 0.5 * RAMP) - 2.0 * speed * (t - turn - RAMP)
+
+    if not (opening(0.5 * end) > 1.5 * dc and abs(opening(end)) < 0.5 * dc):
+        fail("the deck does not part its pairs before the dump and close them at its end")
+    work = tempfile.mkdtemp(prefix=f"kestrom_cohesive_reclosed_{os.getpid()}_")
+    whole = os.path.join(work, "whole")
+    try:
+        scratch_runs.run_deck_ok(exe, text, whole, "bar.k", threads=1)
+        names, rows = table(os.path.join(whole, "energy.out"))
+        fracture = names.index("Internal - dissipated fracture and delamination energy")
+        full = 0.45 * sigma * dc * 4.0 * decks.H ** 2
+        most = max(r[fracture] for r in rows)
+        scratch_runs.check(0.5 * full < most <= full * (1.0 + 1e-3),
+                           f"fracture energy up to {most:.6e}, the whole curve {full:.6e}")
+        # From the parting on, through the closing, the balance keeps its value.
+        balance = names.index("Energy balance")
+        ends = names.index("External - mechanical work")
+        after = [r[balance] for r in rows if r[0] >= 0.5 * end]
+        drift = max(abs(b - after[0]) for b in after)
+        largest_work = max(abs(r[ends]) for r in rows)
+        scratch_runs.check(drift <= 5e-3 * largest_work,
+                           f"the energy balance drifts by {drift:.4e} after the parting, "
+                           f"work up to {largest_work:.4e}")
+        mass = decks.RHO * 4.0 * decks.H ** 2 * LAYERS * decks.H
+        per_layer = 4
+        lower = list(range(1, per_layer * LAYERS // 2 + 1))
+        upper = list(range(per_layer * LAYERS // 2 + 1, per_layer * LAYERS + 1))
+        parted = closed = 0
+        for time, found in fragments(whole):
+            if time < 0.5 * end:  # parted from the dump on
+                continue
+            halves = sorted(sorted(f[3]) for f in found)
+            scratch_runs.check(halves == [lower, upper],
+                               f"frame at {time:.4e} (gap {opening(time):.3e}, delta_c {dc:.3e}) "
+                               f"holds {len(found)} fragments, expected the two halves")
+            for f in found:
+                scratch_runs.check(abs(f[1] - mass / 2.0) <= FLOAT_SUM * mass / 2.0,
+                                   f"frame at {time:.4e}: a half weighs {f[1]:.6e}, "
+                                   f"expected {mass / 2:.6e}")
+            parted += 1
+            closed += time > turn and opening(time) < 0.5 * dc
+        scratch_runs.check(parted >= 3 and closed >= 1,
+                           f"{parted} frames after the parting, {closed} with the faces closed")
+        cont = os.path.join(work, "continued")
+        os.makedirs(cont)
+        for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(whole, name), cont)
+        scratch_runs.run_deck_ok(exe, None, cont, "bar.k", args=["d=kestrom_database1.bin"],
+                                 threads=1)
+        final = "kestrom_database2.bin"
+        scratch_runs.dumps_equal(os.path.join(whole, final), os.path.join(cont, final))
+        scratch_runs.rows_of_whole_run(whole, cont, "energy.out")
+    except scratch_runs.Failure as failure:
+        fail(f"{failure} (work folder {work})")
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"{parted} frames of two halves after the parting, {closed} with the faces closed "
+          f"again; fracture energy up to {most:.6e} (whole curve {full:.6e}); continued "
+          "bitwise from a dump between parting and closing")
+
+
 def interval(exe):
     sigma, energy = 4.0e6, 100.0
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
@@ -321,6 +409,8 @@ def main():
         terminated(exe)
     elif mode == "interval":
         interval(exe)
+    elif mode == "reclosed":
+        reclosed(exe)
     else:
         fail(f"unknown mode {mode}")
 
