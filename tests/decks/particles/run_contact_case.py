@@ -92,8 +92,8 @@ def ideal_gas_deck(count, termination, t_ascii, t_frame=0.0, t_dump=0.0):
              ((0.0, -0.1, -0.1), (1.0, 0.0, 1.1)), ((0.0, 1.0, -0.1), (1.0, 1.1, 1.1)),
              ((0.0, 0.0, -0.1), (1.0, 1.0, 0.0)), ((0.0, 0.0, 1.0), (1.0, 1.0, 1.1))]
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
-           "*OUTPUT", "%s, %.6e, %.6e" % ("%.6e" % t_frame if t_frame > 0.0 else "0.0", t_ascii,
-                                          t_dump),
+           "*OUTPUT", "%s, %.6e" % ("%.6e" % t_frame if t_frame > 0.0 else "0.0", t_ascii) +
+           (", %.6e" % t_dump if t_dump > 0.0 else ""),
            "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL]
     for p in range(1, 7):
         out += ["*PART", '"wall %d"' % p, "%d, 1" % p]
