@@ -1,7 +1,8 @@
 # Soil grains pressing on structure faces, each deck run at 1 and 4 threads
 # (particles/run_soil_contact_case.py): a column at rest on a fixed plate loads it
 # with its weight, and one grain bounces off a rigid face with the
-# restitution of its damped penalty spring (soil contact and contact type 1).
+# restitution of its damped penalty spring (soil contact and contact type 1),
+# and a frictionless heap spreading against thin end walls stays inside them.
 # The heap case (repose) of the same script runs by hand, five runs of about
 # eight minutes each; it is not registered while the heaps of grains that
 # cannot roll miss its bounds (figures in the script).
@@ -11,7 +12,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_soil_contact_python python3)
 endif()
-foreach(case soil_column grain_on_face grain_sphere)
+foreach(case soil_column grain_on_face grain_sphere walled_slide)
   add_test(NAME deck.particles.contact_${case}
            COMMAND ${_soil_contact_python} ${KESTROM_DECKS}/particles/run_soil_contact_case.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -35,9 +35,10 @@ kestrom_deck(particles_sph_pressure_file 0
   --no-file kestrom.err
   -- i=sph_pressure_format.k)
 # Gas particles against the structure (particles/run_contact_case.py): the
-# walls of a closed box of ideal gas feel its pressure, and an air slug
-# hands its momentum to a free plate.
-foreach(case ideal_gas slug)
+# walls of a closed box of ideal gas feel its pressure (and the box run
+# continued from a halfway dump ends bitwise as the whole run), and an air
+# slug hands its momentum to a free plate.
+foreach(case ideal_gas ideal_gas_continued slug)
   add_test(NAME deck.particles.contact_${case}
            COMMAND ${_particles_python} ${_particles}/run_contact_case.py
                    $<TARGET_FILE:kestrom> ${case})

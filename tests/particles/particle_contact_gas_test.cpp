@@ -6,8 +6,9 @@
 // pass, which has no lists of a last search, one that came through the face
 // in its step), a shell face hit
 // from behind, a particle that crossed both walls of a concave edge in one
-// step, the crowd velocity of neighbours in front, and the gas cell grid's
-// order.
+// step, a fast particle reflected off the front of a thin wall (the back
+// face, within reach but never crossed, takes no second impact), the crowd
+// velocity of neighbours in front, and the gas cell grid's order.
 #include "particles/contact/particle_contact_gas.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,71 @@ TEST(GasContact, ParticleThatCrossedBothWallsOfAnEdgeIsPushedBackFromBoth) {
     EXPECT_NEAR(into[0], 2.0 * 2.0 * c.vx, 1e-9 * std::fabs(c.vx)) << c.name;
     EXPECT_NEAR(into[1], 2.0 * 2.0 * c.vy, 1e-9 * std::fabs(c.vy)) << c.name;
     EXPECT_DOUBLE_EQ(h.p.eint, 10.0) << c.name;
+  }
+}
+
+// A wall 0.02 thick, seen through its two faces: face 1 the front z = 0
+// (normal +z), face 2 the back z = -0.02 (normal -z), x, y 0 .. 1.
+struct ThinWall : Edge {
+  ThinWall() {
+    const double c[24] = {0, 0, 0,     1, 0, 0,     1, 1, 0,     0, 1, 0,
+                          0, 0, -0.02, 0, 1, -0.02, 1, 1, -0.02, 1, 0, -0.02};
+    const double nm[6] = {0, 0, 1, 0, 0, -1}, cc[6] = {0.5, 0.5, 0, 0.5, 0.5, -0.02};
+    std::copy(c, c + 24, coord.begin());
+    std::copy(nm, nm + 6, norm.begin());
+    std::copy(cc, cc + 6, center.begin());
+    area[0] = area[1] = 1.0;
+  }
+};
+
+TEST(GasContact, FastParticleReflectedOffAThinWallStaysInFrontOfIt) {
+  // Detonation time ahead (elastic). A particle that crossed the front face
+  // in a step of 1e-5 s long enough (a_p = 1.2 * 0.02) to reach behind the
+  // back face as well: once reflected it moves towards the back face, which
+  // it lies behind (inside the wall), but it never came through that face.
+  // Both faces were near at the last search.
+  struct Case {
+    double z, vz;
+  } cases[] = {{-0.002, -2000.0}, {-0.0005, -2500.0}, {-0.006, -1500.0}};
+  for (const Case& c : cases) {
+    ThinWall wall;
+    Gas gas;
+    gas.add({0.5f, 0.5f, static_cast<float>(c.z)}, {0.0f, 0.0f, static_cast<float>(c.vz)}, 1.0f);
+    gas.sort();
+    GasContactInputs in;
+    in.faces = &wall.ft;
+    in.nodes = &wall.nt;
+    in.grid = &wall.grid;
+    in.cells = &gas.cells;
+    in.coord = gas.coord.data();
+    in.velo = gas.velo.data();
+    in.tdet = gas.tdet.data();
+    in.face_list = wall.list.data();
+    in.t = 0.5e-3;
+    in.dt = in.dt_old = 1e-5;
+    in.n_air = 1;
+    Hit h;
+    h.p.i = 1;
+    for (int a = 0; a < 3; ++a) {
+      h.p.x[a] = gas.coord[a];
+      h.p.v[a] = gas.velo[a];
+      h.p.old[a] = gas.coord[a] - gas.velo[a] * in.dt_old;
+    }
+    in.v_gas = std::fabs(c.vz);
+    in.d_s = 1.1 * in.v_gas * in.dt_old;
+    h.p.mass = 2.0;
+    h.p.eint = 10.0;
+    h.near[0] = 1;
+    h.near[1] = -2;
+    h.p.nearface = h.near;
+    int32_t marks[2] = {0, 0};
+    gas_search_particle(in, h.p, marks, 1, h.b);
+    EXPECT_NEAR(h.p.x[2], 0.0, 1e-7) << c.z;
+    EXPECT_NEAR(h.p.v[2], -c.vz, 1e-6 * std::fabs(c.vz)) << c.z;
+    // The front face alone takes 2 m w; the back face takes nothing.
+    EXPECT_EQ(h.b[0].face, 1) << c.z;
+    EXPECT_NEAR(h.b[0].impulse[2], 2.0 * 2.0 * c.vz, 1e-9 * std::fabs(c.vz)) << c.z;
+    EXPECT_EQ(h.b[1].particle, 0) << c.z;
   }
 }
 

@@ -169,6 +169,14 @@ void particle_domain_contact_gas_(const GasContactInputs& in, GasSearch& s, int3
     s.list[s.count - 1] = qp > 0.0 ? f : -f;
   }
   if (touch != 1 || !(qp <= 0.0) || !(qp < s.best_q)) return;
+  // The second pass takes a face only when the particle came through it in
+  // this step (it lay in front of it before the step, as at a concave edge):
+  // pushed back onto the front of a thin wall, the particle also lies within
+  // the step's allowance behind the wall's back face, which it never crossed.
+  if (s.second) {
+    const double back[3] = {s.from[0] - s.x[0], s.from[1] - s.x[1], s.from[2] - s.x[2]};
+    if (q + dot3(back, n) < -0.001 * std::sqrt(ft.face_area[f - 1])) return;
+  }
   double g_rel[3] = {s.v[0], s.v[1], s.v[2]};
   const int32_t count = face_node_count(type);
   for (int k = 0; k < count; ++k) {
@@ -242,7 +250,7 @@ void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_
   double a_p = 1.2 * std::sqrt(d2) + in.v_node * in.dt_old;
   if (in.erosion) a_p *= 1.5;
   const double reach = (in.v_gas + in.v_node) * in.dt_old;
-  for (int a = 0; a < 3; ++a) p.old[a] = s.x[a];
+  for (int a = 0; a < 3; ++a) s.from[a] = p.old[a], p.old[a] = s.x[a];
   if (reach < p.tsearch) {
     p.tsearch -= a_p;
     return;
@@ -308,6 +316,7 @@ void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_
   const double n1[3] = {s.best_n[0], s.best_n[1], s.best_n[2]};
   for (int a = 0; a < 3; ++a) p.old[a] = s.x[a];
   s.allowance = a_p + std::fabs(s.best_q);
+  s.second = true;
   s.found = false;
   s.best_q = 0.0;
   const int32_t held = s.count;

@@ -60,6 +60,10 @@ struct GasSearch {
   int32_t best_f = 0, best_part = 0;
   int32_t best_slot = -1;  // near-face entry of the best contact
   double best_n[3] = {0, 0, 0}, best_q = 0.0, best_w = 0.0;
+  // The second pass: only faces the particle came through from `from`, its
+  // position before the step.
+  bool second = false;
+  double from[3] = {0, 0, 0};
 };
 
 // Tests the particle of search s against face f: appends near faces, lowers

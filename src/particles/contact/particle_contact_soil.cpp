@@ -76,12 +76,83 @@ struct Work {
   const CycleValues* cv;
 };
 
+void book_contact(const Work& w, int32_t i, const SoilFaceContact& hit, float* spring,
+                  SoilOutcome& o, float* fdp, float* force, double mu);
+
+// Bucket block of the particle's swept interval of one step; returns the
+// clearance to the block's walls (taken before the indices are clamped).
+double bucket_block(const ContactFaceGrid& g, const double* x, const double* v, double dt_old,
+                    int32_t* lo, int32_t* hi) {
+  double wall = 1e30;
+  for (int c = 0; c < 3; ++c) {
+    const double from = x[c] + std::min(0.0, v[c]) * dt_old;
+    const double to = x[c] + std::max(0.0, v[c]) * dt_old;
+    const double d = g.d[c] > 0.0 ? g.d[c] : 1.0;
+    const double b_lo = std::floor((from - g.lo[c]) / d) + 1.0;
+    const double b_hi = std::floor((to - g.lo[c]) / d) + 1.0;
+    wall = std::min({wall, x[c] - (g.lo[c] + (b_lo - 1.0) * d), g.lo[c] + b_hi * d - x[c]});
+    lo[c] = static_cast<int32_t>(std::clamp(b_lo, 1.0, static_cast<double>(g.n[c])));
+    hi[c] = static_cast<int32_t>(std::clamp(b_hi, 1.0, static_cast<double>(g.n[c])));
+  }
+  return wall;
+}
+
+// A second face of a concave corner: a particle pressed on one face (a
+// floor) is held by that contact alone, so a wall standing on that face
+// would never push it back and the particle, pushed on by its neighbours,
+// slides through the wall. Looks for a face the particle lies behind that
+// stands in front of the first contact face (a concave corner, not the
+// side face of a convex edge), is not nearly parallel to it and does not
+// face against it. The band takes the step's motion and a quarter of the
+// radius, which covers the resting depth of a pressed particle.
+void second_contact(const Work& w, int32_t i, const double* x_p, const double* v, double speed,
+                    double displacement, float r, const SoilFaceContact& first, int32_t* marks,
+                    SoilFaceContact& hit) {
+  const ContactFaceGrid& g = *w.grid;
+  const CycleValues& cv = *w.cv;
+  // The particle is taken at its foot on the first face, where that contact
+  // holds it: a wall standing on a floor ends at the floor, and a particle
+  // pressed a little into the floor would lie beside the wall's edge.
+  double x[3];
+  for (int c = 0; c < 3; ++c) x[c] = x_p[c] - double{first.penetration} * first.n[c];
+  for (int c = 0; c < 3; ++c)
+    if (x[c] < g.lo[c] || x[c] > g.hi[c]) return;
+  int32_t lo[3], hi[3];
+  bucket_block(g, x, v, cv.dt_old, lo, hi);
+  double clear = 1e10;
+  for (int32_t bi = lo[0]; bi <= hi[0] && !hit.found; ++bi)
+    for (int32_t bj = lo[1]; bj <= hi[1] && !hit.found; ++bj)
+      for (int32_t bk = lo[2]; bk <= hi[2] && !hit.found; ++bk) {
+        const int64_t b = g.bucket(bi, bj, bk);
+        for (int32_t l = g.ptr_fbuk[b - 1]; l < g.ptr_fbuk[b] && !hit.found; ++l) {
+          const int32_t position = g.fbuk[l - 1];
+          int32_t& mark = marks[position - cv.first_position];
+          if (mark == -i) continue;
+          mark = -i;
+          const int32_t f = w.s->face[position - 1];
+          if (f == first.face || w.faces->face_ext[f - 1] == 0) continue;
+          const double* nf = w.faces->face_norm + 3 * (f - 1);
+          const double facing = dot3(nf, first.n);
+          if (!(facing > -0.2 && facing < 0.9)) continue;
+          const double* centre = w.faces->face_center + 3 * (f - 1);
+          const double rel[3] = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
+          if (!(-dot3(rel, first.n) > 0.0)) continue;
+          const double vmax = w.faces->face_vmax[f - 1];
+          const double band = (cv.start ? 1.1 * cv.dt_old * (speed + vmax)
+                                        : 1.1 * cv.dt_old * vmax + displacement) +
+                              0.25 * r;
+          if (!(w.faces->face_padding[f - 1] + band - std::fabs(dot3(rel, nf)) > 0.0)) continue;
+          SoilFaceTest test;
+          particle_domain_contact_soil_(*w.faces, *w.nodes, x, v, f, band, 0.0, 0.0f, clear, hit,
+                                        test);
+        }
+      }
+}
+
 void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilOutcome>& out) {
   const ParticleArrays& a = *w.a;
   const SoilContactArrays& s = *w.s;
   const CycleValues& cv = *w.cv;
-  const KindRanges& k = a.kinds;
-  const bool sph = k.is_sph(i);
   float* xs = a.coord + 4 * (i - 1);
   float* old = s.old_coord + 4 * (i - 1);
   const double x[3] = {xs[0], xs[1], xs[2]};
@@ -132,17 +203,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
       wall = outside;
     } else {
       int32_t lo[3], hi[3];
-      wall = 1e30;
-      for (int c = 0; c < 3; ++c) {
-        const double from = x[c] + std::min(0.0, v[c]) * cv.dt_old;
-        const double to = x[c] + std::max(0.0, v[c]) * cv.dt_old;
-        const double d = g.d[c] > 0.0 ? g.d[c] : 1.0;
-        const double b_lo = std::floor((from - g.lo[c]) / d) + 1.0;
-        const double b_hi = std::floor((to - g.lo[c]) / d) + 1.0;
-        wall = std::min({wall, x[c] - (g.lo[c] + (b_lo - 1.0) * d), g.lo[c] + b_hi * d - x[c]});
-        lo[c] = static_cast<int32_t>(std::clamp(b_lo, 1.0, static_cast<double>(g.n[c])));
-        hi[c] = static_cast<int32_t>(std::clamp(b_hi, 1.0, static_cast<double>(g.n[c])));
-      }
+      wall = bucket_block(g, x, v, cv.dt_old, lo, hi);
       for (int32_t bi = lo[0]; bi <= hi[0] && !hit.found; ++bi)
         for (int32_t bj = lo[1]; bj <= hi[1] && !hit.found; ++bj)
           for (int32_t bk = lo[2]; bk <= hi[2] && !hit.found; ++bk) {
@@ -185,7 +246,35 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   }
   s.cflg2[i - 1] = hit.face;
   eta = hit.eta;
-  // Force of the contact.
+  SoilFaceContact hit2;
+  second_contact(w, i, x, v, speed, displacement, r, hit, marks, hit2);
+  float* fdp = s.cont_fdp + 3 * (i - 1);
+  float* force = a.force + 4 * (i - 1);
+  tsearch = 0.0f;
+  book_contact(w, i, hit, s.fdisp + 3 * (i - 1), o, fdp, force, cv.mu);
+  out.push_back(o);
+  if (!hit2.found) return;
+  // The second face pushes without friction: the friction spring belongs to
+  // the first contact.
+  SoilOutcome o2;
+  o2.particle = i;
+  float no_spring[3] = {0.0f, 0.0f, 0.0f};
+  float fdp2[3] = {0.0f, 0.0f, 0.0f};
+  book_contact(w, i, hit2, no_spring, o2, fdp2, force, 0.0);
+  for (int c = 0; c < 3; ++c) fdp[c] = fdp[c] + fdp2[c];
+  out.push_back(o2);
+}
+
+// Force of a contact: applied to the particle, kept for the energy account
+// (fdp) and handed to the ordered pass.
+void book_contact(const Work& w, int32_t i, const SoilFaceContact& hit, float* spring,
+                  SoilOutcome& o, float* fdp, float* force, double mu) {
+  const ParticleArrays& a = *w.a;
+  const CycleValues& cv = *w.cv;
+  const bool sph = a.kinds.is_sph(i);
+  const float r = a.rad[i - 1];
+  const float* vs = a.velo + 4 * (i - 1);
+  const double v[3] = {vs[0], vs[1], vs[2]};
   double node_mass[16] = {};
   for (int32_t n = 0; n < soil_contact_law::face_nodes(hit.type); ++n)
     node_mass[n] = hit.nodes[n] > 0 ? w.node_mass[hit.nodes[n] - 1] : 0.0;
@@ -195,7 +284,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   in.face_area = w.faces->face_area[hit.face - 1];
   in.m_face = soil_contact_law::face_contact_mass(hit.type, r, in.face_area, node_mass);
   in.penalty = cv.penalty;
-  in.mu = cv.mu;
+  in.mu = mu;
   in.dt_old = cv.dt_old;
   in.dt = cv.dt;
   in.dt_mid = cv.dt_mid;
@@ -208,14 +297,11 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
     in.g_rel[c] = hit.g_rel[c];
     in.v[c] = v[c];
   }
-  const soil_contact_law::Result law = soil_contact_law::contact(in, s.fdisp + 3 * (i - 1));
-  float* fdp = s.cont_fdp + 3 * (i - 1);
-  float* force = a.force + 4 * (i - 1);
+  const soil_contact_law::Result law = soil_contact_law::contact(in, spring);
   for (int c = 0; c < 3; ++c) {
     fdp[c] = static_cast<float>(law.damping[c]);
     force[c] = static_cast<float>(force[c] - (law.normal[c] + law.friction[c] + law.damping[c]));
   }
-  tsearch = 0.0f;
   o.contact = true;
   o.type = hit.type;
   std::copy(hit.nodes, hit.nodes + 16, o.nodes);
@@ -235,7 +321,6 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   }
   b.penetration = std::fabs(double{hit.penetration});
   b.blast_impulse = -dot3(law.impulse, hit.n);
-  out.push_back(o);
 }
 
 }  // namespace

@@ -84,15 +84,16 @@ def air_card(geometry, rho, e, gamma, covolume, molar):
 GAS = dict(rho=1.2, e=2.5e5, gamma=1.4, covolume=0.001, molar=0.029)
 
 
-def ideal_gas_deck(count, termination, t_ascii, t_frame=0.0):
+def ideal_gas_deck(count, termination, t_ascii, t_frame=0.0, t_dump=0.0):
     """Cavity 0..1 (m) closed by six fixed steel walls 0.1 thick (parts 1..6:
     x0, x1, y0, y1, z0, z1), the gas only in the cavity; result frames every
-    t_frame (0: none)."""
+    t_frame (0: none), restart dumps every t_dump (0: none)."""
     walls = [((-0.1, -0.1, -0.1), (0.0, 1.1, 1.1)), ((1.0, -0.1, -0.1), (1.1, 1.1, 1.1)),
              ((0.0, -0.1, -0.1), (1.0, 0.0, 1.1)), ((0.0, 1.0, -0.1), (1.0, 1.1, 1.1)),
              ((0.0, 0.0, -0.1), (1.0, 1.0, 0.0)), ((0.0, 0.0, 1.0), (1.0, 1.0, 1.1))]
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
-           "*OUTPUT", "%s, %.6e" % ("%.6e" % t_frame if t_frame > 0.0 else "0.0", t_ascii),
+           "*OUTPUT", "%s, %.6e" % ("%.6e" % t_frame if t_frame > 0.0 else "0.0", t_ascii) +
+           (", %.6e" % t_dump if t_dump > 0.0 else ""),
            "*MAT_ELASTIC", '"steel"', "1, %g, %g, %g" % STEEL]
     for p in range(1, 7):
         out += ["*PART", '"wall %d"' % p, "%d, 1" % p]
@@ -198,6 +199,22 @@ def ideal_gas(exe, folder):
     for r in domain:
         check(abs(r[1] + r[2] - e0) <= 1e-4 * e0,
               "t = %g: particle energy %.6e, at start %.6e" % (r[0], r[1] + r[2], e0))
+
+
+def ideal_gas_continued(exe, folder):
+    """The gas box dumped halfway and continued from the dump with "d=": the
+    first cycle after the dump is no start-up cycle (the gas contact's first
+    pass belongs to the start time only), so the continued run ends with the
+    whole run's dump bit for bit and writes rows of the whole run."""
+    def run_ok(exe, text, sub, name="particles.k", args=(), threads=None):
+        return run_deck_ok(exe, text, sub, name, args, threads)
+    end = 1.0e-3
+    names = ("particle_contact.out", "particle_domain.out")
+    _, cont = scratch_runs.whole_and_continued(
+        run_ok, exe, ideal_gas_deck(2000, end, end / 20, 0.0, 0.5 * end), folder, names,
+        continued_rows=names)
+    print("continued: %d contact rows after the dump, dumps bitwise equal"
+          % len(scratch_runs.data_lines(cont, "particle_contact.out")))
 
 
 # ---- an air slug onto a free plate --------------------------------------------------------
@@ -401,7 +418,8 @@ def blast_long(exe, folder):
           timeout=12000)
 
 
-CASES = {"ideal_gas": ideal_gas, "slug": slug, "blast": blast, "blast_long": blast_long}
+CASES = {"ideal_gas": ideal_gas, "ideal_gas_continued": ideal_gas_continued, "slug": slug,
+         "blast": blast, "blast_long": blast_long}
 
 
 

@@ -44,6 +44,13 @@ repose: a column of GRAINS grains (grain friction mu equal to the domain's,
   grain centres by mirror reflection only, and over a fifth of the grains
   sit on the slab's wall lines.
 
+walled_slide: a frictionless column collapses on a fixed plate between two
+  fixed end walls 0.02 thick standing on it (separate blocks, all of the
+  part with ID 1, the reflecting domain box just outside them): no grain gets
+  through a wall in any result frame. The grains at the bottom of the heap
+  are held by the plate and pressed on by the heap; the wall must push
+  them back as well, at the corner where it stands on the plate.
+
 Columns of "particle_contact.out" (0-based): 0 time, 1 part id, 2..4 total
 impulse, 5..16 air, HE, soil and SPH impulses, 17 largest penetration,
 18..20 soil force, 21..23 SPH force. Columns of "particle_sub_domain.out":
@@ -312,12 +319,64 @@ def judge_repose(exe, work):
           "the angle does not grow with mu: %s" % sorted(angles.items()))
 
 
+# ---- a column sliding against thin end walls ---------------------------------------------
+
+WALL_AT = 0.3  # inner faces of the end walls, x = +-WALL_AT
+WALL = 0.02  # wall thickness
+WALLED_END = 0.45
+
+
+def walled_slide_deck():
+    """Plate z -0.02 .. 0 and two walls z 0 .. 0.4 at x = +-(WALL_AT .. WALL_AT +
+    WALL), all fixed, of the part with ID 1; 600 grains (radius about 0.009)
+    in a column 0.1 wide, 0.36 high between the reflecting slab walls y = 0
+    and SLAB; result frames every 0.05 s."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % WALLED_END,
+            "*OUTPUT", "0.05, 0.05, 0.0",
+            "*MAT_ELASTIC", "1, 7850.0, 2.1e9, 0.3", "*PART", '"walls"', "1, 1"]
+    nodes, elements = [], []
+    first_node = first_element = 1
+    outer = WALL_AT + WALL
+    for lo, hi, counts in (((-outer, -0.05, -0.02), (outer, SLAB + 0.05, 0.0), (12, 1, 1)),
+                           ((-outer, -0.05, 0.0), (-WALL_AT, SLAB + 0.05, 0.4), (1, 1, 8)),
+                           ((WALL_AT, -0.05, 0.0), (outer, SLAB + 0.05, 0.4), (1, 1, 8))):
+        def position(i, j, k, lo=lo, hi=hi, counts=counts):
+            return tuple(lo[a] + (hi[a] - lo[a]) * (i, j, k)[a] / counts[a] for a in range(3))
+        n, e, ids = hex_block(counts, position, 1, first_node, first_element)
+        nodes += n
+        elements += e
+        first_node += len(ids)
+        first_element += len(e)
+    text += ["*ELEMENT_SOLID"] + elements + ["*NODE"] + nodes + ["*BC_MOTION", "6, 1, 7, 0", "0, 0"]
+    text += domain(600, (-outer - 0.01, 0.0, -0.05), (outer + 0.01, SLAB, 0.46))
+    text += box(2, (-0.05, 0.0, 0.005), (0.05, SLAB, 0.365))
+    text += soil(1, 2, friction=0.0, damping=0.3, stiffness=1.0e7)
+    text += gravity() + ["*END", ""]
+    return "\n".join(text)
+
+
+def judge_walled_slide(folder):
+    frames = positions(folder)
+    check(len(frames) >= 8, "%d result frames" % len(frames))
+    reached = 0.0
+    for time, grains in frames:
+        check(grains, "no grains at %g" % time)
+        through = [g for g in grains if abs(g[0]) > WALL_AT + 1e-3]
+        check(not through, "t = %g: %d grains through the walls, at x %s"
+              % (time, len(through), sorted(round(g[0], 4) for g in through)[:10]))
+        reached = max(reached, max(abs(g[0]) for g in grains))
+    # The heap spread to the walls: the test met the corner.
+    check(reached > WALL_AT - 0.02, "the grains reached only |x| = %g" % reached)
+    print("no grain through the walls; the grains reached |x| = %g" % reached)
+
+
 CASES = {
     "soil_column": (soil_column_deck, judge_soil_column),
     "grain_on_face": (lambda: grain_deck(0),
                       judge_grain(math.exp(-math.pi * 0.5 / math.sqrt(0.75)))),
     "grain_sphere": (lambda: grain_deck(1),
                      judge_grain(math.exp(-math.pi * 0.25 / math.sqrt(1.0 - 1.0 / 16.0)))),
+    "walled_slide": (walled_slide_deck, judge_walled_slide),
 }
 
 
