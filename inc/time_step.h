@@ -34,6 +34,9 @@ void write_list_of_smallest_elements_();
 // Nodal added mass of the cycle from the element mass factors (or the
 // selective-mass terms when selective mass scaling is active).
 void add_mass_();
+// Marks a change of the scaled mass matrix made outside the time-step stage,
+// so that the next stage sends it to the device.
+void sms_matrix_changed_outside_step_();
 // At most count elements of class c carry added mass into the next add_mass_
 // (the time-step scan's count of unfailed elements with a mass factor above 1);
 // add_mass_ counts for itself a class given no bound.

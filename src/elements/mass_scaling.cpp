@@ -158,7 +158,21 @@ AddedMassState& added_mass_state() {
   return state;
 }
 
+// A change of the scaled matrix made outside the time-step stage (an element
+// converted to particles in the element stages or at the cycle end): the
+// stage clears the change flag on entry, so the change waits here for the
+// next upload to the device.
+bool& upload_pending() {
+  static bool pending = false;
+  return pending;
+}
+
 }  // namespace
+
+void sms_matrix_changed_outside_step_() {
+  ig(kSmsMatrixChanged) = 1;
+  upload_pending() = true;
+}
 
 void bound_scaled_elements(int32_t c, int64_t count) {
   if (c >= 1 && c <= kSolidClassCount) added_mass_state().bound[static_cast<size_t>(c)] = count;
@@ -211,6 +225,7 @@ void add_mass_() {
   state.base = sole_writer && !added_any;
   state.resets = db_reset_count();
   state.nodes = nn;
-  if (ig(kGpuTimeIntegration) > 0 && ig(kSmsMatrixChanged) == 1)
+  if (ig(kGpuTimeIntegration) > 0 && (ig(kSmsMatrixChanged) == 1 || upload_pending()))
     gpu_set_mass_matrix_val_(db_view(slot::ip_sms_val).span());
+  upload_pending() = false;
 }

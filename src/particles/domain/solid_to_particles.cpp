@@ -217,7 +217,7 @@ void remove_selective_diagonal(const Element& e) {
     ke[i * (kLd + 1)] = step[i * (kLd + 1)] - static_cast<float>(e.mass[static_cast<size_t>(i)]);
   sms_add_to_global_(e.cls, {e.nodes.data(), static_cast<size_t>(e.count)}, ke,
                      sms_gpu_layout_() ? 0 : 1);
-  ig(kSmsMatrixChanged) = 1;
+  sms_matrix_changed_outside_step_();
 }
 
 // A converted element's mass goes with its particles: its physical and

@@ -45,6 +45,12 @@ perforation_restart: the perforation dumped at half its end time, with
   fresh folder: the last rows of "particle_sub_domain.out", "part.out" and
   "energy.out" and every real array of the final dumps are the
   uninterrupted run's, bitwise.
+perforation_sms_device: the perforation with selective mass scaling on the
+  striker only, its node stage on the host device (switch 1 of *GPU): the
+  plate's converted elements take their lumped shares out of the scaled
+  mass matrix, which the device must receive although no scaled element
+  changed; every column of "energy.out" follows the host run's within 1e-4
+  of the impact energy, row by row.
 powder_gas: two ignited propellant bricks whose part asks for 500 gas
   particles burn back in a closed particle domain: the gas released into
   the part's pool weighs what the grains lost in "slowburn.out" (within one
@@ -412,13 +418,43 @@ def judge_perforation_restart(exe, folder):
         shutil.rmtree(continued, ignore_errors=True)
 
 
+NODAL_DEVICE = "*GPU\n" + "".join("%10d" % v for v in (1, 0, 0, 0, 0, 0, 0, 0)) + "\n"
+SMS_STRIKER = "*SMS\n%10d%10d%10.1f%10.1f%10.1f\n" % (6, 2, 10.0, 0.0, 0.0)
+
+
+def sms_plate_deck():
+    return plate_deck().replace("*END", SMS_STRIKER + "*END")
+
+
+def judge_sms_device(exe, folder):
+    """The same deck with the node stage on the host device."""
+    deck = open(os.path.join(folder, "deck.k")).read()
+    device, rc, screen = run(exe, deck.replace("*END", NODAL_DEVICE + "*END"), 2,
+                             {"KESTROM_HOST_DEVICES": "1"})
+    try:
+        check(rc == 0, "exit code %d on the device: %s" % (rc, screen[-600:]))
+        info = open(os.path.join(device, "gpu.info")).read()
+        check("Selective mass scaling: " in info, "gpu.info names no device SMS solve")
+        check(part_rows(device)[-1][5] > 100, "the device run converted no elements")
+        host, dev = rows(folder, "energy.out"), rows(device, "energy.out")
+        scale = host[0][29]
+        check(len(host) == len(dev), "%d rows on the host, %d on the device" % (len(host), len(dev)))
+        for a, b in zip(host, dev):
+            worst = max(abs(x - y) for x, y in zip(a[1:], b[1:]))
+            check(worst <= 1e-4 * scale, "t = %g: the device's energies differ by %g J" % (a[0], worst))
+        print("device node stage with SMS follows the host over %d rows" % len(host))
+    finally:
+        shutil.rmtree(device, ignore_errors=True)
+
+
 CASES = {"powder_gas": (powder_deck, judge_powder),
          "soil_block": (lambda: block_deck(2000, translating), judge_soil),
          "explosive_device": (lambda: block_deck(-2000, squeezed), judge_device),
          "small_pool": (lambda: block_deck(-1, squeezed), judge_small_pool),
          "perforation": (plate_deck, judge_perforation),
          "perforation_restart": (lambda: plate_deck(RESTART_END / 2, RESTART_END),
-                                 judge_perforation_restart)}
+                                 judge_perforation_restart),
+         "perforation_sms_device": (sms_plate_deck, judge_sms_device)}
 
 
 def main(argv):
@@ -434,7 +470,8 @@ def main(argv):
         for name in ("particle_domain.out", "particle_sub_domain.out"):
             a, b = (os.path.join(f, name) for f in folders)
             check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
-        if case in ("explosive_device", "small_pool", "perforation_restart"):
+        if case in ("explosive_device", "small_pool", "perforation_restart",
+                    "perforation_sms_device"):
             judge(exe, folders[0])
         else:
             judge(folders[0])
