@@ -7,6 +7,7 @@
 // are host records that the run function reads before it queues its kernels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,13 +81,26 @@ struct MatParam {
   double stressRange = 0.0;
 };
 
+namespace mat_interface_detail {
+// The switch below as read from the environment: -1 not read yet, 0 or 1.
+inline std::atomic<int> cpuArithmetic{-1};
+}  // namespace mat_interface_detail
+
 // Whether the run functions take the CPU routines' values where a model's
 // device variant differs (KESTROM_GPU_CPU_ARITHMETIC set and not "0", read
 // once), so that a device run compares bit for bit with the CPU stage.
 inline bool gpuCpuArithmetic() {
-  static const bool cpu = [] {
+  int cpu = mat_interface_detail::cpuArithmetic.load(std::memory_order_relaxed);
+  if (cpu < 0) {
     const char* text = std::getenv("KESTROM_GPU_CPU_ARITHMETIC");
-    return text != nullptr && *text != '\0' && std::strcmp(text, "0") != 0;
-  }();
-  return cpu;
+    cpu = text != nullptr && *text != '\0' && std::strcmp(text, "0") != 0 ? 1 : 0;
+    mat_interface_detail::cpuArithmetic.store(cpu, std::memory_order_relaxed);
+  }
+  return cpu != 0;
+}
+
+// Makes the next gpuCpuArithmetic() read the environment again: for a process
+// that changes the variable between runs (the unit tests, many to a process).
+inline void rereadGpuCpuArithmetic() {
+  mat_interface_detail::cpuArithmetic.store(-1, std::memory_order_relaxed);
 }

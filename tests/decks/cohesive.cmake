@@ -23,7 +23,13 @@ endif()
 function(cohesive_case name)
   add_test(NAME deck.cohesive_${name}
            COMMAND ${_cohesive_python} ${_cohesive}/run_case.py $<TARGET_FILE:kestrom> ${ARGN})
-  set_tests_properties(deck.cohesive_${name} PROPERTIES TIMEOUT 180
+  # The sanitizer build runs the ring about eight minutes.
+  if(KESTROM_SANITIZE)
+    set(_cohesive_timeout 1800)
+  else()
+    set(_cohesive_timeout 180)
+  endif()
+  set_tests_properties(deck.cohesive_${name} PROPERTIES TIMEOUT ${_cohesive_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endfunction()
 

@@ -12,6 +12,13 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define KESTROM_LEAK_CHECKER 1
+#else
+#define KESTROM_LEAK_CHECKER 0
+#endif
+
 #include "device/algorithms.h"
 #include "gpu/device_handler.h"
 #include "gpu/gpu_api_test_support.h"
@@ -732,11 +739,20 @@ TEST_F(GpuLeakReport, LiveRecordsAreListedByBaseNameAndLine) {
   __freeHost(windows, kTag, 36);
 }
 
+// Under the leak checker of a sanitizer build the blocks this process leaves
+// on purpose are not reported (the report would change its exit status).
+void ignore_leaks_from_here() {
+#if KESTROM_LEAK_CHECKER
+  __lsan_disable();
+#endif
+}
+
 TEST_F(GpuLeakReport, PrintedAtProcessExitWhenSwitchedOn) {
   EXPECT_EXIT(
       {
         ::dup2(2, 1);
         alloct::setMemoryLeakageOutput(true);
+        ignore_leaks_from_here();  // the two blocks below are left on purpose
         __allocDevice(4, 4, "src/gpu/some_module", 41);
         __allocHostPinned(4, 4, "src/gpu/pinned_user", 42);
         std::exit(0);

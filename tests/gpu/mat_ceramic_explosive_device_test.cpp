@@ -466,8 +466,8 @@ void glass_record_decay(MatArray a, MatParam p, cudaStream_t) {
 }
 
 // The run of a model with the CPU routine's terms: the fluid's terms
-// chosen here (the run function reads KESTROM_GPU_CPU_ARITHMETIC once per
-// process); the other models have no device terms in their stress.
+// chosen here (the run function reads KESTROM_GPU_CPU_ARITHMETIC once, the
+// fixture has it read again for every test); the other models have no device terms in their stress.
 RunFunction cpu_terms(const Model& m) {
   return m.type == kFluidType ? fluid_cpu_terms : m.run;
 }

@@ -112,7 +112,8 @@ TEST_F(HostDeviceTest, HybrixDeviceCoreLawTakesTheRecordOffset) {
   constexpr double kSoft = 1e-4;
   MatGroup cpu = hybrix_group(1, kSoft), variant = hybrix_group(1, kSoft),
            dev = hybrix_group(1, kSoft);
-  const double* deps = strain_paths(kStep)[2].deps;  // hydrostatic
+  const StrainPath path = strain_paths(kStep)[2];  // hydrostatic (a copy: the list is a temporary)
+  const double* deps = path.deps;
   bool differs = false;
   for (int k = 0; k < kCycles && !HasFailure(); ++k) {
     for (MatGroup* g : {&cpu, &variant, &dev}) g->step(deps);

@@ -49,8 +49,8 @@ struct CpuJcPoint {
   }
 };
 
-// The run functions read the switch once per process (each test runs in a
-// process of its own): a test takes one of the two arithmetics.
+// The run functions read the switch once (the fixture has it read again for
+// every test): a test takes one of the two arithmetics.
 void use_cpu_arithmetic(bool cpu) {
   if (cpu)
     setenv("KESTROM_GPU_CPU_ARITHMETIC", "1", 1);

@@ -844,8 +844,8 @@ TEST_F(TimeIntegrationModule, ExternalAndDampingWork) {
   EXPECT_GT(damp_, 1.0);
 }
 
-// With the host's arithmetic (KESTROM_GPU_CPU_ARITHMETIC, read once per
-// process; each test runs in a process of its own) the work of the step is
+// With the host's arithmetic (KESTROM_GPU_CPU_ARITHMETIC, read when the
+// module is made) the work of the step is
 // the host's sum bit for bit: per block of node_update::kWorkBlockNodes nodes
 // in node order, the blocks in block order, in double. Three blocks, the
 // last one short.

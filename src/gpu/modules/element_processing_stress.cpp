@@ -11,6 +11,8 @@
 // The groups run one after the other on the first stream: a model's
 // constant block exists once per device, and each group's results are
 // queued behind its own update.
+#include <algorithm>
+
 #include "gpu/element_processing.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
@@ -76,7 +78,9 @@ void ElementProcessing::calculateStress(const StressParam& param, const Material
   const uint64_t n = static_cast<uint64_t>(group.numElements) * static_cast<uint64_t>(ngp_);
   auto scratch = [&](ScratchBlock b) { return offset(dScratch, b * npt_ + q0); };
   MatArray a;
-  a.props = param.materialParameters + 200LL * group.materialIndex;
+  // A group of elements without a material (index -1) has no record.
+  const uint64_t record = 200ULL * static_cast<uint64_t>(std::max(group.materialIndex, 0));
+  a.props = group.materialIndex >= 0 ? offset(param.materialParameters, record) : nullptr;
   a.eosProps = offset(param.eosParameters, static_cast<uint64_t>(group.eosOffset));
   a.pointFailed = offset(dPointFailed, q0);
   a.elementStatus = offset(dElementStatus, e0);
