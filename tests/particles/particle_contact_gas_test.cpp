@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "particles/contact/particle_contact.h"
@@ -77,22 +78,26 @@ struct Hit {
   int32_t near[20] = {};
 };
 
-Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3, bool first = false) {
+// One particle's search against the faces of `faces` (OneFace, Edge or
+// ThinWall), its last position one step of dt back along its velocity; `near`
+// its near-face list of the last search.
+template <class Faces>
+Hit search_one(Faces& faces, Gas& gas, std::initializer_list<int32_t> near, double dt,
+               double t = 0.5e-3, bool first = false) {
   gas.sort();
   GasContactInputs in;
-  in.faces = &face.ft;
-  in.nodes = &face.nt;
-  in.grid = &face.grid;
+  in.faces = &faces.ft;
+  in.nodes = &faces.nt;
+  in.grid = &faces.grid;
   in.cells = &gas.cells;
   in.coord = gas.coord.data();
   in.velo = gas.velo.data();
   in.tdet = gas.tdet.data();
-  in.face_list = face.list.data();
+  in.face_list = faces.list.data();
   in.t = t;
-  in.dt = in.dt_old = 1e-3;
+  in.dt = in.dt_old = dt;
   in.n_air = static_cast<int32_t>(gas.leak.size());
   in.first_pass = first;
-  const double* v = nullptr;
   Hit h;
   h.p.i = 1;
   for (int a = 0; a < 3; ++a) {
@@ -100,17 +105,21 @@ Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3, bool first =
     h.p.v[a] = gas.velo[a];
     h.p.old[a] = gas.coord[a] - gas.velo[a] * in.dt_old;
   }
-  (void)v;
   in.v_gas = std::sqrt(h.p.v[0] * h.p.v[0] + h.p.v[1] * h.p.v[1] + h.p.v[2] * h.p.v[2]);
   in.d_s = 1.1 * in.v_gas * in.dt_old;
   h.p.mass = 2.0;
   h.p.eint = 10.0;
   h.p.tsearch = 0.0;
-  h.near[0] = listed;
+  int32_t k = 0;
+  for (int32_t f : near) h.near[k++] = f;
   h.p.nearface = h.near;
-  int32_t marks[1] = {0};
+  int32_t marks[2] = {0, 0};
   gas_search_particle(in, h.p, marks, 1, h.b);
   return h;
+}
+
+Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3, bool first = false) {
+  return search_one(face, gas, {listed}, 1e-3, t, first);
 }
 
 TEST(GasContact, SingleHitsAfterAndBeforeTheDetonationTime) {
@@ -244,35 +253,7 @@ TEST(GasContact, ParticleThatCrossedBothWallsOfAnEdgeIsPushedBackFromBoth) {
     Gas gas;
     gas.add({static_cast<float>(c.x), static_cast<float>(c.y), 0.5f},
             {static_cast<float>(c.vx), static_cast<float>(c.vy), 0.0f}, 1.0f);
-    gas.sort();
-    GasContactInputs in;
-    in.faces = &edge.ft;
-    in.nodes = &edge.nt;
-    in.grid = &edge.grid;
-    in.cells = &gas.cells;
-    in.coord = gas.coord.data();
-    in.velo = gas.velo.data();
-    in.tdet = gas.tdet.data();
-    in.face_list = edge.list.data();
-    in.t = 0.5e-3;
-    in.dt = in.dt_old = 2e-5;
-    in.n_air = 1;
-    Hit h;
-    h.p.i = 1;
-    for (int a = 0; a < 3; ++a) {
-      h.p.x[a] = gas.coord[a];
-      h.p.v[a] = gas.velo[a];
-      h.p.old[a] = gas.coord[a] - gas.velo[a] * in.dt_old;
-    }
-    in.v_gas = std::sqrt(c.vx * c.vx + c.vy * c.vy);
-    in.d_s = 1.1 * in.v_gas * in.dt_old;
-    h.p.mass = 2.0;
-    h.p.eint = 10.0;
-    h.near[0] = 1;
-    h.near[1] = 2;
-    h.p.nearface = h.near;
-    int32_t marks[2] = {0, 0};
-    gas_search_particle(in, h.p, marks, 1, h.b);
+    Hit h = search_one(edge, gas, {1, 2}, 2e-5);
     // Inside the cavity again, both normal velocities reflected.
     EXPECT_GE(h.p.x[0], -1e-7) << c.name;
     EXPECT_GE(h.p.x[1], -1e-7) << c.name;
@@ -315,35 +296,7 @@ TEST(GasContact, FastParticleReflectedOffAThinWallStaysInFrontOfIt) {
     ThinWall wall;
     Gas gas;
     gas.add({0.5f, 0.5f, static_cast<float>(c.z)}, {0.0f, 0.0f, static_cast<float>(c.vz)}, 1.0f);
-    gas.sort();
-    GasContactInputs in;
-    in.faces = &wall.ft;
-    in.nodes = &wall.nt;
-    in.grid = &wall.grid;
-    in.cells = &gas.cells;
-    in.coord = gas.coord.data();
-    in.velo = gas.velo.data();
-    in.tdet = gas.tdet.data();
-    in.face_list = wall.list.data();
-    in.t = 0.5e-3;
-    in.dt = in.dt_old = 1e-5;
-    in.n_air = 1;
-    Hit h;
-    h.p.i = 1;
-    for (int a = 0; a < 3; ++a) {
-      h.p.x[a] = gas.coord[a];
-      h.p.v[a] = gas.velo[a];
-      h.p.old[a] = gas.coord[a] - gas.velo[a] * in.dt_old;
-    }
-    in.v_gas = std::fabs(c.vz);
-    in.d_s = 1.1 * in.v_gas * in.dt_old;
-    h.p.mass = 2.0;
-    h.p.eint = 10.0;
-    h.near[0] = 1;
-    h.near[1] = -2;
-    h.p.nearface = h.near;
-    int32_t marks[2] = {0, 0};
-    gas_search_particle(in, h.p, marks, 1, h.b);
+    Hit h = search_one(wall, gas, {1, -2}, 1e-5);
     EXPECT_NEAR(h.p.x[2], 0.0, 1e-7) << c.z;
     EXPECT_NEAR(h.p.v[2], -c.vz, 1e-6 * std::fabs(c.vz)) << c.z;
     // The front face alone takes 2 m w; the back face takes nothing.
