@@ -21,7 +21,12 @@ Usage: particle_blast_plate.py [--charge KG] [--standoff M] [--size M]
            [--depth M] [--buried] [--free-plate] [--air-blast]
            > particle_blast_plate.k
        (default 0.1 kg at 0.25 m onto a 300 x 300 x 4 mm plate of 20 x 20 x 2
-       elements, 10,000 particles, 0.6 ms; --depth 0.05 m)
+       elements, 10,000 particles, 0.8 ms; --depth 0.05 m)
+
+The end time holds the centre's peak deflection and the start of its
+rebound in every run: under LOAD_AIR_BLAST the peak comes at about 0.46 ms,
+under the particles at 0.55 to 0.6 ms (the coarser the particles, the later),
+while the load itself is over by about 0.4 ms.
 """
 import argparse
 import math
@@ -56,7 +61,7 @@ def arguments(argv=None):
     p.add_argument("--thickness", type=float, default=4.0e-3, help="plate thickness (m)")
     p.add_argument("--particles", type=int, default=10000, help="requested particle count")
     p.add_argument("--across", type=int, default=20, help="elements along a side of the plate")
-    p.add_argument("--end", type=float, default=6.0e-4, help="end time (s)")
+    p.add_argument("--end", type=float, default=8.0e-4, help="end time (s)")
     p.add_argument("--output", type=float, default=5.0e-6, help="history output interval (s)")
     p.add_argument("--frames", type=float, default=5.0e-5, help="result frame interval (s)")
     p.add_argument("--depth", type=float, default=0.05,
@@ -185,7 +190,7 @@ $ - particle_contact.out: the impulse the particles gave the plate (ID 1),
 $   split into air, HE and soil; the z impulse grows from the shock's
 $   arrival on, the in-plane ones stay near 0 by symmetry;
 $ - node.out: the centre of the plate's front and back faces (the two history
-$   nodes) move towards +z to the peak deflection;
+$   nodes) move towards +z to the peak deflection and spring back from it;
 $ - energy.out: the plate's plastic work and kinetic energy;
 $ - part.out: the plate's momentum (with --free-plate the impulse it took);
 $ - the result frames: every live particle's position, velocity and kind,

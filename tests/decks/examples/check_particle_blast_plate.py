@@ -20,9 +20,10 @@ run on the real executable and checked against physics:
   charge's energy at every output row;
 - deflection (the example's own deck, deflection_long, run by hand, not
   among the CTest cases): the held plate's peak centre deflection within
-  30 % of that under LOAD_AIR_BLAST; at 10,000 and 20,000 particles it is
-  about 0.68 of it, as the plate's impulse is about 0.68 of the empirical
-  one, so the check fails by a few per cent;
+  30 % of that under LOAD_AIR_BLAST, each peak a true one (the centre has
+  sprung back from it before the run ends); at 10,000 and 40,000 particles
+  it is about 0.68 of it, as the plate's impulse is about 0.7 of the
+  empirical one, so the check fails by a few per cent;
 - buried: the charge under soil gives the free plate more impulse than the
   same charge in free air at the same stand-off, no soil particle passes
   through the plate, momentum and energy as above.
@@ -418,10 +419,16 @@ def buried(exe, generator, work):
 
 def peak_deflection(folder):
     """Largest displacement along z of the centre of the plate's back face
-    (the history node of the higher ID) and its time."""
+    (the history node of the higher ID) and its time. A largest value at
+    the end of the run is no peak: the centre must have sprung back from it
+    by a tenth of the way before the run ends."""
     data = rows(os.path.join(folder, "node.out"))
     back = max(int(r[1]) for r in data)
-    peak = max((r for r in data if int(r[1]) == back), key=lambda r: r[7])
+    centre = [r for r in data if int(r[1]) == back]
+    peak = max(centre, key=lambda r: r[7])
+    check(centre[-1][7] <= 0.9 * peak[7],
+          "%s: the centre's deflection %.4g m at the end (%.4g s), largest %.4g m at %.4g s: "
+          "the run ends before the peak" % (folder, centre[-1][7], centre[-1][0], peak[7], peak[0]))
     return peak[7], peak[0]
 
 
@@ -461,7 +468,7 @@ CASES = {"held": held, "free": free, "buried": buried, "threads_buried": threads
 def main():
     global COARSE, END
     if sys.argv[3].endswith("_long"):  # the example as the generator writes it by default
-        sys.argv[3], COARSE, END = sys.argv[3][:-5], [], 6.0e-4
+        sys.argv[3], COARSE, END = sys.argv[3][:-5], [], 8.0e-4
     return example_runs.main(CASES, lambda case: "kestrom_particle_blast_%s_%d_" % (case, os.getpid()))
 
 
