@@ -14,14 +14,17 @@ $ - particle_contact.out: the impulse the particles gave the plate (ID 1),
 $   split into air, HE and soil; the z impulse grows from the shock's
 $   arrival on, the in-plane ones stay near 0 by symmetry;
 $ - node.out: the centre of the plate's front and back faces (the two history
-$   nodes) move towards +z to the peak deflection;
+$   nodes) move towards +z to the peak deflection and spring back from it;
 $ - energy.out: the plate's plastic work and kinetic energy;
 $ - part.out: the plate's momentum (with --free-plate the impulse it took);
 $ - the result frames: every live particle's position, velocity and kind,
 $   and the deformed plate.
 $ With the defaults the plate takes about 30 N s (the empirical reflected
 $ impulse of the charge over the plate is about 44 N s) and its centre dents
-$ by 5 to 6 mm (about 7.8 mm under LOAD_AIR_BLAST, --air-blast); the energy
+$ by 5 to 6 mm (about 7.8 mm under LOAD_AIR_BLAST, --air-blast). The
+$ particles' share of the empirical impulse stays near 0.7 from 2,500 to
+$ 40,000 particles, the same at the centre of a plate twice as wide (no
+$ relief at the edges) and with every gas impact made elastic; the energy
 $ balance (particle energies, Wflux and the plate's energies against the
 $ charge's chemical energy) stays within a few tenths of a per cent.
 $ Written by particle_blast_plate.py (its defaults).
@@ -30,7 +33,7 @@ $ system, tunit
 SI
 *TIME
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
-6.0000e-04, 0.9
+8.0000e-04, 0.9
 *OUTPUT
 $ dtresult, dtascii, dtdump, fraglist
 5.0000e-05, 5.0000e-06

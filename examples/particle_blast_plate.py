@@ -197,7 +197,10 @@ $ - the result frames: every live particle's position, velocity and kind,
 $   and the deformed plate.
 $ With the defaults the plate takes about 30 N s (the empirical reflected
 $ impulse of the charge over the plate is about 44 N s) and its centre dents
-$ by 5 to 6 mm (about 7.8 mm under LOAD_AIR_BLAST, --air-blast); the energy
+$ by 5 to 6 mm (about 7.8 mm under LOAD_AIR_BLAST, --air-blast). The
+$ particles' share of the empirical impulse stays near 0.7 from 2,500 to
+$ 40,000 particles, the same at the centre of a plate twice as wide (no
+$ relief at the edges) and with every gas impact made elastic; the energy
 $ balance (particle energies, Wflux and the plate's energies against the
 $ charge's chemical energy) stays within a few tenths of a per cent.
 $ Written by particle_blast_plate.py ({" ".join(sys.argv[1:] if argv is None else argv) or "its defaults"}).

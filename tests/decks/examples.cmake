@@ -139,6 +139,14 @@ foreach(_pb_case held free buried threads_buried threads_air_blast)
   set_tests_properties(deck.example_particle_blast_plate_${_pb_case}_long PROPERTIES
                        TIMEOUT 14400 LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+# The held plate's impulse at 2,500, 10,000 and 40,000 particles (the
+# example's own deck otherwise): the two finest within 5 % of each other.
+add_test(NAME deck.example_particle_blast_plate_convergence_long
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_particle_blast_plate.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/particle_blast_plate.py
+                 convergence_long)
+set_tests_properties(deck.example_particle_blast_plate_convergence_long PROPERTIES
+                     TIMEOUT 14400 LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
 # Each of the three runs (coarse copies) dumped at half its end time and
 # continued with "d=" ends bitwise where the uninterrupted run ends:
 # particles, plate and histories.

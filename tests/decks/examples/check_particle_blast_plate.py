@@ -24,6 +24,9 @@ run on the real executable and checked against physics:
   sprung back from it before the run ends); at 10,000 and 40,000 particles
   it is about 0.68 of it, as the plate's impulse is about 0.7 of the
   empirical one, so the check fails by a few per cent;
+- convergence (convergence_long, the example's own deck): the held plate's
+  impulse at 2,500, 10,000 and 40,000 particles, the two finest within 5 %
+  of each other;
 - buried: the charge under soil gives the free plate more impulse than the
   same charge in free air at the same stand-off, no soil particle passes
   through the plate, momentum and energy as above.
@@ -453,6 +456,24 @@ def deflection(exe, generator, work):
           % (d_p, d_a))
 
 
+def convergence(exe, generator, work):
+    """The held plate's impulse at three particle counts, each four times
+    the last: the two finest within 5 % of each other."""
+    impulse = []
+    for count in (2500, 10000, 40000):
+        folder = os.path.join(work, "n%d" % count)
+        write_deck(generator, folder, COARSE + ["--particles", str(count)])
+        run(exe, folder, 2)
+        impulse.append(plate_rows(folder, "particle_contact.out", 2)[-1][1][2])
+    expected, _ = empirical_plate_impulse(CHARGE, STANDOFF, SIZE)
+    print("plate impulse at 2,500 / 10,000 / 40,000 particles: %s N s (%s of the empirical "
+          "%.4g N s)" % (" / ".join("%.4g" % v for v in impulse),
+                         " / ".join("%.3f" % (v / expected) for v in impulse), expected))
+    check(abs(impulse[2] - impulse[1]) <= 0.05 * impulse[2],
+          "plate impulse %.4g N s at 10,000 particles, %.4g N s at 40,000"
+          % (impulse[1], impulse[2]))
+
+
 def threads_buried(exe, generator, work):
     at_one_and_eight(exe, generator, work, COARSE + ["--buried"])
 
@@ -462,7 +483,8 @@ def threads_air_blast(exe, generator, work):
 
 
 CASES = {"held": held, "free": free, "buried": buried, "threads_buried": threads_buried,
-         "threads_air_blast": threads_air_blast, "deflection": deflection}
+         "threads_air_blast": threads_air_blast, "deflection": deflection,
+         "convergence": convergence}
 
 
 def main():
