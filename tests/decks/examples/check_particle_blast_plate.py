@@ -367,7 +367,9 @@ def held(exe, generator, work):
 
 def free(exe, generator, work):
     folder = os.path.join(work, "free")
-    write_deck(generator, folder, COARSE + ["--free-plate"], dump=END / 12)
+    # About twelve dumps, each at an output time.
+    write_deck(generator, folder, COARSE + ["--free-plate"],
+               dump=OUTPUT * max(1, round(END / 12 / OUTPUT)))
     run(exe, folder, 2)
     peak, worst, d, p = check_balance(folder)
     print("peak plate momentum %.4g N s; energy balance within %.2f %% of the charge's energy; "
