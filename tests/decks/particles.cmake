@@ -95,3 +95,16 @@ foreach(case dump read_back wall_pressure wall_energy missing prescribe_read_bac
   set_tests_properties(deck.particles.state_${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+# The particle domain stepped on the GPU particle module ("GPU" switch 3, the
+# host device) against the CPU particle domain (particles/run_gpu_case.py):
+# more than 30 sub parts or SPH sub parts, and SPH sub-domains, stop the model
+# build naming PARTICLE_DOMAIN; free flight under gravity and a closed air box
+# against the CPU path; device runs bitwise alike at 1 and 4 threads.
+foreach(case limits)
+  add_test(NAME deck.particles.gpu_${case}
+           COMMAND ${_particles_python} ${_particles}/run_gpu_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.gpu_${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Particle decks stepped on the GPU particle module ("GPU" switch 3, the
+host device here) against the CPU particle domain on the same decks, with a
+constant time step (the largest step of the TIME command below the stable
+one).
+
+usage: run_gpu_case.py <kestrom> <case>
+
+limits: what the module cannot step stops the model build naming
+  PARTICLE_DOMAIN: more than 30 sub parts, more than 30 SPH sub parts, SPH
+  sub-domains at all (30 of them name the missing SPH stages, 31 the limit);
+  30 sub parts are taken; the CPU path takes 31.
+pair: two air particles in a small closed box collide again and again: the
+  domain rows (energies, momenta, collision count) and the particles'
+  velocities and coordinates in the frames equal to the bit.
+free_flight: air particles in a closed box under gravity: the domain rows and
+  the particles' coordinates and velocities within 1e-6 of the CPU path
+  (relative to the box and the largest speed).
+gas_box: a closed box of air (box faces only): kinetic + internal energy
+  constant (1e-4) and the pressure of a sensor within 3 % of the CPU path.
+The device runs are bitwise alike at 1 and 4 threads.
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+from history_rows import rows  # noqa: E402
+from scratch_runs import check, data_lines, run_deck, run_deck_ok  # noqa: E402
+import scratch_runs  # noqa: E402
+import zek  # noqa: E402
+
+GPU3 = "*GPU\n         0         0         1         0         0         0         0         0\n"
+LIMIT_TEXT = " Number of sub parts exceeds the GPU limit."
+SPH_LIMIT_TEXT = " Number of SPH sub parts exceeds the GPU limit."
+SPH_TEXT = " SPH particles are not available in the GPU particle step."
+
+
+def air(sub, geometry=0):
+    return ["*PARTICLE_AIR", '"air %d"' % sub, "%d, 0" % sub,
+            "AIR%27d" % geometry, "0.0", "0.0"]
+
+
+def deck(count, subs, termination, dt, box=1.0, extra=(), output=None, gpu=False):
+    """A closed cube of side `box` holding `count` particles of the
+    sub-domain blocks `subs`; the largest time step `dt`."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI",
+            "*TIME", "%.6e, 0.0, 0.0, %.6e" % (termination, dt)]
+    if output is not None:
+        text += ["*OUTPUT", "%.6e, %.6e, 0.0" % output]
+    text += ["*PARTICLE_DOMAIN", "0, 0, %d" % count,
+             "0.0, 0.0, 0.0, %.4f, %.4f, %.4f" % (box, box, box),
+             "1, 1, 1, 1, 1, 1", "0.0, 0, 0"]
+    for block in subs:
+        text += block
+    text += list(extra)
+    text.append("*END")
+    body = "\n".join(text) + "\n"
+    return body.replace("*KEYWORD\n", "*KEYWORD\n" + GPU3, 1) if gpu else body
+
+
+def sph(sub, geometry=0):
+    return ["*PARTICLE_SPH", '"water %d"' % sub, "%d, 0" % sub,
+            "1%29d" % geometry, "0.0", "0.0"]
+
+
+def slices(n, kind):
+    """n sub-domains of a kind, each in its own slice of the unit box along x."""
+    blocks = []
+    for k in range(1, n + 1):
+        blocks.append(["*GEOMETRY_BOX", '"slice %d"' % k, "%d, 0" % k,
+                       "%.6f, 0.0, 0.0, %.6f, 1.0, 1.0" % ((k - 1) / n, k / n)] + kind(k, k))
+    return blocks
+
+
+WATER = ["*MAT_FLUID", '"water"', "1, 1000.0, 2.2e9, 0.0, 0.0, 0, 0", "0.0"]
+
+
+def limits(exe, folder):
+    cases = [
+        # (name, deck, GPU, exit code, text on screen)
+        ("30 sub parts", deck(300, slices(30, air), 1e-5, 1e-6), True, 0, None),
+        ("31 sub parts", deck(310, slices(31, air), 1e-5, 1e-6), True, 1,
+         LIMIT_TEXT),
+        ("31 sub parts on the CPU", deck(310, slices(31, air), 1e-5, 1e-6), False,
+         0, None),
+        ("one SPH sub-domain", deck(100, [sph(1)], 1e-5, 1e-6, extra=WATER), True, 1, SPH_TEXT),
+        ("30 SPH sub parts", deck(300, slices(30, sph), 1e-5, 1e-6, extra=WATER),
+         True, 1, SPH_TEXT),
+        ("31 SPH sub parts", deck(310, slices(31, sph), 1e-5, 1e-6, extra=WATER),
+         True, 1, SPH_LIMIT_TEXT),
+    ]
+    for name, text, gpu, code, message in cases:
+        if gpu:
+            text = text.replace("*KEYWORD\n", "*KEYWORD\n" + GPU3, 1)
+        sub = os.path.join(folder, name.replace(" ", "_"))
+        got, screen = run_deck(exe, text, sub, "limits.k", threads=2)
+        check(got == code, "%s: exit code %d, expected %d\n%s" % (name, got, code, screen[-2000:]))
+        if message is None:
+            check("Termination at time" in screen, "%s: no termination" % name)
+            info = os.path.join(sub, "gpu.info")
+            stepped = os.path.exists(info) and "  Particles " in open(info).read()
+            check(stepped == gpu, "%s: particle module %s" % (name, "missing" if gpu else "made"))
+            continue
+        check("Error in command *PARTICLE_DOMAIN" in screen, "%s: PARTICLE_DOMAIN not named\n%s"
+              % (name, screen[-2000:]))
+        check(message in screen, "%s: no %r" % (name, message))
+        for other in (LIMIT_TEXT, SPH_LIMIT_TEXT, SPH_TEXT):
+            if other != message:
+                check(other not in screen, "%s: %r as well" % (name, other))
+
+
+def run_paths(exe, text_of, folder):
+    """The CPU run at 4 threads and the device run at 1 and 4 threads (both
+    device runs' histories and frames alike byte for byte); returns the
+    folders of the CPU run and of the device run at 4 threads."""
+    cpu = os.path.join(folder, "cpu")
+    run_deck_ok(exe, text_of(False), cpu, "deck.k", threads=4)
+    gpu = {}
+    for threads in (1, 4):
+        gpu[threads] = os.path.join(folder, "gpu%d" % threads)
+        run_deck_ok(exe, text_of(True), gpu[threads], "deck.k", threads=threads)
+    for name in ("particle_domain.out", "particle_sub_domain.out", "kestrom.zek"):
+        a = os.path.join(gpu[1], name)
+        if not os.path.exists(a):
+            continue
+        with open(a, "rb") as f1, open(os.path.join(gpu[4], name), "rb") as f4:
+            check(f1.read() == f4.read(), "device run: %s differs at 1 and 4 threads" % name)
+    return cpu, gpu[4]
+
+
+def particles(folder):
+    """[(time, [(x, v) of each live particle, in index order])] of every frame."""
+    db = zek.Database(folder)
+    out = []
+    for number, time in db.frames():
+        frame = db.frame(number)
+        live = {r.word(2): r.data[20:] for r in frame.records if r.kind() == 1050}
+        values = {}
+        for r in frame.records:
+            if r.kind() == 1052 and r.word(4) in (2000, 2001):
+                values[(r.word(2), r.word(4))] = r.floats(20)
+        state = []
+        for group in sorted(live):
+            xs, vs = values[(group, 2000)], values[(group, 2001)]
+            state += [(xs[3 * j:3 * j + 3], vs[3 * j:3 * j + 3])
+                      for j, flag in enumerate(live[group]) if flag]
+        out.append((time, state))
+    return out
+
+
+def pair(exe, folder):
+    text = lambda gpu: deck(2, [air(1)], 2e-3, 1e-6, box=0.01, output=(1e-4, 1e-4), gpu=gpu)
+    cpu, gpu = run_paths(exe, text, folder)
+    a, b = rows(os.path.join(cpu, "particle_domain.out")), rows(os.path.join(gpu, "particle_domain.out"))
+    check(len(a) == len(b) and len(a) > 10, "%d and %d rows" % (len(a), len(b)))
+    for ra, rb in zip(a, b):
+        check(ra == rb, "t = %g: rows differ\n%s\n%s" % (ra[0], ra, rb))
+    check(a[-1][28] > 2, "only %d collisions" % a[-1][28])
+    fa, fb = particles(cpu), particles(gpu)
+    check(len(fa) == len(fb) and len(fa) > 10, "%d and %d frames" % (len(fa), len(fb)))
+    for (ta, sa), (tb, sb) in zip(fa, fb):
+        check(ta == tb and sa == sb, "t = %g: particles differ\n%s\n%s" % (ta, sa, sb))
+    print("pair: %d rows, %d frames, %d collisions, bitwise alike" % (len(a), len(fa), a[-1][28]))
+
+
+def free_flight(exe, folder):
+    gravity = ["*CURVE", "42", "0.0, 1.0e5", "1.0, 1.0e5", "*LOAD_GRAVITY", "3, 42"]
+    text = lambda gpu: deck(20, [air(1)], 1e-3, 1e-6, box=1.0, extra=gravity,
+                            output=(1e-4, 1e-4), gpu=gpu)
+    cpu, gpu = run_paths(exe, text, folder)
+    fa, fb = particles(cpu), particles(gpu)
+    check(len(fa) == len(fb) and len(fa) > 5, "%d and %d frames" % (len(fa), len(fb)))
+    vmax = max(abs(c) for _, s in fa for _, v in s for c in v)
+    worst_x = worst_v = 0.0
+    for (ta, sa), (tb, sb) in zip(fa, fb):
+        check(ta == tb and len(sa) == len(sb), "t = %g: %d and %d particles" % (ta, len(sa), len(sb)))
+        for (xa, va), (xb, vb) in zip(sa, sb):
+            worst_x = max([worst_x] + [abs(p - q) for p, q in zip(xa, xb)])
+            worst_v = max([worst_v] + [abs(p - q) / vmax for p, q in zip(va, vb)])
+    check(worst_x <= 1e-6 and worst_v <= 1e-6,
+          "coordinates differ by %g, velocities by %g of %g" % (worst_x, worst_v, vmax))
+    print("free flight: %d frames, coordinates within %g, velocities within %g of %g"
+          % (len(fa), worst_x, worst_v, vmax))
+
+
+def gas_box(exe, folder):
+    sensor = ["*OUTPUT_SENSOR", '"middle"', "5, -7, 0.5, 0.5, 0.5, 0.45"]
+    text = lambda gpu: deck(20000, [air(1)], 2e-4, 2e-7, extra=sensor, gpu=gpu)
+    cpu, gpu = run_paths(exe, text, folder)
+    data = rows(os.path.join(gpu, "particle_domain.out"))
+    check(len(data) > 20, "%d rows" % len(data))
+    total = lambda r: r[1] + r[2]
+    e0 = total(data[0])
+    for r in data:
+        check(abs(total(r) - e0) <= 1e-4 * e0, "t = %g: energy %.6e, at start %.6e"
+              % (r[0], total(r), e0))
+        check(r[14] == 0.0 and r[15] == 0.0, "t = %g: Wflux %g, Wcont %g" % (r[0], r[14], r[15]))
+    check(data[-1][28] > 20000, "only %d collisions" % data[-1][28])
+    pressure = {}
+    for name, run in (("cpu", cpu), ("gpu", gpu)):
+        values = [float(row.split()[12]) for row in data_lines(run, "particle_sensor.out")]
+        check(len(values) >= 2, "%s: %d sensor rows" % (name, len(values)))
+        pressure[name] = sum(values[1:]) / len(values[1:])
+    check(abs(pressure["gpu"] - pressure["cpu"]) <= 0.03 * pressure["cpu"],
+          "sensor pressure %g on the device, %g on the CPU" % (pressure["gpu"], pressure["cpu"]))
+    print("gas box: energy kept over %d rows; pressure %g on the device, %g on the CPU"
+          % (len(data), pressure["gpu"], pressure["cpu"]))
+
+
+CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box}
+
+if __name__ == "__main__":
+    sys.exit(scratch_runs.main(CASES, "particles_gpu"))
