@@ -28,6 +28,20 @@
 //     0.27 us; far, one thread: 0.044 us (the per-cycle clearing of the face
 //     and node arrays and the grid build are in every figure).
 //
+// The device step (BM_DeviceParticleStep: the GPU particle module on the
+// host device against the CPU step in the same run; load average 41 to 53,
+// one thread, us per particle-cycle device / CPU, then the device's sort
+// with flow pass and its partner search):
+//   air 1.02e4: 1.36 / 0.23 (6.0x); sort + flow 0.74, search 0.53;
+//   air 1.02e5: 1.23 / 0.25 (4.9x); sort + flow 0.72, search 0.47;
+//   air 1.02e6: 1.29 / 0.28 (4.6x); sort + flow 0.77, search 0.48;
+//     without sort and flow 1.9x the CPU step;
+//   soil 1.02e5: 0.50 / 0.67 (0.75x); sort 0.066 (no flow pass), search 0.40;
+//   mixed 1.02e5: 1.09 / 0.75 (1.5x).
+// The 125-cell flow pass of the gas (air sort + flow less the soil sort) is
+// about 0.65 us per particle-cycle, half the device step of a gas box; the
+// velocity and coordinate kernels 0.02 us each. 248 bytes per particle-cycle.
+//
 // BM_GasContact: the contacts with the structure on a box of air loading a
 // fixed plate of k x k hexahedra (faces: the plate's contact face list),
 // each stage timed alone per cycle: microseconds per gas particle-cycle of
