@@ -28,6 +28,20 @@
 //     0.27 us; far, one thread: 0.044 us (the per-cycle clearing of the face
 //     and node arrays and the grid build are in every figure).
 //
+// The device step (BM_DeviceParticleStep: the GPU particle module on the
+// host device against the CPU step in the same run; load average 41 to 53,
+// one thread, us per particle-cycle device / CPU, then the device's sort
+// with flow pass and its partner search):
+//   air 1.02e4: 1.36 / 0.23 (6.0x); sort + flow 0.74, search 0.53;
+//   air 1.02e5: 1.23 / 0.25 (4.9x); sort + flow 0.72, search 0.47;
+//   air 1.02e6: 1.29 / 0.28 (4.6x); sort + flow 0.77, search 0.48;
+//     without sort and flow 1.9x the CPU step;
+//   soil 1.02e5: 0.50 / 0.67 (0.75x); sort 0.066 (no flow pass), search 0.40;
+//   mixed 1.02e5: 1.09 / 0.75 (1.5x).
+// The 125-cell flow pass of the gas (air sort + flow less the soil sort) is
+// about 0.65 us per particle-cycle, half the device step of a gas box; the
+// velocity and coordinate kernels 0.02 us each. 248 bytes per particle-cycle.
+//
 // BM_GasContact: the contacts with the structure on a box of air loading a
 // fixed plate of k x k hexahedra (faces: the plate's contact face list),
 // each stage timed alone per cycle: microseconds per gas particle-cycle of
@@ -155,6 +169,8 @@
 #include "database.h"
 #include "elements_entry.h"
 #include "fortbin.h"
+#include "gpu/kestrom_solver.h"
+#include "gpu_entry.h"
 #include "globals.h"
 #include "model/build_internal.h"
 #include "particles/contact/particle_contact.h"
@@ -797,6 +813,121 @@ BENCHMARK(BM_ParticleStep)
     ->Args({100000, 1, 1})
     ->Args({100000, 2, 1})
     ->Args({100000, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// ---- The device particle step ----------------------------------------------------------------
+
+// The GPU particle module (host device) against the CPU step on the same box
+// deck: the device box is built with "GPU" switch 3 and its driver, stepped
+// `cycles` times after one untimed cycle; the CPU box of the same deck is
+// then built and stepped the same way, so both figures come from the same
+// minutes. Stage figures from the module's stopwatches: "setup" holds the
+// upload, the hash, the radix sort, the reorder and, with gas particles, the
+// 125-cell flow pass (the soil box runs no flow pass: its sort figure set
+// against the air box's gives the flow pass apart), "collision" the partner
+// search, "velocity" the velocity kernels, "update" the coordinates, the
+// statistics and the downloads.
+struct StageSeconds {
+  double setup = 0.0, collision = 0.0, velocity = 0.0, update = 0.0;
+};
+
+StageSeconds stage_seconds() {
+  StageSeconds s;
+  const Particles* p = kestrom_solver != nullptr ? kestrom_solver->particlesModule() : nullptr;
+  if (p == nullptr) return s;
+  s.setup = p->timerSeconds(1);
+  s.collision = p->timerSeconds(3);
+  s.velocity = p->timerSeconds(5);
+  s.update = p->timerSeconds(6);
+  return s;
+}
+
+// The stage seconds of the timed cycles are added to `stages`.
+double timed_cycles(int cycles, StageSeconds& stages) {
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = rg(kParticleTimeStep);
+  rg(kAsciiInterval) = 1e20;
+  step_once();  // first cycle untimed
+  const StageSeconds before = stage_seconds();
+  const double seconds = seconds_of([&] {
+    for (int c = 0; c < cycles; ++c) step_once();
+  });
+  const StageSeconds after = stage_seconds();
+  stages.setup += after.setup - before.setup;
+  stages.collision += after.collision - before.collision;
+  stages.velocity += after.velocity - before.velocity;
+  stages.update += after.update - before.update;
+  return seconds;
+}
+
+void build_device_box(int64_t n, int kind) {
+  const fs::path path = folder() / "device_box.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::string text = deck_text(n, kind);
+  text.insert(text.find('\n') + 1,
+              "*GPU\n         0         0         1         0         0         0         0         0\n");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+  create_gpu_solver();
+  create_gpu_modules_();
+}
+
+// Arguments: requested particles, kind (0 air, 1 soil, 2 mixed), threads.
+void BM_DeviceParticleStep(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  const int kind = static_cast<int>(state.range(1));
+  const Threads threads(state.range(2));
+  const int cycles = requested >= 1000000 ? 3 : requested >= 100000 ? 10 : 20;
+  double device = 0.0, cpu = 0.0;
+  StageSeconds stages;
+  int32_t n = 0;
+  for (auto _ : state) {
+    build_device_box(requested, kind);
+    n = ig(kParticleCount);
+    device += timed_cycles(cycles, stages);
+    gpu_destroy_();
+    db_reset_();
+    build_box(requested, kind);
+    StageSeconds none;
+    cpu += timed_cycles(cycles, none);
+    db_reset_();
+  }
+  const double runs = static_cast<double>(state.iterations()) * cycles;
+  const double particle_cycles = static_cast<double>(n) * runs;
+  const int cores = state.range(2) > 0 ? static_cast<int>(state.range(2)) : omp_get_num_procs();
+  const double us = 1e6 / particle_cycles;
+  state.counters["particles"] = n;
+  state.counters["us_per_particle_cycle"] = device * us;
+  state.counters["cpu_us_per_particle_cycle"] = cpu * us;
+  state.counters["device_over_cpu"] = device / cpu;
+  state.counters["particle_cycles_per_s_per_core"] = particle_cycles / device / cores;
+  state.counters["us_sort_flow"] = stages.setup * us;
+  state.counters["us_collision"] = stages.collision * us;
+  state.counters["us_velocity"] = stages.velocity * us;
+  state.counters["us_coordinates"] = stages.update * us;
+  // Without the sort-and-flow watch: the stages the CPU step has twins of.
+  state.counters["device_over_cpu_without_sort_flow"] = (device - stages.setup) / cpu;
+  // Position, velocity, work position and velocity, force (16 each), state,
+  // mass, internal energies old and new, speed, flow energy and variance,
+  // keys and indices (4 each), the partner and the list entries (4 each),
+  // about twice over the stages.
+  state.counters["bytes_per_particle_cycle"] = 2.0 * (5 * 16 + 11 * 4);
+}
+
+BENCHMARK(BM_DeviceParticleStep)
+    ->ArgNames({"n", "kind", "threads"})
+    ->Args({10000, 0, 1})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
+    ->Args({100000, 2, 1})
+    ->Args({1000000, 0, 1})
+    ->Args({100000, 0, 0})
+    ->Args({1000000, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

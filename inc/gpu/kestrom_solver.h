@@ -163,7 +163,8 @@ class KestromSolver {
   void printRemainingBuffer();
   float printTimerResult();
 
-  // Read-only views for reports and tests.
+  // Read-only views for reports, tests and benchmarks.
+  const Particles* particlesModule() const { return particles.get(); }
   const std::vector<DevicePlan>& plans() const { return devicePlans; }
   uint64_t gpuCount() const { return numGpus; }
   uint64_t elementGpuCount() const { return numElementGpus; }

@@ -235,30 +235,41 @@ KESTROM_HD inline void flow_body(const ParticlesParams& P, uint64_t i, const uin
   const int3 c = cell_of(P, xp.x, xp.y, xp.z);
   float M = 0.0f, Px = 0.0f, Py = 0.0f, Pz = 0.0f, Sx = 0.0f, Sy = 0.0f, Sz = 0.0f, Q = 0.0f;
   uint32_t count = 0;
+  // The five cells of a row along x hold consecutive keys, so their particles
+  // are one range of the sorted order: the row is read as that range, in the
+  // same order as cell by cell.
+  const int x0 = c.x - 2 < 0 ? 0 : c.x - 2;
+  const int x1 = c.x + 2 < static_cast<int>(P.cells.x) ? c.x + 2 : static_cast<int>(P.cells.x) - 1;
   for (int az = -2; az <= 2; ++az) {
     for (int ay = -2; ay <= 2; ++ay) {
-      for (int ax = -2; ax <= 2; ++ax) {
-        const int3 cc{c.x + ax, c.y + ay, c.z + az};
-        if (!inside_grid(P, cc)) continue;
-        const uint32_t key = (static_cast<uint32_t>(cc.z) * P.cells.y +
-                              static_cast<uint32_t>(cc.y)) * P.cells.x +
-                             static_cast<uint32_t>(cc.x);
-        const uint32_t start = cellStart[key];
-        const uint32_t end = cellEnd[key];
-        if (start == 0xFFFFFFFFu) continue;
-        for (uint32_t j = start; j < end; ++j) {
-          if (j == i || indices[j] >= P.start.soil) continue;
-          const float4 v = sortedVel[j];
-          M += v.w;
-          Px += v.w * v.x;
-          Py += v.w * v.y;
-          Pz += v.w * v.z;
-          Sx += v.x;
-          Sy += v.y;
-          Sz += v.z;
-          Q += v.x * v.x + v.y * v.y + v.z * v.z;
-          ++count;
-        }
+      const int3 cc{x0, c.y + ay, c.z + az};
+      if (x0 > x1 || !inside_grid(P, cc)) continue;
+      const uint32_t row = (static_cast<uint32_t>(cc.z) * P.cells.y +
+                            static_cast<uint32_t>(cc.y)) * P.cells.x;
+      // First and last cell of the row holding particles (an empty cell
+      // has start = end, 0 after the clearing, or the unset mark).
+      int first = x0, last = x1;
+      const auto empty = [&](int x) {
+        const uint32_t a = cellStart[row + static_cast<uint32_t>(x)];
+        return a == 0xFFFFFFFFu || !(a < cellEnd[row + static_cast<uint32_t>(x)]);
+      };
+      while (first <= x1 && empty(first)) ++first;
+      if (first > x1) continue;
+      while (empty(last)) --last;
+      const uint32_t start = cellStart[row + static_cast<uint32_t>(first)];
+      const uint32_t end = cellEnd[row + static_cast<uint32_t>(last)];
+      for (uint32_t j = start; j < end; ++j) {
+        if (j == i || indices[j] >= P.start.soil) continue;
+        const float4 v = sortedVel[j];
+        M += v.w;
+        Px += v.w * v.x;
+        Py += v.w * v.y;
+        Pz += v.w * v.z;
+        Sx += v.x;
+        Sy += v.y;
+        Sz += v.z;
+        Q += v.x * v.x + v.y * v.y + v.z * v.z;
+        ++count;
       }
     }
   }

@@ -100,6 +100,8 @@ class Particles {
   int32_t stepCounter() const { return step_; }
   bool dynamicGrid() const { return dynamicGrid_; }
   uint64_t numActiveParticles() const { return activeParticles_; }
+  // Seconds on one stage stopwatch, in report order ("dyngrid" ... "structure").
+  float timerSeconds(int k) const { return timers_[static_cast<size_t>(k)]->getTotalTime(); }
 
  private:
   void calculateParticleProperties();

@@ -120,7 +120,11 @@ void create_contact_modules(bool polygons, bool contact) {
                         float_array(slot::ip_csup_parloc), real_array(slot::ip_csup_xi));
 }
 
-// The particle set-up's hand-over to the GPU particle module.
+// The particle set-up's hand-over to the GPU particle module. The module
+// reads each 10-word sub-part record from its kind code (code, count, ...,
+// collision groups in its sixth word): the table is handed over from its
+// second word, past the sub-domain ID (the 500 spare records cover the
+// one word read past the last record).
 void create_particle_module() {
   constexpr int kWord19 = 19, kLargestSmoothingFactor = 11530;
   init_particles_gpu_(
@@ -129,7 +133,7 @@ void create_particle_module() {
       rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
       float_array(slot::ip_pdomain_coord), float_array(slot::ip_pdomain_xi),
       float_array(slot::ip_pdomain_cmat_soil), float_array(slot::ip_pdomain_cmat_sph),
-      ig(kParticleSubdomainCount), int_array(slot::ip_pdomain_ipart),
+      ig(kParticleSubdomainCount), int_array(slot::ip_pdomain_ipart) + 1,
       int_array(slot::ip_pdomain_idata), float_array(slot::ip_pdomain_rdata),
       int_array(slot::ip_pdomain_isph), float_array(slot::ip_pdomain_reactant),
       float_array(slot::ip_pdomain_oxygen), float_array(slot::ip_pdomain_relrate),

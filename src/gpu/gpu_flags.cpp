@@ -184,17 +184,16 @@ bool refuse_unbuilt_gpu_settings_() {
   in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
   const GpuFlags flags = gpu_flags_from(in);
   if (flags.bad_card != 0) return false;  // set_gpu_flags_ stops on the card itself
-  // Particles and CFD have no GPU module yet (the nodal stages, switch 1,
-  // the element stages, switch 2, and the contact search, switch 4, run on
-  // the device); switches 6 to 8 only make the driver.
-  bool refused = false;
-  for (int s : {3, 5}) {
-    if (flags.switches[static_cast<size_t>(s - 1)] <= 0) continue;
-    const Source at = switch_source(in, s);
-    error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
-  return refused;
+  // CFD has no GPU module yet (the nodal stages, switch 1, the element
+  // stages, switch 2, the discrete particles, switch 3, and the contact
+  // search, switch 4, run on the device); switches 6 to 8 only make the
+  // driver. What the particle module cannot step yet (SPH particles, more
+  // sub parts than it holds) stops the particle-domain build.
+  constexpr int kCfdSwitch = 5;
+  if (flags.switches[static_cast<size_t>(kCfdSwitch - 1)] <= 0) return false;
+  const Source at = switch_source(in, kCfdSwitch);
+  error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
+  return true;
 }
 
 std::span<const int32_t> gpu_module_device_table() {

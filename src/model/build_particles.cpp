@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "model_masses.h"
 #include "particles/output/particle_restart.h"
+#include "particles/particle_records.h"
 #include "particles_entry.h"
 
 namespace {
@@ -258,13 +259,46 @@ void sph_merges() {
   }
 }
 
+// The GPU particle module holds at most 30 sub parts and 30 SPH sub parts,
+// and has no SPH stages yet: such a domain with "GPU" switch 3 stops here,
+// naming the domain command, instead of in the module at the first step.
+void check_gpu_particle_domain() {
+  constexpr int32_t kGpuSubPartLimit = 30;
+  if (ig(kGpuParticleDomain) <= 0) return;
+  const int32_t parts = ig(kParticleSubdomainCount);
+  int32_t sph_parts = 0;
+  for (int32_t e = 1; e <= parts; ++e)
+    sph_parts += pdomain::kind_of(db_at(slot::ip_pdomain_ipart,
+                                        10LL * (e - 1) + pdomain::ipart::kCode)) ==
+                 pdomain::kKindSph;
+  const char* note = nullptr;
+  int32_t value = 0;
+  if (sph_parts > kGpuSubPartLimit) {
+    note = " Number of SPH sub parts exceeds the GPU limit.";
+    value = sph_parts;
+  } else if (parts > kGpuSubPartLimit) {
+    note = " Number of sub parts exceeds the GPU limit.";
+    value = parts;
+  } else if (sph_parts > 0) {
+    note = " SPH particles are not available in the GPU particle step.";
+  }
+  if (note == nullptr) return;
+  error_note_(note);
+  if (value > 0)
+    error1_(kKeywordParticleDomain, 1, 0, 0, kMsgCommandNotAvailable, 1, value, 0, 0);
+  else
+    error0_(kKeywordParticleDomain, 1, 0, 0, kMsgCommandNotAvailable, 1);
+}
+
 }  // namespace
 
 void build_particles(BuildState& state) {
-  if (ig(kParticleDomainCount) < 1)
+  if (ig(kParticleDomainCount) < 1) {
     ig(kParticleCount) = 0;
-  else
+  } else {
     particle_domain(state);
+    check_gpu_particle_domain();
+  }
   const int64_t prescribed = command_count(kKeywordParticlePrescribeState);
   if (prescribed > 0) {
     create_array(slot::ip_pdomain_ipresc, 100 * prescribed);

@@ -95,3 +95,19 @@ foreach(case dump read_back wall_pressure wall_energy missing prescribe_read_bac
   set_tests_properties(deck.particles.state_${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+# The particle domain stepped on the GPU particle module ("GPU" switch 3, the
+# host device) against the CPU particle domain (particles/run_gpu_case.py):
+# more than 30 sub parts or SPH sub parts, and SPH sub-domains, stop the model
+# build naming PARTICLE_DOMAIN; one air particle in free flight stays half its
+# first step behind the CPU path through the face reflections (1e-6); a pair
+# of air particles in a small box and a closed air box keep their energy and
+# collide as often as on the CPU path, the box's sensor pressure within 3 %
+# of it; device runs bitwise alike at 1 and 4 threads.
+foreach(case limits free_flight pair gas_box)
+  add_test(NAME deck.particles.gpu_${case}
+           COMMAND ${_particles_python} ${_particles}/run_gpu_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.gpu_${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

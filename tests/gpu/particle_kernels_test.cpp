@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -345,6 +346,60 @@ TEST_F(ParticleKernels, FlowOfTheNeighbouringGas) {
   EXPECT_FLOAT_EQ(s.flowVelocity[3].z, earlier.z);
   EXPECT_EQ(s.flowEnergy[3], 0.0f);
   EXPECT_EQ(s.variance[3], 0.0f);
+}
+
+TEST_F(ParticleKernels, FlowSumsTheGasOfTheFiveByFiveByFiveCells) {
+  // Gas and soil spread over a 7 x 6 x 5 grid with empty cells and rows,
+  // particles on the grid's faces: each gas particle's flow against the
+  // sums over every other gas particle within two cells along each axis,
+  // taken in sorted order (as the kernel reads them), to the bit.
+  constexpr uint64_t kGas = 60, kSoil = 15;
+  const ParticlesParams p = make_params(Kinds{kGas, 0, kSoil}, uint3{7, 6, 5});
+  std::vector<Particle> ps;
+  uint32_t seed = 12345u;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (uint64_t k = 0; k < kGas + kSoil; ++k) {
+    // Cells with x = 3 stay empty; z = 4 holds particles only at x = 0.
+    float x = 7.0f * next(), y = 6.0f * next(), z = 5.0f * next();
+    if (x >= 3.0f && x < 4.0f) x += 1.0f;
+    if (z >= 4.0f) x = 0.5f * x / 7.0f;
+    ps.push_back(Particle{float4{x, y, z, 0.01f},
+                          float4{next() - 0.5f, next() - 0.5f, next() - 0.5f, 1.0f + next()}});
+  }
+  const Step s = run_step(p, ps, 1e-6f);
+  const auto cell = [&](uint64_t k) {
+    return int3{int(ps[k].x.x), int(ps[k].x.y), int(ps[k].x.z)};
+  };
+  // Sorted order: by key, then by index within a cell.
+  std::vector<uint64_t> order(ps.size());
+  for (uint64_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint64_t a, uint64_t b) { return s.keys[a] < s.keys[b]; });
+  int checked = 0;
+  for (uint64_t i = 0; i < kGas; ++i) {
+    const int3 ci = cell(i);
+    float M = 0.0f, Px = 0.0f, Py = 0.0f, Pz = 0.0f;
+    for (uint64_t j : order) {
+      const int3 cj = cell(j);
+      if (j == i || j >= kGas || std::abs(cj.x - ci.x) > 2 || std::abs(cj.y - ci.y) > 2 ||
+          std::abs(cj.z - ci.z) > 2)
+        continue;
+      const float4 v = ps[j].v;
+      M += v.w;
+      Px += v.w * v.x;
+      Py += v.w * v.y;
+      Pz += v.w * v.z;
+    }
+    if (!(M > 0.0f)) continue;
+    EXPECT_EQ(s.flowVelocity[i].x, Px / M) << i;
+    EXPECT_EQ(s.flowVelocity[i].y, Py / M) << i;
+    EXPECT_EQ(s.flowVelocity[i].z, Pz / M) << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
 }
 
 }  // namespace

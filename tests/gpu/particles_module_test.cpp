@@ -449,7 +449,8 @@ TEST_F(ParticlesModule, StepWithoutActiveParticlesIsNotCounted) {
 
 TEST_F(ParticlesModule, FreeFlightStepClearsTheHostForces) {
   // One air particle at (5, 5, 1.5), v = (1, 0, 0), mass 2, force (4, 2, 0):
-  // v' = v + dt F / m, x' = x + dt v'. At t = 0 nothing comes back.
+  // v' = v + dt F / m, x' = x + dt v', also in the first step at t = 0 (its
+  // new internal energies and cleared forces came back, its motion was lost).
   for (double t : {0.0, 0.01}) {
     Domain d;
     d.subs = {{100, 1}};
@@ -466,15 +467,10 @@ TEST_F(ParticlesModule, FreeFlightStepClearsTheHostForces) {
     p.executeCollision(s.record(dt, t));
     EXPECT_EQ(p.stepCounter(), 0);
     EXPECT_EQ(s.force, std::vector<float>(4, 0.0f)) << t;
-    if (t == 0.0) {
-      EXPECT_EQ(s.coord[0], 5.0f);
-      EXPECT_EQ(s.velo[0], 1.0f);
-      continue;
-    }
     const float vx = 1.0f + dt * 4.0f / 2.0f, vy = dt * 2.0f / 2.0f;
-    EXPECT_FLOAT_EQ(s.velo[0], vx);
+    EXPECT_FLOAT_EQ(s.velo[0], vx) << t;
     EXPECT_FLOAT_EQ(s.velo[1], vy);
-    EXPECT_FLOAT_EQ(s.coord[0], 5.0f + dt * vx);
+    EXPECT_FLOAT_EQ(s.coord[0], 5.0f + dt * vx) << t;
     EXPECT_FLOAT_EQ(s.coord[1], 5.0f + dt * vy);
     EXPECT_EQ(s.coord[3], 0.1f);
     EXPECT_FLOAT_EQ(s.vectors[0], 2.0f * vx);  // air momentum x

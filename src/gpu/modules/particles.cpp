@@ -829,8 +829,9 @@ void Particles::calculateCoordinate(const ParticlesPPCollisionParam& p) {
   timer.stopTimer(TimerType::compute);
 }
 
+// Also at t = 0: the first step moves the particles like every other (the
+// host has already taken its new internal energies and cleared its forces).
 void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
-  if (time_ == 0.0f) return;
   Timer& timer = *timers_[kUpdateTimer];
   timer.startTimer(TimerType::receive);
   const uint64_t n = n_;

@@ -82,16 +82,17 @@ GOLDEN = {
 
 # Refusals: (deck blocks, the error line's context).
 REFUSED = {
-    "refused_switch_3": (("*GPU\n" + card(0, 0, 1, 0, 0, 1, 0, 0)), "*GPU at line 5,3"),
     "refused_switch_5": (("*GPU\n" + card(0, 0, 0, 0, 1, 0, 0, 0)), "*GPU at line 5,5"),
-    "refused_advanced_card_3": (("*GPU_ADVANCED\n" + card(0) + card(0) + card(1, 0) + card(0) +
-                                 card(0)), "*GPU_ADVANCED at line 7,1"),
 }
 
-# The contact search runs on the device: its switch, from the GPU command or
-# from card 4 of GPU_ADVANCED, is taken (a deck without contact definitions
-# makes no contact module). (deck blocks)
+# The contact search and the discrete particles run on the device: their
+# switches, from the GPU command or from cards 3 and 4 of GPU_ADVANCED, are
+# taken (a deck without contact definitions or particle domain makes no
+# module). (deck blocks)
 ACCEPTED = {
+    "accepted_switch_3": "*GPU\n" + card(0, 0, 1, 0, 0, 1, 0, 0),
+    "accepted_advanced_card_3": ("*GPU_ADVANCED\n" + card(0) + card(0) + card(1, 0) + card(0) +
+                                 card(0)),
     "accepted_switch_4": "*GPU\n" + card(0, 0, 0, 1, 0, 0, 0, 0),
     "accepted_advanced_card_4": ("*GPU_ADVANCED\n" + card(0) + card(0) + card(0) + card(1, 0) +
                                  card(0)),
