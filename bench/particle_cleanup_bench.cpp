@@ -18,8 +18,28 @@
 // path alternated in the same run; counters: microseconds per SPH particle
 // of each and their ratio.
 //
-// Figures on the shared machine (wall time; see the note of the change for
-// the load while they were taken):
+// Figures on the shared 15-core machine (wall time, nanoseconds per SPH
+// particle of one clean-up; labelling and sort alone in brackets), one
+// thread, under load 21 to 23 and again under load 64 to 68:
+//   blobs 8.0e3: 569 and 594 (labels 470, sort 16);
+//   blobs 9.7e4: 681 and 721 (labels 683, sort 15);
+//   blobs 1.0e6: 673 and 690 (labels 668, sort 18);
+//   chain 1.0e5: 51 and 64 (labels 35, sort 11).
+// Linear in the count: the cost per particle is flat from 10^4 to 10^6, and
+// the chain, n/2 frontier steps of 2 particles, is cheaper per particle than
+// the blobs (each frontier particle reads the labels of the about 400
+// particles of its 27 cells at h = 2.5 spacings). Four threads, blobs 1.0e6:
+// 330 against 677 on one thread with OMP_WAIT_POLICY=passive under load 19
+// to 21; with spinning threads, or under load 64, no gain (the frontier steps
+// end in a barrier each, about 40 per blob).
+// Against the SPH step of the CPU path (BM_CleanupAgainstStep, the same
+// block, alternated in one run), microseconds per SPH particle, clean-up /
+// step (ratio), one thread:
+//   1.02e4: 0.79 / 4.69 (0.17) under load 22; 0.88 / 5.42 (0.16) under 64;
+//   1.02e5: 0.63 / 5.28 (0.12) under load 22; 0.80 / 5.88 (0.14) under 64;
+// four threads under load 22: 1.02e4 0.77 / 2.22 (0.35); 1.02e5 0.49 / 2.08
+// (0.24). A clean-up in every cycle costs an eighth to a sixth of the SPH
+// step on one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -127,7 +147,7 @@ void BM_CleanupShapes(benchmark::State& state) {
   }
   state.counters["particles"] = p.n;
   state.counters["removed"] = static_cast<double>(removed);
-  const double per = 1e9 / (state.iterations() * double{p.n});
+  const double per = 1e9 / (static_cast<double>(state.iterations()) * p.n);
   state.counters["ns_per_particle"] = seconds * per;
   state.counters["ns_sort"] = sort * per;
   state.counters["ns_labels"] = labels * per;
