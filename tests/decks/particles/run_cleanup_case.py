@@ -6,9 +6,8 @@ parameters; the particles left are read from the counts of
 
 blobs: two water blobs, sub-domain 1 (the larger) and 2, and
 CLEANUP_PARTICLE_SPH without thresholds at time 0, once: in every row after
-the start sub-domain 2 has no particle left and sub-domain 1 keeps all
-of its own; the
-history files are alike at 1 and 4 threads.
+the start sub-domain 2 has no particle left and sub-domain 1 keeps all of
+its own; the history files are alike at 1 and 4 threads.
 
 thresholds: two equal blobs, sub-domain 1 moving +x at 20 m/s and
 sub-domain 2 moving -x at 20 m/s; PARTICLE_DOMAIN_CLEANUP at 2e-5 with a
