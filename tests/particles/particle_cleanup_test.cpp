@@ -40,9 +40,10 @@ struct Cloud {
     const int32_t n = pre + sph;
     idata[0] = pre;
     idata[3] = sph;
+    // A domain box far around every cloud here (the grid is clipped to it).
     for (int c = 0; c < 3; ++c) {
-      rdata[c] = -1e4f;
-      rdata[3 + c] = 1e4f;
+      rdata[c] = -1e6f;
+      rdata[3 + c] = 1e6f;
     }
     leak.assign(n, 0);
     coord.assign(4 * n, 0.0f);
