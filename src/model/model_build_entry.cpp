@@ -141,9 +141,10 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
     // The particle domain with its air, HE and soil sub-domains and their
     // detonation points (SPH sub-domains and the structure contact are
-    // refused by kind), and the prescribed blast-gas states.
+    // refused by kind), the prescribed blast-gas states and the clean-up
+    // commands.
     kKeywordParticleDomain, kKeywordParticle, kKeywordParticleDetonation,
-    kKeywordParticlePrescribeState,
+    kKeywordParticlePrescribeState, kKeywordParticleDomainCleanup,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -1,5 +1,5 @@
 # The particle domain against the structure and the clean-up commands in
-# check runs that keep the domain (m=12).
+# check runs that keep the domain (m=12) and in a run.
 set(_pst ${KESTROM_DECKS}/particle_structure)
 
 # Two clean-up commands, the second under the name CLEANUP_PARTICLE_SPH and
@@ -20,8 +20,10 @@ kestrom_deck(particle_structure_cleanup_unknown_geometry 1
   --expect "^ Error in command \\*PARTICLE_DOMAIN_CLEANUP at line 24,3 in file cleanup_geometry\\.k$"
   --expect "^ Invalid geometry ID \\(9\\)$"
   -- i=cleanup_geometry.k m=12)
-# A normal run still refuses the clean-up commands by name.
-kestrom_deck(particle_structure_cleanup_refused_in_a_run 2
+# A normal run takes the clean-up commands: no refusal, the run ends.
+kestrom_deck(particle_structure_cleanup_taken_in_a_run 0
   --copy ${_pst}/cleanup_echo.k
-  --expect "^ Error in command \\*PARTICLE_DOMAIN_CLEANUP at line 24 in file cleanup_echo\\.k$"
+  --reject "PARTICLE_DOMAIN_CLEANUP"
+  --expect "^ Termination at time"
+  --block kestrom.info ${_pst}/cleanup_echo_block.txt
   -- i=cleanup_echo.k)

@@ -6,6 +6,4 @@
 namespace pdomain {
 // placeholder: SPH jets are not tracked yet.
 void particle_sph_jet_() {}
-// placeholder: particle clean-up criteria are not applied yet.
-void particle_cleanup_() {}
 }  // namespace pdomain
