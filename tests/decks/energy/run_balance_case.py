@@ -182,8 +182,9 @@ ERODE_LENGTH = 5.0  # the end element's length on impact, in cube sides
 
 def eroding_bar(impact, selective):
     """Four elements along x, cubes but the first on impact, ERODE_LENGTH
-    cubes long; the first is part 2, which erodes: at once by its erosion
-    step of 1 s in flight, at a volumetric strain of ERODE_STRAIN on impact."""
+    cubes long; the first is in the part of ID 2, which erodes: at once by
+    its erosion step of 1 s in flight, at a volumetric strain of
+    ERODE_STRAIN on impact."""
     nodes, cells = block_mesh(4, 1, 1, ERODE_H)
     if impact:
         stretch = (ERODE_LENGTH - 1.0) * ERODE_H
@@ -197,7 +198,7 @@ def eroding_bar(impact, selective):
         extra += ["*INITIAL_VELOCITY", "0, %d, %g, 0.0, 0.0" % (n, v),
                   "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
     text = deck("eroding end of a bar in flight", 2.0e-5, 0.9, 5.0e-7, nodes, cells, extra)
-    # The end element belongs to part 2.
+    # The end element belongs to the part of ID 2.
     return text.replace("*ELEMENT_SOLID\n1, 1,", "*ELEMENT_SOLID\n1, 2,")
 
 
