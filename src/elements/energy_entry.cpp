@@ -320,20 +320,15 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
     sums.elastic += elastic;
     if (d.at_start && get_element_restart_(e, cls) != 0) sums.restored_elastic += elastic;
   }
-  if (d.selective) {
-    if (failed) return;
-    float a[kMaxElementNodes * kMaxElementNodes];
-    if (solid) coupling_matrix(d, e, cls, nodes, nn, a);
-    add_selective_sums(d, nodes, nn, m1, m2, solid ? a : nullptr, s);
-    s[at(23)] += volume_of(d, cls, e);
-    return;
-  }
-  if (solid && d.rolling) rolling_shares(d, nodes, nn, m1, m2, s);
+  if (!d.selective && solid && d.rolling) rolling_shares(d, nodes, nn, m1, m2, s);
   if (failed) {
     // An element turned into particles handed its share on every node to
     // the particles; an eroded element of such a part that was not turned
     // (its pool full, no candidate, held particles set free) keeps its own,
-    // also on the nodes it shares with converted elements.
+    // also on the nodes it shares with converted elements. Under selective
+    // mass scaling too: erosion took the element's coupling terms out of the
+    // mass matrix, so its nodes' shares carry only their physical mass, and
+    // leaving them out would drop their kinetic energy from the balance.
     const bool converts = std::lround(part_word_of(d.rdata, part, kErodesToParticles)) != 0;
     if (converts && (d.converted == nullptr || element_converted_(e, cls))) return;
     for (int32_t j = 0; j < nn; ++j) {
@@ -343,6 +338,13 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
       s[at(19)] += 0.5 * m1[j] * d.speed2[n];
       for (int c = 0; c < 3; ++c) s[at(80) + c] += m1[j] * d.velo[3 * n + c];
     }
+    return;
+  }
+  if (d.selective) {
+    float a[kMaxElementNodes * kMaxElementNodes];
+    if (solid) coupling_matrix(d, e, cls, nodes, nn, a);
+    add_selective_sums(d, nodes, nn, m1, m2, solid ? a : nullptr, s);
+    s[at(23)] += volume_of(d, cls, e);
     return;
   }
   if (solid && d.clusters) cluster_shares(d, nodes, nn, m1, m2, s);
@@ -460,13 +462,13 @@ void element_pass(double* rdata) {
     }
   }
   // Step 6.
-  if (!d.selective) rg(kErodedMass) = 0.0;
+  rg(kErodedMass) = 0.0;
   for (int64_t b = 0; b < nb; ++b) {
     for (const PartSums& p : results[b].parts) {
       const PartRecord w = part_record(rdata, p.part);
       for (int k = 0; k < kSummedCount; ++k) w[kSummedWords[k]] += p.s[k];
     }
-    if (!d.selective) rg(kErodedMass) += results[b].eroded_mass;
+    rg(kErodedMass) += results[b].eroded_mass;
   }
 }
 

@@ -16,7 +16,11 @@ set_tests_properties(deck.energy.elastic_bar_keeps_its_balance PROPERTIES TIMEOU
 # step is cut short, and a block carrying added mass that falls under
 # gravity (on the added mass or not) or is pushed by a face pressure, its
 # work and kinetic energy those of the whole moving mass, and the same block
-# driven by a prescribed velocity, whose work moves the added mass too.
+# driven by a prescribed velocity, whose work moves the added mass too; and
+# a bar whose end element erodes, in flight (with and without selective mass
+# scaling on the eroding part) and squeezed: the eroded element's kinetic
+# energy is counted as eroded kinetic energy and its strain energy stays
+# internal energy, so the balance keeps its start value.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_energy_python ${Python3_EXECUTABLE})
@@ -24,7 +28,8 @@ else()
   set(_energy_python python3)
 endif()
 foreach(case jump_bar jump_bar_sms jump_bar_mass_scaled ramp_linear ramp_cosine block_unstable block_stable
-             breathing_cube added_mass_loads added_mass_prescribed)
+             breathing_cube added_mass_loads added_mass_prescribed eroded_flight eroded_flight_sms
+             eroded_impact)
   add_test(NAME deck.energy.balance_${case}
            COMMAND ${_energy_python} ${KESTROM_ENERGY_DECKS}/run_balance_case.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -327,10 +327,14 @@ TEST_F(EnergyBalance, SelectiveMassScalingSumsMomentaWithoutSpin) {
   // A rigid translation has no non-physical kinetic energy.
   EXPECT_NEAR(word(1, 14), 0.0, 1e-12 * me);
   EXPECT_NEAR(word(1, 27), -3.0 * me, 1e-12 * me);
-  EXPECT_EQ(word(1, 19), 0.0);
+  // The failed element's node shares are eroded mass, kinetic energy and
+  // momentum as without selective mass scaling, not lost to the balance.
+  EXPECT_NEAR(word(1, 19), 4.5 * me, 1e-12 * me);
+  EXPECT_NEAR(word(1, 82), -3.0 * me, 1e-12 * me);
+  EXPECT_EQ(word(1, 80), 0.0);
   EXPECT_EQ(word(1, 28), 0.0);  // no angular momentum
   EXPECT_EQ(word(1, 37), 0.75);
-  EXPECT_EQ(rg(kErodedMass), 1.25);
+  EXPECT_NEAR(rg(kErodedMass), me, 1e-12 * me);
 }
 
 TEST_F(EnergyBalance, ReportedRigidBodyReplacesItsPartSumsAndCountsItsEnergyOnce) {

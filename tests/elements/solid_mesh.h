@@ -85,9 +85,12 @@ class SolidMesh : public ::testing::Test {
     rg(kCurrentTime) = 0.0;
     rg(kStartTime) = 0.0;
   }
+  // The arrays go, and with them the counts and switches that describe
+  // them: a later test must not find element counts without their arrays.
   void TearDown() override {
     reset_solid_force_gather();
     db_reset_();
+    set_global_defaults_();
   }
 
   // A node at x; nodes closer than 1e-9 to an existing one are the same node.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "database.h"
 #include "globals.h"
 #include "gpu/conjugate_gradient.h"
 #include "gpu/gpu_api.h"
@@ -134,6 +135,18 @@ TEST(PeerPairs, PairsOfTwoAndFourElementGpus) {
 
 class KestromSolverTest : public gpu_test::GpuLayerTest {
  protected:
+  // The driver's entry points read the model's counts and switches: every
+  // test starts from the defaults, with an empty model database.
+  void SetUp() override {
+    GpuLayerTest::SetUp();
+    db_reset_();
+    set_global_defaults_();
+  }
+  void TearDown() override {
+    GpuLayerTest::TearDown();
+    db_reset_();
+    set_global_defaults_();
+  }
   void devices(std::vector<int> memoryMB) {
     hostdev::reset_all(static_cast<int>(memoryMB.size()));
     for (size_t d = 0; d < memoryMB.size(); ++d)

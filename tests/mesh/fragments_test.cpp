@@ -76,6 +76,37 @@ class Fragments : public BuildTest {
   float frag(slot::S s, int32_t f, int32_t width, int32_t k) {
     return db_at(s, int64_t{width} * (f - 1) + k);
   }
+  // A row of `blocks` unit hexahedra of the cohesive material 21 (strength
+  // 10, the given cohesive energy) split along their interfaces, every split
+  // copy put in the copy group `copy_of`(its element), and every split face
+  // pair opened (exterior, not static, with its area and normal). Returns the
+  // pairs, lower face first, in face order.
+  template <class CopyOf>
+  std::vector<std::pair<int32_t, int32_t>> cohesive_block(int32_t blocks, double energy,
+                                                          CopyOf copy_of) {
+    SplitDeck d;
+    d.block(blocks, 1, 1, 1.0);
+    build(d);
+    const int32_t m = element_mat_id_(1, 2);
+    db_at(slot::ip_mat_type, m) = 21;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = 10.0;
+    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = energy;
+    init_node_splitting_csoft_();
+    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q) {
+      const int32_t copy = copy_of(split::field(q, split::kElement));
+      if (copy > 0) split::field(q, split::kCopy) = copy;
+    }
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (int32_t f = 1; f <= ig(kFaceCount); ++f)
+      if (db_at(slot::ip_split_face_neigh, f) > f)
+        pairs.emplace_back(f, db_at(slot::ip_split_face_neigh, f));
+    for (const auto& [k, b] : pairs) {
+      db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
+      db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
+    }
+    compute_face_area_(0);
+    return pairs;
+  }
 };
 
 // The single-fragment block in rigid motion: velocity and spin come back.
@@ -568,12 +599,16 @@ TEST_F(Fragments, TheArraysDoNotDependOnTheThreadCount) {
 
 namespace {
 
+// The copies of the second of two blocks form their own copy group; those of
+// the first keep theirs.
+int32_t second_in_its_own_group(int32_t element) { return element == 2 ? 2 : 0; }
+
 // Two splittable hexahedra of a cohesive material whose copies lie in two
 // copy groups, their split pair opened: the pair joins them while its law
 // still carries traction and lets them apart once it reaches the critical
 // opening or carries no law.
 TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
-  const double sc = 10.0, energy = 10.0;  // delta_c = 1
+  const double energy = 10.0;  // strength 10: delta_c = 1
   struct Row {
     const char* what;
     double energy, largest, opening;
@@ -601,23 +636,9 @@ TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
     SCOPED_TRACE(r.what);
     TearDown();
     SetUp();
-    SplitDeck d;
-    d.block(2, 1, 1, 1.0);
-    build(d);
-    const int32_t m = element_mat_id_(1, 2);
-    db_at(slot::ip_mat_type, m) = 21;
-    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = sc;
-    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = r.energy;
-    init_node_splitting_csoft_();
-    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
-      if (split::field(q, split::kElement) == 2) split::field(q, split::kCopy) = 2;
-    int32_t k = 0, b = 0;
-    for (int32_t f = 1; f <= ig(kFaceCount) && k == 0; ++f)
-      if (db_at(slot::ip_split_face_neigh, f) > f) k = f, b = db_at(slot::ip_split_face_neigh, f);
-    ASSERT_NE(k, 0);
-    db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
-    db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
-    compute_face_area_(0);
+    const auto pairs = cohesive_block(2, r.energy, second_in_its_own_group);
+    ASSERT_FALSE(pairs.empty());
+    const auto [k, b] = pairs.front();
     db_at(slot::ip_split_csoft, 5LL * (k - 1) + 3) = r.largest;
     for (int c = 1; c <= 3; ++c)
       db_at(slot::ip_face_center, 3LL * (b - 1) + c) =
@@ -675,24 +696,10 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
     SCOPED_TRACE(r.what);
     TearDown();
     SetUp();
-    SplitDeck d;
-    d.block(2, 1, 1, 1.0);
-    build(d);
-    const int32_t m = element_mat_id_(1, 2);
-    db_at(slot::ip_mat_type, m) = 21;
-    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = 10.0;
-    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = 10.0;
-    init_node_splitting_csoft_();
+    const auto pairs = cohesive_block(2, 10.0, second_in_its_own_group);
     ASSERT_EQ(ig(kCohesiveSoftening), 1);
-    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
-      if (split::field(q, split::kElement) == 2) split::field(q, split::kCopy) = 2;
-    int32_t k = 0, b = 0;
-    for (int32_t f = 1; f <= ig(kFaceCount) && k == 0; ++f)
-      if (db_at(slot::ip_split_face_neigh, f) > f) k = f, b = db_at(slot::ip_split_face_neigh, f);
-    ASSERT_NE(k, 0);
-    db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
-    db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
-    compute_face_area_(0);
+    ASSERT_FALSE(pairs.empty());
+    const auto [k, b] = pairs.front();
     if (r.negative_normal)
       for (int c = 1; c <= 3; ++c) db_at(slot::ip_face_norm, 3LL * (k - 1) + c) = -1.0 / std::sqrt(3.0);
     const double* record = &db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1);
@@ -743,27 +750,9 @@ TEST_F(Fragments, PartedPairsAroundAMiddleBlockLeaveOneTwoOrThreeFragments) {
     SCOPED_TRACE(r.what);
     TearDown();
     SetUp();
-    SplitDeck d;
-    d.block(3, 1, 1, 1.0);
-    build(d);
-    const int32_t m = element_mat_id_(1, 2);
-    db_at(slot::ip_mat_type, m) = 21;
-    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmStrength21) = 10.0;
-    db_at(slot::ip_mat_parm, 200LL * (m - 1) + split::kParmCohesiveEnergy) = 10.0;
-    init_node_splitting_csoft_();
+    const auto pairs = cohesive_block(3, 10.0, [](int32_t element) { return element; });
     ASSERT_EQ(ig(kCohesiveSoftening), 1);
-    for (int32_t q = 1; q < split::ptr(split::count() + 1); ++q)
-      split::field(q, split::kCopy) = split::field(q, split::kElement);
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    for (int32_t f = 1; f <= ig(kFaceCount); ++f)
-      if (db_at(slot::ip_split_face_neigh, f) > f)
-        pairs.emplace_back(f, db_at(slot::ip_split_face_neigh, f));
     ASSERT_EQ(pairs.size(), 2u);
-    for (const auto& [k, b] : pairs) {
-      db_at(slot::ip_face_ext, k) = db_at(slot::ip_face_ext, b) = 1;
-      db_at(slot::ip_face_static, k) = db_at(slot::ip_face_static, b) = 0;
-    }
-    compute_face_area_(0);
     for (size_t cycle = 0; cycle < r.first.size(); ++cycle) {
       for (size_t p = 0; p < 2; ++p) {
         const auto [k, b] = pairs[p];

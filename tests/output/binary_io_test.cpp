@@ -59,6 +59,8 @@ class Archive : public ::testing::Test {
     root_ = fs::temp_directory_path() /
             ("kestrom_archive_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    out_ = root_ / "out";
+    back_ = root_ / "back";
     fs::remove_all(root_);
     fs::create_directories(out_);
     fs::create_directories(back_);
@@ -68,9 +70,9 @@ class Archive : public ::testing::Test {
   std::string dump() const { return (out_ / "kestrom_database1.bin").string(); }
   fs::path archive() const { return out_ / "kestrom_database1.dat"; }
   std::string folder(const fs::path& p) const { return p.string() + "/"; }
-  fs::path root_;
-  fs::path out_ = root_ / "out";
-  fs::path back_ = root_ / "back";
+  // Set in SetUp, once the scratch root is known: members initialised here
+  // would be formed from the still empty root, relative to the working folder.
+  fs::path root_, out_, back_;
 };
 
 // Text files come back byte for byte (a last line without its end gains

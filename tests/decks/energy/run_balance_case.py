@@ -48,6 +48,23 @@ Each case writes its deck into a scratch folder, runs it and reads
                  the work of the prescription is the kinetic energy of the
                  whole moving mass at every row, 1/2 (M + A) at the end, the
                  added mass's share A / M of the physical one.
+  eroded_flight  a free bar of four steel cubes in flight at 10 m/s whose end
+                 cube (a part of its own with an erosion step of 1 s) erodes
+                 in the first cycle: its nodes' shares of 1/2 m v^2 (m the
+                 cube's mass) are eroded kinetic energy from then on, the
+                 other three cubes' 3/2 m v^2 stay physical kinetic energy,
+                 and the balance keeps 2 m v^2.
+  eroded_flight_sms
+                 the same with selective mass scaling (factor 3) on the
+                 eroding part: a rigid translation gives the coupling terms
+                 nothing, so the same figures hold.
+  eroded_impact  the same bar, its end element five cubes long, whose end
+                 face moves 20 m/s faster than the rest, so that the end
+                 element is squeezed over several cycles and erodes at a
+                 volumetric strain of 0.1 %, holding strain energy: that
+                 energy stays internal energy and its nodes' kinetic energy
+                 becomes eroded kinetic energy, so the balance keeps its start
+                 value 1/2 sum m v^2 before and after the erosion (1 %).
   breathing_cube one free elastic hexahedron breathing about its centre
                  (v = 50/s (x - c)), its stiffest mode, whose last step is
                  cut short to meet the end time: kinetic plus internal
@@ -155,6 +172,89 @@ def breathing_cube():
             n, 50.0 * (x - 0.005), 50.0 * (y - 0.005), 50.0 * (z - 0.005)),
             "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
     return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+
+
+ERODE_H, ERODE_V, ERODE_PUSH, ERODE_STRAIN = 0.005, 10.0, 20.0, 1.0e-3
+
+
+ERODE_LENGTH = 5.0  # the end element's length on impact, in cube sides
+
+
+def eroding_bar(impact, selective):
+    """Four elements along x, cubes but the first on impact, ERODE_LENGTH
+    cubes long; the first is in the part of ID 2, which erodes: at once by
+    its erosion step of 1 s in flight, at a volumetric strain of
+    ERODE_STRAIN on impact."""
+    nodes, cells = block_mesh(4, 1, 1, ERODE_H)
+    if impact:
+        stretch = (ERODE_LENGTH - 1.0) * ERODE_H
+        nodes = [(n, x + stretch if x > 1e-9 else x, y, z) for n, x, y, z in nodes]
+    criteria = "0.0, 0.0, %g" % ERODE_STRAIN if impact else "1.0, 0.0, 0.0"
+    extra = ["*PART", '"eroding end"', "2, 1, 0, 0.0, 0.0, " + criteria]
+    if selective:
+        extra += ["*SMS", "6, 2, 3.0, 0.0, 0.0"]
+    for n, x, _, _ in nodes:
+        v = ERODE_V + (ERODE_PUSH if impact and x < 1e-9 else 0.0)
+        extra += ["*INITIAL_VELOCITY", "0, %d, %g, 0.0, 0.0" % (n, v),
+                  "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+    text = deck("eroding end of a bar in flight", 2.0e-5, 0.9, 5.0e-7, nodes, cells, extra)
+    # The end element belongs to the part of ID 2.
+    return text.replace("*ELEMENT_SOLID\n1, 1,", "*ELEMENT_SOLID\n1, 2,")
+
+
+def eroded_rows(rows):
+    """The rows after the erosion: those with eroded kinetic energy."""
+    after = [r for r in rows if r[10] > 0.0]
+    check(after, "no row has eroded kinetic energy: the end element never eroded")
+    return after
+
+
+def check_eroded_flight(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    m = RHO * ERODE_H ** 3
+    start = 0.5 * 4.0 * m * ERODE_V ** 2
+    check(abs(rows[0][7] - start) <= 1e-5 * start,
+          "kinetic energy %g at the start, expected %g" % (rows[0][7], start))
+    after = eroded_rows(rows)
+    check(len(after) == len(rows) - 1, "the end cube did not erode in the first cycle")
+    for r in after:
+        eroded, physical = 0.5 * m * ERODE_V ** 2, 0.5 * 3.0 * m * ERODE_V ** 2
+        check(abs(r[10] - eroded) <= 1e-4 * start,
+              "eroded kinetic energy %g at t = %g, expected 1/2 m v^2 = %g" % (r[10], r[0], eroded))
+        check(abs(r[7] - physical) <= 1e-4 * start,
+              "physical kinetic energy %g at t = %g, expected 3/2 m v^2 = %g" % (r[7], r[0],
+                                                                                 physical))
+    for r in rows:
+        check(abs(r[29] - start) <= 1e-4 * start,
+              "balance %g at t = %g, expected 2 m v^2 = %g" % (r[29], r[0], start))
+    print("eroded %g and physical %g kinetic energy, balance %g of %g" %
+          (rows[-1][10], rows[-1][7], rows[-1][29], start))
+
+
+def check_eroded_impact(run):
+    check(run.returncode == 0, "exit code %d" % run.returncode)
+    rows = energy_rows()
+    m = RHO * ERODE_H ** 3
+    # The four nodes of the end face carry an eighth of the end element each.
+    end = 0.5 * ERODE_LENGTH * m
+    start = 0.5 * (3.0 * m + end) * ERODE_V ** 2 + 0.5 * end * (ERODE_V + ERODE_PUSH) ** 2
+    # Five digits in the row.
+    check(abs(rows[0][7] - start) <= 5e-5 * start,
+          "kinetic energy %g at the start, expected 1/2 sum m v^2 = %g" % (rows[0][7], start))
+    after = eroded_rows(rows)
+    check(len(after) < len(rows) - 1, "the end element eroded before it was squeezed")
+    # The strain energy the element held when it eroded stays internal energy:
+    # the part of it no live element holds is counted as work.
+    check(after[0][2] > 1e-3 * start, "no internal energy left with the eroded cube")
+    # The cycle of the erosion books no second half of the work of the
+    # stress the element last held (some 0.3 % here); 1 % of the energy holds.
+    for r in rows:
+        check(abs(r[29] - start) <= 1e-2 * start,
+              "balance %g at t = %g, expected %g" % (r[29], r[0], start))
+    print("balance %g to %g of %g, eroded kinetic energy %g, internal energy %g at the end" %
+          (min(r[29] for r in rows), max(r[29] for r in rows), start, rows[-1][10],
+           rows[-1][1] + rows[-1][2]))
 
 
 def check_breathing(run):
@@ -381,6 +481,10 @@ CASES = {
     # No change of the step is asked: 0.9 is the default scale.
     "block_stable": (lambda: moving_block(0.9), check_stable),
     "breathing_cube": (breathing_cube, lambda run, screen: check_breathing(run)),
+    "eroded_flight": (lambda: eroding_bar(False, False), lambda run, screen: check_eroded_flight(run)),
+    "eroded_flight_sms": (lambda: eroding_bar(False, True),
+                          lambda run, screen: check_eroded_flight(run)),
+    "eroded_impact": (lambda: eroding_bar(True, False), lambda run, screen: check_eroded_impact(run)),
 }
 
 def check_added_mass_prescribed(exe):
