@@ -149,6 +149,7 @@ struct Scene {
   int32_t width = 8;
   float dt = 1e-3f;
   float boxWidth = 1.0f;
+  bool quadFaces = false;  // polygons 2k, 2k + 1 split one four-node face (a, b, c), (a, c, d)
   std::vector<double> hostForce, hostMass;
 
   int node(float x, float y, float z) {
@@ -190,7 +191,7 @@ struct Scene {
   uint64_t n() const { return position.size(); }
 
   void prepare() {
-    const size_t p = polygons.size(), nodes = coord.size(), f = p;
+    const size_t p = polygons.size(), nodes = coord.size(), f = quadFaces ? p / 2 : p;
     normalArea.clear();
     spheres.clear();
     for (const int4& t : polygons) {
@@ -209,6 +210,23 @@ struct Scene {
     parloc.clear();
     faceNodes.clear();
     for (size_t j = 0; j < p; ++j) {
+      table.push_back(static_cast<uint32_t>(j));
+      if (quadFaces) {
+        const size_t k = j / 2;
+        if (j % 2 == 0) {
+          for (float2 c : {float2{-1, -1}, float2{1, -1}, float2{1, 1}}) parloc.push_back(c);
+          for (int q : {polygons[j].x, polygons[j].y, polygons[j].z, polygons[j + 1].z})
+            faceNodes.push_back(q);
+          faceStart.push_back(static_cast<int32_t>(4 * k));
+          faceType.push_back(1);
+        } else {
+          for (float2 c : {float2{-1, -1}, float2{1, 1}, float2{-1, 1}}) parloc.push_back(c);
+        }
+        nodeStartOfPolygon.push_back(static_cast<int32_t>(4 * k));
+        face.push_back(static_cast<int32_t>(k));
+        polygonType.push_back(1);
+        continue;
+      }
       for (float2 c : {float2{1, 0}, float2{0, 1}, float2{0, 0}}) parloc.push_back(c);
       faceNodes.push_back(polygons[j].x);
       faceNodes.push_back(polygons[j].y);
@@ -218,7 +236,6 @@ struct Scene {
       face.push_back(static_cast<int32_t>(j));
       polygonType.push_back(0);
       faceType.push_back(0);
-      table.push_back(static_cast<uint32_t>(j));
     }
     hashKey.assign(p, 0);
     hashIndex.assign(p, 0);
@@ -502,6 +519,31 @@ TEST_F(ParticlesContactTest, SharedNodesSumEveryFaceAndOthersKeepTheirForce) {
   for (int node : {e, f, g})
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(s.nodeForce[3 * node + k], s.hostForce[3 * node + k]) << node;
+}
+
+// One four-node face split into two polygons: a quarter of the face force
+// on each node, the surface mass a quarter of the four nodal masses.
+TEST_F(ParticlesContactTest, FourNodeFaceSpreadsQuartersAndUsesItsNodalMasses) {
+  Scene s;
+  s.quadFaces = true;
+  plate(s);
+  s.hostMass = {0.4, 0.8, 1.2, 1.6};  // surface mass 1.0
+  const float r = 0.1f;
+  s.particle(2, {0.3f, -0.2f, 0.5f * r}, r, {0, 0, 0}, 2.0f, {0.3f, -0.2f, 0.5f * r});
+  s.prepare();
+  ASSERT_GT(s.search(), 0);
+  const double f = s.force[0].z;
+  ASSERT_GT(f, 0.0);
+  EXPECT_EQ(s.contacts(0), 1);
+  for (int node = 0; node < 4; ++node)
+    EXPECT_NEAR(s.nodeForce[3 * node + 2], -0.25 * f, 1e-6 * f) << node;
+  EXPECT_NEAR(s.momentum[2][0].z, -f * s.dt, 1e-6 * f * s.dt);
+  // m_eff = min(2, 1) with the contact radius of the contact; the second
+  // polygon of the face shrinks the radius once more (by a thousandth)
+  // before its parallel force is dropped.
+  const float rc = s.hostRadius[0];
+  EXPECT_NEAR(s.timeStep[0], 0.5f * std::sqrt(1.0f / (s.modulus * 3.14159265f * rc * rc)),
+              2e-3f * s.timeStep[0]);
 }
 
 TEST_F(ParticlesContactTest, DegeneratePolygonGivesNoContact) {
