@@ -23,6 +23,7 @@
 #include "gpu/kernel_particles.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/module_params.h"
+#include "gpu/particles_contact.h"
 #include "gpu/timer.h"
 
 class Poly;
@@ -102,6 +103,17 @@ class Particles {
   uint64_t numActiveParticles() const { return activeParticles_; }
   // Seconds on one stage stopwatch, in report order ("dyngrid" ... "structure").
   float timerSeconds(int k) const { return timers_[static_cast<size_t>(k)]->getTotalTime(); }
+  // Structure contact: its module (null without the structure flag), the
+  // largest candidate count of the last structure step, the current
+  // coordinate buffer and the cell ends.
+  ParticlesContact* structureContact() { return contact_.get(); }
+  uint64_t structureCount() const { return structureCount_; }
+  const float4* deviceCoordinates() const { return dCoordA_; }
+  const uint32_t* deviceCellEnd() const { return dCellEnd_; }
+  // The sort again after a structure step moved particles (gas reflected
+  // onto the faces): the device nodal forces go to the host array, the cell
+  // ranges of the first sort are cleared, then hash, sort and reorder.
+  void resortAfterStructure(const ParticlesPPCollisionParam& p);
 
  private:
   void calculateParticleProperties();
@@ -115,6 +127,9 @@ class Particles {
   void calculateSort(const ParticlesPPCollisionParam& p);
   void calculateDynamicGrid(const int32_t* state, const float* coordinates);
   void countActiveGas(const int32_t* state, int32_t retention);
+  void calculateStructure(const ParticlesPPCollisionParam& p);
+  void downloadNodeForces(const ParticlesPPCollisionParam& p);
+  void setStructureContactInit();
   void calculateCollision(const ParticlesPPCollisionParam& p);
   void calculateStress();
   void calculateVelocity();
@@ -182,6 +197,7 @@ class Particles {
   CubStorage cub_;
   Poly* poly_ = nullptr;
   double* deviceForce_ = nullptr;
+  std::unique_ptr<ParticlesContact> contact_;
 
   // Host arrays.
   uint32_t* partFaceStart_ = nullptr;  // plain host memory, one per part

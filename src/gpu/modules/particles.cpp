@@ -111,6 +111,12 @@ Particles::Particles(ParticlesInitParam param, int debugFlags, int beta,
     domainMax_ = float3{b[3], b[4], b[5]};
   }
   if (param.smallInts != nullptr) std::copy_n(param.smallInts, 6, faceModes_);
+  if (structure_ != 0) {
+    const float box[6] = {domainMin_.x, domainMin_.y, domainMin_.z,
+                          domainMax_.x, domainMax_.y, domainMax_.z};
+    const uint64_t counts[4] = {numAir_, numHe_, numSoil_, numSph_};
+    contact_ = std::make_unique<ParticlesContact>(param, box, counts, debugFlags, beta, gpuInfoPath);
+  }
   param_.smallReals = nullptr;
   param_.boxReals = nullptr;
   param_.smallInts = nullptr;
@@ -322,6 +328,7 @@ void Particles::allocateHostMemory(bool real) {
   if (!real) setPredictionMode(true);
   const uint64_t parts = static_cast<uint64_t>(numModelParts_);
   const uint64_t faces = static_cast<uint64_t>(numFaces_);
+  if (contact_ != nullptr) contact_->allocateMemory();
   if (parts > 0) {
     partFaceStart_ = static_cast<uint32_t*>(__callocHost(parts, sizeof(uint32_t), kTag, __LINE__));
     partFaceEnd_ = static_cast<uint32_t*>(__callocHost(parts, sizeof(uint32_t), kTag, __LINE__));
@@ -485,6 +492,7 @@ int Particles::setDeviceMemoryInit(Poly* polygons, double* deviceForce) {
     fill(0, dPartIdx4_, 4 * n, __LINE__);
     fill(0, dPartValue_, n, __LINE__);
     fill(0, dPart16_, 16 * n, __LINE__);
+    setStructureContactInit();
     updateFacePartArrays();
   }
   if (numGas_ > 0) {
@@ -592,6 +600,7 @@ int Particles::setAutoSurfaceCalculation(int automatic, int wait) {
 int Particles::releaseMemory() {
   if (!allocated_) return 0;
   stepLocks_.releaseAll(kTag, __LINE__);
+  if (contact_ != nullptr) contact_->releaseMemory();
   destroyStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
   sphMaterials_.clear();
   for (void* plain : {static_cast<void*>(partFaceStart_), static_cast<void*>(partFaceEnd_)})
@@ -643,12 +652,10 @@ int Particles::executeCollision(ParticlesPPCollisionParam p) {
     if (active == 0) return 0;
     activeParticles_ = active;
   }
-  // Structure contact and SPH particles have no device stages yet: the step
-  // stops the run instead of leaving them out.
-  if (structureArrays() || numSph_ > 0) {
-    reportPendingError(structureArrays()
-                           ? " Particle contact with structure faces is not available on the GPU."
-                           : " SPH particles are not available in the GPU particle step.");
+  // SPH particles have no device stages yet: the step stops the run instead
+  // of leaving them out.
+  if (numSph_ > 0) {
+    reportPendingError(" SPH particles are not available in the GPU particle step.");
     return 0;
   }
   ++step_;
@@ -658,6 +665,8 @@ int Particles::executeCollision(ParticlesPPCollisionParam p) {
   dt_ = 0.5f * (dtA_ + dtB_);
   setDeviceMemory(p);
   calculateSort(p);
+  if (structureArrays() && contact_ != nullptr && poly_ != nullptr && poly_->getNumPolygons() > 0)
+    calculateStructure(p);
   calculateCollision(p);
   calculateStress();
   calculateVelocity();
@@ -724,8 +733,14 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   params_ = constructParams(domainMin_, domainMax_);
   Timer& setup = *timers_[kSetupTimer];
   setup.startTimer(TimerType::send);
+  // With structure contact the previous step's coordinates stay in the
+  // second buffer.
+  const bool previous = structureArrays() && dCoordB_ != nullptr;
+  if (previous) std::swap(dCoordA_, dCoordB_);
   __copyArrayHtoDAsync(n, sizeof(uint32_t), p.leak, dState_, streams_[0], kTag, __LINE__);
   __copyArrayHtoDAsync(n, sizeof(float4), p.coord, dCoordA_, streams_[0], kTag, __LINE__);
+  if (previous && firstStep_)
+    __copyArrayDtoDAsync(n, sizeof(float4), dCoordA_, dCoordB_, streams_[0], kTag, __LINE__);
   __setArrayValueAsync(-1, listLength_, sizeof(int32_t), dList_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(-1, n, sizeof(int32_t), dPartner_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, streams_[2], kTag, __LINE__);
@@ -764,6 +779,115 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   }
   wait_device();
   setup.stopTimer(TimerType::compute);
+}
+
+// ---- Structure contact -----------------------------------------------------------------------
+
+namespace {
+constexpr int kStructureTimer = 7;
+}  // namespace
+
+// The face-node slots sorted by node (each node's run and the slot map) for
+// the contact's node sum; the node-sorted slot block is the sort's double
+// buffers here and the face-node slot forces afterwards.
+void Particles::setStructureContactInit() {
+  if (contact_ == nullptr || poly_ == nullptr) return;
+  contact_->setDeviceMemoryInit(poly_);
+  const uint64_t faces = numFaces_;
+  uint32_t* keys[2] = {dFaceSlots_, dFaceSlots_ + 16 * faces};
+  uint32_t* values[2] = {dFaceSlots_ + 32 * faces, dFaceSlots_ + 48 * faces};
+  contact_->buildNodeSlots(ParticlesContact::surfaceOf(*poly_), keys, values, dNodeStart_,
+                           dNodeEnd_, reinterpret_cast<uint32_t*>(dFace32_ + faces));
+}
+
+// One structure step: the contact search with the module's arrays, the
+// smallest contact time step into its host word, and, after contacts, the
+// nodal forces back to the host (with a re-sort when gas particles may have
+// been moved onto the faces).
+void Particles::calculateStructure(const ParticlesPPCollisionParam& p) {
+  Timer& timer = *timers_[kStructureTimer];
+  timer.startTimer(TimerType::compute);
+  const uint64_t n = n_, faces = numFaces_;
+  ParticlesPSCollisionParam r{};
+  r.active = p.active;
+  r.nodeFlags = p.gpuNactive;
+  r.unused = p.norm;
+  r.nodeCoord = p.nodeCoord;
+  r.hostNodeForce = p.nodeWork;
+  r.hostNodeMass = p.nodeMass;
+  r.hostRadius = p.crad != nullptr && numCont_ > 0 ? p.crad + start_.soil : nullptr;
+  r.candidates = dList_;
+  r.counts = dCountsCollided_;
+  r.state = dState_;
+  r.reflected = dReflected_;
+  r.slotKey = dPartKey4_;
+  r.slotIndex = dPartIdx4_;
+  r.slotForce = reinterpret_cast<float4*>(dPart16_);
+  r.force = dForce_;
+  r.velocity = dVelocity_;
+  r.position = dCoordA_;
+  r.previous = dCoordB_;
+  r.unread = dXi_;
+  r.overlap = dPartValue_;
+  r.timeStep = dSpeed_;
+  r.radius = dContRadius_;
+  r.facePosition = dFacePosition_;
+  for (int k = 0; k < 4; ++k)
+    r.momentum[k] = dFace16_ != nullptr ? reinterpret_cast<float4*>(dFace16_) + k * faces : nullptr;
+  r.faceOverlap = dFace32_;
+  r.nodeStart = dNodeStart_;
+  r.nodeEnd = dNodeEnd_;
+  r.slotMap = dFace32_ != nullptr ? reinterpret_cast<uint32_t*>(dFace32_ + faces) : nullptr;
+  r.nodeSlotForce = reinterpret_cast<float4*>(dFaceSlots_);
+  r.groupKey = dPolyKey_;
+  r.groupIndex = dPolyIdx_;
+  r.nodeForce = deviceForce_;
+  r.nodeMass = reinterpret_cast<double*>(dNodeWord_);
+  r.dt = dt_;
+  r.time = time_;
+  r.numRadii = static_cast<int32_t>(numCont_);
+  r.numParticles = static_cast<int32_t>(n);
+  const int count = contact_->calculateSearch(r, start_, step_, &timer);
+  structureCount_ = count > 0 ? static_cast<uint64_t>(count) : 0;
+  if (structureCount_ > 0) {
+    const float smallest = contact_->smallestTimeStep(dSpeed_, n);
+    if (p.globalReals != nullptr) *p.globalReals = smallest;
+    if (activeGas_ != 0) {
+      resortAfterStructure(p);
+    } else {
+      downloadNodeForces(p);
+      wait_device();
+    }
+  }
+  timer.stopTimer(TimerType::compute);
+}
+
+void Particles::downloadNodeForces(const ParticlesPPCollisionParam& p) {
+  if (deviceForce_ != nullptr && p.nodeWork != nullptr && numNodes_ > 0)
+    __copyArrayDtoHAsync(3 * static_cast<uint64_t>(numNodes_), sizeof(double), deviceForce_,
+                         p.nodeWork, streams_[2], kTag, __LINE__);
+}
+
+void Particles::resortAfterStructure(const ParticlesPPCollisionParam& p) {
+  const uint64_t n = n_;
+  const uint64_t cellEntries = cellBudget_ + 2;
+  params_ = constructParams(domainMin_, domainMax_);
+  downloadNodeForces(p);
+  // The first sort's ranges go first: the reorder writes only the cells
+  // that hold particles now, and a cell the structure step emptied would
+  // keep listing particles of other cells.
+  __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, streams_[3], kTag, __LINE__);
+  __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellEnd_, streams_[3], kTag, __LINE__);
+  wait_device();
+  keyBuffer_.selector = indexBuffer_.selector = 0;
+  kernelParticleHash(keyBuffer_.Current(), indexBuffer_.Current(), dCoordA_, dState_, n,
+                     streams_[0], params_);
+  kernelRadixSortCubPairUint(keyBuffer_, indexBuffer_, cub_, static_cast<int>(n), streams_[0]);
+  wait_device();
+  kernelParticleReorderDataAndFindCellStart(dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
+                                            keyBuffer_.Current(), indexBuffer_.Current(), dCoordA_,
+                                            dVelocity_, n, cellEntries, streams_[0]);
+  wait_device();
 }
 
 void Particles::calculateCollision(const ParticlesPPCollisionParam& p) {
