@@ -144,6 +144,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // refused by kind), and the prescribed blast-gas states.
     kKeywordParticleDomain, kKeywordParticle, kKeywordParticleDetonation,
     kKeywordParticlePrescribeState,
+    // Axial and planar jets of particle SPH sub-domains.
+    kKeywordParticleSphJet, kKeywordParticleSphJetLsc,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

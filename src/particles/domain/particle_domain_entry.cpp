@@ -4,8 +4,6 @@
 #include "particles_entry.h"
 
 namespace pdomain {
-// placeholder: SPH jets are not tracked yet.
-void particle_sph_jet_() {}
 // placeholder: particle clean-up criteria are not applied yet.
 void particle_cleanup_() {}
 }  // namespace pdomain
