@@ -3,13 +3,13 @@
 // tip, effective length, station limits, radial correction and its impulse,
 // the surface countdown, the row and profile texts) and the planar sheet
 // (damping of the normal drift, its limits and the accumulated correction).
+#include "particles/output/particle_sph_jet.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "particles/output/particle_sph_jet.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ struct Jet {
     for (double c : {s, y, z, rp}) coord.push_back(static_cast<float>(c));
     for (double c : {v, 0.0, 0.0, m}) velo.push_back(static_cast<float>(c));
     const double r = std::hypot(y, z);
-    for (double c : {0.0, on_surface ? y / r : 0.0, on_surface ? z / r : 0.0, on_surface ? 1.0 : 0.0})
+    for (double c :
+         {0.0, on_surface ? y / r : 0.0, on_surface ? z / r : 0.0, on_surface ? 1.0 : 0.0})
       surface.push_back(static_cast<float>(c));
     leak.push_back(0);
   }
@@ -119,7 +120,7 @@ TEST(AxialJet, TwoCylindersApartAreTwoFragmentsAndTheTipFollowsTheMassRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Jet j;
-    j.cylinder(0.01, 20, 2, 100.0);        // 19 x 20 particles
+    j.cylinder(0.01, 20, 2, 100.0);          // 19 x 20 particles
     j.cylinder(0.01 + 40 * d, 5, 1, 100.0);  // 7 x 5 particles
     j.setup(3.0 * d, d * d * d);
     j.rjet[jet::kMfMin - 1] = static_cast<float>(c.mf_min);
@@ -141,7 +142,7 @@ TEST(AxialJet, StationCountLimitsAndParticlesBehindTheStart) {
   const double d = 1e-3;
   const Case cases[] = {
       {"FinerThanTheLimit", 0.01, 1e-18, 2000, 0.01},  // spacing 1e-6 over 0.029
-      {"CoarserThanTheLimit", 0.01, 1e-6, 50, 0.01},    // spacing 0.01
+      {"CoarserThanTheLimit", 0.01, 1e-6, 50, 0.01},   // spacing 0.01
       {"NoVolume", 0.01, 0.0, 50, 0.01},
       {"BehindTheStart", -0.005, d * d * d, 50, 0.0},
   };
@@ -318,8 +319,7 @@ struct Sheet {
       for (int32_t i = -60; i < 100; ++i) {
         const double x = (i + 0.5) * step, y = (j + 0.5) * step;
         const double sa = x * a[0] + y * a[1], sb = x * b[0] + y * b[1];
-        if (!(sa > 0.25 * d && sa < L - 0.25 * d && sb > 0.25 * d && sb < L - 0.25 * d))
-          continue;
+        if (!(sa > 0.25 * d && sa < L - 0.25 * d && sb > 0.25 * d && sb < L - 0.25 * d)) continue;
         for (double c : {x, y, offset, 4e-4}) coord.push_back(static_cast<float>(c));
         for (double c : {5.0 * a[0], 5.0 * a[1], vn, m}) velo.push_back(static_cast<float>(c));
         leak.push_back(0);
@@ -388,9 +388,46 @@ TEST(PlanarJet, ParticlesOnTheEdgeOrOutsideTheThicknessAreLeftAlone) {
 
 TEST(PlanarJet, GridNodesPerEdge) {
   EXPECT_EQ(jet_sheet_nodes(0.02, 1e-9), 20);
-  EXPECT_EQ(jet_sheet_nodes(0.02, 0.0), 2);    // no volume
-  EXPECT_EQ(jet_sheet_nodes(0.02, 1.0), 2);    // coarser than the edge
+  EXPECT_EQ(jet_sheet_nodes(0.02, 0.0), 2);  // no volume
+  EXPECT_EQ(jet_sheet_nodes(0.02, 1.0), 2);  // coarser than the edge
   EXPECT_EQ(jet_sheet_nodes(0.0, 0.0), 2);
+}
+
+// ---- Set-up lookups ---------------------------------------------------------------------
+
+TEST(JetSetup, SubDomainOfTheWholeListAndTheVolumeOfItsOwnSphRecord) {
+  // 120 list entries of 2 particles: air entries (code 1000) with every ID,
+  // SPH entries (code 4000 + material) from entry 101 on.
+  std::vector<int32_t> ipart(10 * 120, 0);
+  for (int32_t e = 1; e <= 120; ++e) {
+    ipart[10 * (e - 1)] = e <= 100 ? 7 : e;
+    ipart[10 * (e - 1) + 1] = e <= 100 ? 1000 : 4001 + (e - 101) % 2;
+    ipart[10 * (e - 1) + 2] = 2;
+  }
+  const JetSubdomain air = jet_find_subdomain(ipart.data(), 120, 7);
+  EXPECT_EQ(air.entry, 0);  // an ID of air entries only
+  const JetSubdomain s = jet_find_subdomain(ipart.data(), 120, 102);
+  EXPECT_EQ(s.entry, 102);
+  EXPECT_EQ(s.first, 203);
+  EXPECT_EQ(s.last, 204);
+  // 200 air particles before the SPH ones: the SPH records count their first
+  // particle among the SPH particles (entry 102 starts at SPH particle 3).
+  std::vector<int32_t> idata(100, 0);
+  idata[0] = 200;
+  idata[3] = 40;
+  idata[39] = 2;
+  std::vector<int32_t> isph(200, 0);
+  isph[0] = 1, isph[2] = 1;      // record 1: material 1, from SPH particle 1
+  isph[100] = 2, isph[102] = 3;  // record 2: material 2, from SPH particle 3
+  std::vector<double> mat(400, 0.0);
+  mat[0] = 1000.0;
+  mat[200] = 8000.0;
+  std::vector<float> velo(4 * 240, 0.0f);
+  velo[4 * (203 - 1) + 3] = 0.004f;
+  EXPECT_NEAR(jet_particle_volume(idata.data(), isph.data(), velo.data(), mat.data(), s.first),
+              0.004 / 8000.0, 1e-12);
+  // No record starts at that particle: volume 0.
+  EXPECT_EQ(jet_particle_volume(idata.data(), isph.data(), velo.data(), mat.data(), 204), 0.0);
 }
 
 }  // namespace

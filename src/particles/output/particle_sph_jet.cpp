@@ -41,7 +41,7 @@ JetStations::JetStations() {
   const size_t n = jet::kMaxStations + 1;
   for (std::vector<double>* v :
        {&count, &mass, &smaxb, &vmaxb, &occupied, &fmass, &rmin, &sr, &sw, &radius, &weight, &va,
-        &vy, &vz, &pa, &py, &pz, &erad, &eax, &m, &pm, &en, &fy, &fz})
+        &vy,    &vz,   &pa,    &py,    &pz,       &erad,  &eax,  &m,  &pm, &en,     &fy,     &fz})
     v->assign(n, 0.0);
   fragment.assign(n, 0);
   valid.assign(n, 0);
@@ -52,7 +52,7 @@ void JetStations::clear(int32_t stations) {
   const auto end = static_cast<ptrdiff_t>(stations + 1);
   for (std::vector<double>* v :
        {&count, &mass, &smaxb, &vmaxb, &occupied, &fmass, &sr, &sw, &radius, &weight, &va, &vy,
-        &vz, &pa, &py, &pz, &erad, &eax, &m, &pm, &en, &fy, &fz})
+        &vz,    &pa,   &py,    &pz,    &erad,     &eax,   &m,  &pm, &en,     &fy,     &fz})
     std::fill(v->begin(), v->begin() + end, 0.0);
   std::fill(rmin.begin(), rmin.begin() + end, 1e20);
   std::fill(fragment.begin(), fragment.begin() + end, 0);
@@ -117,7 +117,9 @@ Local local(const Axis& a, const JetParticles& p, int32_t i) {
   Local l{};
   double d[3];
   for (int c = 0; c < 3; ++c) d[c] = double{x[c]} - a.fr.x1[c];
-  auto dot = [](const double* u, const double* w) { return u[0] * w[0] + u[1] * w[1] + u[2] * w[2]; };
+  auto dot = [](const double* u, const double* w) {
+    return u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+  };
   const double vel[3] = {v[0], v[1], v[2]};
   l.s = dot(d, a.fr.e1);
   l.y = dot(d, a.fr.e2);
@@ -169,8 +171,8 @@ Axis axis_of(const int32_t* ijet, const float* rjet, const JetParticles& p) {
   a.lj = std::max(s_end - a.s0, 1e-10);
   const double q = a.lj / h;
   if (std::isfinite(q))
-    a.n = static_cast<int32_t>(std::clamp(std::trunc(q), double{jet::kMinStations},
-                                          double{jet::kMaxStations}));
+    a.n = static_cast<int32_t>(
+        std::clamp(std::trunc(q), double{jet::kMinStations}, double{jet::kMaxStations}));
   return a;
 }
 
@@ -449,18 +451,18 @@ std::string jet_profile_text(const JetStations& st, double time, double s_ref) {
   }
   std::string text = fortran_format("(a9,e13.3)", {"# time = ", time}) + "\n";
   for (const char* label :
-       {"#.Axial position", "#!Velocity", "#!Radius", "#!Radial strain rate",
-        "#!Axial strain rate", "#!Eccentricity", "#!Accumulated mass", "#!Accumulated momentum",
-        "#!Accumulated energy", "#!Accumulated jet length"}) {
+       {"#.Axial position", "#!Velocity", "#!Radius", "#!Radial strain rate", "#!Axial strain rate",
+        "#!Eccentricity", "#!Accumulated mass", "#!Accumulated momentum", "#!Accumulated energy",
+        "#!Accumulated jet length"}) {
     text += label;
     text += '\n';
   }
   for (int32_t k = 1; k <= n + 1; ++k) {
     const size_t i = static_cast<size_t>(k - 1);
-    text += fortran_format("(10e14.4)",
-                           {(k - 1) * st.lj / n + st.s0 - s_ref, st.va[i], st.radius[i],
-                            st.erad[i], st.eax[i], std::hypot(st.py[i], st.pz[i]), cm[i], cpm[i],
-                            cen[i], st.occupied[i]});
+    text +=
+        fortran_format("(10e14.4)", {(k - 1) * st.lj / n + st.s0 - s_ref, st.va[i], st.radius[i],
+                                     st.erad[i], st.eax[i], std::hypot(st.py[i], st.pz[i]), cm[i],
+                                     cpm[i], cen[i], st.occupied[i]});
     text += '\n';
   }
   return text;
@@ -509,10 +511,13 @@ JetClock cycle_clock() {
   c.time = rg(kCurrentTime);
   c.dt = rg(kTimeStep);
   c.start = c.time == rg(kStartTime);
-  // As the particle step decides its rows: the output of this cycle's end.
+  // Due as the output stages of this time decided: the rows were written
+  // before the particle step and the frame of this time at the end of the
+  // last cycle (its number is the frame count), the clocks are wound back
+  // after the particle step.
   const bool files = output_files_on();
-  c.ascii_due = files && rg(kAsciiAccumulator) + c.dt >= rg(kAsciiInterval);
-  c.frame_due = files && rg(kResultAccumulator) + c.dt >= rg(kResultInterval);
+  c.ascii_due = files && rg(kAsciiAccumulator) >= rg(kAsciiInterval);
+  c.frame_due = files && rg(kResultAccumulator) >= rg(kResultInterval);
   return c;
 }
 

@@ -39,8 +39,8 @@ struct JetStations {
   int32_t n = 0;
   double s0 = 0.0, lj = 0.0, tip = 0.0, vtip = 0.0, smax_all = 0.0, lv = 0.0;
   bool statistics = false;
-  std::vector<double> count, mass, smaxb, vmaxb, occupied, fmass, rmin, sr, sw, radius, weight,
-      va, vy, vz, pa, py, pz, erad, eax, m, pm, en, fy, fz;
+  std::vector<double> count, mass, smaxb, vmaxb, occupied, fmass, rmin, sr, sw, radius, weight, va,
+      vy, vz, pa, py, pz, erad, eax, m, pm, en, fy, fz;
   std::vector<int32_t> fragment, valid;
   JetStations();
   void clear(int32_t stations);

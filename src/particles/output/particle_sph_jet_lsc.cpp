@@ -151,16 +151,15 @@ void particle_sph_jet_lsc_step_() {
   const int32_t* ijet = db_view(slot::ip_pdomain_ijet).data();
   float* rjet = db_view(slot::ip_pdomain_rjet).data();
   if (ijet == nullptr || rjet == nullptr) return;
-  particle_sph_jet_lsc_1_(ijet, rjet, db_view(slot::ip_pdomain_coord).data(),
-                          db_view(slot::ip_pdomain_velo).data(),
-                          db_view(slot::ip_pdomain_leak).data(),
-                          db_view(slot::ip_pdomain_gjet).data(), ijet[jet::kNx - 1],
-                          ijet[jet::kNy - 1], rg(kTimeStep));
+  particle_sph_jet_lsc_1_(
+      ijet, rjet, db_view(slot::ip_pdomain_coord).data(), db_view(slot::ip_pdomain_velo).data(),
+      db_view(slot::ip_pdomain_leak).data(), db_view(slot::ip_pdomain_gjet).data(),
+      ijet[jet::kNx - 1], ijet[jet::kNy - 1], rg(kTimeStep));
   const double t = rg(kCurrentTime);
-  const bool due =
-      output_files_on() && rg(kAsciiAccumulator) + rg(kTimeStep) >= rg(kAsciiInterval);
+  const bool due = output_files_on() && rg(kAsciiAccumulator) >= rg(kAsciiInterval);
   if (due || t == rg(kStartTime))
-    unit_write_line(kUnitSheet, fortran_format("(2e13.3)", {t, double{rjet[jet::kCorrection - 1]}}));
+    unit_write_line(kUnitSheet,
+                    fortran_format("(2e13.3)", {t, double{rjet[jet::kCorrection - 1]}}));
 }
 
 }  // namespace pdomain
@@ -186,18 +185,17 @@ void init_particle_sph_jet_lsc_(int32_t& grid_count) {
   const auto ipart = db_view(slot::ip_pdomain_ipart);
   const int32_t entries =
       std::min<int32_t>(ig(kParticleSubdomainCount), static_cast<int32_t>(ipart.size() / 10));
-  const JetSubdomain s = id != 0 && ipart.size() > 0
-                             ? jet_find_subdomain(ipart.data(), entries, id)
-                             : JetSubdomain{};
+  const JetSubdomain s =
+      id != 0 && ipart.size() > 0 ? jet_find_subdomain(ipart.data(), entries, id) : JetSubdomain{};
   ijet[jet::kEntry - 1] = s.entry;
   ijet[jet::kFirst - 1] = s.first;
   ijet[jet::kLast - 1] = s.last;
-  const double volume =
-      s.entry == 0 ? 0.0
-                   : jet_particle_volume(db_view(slot::ip_pdomain_idata).data(),
-                                         db_view(slot::ip_pdomain_isph).data(),
-                                         db_view(slot::ip_pdomain_velo).data(),
-                                         db_view(slot::ip_mat_parm).data(), s.first);
+  const double volume = s.entry == 0
+                            ? 0.0
+                            : jet_particle_volume(db_view(slot::ip_pdomain_idata).data(),
+                                                  db_view(slot::ip_pdomain_isph).data(),
+                                                  db_view(slot::ip_pdomain_velo).data(),
+                                                  db_view(slot::ip_mat_parm).data(), s.first);
   rjet[jet::kSheetVolume - 1] = static_cast<float>(volume);
   double la = 0.0, lb = 0.0;
   double a[3], b[3];
@@ -229,8 +227,8 @@ void init_particle_sph_jet_lsc_(int32_t& grid_count) {
   write_blank_();
   label_c("TITLE", title);
   label_i("Sub-domain ID", id);
-  for (auto [label, word] : {std::pair{"x_1", jet::kX1}, std::pair{"x_2", jet::kX2},
-                             std::pair{"x_3", jet::kX3}}) {
+  for (auto [label, word] :
+       {std::pair{"x_1", jet::kX1}, std::pair{"x_2", jet::kX2}, std::pair{"x_3", jet::kX3}}) {
     const std::array<double, 3> x = {rjet[word - 1], rjet[word], rjet[word + 1]};
     write_rlist_(info_label(std::string("  ") + label), x, kInfoLabelWidth, 3);
   }
