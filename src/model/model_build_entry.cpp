@@ -145,6 +145,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // commands.
     kKeywordParticleDomain, kKeywordParticle, kKeywordParticleDetonation,
     kKeywordParticlePrescribeState, kKeywordParticleDomainCleanup,
+    // Axial and planar jets of particle SPH sub-domains.
+    kKeywordParticleSphJet, kKeywordParticleSphJetLsc,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:

@@ -1,6 +1,7 @@
 // Column records and title boxes of the result files of the discrete
 // particle domain: "particle_domain.out", "particle_sub_domain.out" and
-// "particle_contact.out". A column of a particle kind is marked "#." when the domain
+// "particle_contact.out", and of the SPH jets, "particle_sph_jet.out" and
+// "particle_sph_jet_lsc.out". A column of a particle kind is marked "#." when the domain
 // holds no particle of that kind.
 #include <span>
 #include <string_view>
@@ -109,6 +110,34 @@ constexpr std::string_view kParticleContactBox[] = {
     "#            |         |     ix     |     iy     |     iz     |     ix     |     iy     |     iz     |     ix     |     iy     |     iz     |     ix     |     iy     |     iz     |     ix     |     iy     |     iz     |            |     fx     |     fy     |     fz     |     fx     |     fy     |     fz     |",
     "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|",
 };
+
+// "particle_sph_jet.out"
+constexpr ColumnRecord kParticleSphJetColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Impulse", 26, Form::kAlways},
+    {"#! Tip displacement", 2, Form::kAlways},
+    {"#! Tip velocity", 7, Form::kAlways},
+    {"#! Accumulated jet length", 35, Form::kAlways},
+    {"#! Number of fragments", 0, Form::kAlways},
+};
+constexpr std::string_view kParticleSphJetBox[] = {
+    "#",
+    "#------------|------------|------------|------------|------------|---------|",
+    "#    time    |  impulse   |    dtip    |    vtip    |    ljet    |  Nfrag  |",
+    "#------------|------------|------------|------------|------------|---------|",
+};
+
+// "particle_sph_jet_lsc.out"
+constexpr ColumnRecord kParticleSphJetLscColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Impulse", 26, Form::kAlways},
+};
+constexpr std::string_view kParticleSphJetLscBox[] = {
+    "#",
+    "#------------|------------|",
+    "#    time    |  impulse   |",
+    "#------------|------------|",
+};
 // clang-format on
 
 }  // namespace
@@ -118,6 +147,8 @@ std::span<const FileHeader> particle_file_headers() {
       {"particle_domain.out", 129, kParticleDomainColumns, kParticleDomainBox},
       {"particle_sub_domain.out", 130, kParticleSubDomainColumns, kParticleSubDomainBox},
       {"particle_contact.out", 131, kParticleContactColumns, kParticleContactBox},
+      {"particle_sph_jet.out", 150, kParticleSphJetColumns, kParticleSphJetBox},
+      {"particle_sph_jet_lsc.out", 157, kParticleSphJetLscColumns, kParticleSphJetLscBox},
   };
   return kHeaders;
 }
