@@ -810,9 +810,10 @@ void Particles::calculateVelocity() {
                                        dSphEnergyA_,  dSphEnergyB_,  dEint_,
                                        dEintNew_,     dGasKinetic_,  dContKinetic_,
                                        dXi_};
+  const particles::SphArrays sph{dPressure0_, dDensity_, dPressure_, dHistory_, dAccumA_, dAccumB_};
   const int32_t airHe = numAir_ > 0 && numHe_ > 0 ? 1 : 0;
   kernelParticleApplyVelocity(dCoordA_, dVelocity_, dtA_, dtB_, airHe, width_, n, vel, gas, soil,
-                              energy, params_, streams_[0]);
+                              sph, energy, dStress_, params_, streams_[0]);
   wait_device();
   timer.stopTimer(TimerType::compute);
 }
