@@ -628,6 +628,7 @@ constexpr int kSetupTimer = 1, kCollisionTimer = 3, kVelocityTimer = 5;
 // Statistics record slots (44 floats per kind).
 constexpr int kCollidedSlot = 0, kSpeedSlot = 2, kFlowSlot = 3, kKineticSlot = 4;
 constexpr int kElasticSlot = 5, kFrictionSlot = 6, kDampingSlot = 7, kMomentumSlot = 40;
+constexpr int kSphEnergySlot = 8, kSphPartSlot = 9;  // SPH record: first kind, then per sub part
 
 void wait_device() {
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
@@ -658,6 +659,9 @@ int Particles::executeCollision(ParticlesPPCollisionParam p) {
   dt_ = 0.5f * (dtA_ + dtB_);
   setDeviceMemory(p);
   calculateSort(p);
+  // With a stop pending (a failed launch or copy) the later stages would read
+  // keys and indices the failed stage did not write.
+  if (getPendingTermination()) return 0;
   calculateCollision(p);
   calculateStress();
   calculateVelocity();
@@ -742,6 +746,12 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   kernelRadixSortCubPairUint(keyBuffer_, indexBuffer_, cub_, static_cast<int>(n), streams_[0]);
   __copyArrayHtoDAsync(n, sizeof(float4), p.velo, dVelocity_, streams_[1], kTag, __LINE__);
   wait_device();
+  // A failed hash leaves keys that index past the cell arrays: with the stop
+  // pending the cell ranges stay cleared (no neighbours, no flow).
+  if (getPendingTermination()) {
+    setup.stopTimer(TimerType::compute);
+    return;
+  }
   kernelParticleReorderDataAndFindCellStart(dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
                                             keyBuffer_.Current(), indexBuffer_.Current(), dCoordA_,
                                             dVelocity_, n, cellEntries, streams_[0]);
@@ -888,6 +898,16 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
       sum(dSoilFriction_, c, rec[k] + kFrictionSlot);
       sum(dContDamping_ + cont, c, rec[k] + kDampingSlot);
     }
+    if (k == 3) {
+      const uint64_t cont = a - start_.soil;
+      sum(dContElastic_ + cont, c, rec[k] + kElasticSlot);
+      sum(dContKinetic_ + cont, c, rec[k] + kKineticSlot);
+      sum(dSphEnergyA_, c, rec[k] + kSphEnergySlot);
+      for (size_t s = 0; s < sphSubParts(); ++s)
+        sum(dSphEnergyB_ + sphMaterials_[s].start, static_cast<uint64_t>(sphMaterials_[s].count),
+            rec[k] + kSphPartSlot + s);
+      sum(dContDamping_ + cont, c, rec[k] + kDampingSlot);
+    }
   }
   __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   __gpuErrorCheck(cudaStreamSynchronize(s1), kTag, __LINE__);
@@ -912,6 +932,18 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
     add(w[5], rec[2][kDampingSlot]);
     put(w[6], rec[2][kElasticSlot]);
     put(w[7], rec[2][kKineticSlot]);
+  }
+  if (numSph_ > 0) {
+    double second = 0.0;
+    for (size_t s = 0; s < sphSubParts(); ++s) {
+      second += rec[3][kSphPartSlot + s];
+      if (p.rsph != nullptr) p.rsph[s] = rec[3][kSphPartSlot + s];
+    }
+    put(w[8], second);
+    add(w[9], rec[3][kDampingSlot]);
+    put(w[10], rec[3][kSphEnergySlot]);
+    put(w[11], rec[3][kElasticSlot]);
+    put(w[12], rec[3][kKineticSlot]);
   }
   for (int k = 0; k < 4; ++k) {
     if (counts[k] == 0) continue;
