@@ -2,9 +2,11 @@
 // gas-pair collision, coordinate and momentum kernels with their launchers.
 // The per-thread work is in inc/gpu/particle_kernel_bodies.h and
 // inc/gpu/particle_motion_bodies.h; the wrappers pass the constant block in.
+#include <utility>
+
 #include "device/device.h"
-#include "gpu/kernel_particles.h"
 #include "gpu/gpu_api.h"
+#include "gpu/kernel_particles.h"
 #include "gpu/launcher.h"
 #include "gpu/particle_kernel_bodies.h"
 #include "gpu/particle_motion_bodies.h"
@@ -54,25 +56,47 @@ __global__ void kernel_vel_gas(VelArrays vel, GasArrays gas, EnergyArrays energy
 }
 
 template <int Mask, int Uniform>
-__global__ void kernel_vel_mix(VelArrays vel, GasArrays gas, SoilArrays soil, EnergyArrays energy,
-                               const float4* coordinates, const float4* velocities, float dtA,
-                               float dtB, int32_t airHe, int32_t width, uint64_t n) {
+__global__ void kernel_vel_mix(VelArrays vel, GasArrays gas, SoilArrays soil, SphArrays sph,
+                               EnergyArrays energy, const float4* coordinates,
+                               const float4* velocities, const float* stress, float dtA, float dtB,
+                               int32_t airHe, int32_t width, uint64_t n) {
   KESTROM_THREAD_INDEX(i, n)
-  vel_mix_body<Mask, Uniform>(dp_params, i, n, width, vel, gas, soil, energy, coordinates,
-                              velocities, dtA, dtB, airHe);
+  vel_mix_body<Mask, Uniform>(dp_params, i, n, width, vel, gas, soil, sph, energy, coordinates,
+                              velocities, stress, dtA, dtB, airHe);
 }
 
+// Arguments of one velocity-kernel launch.
+struct VelMixLaunch {
+  VelArrays vel;
+  GasArrays gas;
+  SoilArrays soil;
+  SphArrays sph;
+  EnergyArrays energy;
+  const float4* coordinates;
+  const float4* velocities;
+  const float* stress;
+  float dtA, dtB;
+  int32_t airHe, width;
+  uint64_t n;
+};
+
 template <int Mask, int Uniform>
-void launch_vel_mix(const VelArrays& vel, const GasArrays& gas, const SoilArrays& soil,
-                    const EnergyArrays& energy, const float4* coordinates,
-                    const float4* velocities, float dtA, float dtB, int32_t airHe, int32_t width,
-                    uint64_t n, cudaStream_t stream, int line) {
-  for (auto* kernel : {&kernel_vel_mix<1, 0>, &kernel_vel_mix<1, 1>, &kernel_vel_mix<2, 0>,
-                       &kernel_vel_mix<2, 1>, &kernel_vel_mix<3, 0>, &kernel_vel_mix<3, 1>})
-    __gpuErrorCheck(cudaFuncSetCacheConfig(kernel, cudaFuncCachePreferShared), kTag, line);
-  launch::run<kernel_vel_mix<Mask, Uniform>>({"kernel_vel_mix", kTag, line}, n, kVelocityBlock,
-                                             stream, vel, gas, soil, energy, coordinates,
-                                             velocities, dtA, dtB, airHe, width, n);
+void launch_vel_mix(const VelMixLaunch& a, cudaStream_t stream, int line) {
+  launch::run<kernel_vel_mix<Mask, Uniform>>(
+      {"kernel_vel_mix", kTag, line}, a.n, kVelocityBlock, stream, a.vel, a.gas, a.soil, a.sph,
+      a.energy, a.coordinates, a.velocities, a.stress, a.dtA, a.dtB, a.airHe, a.width, a.n);
+}
+
+// The sixteen variants (kind mask 0 ... 7, soil constants per particle or
+// uniform): the shared-memory preference for all of them, then the launch
+// of variant 2 * mask + uniform.
+template <int... V>
+void dispatch_vel_mix(int variant, const VelMixLaunch& a, cudaStream_t stream, int line,
+                      std::integer_sequence<int, V...>) {
+  (__gpuErrorCheck(cudaFuncSetCacheConfig(&kernel_vel_mix<V / 2, V % 2>, cudaFuncCachePreferShared),
+                   kTag, line),
+   ...);
+  ((variant == V ? (launch_vel_mix<V / 2, V % 2>(a, stream, line), 0) : 0), ...);
 }
 
 __global__ void kernel_update_coord(uint32_t* state, float4* positions, float4* velocities,
@@ -196,43 +220,15 @@ void kernelParticleEnergyMomentum(const uint32_t* state, const float4* velocitie
 
 void kernelParticleApplyVelocity(const float4* coordinates, const float4* velocities, float dtA,
                                  float dtB, int32_t airHe, int32_t width, uint64_t n,
-                                 const VelArrays& vel, const GasArrays& gas,
-                                 const SoilArrays& soil, const EnergyArrays& energy,
-                                 const ParticlesParams& params, cudaStream_t stream) {
+                                 const VelArrays& vel, const GasArrays& gas, const SoilArrays& soil,
+                                 const SphArrays& sph, const EnergyArrays& energy,
+                                 const float* stress, const ParticlesParams& params,
+                                 cudaStream_t stream) {
   const int mask = velocity_mask(params);
-  const bool uniform = params.uniformSoil == 1;
-  switch (mask * 2 + (uniform ? 1 : 0)) {
-    case 0:
-    case 1:
-      return;
-    case 2:
-      launch_vel_mix<1, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
-                           n, stream, __LINE__);
-      break;
-    case 3:
-      launch_vel_mix<1, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
-                           n, stream, __LINE__);
-      break;
-    case 4:
-      launch_vel_mix<2, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
-                           n, stream, __LINE__);
-      break;
-    case 5:
-      launch_vel_mix<2, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
-                           n, stream, __LINE__);
-      break;
-    case 6:
-      launch_vel_mix<3, 0>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
-                           n, stream, __LINE__);
-      break;
-    case 7:
-      launch_vel_mix<3, 1>(vel, gas, soil, energy, coordinates, velocities, dtA, dtB, airHe, width,
-                           n, stream, __LINE__);
-      break;
-    default:
-      reportPendingError(" SPH particles are not available in the GPU particle step.");
-      return;
-  }
+  const int variant = 2 * mask + (params.uniformSoil == 1 ? 1 : 0);
+  const VelMixLaunch a{vel, gas, soil,  sph,   energy, coordinates, velocities, stress,
+                       dtA, dtB, airHe, width, n};
+  dispatch_vel_mix(variant, a, stream, __LINE__, std::make_integer_sequence<int, 16>{});
   if ((mask & kMaskGas) != 0)
     kernelParticleVelocityGas(vel, gas, energy, coordinates, velocities, dtA, airHe, n, stream);
 }

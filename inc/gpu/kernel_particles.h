@@ -125,18 +125,19 @@ struct VelArrays;
 struct GasArrays;
 struct EnergyArrays;
 struct SoilArrays;
+struct SphArrays;
 }  // namespace particles
 
 // The velocity step: the velocity kernel of the domain's kind mask (gas 1,
-// soil 2, SPH 4) and soil flag (external force, the impulse of a mutual
-// partner of another kind, soil contact, energies), then the gas-pair
-// collision when gas particles exist. Domains with SPH particles are
-// refused through the GPU error route (their force terms do not run here).
+// soil 2, SPH 4) and soil flag, one of sixteen variants (external force,
+// the impulse of a mutual partner of another kind, soil contact, SPH pair
+// forces, energies), then the gas-pair collision when gas particles exist.
+// `stress` (6 rows of N_SPH) may be null when no SPH sub part needs it.
 void kernelParticleApplyVelocity(const float4* coordinates, const float4* velocities, float dtA,
                                  float dtB, int32_t airHe, int32_t width, uint64_t n,
                                  const particles::VelArrays& vel, const particles::GasArrays& gas,
-                                 const particles::SoilArrays& soil,
-                                 const particles::EnergyArrays& energy,
+                                 const particles::SoilArrays& soil, const particles::SphArrays& sph,
+                                 const particles::EnergyArrays& energy, const float* stress,
                                  const ParticlesParams& params, cudaStream_t stream);
 
 // The two-body collision of every mutual pair of gas partners (neither

@@ -218,18 +218,129 @@ KESTROM_HD inline void soil_contact(const ParticlesParams& P, uint64_t i, uint64
   }
 }
 
+// SPH arrays of the velocity kernel, indexed from the first SPH particle:
+// reference pressure, density, pressure, history (17 rows of N_SPH, value k
+// of particle s at (k - 1) N_SPH + s), the force accumulator read here and
+// the output whose fourth component receives the neighbour-weight sum.
+struct SphArrays {
+  const float* pressure0;
+  const float* density;
+  const float* pressure;
+  float* history;
+  const float4* accumulator;
+  float4* output;
+};
+
+// History value k (1-based) of SPH particle s.
+KESTROM_HD inline float& sph_history(const SphArrays& H, uint64_t ns, uint64_t s, int k) {
+  return H.history[static_cast<uint64_t>(k - 1) * ns + s];
+}
+
+// Slope of the cubic spline of support h at distance r (never positive).
+KESTROM_HD inline float spline_slope(float r, float h) {
+  const float q = r / h;
+  const float c = 48.0f / (3.14159265358979f * h * h * h * h);
+  return q < 0.5f ? c * (3.0f * q * q - 2.0f * q) : -c * (1.0f - q) * (1.0f - q);
+}
+
+// Elastic energy V0 sigma_vm^2 / (6 G) of SPH particle s from its six stress
+// values (xx, yy, zz, xy, yz, zx, rows of N_SPH); 0 without a stress array.
+KESTROM_HD inline float sph_elastic_energy(const float* stress, uint64_t ns, uint64_t s,
+                                           float volume, float shear) {
+  if (stress == nullptr || !(shear > 0.0f)) return 0.0f;
+  float t[6];
+  for (int k = 0; k < 6; ++k) t[k] = stress[static_cast<uint64_t>(k) * ns + s];
+  const float vm2 = 1.5f * (t[0] * t[0] + t[1] * t[1] + t[2] * t[2]) +
+                    3.0f * (t[3] * t[3] + t[4] * t[4] + t[5] * t[5]);
+  return volume * vm2 / (6.0f * shear);
+}
+
+// The SPH pair forces on SPH particle i from its listed SPH neighbours: the
+// viscous, pressure and stress terms summed into `pair` (the force on i is
+// minus that sum), the damping energy, the pressure smoothing into history
+// value 12 of i and the neighbour-weight sum (starting at 1).
+KESTROM_HD inline void sph_forces(const ParticlesParams& P, uint64_t i, uint64_t n, int32_t width,
+                                  const int32_t* list, const float4* coordinates,
+                                  const float4* velocities, const SphArrays& H, const float* stress,
+                                  float dtB, float* pair, float& damping, float& weight) {
+  const uint64_t ns = P.numSph, si = i - P.start.sph;
+  const ParticlesSphPart& a = P.sph[sph_part_of(P, i)];
+  const float4 xi = coordinates[i], vi = velocities[i];
+  const float pi = H.pressure[si], rhoI = a.tableDensity;
+  const bool elasticI = a.shear > 0.0f;
+  const float openI = elasticI ? sph_history(H, ns, si, 3) : 0.0f;
+  const float sepI = sph_history(H, ns, si, 14), gapI = sph_history(H, ns, si, 17);
+  float smooth = 0.0f;
+  weight = 1.0f;
+  for (int32_t k = 0; k < width; ++k) {
+    const int32_t jp = list[static_cast<uint64_t>(k) * n + i];
+    if (jp < 0) break;
+    const uint64_t j = static_cast<uint64_t>(jp);
+    if (kind_of(P, j) != 4) continue;
+    const uint64_t sj = j - P.start.sph;
+    const ParticlesSphPart& b = P.sph[sph_part_of(P, j)];
+    const float4 xj = coordinates[j], vj = velocities[j];
+    const float d[3] = {xj.x - xi.x, xj.y - xi.y, xj.z - xi.z};
+    const float r = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(r > 0.0f)) continue;
+    const float inv = 1.0f / fmaxf(r, 1e-20f);
+    const float nh[3] = {d[0] * inv, d[1] * inv, d[2] * inv};
+    const float h = fminf(a.h, b.h);
+    const float slope = spline_slope(r, h);
+    const float A = vi.w * vj.w * slope;
+    float vn = (vj.x - vi.x) * nh[0] + (vj.y - vi.y) * nh[1] + (vj.z - vi.z) * nh[2];
+    const bool elasticJ = b.shear > 0.0f;
+    const float openJ = elasticJ ? sph_history(H, ns, sj, 3) : 0.0f;
+    if (openI == 1.0f || openJ == 1.0f) vn = fminf(0.0f, vn);
+    const float rhoJ = b.tableDensity, pj = H.pressure[sj];
+    float V = 0.05f * fminf(a.speed, b.speed) * vn / (rhoI + rhoJ) * A;
+    float Pt = -A * (pi / (rhoI * rhoI) + pj / (rhoJ * rhoJ));
+    const bool separated =
+        a.material != b.material && (sepI == 1.0f || sph_history(H, ns, sj, 14) == 1.0f);
+    if (separated) {
+      const float gap = fmaxf(gapI, sph_history(H, ns, sj, 17));
+      Pt = 0.2f * fmaxf(0.0f, 0.75f * h - r - gap) * fminf(vi.w, vj.w) / (dtB * dtB);
+      V = fmaxf(0.0f, V);
+    }
+    float S[3] = {0.0f, 0.0f, 0.0f};
+    const bool fluid = a.fluid > 0.0f || b.fluid > 0.0f;
+    if (stress != nullptr && (fluid || ((elasticI || elasticJ) && !separated))) {
+      float s[6];
+      for (int c = 0; c < 6; ++c)
+        s[c] = 0.5f * (stress[static_cast<uint64_t>(c) * ns + si] +
+                       stress[static_cast<uint64_t>(c) * ns + sj]);
+      const float g[3] = {nh[0] * slope, nh[1] * slope, nh[2] * slope};
+      const float rho = fmaxf(rhoI, rhoJ);
+      const float scale = 2.0f * vi.w * vj.w / (rho * rho);
+      S[0] = scale * (s[0] * g[0] + s[3] * g[1] + s[5] * g[2]);
+      S[1] = scale * (s[3] * g[0] + s[1] * g[1] + s[4] * g[2]);
+      S[2] = scale * (s[5] * g[0] + s[4] * g[1] + s[2] * g[2]);
+    }
+    for (int c = 0; c < 3; ++c) pair[c] += nh[c] * (V + Pt) + S[c];
+    damping -= 0.5f * dtB * V * vn;
+    if (r < h) {
+      const float share = (h - r) / h;
+      const float diff = fabsf(pi - pj), scale = fmaxf(diff, fabsf(pi + pj));
+      const float phi = scale > 0.0f ? 0.01f * fmaxf(0.0f, diff / scale - 0.1f) : 0.0f;
+      smooth += (pj - pi) * share * phi;
+      weight += share;
+    }
+  }
+  sph_history(H, ns, si, 12) += smooth;
+}
+
 // Velocity of particle i from its external force, the impulse of a mutual
 // partner of another kind (domains of at least two of gas, soil and SPH;
-// gas pairs are left to vel_gas_body), and the soil contact; then its
-// energies. Afterburning is applied only together with a collision, the
-// reactant and oxygen kept at 0 or above. Masks with SPH particles are not
-// run here.
+// gas pairs are left to vel_gas_body), the soil contact and the SPH forces;
+// then its energies. Afterburning is applied only together with a
+// collision, the reactant and oxygen kept at 0 or above. Mask: gas 1, soil
+// 2, SPH 4; Uniform 1 takes the soil constants from the parameter block.
 template <int Mask, int Uniform>
-KESTROM_HD inline void vel_mix_body(const ParticlesParams& P, uint64_t i, uint64_t n,
-                                    int32_t width, const VelArrays& V, const GasArrays& G,
-                                    const SoilArrays& S, const EnergyArrays& E,
+KESTROM_HD inline void vel_mix_body(const ParticlesParams& P, uint64_t i, uint64_t n, int32_t width,
+                                    const VelArrays& V, const GasArrays& G, const SoilArrays& S,
+                                    const SphArrays& H, const EnergyArrays& E,
                                     const float4* coordinates, const float4* velocities,
-                                    float dtA, float dtB, int32_t airHe) {
+                                    const float* stress, float dtA, float dtB, int32_t airHe) {
   if (V.state[i] != 0u) {
     E.eintNew[i] = E.eint[i];
     return;
@@ -304,12 +415,31 @@ KESTROM_HD inline void vel_mix_body(const ParticlesParams& P, uint64_t i, uint64
     }
   }
   float elastic = 0.0f, damping = 0.0f, friction = 0.0f;
+  float sphA = 0.0f, sphB = 0.0f;
   if constexpr ((Mask & kMaskSoil) != 0) {
     if (kind == 3) {
       float pair[3] = {0.0f, 0.0f, 0.0f};
       soil_contact<Uniform>(P, i, n, width, V.list, coordinates, velocities, S, dtB, pair,
                             elastic, damping, friction);
       for (int a = 0; a < 3; ++a) F[a] += pair[a];
+    }
+  }
+  if constexpr ((Mask & kMaskSph) != 0) {
+    if (kind == 4) {
+      const uint64_t si = i - P.start.sph;
+      const ParticlesSphPart& part = P.sph[sph_part_of(P, i)];
+      const float volume = v4.w / part.density;
+      elastic = sph_elastic_energy(stress, P.numSph, si, volume, part.shear);
+      sphA = volume * sph_history(H, P.numSph, si, 11);
+      sphB = volume * sph_history(H, P.numSph, si, 15);
+      float pair[3] = {0.0f, 0.0f, 0.0f}, weight = 1.0f;
+      sph_forces(P, i, n, width, V.list, coordinates, velocities, H, stress, dtB, pair, damping,
+                 weight);
+      const float4 acc = H.accumulator[si];
+      F[0] -= pair[0] + acc.x;
+      F[1] -= pair[1] + acc.y;
+      F[2] -= pair[2] + acc.z;
+      H.output[si] = float4{0.0f, 0.0f, 0.0f, weight};
     }
   }
   const float m = V.mass[i];
@@ -337,6 +467,10 @@ KESTROM_HD inline void vel_mix_body(const ParticlesParams& P, uint64_t i, uint64
   E.contElastic[c] = elastic;
   E.contDamping[c] = damping;
   if (kind == 3) E.soilFriction[c] = friction;
+  if (kind == 4) {
+    E.sphEnergyA[i - P.start.sph] = sphA;
+    E.sphEnergyB[i - P.start.sph] = sphB;
+  }
   E.eintNew[i] = E.eint[i];
 }
 

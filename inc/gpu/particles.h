@@ -10,6 +10,7 @@
 // tag "src/particles"; releaseMemory frees it and may be called twice.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -143,6 +144,10 @@ class Particles {
     void* destination;
   };
   bool structureArrays() const { return structure_ != 0 && numPolygons_ > 0; }
+  // SPH sub parts with a statistics slot (at most 30).
+  size_t sphSubParts() const {
+    return std::min<size_t>(sphMaterials_.size(), particles::kMaxSubParts);
+  }
   template <class T>
   void allocate(T*& pointer, uint64_t count, int line);
   template <class T>

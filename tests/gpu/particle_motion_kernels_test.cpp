@@ -5,6 +5,7 @@
 // the threshold, speed limits, reflecting and open faces, and momenta.
 #if !defined(KESTROM_DEVICE_CUDA)
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -292,14 +293,44 @@ struct VelocityStep {
   std::vector<uint32_t> reflected, state, collided;
   std::vector<int32_t> partner, list;
   std::vector<float> mass, eint, eintNew, xi, gasKinetic, contKinetic, elastic, damping, friction;
+  std::vector<float> reactant, oxygen, relrate, threshold;
   std::vector<float> soil;  // four rows of the soil particles (non-uniform soil)
-  int32_t width = 4;
+  // SPH particles: pressure, 17 history rows, force accumulator, output,
+  // stress (6 rows; empty for none) and the two SPH energies.
+  std::vector<float> pressure, history, stress, sphA, sphB;
+  std::vector<float4> accumulator, output;
+  int32_t width = 4, airHe = 0;
 
-  explicit VelocityStep(uint64_t n)
-      : x(n), v(n), force(n, float4{0, 0, 0, 0}), flow(n, float4{0, 0, 0, 0}), reflected(n, 0u),
-        state(n, 0u), collided(n, 0u), partner(n, -1), list(4 * n, -1), mass(n, 1), eint(n, 0),
-        eintNew(n, -7), xi(n, 0), gasKinetic(n, 0), contKinetic(n, 0), elastic(n, 0),
-        damping(n, 0), friction(n, 0) {}
+  explicit VelocityStep(uint64_t n, uint64_t nsph = 0, int32_t slots = 4)
+      : x(n),
+        v(n),
+        force(n, float4{0, 0, 0, 0}),
+        flow(n, float4{0, 0, 0, 0}),
+        reflected(n, 0u),
+        state(n, 0u),
+        collided(n, 0u),
+        partner(n, -1),
+        list(slots * n, -1),
+        mass(n, 1),
+        eint(n, 0),
+        eintNew(n, -7),
+        xi(n, 0),
+        gasKinetic(n, 0),
+        contKinetic(n, 0),
+        elastic(n, 0),
+        damping(n, 0),
+        friction(n, 0),
+        reactant(n, 0),
+        oxygen(n, 0),
+        relrate(n, 0),
+        threshold(n, 0),
+        pressure(nsph + 1, 0),
+        history(17 * nsph + 1, 0),
+        sphA(nsph + 1, 0),
+        sphB(nsph + 1, 0),
+        accumulator(nsph + 1, float4{0, 0, 0, 0}),
+        output(nsph + 1, float4{-1, -1, -1, -1}),
+        width(slots) {}
 
   void run(const ParticlesParams& p, float dtA, float dtB) {
     const uint64_t n = x.size();
@@ -308,21 +339,26 @@ struct VelocityStep {
     DeviceArray<int32_t> dPartner(partner), dList(list);
     DeviceArray<float> dMass(mass), dE(eint), dEN(eintNew), dXi(xi), dGK(gasKinetic);
     DeviceArray<float> dCK(contKinetic), dEl(elastic), dDa(damping), dFr(friction);
-    DeviceArray<float> zero(std::vector<float>(n, 0.0f));
+    DeviceArray<float> dReac(reactant), dOx(oxygen), dRel(relrate), dThr(threshold);
+    DeviceArray<float> dPres(pressure), dHist(history), dSA(sphA), dSB(sphB);
+    DeviceArray<float4> dAcc(accumulator), dOut(output);
+    DeviceArray<float> dStress(stress.empty() ? std::vector<float>(1, 0.0f) : stress);
     std::vector<float> rows = soil.empty() ? std::vector<float>(4 * n, 0.0f) : soil;
     DeviceArray<float> dSoil(rows);
     const uint64_t ns = soil.size() / 4;
     const particles::VelArrays V{dRef.get(),  dState.get(), dCol.get(), dList.get(), dPartner.get(),
                                  dMass.get(), dWP.get(),    dWV.get(),  dF.get(),    dU.get()};
-    const particles::GasArrays G{zero.get(), zero.get(), zero.get(), zero.get()};
+    const particles::GasArrays G{dReac.get(), dOx.get(), dRel.get(), dThr.get()};
     const particles::SoilArrays S{dSoil.get(), dSoil.get() + 3 * ns, dSoil.get() + ns,
                                   dSoil.get() + 2 * ns};
-    const particles::EnergyArrays E{dEl.get(),  dDa.get(), dFr.get(), nullptr,  nullptr,
-                                    dE.get(),   dEN.get(), dGK.get(), dCK.get(), dXi.get()};
+    const particles::SphArrays H{dPres.get(), dPres.get(), dPres.get(),
+                                 dHist.get(), dAcc.get(),  dOut.get()};
+    const particles::EnergyArrays E{dEl.get(), dDa.get(), dFr.get(), dSA.get(), dSB.get(),
+                                    dE.get(),  dEN.get(), dGK.get(), dCK.get(), dXi.get()};
     DeviceArray<uint32_t> keys(1), idx(1);
     kernelParticleHash(keys.get(), idx.get(), dx.get(), dState.get(), 0, nullptr, p);
-    kernelParticleApplyVelocity(dx.get(), dv.get(), dtA, dtB, 0, width, n, V, G, S, E, p,
-                                nullptr);
+    kernelParticleApplyVelocity(dx.get(), dv.get(), dtA, dtB, airHe, width, n, V, G, S, H, E,
+                                stress.empty() ? nullptr : dStress.get(), p, nullptr);
     EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
     workPos = dWP.read();
     workVel = dWV.read();
@@ -334,6 +370,12 @@ struct VelocityStep {
     elastic = dEl.read();
     damping = dDa.read();
     friction = dFr.read();
+    reactant = dReac.read();
+    oxygen = dOx.read();
+    history = dHist.read();
+    output = dOut.read();
+    sphA = dSA.read();
+    sphB = dSB.read();
   }
 };
 
@@ -406,17 +448,229 @@ TEST_F(ParticleMotion, GasMeetsSoilWithTheImpulseOfThePair) {
   EXPECT_EQ(s.reflected, (std::vector<uint32_t>{1u, 1u}));
 }
 
-TEST_F(ParticleMotion, SphDomainsAreRefused) {
-  ParticlesParams p = gas_params(0, 0);
-  p.numSph = 1;
-  VelocityStep s(1);
-  s.x = {float4{0.5f, 0.5f, 0.5f, 0.1f}};
-  s.v = {float4{0, 0, 0, 1}};
-  testing::internal::CaptureStdout();
-  s.run(p, 1e-3f, 1e-3f);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("SPH"), std::string::npos);
-  EXPECT_TRUE(getPendingTermination());
-  setPendingTermination(false);
+// A domain of `gas` air particles, `soil` soil particles and `sph` SPH
+// particles in one SPH sub part of smoothing length h, table density 1,
+// speed value c and shear modulus G.
+ParticlesParams mixed_params(uint64_t air, uint64_t he, uint64_t soil, uint64_t sph, float h,
+                             float c = 0.0f, float shear = 0.0f, float fluid = 0.0f) {
+  ParticlesParams p = gas_params(air, he);
+  p.numSoil = soil;
+  p.numSph = sph;
+  p.start.sph = air + he + soil;
+  p.uniformSoil = 1;
+  p.soilStiffness = 1e6f;
+  p.numSphParts = sph > 0 ? 1 : 0;
+  p.sph[0].h = h;
+  p.sph[0].density = 1.0f;
+  p.sph[0].tableDensity = 1.0f;
+  p.sph[0].speed = c;
+  p.sph[0].shear = shear;
+  p.sph[0].fluid = fluid;
+  return p;
+}
+
+// Two SPH particles of one sub part, i at the origin side, j at +r along
+// the direction d.
+VelocityStep sph_pair(float r, const float d[3], float mi, float mj) {
+  VelocityStep s(2, 2);
+  s.x = {float4{0.5f, 0.5f, 0.5f, 0.01f},
+         float4{0.5f + r * d[0], 0.5f + r * d[1], 0.5f + r * d[2], 0.01f}};
+  s.v = {float4{0, 0, 0, mi}, float4{0, 0, 0, mj}};
+  s.mass = {mi, mj};
+  s.list = {1, 0, -1, -1, -1, -1, -1, -1};
+  return s;
+}
+
+TEST_F(ParticleMotion, SphPairPressureForceOfTheCubicSpline) {
+  // h = 1, r = 0.75: dW/dr = -(48 / pi) 0.25^2; equal pressures p and
+  // density 1: P = -A 2 p, the force on i pushes it away from j with
+  // 2 p m_i m_j |dW/dr|; the neighbour weight is 1 + 0.25.
+  const float d[3] = {1.0f, 0.0f, 0.0f};
+  VelocityStep s = sph_pair(0.75f, d, 2.0f, 3.0f);
+  s.pressure = {5.0f, 5.0f, 0.0f};
+  const float dt = 1e-3f;
+  s.run(mixed_params(0, 0, 0, 2, 1.0f), dt, dt);
+  const double slope = 48.0 / M_PI * 0.0625;
+  const double force = 2.0 * 5.0 * 2.0 * 3.0 * slope;
+  EXPECT_NEAR(s.workVel[0].x, -force * dt / 2.0, 1e-5 * force * dt / 2.0);
+  EXPECT_NEAR(s.workVel[1].x, force * dt / 3.0, 1e-5 * force * dt / 3.0);
+  EXPECT_EQ(s.workVel[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(s.output[0].w, 1.25f);
+  EXPECT_EQ(s.output[0].x, 0.0f);
+  // Equal pressures are not smoothed; no viscosity at rest.
+  EXPECT_EQ(s.history[11 * 2 + 0], 0.0f);
+  EXPECT_EQ(s.damping[0], 0.0f);
+  EXPECT_EQ(s.eintNew[0], 0.0f);
+}
+
+TEST_F(ParticleMotion, SphPairForcesAreEqualAndOpposite) {
+  // Pressure, viscosity (approaching pair) and stress (elastic and fluid
+  // sub parts) at distances inside and outside h / 2, along a skew line:
+  // the two forces cancel to float rounding, so the momentum is kept.
+  struct Case {
+    const char* what;
+    float r, shear, fluid;
+  } cases[] = {
+      {"pressure and viscosity, q > 1/2", 0.8f, 0.0f, 0.0f},
+      {"pressure and viscosity, q < 1/2", 0.3f, 0.0f, 0.0f},
+      {"elastic stress", 0.6f, 1e3f, 0.0f},
+      {"fluid stress", 0.45f, 0.0f, 1.0f},
+  };
+  const float len = std::sqrt(1.0f + 4.0f + 9.0f);
+  const float d[3] = {1.0f / len, -2.0f / len, 3.0f / len};
+  for (const Case& c : cases) {
+    VelocityStep s = sph_pair(c.r * 0.2f, d, 1.5f, 0.5f);
+    s.v[0] = float4{0.3f, -0.4f, 0.9f, 1.5f};
+    s.v[1] = float4{-0.6f, 0.8f, -1.2f, 0.5f};
+    s.pressure = {7.0f, 2.0f, 0.0f};
+    s.stress = {1.0f, -2.0f, 3.0f, 0.5f, -0.25f, 0.75f, 2.0f, 1.0f, -1.0f, 0.1f, 0.2f, 0.3f};
+    const float dt = 1e-3f;
+    s.run(mixed_params(0, 0, 0, 2, 0.2f, 40.0f, c.shear, c.fluid), dt, dt);
+    double p[3], f[3];
+    const float4 v0[2] = {float4{0.3f, -0.4f, 0.9f, 1.5f}, float4{-0.6f, 0.8f, -1.2f, 0.5f}};
+    for (int a = 0; a < 3; ++a) {
+      const double dv0 = (&s.workVel[0].x)[a] - (&v0[0].x)[a];
+      const double dv1 = (&s.workVel[1].x)[a] - (&v0[1].x)[a];
+      p[a] = 1.5 * dv0 + 0.5 * dv1;
+      f[a] = std::fabs(1.5 * dv0);
+    }
+    const double scale = std::max({f[0], f[1], f[2]});
+    EXPECT_GT(scale, 0.0) << c.what;
+    for (int a = 0; a < 3; ++a) EXPECT_LT(std::fabs(p[a]), 1e-5 * scale) << c.what << " " << a;
+    // Approaching: the viscous term takes energy into damping.
+    EXPECT_GT(s.damping[0], 0.0f) << c.what;
+    EXPECT_FLOAT_EQ(s.damping[0], s.damping[1]) << c.what;
+    // Unequal pressures are smoothed towards each other.
+    EXPECT_LT(s.history[11 * 2 + 0], 0.0f) << c.what;
+    EXPECT_GT(s.history[11 * 2 + 1], 0.0f) << c.what;
+  }
+}
+
+TEST_F(ParticleMotion, UniformPressureGivesNoNetForceInside) {
+  // A 3 x 3 x 3 lattice of spacing 0.5 at uniform pressure, h = 1: every
+  // neighbour of the centre particle has its mirror image, so the pressure
+  // forces cancel; a single neighbour's force is of order 2 p m^2 |dW/dr|.
+  const uint64_t n = 27;
+  VelocityStep s(n, n, 26);
+  for (uint64_t k = 0; k < n; ++k) {
+    const float ox = 0.5f * static_cast<float>(k % 3), oy = 0.5f * static_cast<float>(k / 3 % 3);
+    const float oz = 0.5f * static_cast<float>(k / 9);
+    s.x[k] = float4{0.25f + ox, 0.25f + oy, 0.25f + oz, 0.01f};
+    s.v[k] = float4{0, 0, 0, 1};
+  }
+  const uint64_t centre = 13;
+  int32_t slot = 0;
+  for (uint64_t k = 0; k < n; ++k)
+    if (k != centre) s.list[static_cast<uint64_t>(slot++) * n + centre] = static_cast<int32_t>(k);
+  s.pressure.assign(n + 1, 100.0f);
+  s.run(mixed_params(0, 0, 0, n, 1.0f), 1e-3f, 1e-3f);
+  const double single = 2.0 * 100.0 * (48.0 / M_PI) * 0.25 * 1e-3;  // dv of one face neighbour
+  for (float c : {s.workVel[centre].x, s.workVel[centre].y, s.workVel[centre].z})
+    EXPECT_LT(std::fabs(c), 1e-5 * single);
+  // Weight 1 + 6 (0.5) + 12 (1 - sqrt(0.5)) + 8 (1 - sqrt(0.75)).
+  const double w = 1.0 + 3.0 + 12.0 * (1.0 - std::sqrt(0.5)) + 8.0 * (1.0 - std::sqrt(0.75));
+  EXPECT_NEAR(s.output[centre].w, w, 1e-5);
+}
+
+TEST_F(ParticleMotion, SphEnergiesFromStressAndHistory) {
+  // One elastic SPH particle of mass 2, reference density 4 (V0 = 0.5),
+  // G = 10: sigma_vm^2 = 1.5 (1 + 4 + 9) + 3 (0.25 + 0 + 1) = 24.75.
+  const float d[3] = {1.0f, 0.0f, 0.0f};
+  VelocityStep s = sph_pair(5.0f, d, 2.0f, 2.0f);
+  s.x[1].x = 0.9f;  // outside h
+  s.list = {-1, -1, -1, -1, -1, -1, -1, -1};
+  s.stress = {1.0f, 0.0f, 2.0f, 0.0f, -3.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+  s.history[10 * 2 + 0] = 6.0f;   // value 11
+  s.history[14 * 2 + 0] = -2.0f;  // value 15
+  s.force[0] = float4{4.0f, 0.0f, 0.0f, 0.0f};
+  s.accumulator[0] = float4{1.0f, 0.0f, 0.0f, 0.0f};
+  ParticlesParams p = mixed_params(0, 0, 0, 2, 0.1f, 0.0f, 10.0f);
+  p.sph[0].density = 4.0f;
+  s.run(p, 0.5f, 0.5f);
+  EXPECT_FLOAT_EQ(s.elastic[0], 0.5f * 24.75f / 60.0f);
+  EXPECT_FLOAT_EQ(s.sphA[0], 3.0f);
+  EXPECT_FLOAT_EQ(s.sphB[0], -1.0f);
+  // External force minus the accumulator: (4 - 1) 0.5 / 2.
+  EXPECT_FLOAT_EQ(s.workVel[0].x, 0.75f);
+  EXPECT_FLOAT_EQ(s.contKinetic[0], 0.5f * 2.0f * 0.75f * 0.75f);
+  EXPECT_FLOAT_EQ(s.output[0].w, 1.0f);
+}
+
+TEST_F(ParticleMotion, GasMeetsSphThatCountsFourTimesItsMass) {
+  // Air (mass 1, speed 2) hits an SPH particle of mass 0.5, which collides
+  // as 2: elastic, the air leaves with (1 - 2) / 3 * 2; the SPH particle
+  // takes no collision force, only the flags.
+  VelocityStep s(2, 1);
+  s.x = {float4{0.45f, 0.5f, 0.5f, 0.05f}, float4{0.6f, 0.5f, 0.5f, 0.2f}};
+  s.v = {float4{2, 0, 0, 1}, float4{0, 0, 0, 0.5f}};
+  s.mass = {1.0f, 0.5f};
+  s.partner = {1, 0};
+  s.run(mixed_params(1, 0, 0, 1, 0.05f), 1e-3f, 1e-3f);
+  EXPECT_NEAR(s.workVel[0].x, -2.0f / 3.0f, 1e-5f);
+  EXPECT_EQ(s.workVel[1].x, 0.0f);
+  EXPECT_EQ(s.collided, (std::vector<uint32_t>{1u, 1u}));
+  EXPECT_EQ(s.reflected, (std::vector<uint32_t>{1u, 1u}));
+}
+
+TEST_F(ParticleMotion, AfterburningOnlyWithACollisionInEveryVariant) {
+  // HE particle 1 and air particle 0 as a mutual pair, with soil and SPH
+  // particles far away for the mixed masks; each variant with gas: a
+  // separating pair (xi 1, J > 0) gets no energy and consumes nothing, an
+  // approaching one burns 0.15 with reactant and oxygen held at 0 or above.
+  for (int mask : {1, 3, 5, 7}) {
+    for (int uniform : {0, 1}) {
+      for (bool approaching : {false, true}) {
+        const uint64_t soil = (mask & 2) != 0 ? 1 : 0, sph = (mask & 4) != 0 ? 1 : 0;
+        const uint64_t n = 2 + soil + sph;
+        VelocityStep s(n, sph);
+        s.x[0] = float4{0.45f, 0.5f, 0.5f, 0.1f};
+        s.x[1] = float4{0.6f, 0.5f, 0.5f, 0.1f};
+        const float va = approaching ? 1.0f : -1.0f;
+        s.v[0] = float4{va, 0, 0, 1};
+        s.v[1] = float4{-va, 0, 0, 1};
+        for (uint64_t k = 2; k < n; ++k) {
+          s.x[k] = float4{0.1f, 0.1f, 0.2f * static_cast<float>(k), 0.01f};
+          s.v[k] = float4{0, 0, 0, 1};
+        }
+        s.partner[0] = 1;
+        s.partner[1] = 0;
+        s.xi[0] = s.xi[1] = approaching ? 0.0f : 1.0f;
+        s.eint[1] = 0.5f;
+        s.threshold[1] = 0.1f;
+        s.oxygen = std::vector<float>(n, 0.0f);
+        s.oxygen[0] = 0.6f;
+        s.oxygen[1] = 2.0f;
+        s.reactant[1] = 0.4f;
+        s.relrate[1] = approaching ? 0.5f : 10.0f;
+        s.airHe = 1;
+        ParticlesParams p = mixed_params(1, 1, soil, sph, 0.05f);
+        p.uniformSoil = uniform;
+        if (uniform == 0 && soil > 0) s.soil = {1e6f, 0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(particles::velocity_mask(p), mask);
+        s.run(p, 1e-3f, 1e-3f);
+        const std::string what = "mask " + std::to_string(mask) + " uniform " +
+                                 std::to_string(uniform) + (approaching ? " approaching" : "");
+        if (approaching) {
+          EXPECT_FLOAT_EQ(s.reactant[1], 0.25f) << what;
+          EXPECT_FLOAT_EQ(s.oxygen[0], 0.3f) << what;
+          EXPECT_EQ(s.collided[1], 1u) << what;
+          pdomain::PairImpulse r;
+          const float pi[3] = {0.6f, 0.5f, 0.5f}, pj[3] = {0.45f, 0.5f, 0.5f};
+          const float vi[3] = {-va, 0, 0}, vj[3] = {va, 0, 0}, vr[3] = {0, 0, 0};
+          pdomain::pair_impulse(pi, pj, vi, vj, vr, 1, 1, 0.5f, 0.0f, 0, 0, r);
+          EXPECT_FLOAT_EQ(s.eintNew[1], r.ei + 0.15f) << what;
+        } else {
+          EXPECT_EQ(s.reactant[1], 0.4f) << what;
+          EXPECT_EQ(s.oxygen[0], 0.6f) << what;
+          EXPECT_EQ(s.collided[1], 0u) << what;
+          EXPECT_EQ(s.eintNew[1], 0.5f) << what;
+          EXPECT_EQ(s.eintNew[0], 0.0f) << what;
+        }
+        EXPECT_GE(s.reactant[1], 0.0f) << what;
+        EXPECT_GE(s.oxygen[0], 0.0f) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
 // The particle module on the host device: kinds by sub-part code, the
 // sub-part limits, the grid of the parameter block under a cell budget and
 // for flat boxes, the soil and SPH property checks, the memory plan, the
-// first upload, the hand-over record to the gas module and the release.
-#include "gpu/particles.h"
-
+// first upload, the hand-over record to the gas module and the release; the
+// step's statistics, its timing rows and its injected faults.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/device_test_support.h"
 #include "gpu/gpu_api.h"
+#include "gpu/gpu_api_test_support.h"
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_flags.h"
+#include "gpu/particles.h"
 
 namespace {
 
@@ -574,6 +579,121 @@ TEST_F(ParticlesModule, StructureAndSphStepsAreRefused) {
   EXPECT_TRUE(getPendingTermination());
   EXPECT_EQ(p.stepCounter(), -1);
   setPendingTermination(false);
+}
+
+// ---- Timing rows and injected faults ---------------------------------------------------
+
+// Tests that read the module's rows and reports in "gpu.info" of a scratch
+// folder.
+class ParticlesStep : public gpu_test::GpuLayerTest {
+ protected:
+  // Air particles 0 and 1 heading for each other and a soil particle, so
+  // that the step runs the mixed velocity kernel.
+  static Domain mixed() {
+    Domain d;
+    d.subs = {{100, 2}, {3000, 1}};
+    d.build();
+    d.coord = {4.95f, 5.0f, 1.5f, 0.1f, 5.1f, 5.0f, 1.5f, 0.1f, 2.0f, 2.0f, 1.5f, 0.1f};
+    return d;
+  }
+  // One step of the mixed domain with the launch `after` clean launches
+  // refused: the module is released before the fault can outlive it.
+  void stepWithLaunchFault(int after) {
+    Domain d = mixed();
+    Particles p(d.record(), 0, 0, path("gpu.info").string());
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    s.velo = {1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    hostdev::fail_next_launch(cudaErrorInvalidConfiguration, after);
+    p.executeCollision(s.record(1e-3, 1e-3));
+  }
+  static std::vector<std::string> labels_of(const std::string& text) {
+    std::vector<std::string> labels;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string label;
+      if (words >> label) labels.push_back(label);
+    }
+    return labels;
+  }
+};
+
+TEST_F(ParticlesStep, TimerRowsOnlyAboveZero) {
+  Domain d = mixed();
+  Particles p(d.record(), 0, 0, path("gpu.info").string());
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  const float before = p.getTimerTotal();  // the first upload runs under "update"
+  StepArrays s(d);
+  p.executeCollision(s.record(1e-3, 1e-3));
+  EXPECT_GT(p.getTimerTotal(), before);
+  std::filesystem::remove(path("gpu.info"));
+  p.printTimerResult();
+  const std::vector<std::string> rows = labels_of(log());
+  // The dynamic grid and the flow run under the "setup" stopwatches; no SPH
+  // or structure stage ran.
+  EXPECT_THAT(rows, ::testing::Contains("setup"));
+  EXPECT_THAT(rows, ::testing::Contains("update"));
+  for (const char* never : {"dyngrid", "flow", "sph", "structure"})
+    EXPECT_THAT(rows, ::testing::Not(::testing::Contains(never))) << never;
+  const std::vector<std::string> order = {"setup", "collision", "velocity", "update"};
+  std::vector<std::string> seen;
+  for (const std::string& r : rows)
+    if (std::find(order.begin(), order.end(), r) != order.end()) seen.push_back(r);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [&](const auto& x, const auto& y) {
+    return std::find(order.begin(), order.end(), x) < std::find(order.begin(), order.end(), y);
+  }));
+  EXPECT_EQ(seen.size(), rows.size());
+}
+
+TEST_F(ParticlesStep, VelocityLaunchFaultEndsTheRunNamingTheKernel) {
+  // The launch of the step that is the velocity kernel, found by refusing
+  // one launch after another.
+  int index = -1;
+  for (int after = 0; after < 40 && index < 0; ++after) {
+    stepWithLaunchFault(after);
+    const bool hit = log().find("kernel_vel_mix") != std::string::npos;
+    gpu_test::reset_layer(1);
+    setGPUFilePath(path("gpu.info").string());
+    std::filesystem::remove(path("gpu.info"));
+    if (hit) index = after;
+  }
+  ASSERT_GE(index, 0);
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
+        stepWithLaunchFault(index);
+        checkCUDAError();
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("kernel_vel_mix in file <cuda_src/kernel_particles>"), std::string::npos)
+      << text;
+}
+
+TEST_F(ParticlesStep, AllocationFaultEndsTheRunWithItsReport) {
+  Domain d = mixed();
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        omp_set_num_threads(1);
+        Particles p(d.record(), 0, 0, path("gpu.info").string());
+        hostdev::fail_next_calls(cudaErrorMemoryAllocation, 1, 0);
+        p.allocateMemory();
+        checkCUDAError();
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[ CUDA MEMORY ALLOCATION ERROR ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("[src/particles]"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -637,6 +637,7 @@ constexpr int kSetupTimer = 1, kCollisionTimer = 3, kVelocityTimer = 5;
 // Statistics record slots (44 floats per kind).
 constexpr int kCollidedSlot = 0, kSpeedSlot = 2, kFlowSlot = 3, kKineticSlot = 4;
 constexpr int kElasticSlot = 5, kFrictionSlot = 6, kDampingSlot = 7, kMomentumSlot = 40;
+constexpr int kSphEnergySlot = 8, kSphPartSlot = 9;  // SPH record: first kind, then per sub part
 
 void wait_device() {
   __gpuErrorCheck(cudaDeviceSynchronize(), kTag, __LINE__);
@@ -665,8 +666,12 @@ int Particles::executeCollision(ParticlesPPCollisionParam p) {
   dt_ = 0.5f * (dtA_ + dtB_);
   setDeviceMemory(p);
   calculateSort(p);
+  // With a stop pending (a failed launch or copy) the later stages would read
+  // keys and indices the failed stage did not write.
+  if (getPendingTermination()) return 0;
   if (structureArrays() && contact_ != nullptr && poly_ != nullptr && poly_->getNumPolygons() > 0)
     calculateStructure(p);
+  if (getPendingTermination()) return 0;
   calculateCollision(p);
   calculateStress();
   calculateVelocity();
@@ -757,6 +762,12 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   kernelRadixSortCubPairUint(keyBuffer_, indexBuffer_, cub_, static_cast<int>(n), streams_[0]);
   __copyArrayHtoDAsync(n, sizeof(float4), p.velo, dVelocity_, streams_[1], kTag, __LINE__);
   wait_device();
+  // A failed hash leaves keys that index past the cell arrays: with the stop
+  // pending the cell ranges stay cleared (no neighbours, no flow).
+  if (getPendingTermination()) {
+    setup.stopTimer(TimerType::compute);
+    return;
+  }
   kernelParticleReorderDataAndFindCellStart(dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
                                             keyBuffer_.Current(), indexBuffer_.Current(), dCoordA_,
                                             dVelocity_, n, cellEntries, streams_[0]);
@@ -934,9 +945,10 @@ void Particles::calculateVelocity() {
                                        dSphEnergyA_,  dSphEnergyB_,  dEint_,
                                        dEintNew_,     dGasKinetic_,  dContKinetic_,
                                        dXi_};
+  const particles::SphArrays sph{dPressure0_, dDensity_, dPressure_, dHistory_, dAccumA_, dAccumB_};
   const int32_t airHe = numAir_ > 0 && numHe_ > 0 ? 1 : 0;
   kernelParticleApplyVelocity(dCoordA_, dVelocity_, dtA_, dtB_, airHe, width_, n, vel, gas, soil,
-                              energy, params_, streams_[0]);
+                              sph, energy, dStress_, params_, streams_[0]);
   wait_device();
   timer.stopTimer(TimerType::compute);
 }
@@ -1012,6 +1024,16 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
       sum(dSoilFriction_, c, rec[k] + kFrictionSlot);
       sum(dContDamping_ + cont, c, rec[k] + kDampingSlot);
     }
+    if (k == 3) {
+      const uint64_t cont = a - start_.soil;
+      sum(dContElastic_ + cont, c, rec[k] + kElasticSlot);
+      sum(dContKinetic_ + cont, c, rec[k] + kKineticSlot);
+      sum(dSphEnergyA_, c, rec[k] + kSphEnergySlot);
+      for (size_t s = 0; s < sphSubParts(); ++s)
+        sum(dSphEnergyB_ + sphMaterials_[s].start, static_cast<uint64_t>(sphMaterials_[s].count),
+            rec[k] + kSphPartSlot + s);
+      sum(dContDamping_ + cont, c, rec[k] + kDampingSlot);
+    }
   }
   __gpuErrorCheck(cudaStreamSynchronize(s0), kTag, __LINE__);
   __gpuErrorCheck(cudaStreamSynchronize(s1), kTag, __LINE__);
@@ -1036,6 +1058,18 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
     add(w[5], rec[2][kDampingSlot]);
     put(w[6], rec[2][kElasticSlot]);
     put(w[7], rec[2][kKineticSlot]);
+  }
+  if (numSph_ > 0) {
+    double second = 0.0;
+    for (size_t s = 0; s < sphSubParts(); ++s) {
+      second += rec[3][kSphPartSlot + s];
+      if (p.rsph != nullptr) p.rsph[s] = rec[3][kSphPartSlot + s];
+    }
+    put(w[8], second);
+    add(w[9], rec[3][kDampingSlot]);
+    put(w[10], rec[3][kSphEnergySlot]);
+    put(w[11], rec[3][kElasticSlot]);
+    put(w[12], rec[3][kKineticSlot]);
   }
   for (int k = 0; k < 4; ++k) {
     if (counts[k] == 0) continue;
