@@ -149,6 +149,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -883,8 +884,11 @@ void blast_cycle(BlastCycleSeconds& s) {
 // one thread.
 void BM_BlastPlateStages(benchmark::State& state) {
   const int64_t requested = state.range(0);
-  const Threads threads(state.range(1));
-  const int64_t bytes = build_blast_plate(requested, omp_get_max_threads());
+  const int32_t team = state.range(1) > 0 ? static_cast<int32_t>(state.range(1)) : omp_get_num_procs();
+  // The first half runs on one thread (the state does not depend on the
+  // thread count), the timed cycles on the benchmark's.
+  std::optional<Threads> threads(std::in_place, 1);
+  const int64_t bytes = build_blast_plate(requested, team);
   if (bytes < 0) {
     state.SkipWithError("the example's generator did not run");
     return;
@@ -899,6 +903,7 @@ void BM_BlastPlateStages(benchmark::State& state) {
     blast_cycle(warm);
     ++warm_cycles;
   }
+  threads.emplace(team);
   pdomain::StepStageSeconds stages;
   pdomain::step_stage_seconds() = &stages;
   BlastCycleSeconds s;
