@@ -811,6 +811,43 @@ BENCHMARK(BM_ParticleStep)
 // cycles. Each stage of the step is taken by the step's own stage clocks.
 // The cycle's step is the particle and contact limits capped by the
 // plate's: 0.9 of the 2 mm element layer over the steel's wave speed.
+//
+// Figures (wall time; the shared 15-core machine at load average 20 to 65),
+// microseconds per particle-cycle over all particles of the domain; at
+// mid-run a third of them are still in play (3.6e3 of 1.02e4, 1.33e4 of
+// 4.08e4), so per particle in play the figures are three times larger:
+//   one thread, 1.02e4 | 4.08e4: whole particle stages 0.144 | 0.137;
+//     step 0.094 | 0.091 (bucket sort 0.016 | 0.015, partner search and
+//     collisions 0.046 | 0.044, pressure grid 0.006, scans 0.004, velocity
+//     and position update 0.008, box faces 0.006, tail 0.007, soil pairs
+//     0); soil and SPH contact with the structure 0.010 | 0.003; gas
+//     contact 0.039 | 0.042; impulse release 0.0009 | 0.0004; history
+//     rows 1e-5 (one cycle in 45 writes them). The first half of the run,
+//     with every particle in play and the detonation, averages 0.34 to
+//     0.77 per particle-cycle (by the load).
+//   Share of the step in stages that run on one thread at any count
+//   (pressure grid, scans, bucket sort, partner search and collisions, the
+//   tail's sums): 0.84 | 0.85; of the whole particle stages 0.57 at 4.08e4.
+//   With that share the step can gain at most 1.16 times on eight threads
+//   and the particle stages 1.6 times.
+//   Eight threads: 1.02e4 runs every loop on one thread (below 16,384), as
+//     fast as one thread (0.18 against 0.14 under load 41) once the sums of
+//     the step stopped starting a team from 4,096 particles on: before,
+//     0.14 -> 6.5 (box-face and momentum sums waited for a thread the
+//     loaded machine had descheduled, 17 and 39 ms per cycle). 4.08e4 at
+//     eight threads and at all cores, 1.83 and 2.43 under load 35 to 45:
+//     every parallel loop then waits for descheduled threads; no speed-up
+//     can be measured on this machine while it is that loaded.
+//   The state digest is the same at 1, 8 and 15 threads.
+// Bytes per particle the particle build allocates (every array, the
+// per-face and per-node ones included): 977 -> 634 at 1.02e4 (contact lists
+// by soil number, one gas cell grid and one set of soil face marks instead
+// of one per thread, artificial stress by SPH number, five arrays nothing
+// read dropped), 554 at 4.08e4. What is left is mostly the state: near
+// faces of the gas contact 80, positions and velocities with their shadow
+// rows 64, contact face grid 45 (per face), scratch 24, detonation values
+// and ignition data 40, output velocity, attachment, old positions, the
+// three force arrays and the cell velocities 16 each.
 constexpr double kBlastMidRun = 3.0e-4;
 constexpr double kBlastPlateStep = 0.9 * 2.0e-3 / 6020.0;
 

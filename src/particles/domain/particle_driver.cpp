@@ -56,13 +56,16 @@ double square3(const float* v) {
 
 // Per-block partial values folded in block order (independent of the thread
 // count); body(i, partial) adds particle i (1-based) to its block's partial.
+// Ranges shorter than kParallelParticles stay on the calling thread, as the
+// other particle loops: a fold costs a few nanoseconds per particle, and on
+// a loaded machine a team waits for its slowest thread's turn.
 template <class T, class Body>
 T fold_particles(int32_t first, int32_t last, Body body) {
   if (last < first) return T{};
   const int64_t n = int64_t{last} - first + 1;
   const int64_t blocks = (n + kFoldBlock - 1) / kFoldBlock;
   std::vector<T> partial(static_cast<size_t>(blocks));
-#pragma omp parallel for schedule(static) if (blocks > 1)
+#pragma omp parallel for schedule(static) if (n >= kParallelParticles)
   for (int64_t b = 0; b < blocks; ++b) {
     const int32_t lo = static_cast<int32_t>(first + b * kFoldBlock);
     const int32_t hi = static_cast<int32_t>(std::min<int64_t>(last, lo + kFoldBlock - 1));
