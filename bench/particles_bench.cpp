@@ -830,15 +830,23 @@ BENCHMARK(BM_ParticleStep)
 //   tail's sums): 0.84 | 0.85; of the whole particle stages 0.57 at 4.08e4.
 //   With that share the step can gain at most 1.16 times on eight threads
 //   and the particle stages 1.6 times.
-//   Eight threads: 1.02e4 runs every loop on one thread (below 16,384), as
-//     fast as one thread (0.18 against 0.14 under load 41) once the sums of
-//     the step stopped starting a team from 4,096 particles on: before,
-//     0.14 -> 6.5 (box-face and momentum sums waited for a thread the
-//     loaded machine had descheduled, 17 and 39 ms per cycle). 4.08e4 at
-//     eight threads and at all cores, 1.83 and 2.43 under load 35 to 45:
-//     every parallel loop then waits for descheduled threads; no speed-up
-//     can be measured on this machine while it is that loaded.
+//   Eight threads, under load 8 to 10: 1.02e4 runs every loop on one thread
+//     (below 16,384 particles): step 0.092, all 0.141, as one thread. Before
+//     the step's sums waited for that threshold too, they started a team
+//     from 4,096 particles on and took 0.14 -> 6.5 under load 41 (each team
+//     waiting for a thread the loaded machine had descheduled). 4.08e4:
+//     step 0.085 -> 0.076 (1.12 times; box faces 0.0055 -> 0.0016, update
+//     0.0076 -> 0.0025, bucket sort and collisions unchanged), all stages
+//     0.126 -> 0.108 (1.17 times; gas contact 0.038 -> 0.029), as the
+//     sequential share allows. All 15 cores with other work on the machine:
+//     1.42 (the teams wait for busy cores).
 //   The state digest is the same at 1, 8 and 15 threads.
+//   Tried and left out: the bucket sort's box by blocks in parallel and each
+//   particle's cell computed once into a kept list (same state digest) was
+//   slower on one thread at 1.02e4, 0.0149-0.0156 -> 0.0173-0.0222 in three
+//   alternated runs (a pass over every slot, in play or not, to save the
+//   divisions of the third in play); the scans by blocks the same way gain
+//   at most their 0.004.
 // Bytes per particle the particle build allocates (every array, the
 // per-face and per-node ones included): 977 -> 634 at 1.02e4 (contact lists
 // by soil number, one gas cell grid and one set of soil face marks instead
