@@ -160,7 +160,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -928,6 +931,222 @@ BENCHMARK(BM_DeviceParticleStep)
     ->Args({1000000, 0, 1})
     ->Args({100000, 0, 0})
     ->Args({1000000, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// ---- The free-air blast example at mid-run ---------------------------------------------
+// examples/particle_blast_plate.py (free air, held plate) at n requested
+// particles: built, then run as the cycle runs the particle stages (soil and
+// SPH contacts, particle step, gas contact with its release) up to 0.3 ms
+// (the load's middle) with the plate held still, then timed over further
+// cycles. Each stage of the step is taken by the step's own stage clocks.
+// The cycle's step is the particle and contact limits capped by the
+// plate's: 0.9 of the 2 mm element layer over the steel's wave speed.
+//
+// Figures (wall time; the shared 15-core machine at load average 20 to 65),
+// microseconds per particle-cycle over all particles of the domain; at
+// mid-run a third of them are still in play (3.6e3 of 1.02e4, 1.33e4 of
+// 4.08e4), so per particle in play the figures are three times larger:
+//   one thread, 1.02e4 | 4.08e4: whole particle stages 0.144 | 0.137;
+//     step 0.094 | 0.091 (bucket sort 0.016 | 0.015, partner search and
+//     collisions 0.046 | 0.044, pressure grid 0.006, scans 0.004, velocity
+//     and position update 0.008, box faces 0.006, tail 0.007, soil pairs
+//     0); soil and SPH contact with the structure 0.010 | 0.003; gas
+//     contact 0.039 | 0.042; impulse release 0.0009 | 0.0004; history
+//     rows 1e-5 (one cycle in 45 writes them). The first half of the run,
+//     with every particle in play and the detonation, averages 0.34 to
+//     0.77 per particle-cycle (by the load).
+//   Share of the step in stages that run on one thread at any count
+//   (pressure grid, scans, bucket sort, partner search and collisions, the
+//   tail's sums): 0.84 | 0.85; of the whole particle stages 0.57 at 4.08e4.
+//   With that share the step can gain at most 1.16 times on eight threads
+//   and the particle stages 1.6 times.
+//   Eight threads, under load 8 to 10: 1.02e4 runs every loop on one thread
+//     (below 16,384 particles): step 0.092, all 0.141, as one thread. Before
+//     the step's sums waited for that threshold too, they started a team
+//     from 4,096 particles on and took 0.14 -> 6.5 under load 41 (each team
+//     waiting for a thread the loaded machine had descheduled). 4.08e4:
+//     step 0.085 -> 0.076 (1.12 times; box faces 0.0055 -> 0.0016, update
+//     0.0076 -> 0.0025, bucket sort and collisions unchanged), all stages
+//     0.126 -> 0.108 (1.17 times; gas contact 0.038 -> 0.029), as the
+//     sequential share allows. All 15 cores with other work on the machine:
+//     1.42 (the teams wait for busy cores).
+//   The state digest is the same at 1, 8 and 15 threads.
+//   Tried and left out: the bucket sort's box by blocks in parallel and each
+//   particle's cell computed once into a kept list (same state digest) was
+//   slower on one thread at 1.02e4, 0.0149-0.0156 -> 0.0173-0.0222 in three
+//   alternated runs (a pass over every slot, in play or not, to save the
+//   divisions of the third in play); the scans by blocks the same way gain
+//   at most their 0.004.
+// Bytes per particle the particle build allocates (every array, the
+// per-face and per-node ones included): 977 -> 634 at 1.02e4 (contact lists
+// by soil number, one gas cell grid and one set of soil face marks instead
+// of one per thread, artificial stress by SPH number, five arrays nothing
+// read dropped), 554 at 4.08e4. What is left is mostly the state: near
+// faces of the gas contact 80, positions and velocities with their shadow
+// rows 64, contact face grid 45 (per face), scratch 24, detonation values
+// and ignition data 40, output velocity, attachment, old positions, the
+// three force arrays and the cell velocities 16 each.
+constexpr double kBlastMidRun = 3.0e-4;
+constexpr double kBlastPlateStep = 0.9 * 2.0e-3 / 6020.0;
+
+// Bytes of every database array, over all pools.
+int64_t database_bytes() {
+  constexpr int64_t kBytes[kDbPoolCount] = {4, 8, 4, 1};
+  int64_t bytes = 0;
+  for (int p = 0; p < kDbPoolCount; ++p)
+    for (int64_t k = 1; k < kDbNamedSlots[p]; ++k)
+      bytes += kBytes[p] * db_capacity(DbPool(p), k);
+  return bytes;
+}
+
+// Builds the free-air example with n requested particles and returns the
+// bytes the particle build allocated (every array it created, per-face and
+// per-node ones included).
+int64_t build_blast_plate(int64_t n, int32_t threads) {
+  const fs::path path = folder() / "blast_plate.k";
+  const std::string command = std::string("python3 '") + KESTROM_SOURCE_ROOT +
+                              "/examples/particle_blast_plate.py' --particles " +
+                              std::to_string(n) + " > '" + path.string() + "'";
+  if (std::system(command.c_str()) != 0) return -1;
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  // As a run with "*SMP threads": the per-thread arrays, and the gas
+  // contact's team (one thread without the command).
+  ig(kThreadCount) = threads;
+  const int64_t before = database_bytes();
+  build_particles(state);
+  const int64_t bytes = database_bytes() - before;
+  ig(kParticleDomainPresent) = 1;
+  compute_face_area_(0);
+  update_node_normal_();
+  return bytes;
+}
+
+// One cycle of the particle stages; seconds of the soil contact (before the
+// step), the whole particle step and the gas contact (after it).
+struct BlastCycleSeconds {
+  double ss = 0, step = 0, gs = 0, rows = 0;
+};
+void blast_cycle(BlastCycleSeconds& s) {
+  rg(kParticleTimeStep) = 1e20;
+  rg(kParticleContactTimeStep) = 1e20;
+  s.ss += seconds_of([] { pdomain::particle_domain_ss_(); });
+  s.step += seconds_of([] {
+    pdomain::ParticleArrays a = pdomain::bind_particle_arrays();
+    int32_t n_soil = 0;
+    pdomain::particle_domain_pp_(a, ig(kParticleContactListLength), n_soil);
+  });
+  s.gs += seconds_of([] { pdomain::particle_domain_gs_(); });
+  // The history rows of the contact (the domain's are written in the step).
+  if (rg(kAsciiAccumulator) >= rg(kAsciiInterval)) {
+    s.rows += seconds_of([] { particle_domain_output_contact_(); });
+    rg(kAsciiAccumulator) = 0.0;
+  }
+  const double dt = std::min({rg(kParticleTimeStep), rg(kParticleContactTimeStep), kBlastPlateStep});
+  rg(kCurrentTime) += rg(kTimeStep);
+  rg(kAsciiAccumulator) += rg(kTimeStep);
+  rg(kPreviousTimeStep) = rg(kTimeStep);
+  rg(kTimeStep) = dt;
+}
+
+// Arguments: requested particles, threads (0 = all cores). Counters:
+// microseconds per particle-cycle of the whole particle stages and of each
+// stage (bucket sort, partner search and collisions, soil pairs, soil and
+// SPH contact with the structure, gas contact with the structure, impulse
+// release, history rows, the rest of the step), the bytes per particle the
+// particle build allocated and the share of the step in stages that run on
+// one thread.
+void BM_BlastPlateStages(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  const int32_t team = state.range(1) > 0 ? static_cast<int32_t>(state.range(1)) : omp_get_num_procs();
+  // The first half runs on one thread (the state does not depend on the
+  // thread count), the timed cycles on the benchmark's.
+  std::optional<Threads> threads(std::in_place, 1);
+  const int64_t bytes = build_blast_plate(requested, team);
+  if (bytes < 0) {
+    state.SkipWithError("the example's generator did not run");
+    return;
+  }
+  const double n = ig(kParticleCount);
+  rg(kCurrentTime) = rg(kStartTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) = kBlastPlateStep;
+  rg(kAsciiAccumulator) = 0.0;
+  BlastCycleSeconds warm;
+  int64_t warm_cycles = 0;
+  while (rg(kCurrentTime) < kBlastMidRun) {
+    blast_cycle(warm);
+    ++warm_cycles;
+  }
+  threads.emplace(team);
+  pdomain::StepStageSeconds stages;
+  pdomain::step_stage_seconds() = &stages;
+  BlastCycleSeconds s;
+  const int cycles = 50;
+  int64_t runs = 0;
+  for (auto _ : state)
+    for (int c = 0; c < cycles; ++c, ++runs) blast_cycle(s);
+  pdomain::step_stage_seconds() = nullptr;
+  const double per = 1e6 / (static_cast<double>(runs) * n);
+  const double update = stages.update - stages.box_faces;
+  const double tail = stages.tail - stages.histories;
+  const double named = stages.pressure_grid + stages.scans + stages.soil_pairs + stages.sph +
+                       stages.bucket_sort + stages.collisions + stages.update + stages.tail;
+  state.counters["particles"] = n;
+  state.counters["warm_cycles"] = static_cast<double>(warm_cycles);
+  // The first half of the run, untimed by stage: the particle stages per particle-cycle.
+  state.counters["us_first_half"] =
+      1e6 * (warm.ss + warm.step + warm.gs + warm.rows) / (static_cast<double>(warm_cycles) * n);
+  {
+    const pdomain::ParticleArrays a = pdomain::bind_particle_arrays();
+    int64_t in_play = 0;
+    for (int32_t i = 0; i < a.kinds.total(); ++i) in_play += a.leak[i] == pdomain::kInPlay;
+    state.counters["in_play"] = static_cast<double>(in_play);
+    // A digest of every position and velocity word, to see that two
+    // binaries (or thread counts) reach the same state.
+    uint64_t digest = 1469598103934665603ull;
+    for (const float* f : {a.coord, a.velo})
+      for (int64_t w = 0; w < 4LL * a.kinds.total(); ++w) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, f + w, 4);
+        digest = (digest ^ bits) * 1099511628211ull;
+      }
+    state.counters["state_digest"] = static_cast<double>(digest >> 12);
+  }
+  state.counters["ascii_interval"] = rg(kAsciiInterval);
+  state.counters["us_total"] = (s.ss + s.step + s.gs + s.rows) * per;
+  state.counters["us_step"] = s.step * per;
+  state.counters["us_bucket_sort"] = stages.bucket_sort * per;
+  state.counters["us_collisions"] = stages.collisions * per;
+  state.counters["us_soil_pairs"] = stages.soil_pairs * per;
+  state.counters["us_soil_contact"] = s.ss * per;
+  state.counters["us_gas_contact"] = (s.gs - stages.release) * per;
+  state.counters["us_release"] = stages.release * per;
+  state.counters["us_histories"] = (stages.histories + s.rows) * per;
+  state.counters["us_pressure_grid"] = stages.pressure_grid * per;
+  state.counters["us_scans"] = stages.scans * per;
+  state.counters["us_update"] = update * per;
+  state.counters["us_box_faces"] = stages.box_faces * per;
+  state.counters["us_tail"] = tail * per;
+  state.counters["us_step_other"] = (s.step - named) * per;
+  // Sequential at any particle count: pressure grid, scans, bucket sort,
+  // partner search and collisions, the tail's loops but its clamps, rows.
+  const double sequential = stages.pressure_grid + stages.scans + stages.bucket_sort +
+                            stages.collisions + stages.tail + (s.step - named);
+  state.counters["sequential_share_of_step"] = sequential / s.step;
+  state.counters["bytes_per_particle"] = static_cast<double>(bytes) / n;
+  db_reset_();
+}
+
+BENCHMARK(BM_BlastPlateStages)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({10000, 8})
+    ->Args({40000, 1})
+    ->Args({40000, 8})
+    ->Args({10000, 0})
+    ->Args({40000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

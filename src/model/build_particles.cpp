@@ -80,8 +80,7 @@ void sph_arrays(int64_t np, int64_t ns) {
     create_all({slot::ip_sph_frag_cog, slot::ip_sph_frag_velo, slot::ip_sph_frag_spin}, 3 * ns);
     create_array(slot::ip_sph_frag_shape, 9 * ns);
   }
-  create_array(slot::ip_cfd_sph_block, np);
-  create_all({slot::ip_cfd_sph_vec, slot::ip_cfd_sph_smooth}, 4 * np);
+  create_array(slot::ip_cfd_sph_vec, 4 * np);
 }
 
 // Step 4.6: the per-particle, per-face and per-thread arrays, in their order.
@@ -91,6 +90,7 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   const int64_t d = ig(kParticleDomainCount), f = ig(kFaceCount);
   const int64_t nn = c.contact_nodes, nf = c.contact_faces;
   const int64_t w = ig(kParticleContactListLength);
+  const int64_t ns = c.soil;
   const bool gpu = ig(kGpuParticleDomain) > 0;
   // Contact-displacement lists on the CPU: for a domain read from restart
   // state files only with soil particles.
@@ -109,27 +109,28 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_array(slot::ip_pdomain_fbuk, 40 * nf);
   create_all({slot::ip_pdomain_collide, slot::ip_pdomain_clamp, slot::ip_pdomain_id}, np);
   if (gpu) create_array(slot::ip_pdomain_igpu, 100 * d);
-  create_all({slot::ip_pdomain_ptr_cell, slot::ip_pdomain_cell}, t * np);
+  // The gas cell grid of the structure contact: a cell count of at most one
+  // per particle (as the pressure grid) and a list of the gas particles.
+  create_array(slot::ip_pdomain_ptr_cell, np + 1);
+  create_array(slot::ip_pdomain_cell, np);
   create_array(slot::ip_pdomain_active, np);
-  if (!gpu) create_array(slot::ip_pdomain_clist, w * np);
+  // Contact lists for the soil range only, by soil number.
+  if (!gpu) create_array(slot::ip_pdomain_clist, w * ns);
   create_array(slot::ip_pdomain_facebuk, 6 * nf);
   create_array(slot::ip_pdomain_nearface, 20 * np);
   create_array(slot::ip_pdomain_cflg, t * nf);
-  create_array(slot::ip_pdomain_cflg2, t * np);
+  create_array(slot::ip_pdomain_cflg2, np);
   create_array(slot::ip_pdomain_element, 2 * np);
   create_array(slot::ip_pdomain_fdet, np);
   create_array(slot::ip_pdomain_xdet, 3 * np);
   create_array(slot::ip_pdomain_coord, 8 * np);
   create_array(slot::ip_pdomain_ini_coord, 3 * np);
   create_array(slot::ip_pdomain_old_coord, 4 * np);
-  create_array(slot::ip_pdomain_disp, 3 * np);
   create_array(slot::ip_pdomain_velo, 8 * np);
   create_array(slot::ip_pdomain_vout, 4 * np);
   create_array(slot::ip_pdomain_bout, np);
   create_all({slot::ip_pdomain_force, slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);
-  create_all({slot::ip_pdomain_energy, slot::ip_pdomain_rad, slot::ip_pdomain_tinit,
-              slot::ip_pdomain_tdeath},
-             np);
+  create_all({slot::ip_pdomain_rad, slot::ip_pdomain_tinit, slot::ip_pdomain_tdeath}, np);
   create_array(slot::ip_pdomain_cinit, 5 * np);
   create_all({slot::ip_pdomain_mass, slot::ip_pdomain_bukpres}, np);
   create_array(slot::ip_pdomain_bukvelo, 4 * np);
@@ -150,7 +151,7 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_all({slot::ip_pdomain_tdet, slot::ip_pdomain_vdet, slot::ip_pdomain_temp,
               slot::ip_pdomain_surfpres},
              np);
-  if (contact_lists) create_all({slot::ip_pdomain_cdisp, slot::ip_pdomain_mdisp}, 3 * w * np);
+  if (contact_lists) create_all({slot::ip_pdomain_cdisp, slot::ip_pdomain_mdisp}, 3 * w * ns);
   create_array(slot::ip_pdomain_pres, np);
   sph_arrays(np, c.sph);
   if (c.soil > 0) create_array(slot::ip_pdomain_cmat_soil, 4LL * c.soil);
@@ -180,7 +181,7 @@ void particle_domain(BuildState& state) {
       create_array(slot::ip_pdomain_isph, 100LL * c.sph_subdomains);
       create_array(slot::ip_pdomain_rsph, 100LL * c.sph_subdomains);
     } else {
-      create_all({slot::ip_pdomain_astress, slot::ip_pdomain_norm}, 6 * np);
+      create_array(slot::ip_pdomain_astress, 6LL * c.sph);  // by SPH number
     }
     // The list and its titles: an entry for every command and converted part
     // beyond the 500 reserved.

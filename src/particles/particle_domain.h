@@ -287,6 +287,28 @@ void particle_domain_progressive_burn_(ParticleArrays& a, double t, double dt);
 // output time.
 void particle_domain_write_rows_(const ParticleArrays& a, const StepSums& sums);
 
+// ---- Stage clocks of the CPU step -------------------------------------------------------
+// Wall seconds per stage of the CPU particle step and of the impulse release,
+// added to while a benchmark points step_stage_seconds() at its record; the
+// default, null, costs one test per stage and cycle.
+struct StepStageSeconds {
+  double pressure_grid = 0, scans = 0, soil_pairs = 0, sph = 0, bucket_sort = 0, collisions = 0;
+  double update = 0, box_faces = 0, tail = 0, histories = 0, release = 0;
+};
+StepStageSeconds*& step_stage_seconds();
+// Adds the wall time of its scope to one member of the record, when there is one.
+class StageClock {
+ public:
+  explicit StageClock(double StepStageSeconds::*member);
+  ~StageClock();
+  StageClock(const StageClock&) = delete;
+  StageClock& operator=(const StageClock&) = delete;
+
+ private:
+  double* to_ = nullptr;
+  int64_t start_ = 0;
+};
+
 // ---- Particle step and driver -----------------------------------------------------------
 // The driver is particle_domain_run_ (particles_entry.h).
 // One particle step with the bound arrays; L is the soil contact-list length

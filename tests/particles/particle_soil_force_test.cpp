@@ -502,8 +502,9 @@ TEST(SoilContacts, ParticleStepStageSortsAndPushesTheSoilRange) {
   const int n = 3;
   std::vector<float> coord(8 * n, 0.0f), velo(8 * n, 0.0f), rad(n, 0.01f), cmat(8, 0.0f);
   std::vector<float> force(4 * n, 0.0f), fforce(4 * n, 0.0f), dforce(4 * n, 0.0f);
-  std::vector<float> cdisp(3 * 2 * n, 0.0f), mdisp(3 * 2 * n, 0.0f);
-  std::vector<int32_t> leak(n, 0), active(n, 1), clist(2 * n, 0), ptr(n + 1, 0), pbuk(n, 0);
+  // Contact lists (L = 2) for the two grains only, by soil number.
+  std::vector<float> cdisp(3 * 2 * 2, 0.0f), mdisp(3 * 2 * 2, 0.0f);
+  std::vector<int32_t> leak(n, 0), active(n, 1), clist(2 * 2, 0), ptr(n + 1, 0), pbuk(n, 0);
   coord[4] = 0.005f;  // grain 2 at x = 0.005, grain 3 at 0.024
   coord[8] = 0.024f;
   coord[0] = 0.01f;  // the air particle overlaps grain 2
@@ -538,7 +539,8 @@ TEST(SoilContacts, ParticleStepStageSortsAndPushesTheSoilRange) {
   EXPECT_NEAR(force[4], -1000.0, 0.05);
   EXPECT_NEAR(force[8], 1000.0, 0.05);
   EXPECT_EQ(force[0], 0.0f);
-  EXPECT_EQ(clist[2], 3);
+  // Grain 2 (the first soil grain) lists grain 3; grain 3 lists nothing.
+  EXPECT_EQ(clist, (std::vector<int32_t>{3, 0, 0, 0}));
 }
 
 namespace {

@@ -423,14 +423,16 @@ void particle_domain_gs_() {
     in.d_s = 1.1 * (in.v_gas + in.v_node) * in.dt_old * (in.erosion ? 2.0 : 1.0);
     int32_t* nearface = db_view(slot::ip_pdomain_nearface).data();
     float* tsearch = db_view(slot::ip_pdomain_tsearch).data();
-    const int32_t copies = static_cast<int32_t>(std::max<int64_t>(1, cflg.size() / n_f));
-    const int32_t team =
-        gas >= kParallelParticles ? std::max(1, std::min(copies, omp_get_max_threads())) : 1;
+    // One set of face marks per thread: the model's copies (one per thread
+    // of "*SMP") or, for a larger team, the contacts' own; the bookings are
+    // taken in particle order, so the team size changes nothing.
+    const int32_t team = gas >= kParallelParticles ? std::max(1, omp_get_max_threads()) : 1;
+    int32_t* team_marks = team_face_marks(cflg.data(), cflg.size(), team, n_f);
     std::vector<std::vector<ContactBooking>> booked(static_cast<size_t>(team));
 #pragma omp parallel num_threads(team) if (team > 1)
     {
       const int th = omp_get_thread_num();
-      int32_t* marks = cflg.data() + static_cast<int64_t>(th) * n_f;
+      int32_t* marks = team_marks + static_cast<int64_t>(th) * n_f;
       std::vector<ContactBooking>& mine = booked[static_cast<size_t>(th)];
 #pragma omp for schedule(static)
       for (int32_t i = 1; i <= gas; ++i) {

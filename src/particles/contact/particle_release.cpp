@@ -85,6 +85,7 @@ void adjust_sf2_(double* w, const int32_t* nodes, int32_t n, const double* norma
 }
 
 void particle_domain_release_() {
+  const StageClock clock(&StepStageSeconds::release);
   const double dt_old = rg(kPreviousTimeStep), dt = rg(kTimeStep), t = rg(kCurrentTime);
   const double dt_mid = 0.5 * (dt_old + dt);
   rg(kParticleMidStep) = dt_mid;

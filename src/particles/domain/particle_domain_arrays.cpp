@@ -1,5 +1,7 @@
 // Binding of the particle arrays of one particle cycle and the small global
 // queries the stages share.
+#include <chrono>
+
 #include "database.h"
 #include "globals.h"
 #include "particles/particle_domain.h"
@@ -82,6 +84,25 @@ ParticleArrays bind_particle_arrays() {
   a.n_nodes = ig(kNodeCount);
   a.kinds = kind_ranges(a.idata);
   return a;
+}
+
+StepStageSeconds*& step_stage_seconds() {
+  static StepStageSeconds* record = nullptr;
+  return record;
+}
+
+StageClock::StageClock(double StepStageSeconds::*member) {
+  StepStageSeconds* r = step_stage_seconds();
+  if (r == nullptr) return;
+  to_ = &(r->*member);
+  start_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+StageClock::~StageClock() {
+  if (to_ == nullptr) return;
+  const int64_t end = std::chrono::steady_clock::now().time_since_epoch().count();
+  using Tick = std::chrono::steady_clock::duration;
+  *to_ += std::chrono::duration<double>(Tick(end - start_)).count();
 }
 
 double speed_unit_factor() {

@@ -56,13 +56,16 @@ double square3(const float* v) {
 
 // Per-block partial values folded in block order (independent of the thread
 // count); body(i, partial) adds particle i (1-based) to its block's partial.
+// Ranges shorter than kParallelParticles stay on the calling thread, as the
+// other particle loops: a fold costs a few nanoseconds per particle, and on
+// a loaded machine a team waits for its slowest thread's turn.
 template <class T, class Body>
 T fold_particles(int32_t first, int32_t last, Body body) {
   if (last < first) return T{};
   const int64_t n = int64_t{last} - first + 1;
   const int64_t blocks = (n + kFoldBlock - 1) / kFoldBlock;
   std::vector<T> partial(static_cast<size_t>(blocks));
-#pragma omp parallel for schedule(static) if (blocks > 1)
+#pragma omp parallel for schedule(static) if (n >= kParallelParticles)
   for (int64_t b = 0; b < blocks; ++b) {
     const int32_t lo = static_cast<int32_t>(first + b * kFoldBlock);
     const int32_t hi = static_cast<int32_t>(std::min<int64_t>(last, lo + kFoldBlock - 1));
@@ -371,12 +374,22 @@ void box_faces(ParticleArrays& a, StepSums& s) {
 void cpu_path(ParticleArrays& a, const PressureGrid& pg, StepSums& s, int32_t L,
               std::vector<int32_t>& saved_partners, std::vector<double>& saved_vectors) {
   const KindRanges& k = a.kinds;
-  fill_pressure_grid(a, pg, s);
-  const ParticleScans scans = scan_particles(a);
-  if (k.n_soil > 0)
+  {
+    const StageClock clock(&StepStageSeconds::pressure_grid);
+    fill_pressure_grid(a, pg, s);
+  }
+  ParticleScans scans;
+  {
+    const StageClock clock(&StepStageSeconds::scans);
+    scans = scan_particles(a);
+  }
+  if (k.n_soil > 0) {
+    const StageClock clock(&StepStageSeconds::soil_pairs);
     particle_domain_soil_pairs_(a, scans.r_soil, scans.v_soil, L, saved_partners.data(),
                                 saved_vectors.data(), s.soil_elastic);
+  }
   if (k.n_sph != 0) {
+    const StageClock clock(&StepStageSeconds::sph);
     particle_sph_(s.sph_deviatoric, s.sph_volumetric, s.sph_damping, s.sph_plastic, 1);
     a = bind_particle_arrays();
     int_word(a, dint::kSphStageFlag) = 0;
@@ -384,13 +397,18 @@ void cpu_path(ParticleArrays& a, const PressureGrid& pg, StepSums& s, int32_t L,
   const int32_t n = k.total();
   if (n >= 1) {
     BucketGrid grid;
-    particle_domain_bucket_sort_(1, n, a.coord, a.ptr_pbuk, a.pbuk, a.leak, 0, grid.lower,
-                                 grid.upper, grid.d[0], grid.d[1], grid.d[2], grid.n[0], grid.n[1],
-                                 grid.n[2]);
+    {
+      const StageClock clock(&StepStageSeconds::bucket_sort);
+      particle_domain_bucket_sort_(1, n, a.coord, a.ptr_pbuk, a.pbuk, a.leak, 0, grid.lower,
+                                   grid.upper, grid.d[0], grid.d[1], grid.d[2], grid.n[0],
+                                   grid.n[1], grid.n[2]);
+    }
     grid.ptr_pbuk = a.ptr_pbuk;
     grid.pbuk = a.pbuk;
+    const StageClock clock(&StepStageSeconds::collisions);
     particle_domain_gas_collisions_(a, grid, scans, pg, dt_old(), rg(kCurrentTime));
   }
+  StageClock update_clock(&StepStageSeconds::update);
   particle_domain_energy_(a.idata, a.fforce, a.dforce, a.velo, a.leak, s.soil_friction,
                           s.soil_damping, 1);
   if (n < 1) {
@@ -402,6 +420,7 @@ void cpu_path(ParticleArrays& a, const PressureGrid& pg, StepSums& s, int32_t L,
   particle_domain_energy_(a.idata, a.fforce, a.dforce, a.velo, a.leak, s.soil_friction,
                           s.soil_damping, 2);
   position_update(a);
+  const StageClock clock(&StepStageSeconds::box_faces);
   box_faces(a, s);
 }
 
@@ -481,6 +500,7 @@ void momentum(const ParticleArrays& a, StepSums& s) {
 }
 
 void tail(ParticleArrays& a, StepSums& s, bool cpu) {
+  StageClock tail_clock(&StepStageSeconds::tail);
   const double t = rg(kCurrentTime);
   particle_cleanup_();
   a = bind_particle_arrays();
@@ -511,8 +531,10 @@ void tail(ParticleArrays& a, StepSums& s, bool cpu) {
                                   (s.internal_he + s.kinetic_he - s.bulk_he) + s.chemical_he +
                                   s.soil_elastic + s.soil_damping + s.soil_friction +
                                   s.sph_damping + s.sph_plastic + s.sph_volumetric;
-  if (rg(kAsciiAccumulator) >= rg(kAsciiInterval) && output_files_on())
+  if (rg(kAsciiAccumulator) >= rg(kAsciiInterval) && output_files_on()) {
+    const StageClock clock(&StepStageSeconds::histories);
     particle_domain_write_rows_(a, s);
+  }
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ void search(const Arrays& a, const Grid& g, double h, double dt_old, int64_t i, 
             std::vector<Pair>& out) {
   const int32_t L = a.list_length;
   const int64_t n_soil = a.last - a.first + 1;
-  int32_t* list = a.clist + L * (i - 1);
-  float* spring_list = a.cdisp + 3LL * L * (i - 1);
-  float* second_list = a.mdisp + 3LL * L * (i - 1);
+  int32_t* list = a.clist + L * (i - a.first);
+  float* spring_list = a.cdisp + 3LL * L * (i - a.first);
+  float* second_list = a.mdisp + 3LL * L * (i - a.first);
   std::copy(list, list + L, s.partners);
   std::copy(spring_list, spring_list + 3 * L, s.springs);
   std::copy(second_list, second_list + 3 * L, s.seconds);

@@ -20,8 +20,9 @@ struct Grid {
 };
 
 // Particle arrays, all indexed by the particle number p (1-based) at
-// stride * (p - 1). The contact list of grain p holds L partners at
-// clist[L (p - 1)], their springs and second vectors at 3 L (p - 1); cmat is
+// stride * (p - 1), except the contact lists, which cover the soil range
+// only: the list of grain p holds L partners at clist[L (p - first)], their
+// springs and second vectors at 3 L (p - first); cmat is
 // value-major over the soil range (value k of soil grain s at
 // (k - 1) n_soil + s - 1).
 struct Arrays {
