@@ -19,9 +19,13 @@ geometry: air over the box around a TNT sphere and a clean-up of the air
 (sub-domain 1) inside the half x < 1 every 1e-4 from 1e-4 on: the air count
 falls at the first row after 1e-4 and the TNT count never changes.
 
+continued: the geometry case with its clean-up repeated, dumped between two
+clean-ups and continued from the dump: bitwise the whole run's end.
+
 usage: run_cleanup_case.py <kestrom> <case>
 """
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -97,9 +101,9 @@ def thresholds(exe, folder):
         check(c[1] == first[1] and c.get(2, 0) == 0, "counts %s after the clean-up time" % c)
 
 
-def geometry(exe, folder):
-    text = "\n".join([
-        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "4.5e-4", "*OUTPUT", "1.0, 2.5e-5, 0.0",
+def air_deck(output="1.0, 2.5e-5, 0.0"):
+    return "\n".join([
+        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "4.5e-4", "*OUTPUT", output,
         "*PARTICLE_DOMAIN", "0, 0, 4000", "0.0, 0.0, 0.0, 2.0, 1.0, 0.5", "1, 1, 1, 1, 1, 1",
         "0.0, 0, 0",
         "*GEOMETRY_SPHERE", '"charge"', "2, 0", "1.0, 0.5, 0.25, 0.1",
@@ -108,6 +112,10 @@ def geometry(exe, folder):
         "*PARTICLE_HE", '"charge"', "2, 0", "TNT                          2", "0.0", "0.0",
         "*PARTICLE_DOMAIN_CLEANUP", '"air on the left"', "1, 1.0e-4, 5, 1, 0.0, 0.0, 0.0",
         "0.0, 0.0, 0.0", "*END"]) + "\n"
+
+
+def geometry(exe, folder):
+    text = air_deck()
     run_deck_ok(exe, text, folder, "geometry.k")
     table = counts(folder)
     air0, he0 = table[0][1][1], table[0][1][2]
@@ -122,7 +130,30 @@ def geometry(exe, folder):
         check(c[1][2] == he0, "TNT count %d, %d at first" % (c[1][2], he0))
 
 
-CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry}
+def continued(exe, folder):
+    """The geometry case dumped at 2.25e-4, between its clean-ups at 2e-4
+    and 3e-4, and continued from the dump with "d=": the next clean-up time
+    travels in the dump, so the continuation ends with the whole run's
+    arrays bit for bit (the removal flags too) and writes its rows."""
+    whole = os.path.join(folder, "whole")
+    run_deck_ok(exe, air_deck("0.0, 2.5e-5, 2.25e-4"), whole, "geometry.k")
+    cont = os.path.join(folder, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole, name), cont)
+    run_deck_ok(exe, None, cont, "geometry.k", ["d=kestrom_database1.bin"])
+    final = "kestrom_database2.bin"
+    # rglobal_ is left out: its dump accumulator is re-read from the dump.
+    scratch_runs.dumps_alike(os.path.join(whole, final), os.path.join(cont, final),
+                             globals_too=False)
+    for name in ("particle_sub_domain.out", "particle_domain.out"):
+        scratch_runs.rows_of_whole_run(whole, cont, name)
+    # The clean-ups after the dump still take the air that drifts into the box.
+    air = [(t, c[1]) for t, c in counts(whole)]
+    at_dump = [n for t, n in air if 2.25e-4 - 1e-9 <= t <= 3.0e-4][0]
+    check(air[-1][1] < at_dump, "air counts %s" % air)
+
+CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry, "continued": continued}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "cleanup"))
