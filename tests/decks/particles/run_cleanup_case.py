@@ -19,6 +19,9 @@ geometry: air over the box around a TNT sphere and a clean-up of the air
 (sub-domain 1) inside the half x < 1 every 1e-4 from 1e-4 on: the air count
 falls at the first row after 1e-4 and the TNT count never changes.
 
+sph_geometry: a geometry clean-up of the second of two SPH blobs takes its
+particles inside and leaves the first blob's, inside as well, alone.
+
 continued: the geometry case with its clean-up repeated, dumped between two
 clean-ups and continued from the dump: bitwise the whole run's end.
 
@@ -51,6 +54,25 @@ def water_deck(cleanup, second_box, velocities=(), termination=6.0e-5):
     for geometry, vx in velocities:
         lines += ["*INITIAL_VELOCITY", "9, %d, %.1f, 0.0, 0.0" % (geometry, vx)]
     return "\n".join(lines + cleanup + ["*END"]) + "\n"
+
+
+def sph_geometry(exe, folder):
+    """Two SPH blobs side by side and a clean-up of sub-domain 2 inside a
+    box over both blobs' lower halves (z < 0.2) at 1e-5: only the second
+    blob loses particles, about half of them, and the first keeps all."""
+    cleanup = ["*GEOMETRY_BOX", '"low"', "         4         0",
+               "-1.0, -1.0, -1.0, 2.0, 2.0, 0.2",
+               "*PARTICLE_DOMAIN_CLEANUP", "2, 1.0e-5, 4, 0, 0.0, 0.0, 0.0", "0.0, 0.0, 0.0"]
+    text = water_deck(cleanup, "0.55, 0.05, 0.05, 0.95, 0.35, 0.35", termination=4.0e-5)
+    run_deck_ok(exe, text, folder, "sph_geometry.k")
+    table = counts(folder)
+    first = table[0][1]
+    after = [c for t, c in table if t > 1.0e-5 + 1e-9]
+    check(len(after) >= 2, "%d rows after the clean-up time" % len(after))
+    for c in after:
+        check(c[1] == first[1], "sub-domain 1: %d particles, %d at first" % (c[1], first[1]))
+        check(0.3 * first[2] < c[2] < 0.7 * first[2],
+              "sub-domain 2: %d particles, %d at first" % (c[2], first[2]))
 
 
 def counts(folder):
@@ -153,7 +175,8 @@ def continued(exe, folder):
     at_dump = [n for t, n in air if 2.25e-4 - 1e-9 <= t <= 3.0e-4][0]
     check(air[-1][1] < at_dump, "air counts %s" % air)
 
-CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry, "continued": continued}
+CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry, "continued": continued,
+         "sph_geometry": sph_geometry}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "cleanup"))
