@@ -13,7 +13,7 @@ thresholds: two equal blobs, sub-domain 1 moving +x at 20 m/s and
 sub-domain 2 moving -x at 20 m/s; PARTICLE_DOMAIN_CLEANUP at 2e-5 with a
 minimum velocity of 0 and a minimum kinetic energy above 0 along +x: the
 blob moving against the direction goes at the first row after 2e-5, the
-other stays.
+other stays; the kinetic energy it took along is booked as boundary flux.
 
 geometry: air over the box around a TNT sphere and a clean-up of the air
 (sub-domain 1) inside the half x < 1 every 1e-4 from 1e-4 on: the air count
@@ -121,6 +121,15 @@ def thresholds(exe, folder):
         check(c == first, "counts %s before the clean-up time, %s at first" % (c, first))
     for c in after:
         check(c[1] == first[1] and c.get(2, 0) == 0, "counts %s after the clean-up time" % c)
+    # The removed blob's kinetic energy goes to the boundary flux (columns
+    # 10 and 14): from the row after the removal on, their sum is the start's.
+    energy = [(r[0], r[10], r[14]) for r in rows(os.path.join(folder, "particle_domain.out"))]
+    e0 = energy[0][1]
+    booked = [(t, k, f) for t, k, f in energy if f > 0.0]
+    check(len(booked) >= 3 and booked[0][0] > 2.0e-5, "flux rows %s" % booked)
+    for t, k, f in booked[1:]:
+        check(abs(k + f - e0) <= 1e-3 * e0 and abs(f - 0.5 * e0) <= 1e-3 * e0,
+              "t = %g: kinetic %.5e + flux %.5e, kinetic %.5e at first" % (t, k, f, e0))
 
 
 def air_deck(output="1.0, 2.5e-5, 0.0"):
