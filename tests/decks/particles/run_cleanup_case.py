@@ -36,6 +36,8 @@ from history_rows import rows  # noqa: E402
 from scratch_runs import check, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
 
+DUMP_ACCUMULATOR = 17  # rglobal_: time since the last restart dump
+
 
 def water_deck(cleanup, second_box, velocities=(), termination=6.0e-5):
     """Water blobs in an open 1 x 0.4 x 0.4 box: sub-domain 1 in box 2
@@ -174,15 +176,25 @@ def continued(exe, folder):
         shutil.copy(os.path.join(whole, name), cont)
     run_deck_ok(exe, None, cont, "geometry.k", ["d=kestrom_database1.bin"])
     final = "kestrom_database2.bin"
-    # rglobal_ is left out: its dump accumulator is re-read from the dump.
     scratch_runs.dumps_alike(os.path.join(whole, final), os.path.join(cont, final),
                              globals_too=False)
+    # rglobal_ word by word (the energy flux of the removed air among them)
+    # but the time accumulated towards the next dump, which a continued run
+    # does not reproduce bit for bit in any deck and which holds no
+    # clean-up state.
+    sys.path.insert(0, scratch_runs.RESTART_SCRIPTS)
+    import compare_dumps  # noqa: E402
+    a, b = (compare_dumps.Dump(os.path.join(f, final)) for f in (whole, cont))
+    for word in range(1, len(a.rglobal) + 1):
+        check(word == DUMP_ACCUMULATOR or a.rg(word) == b.rg(word),
+              "rglobal_ word %d: %r whole, %r continued" % (word, a.rg(word), b.rg(word)))
     for name in ("particle_sub_domain.out", "particle_domain.out"):
         scratch_runs.rows_of_whole_run(whole, cont, name)
     # The clean-ups after the dump still take the air that drifts into the box.
     air = [(t, c[1]) for t, c in counts(whole)]
     at_dump = [n for t, n in air if 2.25e-4 - 1e-9 <= t <= 3.0e-4][0]
     check(air[-1][1] < at_dump, "air counts %s" % air)
+
 
 CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry, "continued": continued,
          "sph_geometry": sph_geometry}
