@@ -179,9 +179,8 @@ def continued(exe, folder):
     scratch_runs.dumps_alike(os.path.join(whole, final), os.path.join(cont, final),
                              globals_too=False)
     # rglobal_ word by word (the energy flux of the removed air among them)
-    # but the time accumulated towards the next dump, which a continued run
-    # does not reproduce bit for bit in any deck and which holds no
-    # clean-up state.
+    # but the time accumulated towards the next dump, which the continued
+    # run does not reproduce bit for bit and which holds no clean-up state.
     sys.path.insert(0, scratch_runs.RESTART_SCRIPTS)
     import compare_dumps  # noqa: E402
     a, b = (compare_dumps.Dump(os.path.join(f, final)) for f in (whole, cont))
