@@ -298,6 +298,9 @@ TEST(SphCleanup, ThresholdsOfMassKineticEnergyAndSpeed) {
       {"kinetic energy along +x", {0.0, 100.0, 0.0, {2, 0, 0}}, {2, 3, 4}},
       {"kinetic energy along y", {0.0, 10.0, 0.0, {0, 3, 0}}, {1, 2, 3}},
       {"speed 0 without a direction", {0.01, 0.0, 0.0, {0, 0, 0}}, {}},
+      // Only values below a minimum go: fragments exactly at it stay.
+      {"mass at the minimum", {8.0, 0.0, 0.0, {0, 0, 0}}, {2}},
+      {"kinetic energy at the minimum", {0.0, 400.0, 0.0, {0, 0, 0}}, {2, 4}},
   };
   for (const Row& r : rows) {
     Cloud c = make();

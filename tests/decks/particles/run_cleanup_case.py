@@ -13,21 +13,30 @@ thresholds: two equal blobs, sub-domain 1 moving +x at 20 m/s and
 sub-domain 2 moving -x at 20 m/s; PARTICLE_DOMAIN_CLEANUP at 2e-5 with a
 minimum velocity of 0 and a minimum kinetic energy above 0 along +x: the
 blob moving against the direction goes at the first row after 2e-5, the
-other stays.
+other stays; the kinetic energy it took along is booked as boundary flux.
 
 geometry: air over the box around a TNT sphere and a clean-up of the air
 (sub-domain 1) inside the half x < 1 every 1e-4 from 1e-4 on: the air count
 falls at the first row after 1e-4 and the TNT count never changes.
 
+sph_geometry: a geometry clean-up of the second of two SPH blobs takes its
+particles inside and leaves the first blob's, inside as well, alone.
+
+continued: the geometry case with its clean-up repeated, dumped between two
+clean-ups and continued from the dump: bitwise the whole run's end.
+
 usage: run_cleanup_case.py <kestrom> <case>
 """
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
 from scratch_runs import check, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
+
+DUMP_ACCUMULATOR = 17  # rglobal_: time since the last restart dump
 
 
 def water_deck(cleanup, second_box, velocities=(), termination=6.0e-5):
@@ -47,6 +56,25 @@ def water_deck(cleanup, second_box, velocities=(), termination=6.0e-5):
     for geometry, vx in velocities:
         lines += ["*INITIAL_VELOCITY", "9, %d, %.1f, 0.0, 0.0" % (geometry, vx)]
     return "\n".join(lines + cleanup + ["*END"]) + "\n"
+
+
+def sph_geometry(exe, folder):
+    """Two SPH blobs side by side and a clean-up of sub-domain 2 inside a
+    box over both blobs' lower halves (z < 0.2) at 1e-5: only the second
+    blob loses particles, about half of them, and the first keeps all."""
+    cleanup = ["*GEOMETRY_BOX", '"low"', "         4         0",
+               "-1.0, -1.0, -1.0, 2.0, 2.0, 0.2",
+               "*PARTICLE_DOMAIN_CLEANUP", "2, 1.0e-5, 4, 0, 0.0, 0.0, 0.0", "0.0, 0.0, 0.0"]
+    text = water_deck(cleanup, "0.55, 0.05, 0.05, 0.95, 0.35, 0.35", termination=4.0e-5)
+    run_deck_ok(exe, text, folder, "sph_geometry.k")
+    table = counts(folder)
+    first = table[0][1]
+    after = [c for t, c in table if t > 1.0e-5 + 1e-9]
+    check(len(after) >= 2, "%d rows after the clean-up time" % len(after))
+    for c in after:
+        check(c[1] == first[1], "sub-domain 1: %d particles, %d at first" % (c[1], first[1]))
+        check(0.3 * first[2] < c[2] < 0.7 * first[2],
+              "sub-domain 2: %d particles, %d at first" % (c[2], first[2]))
 
 
 def counts(folder):
@@ -95,11 +123,20 @@ def thresholds(exe, folder):
         check(c == first, "counts %s before the clean-up time, %s at first" % (c, first))
     for c in after:
         check(c[1] == first[1] and c.get(2, 0) == 0, "counts %s after the clean-up time" % c)
+    # The removed blob's kinetic energy goes to the boundary flux (columns
+    # 10 and 14): from the row after the removal on, their sum is the start's.
+    energy = [(r[0], r[10], r[14]) for r in rows(os.path.join(folder, "particle_domain.out"))]
+    e0 = energy[0][1]
+    booked = [(t, k, f) for t, k, f in energy if f > 0.0]
+    check(len(booked) >= 3 and booked[0][0] > 2.0e-5, "flux rows %s" % booked)
+    for t, k, f in booked[1:]:
+        check(abs(k + f - e0) <= 1e-3 * e0 and abs(f - 0.5 * e0) <= 1e-3 * e0,
+              "t = %g: kinetic %.5e + flux %.5e, kinetic %.5e at first" % (t, k, f, e0))
 
 
-def geometry(exe, folder):
-    text = "\n".join([
-        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "4.5e-4", "*OUTPUT", "1.0, 2.5e-5, 0.0",
+def air_deck(output="1.0, 2.5e-5, 0.0"):
+    return "\n".join([
+        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "4.5e-4", "*OUTPUT", output,
         "*PARTICLE_DOMAIN", "0, 0, 4000", "0.0, 0.0, 0.0, 2.0, 1.0, 0.5", "1, 1, 1, 1, 1, 1",
         "0.0, 0, 0",
         "*GEOMETRY_SPHERE", '"charge"', "2, 0", "1.0, 0.5, 0.25, 0.1",
@@ -108,6 +145,10 @@ def geometry(exe, folder):
         "*PARTICLE_HE", '"charge"', "2, 0", "TNT                          2", "0.0", "0.0",
         "*PARTICLE_DOMAIN_CLEANUP", '"air on the left"', "1, 1.0e-4, 5, 1, 0.0, 0.0, 0.0",
         "0.0, 0.0, 0.0", "*END"]) + "\n"
+
+
+def geometry(exe, folder):
+    text = air_deck()
     run_deck_ok(exe, text, folder, "geometry.k")
     table = counts(folder)
     air0, he0 = table[0][1][1], table[0][1][2]
@@ -122,7 +163,40 @@ def geometry(exe, folder):
         check(c[1][2] == he0, "TNT count %d, %d at first" % (c[1][2], he0))
 
 
-CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry}
+def continued(exe, folder):
+    """The geometry case dumped at 2.25e-4, between its clean-ups at 2e-4
+    and 3e-4, and continued from the dump with "d=": the next clean-up time
+    travels in the dump, so the continuation ends with the whole run's
+    arrays bit for bit (the removal flags too) and writes its rows."""
+    whole = os.path.join(folder, "whole")
+    run_deck_ok(exe, air_deck("0.0, 2.5e-5, 2.25e-4"), whole, "geometry.k")
+    cont = os.path.join(folder, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole, name), cont)
+    run_deck_ok(exe, None, cont, "geometry.k", ["d=kestrom_database1.bin"])
+    final = "kestrom_database2.bin"
+    scratch_runs.dumps_alike(os.path.join(whole, final), os.path.join(cont, final),
+                             globals_too=False)
+    # rglobal_ word by word (the energy flux of the removed air among them)
+    # but the time accumulated towards the next dump, which the continued
+    # run does not reproduce bit for bit and which holds no clean-up state.
+    sys.path.insert(0, scratch_runs.RESTART_SCRIPTS)
+    import compare_dumps  # noqa: E402
+    a, b = (compare_dumps.Dump(os.path.join(f, final)) for f in (whole, cont))
+    for word in range(1, len(a.rglobal) + 1):
+        check(word == DUMP_ACCUMULATOR or a.rg(word) == b.rg(word),
+              "rglobal_ word %d: %r whole, %r continued" % (word, a.rg(word), b.rg(word)))
+    for name in ("particle_sub_domain.out", "particle_domain.out"):
+        scratch_runs.rows_of_whole_run(whole, cont, name)
+    # The clean-ups after the dump still take the air that drifts into the box.
+    air = [(t, c[1]) for t, c in counts(whole)]
+    at_dump = [n for t, n in air if 2.25e-4 - 1e-9 <= t <= 3.0e-4][0]
+    check(air[-1][1] < at_dump, "air counts %s" % air)
+
+
+CASES = {"blobs": blobs, "thresholds": thresholds, "geometry": geometry, "continued": continued,
+         "sph_geometry": sph_geometry}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "cleanup"))
