@@ -139,10 +139,9 @@ constexpr int32_t kBuiltKeywords[] = {
     // Element refinement at model build and the interfaces it leaves; the
     // collapsed one-layer mesh of solid parts.
     kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
-    // The particle domain with its air, HE and soil sub-domains and their
-    // detonation points (SPH sub-domains and the structure contact are
-    // refused by kind), the prescribed blast-gas states and the clean-up
-    // commands.
+    // The particle domain with its air, HE, soil and SPH sub-domains, their
+    // detonation points and structure contact, the prescribed blast-gas
+    // states and the clean-up commands.
     kKeywordParticleDomain, kKeywordParticle, kKeywordParticleDetonation,
     kKeywordParticlePrescribeState, kKeywordParticleDomainCleanup,
     // Axial and planar jets of particle SPH sub-domains.
