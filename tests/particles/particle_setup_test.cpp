@@ -281,6 +281,45 @@ TEST_F(ParticleSetup, ChargeDetonationAddsNoMomentum) {
   for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(momentum[a]), 1e-5 * magnitude) << a;
 }
 
+// Taking the mean off a charge's velocity increments keeps the energy of the
+// draws: three particles of unit mass drawn at 1, -1 and 3 m/s along x
+// (kinetic 5.5 J, internal 5.5 xi J) end with no momentum and the same
+// 5.5 (1 + xi) J (the increments about the mean, 0, -2 and 2 m/s, alone
+// would carry 4 J); a single particle, whose increment about the mean is
+// nothing, keeps its drawn energy as internal energy.
+TEST_F(ParticleSetup, ChargeMeanRemovalKeepsTheDrawnEnergy) {
+  build_particles_of(deck(domain(200), sub("PARTICLE_HE", 1, 0, "TNT", 0)));
+  ASSERT_GE(ig(kParticleCount), 4);
+  const double xi = 1.25;
+  struct Case {
+    int64_t count;
+    std::array<double, 3> vx;
+    std::array<double, 3> kept;  // expected increments after
+  };
+  const double s = std::sqrt(5.5 / 4.0);
+  const Case cases[] = {{3, {1.0, -1.0, 3.0}, {0.0, -2.0 * s, 2.0 * s}}, {1, {3.0, 0, 0}, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    double drawn = 0.0;
+    for (int64_t b = 1; b <= c.count; ++b) {
+      db_at(slot::ip_pdomain_mass, b) = 1.0f;
+      for (int w = 1; w <= 5; ++w) db_at(slot::ip_pdomain_edet, 5 * (b - 1) + w) = 0.0f;
+      db_at(slot::ip_pdomain_edet, 5 * (b - 1) + 1) = static_cast<float>(c.vx[b - 1]);
+      db_at(slot::ip_pdomain_edet, 5 * (b - 1) + 2) = 0.0f;
+      drawn += 0.5 * (1.0 + xi) * c.vx[b - 1] * c.vx[b - 1];
+    }
+    pdomain::remove_mean_detonation_velocity(1, c.count, xi);
+    double momentum = 0.0, energy = 0.0;
+    for (int64_t b = 1; b <= c.count; ++b) {
+      const double v = db_at(slot::ip_pdomain_edet, 5 * (b - 1) + 1);
+      EXPECT_NEAR(v, c.kept[b - 1], 1e-6) << c.count << " " << b;
+      momentum += v;
+      energy += 0.5 * v * v + db_at(slot::ip_pdomain_edet, 5 * (b - 1) + 4);
+    }
+    EXPECT_NEAR(momentum, 0.0, 1e-6) << c.count;
+    EXPECT_NEAR(energy, drawn, 1e-6 * drawn) << c.count;
+  }
+}
+
 // Time-step bounds of the domain: air r / c with c = sqrt(3 R T / M) =
 // 502.0 m/s at 293 K; wet soil 0.45 sqrt(m / k) (sqrt(1 + z^2) - z).
 TEST_F(ParticleSetup, TimeStepBounds) {

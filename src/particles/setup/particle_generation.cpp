@@ -181,33 +181,53 @@ int32_t field_curve(int32_t c, int32_t card, int32_t field, double value, int32_
   return index;
 }
 
+}  // namespace
+
 // The velocity increments that the detonation gives the explosive particles
 // of one sub-domain are thermal draws about rest: their mass-weighted mean is
-// taken off, so that a charge at rest gains no momentum when it detonates,
-// and each particle's share of internal energy follows its new increment.
+// taken off, so that a charge at rest gains no momentum when it detonates.
+// Taking the mean off would also take its kinetic energy off the charge, so
+// the increments about the mean are scaled to carry the draws' kinetic
+// energy, and each particle's internal share follows its new increment: the
+// charge keeps the energy it was drawn with. Where the increments about the
+// mean carry no energy (a single particle, equal draws), each particle keeps
+// its drawn energy as internal energy.
 void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi) {
-  double mass = 0.0, momentum[3] = {0.0, 0.0, 0.0};
+  auto edet = [](int64_t b, int w) -> float& {
+    return db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + w);
+  };
+  double mass = 0.0, momentum[3] = {0.0, 0.0, 0.0}, drawn = 0.0;
   for (int64_t b = first; b < first + count; ++b) {
     const double m = db_at(slot::ip_pdomain_mass, b);
     mass += m;
-    for (int a = 0; a < 3; ++a)
-      momentum[a] += m * db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + a + 1);
+    for (int a = 0; a < 3; ++a) {
+      const double v = edet(b, a + 1);
+      momentum[a] += m * v;
+      drawn += m * v * v;
+    }
   }
   if (!(mass > 0.0)) return;
   const double mean[3] = {momentum[0] / mass, momentum[1] / mass, momentum[2] / mass};
-  for (int64_t b = first; b < first + count; ++b) {
-    double v2 = 0.0;
+  double about = 0.0;
+  for (int64_t b = first; b < first + count; ++b)
     for (int a = 0; a < 3; ++a) {
-      float& v = db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + a + 1);
-      v = static_cast<float>(double{v} - mean[a]);
+      const double v = edet(b, a + 1) - mean[a];
+      about += db_at(slot::ip_pdomain_mass, b) * v * v;
+    }
+  const bool scaled = about > 0.0 && drawn > 0.0;
+  const double scale = scaled ? std::sqrt(drawn / about) : 0.0;
+  for (int64_t b = first; b < first + count; ++b) {
+    const double m = db_at(slot::ip_pdomain_mass, b);
+    double v2 = 0.0, raw2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      float& v = edet(b, a + 1);
+      raw2 += double{v} * v;
+      v = static_cast<float>(scale * (double{v} - mean[a]));
       v2 += double{v} * v;
     }
-    db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + 4) =
-        static_cast<float>(0.5 * xi * db_at(slot::ip_pdomain_mass, b) * v2);
+    edet(b, 4) = static_cast<float>(scaled ? 0.5 * xi * m * v2 : 0.5 * (1.0 + xi) * m * raw2);
   }
 }
-
-}  // namespace
 
 }  // namespace pdomain
 

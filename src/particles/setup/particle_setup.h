@@ -98,6 +98,11 @@ double thermal_component(double sigma, float u, float& scratch);
 // erfinv(d / 100) to three decimals, d = 1..100 (entry d at [d - 1]).
 extern const std::array<float, 100> kInverseErrorTable;
 
+// Takes the mass-weighted mean off the detonation velocity increments of the
+// explosive particles first .. first + count - 1 (xi their internal share),
+// the charge keeping the energy of its draws.
+void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi);
+
 // ---- Pre-packed sphere set ------------------------------------------------------------------
 inline constexpr int32_t kCubePoints = 10000;
 struct CubeSphere {

@@ -357,6 +357,12 @@ def held(exe, generator, work):
     for t, v in quiet:
         check(max(abs(c) for c in v) <= 0.01 * final[2],
               "t = %g: impulse %s before the shock can arrive (%g s)" % (t, v, arrival))
+    # The ambient air touches the plate from the start; the explosive's
+    # products none at all before they can have crossed the stand-off.
+    for t, v in plate_rows(one, "particle_contact.out", 8):
+        if t <= 0.5 * arrival:
+            check(v == [0.0, 0.0, 0.0], "t = %g: HE impulse %s before the products can "
+                  "arrive (%g s)" % (t, v, arrival))
     for c in (0, 1):
         check(abs(final[c]) <= 0.01 * final[2], "in-plane impulse %s %.4g of %.4g"
               % ("xy"[c], final[c], final[2]))
