@@ -534,6 +534,41 @@ TEST_F(ParticlesModule, CollisionKeepsKineticPlusInternalEnergyAlsoAtTheFirstSte
   }
 }
 
+TEST(ParticlePartStatistics, TwentyWordsPerPart) {
+  // Two parts; kind k of part q gave its faces the momentum (k + 1, -(q + 1), 0.5).
+  std::vector<float> m[4];
+  for (int k = 0; k < 4; ++k)
+    for (int q = 0; q < 2; ++q)
+      for (float v : {float(k + 1), -float(q + 1), 0.5f, 9.0f}) m[k].push_back(v);
+  const float* momentum[4] = {m[0].data(), m[1].data(), m[2].data(), m[3].data()};
+  const float overlap[2] = {0.25f, 0.0f};
+  struct Case {
+    float dt;
+    double before;  // every word's value before the step
+  };
+  for (const Case& c : {Case{0.5f, 0.0}, Case{0.5f, 1.0}, Case{0.0f, 2.0}}) {
+    std::vector<double> w(40, c.before);
+    addPartStatistics(w.data(), 2, momentum, overlap, c.dt);
+    for (int q = 0; q < 2; ++q) {
+      const double* out = w.data() + 20 * q;
+      for (int k = 0; k < 4; ++k) {  // momenta added to the words there
+        EXPECT_EQ(out[3 * k], c.before + (k + 1)) << q << k;
+        EXPECT_EQ(out[3 * k + 1], c.before - (q + 1)) << q << k;
+        EXPECT_EQ(out[3 * k + 2], c.before + 0.5) << q << k;
+      }
+      EXPECT_EQ(out[12], c.before);
+      EXPECT_EQ(out[13], overlap[q]);
+      const double scale = c.dt > 0.0f ? 1.0 / c.dt : 0.0;  // soil, then SPH, over dt
+      for (int k : {2, 3}) {
+        const double* f = out + (k == 2 ? 14 : 17);
+        EXPECT_EQ(f[0], (k + 1) * scale) << q << k;
+        EXPECT_EQ(f[1], -(q + 1) * scale) << q << k;
+        EXPECT_EQ(f[2], 0.5 * scale) << q << k;
+      }
+    }
+  }
+}
+
 TEST_F(ParticlesModule, GasBelowFivePercentStopsTheGasStatistics) {
   for (int leaked : {95, 96}) {
     Domain d;

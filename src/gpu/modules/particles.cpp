@@ -630,6 +630,22 @@ int Particles::releaseMemory() {
 
 // ---- Step ------------------------------------------------------------------------------------
 
+void addPartStatistics(double* words, int32_t parts, const float* const momentum[4],
+                       const float* overlap, float dt) {
+  for (int32_t part = 0; part < parts; ++part) {
+    double* out = words + 20 * static_cast<ptrdiff_t>(part);
+    const float* soil = momentum[2] + 4 * part;
+    const float* sph = momentum[3] + 4 * part;
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) out[3 * k + c] += momentum[k][4 * part + c];
+    out[13] = overlap[part];
+    for (int c = 0; c < 3; ++c) {
+      out[14 + c] = dt > 0.0f ? soil[c] / static_cast<double>(dt) : 0.0;
+      out[17 + c] = dt > 0.0f ? sph[c] / static_cast<double>(dt) : 0.0;
+    }
+  }
+}
+
 namespace {
 
 constexpr int kSetupTimer = 1, kCollisionTimer = 3, kVelocityTimer = 5;
@@ -1098,20 +1114,7 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
       for (int c = 0; c < 3; ++c) m[c] = rec[k][kMomentumSlot + c];
     put(p.moreValues[k], rec[k][kSpeedSlot]);
   }
-  if (perPart) {
-    // 20 words per part: air, HE, soil and SPH momentum added (0-11), the
-    // largest overlap (13), the soil and SPH momenta over dt (14-19).
-    for (int32_t part = 0; part < numModelParts_; ++part) {
-      double* out = p.ascii + 20 * static_cast<ptrdiff_t>(part);
-      for (int k = 0; k < 4; ++k)
-        for (int c = 0; c < 3; ++c) out[3 * k + c] += partMomentum_[k][4 * part + c];
-      out[13] = partOverlap[static_cast<size_t>(part)];
-      for (int c = 0; c < 3; ++c) {
-        out[14 + c] = dt_ > 0.0f ? partMomentum_[2][4 * part + c] / dt_ : 0.0;
-        out[17 + c] = dt_ > 0.0f ? partMomentum_[3][4 * part + c] / dt_ : 0.0;
-      }
-    }
-  }
+  if (perPart) addPartStatistics(p.ascii, numModelParts_, partMomentum_, partOverlap.data(), dt_);
   uint32_t collided = 0;
   std::memcpy(&collided, rec[0] + kCollidedSlot, sizeof(collided));
   if (numGas_ > 0) add(p.moreValues[4], 0.5 * collided);
