@@ -39,6 +39,14 @@ struct SPHMaterialParam {
   std::vector<double> parameters;  // the material's 200 values
 };
 
+// The 20 words per part of the step's part statistics: the momentum the
+// air, HE, soil and SPH particles gave the part's faces (x, y, z per kind,
+// 4 floats per part in `momentum[kind]`) added to words 0-11, the part's
+// largest face overlap into word 13, the soil and SPH momenta over dt into
+// words 14-16 and 17-19; word 12 is left as it is.
+void addPartStatistics(double* words, int32_t parts, const float* const momentum[4],
+                       const float* overlap, float dt);
+
 class Particles {
  public:
   static constexpr int kStreams = 10;

@@ -546,6 +546,44 @@ TEST_F(ParticlesContactTest, FourNodeFaceSpreadsQuartersAndUsesItsNodalMasses) {
               2e-3f * s.timeStep[0]);
 }
 
+TEST(ParticlesContactFaces, NodalWeightsPassTheWholeFaceForceAndSurfaceMassesByType) {
+  // Every face type hands its nodes exactly the face's force (weights sum
+  // to 1); the surface mass with nodal masses m_k = k, contact radius 1 and
+  // polygon area 4 pi (share 1/4) for the types that scale with it.
+  struct Case {
+    int32_t type, nodes;
+    double mass;
+  };
+  const std::vector<Case> cases = {
+      {1, 3, 0.25},
+      {2, 4, 0.25 * (1 + 2 + 3 + 4)},
+      {3, 6, (4 + 5 + 6) / 3.0},
+      {4, 9, 36.0 * 9 * 0.25},
+      {5, 10, (1 + 2 + 3) / 30.0 + 0.075 * (4 + 5 + 6 + 7 + 8 + 9) + 0.45 * 10},
+      {6, 16, 36.0 * 16 * 0.25},
+      {7, 0, 0.0},
+  };
+  std::vector<int32_t> faceNodes(16);
+  std::vector<double> nodeMass(17);
+  for (int k = 0; k < 16; ++k) faceNodes[k] = k + 1;
+  for (int k = 0; k < 17; ++k) nodeMass[k] = k;
+  for (const Case& c : cases) {
+    EXPECT_EQ(particles_contact::face_node_count(c.type), c.nodes) << c.type;
+    double sum = 0.0;
+    for (int k = 0; k < c.nodes; ++k) sum += particles_contact::node_weight(c.type, k);
+    if (c.nodes > 0) EXPECT_NEAR(sum, 1.0, 1e-6) << c.type;
+    const int32_t start = 0, faceType = c.type - 1;
+    FineSearchPolygonsArrays g{};
+    g.faceNodes = faceNodes.data();
+    g.polygonNodeStart = &start;
+    g.polygonFaceType = &faceType;
+    g.nodeMass = nodeMass.data();
+    EXPECT_NEAR(particles_contact::surface_mass(g, 0, 1.0f, 4.0f * 3.14159265f), c.mass,
+                1e-5 * std::max(1.0, c.mass))
+        << c.type;
+  }
+}
+
 TEST_F(ParticlesContactTest, DegeneratePolygonGivesNoContact) {
   Scene s;
   const int a = s.node(-1, 0, 0), b = s.node(0, 0, 0), c = s.node(1, 0, 0);

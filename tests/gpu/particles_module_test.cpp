@@ -504,6 +504,71 @@ TEST_F(ParticlesModule, HeadOnPairCollidesInTheStep) {
   EXPECT_NEAR(s.vectors[0], 0.0, 1e-6);
 }
 
+TEST_F(ParticlesModule, CollisionKeepsKineticPlusInternalEnergyAlsoAtTheFirstStep) {
+  // The head-on pair of air particles taking internal energy: the step's
+  // velocities and internal energies come back together, so kinetic plus
+  // internal energy stays 1 and the momentum 0, at t = 0 as at later times
+  // (new internal energies with the old velocities would create energy).
+  for (double t : {0.0, 1e-3}) {
+    Domain d;
+    d.subs = {{100, 2}};
+    d.build();
+    d.coord = {4.95f, 5.0f, 1.5f, 0.1f, 5.1f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    StepArrays s(d);
+    s.velo = {1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f};
+    p.executeCollision(s.record(1e-3, t));
+    ASSERT_FALSE(getPendingTermination());
+    double energy = 0.0, momentum = 0.0;
+    for (int i = 0; i < 2; ++i) {
+      const double vx = s.velo[4 * i], vy = s.velo[4 * i + 1], vz = s.velo[4 * i + 2];
+      energy += 0.5 * s.mass[i] * (vx * vx + vy * vy + vz * vz) + s.eint[i];
+      momentum += s.mass[i] * vx;
+    }
+    EXPECT_GT(s.eint[0] + s.eint[1], 0.0f) << t;  // the collision took internal energy
+    EXPECT_LT(s.velo[0], 1.0f) << t;
+    EXPECT_NEAR(energy, 1.0, 1e-5) << t;
+    EXPECT_NEAR(momentum, 0.0, 1e-6) << t;
+  }
+}
+
+TEST(ParticlePartStatistics, TwentyWordsPerPart) {
+  // Two parts; kind k of part q gave its faces the momentum (k + 1, -(q + 1), 0.5).
+  std::vector<float> m[4];
+  for (int k = 0; k < 4; ++k)
+    for (int q = 0; q < 2; ++q)
+      for (float v : {float(k + 1), -float(q + 1), 0.5f, 9.0f}) m[k].push_back(v);
+  const float* momentum[4] = {m[0].data(), m[1].data(), m[2].data(), m[3].data()};
+  const float overlap[2] = {0.25f, 0.0f};
+  struct Case {
+    float dt;
+    double before;  // every word's value before the step
+  };
+  for (const Case& c : {Case{0.5f, 0.0}, Case{0.5f, 1.0}, Case{0.0f, 2.0}}) {
+    std::vector<double> w(40, c.before);
+    addPartStatistics(w.data(), 2, momentum, overlap, c.dt);
+    for (int q = 0; q < 2; ++q) {
+      const double* out = w.data() + 20 * q;
+      for (int k = 0; k < 4; ++k) {  // momenta added to the words there
+        EXPECT_EQ(out[3 * k], c.before + (k + 1)) << q << k;
+        EXPECT_EQ(out[3 * k + 1], c.before - (q + 1)) << q << k;
+        EXPECT_EQ(out[3 * k + 2], c.before + 0.5) << q << k;
+      }
+      EXPECT_EQ(out[12], c.before);
+      EXPECT_EQ(out[13], overlap[q]);
+      const double scale = c.dt > 0.0f ? 1.0 / c.dt : 0.0;  // soil, then SPH, over dt
+      for (int k : {2, 3}) {
+        const double* f = out + (k == 2 ? 14 : 17);
+        EXPECT_EQ(f[0], (k + 1) * scale) << q << k;
+        EXPECT_EQ(f[1], -(q + 1) * scale) << q << k;
+        EXPECT_EQ(f[2], 0.5 * scale) << q << k;
+      }
+    }
+  }
+}
+
 TEST_F(ParticlesModule, GasBelowFivePercentStopsTheGasStatistics) {
   for (int leaked : {95, 96}) {
     Domain d;
@@ -647,6 +712,44 @@ TEST_F(ParticlesStep, TimerRowsOnlyAboveZero) {
     return std::find(order.begin(), order.end(), x) < std::find(order.begin(), order.end(), y);
   }));
   EXPECT_EQ(seen.size(), rows.size());
+}
+
+TEST_F(ParticlesStep, StructureContactRowsFollowTheModuleRows) {
+  // With the structure flag the contact's four rows follow the module's,
+  // "ps ascii" only with debug flag 8; without it no contact row.
+  struct Case {
+    int32_t structure;
+    int bits;
+    std::vector<std::string> contactRows;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, {"sort", "broad", "fine", "force"}},
+      {1, 8, {"sort", "broad", "fine", "force", "ascii"}},
+      {0, 8, {}},
+  };
+  for (const Case& c : cases) {
+    debug_flags::setBits(c.bits);
+    Domain d = mixed();
+    float pair[2] = {0.0f, 1e6f};
+    ParticlesInitParam r = d.record();
+    r.domainSetting = c.structure;
+    r.numPolygons = r.numFaces = 2;
+    r.numNodes = 6;
+    r.pairReals = pair;
+    Particles p(r, 0, 0, path("gpu.info").string());
+    ASSERT_EQ(p.structureContact() != nullptr, c.structure != 0);
+    std::filesystem::remove(path("gpu.info"));
+    p.printTimerResult();
+    std::vector<std::string> rows;
+    std::istringstream in(log());
+    std::string line, first, second;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      if (words >> first && first == "ps" && words >> second) rows.push_back(second);
+    }
+    EXPECT_EQ(rows, c.contactRows) << c.structure << " " << c.bits;
+  }
+  debug_flags::setBits(0);
 }
 
 TEST_F(ParticlesStep, VelocityLaunchFaultEndsTheRunNamingTheKernel) {

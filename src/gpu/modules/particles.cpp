@@ -630,6 +630,22 @@ int Particles::releaseMemory() {
 
 // ---- Step ------------------------------------------------------------------------------------
 
+void addPartStatistics(double* words, int32_t parts, const float* const momentum[4],
+                       const float* overlap, float dt) {
+  for (int32_t part = 0; part < parts; ++part) {
+    double* out = words + 20 * static_cast<ptrdiff_t>(part);
+    const float* soil = momentum[2] + 4 * part;
+    const float* sph = momentum[3] + 4 * part;
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) out[3 * k + c] += momentum[k][4 * part + c];
+    out[13] = overlap[part];
+    for (int c = 0; c < 3; ++c) {
+      out[14 + c] = dt > 0.0f ? soil[c] / static_cast<double>(dt) : 0.0;
+      out[17 + c] = dt > 0.0f ? sph[c] / static_cast<double>(dt) : 0.0;
+    }
+  }
+}
+
 namespace {
 
 constexpr int kSetupTimer = 1, kCollisionTimer = 3, kVelocityTimer = 5;
@@ -1001,6 +1017,26 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
     if (a != nullptr && count > 0)
       queued(kernelReductionCubFloatMaxAsync(a, cub_, static_cast<int>(count), s0), 4, 1, slot);
   };
+  // Per part: the momentum the four kinds gave its faces and its faces'
+  // largest overlap, over the part's run of faces in part order.
+  const uint64_t faces = numFaces_;
+  const bool perPart = structureArrays() && poly_ != nullptr && poly_->getNumPolygons() > 0 &&
+                       structureCount_ > 0 && numModelParts_ > 0 && p.ascii != nullptr &&
+                       dFace16_ != nullptr && dFace32_ != nullptr;
+  std::vector<float> partOverlap(perPart ? static_cast<size_t>(numModelParts_) : 0, 0.0f);
+  if (perPart) {
+    for (int32_t part = 0; part < numModelParts_; ++part) {
+      for (int k = 0; k < 4; ++k) std::fill_n(partMomentum_[k] + 4 * part, 4, 0.0f);
+      const uint32_t first = partFaceStart_[part], last = partFaceEnd_[part];
+      if (last <= first) continue;
+      for (int k = 0; k < 4; ++k) {
+        const float4* m = reinterpret_cast<const float4*>(dFace16_) + k * faces + first;
+        queued(kernelReductionCubFloat4AddAsync(m, cub_, static_cast<int>(last - first), s0), 16,
+               1, partMomentum_[k] + 4 * part);
+      }
+      largest(dFace32_ + first, last - first, &partOverlap[static_cast<size_t>(part)]);
+    }
+  }
   if (numGas_ > 0)
     queued(kernelReductionCubUintAddAsync(dCountsCollided_ + n, cub_, static_cast<int>(n), s0), 4,
            1, rec[0] + kCollidedSlot);
@@ -1078,6 +1114,7 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
       for (int c = 0; c < 3; ++c) m[c] = rec[k][kMomentumSlot + c];
     put(p.moreValues[k], rec[k][kSpeedSlot]);
   }
+  if (perPart) addPartStatistics(p.ascii, numModelParts_, partMomentum_, partOverlap.data(), dt_);
   uint32_t collided = 0;
   std::memcpy(&collided, rec[0] + kCollidedSlot, sizeof(collided));
   if (numGas_ > 0) add(p.moreValues[4], 0.5 * collided);
@@ -1102,4 +1139,5 @@ void Particles::printTimerResult() {
   for (int k = 0; k < kTimers; ++k)
     if (timers_[static_cast<size_t>(k)]->getTotalTime() > 0.0f)
       timers_[static_cast<size_t>(k)]->printTimerResult(1, kTimerLabels[k]);
+  if (structure_ != 0 && contact_ != nullptr) contact_->printTimerResult();
 }
