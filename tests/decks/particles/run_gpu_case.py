@@ -24,6 +24,9 @@ reflect: one cold air particle carried at a free heavy plate: on the device
   it is reflected, the plate takes 2 m v_n (1e-5); the CPU path's gas
   contact takes the lone particle for its own crowd, whose flow stagnates:
   the plate takes m v_n, the kinetic energy turned internal.
+two_devices: the soil cloud with the particles on device 1 and the contact
+  search on device 0 (two emulated devices) gives the bits of the run on
+  one device.
 The device decks take contact type 1 (the device structure contact), the
 CPU decks type 0 (the gas and soil contacts).
 wall_box: a closed air box (packing 0.12 %) with a fixed elastic plate as
@@ -381,8 +384,14 @@ def wall_box(exe, folder):
         expected = 2.0 / 3.0 * 0.6 * e0 / 1.0
         check(abs(force[name] - expected) <= 0.03 * expected,
               "%s: wall force per area %.5e, (2/3) E_tr / V %.5e" % (name, force[name], expected))
-        high = max(f[3] for f in gas_contact.particles_outside(run, 0.0, 1.0, 1e-4))
-        check(high <= 1.0 + 1e-4, "%s: a particle at z = %g beyond the wall" % (name, high))
+        # The device finds a crossing after the step that made it and takes
+        # the particle back then: a few lie beyond the face at a frame, by
+        # at most a step's travel (about 1e3 m/s * dt).
+        beyond = gas_contact.particles_outside(run, 0.0, 1.0, 2e-3)
+        check(all(f[1] == 0 for f in beyond), "%s: particles more than a step beyond the wall: %s"
+              % (name, [(f[0], f[1], f[3]) for f in beyond if f[1]]))
+        counts = [f[1] for f in gas_contact.particles_outside(run, 0.0, 1.0, 1e-6)]
+        check(max(counts) <= 10, "%s: up to %d particles beyond the wall" % (name, max(counts)))
     check(abs(force["device"] - force["cpu"]) <= 0.03 * force["cpu"],
           "wall force %.5e on the device, %.5e on the CPU" % (force["device"], force["cpu"]))
     print("wall box: force per area %.5e on the device, %.5e on the CPU"
@@ -463,9 +472,63 @@ def soil_impact(exe, folder):
           % (final["device"], final["cpu"]))
 
 
+# The particle module on device 1 of two emulated devices, the contact search
+# on device 0 (cards 3 and 4 of GPU_ADVANCED): the particles' structure
+# contact reads a polygon module of its own on device 1.
+TWO_DEVICES = "*GPU_ADVANCED\n0\n0\n1, 1\n1, 0\n0\n"
+ONE_DEVICE = "*GPU\n0, 0, 1, 1, 0, 0, 0, 0\n"
+
+
+def two_devices_deck(gpu_card):
+    """The soil cloud of soil_impact, the particles stepped on the device,
+    with a contact of the structure between the carrier block and the
+    plate that the search watches; the run ends at 9.5 ms, after the grains
+    reached the plate (8 ms) and before the carrier does (10 ms)."""
+    text = soil_impact_deck(False).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n")
+    text = text.replace("*TIME\n3.0e-2\n", "*TIME\n9.5e-3\n")
+    contact = ["*CONTACT", '"carrier on plate"', "%10d%10d%10d" % (1, 0, 0),
+               "%10d%10d%10d%10d%10.3e%10.3e" % (6, 3, 6, 2, 0.0, 0.1),
+               "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+               "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2)]
+    text = text.replace("*END\n", "\n".join(contact) + "\n*END\n")
+    return text.replace("*KEYWORD\n", "*KEYWORD\n" + gpu_card, 1)
+
+
+def two_devices(exe, folder):
+    """Particles on device 1 and the contact search on device 0 give the
+    bits of the run with both on device 0; the gpu.info of the two-device
+    run shows the particle module on device 1 and polygons on both."""
+    names = ("particle_domain.out", "particle_sub_domain.out", "part.out", "contact.out")
+    runs = {}
+    for label, card, devices in (("one", ONE_DEVICE, "1"), ("two", TWO_DEVICES, "2")):
+        runs[label] = os.path.join(folder, label)
+        saved = os.environ.get("KESTROM_HOST_DEVICES")
+        os.environ["KESTROM_HOST_DEVICES"] = devices
+        try:
+            run_deck_ok(exe, two_devices_deck(card), runs[label], "deck.k", threads=2)
+        finally:
+            if saved is None:
+                del os.environ["KESTROM_HOST_DEVICES"]
+            else:
+                os.environ["KESTROM_HOST_DEVICES"] = saved
+    for name in names:
+        a = os.path.join(runs["one"], name)
+        check(os.path.exists(a), "no %s" % name)
+        with open(a, "rb") as f1, open(os.path.join(runs["two"], name), "rb") as f2:
+            check(f1.read() == f2.read(), "%s differs on one and on two devices" % name)
+    info = open(os.path.join(runs["two"], "gpu.info")).read()
+    for row, devices in (("Particles:", "[device 1]"), ("Polygon:", "[device 0, 1]")):
+        check(any(l.strip().startswith(row) and l.rstrip().endswith(devices)
+                  for l in info.splitlines()),
+              "no %s row on %s in gpu.info:\n%s" % (row, devices, info[:1500]))
+    plate = [r for r in rows(os.path.join(runs["two"], "part.out")) if int(r[1]) == 2]
+    check(plate[-1][17] > 1.0, "the plate took nothing from the grains")
+    print("two devices: bits of the one-device run; plate momentum %.5e" % plate[-1][17])
+
+
 CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box,
          "reflect": reflect, "wall_box": wall_box, "soil_column": soil_column,
-         "soil_impact": soil_impact}
+         "soil_impact": soil_impact, "two_devices": two_devices}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particles_gpu"))
