@@ -225,14 +225,25 @@ void KestromSolver::setCFDDatabaseData(CFDDatabaseDataParam param) {
   transferCFD(&CFD::setDatabaseData, param, TimerType::send);
 }
 
+// Every polygon copy is set up and follows the structure on its own device:
+// the particles' structure contact on another device than the contact search
+// reads its own copy.
 void KestromSolver::runPolygonSetup(PolygonSetupParam param) {
-  if (!polygonCopies.empty()) polygonCopies[0]->executePolygonSetup(param);
+  for (size_t i = 0; i < polygonCopies.size(); ++i) {
+    if (i > 0) selectDevice(polygonWorkers[i]);
+    polygonCopies[i]->executePolygonSetup(param);
+  }
+  if (polygonCopies.size() > 1) selectDevice(polygonWorkers[0]);
   checkCUDAError();
 }
 
 void KestromSolver::runContactPre(ContactPreParam param) {
   ThreadWorker* worker = contactWorker != nullptr ? contactWorker.get() : particlesWorker;
   if (worker != nullptr && !polygonCopies.empty()) {
+    for (size_t i = 1; i < polygonCopies.size(); ++i) {
+      selectDevice(polygonWorkers[i]);
+      polygonCopies[i]->executePolygonPre(param);
+    }
     selectDevice(worker);
     polygonCopies[0]->executePolygonPre(param);
     if (contactWorker != nullptr && contact != nullptr) {

@@ -19,6 +19,26 @@ free_flight: one air particle in a closed box: the device path stays half
 gas_box: a closed box of air (box faces only): kinetic + internal energy
   constant (1e-4), the pressure of a sensor within 3 % and the collisions
   within 20 % of the CPU path.
+With structure faces (the particles load the nodes of the structure):
+reflect: one cold air particle carried at a free heavy plate: on the device
+  it is reflected, the plate takes 2 m v_n (1e-5); the CPU path's gas
+  contact takes the lone particle for its own crowd, whose flow stagnates:
+  the plate takes m v_n, the kinetic energy turned internal.
+two_devices: the soil cloud with the particles on device 1 and the contact
+  search on device 0 (two emulated devices) gives the bits of the run on
+  one device.
+The device decks take contact type 1 (the device structure contact), the
+CPU decks type 0 (the gas and soil contacts).
+wall_box: a closed air box (packing 0.12 %) with a fixed elastic plate as
+  its top wall (contact type 1): kinetic + internal energy constant (1e-4),
+  the plate's mean force per area (2/3) E_tr / V (3 %) and within 3 % of the
+  CPU path.
+soil_column: soil grains come to rest on a fixed plate under gravity: its
+  reaction less its own weight is their weight m g (1 %), within 3 % of the
+  CPU path.
+soil_impact: a soil cloud onto a free elastic plate: particle + plate
+  momentum that of the cloud (1e-4), the plate's momentum within 3 % of the
+  CPU path.
 The device runs are bitwise alike at 1 and 4 threads.
 """
 import os
@@ -113,7 +133,7 @@ def limits(exe, folder):
                 check(other not in screen, "%s: %r as well" % (name, other))
 
 
-def run_paths(exe, text_of, folder):
+def run_paths(exe, text_of, folder, names=()):
     """The CPU run at 4 threads and the device run at 1 and 4 threads (both
     device runs' histories and frames alike byte for byte); returns the
     folders of the CPU run and of the device run at 4 threads."""
@@ -123,7 +143,8 @@ def run_paths(exe, text_of, folder):
     for threads in (1, 4):
         gpu[threads] = os.path.join(folder, "gpu%d" % threads)
         run_deck_ok(exe, text_of(True), gpu[threads], "deck.k", threads=threads)
-    for name in ("particle_domain.out", "particle_sub_domain.out", "particle_sensor.out"):
+    for name in ("particle_domain.out", "particle_sub_domain.out", "particle_sensor.out") + \
+            tuple(names):
         a = os.path.join(gpu[1], name)
         if not os.path.exists(a):
             continue
@@ -236,7 +257,278 @@ def gas_box(exe, folder):
           % (len(data), pressure["gpu"], pressure["cpu"]))
 
 
-CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box}
+# ---- structure faces ----------------------------------------------------------------
+
+import run_contact_case as gas_contact  # noqa: E402
+import run_soil_contact_case as soil_contact  # noqa: E402
+
+CONTACT_FILES = ("particle_contact.out", "part.out")
+
+
+def on_device(text, gpu):
+    return text.replace("*KEYWORD\n", "*KEYWORD\n" + GPU3, 1) if gpu else text
+
+
+def printed_half(v):
+    return gas_contact.printed_half(v)
+
+
+def contact_of(folder, part):
+    return [r for r in rows(os.path.join(folder, "particle_contact.out")) if int(r[1]) == part]
+
+
+def contact_type(text, gpu):
+    """The device path takes the structure contact with contact type 1 (the
+    CPU path's gas and soil contacts with type 0, its SPH face contact with
+    type 1)."""
+    return text.replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n") if gpu else text
+
+
+def reflect_deck(gpu, count=1, v0=200.0):
+    """A cold air particle (or `count` of them) carried at v0 along z by a
+    carrier part (no contact faces) onto a free heavy plate (ID 2, 1e3 times
+    steel's density) at z 0.7; the domain's ends open, so a reflected
+    particle leaves and meets the plate once."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "3.0e-3, 0.0, 0.0, 1.0e-6",
+           "*OUTPUT", "0.0, 2.0e-5",
+           "*MAT_ELASTIC", '"heavy steel"', "1, 7.85e6, 2.1e11, 0.3",
+           "*PART", '"plate"', "2, 1", "*PART", '"carrier"', "3, 1"]
+    nodes, elements = gas_contact.plate(2, 1, 1, (-0.05, -0.05, 0.7), (1.05, 1.05, 0.72), 2)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    nodes, elements = gas_contact.hexl(3, 1001, 1001, (0.4, 0.4, 0.3), (0.6, 0.6, 0.5))
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    out += ["*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, %g" % v0,
+            "*PARTICLE_DOMAIN", "6, 2, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
+            "0.0, 0.0, 0.0, 1.0, 1.0, 1.2", "1, 1, 0, 1, 1, 0", "0.0, 0, 0",
+            "*GEOMETRY_PART", '"jet"', "7, 0", "3.0"]
+    out += gas_contact.air_card(7, rho=1.0, e=10.0, gamma=1.4, covolume=0.001, molar=0.029)
+    out.append("*END")
+    return contact_type(on_device("\n".join(out) + "\n", gpu), gpu)
+
+
+def reflect(exe, folder):
+    """The device reflects the particle off the plate: the free plate takes
+    Σ F dt = 2 m v_n (1e-5, v_n from the first domain row), the particle
+    leaves with -m v_n, its energy kept. The CPU path's gas contact takes the
+    particle's own velocity for its crowd's: the flow stagnates at the plate,
+    which books and takes m v_n, the kinetic energy turned internal."""
+    cpu, gpu = run_paths(exe, reflect_deck, folder, CONTACT_FILES)
+    for name, run, share in (("cpu", cpu, 1.0), ("device", gpu, 2.0)):
+        domain = rows(os.path.join(run, "particle_domain.out"))
+        body = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 2]
+        check(len(body) > 50 and len(domain) == len(body), "%s: %d plate rows, %d domain rows"
+              % (name, len(body), len(domain)))
+        p0, e0 = domain[0][18], domain[0][1] + domain[0][2]
+        check(p0 > 0.0, "%s: the particle does not move to the plate (%g)" % (name, p0))
+        hit = next((k for k, r in enumerate(body) if abs(r[17]) > 1e-6 * p0), None)
+        check(hit is not None and hit > 10, "%s: the plate takes nothing before row %s"
+              % (name, hit))
+        taken = body[-1][17]
+        check(abs(taken - share * p0) <= 1e-5 * share * p0 + printed_half(taken) +
+              printed_half(p0), "%s: plate momentum %.6e, %g m v_n %.6e"
+              % (name, taken, share, share * p0))
+        after = domain[-1]
+        check(abs(after[18] - (1.0 - share) * p0) <= 1e-5 * p0 + printed_half(after[18]),
+              "%s: the particle leaves with %.6e" % (name, after[18]))
+        check(abs(after[1] + after[2] - e0) <= 1e-5 * e0 + printed_half(after[1]) +
+              printed_half(after[2]), "%s: energy %.6e after, %.6e before"
+              % (name, after[1] + after[2], e0))
+        if name == "cpu":
+            booked = contact_of(run, 2)[-1][4]
+            check(abs(booked - p0) <= 1e-5 * p0 + printed_half(booked),
+                  "cpu: plate booked %.6e, m v_n %.6e" % (booked, p0))
+        print("reflect, %s: plate %.6e, m v_n %.6e" % (name, taken, p0))
+
+
+WALL_GAS = dict(rho=1.2, e=2.5e5, gamma=1.4, covolume=0.001, molar=0.029)
+
+
+def wall_box_deck(gpu, count=20000, termination=1.2e-3, dt=1.0e-6):
+    """Air in the cavity 0..1 m; the domain box reflects at x, y, z = 0 and
+    x, y = 1; the top wall is a free heavy elastic plate z 1..1.1 (ID 1,
+    1e3 times steel's density: it moves by less than 1e-6 m) across the
+    domain box, which ends above it at 1.2."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e, 0.0, 0.0, %.6e" % (termination, dt),
+           "*OUTPUT", "0.0, %.6e" % (termination / 60),
+           "*MAT_ELASTIC", '"heavy steel"', "1, 7.85e6, 2.1e11, 0.3",
+           "*PART", '"wall"', "1, 1"]
+    nodes, elements = gas_contact.plate(1, 1, 1, (0.0, 0.0, 1.0), (1.0, 1.0, 1.1), 2)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    out += ["*PARTICLE_DOMAIN", "6, 1, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
+            "0.0, 0.0, 0.0, 1.0, 1.0, 1.2", "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
+            "*GEOMETRY_BOX", '"cavity"', "5, 0", "0.0, 0.0, 0.0, 1.0, 1.0, 1.0"]
+    out += gas_contact.air_card(5, **WALL_GAS)
+    out.append("*END")
+    return contact_type(on_device("\n".join(out) + "\n", gpu), gpu)
+
+
+def wall_box(exe, folder):
+    """The wall's momentum rate per area (the unit top face) over the last
+    three quarters of the run against (2/3) E_tr / V, E_tr the translational
+    share of the particle energy, 3 % on both paths and between them; no
+    particle gets through the wall."""
+    cpu, gpu = run_paths(exe, wall_box_deck, folder, CONTACT_FILES)
+    force = {}
+    for name, run in (("cpu", cpu), ("device", gpu)):
+        domain = rows(os.path.join(run, "particle_domain.out"))
+        check(len(domain) > 20, "%s: %d rows" % (name, len(domain)))
+        e0 = domain[0][1] + domain[0][2]
+        for r in domain:
+            check(abs(r[1] + r[2] - e0) <= 1e-4 * e0, "%s, t = %g: energy %.6e, at start %.6e"
+                  % (name, r[0], r[1] + r[2], e0))
+        wall = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 1]
+        late = wall[len(wall) // 4:]
+        force[name] = gas_contact.slope([(r[0], r[17]) for r in late])
+        # The translational share of the particle energy is 3 / (3 + 2) for
+        # gamma = 1.4 (five degrees of freedom).
+        expected = 2.0 / 3.0 * 0.6 * e0 / 1.0
+        check(abs(force[name] - expected) <= 0.03 * expected,
+              "%s: wall force per area %.5e, (2/3) E_tr / V %.5e" % (name, force[name], expected))
+        # The device finds a crossing after the step that made it and takes
+        # the particle back then: a few lie beyond the face at a frame, by
+        # at most a step's travel (about 1e3 m/s * dt).
+        beyond = gas_contact.particles_outside(run, 0.0, 1.0, 2e-3)
+        check(all(f[1] == 0 for f in beyond), "%s: particles more than a step beyond the wall: %s"
+              % (name, [(f[0], f[1], f[3]) for f in beyond if f[1]]))
+        counts = [f[1] for f in gas_contact.particles_outside(run, 0.0, 1.0, 1e-6)]
+        check(max(counts) <= 10, "%s: up to %d particles beyond the wall" % (name, max(counts)))
+    check(abs(force["device"] - force["cpu"]) <= 0.03 * force["cpu"],
+          "wall force %.5e on the device, %.5e on the CPU" % (force["device"], force["cpu"]))
+    print("wall box: force per area %.5e on the device, %.5e on the CPU"
+          % (force["device"], force["cpu"]))
+
+
+PLATE_MASS = 7850.0 * 0.3 * 0.3 * 0.02  # the soil column's plate
+
+
+def soil_column(exe, folder):
+    """The fixed plate's reaction in "prescribed.out" over the last quarter,
+    less the plate's own weight, against the grains' weight m g (1 %) on
+    both paths and between them (3 %)."""
+    text = lambda gpu: contact_type(on_device(soil_contact.soil_column_deck(), gpu), gpu)
+    cpu, gpu = run_paths(exe, text, folder, CONTACT_FILES + ("prescribed.out",))
+    force = {}
+    for name, run in (("cpu", cpu), ("device", gpu)):
+        reaction = [r for r in rows(os.path.join(run, "prescribed.out")) if int(r[1]) == 1]
+        subs = rows(os.path.join(run, "particle_sub_domain.out"))
+        check(len(reaction) > 40, "%s: %d reaction rows" % (name, len(reaction)))
+        mass = sum(r[2] for r in subs if r[0] == subs[-1][0])
+        late = [r for r in reaction if r[0] > 0.75 * soil_contact.COLUMN_END]
+        force[name] = sum(r[8] for r in late) / len(late) - PLATE_MASS * soil_contact.GRAVITY
+        weight = mass * soil_contact.GRAVITY
+        check(abs(force[name] - weight) <= 0.01 * weight,
+              "%s: plate reaction %g less its weight, grains' weight %g (mass %g)"
+              % (name, force[name], weight, mass))
+    check(abs(force["device"] - force["cpu"]) <= 0.03 * force["cpu"],
+          "soil load %g on the device, %g on the CPU" % (force["device"], force["cpu"]))
+    print("soil column: plate load %g on the device, %g on the CPU" % (force["device"], force["cpu"]))
+
+
+def soil_impact_deck(gpu, count=400, v0=20.0):
+    """A soil cloud (z 0.3..0.5) carried at v0 along z by the carrier part onto
+    the free elastic plate (ID 2) at z 0.7..0.72; side faces reflect, the
+    ends open."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "3.0e-2",
+           "*OUTPUT", "0.0, 2.0e-4",
+           "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e9, 0.3",
+           "*PART", '"plate"', "2, 1", "*PART", '"carrier"', "3, 1"]
+    nodes, elements = gas_contact.plate(2, 1, 1, (-0.05, -0.05, 0.7), (1.05, 1.05, 0.72), 4)
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    nodes, elements = gas_contact.hexl(3, 1001, 1001, (0.0, 0.0, 0.3), (1.0, 1.0, 0.5))
+    out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    out += ["*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, %g" % v0]
+    out += soil_contact.domain(count, (0.0, 0.0, 0.0), (1.0, 1.0, 1.2), penalty=1.0e7,
+                               faces=(1, 1, 0, 1, 1, 0))
+    out[-4] = out[-4].replace("6, 1,", "6, 2,")
+    out += ["*GEOMETRY_PART", '"cloud"', "7, 0", "3.0"]
+    out += soil_contact.soil(1, 7, damping=0.1, stiffness=1.0e7)
+    out.append("*END")
+    return contact_type(on_device("\n".join(out) + "\n", gpu), gpu)
+
+
+def soil_impact(exe, folder):
+    """Particle plus plate momentum along z at the first and last rows
+    against the cloud's (1e-4), the plate's final momentum within 3 % of
+    the CPU path's."""
+    cpu, gpu = run_paths(exe, soil_impact_deck, folder, CONTACT_FILES)
+    final = {}
+    for name, run in (("cpu", cpu), ("device", gpu)):
+        domain = rows(os.path.join(run, "particle_domain.out"))
+        body = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 2]
+        check(len(domain) == len(body) and len(domain) > 50, "%s: %d domain rows, %d plate rows"
+              % (name, len(domain), len(body)))
+        p0 = domain[0][24]  # z momentum of the soil
+        check(p0 > 0.0, "%s: the cloud does not move to the plate (%g)" % (name, p0))
+        for gas, plate in ((domain[1], body[1]), (domain[-1], body[-1])):
+            total = gas[24] + plate[17]
+            allowed = 1e-4 * abs(p0) + printed_half(gas[24]) + printed_half(plate[17])
+            check(abs(total - p0) <= allowed, "%s, t = %g: particle %.6e + plate %.6e = %.6e, "
+                  "cloud %.6e" % (name, gas[0], gas[24], plate[17], total, p0))
+        final[name] = body[-1][17]
+        check(final[name] > 0.25 * p0, "%s: the plate took %g of %g" % (name, final[name], p0))
+    check(abs(final["device"] - final["cpu"]) <= 0.03 * final["cpu"],
+          "plate momentum %.5e on the device, %.5e on the CPU" % (final["device"], final["cpu"]))
+    print("soil impact: plate momentum %.5e on the device, %.5e on the CPU"
+          % (final["device"], final["cpu"]))
+
+
+# The particle module on device 1 of two emulated devices, the contact search
+# on device 0 (cards 3 and 4 of GPU_ADVANCED): the particles' structure
+# contact reads a polygon module of its own on device 1.
+TWO_DEVICES = "*GPU_ADVANCED\n0\n0\n1, 1\n1, 0\n0\n"
+ONE_DEVICE = "*GPU\n0, 0, 1, 1, 0, 0, 0, 0\n"
+
+
+def two_devices_deck(gpu_card):
+    """The soil cloud of soil_impact, the particles stepped on the device,
+    with a contact of the structure between the carrier block and the
+    plate that the search watches; the run ends at 9.5 ms, after the grains
+    reached the plate (8 ms) and before the carrier does (10 ms)."""
+    text = soil_impact_deck(False).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n")
+    text = text.replace("*TIME\n3.0e-2\n", "*TIME\n9.5e-3\n")
+    contact = ["*CONTACT", '"carrier on plate"', "%10d%10d%10d" % (1, 0, 0),
+               "%10d%10d%10d%10d%10.3e%10.3e" % (6, 3, 6, 2, 0.0, 0.1),
+               "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+               "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2)]
+    text = text.replace("*END\n", "\n".join(contact) + "\n*END\n")
+    return text.replace("*KEYWORD\n", "*KEYWORD\n" + gpu_card, 1)
+
+
+def two_devices(exe, folder):
+    """Particles on device 1 and the contact search on device 0 give the
+    bits of the run with both on device 0; the gpu.info of the two-device
+    run shows the particle module on device 1 and polygons on both."""
+    names = ("particle_domain.out", "particle_sub_domain.out", "part.out", "contact.out")
+    runs = {}
+    for label, card, devices in (("one", ONE_DEVICE, "1"), ("two", TWO_DEVICES, "2")):
+        runs[label] = os.path.join(folder, label)
+        saved = os.environ.get("KESTROM_HOST_DEVICES")
+        os.environ["KESTROM_HOST_DEVICES"] = devices
+        try:
+            run_deck_ok(exe, two_devices_deck(card), runs[label], "deck.k", threads=2)
+        finally:
+            if saved is None:
+                del os.environ["KESTROM_HOST_DEVICES"]
+            else:
+                os.environ["KESTROM_HOST_DEVICES"] = saved
+    for name in names:
+        a = os.path.join(runs["one"], name)
+        check(os.path.exists(a), "no %s" % name)
+        with open(a, "rb") as f1, open(os.path.join(runs["two"], name), "rb") as f2:
+            check(f1.read() == f2.read(), "%s differs on one and on two devices" % name)
+    info = open(os.path.join(runs["two"], "gpu.info")).read()
+    for row, devices in (("Particles:", "[device 1]"), ("Polygon:", "[device 0, 1]")):
+        check(any(l.strip().startswith(row) and l.rstrip().endswith(devices)
+                  for l in info.splitlines()),
+              "no %s row on %s in gpu.info:\n%s" % (row, devices, info[:1500]))
+    plate = [r for r in rows(os.path.join(runs["two"], "part.out")) if int(r[1]) == 2]
+    check(plate[-1][17] > 1.0, "the plate took nothing from the grains")
+    print("two devices: bits of the one-device run; plate momentum %.5e" % plate[-1][17])
+
+
+CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box,
+         "reflect": reflect, "wall_box": wall_box, "soil_column": soil_column,
+         "soil_impact": soil_impact, "two_devices": two_devices}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particles_gpu"))
