@@ -521,7 +521,14 @@ JetClock cycle_clock() {
   return c;
 }
 
+// Frame number of the last profile file written by this process (-1: none).
+int32_t& last_profile_frame() {
+  static int32_t frame = -1;
+  return frame;
+}
+
 void write_profile(const JetStations& st, const JetClock& clock, double s_ref) {
+  last_profile_frame() = ig(kFrameCounter);
   const std::string name =
       jet_profile_name(file_name_slot(kSlotParticleSphJetPrefix), ig(kFrameCounter));
   auto fail = [&] {
@@ -575,6 +582,42 @@ void particle_sph_jet_1_() {
 
 }  // namespace
 
+namespace {
+
+// The frame of the end time is written after the last particle step of the
+// run, so that step saw no frame due: its profile comes from the stations of
+// the final state, tracked on copies so that the state stays as written.
+void end_profile() {
+  const auto ijet_view = db_view(slot::ip_pdomain_ijet);
+  const auto rjet_view = db_view(slot::ip_pdomain_rjet);
+  if (ijet_view.data() == nullptr || rjet_view.data() == nullptr) return;
+  if (ijet_view.data()[jet::kEntry - 1] == 0) return;
+  if (ig(kFrameCounter) < 1 || last_profile_frame() == ig(kFrameCounter)) return;
+  // No tracking past the particle domain's end time, and so no profile.
+  const auto rdata = db_view(slot::ip_pdomain_rdata);
+  if (rdata.size() >= dreal::kEndTime && rg(kCurrentTime) > rdata.data()[dreal::kEndTime - 1])
+    return;
+  std::vector<int32_t> ijet(ijet_view.data(), ijet_view.data() + ijet_view.size());
+  std::vector<float> rjet(rjet_view.data(), rjet_view.data() + rjet_view.size());
+  const auto velo = db_view(slot::ip_pdomain_velo);
+  std::vector<float> velo_copy(velo.data(), velo.data() + velo.size());
+  JetParticles p;
+  p.coord = db_view(slot::ip_pdomain_coord).data();
+  p.velo = velo_copy.data();
+  p.leak = db_view(slot::ip_pdomain_leak).data();
+  const auto surface = db_view(slot::ip_cfd_sph_vec);
+  if (surface.size() >= 4LL * ijet[jet::kLast - 1]) p.surface = surface.data();
+  JetClock clock;
+  clock.time = rg(kCurrentTime);
+  clock.dt = rg(kTimeStep);
+  clock.frame_due = true;
+  JetStations& st = stations();
+  particle_sph_jet_track_(ijet.data(), rjet.data(), p, clock, st);
+  write_profile(st, clock, rjet[jet::kTipRef - 1]);
+}
+
+}  // namespace
+
 void particle_sph_jet_() {
   switch (ig(kSphJetKind)) {
     case 1:
@@ -589,6 +632,11 @@ void particle_sph_jet_() {
 }
 
 }  // namespace pdomain
+
+void particle_sph_jet_end_() {
+  if (ig(kSphJetKind) != 1 || ig(kParticleDomainRun) == 0 || !pdomain::output_files_on()) return;
+  pdomain::end_profile();
+}
 
 // ---- Set-up of the axial jet ------------------------------------------------------------
 
