@@ -156,6 +156,23 @@ TEST(AxialJet, StretchingAndClosingJetHasItsStrainRatesAndStationSums) {
   EXPECT_NEAR(st.lv, 0.05, 1e-3 * 0.05);
 }
 
+// A card radius of 0 puts no particle in the tracked cylinder; the centre
+// line's particles (r = 0) must not turn the radial strain rate into 0 / 0.
+TEST(AxialJet, ZeroRadiusGivesFiniteStations) {
+  Jet j;
+  j.cylinder(0.01, 30, 1, 100.0);
+  j.setup(0.0, j.d * j.d * j.d);
+  const JetStations st = j.run(output_cycle());
+  for (int32_t k = 1; k <= st.n + 1; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(std::isfinite(st.erad[k - 1]));
+    EXPECT_TRUE(std::isfinite(st.radius[k - 1]));
+    EXPECT_TRUE(std::isfinite(st.eax[k - 1]));
+  }
+  EXPECT_EQ(j.ijet[jet::kFragments - 1], 0);
+  EXPECT_EQ(j.rjet[jet::kImpulse - 1], 0.0f);
+}
+
 TEST(AxialJet, TwoCylindersApartAreTwoFragmentsAndTheTipFollowsTheMassRule) {
   struct Case {
     const char* name;

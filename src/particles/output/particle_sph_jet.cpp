@@ -295,8 +295,10 @@ void station_means(const int32_t* ijet, double R, const Axis& a, const JetPartic
   for_active(ijet, p, [&](int32_t i) {
     const Local l = local(a, p, i);
     if (!l.in || !(l.r <= 2.0 * rbar_of(l, st))) return;
+    // A particle on the axis of a jet of radius 0 adds no strain rate (not
+    // 0 / 0).
     const double rr = std::max(l.r, 0.01 * R);
-    const double e = -(l.vy * l.y + l.vz * l.z) / (rr * rr);
+    const double e = rr > 0.0 ? -(l.vy * l.y + l.vz * l.z) / (rr * rr) : 0.0;
     for (auto [k, w] : {std::pair{l.k, 1.0 - l.f}, std::pair{l.k2, l.f}}) {
       st.weight[k - 1] += w;
       st.va[k - 1] += w * l.va;

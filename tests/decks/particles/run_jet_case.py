@@ -165,7 +165,7 @@ def continued(exe, work):
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(whole, name), cont)
     run_deck_ok(exe, None, cont, "jet.k", args=["d=kestrom_database1.bin"])
-    names = ["particle_sph_jet.out"] + ["particle_sph_jet_%d.out" % n for n in (3, 4)]
+    names = ["particle_sph_jet.out"] + ["particle_sph_jet_%d.out" % n for n in (3, 4, 5)]
     for name in names:
         with open(os.path.join(whole, name)) as a, open(os.path.join(cont, name)) as b:
             lines_a, lines_b = a.read().splitlines(), b.read().splitlines()
