@@ -282,6 +282,23 @@ TEST(AxialJet, BulgingSurfaceParticleMovesTowardsTheMeanRadiusAndBooksItsImpulse
   EXPECT_NEAR(j.rjet[jet::kImpulse - 1], booked, 1e-5 * booked);
 }
 
+// The bulge already closing at 100 m/s: its radial strain rate q = 100 /
+// 1.2 mm = 8.3e4 1/s passes 1.2 times the station mean (a seventh of it) plus
+// 1e4 1/s, so the correction that would pull it in further is refused; at
+// rest it is pulled in.
+TEST(AxialJet, CorrectionRefusedWhenTheParticleAlreadyClosesFasterThanItsStation) {
+  for (double closing : {0.0, 100.0}) {
+    SCOPED_TRACE(closing);
+    Jet j = bulging(100.0);
+    const size_t bulge = 1;
+    j.velo[4 * bulge + 1] = static_cast<float>(-closing);  // on the +y axis
+    const std::vector<float> before = j.velo;
+    j.run(output_cycle());
+    const bool moved = j.velo[4 * bulge + 1] != before[4 * bulge + 1];
+    EXPECT_EQ(moved, closing == 0.0);
+  }
+}
+
 TEST(AxialJet, NoCorrectionBelowOneMetrePerSecond) {
   Jet j = bulging(0.5);
   const std::vector<float> before = j.velo;
