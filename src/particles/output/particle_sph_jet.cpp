@@ -722,4 +722,6 @@ void init_particle_sph_jet_() {
     write_unit_system_out_(150);
   }
   remove_stale_profiles();
+  // A run of its own: no profile file written yet.
+  pdomain::last_profile_frame() = -1;
 }
