@@ -76,6 +76,9 @@ void init_particle_domain_3_();
 void init_particle_domain_4_();
 void init_particle_domain_cleanup_(int32_t mode);
 void init_particle_sph_jet_();
+// At the end of the run: the profile file of the axial jet for the frame of
+// the end time, written after the last particle step.
+void particle_sph_jet_end_();
 // Planar jet; returns the grid count G that sizes ip_pdomain_gjet (4 G).
 void init_particle_sph_jet_lsc_(int32_t& grid_count);
 void init_particle_domain_prescribe_();

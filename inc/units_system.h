@@ -95,6 +95,9 @@ std::string_view unit_system_name(int32_t system);
 // temperature name defaulted ("F" for IPS, else "K"), and writes the
 // "[ UNITS ]" section of the info file when the model has a system.
 void unit_system_scale_factors_();
+// The mass, length and time names of the model's system, and its temperature
+// name when none is set ("F" for IPS, else "K"); nothing without a system.
+void set_model_unit_names_();
 
 // A value of quantity q written in from_system, in the model's system (SI
 // when the model has none). Unchanged for quantity 0 or above 100, for

@@ -89,10 +89,13 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {174,  "PARTICLE_PRESCRIBE_STATE",    "7-8 -> 3"},  // application interval, end time
   {175,  "VULNERABLE_AREA_ASSESSMENT",  "8, 17, 20 -> 2; 10 -> 7"},
   {179,  "BC_TELEPORT",                 "5 -> 3; 8-10 -> 2; 14-16 -> 7"},
-  {180,  "PARTICLE_SPH_JET",            "3-9 -> 2"},
+  // x_1, x_2, R, s_ref; v_min; mf_min.
+  {180,  "PARTICLE_SPH_JET",            "3-9, 14 -> 2; 11 -> 7; 12 -> 1"},
   {181,  "PROP_SPOT_WELD",              "2-3 -> 2; 4 -> 1; 5 -> 13; 6-7 -> 10; 8-9 -> 6"},
   {187,  "PETRIFY",                     "5-6 -> 3"},
   {189,  "LOAD_THERMAL_RADIATION",      "5 -> 8; 6 -> 2; 7 -> 3"},
+  // x_1 and w on card 2, x_2 and x_3 on cards 3 and 4.
+  {195,  "PARTICLE_SPH_JET_LSC",        "3-6, 11-16 -> 2"},
   {196,  "EROSION_CRITERION",           "4 -> 3"},
   {209,  "BOLT_FAILURE",                "4-5 -> 10; 6 -> 6"},
   // Material types (ip_mat_unit, 1000 + type): field 2 the density, field 3

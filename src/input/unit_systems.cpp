@@ -169,20 +169,23 @@ std::string_view unit_system_name(int32_t system) {
   return valid_system(system) ? kSystems[system - 1].name : std::string_view{};
 }
 
+void set_model_unit_names_() {
+  const int32_t model = ig(kModelUnitSystem);
+  if (!valid_system(model)) return;
+  const UnitSystemInfo& system = kSystems[model - 1];
+  set_name(unit_string_.mass, system.mass_name);
+  set_name(unit_string_.length, system.length_name);
+  set_name(unit_string_.time, system.time_name);
+  if (is_blank(unit_string_.temperature))
+    set_name(unit_string_.temperature, model == kUnitSystemIps ? "F" : "K");
+}
+
 void unit_system_scale_factors_() {
   const int32_t model = ig(kModelUnitSystem);
+  set_model_unit_names_();
   for (int32_t s = 1; s <= kUnitSystemCount; ++s) {
-    const UnitSystemInfo& system = kSystems[s - 1];
-    if (s == model) {
-      set_name(unit_string_.mass, system.mass_name);
-      set_name(unit_string_.length, system.length_name);
-      set_name(unit_string_.time, system.time_name);
-      if (s == kUnitSystemIps && is_blank(unit_string_.temperature))
-        set_name(unit_string_.temperature, "F");
-    }
     fill_system(s);
     if (s == model) {
-      if (is_blank(unit_string_.temperature)) set_name(unit_string_.temperature, "K");
       write_units_section();
       copy_to_model(s);
     } else if (s == kUnitSystemSi) {

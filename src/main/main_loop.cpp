@@ -405,6 +405,7 @@ void one_cycle() {
 
 void end_of_run() {
   remesh_component_box_();
+  particle_sph_jet_end_();
   output_sph_();
   contact_penetration_relaxation_output_();
   if (ig(kVulnerableAreaMode) == 0) {

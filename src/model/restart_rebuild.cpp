@@ -20,6 +20,7 @@
 #include "output_entry.h"
 #include "shape_functions.h"
 #include "sph_entry.h"
+#include "units_system.h"
 
 namespace {
 
@@ -111,10 +112,26 @@ void restart_springback() {
     db_at(slot::ip_sback_data, k) = command_real(kKeywordSpringback, k);
 }
 
+// The dump keeps the unit-system code but not the unit names: they come back
+// from the system and the temperature name of its command, so that a result
+// file first created by the continued run carries the names of the run.
+void restart_unit_names() {
+  for (char* field :
+       {unit_string_.mass, unit_string_.length, unit_string_.time, unit_string_.temperature})
+    std::fill_n(field, kUnitNameWidth, ' ');
+  if (command_count(kKeywordUnitSystem) == 1) {
+    int32_t has_title = 0;
+    set_title_(command_text(kKeywordUnitSystem, 1, kUnitNameWidth), unit_string_.temperature,
+               has_title, kUnitNameWidth);
+  }
+  set_model_unit_names_();
+}
+
 }  // namespace
 
 void process_input_data_dump_() {
   shape_function_tables();
+  restart_unit_names();
   // The dump carries only part of the history layout; the rest comes from
   // the material types as in the first run.
   set_history_layout_();

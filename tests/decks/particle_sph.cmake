@@ -24,9 +24,9 @@ foreach(case fluid_column metal_slug soil_slug)
 endforeach()
 
 # Axial and planar jets of an SPH slug: echo, golden headers, rows, profile
-# files, the continued run and the refused sub-domain IDs
+# files, the continued run, commands in other units and the refused sub-domain IDs
 # (particles/run_jet_case.py).
-foreach(case axial planar bad_ids continued)
+foreach(case axial planar bad_ids continued converted)
   add_test(NAME deck.particle_sph_jet.${case}
            COMMAND ${_sph_python} ${_sph}/run_jet_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.particle_sph_jet.${case} PROPERTIES TIMEOUT 300

@@ -106,6 +106,73 @@ TEST(AxialJet, UniformCylinderHasItsSpeedAtEveryStationAndNoStrainRates) {
   for (size_t i = 0; i < j.leak.size(); ++i) ASSERT_EQ(j.velo[4 * i], 100.0f);
 }
 
+// A jet stretching along its axis and closing radially: va = v0 + g (s - s0)
+// and (vy, vz) = -e (y, z), with layers on the stations. Every station has
+// the axial speed of its layer, the axial strain rate g (also at the ends,
+// where the +-4 stations shrink to one side), the radial strain rate e of the
+// particles off the axis (the centre adds 0 to the mean) and the mass,
+// momentum and energy of its layer.
+TEST(AxialJet, StretchingAndClosingJetHasItsStrainRatesAndStationSums) {
+  Jet j;
+  const double v0 = 100.0, g = 2.0e4, e = 3.0e3, start = 0.01;
+  const int32_t layers = 101;
+  j.cylinder(start, layers, 2, 0.0);
+  const size_t count = j.leak.size();
+  for (size_t i = 0; i < count; ++i) {
+    const double s = j.coord[4 * i], y = j.coord[4 * i + 1], z = j.coord[4 * i + 2];
+    j.velo[4 * i] = static_cast<float>(v0 + g * (s - start));
+    j.velo[4 * i + 1] = static_cast<float>(-e * y);
+    j.velo[4 * i + 2] = static_cast<float>(-e * z);
+  }
+  // A spacing a little below the layer distance: 100 stations, one a layer.
+  const double h = 0.999 * j.d;
+  j.setup(3.0 * j.d, h * h * h);
+  j.rjet[jet::kVmin - 1] = static_cast<float>(v0 + g * 0.05);  // ahead of the middle
+  const JetStations st = j.run(output_cycle());
+  ASSERT_EQ(st.n, 100);
+  const int32_t per_layer = 19;
+  double mass = 0.0, momentum = 0.0, energy = 0.0;
+  for (int32_t k = 1; k <= st.n + 1; ++k) {
+    SCOPED_TRACE(k);
+    const double va = v0 + g * (k - 1) * j.d;
+    EXPECT_NEAR(st.va[k - 1], va, 1e-4 * va);
+    EXPECT_NEAR(st.eax[k - 1], g, 1e-4 * g);
+    EXPECT_NEAR(st.erad[k - 1], e * (per_layer - 1) / per_layer, 1e-4 * e);
+    EXPECT_NEAR(st.m[k - 1], per_layer * j.m, 1e-3 * per_layer * j.m);
+    mass += st.m[k - 1];
+    momentum += st.pm[k - 1];
+    energy += st.en[k - 1];
+  }
+  double p_exact = 0.0, e_exact = 0.0;
+  for (int32_t l = 0; l < layers; ++l) {
+    const double va = v0 + g * l * j.d;
+    p_exact += per_layer * j.m * va;
+    e_exact += per_layer * j.m * va * va / 2.0;
+  }
+  EXPECT_NEAR(mass, count * j.m, 1e-6 * count * j.m);
+  EXPECT_NEAR(momentum, p_exact, 1e-5 * p_exact);
+  EXPECT_NEAR(energy, e_exact, 1e-5 * e_exact);
+  // The effective length: from the station where va passes v_min to the tip.
+  EXPECT_NEAR(st.lv, 0.05, 1e-3 * 0.05);
+}
+
+// A card radius of 0 puts no particle in the tracked cylinder; the centre
+// line's particles (r = 0) must not turn the radial strain rate into 0 / 0.
+TEST(AxialJet, ZeroRadiusGivesFiniteStations) {
+  Jet j;
+  j.cylinder(0.01, 30, 1, 100.0);
+  j.setup(0.0, j.d * j.d * j.d);
+  const JetStations st = j.run(output_cycle());
+  for (int32_t k = 1; k <= st.n + 1; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(std::isfinite(st.erad[k - 1]));
+    EXPECT_TRUE(std::isfinite(st.radius[k - 1]));
+    EXPECT_TRUE(std::isfinite(st.eax[k - 1]));
+  }
+  EXPECT_EQ(j.ijet[jet::kFragments - 1], 0);
+  EXPECT_EQ(j.rjet[jet::kImpulse - 1], 0.0f);
+}
+
 TEST(AxialJet, TwoCylindersApartAreTwoFragmentsAndTheTipFollowsTheMassRule) {
   struct Case {
     const char* name;
@@ -213,6 +280,23 @@ TEST(AxialJet, BulgingSurfaceParticleMovesTowardsTheMeanRadiusAndBooksItsImpulse
   }
   EXPECT_EQ(corrected, 2);
   EXPECT_NEAR(j.rjet[jet::kImpulse - 1], booked, 1e-5 * booked);
+}
+
+// The bulge already closing at 100 m/s: its radial strain rate q = 100 /
+// 1.2 mm = 8.3e4 1/s passes 1.2 times the station mean (a seventh of it) plus
+// 1e4 1/s, so the correction that would pull it in further is refused; at
+// rest it is pulled in.
+TEST(AxialJet, CorrectionRefusedWhenTheParticleAlreadyClosesFasterThanItsStation) {
+  for (double closing : {0.0, 100.0}) {
+    SCOPED_TRACE(closing);
+    Jet j = bulging(100.0);
+    const size_t bulge = 1;
+    j.velo[4 * bulge + 1] = static_cast<float>(-closing);  // on the +y axis
+    const std::vector<float> before = j.velo;
+    j.run(output_cycle());
+    const bool moved = j.velo[4 * bulge + 1] != before[4 * bulge + 1];
+    EXPECT_EQ(moved, closing == 0.0);
+  }
 }
 
 TEST(AxialJet, NoCorrectionBelowOneMetrePerSecond) {

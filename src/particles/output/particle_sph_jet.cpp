@@ -295,8 +295,10 @@ void station_means(const int32_t* ijet, double R, const Axis& a, const JetPartic
   for_active(ijet, p, [&](int32_t i) {
     const Local l = local(a, p, i);
     if (!l.in || !(l.r <= 2.0 * rbar_of(l, st))) return;
+    // A particle on the axis of a jet of radius 0 adds no strain rate (not
+    // 0 / 0).
     const double rr = std::max(l.r, 0.01 * R);
-    const double e = -(l.vy * l.y + l.vz * l.z) / (rr * rr);
+    const double e = rr > 0.0 ? -(l.vy * l.y + l.vz * l.z) / (rr * rr) : 0.0;
     for (auto [k, w] : {std::pair{l.k, 1.0 - l.f}, std::pair{l.k2, l.f}}) {
       st.weight[k - 1] += w;
       st.va[k - 1] += w * l.va;
@@ -521,7 +523,14 @@ JetClock cycle_clock() {
   return c;
 }
 
+// Frame number of the last profile file written by this process (-1: none).
+int32_t& last_profile_frame() {
+  static int32_t frame = -1;
+  return frame;
+}
+
 void write_profile(const JetStations& st, const JetClock& clock, double s_ref) {
+  last_profile_frame() = ig(kFrameCounter);
   const std::string name =
       jet_profile_name(file_name_slot(kSlotParticleSphJetPrefix), ig(kFrameCounter));
   auto fail = [&] {
@@ -575,6 +584,42 @@ void particle_sph_jet_1_() {
 
 }  // namespace
 
+namespace {
+
+// The frame of the end time is written after the last particle step of the
+// run, so that step saw no frame due: its profile comes from the stations of
+// the final state, tracked on copies so that the state stays as written.
+void end_profile() {
+  const auto ijet_view = db_view(slot::ip_pdomain_ijet);
+  const auto rjet_view = db_view(slot::ip_pdomain_rjet);
+  if (ijet_view.data() == nullptr || rjet_view.data() == nullptr) return;
+  if (ijet_view.data()[jet::kEntry - 1] == 0) return;
+  if (ig(kFrameCounter) < 1 || last_profile_frame() == ig(kFrameCounter)) return;
+  // No tracking past the particle domain's end time, and so no profile.
+  const auto rdata = db_view(slot::ip_pdomain_rdata);
+  if (rdata.size() >= dreal::kEndTime && rg(kCurrentTime) > rdata.data()[dreal::kEndTime - 1])
+    return;
+  std::vector<int32_t> ijet(ijet_view.data(), ijet_view.data() + ijet_view.size());
+  std::vector<float> rjet(rjet_view.data(), rjet_view.data() + rjet_view.size());
+  const auto velo = db_view(slot::ip_pdomain_velo);
+  std::vector<float> velo_copy(velo.data(), velo.data() + velo.size());
+  JetParticles p;
+  p.coord = db_view(slot::ip_pdomain_coord).data();
+  p.velo = velo_copy.data();
+  p.leak = db_view(slot::ip_pdomain_leak).data();
+  const auto surface = db_view(slot::ip_cfd_sph_vec);
+  if (surface.size() >= 4LL * ijet[jet::kLast - 1]) p.surface = surface.data();
+  JetClock clock;
+  clock.time = rg(kCurrentTime);
+  clock.dt = rg(kTimeStep);
+  clock.frame_due = true;
+  JetStations& st = stations();
+  particle_sph_jet_track_(ijet.data(), rjet.data(), p, clock, st);
+  write_profile(st, clock, rjet[jet::kTipRef - 1]);
+}
+
+}  // namespace
+
 void particle_sph_jet_() {
   switch (ig(kSphJetKind)) {
     case 1:
@@ -589,6 +634,11 @@ void particle_sph_jet_() {
 }
 
 }  // namespace pdomain
+
+void particle_sph_jet_end_() {
+  if (ig(kSphJetKind) != 1 || ig(kParticleDomainRun) == 0 || !pdomain::output_files_on()) return;
+  pdomain::end_profile();
+}
 
 // ---- Set-up of the axial jet ------------------------------------------------------------
 
@@ -672,4 +722,6 @@ void init_particle_sph_jet_() {
     write_unit_system_out_(150);
   }
   remove_stale_profiles();
+  // A run of its own: no profile file written yet.
+  pdomain::last_profile_frame() = -1;
 }

@@ -5,7 +5,7 @@ at 100 m/s, tracked by PARTICLE_SPH_JET or PARTICLE_SPH_JET_LSC.
 axial: the echo (xi 0 in use as 0.1, update interval 0 as 1, eccentricity
 correction 1 as "on"), the header of "particle_sph_jet.out" as the golden
 file, rows from the start time on with the tip speed of the slug, one
-profile file per result frame whose stations move at the slug's speed and
+profile file per result frame (the frame of the end time too) whose stations move at the slug's speed and
 carry a surface radius near the slug's half width (the surface data of the
 CPU particle path), and the stale profile files of an earlier run gone.
 
@@ -15,7 +15,11 @@ the plane of the sheet needs no correction.
 
 continued: the run dumped halfway and continued with "d=" appends to
 "particle_sph_jet.out": its file is that of the uninterrupted run byte
-for byte, and so are its later profile files but their unit record.
+for byte, and so are its later profile files, which it creates, with the unit
+names of the run.
+
+converted: the commands written in other units inside ~CONVERT_FROM_ give
+the echo and rows of the commands written in SI.
 
 bad_ids: message 271 for a sub-domain ID that names no SPH sub-domain, and
 for the planar jet also for ID 0.
@@ -107,6 +111,12 @@ def axial(exe, work):
         check(not os.path.exists(os.path.join(folder, stale)), "%s left" % stale)
     profiles = sorted(n for n in os.listdir(folder) if re.match(r"particle_sph_jet_\d+\.out$", n))
     check(len(profiles) >= 3, "profile files %s" % profiles)
+    # One profile per result frame, the frame of the end time included.
+    frames = [n for n in os.listdir(folder) if re.match(r"kestrom_\d{4}\.zek$", n)]
+    check(len(profiles) == len(frames), "%d profile files, %d frames" % (len(profiles), len(frames)))
+    with open(os.path.join(folder, "particle_sph_jet_%d.out" % len(frames))) as f:
+        last = f.read().splitlines()[2]
+    check(last == "# time =     0.200E-04", "last profile at %r" % last)
     for name in profiles:
         with open(os.path.join(folder, name)) as f:
             lines = f.read().splitlines()
@@ -155,21 +165,61 @@ def continued(exe, work):
     for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
         shutil.copy(os.path.join(whole, name), cont)
     run_deck_ok(exe, None, cont, "jet.k", args=["d=kestrom_database1.bin"])
-    names = ["particle_sph_jet.out"] + ["particle_sph_jet_%d.out" % n for n in (3, 4)]
+    names = ["particle_sph_jet.out"] + ["particle_sph_jet_%d.out" % n for n in (3, 4, 5)]
     for name in names:
         with open(os.path.join(whole, name)) as a, open(os.path.join(cont, name)) as b:
             lines_a, lines_b = a.read().splitlines(), b.read().splitlines()
-        # A file created by the continuation gets the unit names of the
-        # dump's run, which a continued run does not restore yet: the unit
-        # record of a profile file is left out of the comparison.
-        if name != "particle_sph_jet.out":
-            lines_a, lines_b = lines_a[1:], lines_b[1:]
         check(lines_a == lines_b, "%s of the continuation differs" % name)
     check(len(data_lines(cont, "particle_sph_jet.out")) >= 5, "rows of the continuation")
     print("continued: %s alike" % ", ".join(names))
 
 
-CASES = {"axial": axial, "planar": planar, "bad_ids": bad_ids, "continued": continued}
+def echo_block(folder, heading):
+    """The echo lines of one jet command, from its heading to the blank line after it."""
+    lines = info(folder).splitlines()
+    start = next(k for k, line in enumerate(lines) if line.strip() == heading)
+    end = next(k for k in range(start + 2, len(lines)) if not lines[k].strip())
+    return lines[start:end]
+
+
+def converted(exe, work):
+    """Jet commands written in mm, ton and s inside ~CONVERT_FROM_MMTONS: every
+    length, speed and mass field reaches the model in its own units, so the
+    echo and the rows equal those of the commands written in SI. The axial
+    command also gives s_ref (the slug's front at 0.031 m): the first row's
+    tip displacement is near 0, not 0.031 m less 31."""
+    axial_si = ["*PARTICLE_SPH_JET", '"jet"', "2, 0",
+                "0.0, 0.0, 0.0, 0.2, 0.0, 0.0, 0.01, 0.0", "50.0, 1.0e-5, 1.0, 0.031"]
+    axial_mm = ["~CONVERT_FROM_MMTONS", "*PARTICLE_SPH_JET", '"jet"', "2, 0",
+                "0.0, 0.0, 0.0, 200.0, 0.0, 0.0, 10.0, 0.0", "5.0e4, 1.0e-8, 1.0, 31.0",
+                "~END_CONVERT"]
+    planar_mm = ["~CONVERT_FROM_MMTONS", "*PARTICLE_SPH_JET_LSC", '"sheet"', "2, 0",
+                 "0.0, -6.0, 0.0, 6.0, 0.0", "40.0, -6.0, 0.0", "0.0, 6.0, 0.0", "~END_CONVERT"]
+    for kind, si, mm, heading, out in (
+            ("axial", axial_si, axial_mm, "[ PARTICLE SPH JET ]", "particle_sph_jet.out"),
+            ("planar", planar_command(), planar_mm, "[ PARTICLE SPH JET LSC ]",
+             "particle_sph_jet_lsc.out")):
+        runs = {}
+        for units, command in (("si", si), ("mm", mm)):
+            folder = os.path.join(work, kind + "_" + units)
+            run_deck_ok(exe, deck(command, termination=6.0e-6), folder, "jet.k")
+            runs[units] = (echo_block(folder, heading), data_lines(folder, out))
+        check(runs["mm"][0] == runs["si"][0],
+              "%s echo in mm:\n%s\nin SI:\n%s" % (kind, "\n".join(runs["mm"][0]),
+                                                  "\n".join(runs["si"][0])))
+        check(runs["mm"][1] == runs["si"][1],
+              "%s rows in mm:\n%s\nin SI:\n%s" % (kind, "".join(runs["mm"][1]),
+                                                  "".join(runs["si"][1])))
+        if kind == "axial":
+            first = [float(v) for v in runs["mm"][1][0].split()]
+            # The tip is the front of the particle lattice, within a few
+            # spacings of the slug's edge.
+            check(abs(first[2]) < 5e-3, "tip displacement %g at the start" % first[2])
+    print("converted: echo and rows as in SI")
+
+
+CASES = {"axial": axial, "planar": planar, "bad_ids": bad_ids, "continued": continued,
+         "converted": converted}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "jet"))
