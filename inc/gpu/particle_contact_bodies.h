@@ -443,23 +443,9 @@ KESTROM_HD inline float node_weight(int32_t type, int k) {
   }
 }
 
+// Nodes of a face type (1-6), as the contact cycle counts them.
 KESTROM_HD inline int32_t face_node_count(int32_t type) {
-  switch (type) {
-    case 1:
-      return 3;
-    case 2:
-      return 4;
-    case 3:
-      return 6;
-    case 4:
-      return 9;
-    case 5:
-      return 10;
-    case 6:
-      return 16;
-    default:
-      return 0;
-  }
+  return csup_face_node_count_(type);
 }
 
 KESTROM_HD inline void face_force_body(const ParticleContactParams& P, int64_t f,

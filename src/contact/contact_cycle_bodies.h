@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "contact/contact_geometry.h"
+#include "contact/contact_pair_body.h"
 #include "device/qualifiers.h"
 #include "element_classes.h"
 
@@ -24,22 +25,7 @@ inline constexpr int32_t kCsupMaxFaceNodes = 16;
 // Nodes of a face of type 1-6 (3-, 4-, 6-, 9-, 10- and 16-node faces); 0 for
 // any other code.
 KESTROM_HD inline int32_t csup_face_node_count_(int32_t type) {
-  switch (type) {
-    case 1:
-      return 3;
-    case 2:
-      return 4;
-    case 3:
-      return 6;
-    case 4:
-      return 9;
-    case 5:
-      return 10;
-    case 6:
-      return 16;
-    default:
-      return 0;
-  }
+  return csup_pair::face_node_count(type);
 }
 
 // Node list of face f: corner nodes first (a zero fourth corner marks a

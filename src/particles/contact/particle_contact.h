@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "contact/contact_pair_body.h"
 #include "device/qualifiers.h"
 #include "particles/particle_domain.h"
 
@@ -34,8 +35,7 @@ inline constexpr int32_t kFaceGridBox = 51;       // 51..56: X0, Y0, Z0, X1, Y1,
 // ---- Face types ---------------------------------------------------------------------
 // Face type codes 1..6: odd triangles, even quadrilaterals, order 1..3.
 KESTROM_HD inline int32_t face_node_count(int32_t type) {
-  constexpr int32_t kCount[7] = {0, 3, 4, 6, 9, 10, 16};
-  return type >= 1 && type <= 6 ? kCount[type] : 0;
+  return csup_pair::face_node_count(type);
 }
 KESTROM_HD inline int32_t face_extra_count(int32_t type) {
   constexpr int32_t kExtra[7] = {0, 0, 0, 3, 5, 7, 12};
