@@ -183,6 +183,7 @@ inline constexpr int64_t kConstraintLevelPointers = 10000;
 // Grows the array of a slot until it holds at least n elements.
 void ensure_array(slot::I k, int64_t n);
 void ensure_array(slot::R k, int64_t n);
+void ensure_array(slot::S k, int64_t n);
 
 // The whole array of a slot as a span (its created length).
 inline std::span<int32_t> array_span(slot::I k) {

@@ -109,8 +109,9 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_array(slot::ip_pdomain_fbuk, 40 * nf);
   create_all({slot::ip_pdomain_collide, slot::ip_pdomain_clamp, slot::ip_pdomain_id}, np);
   if (gpu) create_array(slot::ip_pdomain_igpu, 100 * d);
-  // The gas cell grid of the structure contact: a cell count of at most one
-  // per particle (as the pressure grid) and a list of the gas particles.
+  // The gas cell grid of the structure contact (the pressure grid's cells,
+  // grown to them once the particles are placed) and a list of the gas
+  // particles.
   create_array(slot::ip_pdomain_ptr_cell, np + 1);
   create_array(slot::ip_pdomain_cell, np);
   create_array(slot::ip_pdomain_active, np);
@@ -161,6 +162,23 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_array(slot::ip_pdomain_vthermal, np);
 }
 
+// The pressure-grid cell arrays and the gas cell pointers were created for
+// one cell per particle; the grid counts (integers 10-12 of the domain
+// record) are set with the particles, and a flat box can give more cells
+// than particles: grow the cell arrays to the grid.
+void pressure_grid_arrays() {
+  const int32_t* idata = db_view(slot::ip_pdomain_idata).data();
+  if (idata == nullptr || db_view(slot::ip_pdomain_idata).size() < 12) return;
+  int64_t cells = 1;
+  for (int a = 0; a < 3; ++a) cells *= std::max(1, idata[9 + a]);  // as the gas cell grid
+  for (const slot::S k : {slot::ip_pdomain_bukpres, slot::ip_pdomain_bukcvol,
+                          slot::ip_pdomain_bukrmax, slot::ip_pdomain_bukvmax})
+    ensure_array(k, cells);
+  ensure_array(slot::ip_pdomain_bukvelo, 4 * cells);
+  ensure_array(slot::ip_pdomain_bukmass, 2 * cells);
+  ensure_array(slot::ip_pdomain_ptr_cell, cells + 1);
+}
+
 // Steps 3-7: the domain, its particles, velocities and clean-up.
 void particle_domain(BuildState& state) {
   progress_step(state, kProgressParticleDomain);
@@ -175,7 +193,6 @@ void particle_domain(BuildState& state) {
     init_particle_domain_1_(lists, c.contact_nodes, c.contact_faces, c.sph_subdomains,
                             c.sph_history, c.soil, c.sph, pass);
     if (c.contact_faces == 0) ig(kParticleStructureContact) = 0;
-    const int64_t np = ig(kParticleCount);
     if (pass == 1) {
       progress_step(state, kProgressParticleDomainFill);
       create_array(slot::ip_pdomain_isph, 100LL * c.sph_subdomains);
@@ -197,6 +214,7 @@ void particle_domain(BuildState& state) {
   }
   progress_step(state, kProgressParticleDomainSetLocations);
   init_particle_domain_2_(lists);
+  pressure_grid_arrays();
   if (command_count(kKeywordParticleRedistribute) > 0) init_sph_redistribute_();
   lists = ParticleWorkLists();
   progress_step(state, kProgressParticleDomainSetVelocities);

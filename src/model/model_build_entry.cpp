@@ -309,6 +309,10 @@ void ensure_array(slot::R k, int64_t n) {
   const int64_t have = db_capacity(kPoolR, k);
   if (have < n) db_expand(k, n - have);
 }
+void ensure_array(slot::S k, int64_t n) {
+  const int64_t have = db_capacity(kPoolS, k);
+  if (have < n) db_expand(k, n - have);
+}
 
 // ---- Progress ---------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 # - an open box loses its particles with their energy into the boundary flux
 #   once and writes no rows after the end of the domain;
 # - a TNT charge detonated at its centre burns out while the total stays;
+# - a flat closed box with more pressure-grid cells than particles keeps its
+#   energy;
 # - the history files are alike at 1 and 4 threads;
 # - stages that wait are refused by name.
 set(_particles ${KESTROM_DECKS}/particles)
@@ -14,7 +16,7 @@ else()
   set(_particles_python python3)
 endif()
 
-foreach(case closed_box open_box charge refusals)
+foreach(case closed_box open_box charge refusals flat_box)
   add_test(NAME deck.particles.${case}
            COMMAND ${_particles_python} ${_particles}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.particles.${case} PROPERTIES TIMEOUT 300
@@ -37,8 +39,9 @@ kestrom_deck(particles_sph_pressure_file 0
 # Gas particles against the structure (particles/run_contact_case.py): the
 # walls of a closed box of ideal gas feel its pressure (and the box run
 # continued from a halfway dump ends bitwise as the whole run), and an air
-# slug hands its momentum to a free plate.
-foreach(case ideal_gas ideal_gas_continued slug)
+# slug hands its momentum to a free plate; with a gas contact team of 1, 3
+# and 8 threads every ".out" file of the box is the same.
+foreach(case ideal_gas ideal_gas_continued slug gas_threads)
   add_test(NAME deck.particles.contact_${case}
            COMMAND ${_particles_python} ${_particles}/run_contact_case.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -21,15 +21,17 @@ from scratch_runs import Failure, check, near, run_deck, run_deck_ok  # noqa: E4
 import scratch_runs  # noqa: E402
 
 
-def deck(count, faces, end_time=0.0, termination=2.0e-3, charge=None, box=1.0):
-    """A cube of air of side `box` (m), `count` particles, the six face flags
-    (1 reflects), the domain end time (0: none); `charge` = (radius, count of
-    TNT particles) at the centre, detonated there at time 0."""
+def deck(count, faces, end_time=0.0, termination=2.0e-3, charge=None, box=1.0, extent=None):
+    """A cube of air of side `box` (m) (or a box of the three sides `extent`),
+    `count` particles, the six face flags (1 reflects), the domain end time
+    (0: none); `charge` = (radius, count of TNT particles) at the centre,
+    detonated there at time 0."""
     half = 0.5 * box
+    sides = extent if extent is not None else (box, box, box)
     text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e" % termination,
             "*PARTICLE_DOMAIN",
             "0, 0, %d, 0.0, 0.0, 0.0, 0.0, %.6e" % (count, end_time),
-            "0.0, 0.0, 0.0, %.3f, %.3f, %.3f" % (box, box, box),
+            "0.0, 0.0, 0.0, %.6g, %.6g, %.6g" % tuple(sides),
             ", ".join(str(f) for f in faces),
             "0.0, 0, 0",
             "*PARTICLE_AIR", '"air"', "1, 0", "AIR                          0", "0.0", "0.0"]
@@ -123,6 +125,21 @@ def charge(exe, folder):
     check(all(b <= a for a, b in zip(falling, falling[1:])), "the chemical energy rose")
 
 
+def flat_box(exe, folder):
+    """A closed box far thinner than it is wide (1 x 1 x 1e-4 m, 1,000
+    particles) has more pressure-grid cells (46 x 46 x 1) than particles; it
+    keeps its energy like any closed box."""
+    out = run_both(exe, deck(1000, [1] * 6, termination=2.0e-4, extent=(1.0, 1.0, 1.0e-4)),
+                   folder)
+    data = rows(os.path.join(out, "particle_domain.out"))
+    check(len(data) > 5, "only %d rows" % len(data))
+    e0 = total(data[0])
+    check(e0 > 0.0, "no energy in the box")
+    for r in data:
+        check(kept(r, data[0]), "t = %g: energy %.6e, at start %.6e" % (r[0], total(r), e0))
+        check(r[14] == 0.0 and r[15] == 0.0, "t = %g: Wflux %g, Wcont %g" % (r[0], r[14], r[15]))
+
+
 JH_CERAMIC = ("*MAT_JH_CERAMIC\n1, 3700.0, 90.0e9, 0.0, 0.0, 0.0, 0.0\n"
               "0.93, 0.31, 0.0, 0.6, 0.6, 1.0, 0.2e9, 0.0\n"
               "8.0e9, 0.0, 1.0, 0.005, 1.0, 130.0e9, 100.0e9, 500.0e9\n")
@@ -163,7 +180,8 @@ def refusals(exe, folder):
           "entity type 1: not named")
 
 
-CASES = {"closed_box": closed_box, "open_box": open_box, "charge": charge, "refusals": refusals}
+CASES = {"closed_box": closed_box, "open_box": open_box, "charge": charge, "refusals": refusals,
+         "flat_box": flat_box}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particles"))

@@ -9,6 +9,7 @@ of physics:
   p = (gamma - 1) e = rho R T / M, opposite walls feel the same, the
   particle energy stays, and no particle gets out of the cavity (the result
   frames hold every particle inside it);
+- gas_threads: the gas box at 1, 3 and 8 threads, every ".out" file alike;
 - slug: an air slug at v0 onto a free flat plate in an open domain: particle
   plus plate momentum stays that of the slug, and the plate takes between
   m v0 and 2 m v0;
@@ -217,6 +218,44 @@ def ideal_gas_continued(exe, folder):
           % len(scratch_runs.data_lines(cont, "particle_contact.out")))
 
 
+def every_out(folder):
+    """Every ".out" file of a run folder, "dt.out" without its clock column
+    (the last one)."""
+    files = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".out"):
+            continue
+        with open(os.path.join(folder, name)) as f:
+            text = f.read()
+        if name == "dt.out":
+            text = "\n".join(l.rsplit(None, 1)[0] if l.strip() and not l.startswith("#") else l
+                             for l in text.split("\n"))
+        files[name] = text
+    return files
+
+
+def gas_threads(exe, folder):
+    """The gas box with more gas particles than the gas contact runs alone
+    (16,384): at 1, 3 and 8 threads the contact team differs, the bookings
+    stay in particle order, and every ".out" file is the same byte for byte."""
+    text = ideal_gas_deck(20000, 1.0e-3, 5.0e-5)
+    files = {}
+    for threads in (1, 3, 8):
+        sub = os.path.join(folder, "t%d" % threads)
+        run_deck_ok(exe, text, sub, "particles.k", threads=threads)
+        files[threads] = every_out(sub)
+    check("particle_contact.out" in files[1], "no particle_contact.out")
+    contact = contact_rows(os.path.join(folder, "t1", "particle_contact.out"))
+    check(any(abs(r[2]) > 0.0 for r in contact[1]), "wall 1 took no impulse")
+    for threads in (3, 8):
+        check(sorted(files[threads]) == sorted(files[1]),
+              "other .out files at %d threads: %s" % (threads, sorted(files[threads])))
+        for name in files[1]:
+            check(files[threads][name] == files[1][name],
+                  "%s differs at 1 and %d threads" % (name, threads))
+    print("%d .out files alike at 1, 3 and 8 threads" % len(files[1]))
+
+
 # ---- an air slug onto a free plate --------------------------------------------------------
 
 SLUG = dict(rho=100.0, e=250.0, gamma=1.4, covolume=0.001, molar=0.029)
@@ -419,6 +458,7 @@ def blast_long(exe, folder):
 
 
 CASES = {"ideal_gas": ideal_gas, "ideal_gas_continued": ideal_gas_continued, "slug": slug,
+         "gas_threads": gas_threads,
          "blast": blast, "blast_long": blast_long}
 
 

@@ -44,6 +44,10 @@ repose: a column of GRAINS grains (grain friction mu equal to the domain's,
   grain centres by mirror reflection only, and over a fifth of the grains
   sit on the slab's wall lines.
 
+two_soils: air and two soil sub-domains (a bed on the plate, a block falling
+  onto it) at 1 and 8 threads alike, and continued from a halfway dump
+  bitwise as the whole run.
+
 walled_slide: a frictionless column collapses on a fixed plate between two
   fixed end walls 0.02 thick standing on it (separate blocks, all of the
   part with ID 1, the reflecting domain box just outside them): no grain gets
@@ -67,6 +71,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from deck_case import Failure, check, print_failure  # noqa: E402
 from scratch_runs import hex_block, run_deck  # noqa: E402
+import scratch_runs  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 import zek  # noqa: E402
 
@@ -142,6 +147,71 @@ def judge_soil_column(folder):
     check(abs(-force - weight) <= 0.01 * weight,
           "plate soil force %g, weight %g (mass %g)" % (force, weight, mass))
     print("plate soil force %g, weight %g" % (-force, weight))
+
+
+# ---- two soil beds in air, threads and a restart -------------------------------------------
+
+TWO_SOILS_END = 0.08
+
+
+def two_soils_deck():
+    """Air over the whole domain, then two soil sub-domains of other laws (the
+    soil range starts after the air particles and holds two sub-domains): a
+    bed on the fixed plate and a block above it that falls onto it under
+    gravity; the grains keep contact lists across the cycles. Dumps halfway
+    and at the end."""
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % TWO_SOILS_END,
+            "*OUTPUT", "1.0, 0.002, %g" % (0.5 * TWO_SOILS_END)]
+    text += plate((-0.05, -0.05, -0.02), (0.25, 0.25, 0.0), (6, 6, 1))
+    text += domain(3000, (0.0, 0.0, -0.05), (0.2, 0.2, 0.3), friction=0.3)
+    text += ["*PARTICLE_AIR", '"air"', "1, 0", "AIR                          0", "0.0", "0.0"]
+    text += box(2, (0.0, 0.0, 0.002), (0.2, 0.2, 0.06))
+    text += box(3, (0.05, 0.05, 0.07), (0.15, 0.15, 0.12))
+    text += soil(2, 2, friction=0.3, damping=0.3, stiffness=1.0e7)
+    text += soil(3, 3, friction=0.5, damping=0.2, stiffness=2.0e7)
+    text += gravity() + ["*END", ""]
+    return "\n".join(text)
+
+
+def two_soils(exe, work):
+    """1 and 8 threads alike byte for byte; the 1-thread run continued from
+    its halfway dump with "d=" ends bitwise as the whole run (its final dump
+    and its history rows); the upper block has landed on the bed."""
+    text = two_soils_deck()
+    folders = {}
+    for threads in (1, 8):
+        folder = os.path.join(work, "t%d" % threads)
+        code, screen = run_deck(exe, text, folder, "deck.k", threads=threads)
+        check(code == 0 and "Termination at time" in screen,
+              "the run at %d threads ended with %d:\n%s" % (threads, code, screen[-2500:]))
+        folders[threads] = folder
+    for name in FILES:
+        a, b = (os.path.join(folders[t], name) for t in (1, 8))
+        check(os.path.exists(a), "no %s" % name)
+        check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 8 threads" % name)
+    final = "kestrom_database2.bin"
+    scratch_runs.dumps_alike(os.path.join(folders[1], final), os.path.join(folders[8], final))
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(folders[1], name), cont)
+    code, screen = run_deck(exe, None, cont, "deck.k", args=["d=kestrom_database1.bin"], threads=1)
+    check(code == 0 and "Termination at time" in screen,
+          "the continued run ended with %d:\n%s" % (code, screen[-2500:]))
+    scratch_runs.dumps_equal(os.path.join(folders[1], final), os.path.join(cont, final))
+    for name in FILES:
+        scratch_runs.rows_of_whole_run(folders[1], cont, name)
+    # Sub-domains 2 and 3 both hold grains, and the falling block has been
+    # stopped by the bed: its mean vertical velocity is far below free fall's.
+    subs = rows(folders[1], "particle_sub_domain.out")
+    last = {int(r[1]): r for r in subs if r[0] == subs[-1][0]}
+    check(2 in last and 3 in last and last[2][2] > 0.0 and last[3][2] > 0.0,
+          "sub-domains at the end: %s" % sorted(last))
+    free_fall = GRAVITY * TWO_SOILS_END
+    check(abs(last[3][5]) < 0.5 * free_fall,
+          "upper block falls at %g m/s (free fall %g)" % (last[3][5], free_fall))
+    print("1 and 8 threads alike, the continued run bitwise; upper block at %g m/s"
+          % last[3][5])
 
 
 # ---- one grain on a rigid face -----------------------------------------------------------
@@ -402,6 +472,8 @@ def main(argv):
     try:
         if case == "repose":
             judge_repose(exe, work)
+        elif case == "two_soils":
+            two_soils(exe, work)
         else:
             make, judge = CASES[case]
             judge(run_both(exe, make(), work))
