@@ -39,6 +39,9 @@ soil_column: soil grains come to rest on a fixed plate under gravity: its
 soil_impact: a soil cloud onto a free elastic plate: particle + plate
   momentum that of the cloud (1e-4), the plate's momentum within 3 % of the
   CPU path.
+reflect and soil_impact: the impulse "particle_contact.out" books for the
+  plate is the plate's momentum (1e-4; for the soil, a step's load on top),
+  the soil's within 3 % of the CPU path's.
 The device runs are bitwise alike at 1 and 4 threads.
 """
 import os
@@ -333,8 +336,11 @@ def reflect(exe, folder):
         check(abs(after[1] + after[2] - e0) <= 1e-5 * e0 + printed_half(after[1]) +
               printed_half(after[2]), "%s: energy %.6e after, %.6e before"
               % (name, after[1] + after[2], e0))
+        # "particle_contact.out" books what the plate took, on either path.
+        booked = contact_of(run, 2)[-1][4]
+        check(abs(booked - taken) <= 1e-4 * abs(taken) + printed_half(booked) +
+              printed_half(taken), "%s: plate booked %.6e, took %.6e" % (name, booked, taken))
         if name == "cpu":
-            booked = contact_of(run, 2)[-1][4]
             check(abs(booked - p0) <= 1e-5 * p0 + printed_half(booked),
                   "cpu: plate booked %.6e, m v_n %.6e" % (booked, p0))
         print("reflect, %s: plate %.6e, m v_n %.6e" % (name, taken, p0))
@@ -446,12 +452,15 @@ def soil_impact_deck(gpu, count=400, v0=20.0):
     return contact_type(on_device("\n".join(out) + "\n", gpu), gpu)
 
 
+STEP_BOUND = 2.0e-5  # s, above the soil impact's time step (about 1.5e-5 s)
+
+
 def soil_impact(exe, folder):
     """Particle plus plate momentum along z at the first and last rows
     against the cloud's (1e-4), the plate's final momentum within 3 % of
     the CPU path's."""
     cpu, gpu = run_paths(exe, soil_impact_deck, folder, CONTACT_FILES)
-    final = {}
+    final, booked = {}, {}
     for name, run in (("cpu", cpu), ("device", gpu)):
         domain = rows(os.path.join(run, "particle_domain.out"))
         body = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 2]
@@ -466,8 +475,25 @@ def soil_impact(exe, folder):
                   "cloud %.6e" % (name, gas[0], gas[24], plate[17], total, p0))
         final[name] = body[-1][17]
         check(final[name] > 0.25 * p0, "%s: the plate took %g of %g" % (name, final[name], p0))
+        # The impulse "particle_contact.out" books against the plate's
+        # momentum at every row: the row's sum ends one step before the
+        # plate's momentum, so a step (below STEP_BOUND) of the larger soil
+        # force (z) of this row and the next is allowed on top of 1e-4.
+        contact = contact_of(run, 2)
+        check(len(contact) == len(body), "%s: %d contact rows, %d plate rows"
+              % (name, len(contact), len(body)))
+        for k, (c, plate) in enumerate(zip(contact, body)):
+            load = max(abs(c[20]), abs(contact[min(k + 1, len(contact) - 1)][20]))
+            allowed = 1e-4 * abs(plate[17]) + 1e-9 * p0 + load * STEP_BOUND + \
+                printed_half(c[4]) + printed_half(plate[17])
+            check(abs(c[4] - plate[17]) <= allowed, "%s, t = %g: booked %.6e, plate %.6e"
+                  % (name, c[0], c[4], plate[17]))
+        booked[name] = contact[-1][4]
     check(abs(final["device"] - final["cpu"]) <= 0.03 * final["cpu"],
           "plate momentum %.5e on the device, %.5e on the CPU" % (final["device"], final["cpu"]))
+    check(abs(booked["device"] - booked["cpu"]) <= 0.03 * booked["cpu"],
+          "booked impulse %.5e on the device, %.5e on the CPU"
+          % (booked["device"], booked["cpu"]))
     print("soil impact: plate momentum %.5e on the device, %.5e on the CPU"
           % (final["device"], final["cpu"]))
 
