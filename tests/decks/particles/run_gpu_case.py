@@ -33,6 +33,8 @@ wall_box: a closed air box (packing 0.12 %) with a fixed elastic plate as
   its top wall (contact type 1): kinetic + internal energy constant (1e-4),
   the plate's mean force per area (2/3) E_tr / V (3 %) and within 3 % of the
   CPU path.
+fixed_wall: the wall box with its wall held: the wall's reaction per area
+  (2/3) E_tr / V (3 %), the rate of the impulse booked for it (1 %).
 soil_column: soil grains come to rest on a fixed plate under gravity: its
   reaction less its own weight is their weight m g (1 %), within 3 % of the
   CPU path.
@@ -349,17 +351,20 @@ def reflect(exe, folder):
 WALL_GAS = dict(rho=1.2, e=2.5e5, gamma=1.4, covolume=0.001, molar=0.029)
 
 
-def wall_box_deck(gpu, count=20000, termination=1.2e-3, dt=1.0e-6):
+def wall_box_deck(gpu, count=20000, termination=1.2e-3, dt=1.0e-6, fixed=False):
     """Air in the cavity 0..1 m; the domain box reflects at x, y, z = 0 and
     x, y = 1; the top wall is a free heavy elastic plate z 1..1.1 (ID 1,
     1e3 times steel's density: it moves by less than 1e-6 m) across the
-    domain box, which ends above it at 1.2."""
+    domain box, which ends above it at 1.2. A `fixed` wall is held in all
+    its degrees of freedom (BC_MOTION 1), the rows written every step."""
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e, 0.0, 0.0, %.6e" % (termination, dt),
-           "*OUTPUT", "0.0, %.6e" % (termination / 60),
+           "*OUTPUT", "0.0, %.6e" % (dt if fixed else termination / 60),
            "*MAT_ELASTIC", '"heavy steel"', "1, 7.85e6, 2.1e11, 0.3",
            "*PART", '"wall"', "1, 1"]
     nodes, elements = gas_contact.plate(1, 1, 1, (0.0, 0.0, 1.0), (1.0, 1.0, 1.1), 2)
     out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    if fixed:
+        out += ["*BC_MOTION", "6, 1, 7, 0", "0, 0"]
     out += ["*PARTICLE_DOMAIN", "6, 1, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
             "0.0, 0.0, 0.0, 1.0, 1.0, 1.2", "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
             "*GEOMETRY_BOX", '"cavity"', "5, 0", "0.0, 0.0, 0.0, 1.0, 1.0, 1.0"]
@@ -402,6 +407,37 @@ def wall_box(exe, folder):
           "wall force %.5e on the device, %.5e on the CPU" % (force["device"], force["cpu"]))
     print("wall box: force per area %.5e on the device, %.5e on the CPU"
           % (force["device"], force["cpu"]))
+
+
+def fixed_wall(exe, folder):
+    """The wall box with its wall held: the gas load is the wall's reaction.
+    The reaction in "prescribed.out" (a row every step) over the last three
+    quarters of the run, per area of the unit top face, against
+    (2/3) E_tr / V (3 %) on both paths, and against the rate of the impulse
+    "particle_contact.out" books for the wall over the same time (1 %)."""
+    text = lambda gpu: wall_box_deck(gpu, fixed=True)
+    cpu, gpu = run_paths(exe, text, folder, CONTACT_FILES + ("prescribed.out",))
+    load = {}
+    for name, run in (("cpu", cpu), ("device", gpu)):
+        domain = rows(os.path.join(run, "particle_domain.out"))
+        e0 = domain[0][1] + domain[0][2]
+        reaction = [r for r in rows(os.path.join(run, "prescribed.out")) if int(r[1]) == 1]
+        check(len(reaction) > 1000, "%s: %d reaction rows" % (name, len(reaction)))
+        late = reaction[len(reaction) // 4:]
+        # The gas pushes the wall up (+z); the reaction holds it down.
+        load[name] = -sum(r[8] for r in late) / len(late)
+        expected = 2.0 / 3.0 * 0.6 * e0 / 1.0
+        check(abs(load[name] - expected) <= 0.03 * expected,
+              "%s: wall reaction per area %.5e, (2/3) E_tr / V %.5e" % (name, load[name], expected))
+        booked = [r for r in contact_of(run, 1) if r[0] >= late[0][0] - 0.5e-6]
+        rate = (booked[-1][4] - booked[0][4]) / (booked[-1][0] - booked[0][0])
+        check(abs(load[name] - rate) <= 0.01 * rate,
+              "%s: wall reaction %.5e, booked impulse rate %.5e" % (name, load[name], rate))
+        wall = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 1]
+        check(all(abs(r[17]) <= 1e-9 * expected for r in wall),
+              "%s: the held wall moves (momentum %g)" % (name, max(abs(r[17]) for r in wall)))
+    print("fixed wall: reaction per area %.5e on the device, %.5e on the CPU"
+          % (load["device"], load["cpu"]))
 
 
 PLATE_MASS = 7850.0 * 0.3 * 0.3 * 0.02  # the soil column's plate
@@ -553,7 +589,8 @@ def two_devices(exe, folder):
 
 
 CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box,
-         "reflect": reflect, "wall_box": wall_box, "soil_column": soil_column,
+         "reflect": reflect, "wall_box": wall_box, "fixed_wall": fixed_wall,
+         "soil_column": soil_column,
          "soil_impact": soil_impact, "two_devices": two_devices}
 
 if __name__ == "__main__":
