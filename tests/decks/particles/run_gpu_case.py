@@ -26,7 +26,7 @@ reflect: one cold air particle carried at a free heavy plate: on the device
   the plate takes m v_n, the kinetic energy turned internal.
 two_devices: the soil cloud with the particles on device 1 and the contact
   search on device 0 (two emulated devices) gives the bits of the run on
-  one device.
+  one device, also once a solid contact acts.
 The device decks take contact type 1 (the device structure contact), the
 CPU decks type 0 (the gas and soil contacts).
 wall_box: a closed air box (packing 0.12 %) with a fixed elastic plate as
@@ -544,10 +544,11 @@ ONE_DEVICE = "*GPU\n0, 0, 1, 1, 0, 0, 0, 0\n"
 def two_devices_deck(gpu_card):
     """The soil cloud of soil_impact, the particles stepped on the device,
     with a contact of the structure between the carrier block and the
-    plate that the search watches; the run ends at 9.5 ms, after the grains
-    reached the plate (8 ms) and before the carrier does (10 ms)."""
+    plate that the search watches; the grains reach the plate at 8 ms, the
+    carrier at 10 ms, and the run ends at 13 ms, with the solid contact
+    acting for its last 3 ms."""
     text = soil_impact_deck(False).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n")
-    text = text.replace("*TIME\n3.0e-2\n", "*TIME\n9.5e-3\n")
+    text = text.replace("*TIME\n3.0e-2\n", "*TIME\n1.3e-2\n")
     contact = ["*CONTACT", '"carrier on plate"', "%10d%10d%10d" % (1, 0, 0),
                "%10d%10d%10d%10d%10.3e%10.3e" % (6, 3, 6, 2, 0.0, 0.1),
                "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
@@ -585,6 +586,10 @@ def two_devices(exe, folder):
               "no %s row on %s in gpu.info:\n%s" % (row, devices, info[:1500]))
     plate = [r for r in rows(os.path.join(runs["two"], "part.out")) if int(r[1]) == 2]
     check(plate[-1][17] > 1.0, "the plate took nothing from the grains")
+    # The solid contact acts: the carrier presses on the plate at the end.
+    solid = [r for r in rows(os.path.join(runs["two"], "contact.out")) if int(r[1]) == 1]
+    check(solid and solid[-1][4] > 0.0, "the carrier does not touch the plate: %s"
+          % (solid[-1] if solid else "no contact rows"))
     print("two devices: bits of the one-device run; plate momentum %.5e" % plate[-1][17])
 
 
