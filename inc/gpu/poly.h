@@ -104,6 +104,10 @@ class Poly {
   int getMaxVelocityFactor() const { return maxVelocityFactor_; }
   bool& setupPending() { return setupPending_; }
   double& trackedSpeed() { return trackedSpeed_; }
+  // Takes the search state of the copy the contact search works on (budget,
+  // velocity factor, pending set-up, tracked speed): a copy on another device
+  // then sizes its boxes and groups as that copy does.
+  void followSearchState(const Poly& searched);
 
   // Device arrays.
   int32_t* getActive() { return dActive_; }

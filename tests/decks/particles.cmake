@@ -108,12 +108,14 @@ endforeach()
 # collide as often as on the CPU path, the box's sensor pressure within 3 %
 # of it; with structure faces, a lone air particle stagnating at a fixed
 # plate books m v_n, a closed air box presses on its plate wall with
-# (2/3) E_tr / V, a soil column loads its plate with m g and a soil cloud
-# hands its momentum to a free plate, within 3 % of the CPU path; device
+# (2/3) E_tr / V, held, it takes that load as its reaction (3 %), a soil
+# column loads its plate with m g and a soil cloud hands its momentum to a
+# free plate, within 3 % of the CPU path; device
 # runs bitwise alike at 1 and 4 threads; the particles on device 1 with the
-# contact search on device 0 give the bits of the run on one device.
-foreach(case limits free_flight pair gas_box reflect wall_box soil_column soil_impact
-             two_devices)
+# contact search on device 0 give the bits of the run on one device, also
+# once a solid contact acts.
+foreach(case limits free_flight pair gas_box reflect wall_box fixed_wall soil_column
+             soil_impact two_devices)
   add_test(NAME deck.particles.gpu_${case}
            COMMAND ${_particles_python} ${_particles}/run_gpu_case.py $<TARGET_FILE:kestrom>
                    ${case})

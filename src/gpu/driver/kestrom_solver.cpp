@@ -134,6 +134,11 @@ void KestromSolver::runTimeIntegration(TimeintParam param) {
 
 void KestromSolver::runParticles(ParticlesPPCollisionParam param) {
   if (particles != nullptr && particlesWorker != nullptr) {
+    // The contact search of this cycle has changed the search state of its
+    // copy (budget, velocity factor, pending set-up): the particles' copy on
+    // another device follows it, as one shared copy would.
+    for (size_t i = 1; i < polygonCopies.size(); ++i)
+      polygonCopies[i]->followSearchState(*polygonCopies[0]);
     selectDevice(particlesWorker);
     particles->executeCollision(param);
   }

@@ -338,6 +338,13 @@ void Poly::calculateTolerance(ContactPreParam param) {
   }
 }
 
+void Poly::followSearchState(const Poly& searched) {
+  budget_ = searched.budget_;
+  velocityFactor_ = searched.velocityFactor_;
+  setupPending_ = searched.setupPending_;
+  trackedSpeed_ = searched.trackedSpeed_;
+}
+
 int Poly::executePolygonSetup(PolygonSetupParam param) {
   const uint64_t n = numPolygons_;
   setupLocks_.hold(param.gpuPene, n, sizeof(float), kTag, __LINE__);

@@ -26,19 +26,24 @@ reflect: one cold air particle carried at a free heavy plate: on the device
   the plate takes m v_n, the kinetic energy turned internal.
 two_devices: the soil cloud with the particles on device 1 and the contact
   search on device 0 (two emulated devices) gives the bits of the run on
-  one device.
+  one device, also once a solid contact acts.
 The device decks take contact type 1 (the device structure contact), the
 CPU decks type 0 (the gas and soil contacts).
 wall_box: a closed air box (packing 0.12 %) with a fixed elastic plate as
   its top wall (contact type 1): kinetic + internal energy constant (1e-4),
   the plate's mean force per area (2/3) E_tr / V (3 %) and within 3 % of the
   CPU path.
+fixed_wall: the wall box with its wall held: the wall's reaction per area
+  (2/3) E_tr / V (3 %), the rate of the impulse booked for it (1 %).
 soil_column: soil grains come to rest on a fixed plate under gravity: its
   reaction less its own weight is their weight m g (1 %), within 3 % of the
   CPU path.
 soil_impact: a soil cloud onto a free elastic plate: particle + plate
   momentum that of the cloud (1e-4), the plate's momentum within 3 % of the
   CPU path.
+reflect and soil_impact: the impulse "particle_contact.out" books for the
+  plate is the plate's momentum (1e-4; for the soil, a step's load on top),
+  the soil's within 3 % of the CPU path's.
 The device runs are bitwise alike at 1 and 4 threads.
 """
 import os
@@ -333,8 +338,11 @@ def reflect(exe, folder):
         check(abs(after[1] + after[2] - e0) <= 1e-5 * e0 + printed_half(after[1]) +
               printed_half(after[2]), "%s: energy %.6e after, %.6e before"
               % (name, after[1] + after[2], e0))
+        # "particle_contact.out" books what the plate took, on either path.
+        booked = contact_of(run, 2)[-1][4]
+        check(abs(booked - taken) <= 1e-4 * abs(taken) + printed_half(booked) +
+              printed_half(taken), "%s: plate booked %.6e, took %.6e" % (name, booked, taken))
         if name == "cpu":
-            booked = contact_of(run, 2)[-1][4]
             check(abs(booked - p0) <= 1e-5 * p0 + printed_half(booked),
                   "cpu: plate booked %.6e, m v_n %.6e" % (booked, p0))
         print("reflect, %s: plate %.6e, m v_n %.6e" % (name, taken, p0))
@@ -343,17 +351,20 @@ def reflect(exe, folder):
 WALL_GAS = dict(rho=1.2, e=2.5e5, gamma=1.4, covolume=0.001, molar=0.029)
 
 
-def wall_box_deck(gpu, count=20000, termination=1.2e-3, dt=1.0e-6):
+def wall_box_deck(gpu, count=20000, termination=1.2e-3, dt=1.0e-6, fixed=False):
     """Air in the cavity 0..1 m; the domain box reflects at x, y, z = 0 and
     x, y = 1; the top wall is a free heavy elastic plate z 1..1.1 (ID 1,
     1e3 times steel's density: it moves by less than 1e-6 m) across the
-    domain box, which ends above it at 1.2."""
+    domain box, which ends above it at 1.2. A `fixed` wall is held in all
+    its degrees of freedom (BC_MOTION 1), the rows written every step."""
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.6e, 0.0, 0.0, %.6e" % (termination, dt),
-           "*OUTPUT", "0.0, %.6e" % (termination / 60),
+           "*OUTPUT", "0.0, %.6e" % (dt if fixed else termination / 60),
            "*MAT_ELASTIC", '"heavy steel"', "1, 7.85e6, 2.1e11, 0.3",
            "*PART", '"wall"', "1, 1"]
     nodes, elements = gas_contact.plate(1, 1, 1, (0.0, 0.0, 1.0), (1.0, 1.0, 1.1), 2)
     out += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    if fixed:
+        out += ["*BC_MOTION", "6, 1, 7, 0", "0, 0"]
     out += ["*PARTICLE_DOMAIN", "6, 1, %d, 0.0, 0.0, 0.0, 0.0, 0.0" % count,
             "0.0, 0.0, 0.0, 1.0, 1.0, 1.2", "1, 1, 1, 1, 1, 1", "0.0, 0, 0",
             "*GEOMETRY_BOX", '"cavity"', "5, 0", "0.0, 0.0, 0.0, 1.0, 1.0, 1.0"]
@@ -396,6 +407,37 @@ def wall_box(exe, folder):
           "wall force %.5e on the device, %.5e on the CPU" % (force["device"], force["cpu"]))
     print("wall box: force per area %.5e on the device, %.5e on the CPU"
           % (force["device"], force["cpu"]))
+
+
+def fixed_wall(exe, folder):
+    """The wall box with its wall held: the gas load is the wall's reaction.
+    The reaction in "prescribed.out" (a row every step) over the last three
+    quarters of the run, per area of the unit top face, against
+    (2/3) E_tr / V (3 %) on both paths, and against the rate of the impulse
+    "particle_contact.out" books for the wall over the same time (1 %)."""
+    text = lambda gpu: wall_box_deck(gpu, fixed=True)
+    cpu, gpu = run_paths(exe, text, folder, CONTACT_FILES + ("prescribed.out",))
+    load = {}
+    for name, run in (("cpu", cpu), ("device", gpu)):
+        domain = rows(os.path.join(run, "particle_domain.out"))
+        e0 = domain[0][1] + domain[0][2]
+        reaction = [r for r in rows(os.path.join(run, "prescribed.out")) if int(r[1]) == 1]
+        check(len(reaction) > 1000, "%s: %d reaction rows" % (name, len(reaction)))
+        late = reaction[len(reaction) // 4:]
+        # The gas pushes the wall up (+z); the reaction holds it down.
+        load[name] = -sum(r[8] for r in late) / len(late)
+        expected = 2.0 / 3.0 * 0.6 * e0 / 1.0
+        check(abs(load[name] - expected) <= 0.03 * expected,
+              "%s: wall reaction per area %.5e, (2/3) E_tr / V %.5e" % (name, load[name], expected))
+        booked = [r for r in contact_of(run, 1) if r[0] >= late[0][0] - 0.5e-6]
+        rate = (booked[-1][4] - booked[0][4]) / (booked[-1][0] - booked[0][0])
+        check(abs(load[name] - rate) <= 0.01 * rate,
+              "%s: wall reaction %.5e, booked impulse rate %.5e" % (name, load[name], rate))
+        wall = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 1]
+        check(all(abs(r[17]) <= 1e-9 * expected for r in wall),
+              "%s: the held wall moves (momentum %g)" % (name, max(abs(r[17]) for r in wall)))
+    print("fixed wall: reaction per area %.5e on the device, %.5e on the CPU"
+          % (load["device"], load["cpu"]))
 
 
 PLATE_MASS = 7850.0 * 0.3 * 0.3 * 0.02  # the soil column's plate
@@ -446,12 +488,15 @@ def soil_impact_deck(gpu, count=400, v0=20.0):
     return contact_type(on_device("\n".join(out) + "\n", gpu), gpu)
 
 
+STEP_BOUND = 2.0e-5  # s, above the soil impact's time step (about 1.5e-5 s)
+
+
 def soil_impact(exe, folder):
     """Particle plus plate momentum along z at the first and last rows
     against the cloud's (1e-4), the plate's final momentum within 3 % of
     the CPU path's."""
     cpu, gpu = run_paths(exe, soil_impact_deck, folder, CONTACT_FILES)
-    final = {}
+    final, booked = {}, {}
     for name, run in (("cpu", cpu), ("device", gpu)):
         domain = rows(os.path.join(run, "particle_domain.out"))
         body = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 2]
@@ -466,8 +511,25 @@ def soil_impact(exe, folder):
                   "cloud %.6e" % (name, gas[0], gas[24], plate[17], total, p0))
         final[name] = body[-1][17]
         check(final[name] > 0.25 * p0, "%s: the plate took %g of %g" % (name, final[name], p0))
+        # The impulse "particle_contact.out" books against the plate's
+        # momentum at every row: the row's sum ends one step before the
+        # plate's momentum, so a step (below STEP_BOUND) of the larger soil
+        # force (z) of this row and the next is allowed on top of 1e-4.
+        contact = contact_of(run, 2)
+        check(len(contact) == len(body), "%s: %d contact rows, %d plate rows"
+              % (name, len(contact), len(body)))
+        for k, (c, plate) in enumerate(zip(contact, body)):
+            load = max(abs(c[20]), abs(contact[min(k + 1, len(contact) - 1)][20]))
+            allowed = 1e-4 * abs(plate[17]) + 1e-9 * p0 + load * STEP_BOUND + \
+                printed_half(c[4]) + printed_half(plate[17])
+            check(abs(c[4] - plate[17]) <= allowed, "%s, t = %g: booked %.6e, plate %.6e"
+                  % (name, c[0], c[4], plate[17]))
+        booked[name] = contact[-1][4]
     check(abs(final["device"] - final["cpu"]) <= 0.03 * final["cpu"],
           "plate momentum %.5e on the device, %.5e on the CPU" % (final["device"], final["cpu"]))
+    check(abs(booked["device"] - booked["cpu"]) <= 0.03 * booked["cpu"],
+          "booked impulse %.5e on the device, %.5e on the CPU"
+          % (booked["device"], booked["cpu"]))
     print("soil impact: plate momentum %.5e on the device, %.5e on the CPU"
           % (final["device"], final["cpu"]))
 
@@ -482,10 +544,11 @@ ONE_DEVICE = "*GPU\n0, 0, 1, 1, 0, 0, 0, 0\n"
 def two_devices_deck(gpu_card):
     """The soil cloud of soil_impact, the particles stepped on the device,
     with a contact of the structure between the carrier block and the
-    plate that the search watches; the run ends at 9.5 ms, after the grains
-    reached the plate (8 ms) and before the carrier does (10 ms)."""
+    plate that the search watches; the grains reach the plate at 8 ms, the
+    carrier at 10 ms, and the run ends at 13 ms, with the solid contact
+    acting for its last 3 ms."""
     text = soil_impact_deck(False).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n")
-    text = text.replace("*TIME\n3.0e-2\n", "*TIME\n9.5e-3\n")
+    text = text.replace("*TIME\n3.0e-2\n", "*TIME\n1.3e-2\n")
     contact = ["*CONTACT", '"carrier on plate"', "%10d%10d%10d" % (1, 0, 0),
                "%10d%10d%10d%10d%10.3e%10.3e" % (6, 3, 6, 2, 0.0, 0.1),
                "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
@@ -523,11 +586,16 @@ def two_devices(exe, folder):
               "no %s row on %s in gpu.info:\n%s" % (row, devices, info[:1500]))
     plate = [r for r in rows(os.path.join(runs["two"], "part.out")) if int(r[1]) == 2]
     check(plate[-1][17] > 1.0, "the plate took nothing from the grains")
+    # The solid contact acts: the carrier presses on the plate at the end.
+    solid = [r for r in rows(os.path.join(runs["two"], "contact.out")) if int(r[1]) == 1]
+    check(solid and solid[-1][4] > 0.0, "the carrier does not touch the plate: %s"
+          % (solid[-1] if solid else "no contact rows"))
     print("two devices: bits of the one-device run; plate momentum %.5e" % plate[-1][17])
 
 
 CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box,
-         "reflect": reflect, "wall_box": wall_box, "soil_column": soil_column,
+         "reflect": reflect, "wall_box": wall_box, "fixed_wall": fixed_wall,
+         "soil_column": soil_column,
          "soil_impact": soil_impact, "two_devices": two_devices}
 
 if __name__ == "__main__":
