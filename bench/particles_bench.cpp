@@ -38,9 +38,21 @@
 //     without sort and flow 1.9x the CPU step;
 //   soil 1.02e5: 0.50 / 0.67 (0.75x); sort 0.066 (no flow pass), search 0.40;
 //   mixed 1.02e5: 1.09 / 0.75 (1.5x).
-// The 125-cell flow pass of the gas (air sort + flow less the soil sort) is
+// The 125-cell flow pass of the gas (air sort + flow less the soil sort) was
 // about 0.65 us per particle-cycle, half the device step of a gas box; the
 // velocity and coordinate kernels 0.02 us each. 248 bytes per particle-cycle.
+// With the flow from per-cell gas moments summed along x, y and z (same run
+// conditions, load average 25 to 32, one thread, device / CPU):
+//   air 1.02e4: 0.77 / 0.29 (2.7x); sort + flow 0.13, search 0.59;
+//   air 1.02e5: 0.75 / 0.28 (2.7x); sort + flow 0.16, search 0.53;
+//   air 1.02e6: 0.74 / 0.28 (2.7x); sort + flow 0.15, search 0.53;
+//     without sort and flow 2.1x the CPU step;
+//   mixed 1.02e5: 1.21 / 0.77 (1.6x).
+// The flow pass alone (BM_FlowPass, the walk and the cell sums interleaved
+// in one run, best of three, us per particle-cycle, one thread):
+//   1e4: 0.60 -> 0.060 (10x); 1e5: 0.67 -> 0.073 (9x); 1e6: 0.83 -> 0.13
+//   (6x). The cell sums move 72 bytes per cell four times (one cell per
+//   particle at the air box's cell budget; ten with high explosive).
 //
 // BM_GasContact: the contacts with the structure on a box of air loading a
 // fixed plate of k x k hexahedra (faces: the plate's contact face list),
