@@ -38,9 +38,21 @@
 //     without sort and flow 1.9x the CPU step;
 //   soil 1.02e5: 0.50 / 0.67 (0.75x); sort 0.066 (no flow pass), search 0.40;
 //   mixed 1.02e5: 1.09 / 0.75 (1.5x).
-// The 125-cell flow pass of the gas (air sort + flow less the soil sort) is
+// The 125-cell flow pass of the gas (air sort + flow less the soil sort) was
 // about 0.65 us per particle-cycle, half the device step of a gas box; the
 // velocity and coordinate kernels 0.02 us each. 248 bytes per particle-cycle.
+// With the flow from per-cell gas moments summed along x, y and z (same run
+// conditions, load average 25 to 32, one thread, device / CPU):
+//   air 1.02e4: 0.77 / 0.29 (2.7x); sort + flow 0.13, search 0.59;
+//   air 1.02e5: 0.75 / 0.28 (2.7x); sort + flow 0.16, search 0.53;
+//   air 1.02e6: 0.74 / 0.28 (2.7x); sort + flow 0.15, search 0.53;
+//     without sort and flow 2.1x the CPU step;
+//   mixed 1.02e5: 1.21 / 0.77 (1.6x).
+// The flow pass alone (BM_FlowPass, the walk and the cell sums interleaved
+// in one run, best of three, us per particle-cycle, one thread):
+//   1e4: 0.60 -> 0.060 (10x); 1e5: 0.67 -> 0.073 (9x); 1e6: 0.83 -> 0.13
+//   (6x). The cell sums move 72 bytes per cell four times (one cell per
+//   particle at the air box's cell budget; ten with high explosive).
 //
 // BM_GasContact: the contacts with the structure on a box of air loading a
 // fixed plate of k x k hexahedra (faces: the plate's contact face list),
@@ -159,6 +171,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +185,10 @@
 #include "database.h"
 #include "elements_entry.h"
 #include "fortbin.h"
+#include "cub_storage.h"
+#include "device/device.h"
+#include "gpu/kernel_particles.h"
+#include "gpu/kernel_radixsort.h"
 #include "gpu/kestrom_solver.h"
 #include "gpu_entry.h"
 #include "globals.h"
@@ -921,6 +938,110 @@ void BM_DeviceParticleStep(benchmark::State& state) {
   // about twice over the stages.
   state.counters["bytes_per_particle_cycle"] = 2.0 * (5 * 16 + 11 * 4);
 }
+
+// The gas flow pass alone on a sorted box of air (one particle per cell on
+// average, as the module's cell budget gives): variant 0 the walk over the
+// 125 cells of every particle's block, 1 the per-cell moments summed along
+// x, y and z. Arguments: particles, variant, threads.
+void BM_FlowPass(benchmark::State& state) {
+  const uint64_t n = static_cast<uint64_t>(state.range(0));
+  const int variant = static_cast<int>(state.range(1));
+  const Threads threads(state.range(2));
+  const uint32_t side = std::max<uint32_t>(1, static_cast<uint32_t>(std::cbrt(double(n))));
+  ParticlesParams params{};
+  params.gridMin = float3{0.0f, 0.0f, 0.0f};
+  params.gridMax = float3{1.0f, 1.0f, 1.0f};
+  params.extent = params.gridMax;
+  const float h = 1.0f / static_cast<float>(side);
+  params.cellSize = float3{h, h, h};
+  params.cells = uint3{side, side, side};
+  params.numAir = n;
+  params.start = ParticlesStartIndex{0, n, n, n};
+  params.numParts = 1;
+  params.cumulative[0] = static_cast<uint32_t>(n);
+  const uint64_t cells = uint64_t{side} * side * side;
+  std::vector<float4> x(n), v(n);
+  uint32_t seed = 7u;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (uint64_t k = 0; k < n; ++k) {
+    x[k] = float4{next(), next(), next(), 0.004f};
+    v[k] = float4{next() - 0.5f, next() - 0.5f, next() - 0.5f, 1.0f};
+  }
+  const auto device = [](uint64_t bytes) {
+    void* p = nullptr;
+    if (cudaMalloc(&p, bytes) != cudaSuccess) std::abort();
+    return p;
+  };
+  auto* dx = static_cast<float4*>(device(n * sizeof(float4)));
+  auto* dv = static_cast<float4*>(device(n * sizeof(float4)));
+  auto* sx = static_cast<float4*>(device(n * sizeof(float4)));
+  auto* sv = static_cast<float4*>(device(n * sizeof(float4)));
+  auto* flow = static_cast<float4*>(device(n * sizeof(float4)));
+  auto* var = static_cast<float*>(device(n * sizeof(float)));
+  auto* energy = static_cast<float*>(device(n * sizeof(float)));
+  auto* st = static_cast<uint32_t*>(device(n * sizeof(uint32_t)));
+  uint32_t* buffers[4];
+  for (auto*& b : buffers) b = static_cast<uint32_t*>(device(n * sizeof(uint32_t)));
+  auto* start = static_cast<uint32_t*>(device((cells + 2) * sizeof(uint32_t)));
+  auto* end = static_cast<uint32_t*>(device((cells + 2) * sizeof(uint32_t)));
+  auto* moments = static_cast<FlowMoments*>(device(cells * sizeof(FlowMoments)));
+  cudaMemcpy(dx, x.data(), n * sizeof(float4), cudaMemcpyHostToDevice);
+  cudaMemcpy(dv, v.data(), n * sizeof(float4), cudaMemcpyHostToDevice);
+  cudaMemset(st, 0, n * sizeof(uint32_t));
+  cudaMemset(start, 0, (cells + 2) * sizeof(uint32_t));
+  cudaMemset(end, 0, (cells + 2) * sizeof(uint32_t));
+  devlib::DoubleBuffer<uint32_t> keys(buffers[0], buffers[1]), idx(buffers[2], buffers[3]);
+  CubStorage storage;
+  kernelParticleHash(keys.Current(), idx.Current(), dx, st, n, nullptr, params);
+  kernelRadixSortCubPairUint(keys, idx, storage, static_cast<int>(n), nullptr);
+  kernelParticleReorderDataAndFindCellStart(start, end, sx, sv, keys.Current(), idx.Current(), dx,
+                                            dv, n, cells, nullptr);
+  cudaDeviceSynchronize();
+  const int passes = n >= 1000000 ? 3 : n >= 100000 ? 10 : 50;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    seconds += seconds_of([&] {
+      for (int k = 0; k < passes; ++k) {
+        if (variant == 0) {
+          kernelParticleFlow(st, start, end, sx, sv, idx.Current(), flow, var, energy, n,
+                             nullptr);
+        } else {
+          kernelParticleFlowCells(st, start, end, sx, sv, idx.Current(), flow, var, energy,
+                                  moments, n, params, nullptr);
+        }
+        cudaDeviceSynchronize();
+      }
+    });
+  }
+  for (void* p : {static_cast<void*>(dx), static_cast<void*>(dv), static_cast<void*>(sx),
+                  static_cast<void*>(sv), static_cast<void*>(flow), static_cast<void*>(var),
+                  static_cast<void*>(energy), static_cast<void*>(st), static_cast<void*>(start),
+                  static_cast<void*>(end), static_cast<void*>(moments)})
+    cudaFree(p);
+  for (auto* b : buffers) cudaFree(b);
+  const double particle_cycles = static_cast<double>(n) * passes * state.iterations();
+  state.counters["particles"] = static_cast<double>(n);
+  state.counters["us_per_particle_cycle"] = seconds * 1e6 / particle_cycles;
+  // Walk: the sorted position, velocity and index of ~125 neighbours from
+  // cache, the cell ranges of 25 rows; cells: 72 bytes per cell four times
+  // over, the particle's velocity, index and outputs.
+  state.counters["bytes_per_particle_cycle"] =
+      variant == 0 ? 2.0 * (16 + 4 + 4 + 16 + 8) : 4.0 * 72.0 + 16 + 16 + 4 + 4 + 16 + 8;
+}
+
+BENCHMARK(BM_FlowPass)
+    ->ArgNames({"n", "variant", "threads"})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 1})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_DeviceParticleStep)
     ->ArgNames({"n", "kind", "threads"})

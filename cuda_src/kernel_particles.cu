@@ -48,6 +48,26 @@ __global__ void kernel_flow(const uint32_t* state, const uint32_t* cellStart,
             variance, flowEnergy);
 }
 
+__global__ void kernel_flow_cells(const uint32_t* cellStart, const uint32_t* cellEnd,
+                                  const float4* sortedVel, const uint32_t* indices,
+                                  FlowMoments* moments, uint64_t cells) {
+  KESTROM_THREAD_INDEX(c, cells)
+  flow_cell_moments_body(dp_params, c, cellStart, cellEnd, sortedVel, indices, moments);
+}
+
+__global__ void kernel_flow_line(FlowMoments* moments, int axis, uint64_t lines) {
+  KESTROM_THREAD_INDEX(l, lines) flow_line_body(dp_params, l, axis, moments);
+}
+
+__global__ void kernel_flow_gather(const uint32_t* state, const float4* sortedPos,
+                                   const float4* sortedVel, const uint32_t* indices,
+                                   const FlowMoments* moments, float4* flowVelocity,
+                                   float* variance, float* flowEnergy, uint64_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  flow_gather_body(dp_params, i, state, sortedPos, sortedVel, indices, moments, flowVelocity,
+                   variance, flowEnergy);
+}
+
 __global__ void kernel_vel_gas(VelArrays vel, GasArrays gas, EnergyArrays energy,
                                const float4* coordinates, const float4* velocities, float dtA,
                                int32_t airHe, uint64_t n) {
@@ -192,6 +212,26 @@ void kernelParticleFlow(const uint32_t* state, const uint32_t* cellStart, const 
   launch::run<kernel_flow>({"kernel_flow", kTag, __LINE__}, n, kFlowBlock, stream, state,
                            cellStart, cellEnd, sortedPos, sortedVel, indices, flowVelocity,
                            variance, flowEnergy, n);
+}
+
+void kernelParticleFlowCells(const uint32_t* state, const uint32_t* cellStart,
+                             const uint32_t* cellEnd, const float4* sortedPos,
+                             const float4* sortedVel, const uint32_t* indices,
+                             float4* flowVelocity, float* variance, float* flowEnergy,
+                             FlowMoments* moments, uint64_t n, const ParticlesParams& params,
+                             cudaStream_t stream) {
+  const uint64_t nx = params.cells.x, ny = params.cells.y, nz = params.cells.z;
+  const uint64_t cells = nx * ny * nz;
+  if (n == 0 || cells == 0) return;
+  launch::run<kernel_flow_cells>({"kernel_flow_cells", kTag, __LINE__}, cells, kFlowBlock, stream,
+                                 cellStart, cellEnd, sortedVel, indices, moments, cells);
+  const uint64_t lines[3] = {ny * nz, nx * nz, nx * ny};
+  for (int axis = 0; axis < 3; ++axis)
+    launch::run<kernel_flow_line>({"kernel_flow_line", kTag, __LINE__}, lines[axis], kFlowBlock,
+                                  stream, moments, axis, lines[axis]);
+  launch::run<kernel_flow_gather>({"kernel_flow_gather", kTag, __LINE__}, n, kFlowBlock, stream,
+                                  state, sortedPos, sortedVel, indices, moments, flowVelocity,
+                                  variance, flowEnergy, n);
 }
 
 void kernelParticleVelocityGas(const VelArrays& vel, const GasArrays& gas,

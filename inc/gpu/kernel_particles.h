@@ -116,6 +116,24 @@ void kernelParticleFlow(const uint32_t* state, const uint32_t* cellStart, const 
                         float4* flowVelocity, float* variance, float* flowEnergy, uint64_t n,
                         cudaStream_t stream);
 
+// Gas moments of one cell, or summed over a block of cells: mass, momentum,
+// velocity sum, sum of squared speeds and particle count.
+struct FlowMoments {
+  double m, px, py, pz, sx, sy, sz, q, n;
+};
+
+// The same flow statistics as kernelParticleFlow, from per-cell gas moments
+// summed over the 5 x 5 x 5 block by three passes along x, y and z: the
+// work costs a few operations per cell instead of a walk over 125 cells per
+// particle. `moments` holds one entry per cell of `params`' grid; the
+// parameter block is the one of the last hash launch.
+void kernelParticleFlowCells(const uint32_t* state, const uint32_t* cellStart,
+                             const uint32_t* cellEnd, const float4* sortedPos,
+                             const float4* sortedVel, const uint32_t* indices,
+                             float4* flowVelocity, float* variance, float* flowEnergy,
+                             FlowMoments* moments, uint64_t n, const ParticlesParams& params,
+                             cudaStream_t stream);
+
 // Collision mode of a domain: 1 gas only, 2 soil only, 3 SPH only, 0 any
 // other mix (or nothing).
 int particleCollisionMode(const ParticlesParams& params);

@@ -282,4 +282,98 @@ KESTROM_HD inline void flow_body(const ParticlesParams& P, uint64_t i, const uin
   variance[p] = Q / nf + u2 - (2.0f / nf) * (Sx * ux + Sy * uy + Sz * uz);
 }
 
+KESTROM_HD inline void add_moments(FlowMoments& s, const FlowMoments& a) {
+  s.m += a.m;
+  s.px += a.px;
+  s.py += a.py;
+  s.pz += a.pz;
+  s.sx += a.sx;
+  s.sy += a.sy;
+  s.sz += a.sz;
+  s.q += a.q;
+  s.n += a.n;
+}
+
+// Gas moments of cell c (sums in double: the particle later takes its own
+// share back out of its block's sums).
+KESTROM_HD inline void flow_cell_moments_body(const ParticlesParams& P, uint64_t c,
+                                              const uint32_t* cellStart, const uint32_t* cellEnd,
+                                              const float4* sortedVel, const uint32_t* indices,
+                                              FlowMoments* moments) {
+  FlowMoments s{0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint32_t start = cellStart[c], end = cellEnd[c];
+  if (start != 0xFFFFFFFFu) {
+    for (uint32_t j = start; j < end; ++j) {
+      if (indices[j] >= P.start.soil) continue;
+      const float4 v = sortedVel[j];
+      const double m = v.w, vx = v.x, vy = v.y, vz = v.z;
+      s.m += m;
+      s.px += m * vx;
+      s.py += m * vy;
+      s.pz += m * vz;
+      s.sx += vx;
+      s.sy += vy;
+      s.sz += vz;
+      s.q += vx * vx + vy * vy + vz * vz;
+      s.n += 1.0;
+    }
+  }
+  moments[c] = s;
+}
+
+// Sums over offsets -2 ... 2 along one axis (0 x, 1 y, 2 z) of grid line
+// `line`, in place: a window of the five original entries around the
+// current one is kept while the line is overwritten.
+KESTROM_HD inline void flow_line_body(const ParticlesParams& P, uint64_t line, int axis,
+                                      FlowMoments* moments) {
+  const uint64_t nx = P.cells.x, ny = P.cells.y, nz = P.cells.z;
+  uint64_t base = 0, stride = 1, count = nx;
+  if (axis == 0) {
+    base = line * nx;
+  } else if (axis == 1) {
+    base = (line / nx) * nx * ny + line % nx;
+    stride = nx;
+    count = ny;
+  } else {
+    base = line;
+    stride = nx * ny;
+    count = nz;
+  }
+  FlowMoments w[5];
+  for (uint64_t k = 0; k < 2 && k < count; ++k) w[k] = moments[base + k * stride];
+  for (uint64_t k = 0; k < count; ++k) {
+    if (k + 2 < count) w[(k + 2) % 5] = moments[base + (k + 2) * stride];
+    const uint64_t lo = k >= 2 ? k - 2 : 0, hi = k + 2 < count ? k + 2 : count - 1;
+    FlowMoments s{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (uint64_t j = lo; j <= hi; ++j) add_moments(s, w[j % 5]);
+    moments[base + k * stride] = s;
+  }
+}
+
+// Flow statistics of sorted position i from its cell's block sums less its
+// own share; nothing is written without another gas particle in the block.
+KESTROM_HD inline void flow_gather_body(const ParticlesParams& P, uint64_t i,
+                                        const uint32_t* state, const float4* sortedPos,
+                                        const float4* sortedVel, const uint32_t* indices,
+                                        const FlowMoments* moments, float4* flowVelocity,
+                                        float* variance, float* flowEnergy) {
+  const uint32_t p = indices[i];
+  if (p >= P.start.soil || state[p] != 0u) return;
+  const float4 xp = sortedPos[i];
+  const FlowMoments& b = moments[cell_key(P, cell_of(P, xp.x, xp.y, xp.z))];
+  const float4 v = sortedVel[i];
+  const double vx = v.x, vy = v.y, vz = v.z, mp = v.w;
+  const double count = b.n - 1.0;
+  const double M = b.m - mp;
+  if (!(count > 0.5) || !(M > 0.0)) return;
+  const double ux = (b.px - mp * vx) / M, uy = (b.py - mp * vy) / M, uz = (b.pz - mp * vz) / M;
+  const double u2 = ux * ux + uy * uy + uz * uz;
+  const double q = b.q - (vx * vx + vy * vy + vz * vz);
+  const double su = (b.sx - vx) * ux + (b.sy - vy) * uy + (b.sz - vz) * uz;
+  flowVelocity[p] = float4{static_cast<float>(ux), static_cast<float>(uy),
+                           static_cast<float>(uz), 0.0f};
+  flowEnergy[p] = static_cast<float>(0.5 * mp * u2);
+  variance[p] = static_cast<float>(q / count + u2 - (2.0 / count) * su);
+}
+
 }  // namespace particles

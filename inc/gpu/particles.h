@@ -304,4 +304,5 @@ class Particles {
   uint32_t* dCellEnd_ = nullptr;
   float4* dWorkPos_ = nullptr;
   float4* dWorkVel_ = nullptr;
+  FlowMoments* dFlowMoments_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gpu/kernel_particles.h"
@@ -72,7 +73,7 @@ struct Step {
 
 Step run_step(const ParticlesParams& params, const std::vector<Particle>& ps, float dt,
               int32_t width = 8, int3 direction = int3{1, 1, 1},
-              std::vector<float4> flowStart = {}) {
+              std::vector<float4> flowStart = {}, bool cellSums = false) {
   const uint64_t n = ps.size();
   const uint64_t cells = uint64_t{params.cells.x} * params.cells.y * params.cells.z;
   std::vector<float4> x(n), v(n);
@@ -105,8 +106,15 @@ Step run_step(const ParticlesParams& params, const std::vector<Particle>& ps, fl
   kernelParticleCollision(dState.get(), reflected.get(), counts.get(), list.get(), partner.get(),
                           start.get(), dt, end.get(), sortedX.get(), sortedV.get(), idx.Current(),
                           n, width, direction, params, 1, nullptr);
-  kernelParticleFlow(dState.get(), start.get(), end.get(), sortedX.get(), sortedV.get(),
-                     idx.Current(), flow.get(), variance.get(), energy.get(), n, nullptr);
+  DeviceArray<FlowMoments> moments(cellSums ? cells : 1);
+  if (cellSums) {
+    kernelParticleFlowCells(dState.get(), start.get(), end.get(), sortedX.get(), sortedV.get(),
+                            idx.Current(), flow.get(), variance.get(), energy.get(),
+                            moments.get(), n, params, nullptr);
+  } else {
+    kernelParticleFlow(dState.get(), start.get(), end.get(), sortedX.get(), sortedV.get(),
+                       idx.Current(), flow.get(), variance.get(), energy.get(), n, nullptr);
+  }
   EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
   s.cellStart = start.read();
   s.cellEnd = end.read();
@@ -400,6 +408,105 @@ TEST_F(ParticleKernels, FlowSumsTheGasOfTheFiveByFiveByFiveCells) {
     ++checked;
   }
   EXPECT_GT(checked, 50);
+}
+
+struct FlowCellsCase {
+  const char* name;
+  Kinds kinds;
+  uint3 cells;
+  uint32_t inactive;  // every how-many-th particle is inactive (0: none)
+};
+
+TEST_F(ParticleKernels, FlowFromCellSumsMatchesTheBlockWalk) {
+  // The per-cell moments summed along x, y and z give each active gas
+  // particle the flow of the other gas particles of its 5 x 5 x 5 block
+  // (sums taken here in double), within float rounding; particles alone in
+  // their block keep their earlier flow velocity and zero energy and
+  // variance. Grids narrower than the block, empty cells and rows, particles
+  // on the grid's faces, soil among the gas, inactive gas.
+  const FlowCellsCase cases[] = {
+      {"gas and soil 7x6x5", Kinds{60, 0, 15}, uint3{7, 6, 5}, 0},
+      {"air and HE 9x3x8, inactive", Kinds{50, 40, 0}, uint3{9, 3, 8}, 7},
+      {"sparse 12x11x10", Kinds{30, 0, 10}, uint3{12, 11, 10}, 0},
+      {"one line 1x1x6", Kinds{8, 0, 2}, uint3{1, 1, 6}, 0},
+  };
+  for (const FlowCellsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParticlesParams p = make_params(c.kinds, c.cells);
+    const uint64_t gasCount = c.kinds.air + c.kinds.he;
+    const uint64_t total = gasCount + c.kinds.soil;
+    std::vector<Particle> ps;
+    uint32_t seed = 2024u;
+    const auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const float ex = float(c.cells.x), ey = float(c.cells.y), ez = float(c.cells.z);
+    for (uint64_t k = 0; k < total; ++k) {
+      float x = ex * next(), y = ey * next(), z = ez * next();
+      if (k % 11 == 0) x = ex;  // on the upper face: the last cell
+      if (c.cells.x > 6 && x >= 3.0f && x < 4.0f) x += 1.0f;
+      Particle q{float4{x, y, z, 0.01f},
+                 float4{next() - 0.5f + 2.0f, next() - 0.5f, next() - 0.5f, 1.0f + next()}};
+      if (c.inactive > 0 && k % c.inactive == 3) q.state = 1;
+      ps.push_back(q);
+    }
+    const float4 earlier{7.0f, 8.0f, 9.0f, 0.0f};
+    const std::vector<float4> flowStart(total, earlier);
+    const Step s = run_step(p, ps, 1e-6f, 8, int3{1, 1, 1}, flowStart, true);
+    const Step walk = run_step(p, ps, 1e-6f, 8, int3{1, 1, 1}, flowStart, false);
+    const auto cell = [&](uint64_t k) {
+      const auto at = [](float q, uint32_t n) { return std::min(int(q), int(n) - 1); };
+      return int3{at(ps[k].x.x, c.cells.x), at(ps[k].x.y, c.cells.y), at(ps[k].x.z, c.cells.z)};
+    };
+    int alone = 0, checked = 0;
+    for (uint64_t i = 0; i < gasCount; ++i) {
+      if (ps[i].state != 0) {
+        EXPECT_EQ(s.flowVelocity[i].x, earlier.x) << i;
+        continue;
+      }
+      const int3 ci = cell(i);
+      double M = 0, P[3] = {0, 0, 0}, S[3] = {0, 0, 0}, Q = 0, n = 0;
+      for (uint64_t j = 0; j < gasCount; ++j) {
+        const int3 cj = cell(j);
+        if (j == i || ps[j].state != 0 || std::abs(cj.x - ci.x) > 2 ||
+            std::abs(cj.y - ci.y) > 2 || std::abs(cj.z - ci.z) > 2)
+          continue;
+        const double v[3] = {ps[j].v.x, ps[j].v.y, ps[j].v.z}, m = ps[j].v.w;
+        M += m;
+        for (int d = 0; d < 3; ++d) {
+          P[d] += m * v[d];
+          S[d] += v[d];
+          Q += v[d] * v[d];
+        }
+        n += 1;
+      }
+      if (n == 0) {
+        EXPECT_EQ(s.flowVelocity[i].x, earlier.x) << i;
+        EXPECT_EQ(s.flowVelocity[i].z, earlier.z) << i;
+        EXPECT_EQ(s.flowEnergy[i], 0.0f) << i;
+        EXPECT_EQ(s.variance[i], 0.0f) << i;
+        ++alone;
+        continue;
+      }
+      const double U[3] = {P[0] / M, P[1] / M, P[2] / M};
+      const double u2 = U[0] * U[0] + U[1] * U[1] + U[2] * U[2];
+      const double var = Q / n + u2 - (2.0 / n) * (S[0] * U[0] + S[1] * U[1] + S[2] * U[2]);
+      const float got[3] = {s.flowVelocity[i].x, s.flowVelocity[i].y, s.flowVelocity[i].z};
+      for (int d = 0; d < 3; ++d) EXPECT_NEAR(got[d], U[d], 1e-6 * (1.0 + std::abs(U[d]))) << i;
+      EXPECT_EQ(s.flowVelocity[i].w, 0.0f) << i;
+      EXPECT_NEAR(s.flowEnergy[i], 0.5 * ps[i].v.w * u2, 1e-6 * 0.5 * ps[i].v.w * u2) << i;
+      EXPECT_NEAR(s.variance[i], var, 1e-5 * var + 1e-7) << i;
+      // The walk over the block's cells gives the same, within its float sums.
+      EXPECT_NEAR(walk.flowVelocity[i].x, got[0], 1e-5 * (1.0 + std::abs(U[0]))) << i;
+      EXPECT_NEAR(walk.variance[i], s.variance[i], 1e-4 * var + 1e-6) << i;
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // Soil particles carry no flow.
+    for (uint64_t k = gasCount; k < total; ++k) EXPECT_EQ(s.flowVelocity[k].x, earlier.x) << k;
+    if (std::string(c.name).rfind("sparse", 0) == 0) EXPECT_GT(alone, 0);
+  }
 }
 
 }  // namespace

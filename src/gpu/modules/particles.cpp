@@ -449,6 +449,8 @@ void Particles::allocateDeviceMemory(bool real) {
   allocate(dCellEnd_, cellEntries, __LINE__);
   allocate(dWorkPos_, n, __LINE__);
   allocate(dWorkVel_, n, __LINE__);
+  // Per-cell gas moments of the flow pass.
+  if (numGas_ > 0) allocate(dFlowMoments_, cellBudget_, __LINE__);
   keyBuffer_ = devlib::DoubleBuffer<uint32_t>(dKeys_[0], dKeys_[1]);
   indexBuffer_ = devlib::DoubleBuffer<uint32_t>(dIndices_[0], dIndices_[1]);
   if (!real) setPredictionMode(false);
@@ -800,9 +802,9 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   if (activeGas_ != 0) {
     __setArrayValueAsync(0, numGas_, sizeof(float), dFlowEnergy_, streams_[0], kTag, __LINE__);
     __setArrayValueAsync(0, numGas_, sizeof(float), dVariance_, streams_[0], kTag, __LINE__);
-    kernelParticleFlow(dState_, dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
-                       indexBuffer_.Current(), dFlowVelocity_, dVariance_, dFlowEnergy_, n,
-                       streams_[0]);
+    kernelParticleFlowCells(dState_, dCellStart_, dCellEnd_, dWorkPos_, dWorkVel_,
+                            indexBuffer_.Current(), dFlowVelocity_, dVariance_, dFlowEnergy_,
+                            dFlowMoments_, n, params_, streams_[0]);
   }
   wait_device();
   setup.stopTimer(TimerType::compute);
