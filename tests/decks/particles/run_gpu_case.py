@@ -40,13 +40,19 @@ soil_column: soil grains come to rest on a fixed plate under gravity: its
   CPU path.
 soil_impact: a soil cloud onto a free elastic plate: particle + plate
   momentum that of the cloud (1e-4), the plate's momentum within 3 % of the
-  CPU path.
+  CPU path. The plate's first load comes when the cloud in free flight
+  brings its leading grain within its radius of the plate on the device
+  (the penalty contact measures the overlap of the grain's sphere) and its
+  centre onto the plate on the CPU path (the soil contact measures the
+  centre's penetration), each within a few steps: the CPU path meets the
+  plate a radius's flight later.
 reflect and soil_impact: the impulse "particle_contact.out" books for the
   plate is the plate's momentum (1e-4; for the soil, a step's load on top),
   the soil's within 3 % of the CPU path's.
 The device runs are bitwise alike at 1 and 4 threads.
 """
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -466,12 +472,15 @@ def soil_column(exe, folder):
     print("soil column: plate load %g on the device, %g on the CPU" % (force["device"], force["cpu"]))
 
 
-def soil_impact_deck(gpu, count=400, v0=20.0):
+IMPACT_SPEED = 20.0  # m/s, the soil cloud's start speed along z
+
+
+def soil_impact_deck(gpu, count=400, v0=IMPACT_SPEED):
     """A soil cloud (z 0.3..0.5) carried at v0 along z by the carrier part onto
     the free elastic plate (ID 2) at z 0.7..0.72; side faces reflect, the
     ends open."""
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "3.0e-2",
-           "*OUTPUT", "0.0, 2.0e-4",
+           "*OUTPUT", "3.0e-2, 2.0e-4",
            "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e9, 0.3",
            "*PART", '"plate"', "2, 1", "*PART", '"carrier"', "3, 1"]
     nodes, elements = gas_contact.plate(2, 1, 1, (-0.05, -0.05, 0.7), (1.05, 1.05, 0.72), 4)
@@ -489,6 +498,25 @@ def soil_impact_deck(gpu, count=400, v0=20.0):
 
 
 STEP_BOUND = 2.0e-5  # s, above the soil impact's time step (about 1.5e-5 s)
+PLATE_FACE = 0.7  # m, z of the plate's lower face
+GRAIN_RADIUS = re.compile(r"^\s*Particle radius\s+(\S+)", re.M)
+
+
+def first_load_time(name, run, reach):
+    """Checks that the plate's first soil load falls at the time the leading
+    grain of the cloud, in free flight at IMPACT_SPEED from its start frame,
+    comes within `reach` of the plate's face (a few steps either way, and the
+    history rows' spacing); returns that closed-form time."""
+    start = max(x[2] for x, v in particles(run)[0][1])
+    expected = (PLATE_FACE - reach - start) / IMPACT_SPEED
+    contact = contact_of(run, 2)
+    k = next((k for k, c in enumerate(contact) if abs(c[20]) > 0.0), None)
+    check(k is not None and k > 0, "%s: the plate's first load at row %s" % (name, k))
+    before, at = contact[k - 1][0], contact[k][0]
+    check(before < expected + 3 * STEP_BOUND and at > expected - 3 * STEP_BOUND,
+          "%s: the first load between t = %g and %g, the cloud within %g of the plate at %g"
+          % (name, before, at, reach, expected))
+    return expected
 
 
 def soil_impact(exe, folder):
@@ -496,8 +524,12 @@ def soil_impact(exe, folder):
     against the cloud's (1e-4), the plate's final momentum within 3 % of
     the CPU path's."""
     cpu, gpu = run_paths(exe, soil_impact_deck, folder, CONTACT_FILES)
-    final, booked = {}, {}
-    for name, run in (("cpu", cpu), ("device", gpu)):
+    final, booked, arrival = {}, {}, {}
+    found = GRAIN_RADIUS.findall(open(os.path.join(cpu, "kestrom.info")).read())
+    check(len(found) == 1 and float(found[0]) > 0.0, "grain radius %s" % found)
+    radius = float(found[0])
+    for name, run, reach in (("cpu", cpu, 0.0), ("device", gpu, radius)):
+        arrival[name] = first_load_time(name, run, reach)
         domain = rows(os.path.join(run, "particle_domain.out"))
         body = [r for r in rows(os.path.join(run, "part.out")) if int(r[1]) == 2]
         check(len(domain) == len(body) and len(domain) > 50, "%s: %d domain rows, %d plate rows"
@@ -530,8 +562,9 @@ def soil_impact(exe, folder):
     check(abs(booked["device"] - booked["cpu"]) <= 0.03 * booked["cpu"],
           "booked impulse %.5e on the device, %.5e on the CPU"
           % (booked["device"], booked["cpu"]))
-    print("soil impact: plate momentum %.5e on the device, %.5e on the CPU"
-          % (final["device"], final["cpu"]))
+    print("soil impact: plate momentum %.5e on the device, %.5e on the CPU; first load at "
+          "%.5f s on the device, %.5f s on the CPU" % (final["device"], final["cpu"],
+                                                        arrival["device"], arrival["cpu"]))
 
 
 # The particle module on device 1 of two emulated devices, the contact search
