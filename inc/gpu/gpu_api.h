@@ -106,6 +106,10 @@ void* __callocHost(uint64_t count, int size, const char* file, int line);
 void* __allocHostPinned(uint64_t count, int size, const char* file, int line);
 void __freeHost(void* pointer, const char* file, int line);
 void __freeHostPinned(void* pointer, const char* file, int line);
+// Allocates a module's host arrays of streams (non-blocking) and of events
+// and creates them.
+void createStreamsAndEvents(cudaStream_t*& streams, int streamCount, cudaEvent_t*& events,
+                            int eventCount, const char* file, int line);
 // Destroys a module's host arrays of streams and of events (either may be
 // null) and frees the arrays; both pointers are null afterwards.
 void destroyStreamsAndEvents(cudaStream_t*& streams, int streamCount, cudaEvent_t*& events,

@@ -339,16 +339,7 @@ void Particles::allocateHostMemory(bool real) {
   faceValueHost_ = pinned<float>(faces, __LINE__);
   for (void*& r : results_) r = pinned<char>(kResultBytes, __LINE__);
   for (float*& m : partMomentum_) m = pinned<float>(4 * parts, __LINE__);
-  if (real) {
-    streams_ = static_cast<cudaStream_t*>(
-        __allocHost(uint64_t{sizeof(cudaStream_t)} * kStreams, kTag, __LINE__));
-    events_ = static_cast<cudaEvent_t*>(
-        __allocHost(uint64_t{sizeof(cudaEvent_t)} * kEvents, kTag, __LINE__));
-    for (int k = 0; k < kEvents; ++k) __gpuErrorCheck(cudaEventCreate(&events_[k]), kTag, __LINE__);
-    for (int k = 0; k < kStreams; ++k)
-      __gpuErrorCheck(cudaStreamCreateWithFlags(&streams_[k], cudaStreamNonBlocking), kTag,
-                      __LINE__);
-  }
+  if (real) createStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
   if (!real) setPredictionMode(false);
 }
 

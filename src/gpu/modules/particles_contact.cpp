@@ -69,14 +69,7 @@ void ParticlesContact::allocateHostMemory() {
                              : nullptr;
   if (getPredictionMode()) return;
   faceRuns_ = static_cast<uint32_t*>(runs);
-  streams_ = static_cast<cudaStream_t*>(
-      __allocHost(uint64_t{sizeof(cudaStream_t)} * kStreams, kTag, __LINE__));
-  events_ = static_cast<cudaEvent_t*>(
-      __allocHost(uint64_t{sizeof(cudaEvent_t)} * kEvents, kTag, __LINE__));
-  for (int k = 0; k < kEvents; ++k) __gpuErrorCheck(cudaEventCreate(&events_[k]), kTag, __LINE__);
-  for (int k = 0; k < kStreams; ++k)
-    __gpuErrorCheck(cudaStreamCreateWithFlags(&streams_[k], cudaStreamNonBlocking), kTag,
-                    __LINE__);
+  createStreamsAndEvents(streams_, kStreams, events_, kEvents, kTag, __LINE__);
   allocated_ = true;
 }
 

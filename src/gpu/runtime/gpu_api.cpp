@@ -342,6 +342,17 @@ void __freeHostPinned(void* pointer, const char* file, int line) {
   record->size = 0;
 }
 
+void createStreamsAndEvents(cudaStream_t*& streams, int streamCount, cudaEvent_t*& events,
+                            int eventCount, const char* file, int line) {
+  streams = static_cast<cudaStream_t*>(
+      __allocHost(uint64_t{sizeof(cudaStream_t)} * static_cast<uint64_t>(streamCount), file, line));
+  events = static_cast<cudaEvent_t*>(
+      __allocHost(uint64_t{sizeof(cudaEvent_t)} * static_cast<uint64_t>(eventCount), file, line));
+  for (int k = 0; k < eventCount; ++k) __gpuErrorCheck(cudaEventCreate(&events[k]), file, line);
+  for (int k = 0; k < streamCount; ++k)
+    __gpuErrorCheck(cudaStreamCreateWithFlags(&streams[k], cudaStreamNonBlocking), file, line);
+}
+
 void destroyStreamsAndEvents(cudaStream_t*& streams, int streamCount, cudaEvent_t*& events,
                              int eventCount, const char* file, int line) {
   if (streams != nullptr) {
