@@ -61,7 +61,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 from history_rows import rows  # noqa: E402
 from scratch_runs import check, data_lines, run_deck, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
-import zek  # noqa: E402
 
 GPU3 = "*GPU\n         0         0         1         0         0         0         0         0\n"
 AMBIENT = 101300.0  # Pa, as the sensors take it
@@ -166,22 +165,8 @@ def run_paths(exe, text_of, folder, names=()):
 
 def particles(folder):
     """[(time, [(x, v) of each live particle, in index order])] of every frame."""
-    db = zek.Database(folder)
-    out = []
-    for number, time in db.frames():
-        frame = db.frame(number)
-        live = {r.word(2): r.data[20:] for r in frame.records if r.kind() == 1050}
-        values = {}
-        for r in frame.records:
-            if r.kind() == 1052 and r.word(4) in (2000, 2001):
-                values[(r.word(2), r.word(4))] = r.floats(20)
-        state = []
-        for group in sorted(live):
-            xs, vs = values[(group, 2000)], values[(group, 2001)]
-            state += [(xs[3 * j:3 * j + 3], vs[3 * j:3 * j + 3])
-                      for j, flag in enumerate(live[group]) if flag]
-        out.append((time, state))
-    return out
+    return [(time, [p for g in sorted(groups) for p in groups[g]])
+            for time, groups in motion.grains(folder)]
 
 
 def pair(exe, folder):
@@ -271,6 +256,7 @@ def gas_box(exe, folder):
 # ---- structure faces ----------------------------------------------------------------
 
 import run_contact_case as gas_contact  # noqa: E402
+import run_motion_case as motion  # noqa: E402
 import run_soil_contact_case as soil_contact  # noqa: E402
 
 CONTACT_FILES = ("particle_contact.out", "part.out")
