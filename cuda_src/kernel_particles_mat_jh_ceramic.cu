@@ -1,0 +1,5 @@
+// The jh_ceramic model of the SPH particles on the device.
+#include "gpu/kernel_particles_sph.h"
+
+void runParticlesMatJHCeramic(cudaStream_t, const particles::ParticlesMatArray&,
+                       const particles::SphMatLaunch&) {}
