@@ -146,7 +146,9 @@ TEST_F(TimeStep, ContactStepRisesByOnePercentOfTheGapAndDropsAtOnce) {
   contact = 1e-8;
   compute_contact_time_step_size_();
   EXPECT_EQ(rg(kContactTimeStep), 1e-8);
-  // A contact step below dt_min does not pull the cycle's step below it.
+  // A contact step below dt_min does not pull the cycle's step below it. The
+  // run's first cycle comes first, so that the step history is this run's.
+  step();
   rg(kTimeStepMin) = 0.5 * kSteelStep;
   rg(kTimeStep) = 0.9 * kSteelStep;
   rg(kCurrentTime) = kSteelStep;
