@@ -169,9 +169,9 @@ TEST(SphMatZA, RateIterationSettlesOnTheFlowStressAtTheRate) {
   }
 }
 
-// The Part's edges: the first step's start value of the reference flow
-// stress (scaled by G/G0) with the whole trial booked as plastic strain and
-// no reduction, and the plastic test at 1.00001 times the flow stress.
+// The first step's start value of the reference flow stress (scaled by
+// G/G0), with the whole trial booked as plastic strain and no reduction, and
+// the plastic test at 1.00001 times the flow stress.
 TEST(SphMatZA, FirstStepAndPlasticTest) {
   struct Case {
     const char* name;
