@@ -252,6 +252,18 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
          EXPECT_LT(rel(a.pressure, -2e5), 1e-6);
          EXPECT_LT(rel(a.hist(3), (kK * 1e-3 - 2e5) / (0.5 * kK)), 1e-4);
        }},
+      {"the cap curve is extended beyond its last point",
+       [](Material& m) { m.row[10] = 5e7; },  // S = min(5e7, X)
+       [] {
+         Point p = at_pressure(2e5);
+         p.hist(6) = 0.1f;  // the curve ends at κ = 0.05
+         return p;
+       },
+       shear_for(trial), 0.0f,
+       [](const Point&, const Point& a) {
+         const double x = capX(double(0.1f));
+         EXPECT_LT(rel(a.hist(2), 5e7 * 2e5 / (0.5 * x)), 1e-5);
+       }},
       {"E and ν curves at κ give K and G",
        [](Material& m) {
          m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 3e9}});

@@ -151,6 +151,22 @@ void expect_radial(const Point& a, double p, double trial, double y, float damag
   EXPECT_LT(rel(a.pressure, p), 1e-6);
 }
 
+// The dilatant return with β_d = 0.5 and κ_max = 0 from strength y at the
+// pressure p: the slope m = X/(p_s - p) to the pressure p_s at which the
+// strength reaches the trial, the shift Δp = β_d·m·X/(1 + β_d·m²), the
+// excess left X - m·Δp.
+void expect_dilatant(const Point& a, double p, double trial, double y, double ps) {
+  const double x = trial - y;
+  const double slope = x / std::max(0.01 * x, ps - p);
+  const double dp = 0.5 * slope * x / (1.0 + 0.5 * slope * slope);
+  const double xr = x - slope * dp;
+  EXPECT_GT(dp, 0.01 * x);
+  EXPECT_LT(rel(a.pressure, p + dp), 1e-4);
+  EXPECT_EQ(a.hist(9), 0.0f);
+  EXPECT_LT(rel(seq_of(a), trial - xr), 1e-4);
+  EXPECT_LT(rel(a.hist(1), xr / (3.0 * kG)), 1e-4);
+}
+
 TEST(SphMMCOSTPoint, StrengthAndReturnAgainstClosedForms) {
   const double muHigh = 0.002, muLow = 2e-4;
   const auto expo = [](double a, double p) { return a * (1.0 - std::exp(-kB * p)); };
@@ -205,16 +221,18 @@ TEST(SphMMCOSTPoint, StrengthAndReturnAgainstClosedForms) {
       {"dilatancy with kappa_max = 0 shifts this step's pressure, kappa_v stays 0",
        [](Material& m) { m.row[18] = 0.5; }, 0.0f, muHigh, 3e7,
        [&](const Point& a, double p, double t) {
-         const double y = expo(kAi, p), x = t - y;
-         const double ps = -std::log(1.0 - t / kAi) / kB;  // strength reaches σ_eq
-         const double slope = x / std::max(0.01 * x, ps - p);
-         const double dp = 0.5 * slope * x / (1.0 + 0.5 * slope * slope);
-         const double xr = x - slope * dp;
-         EXPECT_GT(dp, 1e6);
-         EXPECT_LT(rel(a.pressure, p + dp), 1e-4);
-         EXPECT_EQ(a.hist(9), 0.0f);
-         EXPECT_LT(rel(seq_of(a), t - xr), 1e-4);
-         EXPECT_LT(rel(a.hist(1), xr / (3.0 * kG)), 1e-4);
+         expect_dilatant(a, p, t, expo(kAi, p), -std::log(1.0 - t / kAi) / kB);
+       }},
+      {"dilatancy on the linear branch: the strength reaches the trial below p_i",
+       [](Material& m) { m.row[18] = 0.5; }, 0.0f, muLow, 8e6,
+       [&](const Point& a, double p, double t) {
+         const double ps = t / kKi - kY0 / kKi;  // 7e6, below p_i = 1e7
+         expect_dilatant(a, p, t, (p + kY0 / kKi) * kKi, ps);
+       }},
+      {"dilatancy on the linear branch: beyond p_i the exponential inverse",
+       [](Material& m) { m.row[18] = 0.5; }, 0.0f, muLow, 1.5e7,
+       [&](const Point& a, double p, double t) {
+         expect_dilatant(a, p, t, (p + kY0 / kKi) * kKi, -std::log(1.0 - t / kAi) / kB);
        }},
       {"dilatancy stores kappa_v = dp/K1 up to kappa_max",
        [](Material& m) {
