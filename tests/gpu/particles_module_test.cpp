@@ -21,6 +21,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_flags.h"
 #include "gpu/particles.h"
+#include "particle_step_arrays.h"
 
 namespace {
 
@@ -404,37 +405,17 @@ TEST_F(ParticlesModule, AutomaticSurfaceSwitchesAndTimers) {
 }
 
 // Host arrays of one step of a gas or soil domain.
-struct StepArrays {
-  std::vector<int32_t> leak;
-  std::vector<float> coord, velo, force, mass, vthermal, eint;
-  std::vector<double> values = std::vector<double>(13, 0.0);
-  std::vector<double> vectors = std::vector<double>(12, 0.0);
-  std::vector<double> more = std::vector<double>(5, 0.0);
-  double stable = 0.0;
-
-  explicit StepArrays(const Domain& d)
-      : leak(d.leak), coord(d.coord), velo(4 * d.leak.size(), 0.0f),
-        force(4 * d.leak.size(), 0.0f), mass(d.leak.size(), 1.0f),
-        vthermal(d.leak.size(), 0.0f), eint(d.leak.size(), 0.0f) {
-    for (size_t i = 0; i < d.leak.size(); ++i) velo[4 * i + 3] = 1.0f;
-  }
-  ParticlesPPCollisionParam record(double dt, double t) {
-    ParticlesPPCollisionParam r{};
-    r.leak = leak.data();
-    r.coord = coord.data();
-    r.velo = velo.data();
-    r.work = force.data();
-    r.mass = mass.data();
-    r.vthermal = vthermal.data();
-    r.eint = eint.data();
-    for (int k = 0; k < 13; ++k) r.stepValues[k] = &values[k];
-    for (int k = 0; k < 4; ++k) r.stepVectors[k] = &vectors[3 * k];
-    for (int k = 0; k < 5; ++k) r.moreValues[k] = &more[k];
-    r.globalReals = &stable;
-    r.dt = r.globalReal = dt;
-    r.time = t;
-    r.setting1 = r.setting2 = 1e6f;
-    return r;
+struct StepArrays : ParticleStepArrays {
+  explicit StepArrays(const Domain& d) {
+    const size_t n = d.leak.size();
+    leak = d.leak;
+    coord = d.coord;
+    velo.assign(4 * n, 0.0f);
+    force.assign(4 * n, 0.0f);
+    mass.assign(n, 1.0f);
+    vthermal.assign(n, 0.0f);
+    eint.assign(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) velo[4 * i + 3] = 1.0f;
   }
 };
 
