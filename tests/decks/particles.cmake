@@ -101,8 +101,9 @@ endforeach()
 
 # The particle domain stepped on the GPU particle module ("GPU" switch 3, the
 # host device) against the CPU particle domain (particles/run_gpu_case.py):
-# more than 30 sub parts or SPH sub parts, and SPH sub-domains, stop the model
-# build naming PARTICLE_DOMAIN; one air particle in free flight stays half its
+# more than 30 sub parts or SPH sub parts stop the model build naming
+# PARTICLE_DOMAIN, fluid and JH ceramic SPH sub-domains are taken (the CPU
+# path refuses the ceramic), an elastic one is refused on both; one air particle in free flight stays half its
 # first step behind the CPU path through the face reflections (1e-6); a pair
 # of air particles in a small box and a closed air box keep their energy and
 # collide as often as on the CPU path, the box's sensor pressure within 3 %
