@@ -18,6 +18,10 @@ struct ParticlesPPCollisionParam;
 
 namespace pdomain {
 
+// Particle (or node, or cell) loops of the domain run on the thread team
+// only from this many items: below it a team costs more than it saves.
+inline constexpr int32_t kParallelParticles = 16384;
+
 // ---- Domain integer record ip_pdomain_idata (the words the cycle uses) ------------
 namespace dint {
 inline constexpr int32_t kAirCount = 1, kHeCount = 2, kSoilCount = 3, kSphCount = 4;

@@ -25,8 +25,6 @@
 
 namespace pdomain {
 namespace {
-// Particle loops shorter than this run on the calling thread.
-constexpr int32_t kParallelParticles = 16384;
 constexpr int32_t kNearFaces = 20;
 constexpr int32_t kCrowdLimit = 200;
 

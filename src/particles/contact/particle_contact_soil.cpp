@@ -26,9 +26,6 @@
 namespace pdomain {
 namespace {
 
-// Particle loops shorter than this run on the calling thread.
-constexpr int32_t kParallelParticles = 16384;
-
 double mid_step() {
   return 0.5 * (rg(kTimeStep) + rg(kPreviousTimeStep));
 }

@@ -20,8 +20,6 @@ namespace pdomain {
 namespace {
 
 constexpr int kContactUnit = 131;  // "particle_contact.out"
-constexpr int32_t kParallelNodes = 16384;
-
 
 // One smoothing pass: a tenth (area-weighted) of each face's normal impulse
 // moves to each flat-enough exterior neighbour. The weights of a face are
@@ -134,7 +132,7 @@ void particle_domain_release_() {
   const bool arrival = idata[dint::kAirCount - 1] >= 1;
   const int32_t nodes = nt.n_nodes;
   if (node_imp == nullptr) return;
-#pragma omp parallel for schedule(static) if (nodes >= kParallelNodes)
+#pragma omp parallel for schedule(static) if (nodes >= kParallelParticles)
   for (int32_t k = 1; k <= nodes; ++k) {
     float* r = node_imp + 3 * static_cast<int64_t>(k - 1);
     if (nt.ext[k - 1] != 1) {

@@ -28,7 +28,6 @@
 namespace pdomain {
 namespace {
 
-constexpr int32_t kParallelParticles = 16384;
 constexpr int32_t kContactsKept = 100;
 
 

@@ -23,10 +23,6 @@
 namespace pdomain {
 namespace {
 
-// Particle loops shorter than this run on the calling thread: waking the
-// team costs more than the loop.
-constexpr int32_t kParallelParticles = 16384;
-
 double dt_now() {
   return rg(kTimeStep);
 }

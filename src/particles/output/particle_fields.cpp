@@ -19,7 +19,6 @@
 namespace pdomain {
 namespace {
 
-constexpr int32_t kParallelParticles = 16384;
 constexpr double kSphereFactor = 4.0 * std::numbers::pi / 3.0;
 
 // A box widened on every side by 0.001 of its largest extent.
