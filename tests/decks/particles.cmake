@@ -123,3 +123,16 @@ foreach(case limits free_flight pair gas_box reflect wall_box fixed_wall soil_co
   set_tests_properties(deck.particles.gpu_${case} PROPERTIES TIMEOUT 600
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+
+# SPH sub-domains on the GPU particle module (particles/run_gpu_sph_case.py):
+# the released fluid column's wave speed sqrt(K/rho) and within 5 % of the
+# CPU domain's column in wave speed and floor pressure; the metal slug on a
+# fixed plate keeps particle momentum plus plate impulse (1e-4) through the
+# device structure contact; device runs bitwise alike at 1 and 4 threads.
+foreach(case fluid_column metal_slug)
+  add_test(NAME deck.particles.gpu_sph_${case}
+           COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.gpu_sph_${case} PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
