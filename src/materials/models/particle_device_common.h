@@ -2,10 +2,14 @@
 // trial deviator, the equivalent stress, the equivalent strain rate of the
 // step and the logarithmic rate factor. Deviators and strain increments are
 // six floats (xx, yy, zz, xy, yz, zx); the strain increment holds tensor
-// (not engineering) shear components.
+// (not engineering) shear components. The row views address one particle's
+// six components or 17 history values inside the strided SPH arrays, or a
+// particle's own values with stride 1.
 #pragma once
 
 #include <math.h>
+
+#include <cstdint>
 
 #include "device/qualifiers.h"
 
@@ -45,5 +49,25 @@ KESTROM_HD inline float sph_rate_factor(float C, float rate, float rate0) {
   const float ratio = rate / rate0;
   return ratio > 1.0f ? 1.0f + C * logf(ratio) : 1.0f;
 }
+
+}  // namespace particles
+
+namespace particles {
+
+// Six components of one particle in a row-major SPH array (component k at
+// base[k * stride]); a particle's own six floats have stride 1.
+struct SphRow6 {
+  float* base;
+  uint64_t stride;
+  KESTROM_HD float& operator[](int k) const { return base[static_cast<uint64_t>(k) * stride]; }
+};
+
+// The 17 history values of one particle, numbered 1 to 17 (value k at
+// base[(k - 1) * stride]).
+struct SphHistoryRow {
+  float* base;
+  uint64_t stride;
+  KESTROM_HD float& operator()(int k) const { return base[static_cast<uint64_t>(k - 1) * stride]; }
+};
 
 }  // namespace particles

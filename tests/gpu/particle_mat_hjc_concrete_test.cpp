@@ -1,0 +1,236 @@
+// HJC concrete model of the device SPH particles, one particle driven by
+// prescribed density changes and strain increments: the hydrostat (elastic
+// line, crush envelope, locked cubic, the loading modulus above the crush
+// strain), the first-step crush, the strength with its damage, and the
+// split damage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gpu/particle_mat_support.h"
+#include "materials/models/particle_device_hjc_concrete.h"
+
+namespace {
+
+using particles::SphMatHJCConcreteParams;
+using sph_test::OneParticle;
+
+SphMatHJCConcreteParams concrete(float kLoad = 0.0f, float split = 0.0f) {
+  SphMatHJCConcreteParams P{};
+  P.A = 0.79f;
+  P.B = 1.6f;
+  P.N = 0.61f;
+  P.C = 0.007f;
+  P.fc = 48e6f;
+  P.T = 4e6f;
+  P.rate0 = 1.0f;
+  P.efMin = 0.01f;
+  P.sMax = 7.0f;
+  P.pCrush = 16e6f;
+  P.muCrush = 0.001f;
+  P.pLock = 800e6f;
+  P.muLock = 0.1f;
+  P.D1 = 0.04f;
+  P.D2 = 1.0f;
+  P.K1 = 85e9f;
+  P.K2 = -171e9f;
+  P.K3 = 208e9f;
+  P.kLoad = kLoad;
+  P.split = split;
+  P.G = 14.86e9f;
+  P.dt = 1.0f;  // strain rates below the reference rate: R = 1
+  return P;
+}
+
+// The Δ that takes the particle from its current μ to `mu` (μ = 1 − exp(e9)).
+float delta_to(const OneParticle& q, double mu) {
+  return float(std::log(1.0 - mu) - double(q.h[9]));
+}
+
+void step(const SphMatHJCConcreteParams& P, OneParticle& q, float delta) {
+  particles::sph_mat_hjc_concrete_point(P, q.strain(), q.stress(), q.p, delta, q.history());
+}
+
+double unloading_modulus(const SphMatHJCConcreteParams& P, double F) {
+  return double(P.pCrush / P.muCrush) * (1.0 - F) + double(P.K1) * F;
+}
+
+TEST(SphHJCConcrete, ParametersComeFromTheirRowPlaces) {
+  std::vector<double> row(200, 0.0);
+  for (int k = 7; k <= 24; ++k) row[k - 1] = 100.0 + k;
+  row[25] = 126;
+  row[26] = 127;
+  row[42] = 143;
+  const SphMatHJCConcreteParams P = particles::sph_mat_hjc_concrete_params(row.data(), 0.5f);
+  EXPECT_EQ(P.A, 107.0f);
+  EXPECT_EQ(P.fc, 111.0f);
+  EXPECT_EQ(P.pCrush, 116.0f);
+  EXPECT_EQ(P.K3, 124.0f);
+  EXPECT_EQ(P.kLoad, 126.0f);
+  EXPECT_EQ(P.split, 127.0f);
+  EXPECT_EQ(P.G, 143.0f);
+  EXPECT_EQ(P.dt, 0.5f);
+}
+
+// Below the crush strain p = K_el·μ on loading and unloading; past the lock
+// (F = 1) the cubic in μ − μ_lock.
+TEST(SphHJCConcrete, ElasticLineAndLockedCubic) {
+  const SphMatHJCConcreteParams P = concrete();
+  const double kEl = P.pCrush / P.muCrush;
+  struct Row {
+    double mu, muP, p;
+  };
+  const double m = 0.05;
+  const Row rows[] = {
+      {0.0005, 0.0, kEl * 0.0005},
+      {0.001, 0.0, kEl * 0.001},
+      {-0.0001, 0.0, kEl * -0.0001},
+      {0.1 + m, 0.1, P.K1 * m + P.K2 * m * m + P.K3 * m * m * m},
+      {0.1 + 2 * m, 0.1, P.K1 * 2 * m + P.K2 * 4 * m * m + P.K3 * 8 * m * m * m},
+  };
+  for (const Row& r : rows) {
+    OneParticle q;
+    q.H(8) = float(r.muP);
+    step(P, q, delta_to(q, r.mu));
+    EXPECT_NEAR(q.p / r.p, 1.0, 1e-5) << "mu " << r.mu;
+    EXPECT_FLOAT_EQ(q.H(8), float(r.muP)) << "mu " << r.mu;
+  }
+}
+
+// Past the crush strain in one step the particle compacts onto the crush
+// line: p = P_crush (F = 0 at the start) and μ_p puts the unloading line
+// K_u(F)·(μ − μ_p) through it.
+TEST(SphHJCConcrete, FirstStepCrush) {
+  const SphMatHJCConcreteParams P = concrete();
+  for (double mu : {0.002, 0.01, 0.03}) {
+    OneParticle q;
+    step(P, q, delta_to(q, mu));
+    EXPECT_FLOAT_EQ(q.p, P.pCrush) << mu;
+    const double F = q.H(8) / P.muLock;
+    EXPECT_GT(F, 0.0);
+    EXPECT_NEAR(unloading_modulus(P, F) * (mu - q.H(8)) / P.pCrush, 1.0, 1e-5) << mu;
+    EXPECT_GT(q.H(15), 0.0f) << "compaction work";
+  }
+}
+
+// Loading in small steps follows the crush envelope
+// p = P_crush·(1 − F) + P_lock·F with μ = μ_lock·F + p/K_u(F), into the
+// locked cubic once F reaches 1.
+TEST(SphHJCConcrete, CrushEnvelope) {
+  const SphMatHJCConcreteParams P = concrete();
+  OneParticle q;
+  const int steps = 40000;
+  const double muEnd = 0.2;
+  for (int k = 1; k <= steps; ++k) {
+    const double mu = muEnd * k / steps;
+    step(P, q, delta_to(q, mu));
+    if (k % 1000 != 0) continue;
+    if (q.H(8) < P.muLock) {
+      if (mu <= P.muCrush) continue;
+      const double F = (double(q.p) - P.pCrush) / (double(P.pLock) - P.pCrush);
+      const double muEnvelope = P.muLock * F + q.p / unloading_modulus(P, F);
+      EXPECT_NEAR(muEnvelope, mu, 1e-5) << "mu " << mu;
+    } else {
+      const double m = mu - P.muLock;
+      const double p = P.K1 * m + P.K2 * m * m + P.K3 * m * m * m;
+      EXPECT_NEAR(q.p / p, 1.0, 1e-5) << "mu " << mu;
+    }
+  }
+  EXPECT_GE(q.H(8), P.muLock) << "the path reaches the lock";
+}
+
+// Above the crush strain a loading modulus stiffer than the unloading one
+// takes its place: unloading runs along K_load, and a particle held at its
+// strain keeps its pressure.
+TEST(SphHJCConcrete, LoadingModulusAboveTheCrushStrain) {
+  const float kLoad = 40e9f;
+  const SphMatHJCConcreteParams P = concrete(kLoad);
+  OneParticle q;
+  for (int k = 1; k <= 100; ++k) step(P, q, delta_to(q, 0.005 * k / 100));
+  const float crushed = q.p;
+  EXPECT_GT(crushed, P.pCrush);
+  for (int k = 0; k < 20; ++k) step(P, q, 0.0f);
+  EXPECT_NEAR(q.p / crushed, 1.0, 1e-5) << "held strain";
+  step(P, q, delta_to(q, 0.0045));
+  EXPECT_NEAR((crushed - q.p) / (kLoad * 0.0005), 1.0, 1e-3) << "unloading slope";
+  for (int k = 0; k < 20; ++k) step(P, q, 0.0f);
+  EXPECT_NEAR((crushed - q.p) / (kLoad * 0.0005), 1.0, 1e-3) << "held after unloading";
+}
+
+// Deviatoric strength at p = 0: σ_y = f_c·A·(1 − D); a trial above it books
+// ΔD = (σ_eq − σ_y)/(3G·ε_f − f_c·A) and returns to f_c·A·(1 − D).
+TEST(SphHJCConcrete, ShearReturnAndDamage) {
+  const SphMatHJCConcreteParams P = concrete();
+  const double ef = std::max(double(P.efMin), double(P.D1 * (P.T / P.fc)));
+  for (float gamma : {2e-3f, 4e-3f}) {
+    OneParticle q;
+    q.de[3] = gamma;
+    step(P, q, 0.0f);
+    const double trial = std::sqrt(3.0) * 2.0 * P.G * gamma;
+    const double sy = P.fc * P.A;
+    const double D = (trial - sy) / (3.0 * P.G * ef - P.fc * P.A);
+    EXPECT_NEAR(q.H(3), D, 1e-5 * D) << gamma;
+    EXPECT_NEAR(sph_test::seq_of(q.s) / (sy * (1.0 - D)), 1.0, 1e-5) << gamma;
+    EXPECT_NEAR(q.H(2) / trial, 1.0, 1e-6) << gamma;
+    EXPECT_NEAR(q.H(1), (trial - sph_test::seq_of(q.s)) / (3.0 * P.G), 1e-9) << gamma;
+    EXPECT_EQ(q.p, 0.0f);
+  }
+}
+
+// The cap: a trial above S_max·f_c is scaled down to it first, and the cut
+// counts as plastic strain and damage.
+TEST(SphHJCConcrete, StrengthCap) {
+  SphMatHJCConcreteParams P = concrete();
+  P.sMax = 0.5f;  // below f_c·A at p = 0
+  OneParticle q;
+  q.de[0] = 1e-3f;
+  q.de[1] = -1e-3f;
+  step(P, q, 0.0f);
+  EXPECT_NEAR(q.H(2) / (P.sMax * P.fc), 1.0, 1e-6);
+  EXPECT_NEAR(sph_test::seq_of(q.s) / (P.sMax * P.fc), 1.0, 1e-6) << "below the yield stress";
+  const double trial = std::sqrt(1.5 * 2.0) * 2.0 * P.G * 1e-3;
+  EXPECT_NEAR(q.H(1), (trial - P.sMax * P.fc) / (3.0 * P.G), 1e-9);
+  EXPECT_GT(q.H(3), 0.0f);
+}
+
+// With parameter 27 positive the shear and compaction damage are held apart
+// and the reported damage is their maximum; without it both go into D.
+TEST(SphHJCConcrete, SplitDamageReportsTheMaximum) {
+  struct Row {
+    float split;
+  };
+  float combined = 0.0f;
+  for (const Row& r : {Row{0.0f}, Row{1.0f}}) {
+    const SphMatHJCConcreteParams P = concrete(0.0f, r.split);
+    OneParticle q;
+    for (int k = 1; k <= 10; ++k) {
+      q.de[3] = 1.5e-3f;
+      step(P, q, delta_to(q, 0.003 * k));
+    }
+    if (r.split > 0.0f) {
+      EXPECT_GT(q.H(6), 0.0f);
+      EXPECT_GT(q.H(7), 0.0f);
+      EXPECT_EQ(q.H(3), std::max(q.H(6), q.H(7)));
+      EXPECT_LE(q.H(3), combined) << "the parts stay below the combined damage";
+    } else {
+      EXPECT_EQ(q.H(6), 0.0f);
+      EXPECT_EQ(q.H(7), 0.0f);
+      combined = q.H(3);
+      EXPECT_GT(combined, 0.0f);
+    }
+  }
+}
+
+// Fully damaged, the particle keeps no tension.
+TEST(SphHJCConcrete, NoTensionOnceFullyDamaged) {
+  const SphMatHJCConcreteParams P = concrete();
+  OneParticle q;
+  q.H(3) = 1.0f;
+  step(P, q, delta_to(q, -1e-4));
+  EXPECT_EQ(q.p, 0.0f);
+  EXPECT_EQ(q.H(3), 1.0f);
+}
+
+}  // namespace
