@@ -105,6 +105,7 @@ class Particles {
   const uint32_t* deviceState() const { return dState_; }
   const int32_t* devicePartner() const { return dPartner_; }
   const int32_t* deviceList() const { return dList_; }
+  const float* deviceStress() const { return dStress_; }
   const uint32_t* deviceCellStart() const { return dCellStart_; }
   uint64_t cellArrayEntries() const { return cellBudget_ + 2; }
   void setLargestRadius(float r) { maxRadius_ = r; }

@@ -124,15 +124,15 @@ void create_contact_modules(bool polygons, bool contact) {
 // reads each 10-word sub-part record from its kind code (code, count, ...,
 // collision groups in its sixth word): the table is handed over from its
 // second word, past the sub-domain ID (the 500 spare records cover the
-// one word read past the last record). The module takes the curve records
-// (curves, functions and integrals) of "ip_lc_idat" by their count: the
-// particle models read their curves from the device copy.
+// one word read past the last record).
 void create_particle_module() {
   constexpr int kLargestSmoothingFactor = 11530;
+  // The curve records the particle models read (curves, functions and
+  // integrals, 10 words each) with their pairs.
   init_particles_gpu_(
       ig(kParticleStructureContact), ig(kParticleCount), ig(kParticleContactListLength),
-      ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount),
-      ig(kPartCount), rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
+      ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount), ig(kPartCount),
+      rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
       float_array(slot::ip_pdomain_coord), float_array(slot::ip_pdomain_xi),
       float_array(slot::ip_pdomain_cmat_soil), float_array(slot::ip_pdomain_cmat_sph),
       ig(kParticleSubdomainCount), int_array(slot::ip_pdomain_ipart) + 1,

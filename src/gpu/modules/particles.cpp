@@ -97,9 +97,12 @@ Particles::Particles(ParticlesInitParam param, int debugFlags, int beta,
   listLength_ = static_cast<uint64_t>(width_) * n_;
   numCurves_ = std::max(0, param.numCurves);
   curveInts_ = 10 * static_cast<uint64_t>(numCurves_);
+  // The pairs run to the largest last pair of any record: a function or
+  // integral record at the end may name none.
   if (numCurves_ > 0 && param.curveInts != nullptr) {
-    const int32_t pairs = param.curveInts[10 * (numCurves_ - 1) + 2];
-    curveValues_ = 2 * static_cast<uint64_t>(std::max(0, pairs));
+    int32_t pairs = 0;
+    for (int32_t r = 0; r < numCurves_; ++r) pairs = std::max(pairs, param.curveInts[10 * r + 2]);
+    curveValues_ = 2 * static_cast<uint64_t>(pairs);
   }
   numPolygons_ = std::max(0, param.numPolygons);
   numFaces_ = std::max(0, param.numFaces);
