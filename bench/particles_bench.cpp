@@ -1067,7 +1067,33 @@ BENCHMARK(BM_DeviceParticleStep)
 // is its counterpart, the density, gradient, stress, artificial stress, force
 // and shifting stages of the CPU SPH step, each timed alone over the same
 // cycles (its sort and neighbour lists are the device's "setup" and
-// "collision" stopwatches, reported apart).
+// "collision" stopwatches, reported apart). The 10^6 rows run at all cores
+// only: at one thread the device and CPU runs of one row take over a minute.
+//
+// Figures (wall time, best of three passes under load average 13 to 33 on
+// the 15-core machine, so the all-core figures say little), microseconds
+// per SPH particle-cycle of the device's sph + velocity stages, then the
+// CPU's counterpart stages and the ratio device / CPU:
+//   one thread, 1.02e4: metal 7.35 (sph 4.93, velocity 2.42) / 3.93 (1.87);
+//     fluid 7.29 / 3.84 (1.90); HJC 7.32 / 3.76 (1.95); JH ceramic 7.33,
+//     granular cap 7.35, ZA 7.33, MMC-OST 7.38;
+//   one thread, 1.02e5: metal 8.42 (sph 5.64, velocity 2.79) / 4.68 (1.80);
+//     fluid 8.34 / 4.69 (1.78); HJC 8.38 / 4.51 (1.86); JH ceramic 8.38,
+//     granular cap 8.38, ZA 8.39, MMC-OST 8.40;
+//   all cores, 1.02e4: 0.74 to 1.05 for the seven models (CPU 0.47 to 2.0);
+//   all cores, 1.02e5: 0.74 to 0.88 (CPU 0.70 to 1.05);
+//   all cores, 1.02e6: 0.79 to 1.02 (CPU 0.47 to 0.62).
+// The whole device particle step adds the neighbour lists of the partner
+// search (2.25 us at one thread; the CPU's lists took 1.25 in the SPH step
+// figures above) and the sort (0.06): 9.6 to 11.1 us at one thread against
+// 4.8 to 5.6 for the CPU particle step. The models are a small share: the
+// density and gradient pass holds two thirds of the two stages and spends
+// much of it in the single-precision powers of the kernel function (about
+// ten per pair; the power function took 12 % of the samples of the
+// one-thread 1.02e5 metal row, device and CPU runs together, the metal
+// model 0.2 %), the pair forces the rest. 1,364 bytes per SPH
+// particle-cycle, 800 of them the two passes over the neighbour lists of
+// width 100.
 
 // Material cards of the device models, indexed as kSphDeviceTypes.
 constexpr int32_t kSphDeviceTypes[7] = {3, 8, 20, 21, 27, 41, 55};
