@@ -22,6 +22,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/host_page_locks.h"
 #include "gpu/kernel_particles.h"
+#include "gpu/kernel_particles_sph.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/module_params.h"
 #include "gpu/particles_contact.h"
@@ -104,6 +105,7 @@ class Particles {
   const uint32_t* deviceState() const { return dState_; }
   const int32_t* devicePartner() const { return dPartner_; }
   const int32_t* deviceList() const { return dList_; }
+  const float* deviceStress() const { return dStress_; }
   const uint32_t* deviceCellStart() const { return dCellStart_; }
   uint64_t cellArrayEntries() const { return cellBudget_ + 2; }
   void setLargestRadius(float r) { maxRadius_ = r; }
@@ -140,8 +142,12 @@ class Particles {
   void downloadNodeForces(const ParticlesPPCollisionParam& p);
   void setStructureContactInit();
   void calculateCollision(const ParticlesPPCollisionParam& p);
-  void calculateStress();
-  void calculateVelocity();
+  void calculateStress(const ParticlesPPCollisionParam& p);
+  void calculateVelocity(const ParticlesPPCollisionParam& p);
+  void calculateSmoothCoord();
+  void calculateSurface(float* out);
+  particles::ParticlesMatArray sphArrays(const SPHMaterialParam& m) const;
+  particles::SphMatLaunch sphLaunch(const SPHMaterialParam& m) const;
   void calculateCoordinate(const ParticlesPPCollisionParam& p);
   void getDeviceMemory(const ParticlesPPCollisionParam& p);
   // One queued device-to-host copy of a statistics value.

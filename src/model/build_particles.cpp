@@ -11,6 +11,7 @@
 
 #include "build_internal.h"
 #include "database.h"
+#include "gpu/kernel_particles_sph.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "loads.h"
@@ -279,8 +280,10 @@ void sph_merges() {
 }
 
 // The GPU particle module holds at most 30 sub parts and 30 SPH sub parts,
-// and has no SPH stages yet: such a domain with "GPU" switch 3 stops here,
-// naming the domain command, instead of in the module at the first step.
+// and updates the stresses of SPH sub-domains only through its own material
+// models: such a domain with "GPU" switch 3 stops here, naming the domain
+// command, instead of in the module at the first step or with a range left
+// without stress update.
 void check_gpu_particle_domain() {
   constexpr int32_t kGpuSubPartLimit = 30;
   if (ig(kGpuParticleDomain) <= 0) return;
@@ -298,12 +301,19 @@ void check_gpu_particle_domain() {
   } else if (parts > kGpuSubPartLimit) {
     note = " Number of sub parts exceeds the GPU limit.";
     value = parts;
-  } else if (sph_parts > 0) {
-    note = " SPH particles are not available in the GPU particle step.";
+  } else {
+    const int64_t records = db_view(slot::ip_pdomain_isph).size() / 100;
+    for (int64_t r = 0; r < records && note == nullptr; ++r) {
+      const int32_t type = db_at(slot::ip_pdomain_isph, 100 * r + pdomain::isph::kMaterialType);
+      if (!particles::sph_device_law_exists(type)) {
+        note = " SPH sub-domain material type without a GPU particle model.";
+        value = type;
+      }
+    }
   }
   if (note == nullptr) return;
   error_note_(note);
-  if (value > 0)
+  if (value != 0)
     error1_(kKeywordParticleDomain, 1, 0, 0, kMsgCommandNotAvailable, 1, value, 0, 0);
   else
     error0_(kKeywordParticleDomain, 1, 0, 0, kMsgCommandNotAvailable, 1);

@@ -21,6 +21,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_flags.h"
 #include "gpu/particles.h"
+#include "particle_step_arrays.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ struct Domain {
   float box[6] = {0, 0, 0, 10, 10, 3};
   int32_t faces[6] = {1, 1, 1, 1, 1, 2};
   int32_t width = 4;
+  int32_t sphType = 8;  // material type of every SPH sub part
+  std::vector<float> hist, stress;  // start SPH history and stress (empty: none)
 
   int32_t total() const {
     int32_t n = 0;
@@ -70,7 +73,7 @@ struct Domain {
       if (s.code >= 4000 && s.code < 5000) {
         std::vector<int32_t> r(100, 0);
         r[0] = 1;
-        r[1] = 8;
+        r[1] = sphType;
         r[2] = sphFirst;
         r[3] = sphFirst + s.count - 1;
         r[4] = 1;
@@ -122,6 +125,8 @@ struct Domain {
     r.xi = xi.data();
     r.cmatSoil = soil.empty() ? nullptr : soil.data();
     r.cmatSph = sph.empty() ? nullptr : sph.data();
+    r.hist = hist.empty() ? nullptr : hist.data();
+    r.stress = stress.empty() ? nullptr : stress.data();
     return r;
   }
 };
@@ -404,37 +409,17 @@ TEST_F(ParticlesModule, AutomaticSurfaceSwitchesAndTimers) {
 }
 
 // Host arrays of one step of a gas or soil domain.
-struct StepArrays {
-  std::vector<int32_t> leak;
-  std::vector<float> coord, velo, force, mass, vthermal, eint;
-  std::vector<double> values = std::vector<double>(13, 0.0);
-  std::vector<double> vectors = std::vector<double>(12, 0.0);
-  std::vector<double> more = std::vector<double>(5, 0.0);
-  double stable = 0.0;
-
-  explicit StepArrays(const Domain& d)
-      : leak(d.leak), coord(d.coord), velo(4 * d.leak.size(), 0.0f),
-        force(4 * d.leak.size(), 0.0f), mass(d.leak.size(), 1.0f),
-        vthermal(d.leak.size(), 0.0f), eint(d.leak.size(), 0.0f) {
-    for (size_t i = 0; i < d.leak.size(); ++i) velo[4 * i + 3] = 1.0f;
-  }
-  ParticlesPPCollisionParam record(double dt, double t) {
-    ParticlesPPCollisionParam r{};
-    r.leak = leak.data();
-    r.coord = coord.data();
-    r.velo = velo.data();
-    r.work = force.data();
-    r.mass = mass.data();
-    r.vthermal = vthermal.data();
-    r.eint = eint.data();
-    for (int k = 0; k < 13; ++k) r.stepValues[k] = &values[k];
-    for (int k = 0; k < 4; ++k) r.stepVectors[k] = &vectors[3 * k];
-    for (int k = 0; k < 5; ++k) r.moreValues[k] = &more[k];
-    r.globalReals = &stable;
-    r.dt = r.globalReal = dt;
-    r.time = t;
-    r.setting1 = r.setting2 = 1e6f;
-    return r;
+struct StepArrays : ParticleStepArrays {
+  explicit StepArrays(const Domain& d) {
+    const size_t n = d.leak.size();
+    leak = d.leak;
+    coord = d.coord;
+    velo.assign(4 * n, 0.0f);
+    force.assign(4 * n, 0.0f);
+    mass.assign(n, 1.0f);
+    vthermal.assign(n, 0.0f);
+    eint.assign(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) velo[4 * i + 3] = 1.0f;
   }
 };
 
@@ -630,20 +615,117 @@ TEST_F(ParticlesModule, ReflectingAndOpenFaces) {
   EXPECT_EQ(s.leak[1], 1);
 }
 
-TEST_F(ParticlesModule, StructureAndSphStepsAreRefused) {
+// Every device model that writes stresses has the stress array: the solid
+// types whatever their shear value, the fluid only with a viscosity.
+TEST_F(ParticlesModule, StressArrayForEveryModelThatWritesStresses) {
+  struct Case {
+    int32_t type;
+    double viscosity;  // value 3
+    double shear;      // value 43
+    bool stress;
+  } cases[] = {
+      {3, 0.0, 0.0, true},   {20, 0.0, 0.0, true}, {21, 0.0, 0.0, true},
+      {27, 0.0, 0.0, true},  {41, 0.0, 0.0, true}, {55, 0.0, 0.0, true},
+      {8, 1e-3, 0.0, true},  {8, 0.0, 0.0, false}, {8, 0.0, 5.0, true},
+      {1, 0.0, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{4000, 3}};
+    d.sphType = c.type;
+    d.build();
+    d.mat[2] = c.viscosity;
+    d.mat[42] = c.shear;
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    EXPECT_EQ(p.deviceStress() != nullptr, c.stress) << c.type << " " << c.viscosity;
+  }
+}
+
+// Host arrays of an SPH step: a gas particle and two SPH particles of a type
+// without a device model (no model touches the history). The densities and
+// pressures come back at the SPH particles' positions, the reference
+// densities at the array's start (first step only), the stress, and the
+// first 15 history rows; the rest of the host arrays is left alone.
+struct SphStepHost {
+  std::vector<float> dens, pres, dens0, pres0, hist, stress, surface;
+  SphStepHost(size_t n, size_t ns)
+      : dens(n, -7.0f), pres(n, -7.0f), dens0(n, -7.0f), pres0(n, 0.0f), hist(17 * ns, -7.0f),
+        stress(6 * ns, -7.0f), surface(4 * n, -7.0f) {}
+  void bind(ParticlesPPCollisionParam& r) {
+    r.dens = dens.data();
+    r.pres = pres.data();
+    r.dens0 = dens0.data();
+    r.pres0 = pres0.data();
+    r.hist = hist.data();
+    r.stress = stress.data();
+    r.cfdSphVec = surface.data();
+  }
+};
+
+TEST_F(ParticlesModule, SphStepDownloadsAtTheSphPositions) {
   Domain d;
-  d.subs = {{4000, 2}};
+  d.subs = {{100, 1}, {4000, 2}};
+  d.sphType = 1;
   d.build();
+  d.mat[42] = 5.0;  // a shear value: the stress array exists
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+  for (int k = 1; k <= 17; ++k)
+    for (int i = 0; i < 2; ++i) d.hist.push_back(100.0f * k + i);
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 2; ++i) d.stress.push_back(10.0f * m + i);
   Particles p(d.record(), 0, 0, "gpu.info");
   p.allocateMemory();
   p.setDeviceMemoryInit(nullptr, nullptr);
   StepArrays s(d);
-  testing::internal::CaptureStdout();
-  p.executeCollision(s.record(1e-3, 1e-3));
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("SPH"));
-  EXPECT_TRUE(getPendingTermination());
-  EXPECT_EQ(p.stepCounter(), -1);
-  setPendingTermination(false);
+  SphStepHost h(3, 2);
+  ParticlesPPCollisionParam r = s.record(1e-4, 1e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  EXPECT_EQ(p.stepCounter(), 0);
+  // Position 0 is the gas particle's: untouched.
+  EXPECT_EQ(h.dens[0], -7.0f);
+  EXPECT_EQ(h.pres[0], -7.0f);
+  EXPECT_NE(h.dens[1], -7.0f);
+  EXPECT_NE(h.dens[2], -7.0f);
+  EXPECT_EQ(h.pres[1], 0.0f);  // no model sets a pressure
+  EXPECT_EQ(h.pres[2], 0.0f);
+  // Reference densities from the array's start, the step's densities.
+  EXPECT_EQ(h.dens0[0], h.dens[1]);
+  EXPECT_EQ(h.dens0[1], h.dens[2]);
+  EXPECT_EQ(h.dens0[2], -7.0f);
+  for (int k = 1; k <= 17; ++k)
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(h.hist[2 * (k - 1) + i], k <= 15 ? 100.0f * k + i : -7.0f) << k << " " << i;
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(h.stress[2 * m + i], 10.0f * m + i) << m << " " << i;
+  // The second step leaves the reference densities as they are.
+  std::fill(h.dens0.begin(), h.dens0.end(), -5.0f);
+  r = s.record(1e-4, 2e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  EXPECT_EQ(h.dens0, std::vector<float>(3, -5.0f));
+}
+
+// The surface data on request: 4 floats per SPH particle at the SPH
+// particles' positions of the output array; lone particles are no surface
+// particles (zeros). Without SPH particles nothing is written.
+TEST_F(ParticlesModule, SurfaceCalculationWritesAtTheSphStart) {
+  for (bool sph : {true, false}) {
+    Domain d;
+    d.subs = sph ? std::vector<Domain::Sub>{{100, 1}, {4000, 2}}
+                 : std::vector<Domain::Sub>{{100, 3}};
+    d.build();
+    d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    std::vector<float> out(12, -7.0f);
+    p.executeSurfaceCalculation(out.data());
+    ASSERT_FALSE(getPendingTermination());
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], sph && i >= 4 ? 0.0f : -7.0f) << sph << i;
+  }
 }
 
 // ---- Timing rows and injected faults ---------------------------------------------------

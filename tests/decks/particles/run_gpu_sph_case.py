@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""SPH sub-domains stepped on the GPU particle module ("GPU" switch 3, the
+host device here), on the decks of the CPU domain's SPH runs
+(run_sph_case.py), checked against the answers of physics and against the
+CPU domain's run of the same deck. The two SPH formulations and fluid laws
+differ, so the two paths agree in their physics, not in their bits.
+
+fluid_column: the MAT_FLUID column (linear equation of state) compressed to
+p0 in a box of reflecting faces and released against the floor. The release
+wave runs down from the free top; the momentum stops growing when it reaches
+the floor, at L/c: the wave speed c within 5 % of sqrt(K/rho) (rho the
+column's mass over its volume) and of the CPU path's, and the floor pressure
+(the momentum's growth rate over the floor area, the column's peak load)
+within 5 % of the CPU path's.
+metal_slug: the MAT_METAL slug strikes the fixed plate, the device structure
+contact taking the SPH particles (contact type 1), with a constant time step
+(as the device decks of run_gpu_case.py) until it has sprung back off the
+plate: the particles' momentum
+plus the SPH impulse "particle_contact.out" books for the plate stays the
+momentum of the start (1e-4, beyond the impulse of one row), the slug
+springs back and yields.
+The device runs are bitwise alike at 1 and 4 threads.
+
+usage: run_gpu_sph_case.py <kestrom> <case>
+"""
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, ".."))
+from history_rows import rows  # noqa: E402
+from scratch_runs import check, run_deck_ok  # noqa: E402
+import scratch_runs  # noqa: E402
+import run_sph_case as sph  # noqa: E402
+
+GPU3 = "*GPU\n         0         0         1         0         0         0         0         0\n"
+
+
+def on_device(text):
+    return text.replace("*KEYWORD\n", "*KEYWORD\n" + GPU3, 1)
+
+
+def device_runs(exe, text, folder, names):
+    """The device run at 1 and 4 threads, its history files byte for byte
+    alike; returns the folder of the run at 4 threads."""
+    files = {}
+    for threads in (1, 4):
+        sub = os.path.join(folder, "gpu%d" % threads)
+        run_deck_ok(exe, on_device(text), sub, "sph.k", threads=threads)
+        info = os.path.join(sub, "gpu.info")
+        check(os.path.exists(info) and "  Particles " in open(info).read(),
+              "no particle module in %s" % sub)
+        files[threads] = {name: open(os.path.join(sub, name), "rb").read() for name in names}
+    for name in names:
+        check(files[1][name] == files[4][name], "device run: %s differs at 1 and 4 threads" % name)
+    return os.path.join(folder, "gpu4")
+
+
+def column_release(folder, width, length):
+    """(wave speed, floor pressure) of a column run: the momentum peaks when
+    the release wave reaches the floor; until then the floor pushes."""
+    sub = rows(os.path.join(folder, "particle_sub_domain.out"))
+    check(len(sub) > 100, "%d rows in %s" % (len(sub), folder))
+    momentum = [s[8] for s in sub]
+    top = max(range(len(momentum)), key=lambda k: momentum[k])
+    check(top > 10 and sub[top][0] > 0.0, "%s: momentum peaks at row %d" % (folder, top))
+    speed = length / sub[top][0]
+    half = [k for k in range(top) if sub[k][0] <= 0.5 * sub[top][0]][-1]
+    pressure = momentum[half] / sub[half][0] / (width * width)
+    return speed, pressure, sub[0][2]
+
+
+def fluid_column(exe, folder):
+    p0, width, length = 1.0e6, 0.05, 0.5
+    text = sph.column_deck(p0, width, length)
+    names = ("particle_domain.out", "particle_sub_domain.out")
+    gpu = device_runs(exe, text, folder, names)
+    cpu = os.path.join(folder, "cpu")
+    run_deck_ok(exe, text, cpu, "sph.k", threads=4)
+    c_gpu, p_gpu, mass = column_release(gpu, width, length)
+    c_cpu, p_cpu, _ = column_release(cpu, width, length)
+    expected = math.sqrt(sph.BULK * width * width * length / mass)
+    check(abs(c_gpu - expected) <= 0.05 * expected,
+          "device wave speed %.1f, expected %.1f" % (c_gpu, expected))
+    check(abs(c_gpu - c_cpu) <= 0.05 * c_cpu,
+          "device wave speed %.1f, CPU path %.1f" % (c_gpu, c_cpu))
+    check(abs(p_gpu - p_cpu) <= 0.05 * p_cpu,
+          "device floor pressure %.4e, CPU path %.4e" % (p_gpu, p_cpu))
+    print("fluid column: wave speed %.1f (CPU %.1f, sqrt(K/rho) %.1f), floor pressure %.4e "
+          "(CPU %.4e)" % (c_gpu, c_cpu, expected, p_gpu, p_cpu))
+
+
+def constant_step(text, termination, dt):
+    """The deck with the largest time step dt (below the stable one): the
+    structure contact books its impulse with the step's mean of the last two
+    time steps, the velocity update applies the current one."""
+    old = "*TIME\n%.6e\n" % termination
+    check(old in text, "no TIME card of %g" % termination)
+    return text.replace(old, "*TIME\n%.6e, 0.0, 0.0, %.6e\n" % (termination, dt))
+
+
+def metal_slug(exe, folder):
+    # Long enough for the slug to have sprung back off the plate.
+    termination = 1.2e-4
+    text = constant_step(sph.slug_deck(termination=termination), termination, 1.5e-7)
+    sph.check_slug(device_runs(exe, text, folder, sph.SLUG_FILES))
+    print("metal slug: momentum and plate impulse kept on the device")
+
+
+CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug}
+
+if __name__ == "__main__":
+    sys.exit(scratch_runs.main(CASES, "gpu_sph"))
