@@ -926,6 +926,21 @@ TEST_F(SphKernels, PairRulesAcrossSubPartsAndHistoryFlags) {
          s.history(14, 2) = 1.0f;
        },
        self + 2 * pair, false, 1u},
+      {"history 14 = 2 (not 1) across groups: they interact",
+       [&](SphSet& s) {
+         three(s, 1, 8, 8, 1, true);
+         s.history(14, 0) = 2.0f;
+         s.history(14, 1) = 2.0f;
+         s.history(14, 2) = 0.5f;
+       },
+       self + 2 * pair, false, 1u},
+      {"history 3 = 0.5 (not 1) on a fluid: gradient kept",
+       [&](SphSet& s) {
+         three(s, 0, 8, 8, 0, false);
+         s.history(3, 0) = 0.5f;
+         s.history(3, 1) = 2.0f;
+       },
+       self + 2 * pair, false, 0u},
       {"two neighbours of its sub part keep the state", [&](SphSet& s) { three(s, 1, 8, 8, 0, false); },
        self + 2 * pair, false, 0u},
       {"one neighbour of its sub part: isolated",
@@ -947,6 +962,15 @@ TEST_F(SphKernels, PairRulesAcrossSubPartsAndHistoryFlags) {
          s.history(3, 2) = 1.0f;
        },
        self + 2 * pair, false, 0u},
+      {"a listed neighbour beyond h (moving closer) adds nothing at all",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 1, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0.6f, 0, 0}, {-3.0f, 1.0f, 0}, m);  // r' = 0.603: also beyond h
+         s.aux[1] = float4{1, 1, 1, 1};
+         s.lists[0] = {1};
+       },
+       self, true, 1u},
       {"history 3 on metal neighbours of a tolerant particle: no gradient",
        [&](SphSet& s) {
          three(s, 0, 55, 3, 1, true);
@@ -981,7 +1005,29 @@ TEST_F(SphKernels, PairRulesAcrossSubPartsAndHistoryFlags) {
     }
     EXPECT_EQ(r.shifting[0].x, kUnwritten.x);  // no offset to shift (or a mixed pair)
     EXPECT_EQ(r.state[0], row.state);
+    if (row.density == self) {
+      EXPECT_EQ(r.change[0], 0.0f);
+      EXPECT_EQ(r.aux[0].w, 0.0f);
+    }
   }
+}
+
+// A neighbour on top of the particle adds nothing to the shifting sum (its
+// offset is zero), while a second one still shifts: the vector stays finite.
+TEST_F(SphKernels, CoincidentNeighbourKeepsTheShiftingFinite) {
+  SphSet s;
+  s.part(0, 0, 8, 1, 1.0f);
+  s.add({0, 0, 0}, {0, 0, 0}, 1.0f);
+  s.add({0, 0, 0}, {0, 0, 0}, 1.0f);
+  s.add({0.3f, 0, 0}, {0, 0, 0}, 1.0f);
+  s.lists[0] = {1, 2};
+  const SphResult r = run_velgrad(s, 0, 1);
+  // Mean offset 0.15 (s = 0.15 < 0.24): 0.05 * 0.3 * (0.45 - 0.3) / 0.3.
+  EXPECT_NEAR(r.shifting[0].x, 0.05 * 0.15, 1e-7);
+  EXPECT_EQ(r.shifting[0].y, 0.0f);
+  EXPECT_EQ(r.shifting[0].z, 0.0f);
+  EXPECT_EQ(r.shifting[0].w, 0.0f);
+  EXPECT_EQ(r.state[0], 0u);
 }
 
 // A launch over the second sub part reads history, state and list through
