@@ -11,6 +11,7 @@
 
 #include "device/qualifiers.h"
 #include "device/runtime.h"
+#include "gpu/grid_hash.h"
 #include "gpu/kernel_particles.h"
 #include "gpu/kernel_particles_sph.h"
 #include "particles/sph/particle_sph_surface.h"
@@ -288,6 +289,8 @@ KESTROM_HD inline void sph_smooth_coord_body(uint64_t t, const uint32_t* state,
 // The particle module's sorted-cell grid as a neighbour walk for the
 // free-surface body: the cells overlapping [x - R, x + R] on each axis
 // (clamped to the grid), z outermost, then y, then x, each in sorted order.
+// Cells follow kernelGridCalculateHash: a point on an upper face or beyond
+// it in the last cell.
 // Cell c (hash (cz * ny + cy) * nx + cx) holds sorted[start[c] .. end[c]).
 struct SphCellWalk {
   const uint32_t* sorted;
@@ -297,17 +300,18 @@ struct SphCellWalk {
   float3 cellSize;
   uint3 cells;
 
-  KESTROM_HD static uint32_t cell_of(double p, double lower, double size, uint32_t n) {
-    const double q = floor((p - lower) / size);
-    if (!(q > 0.0)) return 0u;  // below the grid, or NaN
-    return q < static_cast<double>(n - 1u) ? static_cast<uint32_t>(q) : n - 1u;
+  // The hash's own single-precision cell formula on the bound rounded to
+  // float: both steps are monotone, so a hashed particle within reach lies
+  // in a visited cell even where the hash rounds it onto the next cell.
+  KESTROM_HD static uint32_t cell_of(double p, float lower, float size, uint32_t n) {
+    return grid::cellCoordinate(static_cast<float>(p), lower, size, n);
   }
 
   template <class Fn>
   KESTROM_HD void operator()(const double* x, double R, Fn&& fn) const {
     if (cells.x == 0u || cells.y == 0u || cells.z == 0u) return;
-    const double lower[3] = {origin.x, origin.y, origin.z};
-    const double size[3] = {cellSize.x, cellSize.y, cellSize.z};
+    const float lower[3] = {origin.x, origin.y, origin.z};
+    const float size[3] = {cellSize.x, cellSize.y, cellSize.z};
     const uint32_t n[3] = {cells.x, cells.y, cells.z};
     uint32_t lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {

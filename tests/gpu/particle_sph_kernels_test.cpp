@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "gpu/kernel_grid.h"
 #include "gpu/kernel_particles_sph.h"
+#include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_test_support.h"
 #include "gpu/particle_sph_bodies.h"
 
@@ -294,7 +296,9 @@ const float4 kUnwritten{9.0f, 9.0f, 9.0f, 9.0f};
 // setSphConstMemory, then one velocity-gradient launch per sub part (or
 // only over [first, first + count) when count > 0), range pointers offset
 // to the launch's first particle.
-SphResult run_velgrad(SphSet& s, int64_t first = 0, int64_t count = 0) {
+// `edit` may change the list array and the width W the launch gets.
+using ListEdit = std::function<void(std::vector<int32_t>& list, uint64_t& width)>;
+SphResult run_velgrad(SphSet& s, int64_t first = 0, int64_t count = 0, const ListEdit& edit = {}) {
   const uint64_t ns = s.numSph(), n = s.total();
   if (s.hist.empty()) s.hist.assign(17 * ns, 0.0f);
   uint64_t width = 1;
@@ -302,6 +306,7 @@ SphResult run_velgrad(SphSet& s, int64_t first = 0, int64_t count = 0) {
   std::vector<int32_t> list(width * n, -1);
   for (uint64_t i = 0; i < ns; ++i)
     for (uint64_t k = 0; k < s.lists[i].size(); ++k) list[k * n + s.nonSph + i] = s.lists[i][k];
+  if (edit) edit(list, width);
   DeviceArray<int32_t> dList(list);
   DeviceArray<uint32_t> dState(s.state);
   DeviceArray<float> dGrad(std::vector<float>(9 * ns, -5.0f)), dHist(s.hist);
@@ -849,6 +854,400 @@ TEST_F(SphKernels, ResultsDoNotDependOnTheThreadCount) {
   for (const float4& v : one.second.first) surface += v.w != 0.0f;
   EXPECT_GT(shifted, 0);
   EXPECT_GT(surface, 0);
+}
+
+// ---- Further pair, range and surface cases -----------------------------------------
+
+// The sub part of an SPH-local index: the record before the first record
+// (from the second on) whose start exceeds it, else the last one; an empty
+// sub part (two records with one start) is never the answer.
+TEST_F(SphKernels, SubPartOfAnSphIndex) {
+  auto records = [](std::vector<int32_t> starts) {
+    std::vector<ParticlesSphPart> r(starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) r[k].start = starts[k];
+    return r;
+  };
+  struct Row {
+    std::vector<int32_t> starts;
+    int64_t index;
+    int32_t part;
+  };
+  const Row rows[] = {
+      {{0}, 0, 0},          {{0}, 7, 0},          {{0, 4, 4, 9}, 0, 0},  {{0, 4, 4, 9}, 3, 0},
+      {{0, 4, 4, 9}, 4, 2}, {{0, 4, 4, 9}, 8, 2}, {{0, 4, 4, 9}, 9, 3},  {{0, 4, 4, 9}, 500, 3},
+      {{2, 5}, 0, 0},       {{2, 5}, 5, 1},       {{0, 1, 2}, 1, 1},     {{0, 1, 2}, 2, 2},
+  };
+  for (const Row& row : rows) {
+    const auto r = records(row.starts);
+    EXPECT_EQ(particles::sph_sub_part_of(r.data(), int64_t(r.size()), row.index), row.part)
+        << row.starts.size() << " records, index " << row.index;
+  }
+}
+
+// More pair rules: sub parts of one group interact, history 14 of the
+// particle itself separates groups, the isolation count, and history 3 on
+// either side of a pair against the tolerant types.
+TEST_F(SphKernels, PairRulesAcrossSubPartsAndHistoryFlags) {
+  const float m = 2.0f, h = 0.5f;
+  const double self = self_density(m, h), pair = m * particles::sph_kernel_w(0.2f, h);
+  struct Row {
+    const char* name;
+    std::function<void(SphSet&)> build;
+    double density;
+    bool zeroGradient;
+    uint32_t state;
+  };
+  // Particle 0 at the origin, two neighbours at x = -0.2 and 0.2 moving
+  // apart; `second` puts the neighbours into a second sub part.
+  auto three = [&](SphSet& s, int32_t mode, int32_t type0, int32_t type1, int32_t group1,
+                   bool second) {
+    s.part(0, 0, type0, mode, h);
+    if (second) s.part(1, group1, type1, mode, h);
+    s.add({0, 0, 0}, {0, 0, 0}, m);
+    s.add({-0.2f, 0, 0}, {-1.0f, 0.5f, 0}, m);
+    s.add({0.2f, 0, 0}, {1.0f, 0.25f, 0}, m);
+    s.hist.assign(17 * 3, 0.0f);
+    s.list_within_h();
+  };
+  const std::vector<Row> rows = {
+      {"neighbours all in another sub part of its group: they interact, no shift, isolated",
+       [&](SphSet& s) { three(s, 1, 8, 8, 0, true); }, self + 2 * pair, false, 1u},
+      {"history 14 = 1 on the particle itself, other group: no interaction",
+       [&](SphSet& s) {
+         three(s, 1, 8, 8, 1, true);
+         s.history(14, 0) = 1.0f;
+       },
+       self, true, 1u},
+      {"history 14 = 1 within one group: they interact",
+       [&](SphSet& s) {
+         three(s, 1, 8, 8, 0, true);
+         s.history(14, 0) = 1.0f;
+         s.history(14, 1) = 1.0f;
+         s.history(14, 2) = 1.0f;
+       },
+       self + 2 * pair, false, 1u},
+      {"history 14 = 2 (not 1) across groups: they interact",
+       [&](SphSet& s) {
+         three(s, 1, 8, 8, 1, true);
+         s.history(14, 0) = 2.0f;
+         s.history(14, 1) = 2.0f;
+         s.history(14, 2) = 0.5f;
+       },
+       self + 2 * pair, false, 1u},
+      {"history 3 = 0.5 (not 1) on a fluid: gradient kept",
+       [&](SphSet& s) {
+         three(s, 0, 8, 8, 0, false);
+         s.history(3, 0) = 0.5f;
+         s.history(3, 1) = 2.0f;
+       },
+       self + 2 * pair, false, 0u},
+      {"two neighbours of its sub part keep the state", [&](SphSet& s) { three(s, 1, 8, 8, 0, false); },
+       self + 2 * pair, false, 0u},
+      {"one neighbour of its sub part: isolated",
+       [&](SphSet& s) {
+         three(s, 2, 8, 8, 0, false);
+         s.lists[0] = {2};
+       },
+       self + pair, false, 1u},
+      {"history 3 on the fluid particle itself: no gradient",
+       [&](SphSet& s) {
+         three(s, 0, 8, 8, 0, false);
+         s.history(3, 0) = 1.0f;
+       },
+       self + 2 * pair, true, 0u},
+      {"history 3 on tolerant neighbours (granular cap) of a fluid: gradient kept",
+       [&](SphSet& s) {
+         three(s, 0, 8, 27, 1, true);
+         s.history(3, 1) = 1.0f;
+         s.history(3, 2) = 1.0f;
+       },
+       self + 2 * pair, false, 0u},
+      {"a listed neighbour beyond h (moving closer) adds nothing at all",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 1, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0.6f, 0, 0}, {-3.0f, 1.0f, 0}, m);  // r' = 0.603: also beyond h
+         s.aux[1] = float4{1, 1, 1, 1};
+         s.lists[0] = {1};
+       },
+       self, true, 1u},
+      {"history 3 on metal neighbours of a tolerant particle: no gradient",
+       [&](SphSet& s) {
+         three(s, 0, 55, 3, 1, true);
+         s.history(3, 1) = 1.0f;
+         s.history(3, 2) = 1.0f;
+       },
+       self + 2 * pair, true, 0u},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SphSet s;
+    row.build(s);
+    const SphResult r = run_velgrad(s, 0, 1);
+    EXPECT_NEAR(r.density[0], row.density, 1e-6 * row.density);
+    double norm = 0.0;
+    for (int k = 0; k < 9; ++k) norm += std::fabs(r.half(0, k));
+    if (row.zeroGradient) {
+      EXPECT_EQ(norm, 0.0);
+    } else {
+      // The pair sums over the listed neighbours (all on the x axis at
+      // r = 0.2): G_ab = -(m/rho) sum dv_a dW/dr dx_b / r, so only G_xx and G_yx.
+      const double dwdr = particles::sph_kernel_dw(0.2f, h), rho = r.density[0];
+      double gxx = 0.0, gyx = 0.0;
+      for (const int32_t j : s.lists[0]) {
+        const double dx = s.x[j].x, dir = dx / std::fabs(dx);
+        gxx -= (m / rho) * s.v[j].x * dwdr * dir;
+        gyx -= (m / rho) * s.v[j].y * dwdr * dir;
+      }
+      EXPECT_NEAR(2.0 * r.half(0, 0), gxx, 1e-5 * std::fabs(gxx));
+      EXPECT_NEAR(2.0 * r.half(0, 1), gyx, 1e-5 * std::fabs(gxx));
+      for (int k = 2; k < 9; ++k) EXPECT_EQ(r.half(0, k), 0.0f) << k;
+    }
+    EXPECT_EQ(r.shifting[0].x, kUnwritten.x);  // no offset to shift (or a mixed pair)
+    EXPECT_EQ(r.state[0], row.state);
+    if (row.density == self) {
+      EXPECT_EQ(r.change[0], 0.0f);
+      EXPECT_EQ(r.aux[0].w, 0.0f);
+    }
+  }
+}
+
+// A neighbour on top of the particle adds nothing to the shifting sum (its
+// offset is zero), while a second one still shifts: the vector stays finite.
+TEST_F(SphKernels, CoincidentNeighbourKeepsTheShiftingFinite) {
+  SphSet s;
+  s.part(0, 0, 8, 1, 1.0f);
+  s.add({0, 0, 0}, {0, 0, 0}, 1.0f);
+  s.add({0, 0, 0}, {0, 0, 0}, 1.0f);
+  s.add({0.3f, 0, 0}, {0, 0, 0}, 1.0f);
+  s.lists[0] = {1, 2};
+  const SphResult r = run_velgrad(s, 0, 1);
+  // Mean offset 0.15 (s = 0.15 < 0.24): 0.05 * 0.3 * (0.45 - 0.3) / 0.3.
+  EXPECT_NEAR(r.shifting[0].x, 0.05 * 0.15, 1e-7);
+  EXPECT_EQ(r.shifting[0].y, 0.0f);
+  EXPECT_EQ(r.shifting[0].z, 0.0f);
+  EXPECT_EQ(r.shifting[0].w, 0.0f);
+  EXPECT_EQ(r.state[0], 0u);
+}
+
+// A launch over the second sub part reads history, state and list through
+// its range pointers (range particle t is SPH particle b + t) and writes the
+// density at its own range entry; the list is read only up to its width W,
+// also when no end marker comes before it.
+TEST_F(SphKernels, SecondRangeReadsItsOwnRowsAndStopsAtTheListWidth) {
+  const float m = 1.0f, h = 0.5f;
+  SphSet s;
+  s.nonSph = 2;
+  s.part(0, 0, 8, 0, h);
+  s.part(3, 1, 8, 0, h);
+  for (int part = 0; part < 2; ++part)
+    for (int k = 0; k < 3; ++k)
+      s.add({0.2f * k, 10.0f * part, 0}, {0.3f * k, -0.1f * k * k, 0.05f}, m);
+  s.hist.assign(17 * 6, 0.0f);
+  s.history(3, 4) = 1.0f;  // the middle particle of the second range: no gradient
+  s.list_within_h();
+  ASSERT_EQ(s.lists[1].size(), 2u);
+  // Particle 1 (first range) has a full list of width 2 and, past it, an
+  // entry naming itself, which would add its self weight again.
+  const ListEdit full = [&](std::vector<int32_t>& list, uint64_t& width) {
+    const uint64_t n = s.total();
+    width = 2;
+    list.resize(3 * n, -1);
+    for (uint64_t i = 0; i < s.numSph(); ++i) list[2 * n + s.nonSph + i] = -1;
+    list[2 * n + s.nonSph + 1] = int32_t(s.nonSph + 1);
+  };
+  const SphResult r = run_velgrad(s, 0, 0, full);
+  const double self = self_density(m, h), w2 = m * particles::sph_kernel_w(0.2f, h),
+               w4 = m * particles::sph_kernel_w(0.4f, h);
+  const double expected[6] = {self + w2 + w4, self + 2 * w2, self + w2 + w4,
+                              self + w2 + w4, self + 2 * w2, self + w2 + w4};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(r.density[i], expected[i], 1e-6 * expected[i]) << i;
+  auto norm = [&](int i) {
+    double v = 0.0;
+    for (int k = 0; k < 9; ++k) v += std::fabs(r.half(i, k));
+    return v;
+  };
+  EXPECT_GT(norm(1), 0.0);
+  EXPECT_EQ(norm(4), 0.0);
+  EXPECT_GT(norm(3), 0.0);  // particles 3 and 5 still see each other
+  EXPECT_GT(norm(5), 0.0);
+}
+
+// Rigid spins about each coordinate axis in turn (variant 3 then 2 per
+// step): a stress with every component set turns with the body.
+TEST_F(SphKernels, RigidSpinAboutEachAxis) {
+  const std::array<double, 6> s0{-120.0, 35.0, 60.0, 45.0, -25.0, 80.0};
+  const double rate = 20.0, angle = 0.1;
+  const int steps = 2000;
+  const float dt = float(angle / rate / steps);
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    std::array<double, 3> n{0, 0, 0};
+    n[axis] = (axis == 1 ? -1.0 : 1.0);  // y spun the other way round
+    Mat3 g{};
+    g[0][1] = -rate * n[2], g[0][2] = rate * n[1];
+    g[1][0] = rate * n[2], g[1][2] = -rate * n[0];
+    g[2][0] = -rate * n[1], g[2][1] = rate * n[0];
+    StrainArrays a(1, halves_of(g), s0);
+    run_strain(a, 3, 0, 1, dt, steps, 2);
+    const Mat3 r = rotation(n, angle);
+    const auto expected = voigt_of(multiply(multiply(r, matrix_of(s0)), transpose(r)));
+    const auto got = row_of(a.stress, 1, 0);
+    for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], expected[m], 0.01 * 120.0) << m;
+    const auto i0 = invariants(s0), i1 = invariants(got);
+    EXPECT_NEAR(i1[1], i0[1], 1e-5 * i0[1]);
+  }
+}
+
+// The grid of the particle module for the surface: hash (state 0 only),
+// radix sort and cell tables of the grid kernels, as the module builds it.
+struct ModuleGrid {
+  std::vector<uint32_t> sorted, start, end;
+};
+ModuleGrid module_grid(const std::vector<float4>& x, const std::vector<uint32_t>& state,
+                       float3 lower, float3 upper, float3 cell, uint3 cells) {
+  const uint32_t n = uint32_t(x.size());
+  const size_t table = size_t(cells.x) * cells.y * cells.z + 2;
+  DeviceArray<float4> dx(x);
+  DeviceArray<uint32_t> dState(state), hash(n), hash2(n), index(n), index2(n);
+  DeviceArray<uint32_t> start(std::vector<uint32_t>(table, 0u)),
+      end(std::vector<uint32_t>(table, 0u));
+  devlib::DoubleBuffer<uint32_t> keys(hash.get(), hash2.get()), values(index.get(), index2.get());
+  CubStorage storage;
+  kernelGridCalculateHash(keys.Current(), values.Current(), dx.get(), dState.get(), lower, upper,
+                          cell, cells, HashCriterion{}, n, nullptr);
+  kernelRadixSortCubPairUint(keys, values, storage, int(n), nullptr);
+  kernelGridFindCellStart(start.get(), end.get(), keys.Current(), n, nullptr);
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  ModuleGrid g{std::vector<uint32_t>(n), start.read(), end.read()};
+  EXPECT_EQ(cudaMemcpy(g.sorted.data(), values.Current(), n * 4, cudaMemcpyDeviceToHost),
+            cudaSuccess);
+  return g;
+}
+
+// Every particle of the set within reach of x: what the cell walk must
+// visit at least.
+struct EveryParticle {
+  const std::vector<uint32_t>* state;
+  template <class Fn>
+  void operator()(const double*, double, Fn&& fn) const {
+    for (size_t j = 0; j < state->size(); ++j)
+      if ((*state)[j] == 0) fn(int64_t(j));
+  }
+};
+
+// The cell walk visits every hashed particle within reach, also one whose
+// coordinate the hash's single-precision cell formula rounds up onto the
+// next cell: x_j just below a cell face that (x_j - lower) rounds onto,
+// reached from a particle whose reach ends between x_j and that face.
+TEST_F(SphKernels, SurfaceWalkReachesAParticleRoundedIntoTheNextCell) {
+  const float3 lower{-1.0f, -1.0f, -1.0f}, upper{3.0f, 3.0f, 3.0f}, cell{0.5f, 0.5f, 0.5f};
+  const uint3 cells{8, 8, 8};
+  const float xj = std::nextafter(1.0f, 0.0f);  // xj + 1 rounds to 2: cell 4, not 3
+  const float size = 0.4f;                     // reach R = 1.2 (in double)
+  float xi = -0.2f;
+  for (int k = 0; k < 3; ++k) xi = std::nextafter(xi, -1.0f);
+  const double R = 3.0 * double(size);
+  ASSERT_GT(double(xi) + R, double(xj));  // j is within reach of i
+  ASSERT_LT(double(xi) + R, 1.0);         // and the reach ends short of the face
+  const std::vector<float4> x{{xi, 0.25f, 0.25f, size}, {xj, 0.25f, 0.25f, size}};
+  const std::vector<uint32_t> state{0u, 0u};
+  const ModuleGrid g = module_grid(x, state, lower, upper, cell, cells);
+  const particles::SphCellWalk walk{g.sorted.data(), g.start.data(), g.end.data(),
+                                    lower,           cell,           cells};
+  const double at[3] = {xi, 0.25, 0.25};
+  bool found = false;
+  walk(at, R, [&](int64_t j) { found = found || j == 1; });
+  EXPECT_TRUE(found);
+}
+
+// The surface over the module's own grid (hash, sort, cell tables): each
+// particle's walk visits every active particle within its reach once (a
+// lattice on the cell faces with its last layer on the grid's upper faces,
+// cells wider and narrower than the reach), and the results of a jittered
+// block with mixed sizes and inactive particles equal those over all
+// particles.
+TEST_F(SphKernels, SurfaceOverTheModuleGridMatchesTheWholeSet) {
+  struct Row {
+    const char* name;
+    float jitter, cell;
+  };
+  for (const Row row : {Row{"lattice on the cell faces", 0.0f, 1.0f},
+                        Row{"jittered block, wide cells", 0.15f, 1.7f},
+                        Row{"jittered block, narrow cells", 0.15f, 0.45f}}) {
+    SCOPED_TRACE(row.name);
+    const int n = 7;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> jit(-row.jitter, row.jitter), u(0.0f, 1.0f);
+    std::vector<float4> x;
+    std::vector<uint32_t> state;
+    for (int z = 0; z < n; ++z)
+      for (int y = 0; y < n; ++y)
+        for (int xx = 0; xx < n; ++xx) {
+          const bool other = row.jitter > 0.0f && u(gen) < 0.05f;
+          x.push_back(float4{xx + jit(gen), y + jit(gen), z + jit(gen), other ? 0.45f : 0.5f});
+          state.push_back(row.jitter > 0.0f && u(gen) < 0.05f ? 1u : 0u);
+        }
+    // The box ends on the last layer (lattice) or just around the block.
+    const float pad = row.jitter;
+    const float3 lower{-pad, -pad, -pad}, upper{float(n - 1) + pad, float(n - 1) + pad,
+                                                 float(n - 1) + pad};
+    const uint32_t c = uint32_t(std::ceil((upper.x - lower.x) / row.cell));
+    const uint3 cells{c, c, c};
+    const ModuleGrid g = module_grid(x, state, lower, upper, float3{row.cell, row.cell, row.cell},
+                                     cells);
+    // The walk of each particle visits every active particle within its
+    // reach exactly once.
+    const particles::SphCellWalk walk{g.sorted.data(), g.start.data(), g.end.data(),
+                                      lower,           float3{row.cell, row.cell, row.cell},
+                                      cells};
+    for (size_t i = 0; i < x.size(); ++i) {
+      const double at[3] = {x[i].x, x[i].y, x[i].z}, R = 3.0 * double(x[i].w);
+      std::vector<int> seen(x.size(), 0);
+      walk(at, R, [&](int64_t j) { ++seen[size_t(j)]; });
+      for (size_t j = 0; j < x.size(); ++j) {
+        const double d[3] = {at[0] - x[j].x, at[1] - x[j].y, at[2] - x[j].z};
+        const bool within = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < R * R;
+        if (state[j] != 0)
+          ASSERT_EQ(seen[j], 0) << i << " " << j;
+        else if (within)
+          ASSERT_EQ(seen[j], 1) << i << " " << j;
+        else
+          ASSERT_LE(seen[j], 1) << i << " " << j;
+      }
+    }
+    // The exact lattice has ties (normals at right angles, n_i.n_j = 0)
+    // that the order of the sums decides; its results are not compared.
+    if (row.jitter == 0.0f) continue;
+    DeviceArray<float4> dx(x), first(std::vector<float4>(x.size(), float4{0, 0, 0, 0})),
+        second(std::vector<float4>(x.size(), float4{0, 0, 0, 0}));
+    DeviceArray<uint32_t> dState(state), dSorted(g.sorted), dStart(g.start), dEnd(g.end);
+    kernelParticleSPHCalcSurface(dState.get(), dx.get(), first.get(), second.get(), dSorted.get(),
+                                 dStart.get(), dEnd.get(), 3.0f, 0.5f, 0.58445f, lower,
+                                 float3{row.cell, row.cell, row.cell}, cells, x.size(), nullptr);
+    ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    const std::vector<float4> got = first.read();
+
+    std::vector<float4> f(x.size(), float4{0, 0, 0, 0}), s(x.size(), float4{0, 0, 0, 0});
+    const pdomain::SurfaceConstants k{3.0f, 0.5f, 0.58445f};
+    for (int pass = 0; pass < 3; ++pass)
+      for (size_t i = 0; i < x.size(); ++i)
+        if (pass == 2 || state[i] == 0)
+          pdomain::sph_surface_body(pass, int64_t(i), EveryParticle{&state},
+                                    reinterpret_cast<const float*>(x.data()),
+                                    reinterpret_cast<float*>(f.data()),
+                                    reinterpret_cast<float*>(s.data()), k);
+    int surface = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      ASSERT_EQ(got[i].w == 0.0f, f[i].w == 0.0f) << i;
+      surface += f[i].w != 0.0f;
+      EXPECT_NEAR(got[i].w, f[i].w, 1e-5 * std::fabs(f[i].w)) << i;
+      EXPECT_NEAR(got[i].x, f[i].x, 1e-5) << i;
+      EXPECT_NEAR(got[i].y, f[i].y, 1e-5) << i;
+      EXPECT_NEAR(got[i].z, f[i].z, 1e-5) << i;
+    }
+    EXPECT_GT(surface, 50);
+  }
 }
 
 }  // namespace
