@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gpu/kernel_test_support.h"
+#include "gpu/particle_motion_bodies.h"
 #include "gpu/sph_solid_model_support.h"
 #include "materials/models/particle_device_za.h"
 #include "numerics.h"
@@ -124,10 +125,8 @@ TEST(SphMatZA, UniaxialAtTheReferenceRateFollowsTheFlowFormula) {
         EXPECT_NEAR(p.history[1], flow(r, ep, T, 0.0), 0.01 * flow(r, ep, T, 0.0))
             << c.name << " step " << step;
         // The stress array holds the same deviator.
-        float s[6];
-        const float mean = (p.stress[0] + p.stress[1] + p.stress[2]) / 3.0f;
-        for (int i = 0; i < 6; ++i) s[i] = p.stress[i] - (i < 3 ? mean : 0.0f);
-        EXPECT_NEAR(equivalent(s), p.history[1], 1e-4 * p.history[1]) << c.name;
+        EXPECT_NEAR(equivalent(p.stress), p.history[1], 1e-4 * p.history[1]) << c.name;
+        EXPECT_NEAR(p.stress[0] + p.stress[1] + p.stress[2], 0.0, 1e-5 * p.history[1]) << c.name;
         ++checked;
       }
     }
@@ -259,8 +258,8 @@ TEST(SphMatZA, PressureAndTemperatureCurves) {
     const double expected = -K * (e9 - c.alpha * (c.T - 300.0));
     EXPECT_NEAR(p.pressure, expected, 1e-5 * std::fabs(expected) + 1.0) << c.name;
     EXPECT_FLOAT_EQ(p.history[9], float(e9)) << c.name;
-    for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(p.stress[i], -p.pressure, 1e-5 * std::fabs(expected) + 1.0);
+    // The pressure goes to the pressure array only: no deviator without shear.
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.stress[i], 0.0f, 1e-6 * std::fabs(expected) + 1.0);
   }
 }
 
@@ -324,6 +323,51 @@ TEST(SphMatZA, DamageFailureAndErosion) {
   EXPECT_EQ(p.history[2], 1.0f);
 }
 
+// The SPH pair force of two ZA particles under hydrostatic compression
+// carries their pressure once: the stress array holds the deviator, and the
+// pressure term adds p. At h = 1, r = 0.75 and density 1 the force on each
+// is 2 p m_i m_j |dW/dr| with dW/dr = -(48 / pi) 0.25^2.
+TEST(SphMatZA, PairForceCarriesThePressureOnce) {
+  const Row r = za_row();
+  const SphMatZAParams P = params_of(r, 1e-8f);
+  const float delta = -0.001f;
+  std::vector<float> stress(12, 0.0f), pressure(2, 0.0f), history(17 * 2, 0.0f);
+  for (uint64_t k = 0; k < 2; ++k) {
+    SphPoint p = start_point(300.0f);
+    p.history[4] = 1e9f;
+    p.delta = delta;
+    particles::sph_mat_za_point(P, TabulatedCurves{}, p);
+    for (int m = 0; m < 6; ++m) stress[m * 2 + k] = p.stress[m];
+    pressure[k] = p.pressure;
+  }
+  const double pr = -kK * delta;
+  ASSERT_NEAR(pressure[0], pr, 1e-5 * pr);
+
+  ParticlesParams pp{};
+  pp.numSph = 2;
+  pp.numSphParts = 1;
+  pp.sph[0].h = 1.0f;
+  pp.sph[0].density = 1.0f;
+  pp.sph[0].tableDensity = 1.0f;
+  pp.sph[0].shear = float(kG);
+  const float mi = 2.0f, mj = 3.0f;
+  const std::vector<float4> x = {float4{0.0f, 0.0f, 0.0f, 0.01f}, float4{0.75f, 0.0f, 0.0f, 0.01f}};
+  const std::vector<float4> v = {float4{0.0f, 0.0f, 0.0f, mi}, float4{0.0f, 0.0f, 0.0f, mj}};
+  const std::vector<int32_t> list = {1, 0, -1, -1};
+  const particles::SphArrays H{pressure.data(), nullptr, pressure.data(), history.data(),
+                               nullptr, nullptr};
+  const double force = 2.0 * pr * mi * mj * 48.0 / M_PI * 0.0625;
+  for (uint64_t i = 0; i < 2; ++i) {
+    float pair[3] = {0.0f, 0.0f, 0.0f}, damping = 0.0f, weight = 0.0f;
+    particles::sph_forces(pp, i, 2, 2, list.data(), x.data(), v.data(), H, stress.data(), 1e-8f,
+                          pair, damping, weight);
+    // The force on i is minus the pair sum: i = 0 is pushed to -x, 1 to +x.
+    EXPECT_NEAR(-pair[0], i == 0 ? -force : force, 1e-4 * force) << i;
+    EXPECT_EQ(pair[1], 0.0f);
+    EXPECT_EQ(pair[2], 0.0f);
+  }
+}
+
 // Through the run function: a range inside the SPH arrays under compression
 // takes p = -K e9 and leaves the particles outside it and the inactive one
 // alone.
@@ -344,7 +388,7 @@ TEST_F(SphMatZADevice, RunFunctionCompressesItsRange) {
       const double p = kK * 0.001 * double(k + 1);
       EXPECT_NEAR(h.pressure[k], p, 1e-5 * p) << k;
       EXPECT_FLOAT_EQ(h.hist(k, 10), -0.001f * float(k + 1)) << k;
-      for (int m = 0; m < 3; ++m) EXPECT_NEAR(h.comp(h.stress, k, m), -p, 1e-5 * p) << k;
+      for (int m = 0; m < 6; ++m) EXPECT_NEAR(h.comp(h.stress, k, m), 0.0f, 1e-6 * p) << k;
     } else {
       EXPECT_EQ(h.pressure[k], before.pressure[k]) << k;
       for (int v = 1; v <= 17; ++v) EXPECT_EQ(h.hist(k, v), before.history[(v - 1) * 5 + k]) << k;
@@ -352,7 +396,7 @@ TEST_F(SphMatZADevice, RunFunctionCompressesItsRange) {
   }
 }
 
-// A stressed ZA particle under a rigid spin: its total stress turns with it.
+// A stressed ZA particle under a rigid spin: its deviator turns with it.
 TEST_F(SphMatZADevice, KeepsItsInvariantsUnderARigidSpin) {
   const Row r = za_row();
   SphArrays h(3);
@@ -363,7 +407,7 @@ TEST_F(SphMatZADevice, KeepsItsInvariantsUnderARigidSpin) {
     h.hist(k, 5) = 1e9f;
     h.hist(k, 10) = float(-p0 / kK);
     h.pressure[k] = p0;
-    for (int m = 0; m < 6; ++m) h.comp(h.stress, k, m) = s0[m] - (m < 3 ? p0 : 0.0f);
+    for (int m = 0; m < 6; ++m) h.comp(h.stress, k, m) = s0[m];
   }
   expect_rigid_spin(41, r, Curves{}, h);
   EXPECT_NEAR(h.pressure[1], p0, 1e-5 * p0);
