@@ -114,6 +114,17 @@ TEST(SphMatMetal, CurveLookupRows) {
     EXPECT_FLOAT_EQ(particles::sph_curve(c.view(), k.curve, k.x), k.y) << k.name;
 }
 
+// Curve index -1 (no curve) answers 0 without reading the words before the
+// table: here they hold a record that would give 7.
+TEST(SphMatMetal, NoCurveReadsNothingBeforeTheTable) {
+  Curves c;
+  c.add({{0.0, 7.0}, {1.0, 7.0}});  // record 0 of the full table
+  c.add({{0.0, 1.0}, {1.0, 2.0}});
+  const TabulatedCurves shifted{c.ints.data() + 10, c.values.data()};
+  EXPECT_FLOAT_EQ(particles::sph_curve(shifted, 0, 0.5f), 1.5f);
+  EXPECT_EQ(particles::sph_curve(shifted, -1, 0.5f), 0.0f);
+}
+
 // Pure shear from a particle with no curve flow stress: the particle yields
 // on the curve from its first step, and its equivalent stress follows
 // curve(eps_p); the temperature rises by beta times the plastic work.
