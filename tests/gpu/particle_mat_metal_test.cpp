@@ -427,9 +427,12 @@ TEST_F(SphMatMetalDevice, KeepsItsInvariantsUnderARigidSpin) {
     h.pressure[k] = 50e6f;
     for (int mm = 0; mm < 6; ++mm) h.comp(h.stress, k, mm) = s0[mm];
   }
-  expect_rigid_spin(3, m.row, m.curves, h);
-  EXPECT_FLOAT_EQ(h.pressure[1], 50e6f);
-  EXPECT_EQ(h.hist(1, 1), 0.0f);
+  for (const std::array<double, 3>& axis : kSpinAxes) {
+    SphArrays spun = h;
+    expect_rigid_spin(3, m.row, m.curves, spun, axis);
+    EXPECT_FLOAT_EQ(spun.pressure[1], 50e6f);
+    EXPECT_EQ(spun.hist(1, 1), 0.0f);
+  }
 }
 
 // A refused launch of the model kernel ends the run with the kernel report

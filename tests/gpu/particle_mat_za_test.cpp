@@ -409,9 +409,12 @@ TEST_F(SphMatZADevice, KeepsItsInvariantsUnderARigidSpin) {
     h.pressure[k] = p0;
     for (int m = 0; m < 6; ++m) h.comp(h.stress, k, m) = s0[m];
   }
-  expect_rigid_spin(41, r, Curves{}, h);
-  EXPECT_NEAR(h.pressure[1], p0, 1e-5 * p0);
-  EXPECT_EQ(h.hist(1, 1), 0.0f);  // no plastic strain
+  for (const std::array<double, 3>& axis : kSpinAxes) {
+    SphArrays spun = h;
+    expect_rigid_spin(41, r, Curves{}, spun, axis);
+    EXPECT_NEAR(spun.pressure[1], p0, 1e-5 * p0);
+    EXPECT_EQ(spun.hist(1, 1), 0.0f);  // no plastic strain
+  }
 }
 
 }  // namespace
