@@ -386,6 +386,38 @@ TEST(SphMatMetal, DamageFailureAndErosion) {
   }
 }
 
+// Damage model 2 with both parts under shear and a tension p_old = -20 MPa
+// (the stored pressure less the last step's viscous part, history 16):
+// sigma1 = tau - p_old, D1 = eps_p sigma1 / W_c, D2 = n (sigma1 / sigma_c)^k
+// dt / t_c after n plastic steps, D = max(D1, D2).
+TEST(SphMatMetal, WorkAndTimeDamageWithTheOldPressure) {
+  Curves curves;
+  const int32_t flat = curves.add({{0.0, 300e6}, {1.0, 300e6}});
+  const double tau = 300e6 / std::sqrt(3.0), dt = 1e-8, pOld = -20e6, q0 = 50e6;
+  const double s1 = tau - pOld, sc = 0.8 * s1, k = 3.0;
+  const double tc = 2000.0 * std::pow(s1 / sc, k) * dt;  // D2 = 1 at step 2000
+  const double wc = 0.03 * s1;                           // D1 = 1 at eps_p 0.03
+  Row r = Model().row;
+  r.set(7, flat + 1).set(72, 0.0).set(15, 1.0).set(80, 2).set(81, 0);
+  r.set(82, wc).set(84, sc).set(85, tc).set(86, k);
+  const SphMatMetalParams P = particles::sphMatMetalParams(r.v.data(), float(dt));
+  SphPoint p = room_point();
+  p.history[4] = 300e6f;
+  p.stress[3] = float(tau);
+  p.pressure = float(pOld + q0);
+  p.history[15] = float(q0);
+  for (int step = 1; step <= 300; ++step) {
+    shear(p, 2e-5f);
+    particles::sph_mat_metal_point(P, curves.view(), p);
+    ASSERT_NEAR(p.pressure, pOld, 1e-5 * std::fabs(pOld)) << step;
+    const double d1 = p.history[0] * s1 / wc, d2 = step * std::pow(s1 / sc, k) * dt / tc;
+    ASSERT_NEAR(p.history[7], d1, 1e-3 * d1) << step;
+    ASSERT_NEAR(p.history[8], d2, 1e-3 * d2) << step;
+    ASSERT_NEAR(p.history[2], std::max(d1, d2), 1e-3 * std::max(d1, d2)) << step;
+  }
+  EXPECT_GT(p.history[7], p.history[8]);  // the work part leads here
+}
+
 // Through the run function: the range's particles take p = -K delta - q
 // with q from their own sizes; the inactive one and those outside keep
 // their values.

@@ -168,6 +168,47 @@ TEST(SphMatZA, RateIterationSettlesOnTheFlowStressAtTheRate) {
   }
 }
 
+// Every flow and thermal parameter non-zero: uniaxial straining at rates
+// above the reference rate with compression, the heating softening the
+// flow. The equivalent stress follows the flow formula at the particle's
+// plastic strain, temperature and plastic strain rate, the pressure is
+// -K (e9 - alpha (T - T0)), and T rises.
+TEST(SphMatZA, UniaxialAboveTheReferenceRateWithEveryTerm) {
+  for (double ratio : {5.0, 50.0}) {
+    Row r = za_row();
+    r.set(15, 0.0012).set(16, 0.0001).set(17, 0.0022).set(18, 0.0002);  // C3', C4', C3, C4
+    r.set(71, 1.2e-5).set(75, 280.0);                                    // alpha, T0
+    const float dt = 1e-8f;
+    const SphMatZAParams P = params_of(r, dt);
+    SphPoint p = start_point(310.0f);
+    const float e = float(1000.0 * ratio * dt);
+    const float delta = -2e-6f;
+    int checked = 0;
+    for (int step = 1; step <= 1500; ++step) {
+      uniaxial(p, e);
+      p.delta = delta;
+      const float ep0 = p.history[0];
+      particles::sph_mat_za_point(P, TabulatedCurves{}, p);
+      const double rate = (double(p.history[0]) - ep0) / dt;
+      if (step % 300 == 0) {
+        const double ep = p.history[0], T = p.history[3];
+        const double expected = flow(r, ep, T, rate);
+        EXPECT_NEAR(rate, 1000.0 * ratio, 0.02 * 1000.0 * ratio) << ratio << " step " << step;
+        EXPECT_NEAR(p.history[1], expected, 0.01 * expected) << ratio << " step " << step;
+        ++checked;
+      }
+    }
+    EXPECT_EQ(checked, 5);
+    const double T = p.history[3], e9 = p.history[9];
+    EXPECT_GT(T, 310.5) << ratio;
+    EXPECT_NEAR(e9, 1500.0 * delta, 1e-3 * 1500.0 * std::fabs(delta));
+    const double pr = -kK * (e9 - 1.2e-5 * (T - 280.0));
+    EXPECT_NEAR(p.pressure, pr, 1e-4 * std::fabs(pr)) << ratio;
+    // The rate terms raise the stress above the flow at the reference rate.
+    EXPECT_GT(p.history[1], 1.001 * flow(r, p.history[0], T, 0.0)) << ratio;
+  }
+}
+
 // The first step's start value of the reference flow stress (scaled by
 // G/G0), with the whole trial booked as plastic strain and no reduction, and
 // the plastic test at 1.00001 times the flow stress.
@@ -321,6 +362,62 @@ TEST(SphMatZA, DamageFailureAndErosion) {
   }
   EXPECT_EQ(p.state, 1u);
   EXPECT_EQ(p.history[2], 1.0f);
+}
+
+// Damage model 2 with both parts and a hydrostatic tension: under shear at
+// the constant flow stress sqrt(3) tau the largest principal stress is
+// sigma1 = tau - p; each plastic step adds deps sigma1 / W_c to D1 and
+// (sigma1 / sigma_c)^k dt / t_c to D2; D = max(D1, D2) and the particle
+// leaves when D reaches 1. Elastic steps add nothing. Model 5 takes e9 with
+// this step's density change.
+TEST(SphMatZA, WorkAndTimeDamageUnderShearAndTension) {
+  Row r = za_row();
+  r.set(10, 0.0).set(13, 0.0).set(17, 0.0).set(72, 0.0);  // flat flow C0 + C1
+  const double sy = 1050e6, tau = sy / std::sqrt(3.0), dt = 1e-8;
+  const double e9 = 1e-4, p = -kK * e9, s1 = tau - p;
+  const double sc = 0.5 * s1, k = 1.5, tc = 1000.0 * std::pow(2.0, k) * dt;  // D2 = 1 at step 1000
+  const double wc = 0.05 * s1;                                              // D1 = 1 at eps_p 0.05
+  r.set(80, 2).set(81, 1).set(82, wc).set(84, sc).set(85, tc).set(86, k);
+  const SphMatZAParams P = params_of(r, float(dt));
+  SphPoint pt = start_point(300.0f);
+  pt.history[4] = float(sy);
+  pt.history[9] = float(e9);
+  pt.stress[3] = float(tau);
+  int steps = 0;
+  while (pt.state == 0 && steps < 2000) {
+    pt.strain[3] = 2e-5f;
+    particles::sph_mat_za_point(P, TabulatedCurves{}, pt);
+    ++steps;
+    ASSERT_NEAR(pt.pressure, pt.state == 0 ? p : 0.0, 1e-4 * std::fabs(p)) << steps;
+    const double d1 = pt.history[0] * s1 / wc, d2 = steps * std::pow(s1 / sc, k) * dt / tc;
+    ASSERT_NEAR(pt.history[5], d1, 1e-3 * d1 + 1e-6) << steps;
+    ASSERT_NEAR(pt.history[6], d2, 1e-3 * d2 + 1e-6) << steps;
+    ASSERT_NEAR(pt.history[2], std::min(1.0, std::max(d1, d2)), 1e-3) << steps;
+  }
+  EXPECT_EQ(pt.state, 1u);
+  EXPECT_NEAR(steps, 1000, 2);
+  EXPECT_EQ(pt.pressure, 0.0f);  // no tension after failure
+
+  // An elastic step above sigma_c adds no damage.
+  SphPoint el = start_point(300.0f);
+  el.history[4] = float(2.0 * sy);
+  el.history[9] = float(e9);
+  el.stress[3] = float(tau);
+  particles::sph_mat_za_point(P, TabulatedCurves{}, el);
+  EXPECT_EQ(el.history[0], 0.0f);
+  EXPECT_EQ(el.history[5], 0.0f);
+  EXPECT_EQ(el.history[6], 0.0f);
+  EXPECT_EQ(el.history[2], 0.0f);
+
+  // Model 5 sees this step's density change.
+  Row r5 = za_row();
+  r5.set(80, 5).set(81, 0).set(85, 0.01);
+  SphPoint c5 = start_point(300.0f);
+  c5.history[4] = 1e9f;
+  c5.history[9] = -0.004f;
+  c5.delta = -0.002f;
+  particles::sph_mat_za_point(params_of(r5, float(dt)), TabulatedCurves{}, c5);
+  EXPECT_NEAR(c5.history[2], 0.6f, 1e-5);
 }
 
 // The SPH pair force of two ZA particles under hydrostatic compression
