@@ -133,9 +133,12 @@ TEST(SphMatMetal, PureShearFollowsTheHardeningCurveFromTheFirstStep) {
     const char* name;
     float ep0;  // plastic strain before the first step (history 5 is 0)
     double s1;  // 0: linear equation of state
+    bool uniaxial;
   };
-  const Case cases[] = {
-      {"fresh, linear", 0.0f, 0.0}, {"pre-strained", 0.05f, 0.0}, {"fresh, shock form", 0.0f, 1.5}};
+  const Case cases[] = {{"fresh, linear", 0.0f, 0.0, false},
+                        {"pre-strained", 0.05f, 0.0, false},
+                        {"fresh, shock form", 0.0f, 1.5, false},
+                        {"uniaxial, pre-strained", 0.05f, 0.0, true}};
   for (const Case& c : cases) {
     Model m;
     m.row.set(45, c.s1);
@@ -145,7 +148,15 @@ TEST(SphMatMetal, PureShearFollowsTheHardeningCurveFromTheFirstStep) {
     const float d = 5e-5f;
     bool yielded = false;
     for (int step = 1; step <= 3000; ++step) {
-      shear(p, d);
+      if (c.uniaxial) {
+        // Deviatoric uniaxial increment of the same equivalent size.
+        const float e = float(2.0 / std::sqrt(3.0)) * d;
+        for (float& v : p.strain) v = 0.0f;
+        p.strain[0] = e;
+        p.strain[1] = p.strain[2] = -0.5f * e;
+      } else {
+        shear(p, d);
+      }
       const float before = p.history[0];
       particles::sph_mat_metal_point(P, m.curves.view(), p);
       if (step == 1) {
@@ -416,6 +427,27 @@ TEST(SphMatMetal, WorkAndTimeDamageWithTheOldPressure) {
     ASSERT_NEAR(p.history[2], std::max(d1, d2), 1e-3 * std::max(d1, d2)) << step;
   }
   EXPECT_GT(p.history[7], p.history[8]);  // the work part leads here
+}
+
+// A plastic step writes history 1-11, 15 and 16 only: the values other
+// kernels keep there (smoothing sum 12, separation flag 14, gap 17) stay.
+TEST(SphMatMetal, WritesOnlyItsHistoryValues) {
+  Model m;
+  m.row.set(45, 1.5).set(46, 1.2).set(80, 2).set(82, 1e6);
+  const SphMatMetalParams P = m.params(1e-8f);
+  SphPoint p = room_point();
+  for (int k = 1; k <= 17; ++k) p.history[k - 1] = 1000.0f + float(k);
+  const float own[] = {0.01f, 0.0f, 0.1f, 300.0f, 310e6f, 10.0f, 0.0f, 0.1f, 0.0f, -1e-4f, 0.0f};
+  for (int k = 1; k <= 11; ++k) p.history[k - 1] = own[k - 1];
+  p.history[14] = 1e6f;
+  p.history[15] = 0.0f;
+  p.size = 0.001f;
+  const float de[6] = {2e-3f, -1.5e-3f, -0.5e-3f, 1e-3f, -0.7e-3f, 0.4e-3f};
+  for (int k = 0; k < 6; ++k) p.strain[k] = de[k];
+  p.delta = -1e-5f;
+  particles::sph_mat_metal_point(P, m.curves.view(), p);
+  EXPECT_GT(p.history[0], 0.01f);  // plastic
+  for (int k : {12, 13, 14, 17}) EXPECT_EQ(p.history[k - 1], 1000.0f + float(k)) << "history " << k;
 }
 
 // Through the run function: the range's particles take p = -K delta - q

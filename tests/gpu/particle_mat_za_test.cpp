@@ -420,6 +420,26 @@ TEST(SphMatZA, WorkAndTimeDamageUnderShearAndTension) {
   EXPECT_NEAR(c5.history[2], 0.6f, 1e-5);
 }
 
+// A plastic step writes history 1-7 and 10 only: the values other kernels
+// keep there (smoothing sum 12, separation flag 14, gap 17, ...) stay.
+TEST(SphMatZA, WritesOnlyItsHistoryValues) {
+  Row r = za_row();
+  r.set(80, 2).set(82, 1e6);
+  const SphMatZAParams P = params_of(r, 1e-8f);
+  SphPoint p = start_point(300.0f);
+  for (int k = 1; k <= 17; ++k) p.history[k - 1] = 1000.0f + float(k);
+  const float own[] = {0.01f, 0.0f, 0.1f, 300.0f, 400e6f, 0.1f, 0.02f};
+  for (int k = 1; k <= 7; ++k) p.history[k - 1] = own[k - 1];
+  p.history[9] = -1e-4f;
+  const float de[6] = {2e-3f, -1.5e-3f, -0.5e-3f, 1e-3f, -0.7e-3f, 0.4e-3f};
+  for (int m = 0; m < 6; ++m) p.strain[m] = de[m];
+  p.delta = -1e-5f;
+  particles::sph_mat_za_point(P, TabulatedCurves{}, p);
+  EXPECT_GT(p.history[0], 0.01f);  // plastic
+  for (int k : {8, 9, 11, 12, 13, 14, 15, 16, 17})
+    EXPECT_EQ(p.history[k - 1], 1000.0f + float(k)) << "history " << k;
+}
+
 // The SPH pair force of two ZA particles under hydrostatic compression
 // carries their pressure once: the stress array holds the deviator, and the
 // pressure term adds p. At h = 1, r = 0.75 and density 1 the force on each
