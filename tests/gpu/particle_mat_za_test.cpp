@@ -6,11 +6,16 @@
 // particles under compression and under a rigid spin.
 #if !defined(KESTROM_DEVICE_CUDA)
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_test_support.h"
 #include "gpu/particle_motion_bodies.h"
 #include "gpu/sph_solid_model_support.h"
@@ -532,6 +537,46 @@ TEST_F(SphMatZADevice, KeepsItsInvariantsUnderARigidSpin) {
     EXPECT_NEAR(spun.pressure[1], p0, 1e-5 * p0);
     EXPECT_EQ(spun.hist(1, 1), 0.0f);  // no plastic strain
   }
+}
+
+// A refused launch of the model kernel ends the run with the kernel report
+// naming the kernel and its file, exit code 1.
+class SphMatZAFault : public gpu_test::GpuLayerTest {
+ protected:
+  void stepWithLaunchFault(int after) {
+    SphArrays h(2);
+    h.hist(0, 4) = h.hist(1, 4) = 300.0f;
+    hostdev::fail_next_launch(cudaErrorInvalidConfiguration, after);
+    run_range(41, za_row(), Curves{}, h, 0, 2, 1e-8f);
+  }
+};
+
+TEST_F(SphMatZAFault, LaunchFaultEndsTheRunNamingTheKernel) {
+  int index = -1;
+  for (int after = 0; after < 4 && index < 0; ++after) {
+    stepWithLaunchFault(after);
+    const bool hit = log().find("kernel_mat_za") != std::string::npos;
+    gpu_test::reset_layer(1);
+    setGPUFilePath(path("gpu.info").string());
+    std::filesystem::remove(path("gpu.info"));
+    if (hit) index = after;
+  }
+  ASSERT_GE(index, 0);
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
+        stepWithLaunchFault(index);
+        checkCUDAError();
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("kernel_mat_za in file <cuda_src/kernel_particles_mat_za>"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
