@@ -114,6 +114,17 @@ TEST(SphMatMetal, CurveLookupRows) {
     EXPECT_FLOAT_EQ(particles::sph_curve(c.view(), k.curve, k.x), k.y) << k.name;
 }
 
+// Curve index -1 (no curve) answers 0 without reading the words before the
+// table: here they hold a record that would give 7.
+TEST(SphMatMetal, NoCurveReadsNothingBeforeTheTable) {
+  Curves c;
+  c.add({{0.0, 7.0}, {1.0, 7.0}});  // record 0 of the full table
+  c.add({{0.0, 1.0}, {1.0, 2.0}});
+  const TabulatedCurves shifted{c.ints.data() + 10, c.values.data()};
+  EXPECT_FLOAT_EQ(particles::sph_curve(shifted, 0, 0.5f), 1.5f);
+  EXPECT_EQ(particles::sph_curve(shifted, -1, 0.5f), 0.0f);
+}
+
 // Pure shear from a particle with no curve flow stress: the particle yields
 // on the curve from its first step, and its equivalent stress follows
 // curve(eps_p); the temperature rises by beta times the plastic work.
@@ -122,9 +133,12 @@ TEST(SphMatMetal, PureShearFollowsTheHardeningCurveFromTheFirstStep) {
     const char* name;
     float ep0;  // plastic strain before the first step (history 5 is 0)
     double s1;  // 0: linear equation of state
+    bool uniaxial;
   };
-  const Case cases[] = {
-      {"fresh, linear", 0.0f, 0.0}, {"pre-strained", 0.05f, 0.0}, {"fresh, shock form", 0.0f, 1.5}};
+  const Case cases[] = {{"fresh, linear", 0.0f, 0.0, false},
+                        {"pre-strained", 0.05f, 0.0, false},
+                        {"fresh, shock form", 0.0f, 1.5, false},
+                        {"uniaxial, pre-strained", 0.05f, 0.0, true}};
   for (const Case& c : cases) {
     Model m;
     m.row.set(45, c.s1);
@@ -134,7 +148,15 @@ TEST(SphMatMetal, PureShearFollowsTheHardeningCurveFromTheFirstStep) {
     const float d = 5e-5f;
     bool yielded = false;
     for (int step = 1; step <= 3000; ++step) {
-      shear(p, d);
+      if (c.uniaxial) {
+        // Deviatoric uniaxial increment of the same equivalent size.
+        const float e = float(2.0 / std::sqrt(3.0)) * d;
+        for (float& v : p.strain) v = 0.0f;
+        p.strain[0] = e;
+        p.strain[1] = p.strain[2] = -0.5f * e;
+      } else {
+        shear(p, d);
+      }
       const float before = p.history[0];
       particles::sph_mat_metal_point(P, m.curves.view(), p);
       if (step == 1) {
@@ -375,6 +397,59 @@ TEST(SphMatMetal, DamageFailureAndErosion) {
   }
 }
 
+// Damage model 2 with both parts under shear and a tension p_old = -20 MPa
+// (the stored pressure less the last step's viscous part, history 16):
+// sigma1 = tau - p_old, D1 = eps_p sigma1 / W_c, D2 = n (sigma1 / sigma_c)^k
+// dt / t_c after n plastic steps, D = max(D1, D2).
+TEST(SphMatMetal, WorkAndTimeDamageWithTheOldPressure) {
+  Curves curves;
+  const int32_t flat = curves.add({{0.0, 300e6}, {1.0, 300e6}});
+  const double tau = 300e6 / std::sqrt(3.0), dt = 1e-8, pOld = -20e6, q0 = 50e6;
+  const double s1 = tau - pOld, sc = 0.8 * s1, k = 3.0;
+  const double tc = 2000.0 * std::pow(s1 / sc, k) * dt;  // D2 = 1 at step 2000
+  const double wc = 0.03 * s1;                           // D1 = 1 at eps_p 0.03
+  Row r = Model().row;
+  r.set(7, flat + 1).set(72, 0.0).set(15, 1.0).set(80, 2).set(81, 0);
+  r.set(82, wc).set(84, sc).set(85, tc).set(86, k);
+  const SphMatMetalParams P = particles::sphMatMetalParams(r.v.data(), float(dt));
+  SphPoint p = room_point();
+  p.history[4] = 300e6f;
+  p.stress[3] = float(tau);
+  p.pressure = float(pOld + q0);
+  p.history[15] = float(q0);
+  for (int step = 1; step <= 300; ++step) {
+    shear(p, 2e-5f);
+    particles::sph_mat_metal_point(P, curves.view(), p);
+    ASSERT_NEAR(p.pressure, pOld, 1e-5 * std::fabs(pOld)) << step;
+    const double d1 = p.history[0] * s1 / wc, d2 = step * std::pow(s1 / sc, k) * dt / tc;
+    ASSERT_NEAR(p.history[7], d1, 1e-3 * d1) << step;
+    ASSERT_NEAR(p.history[8], d2, 1e-3 * d2) << step;
+    ASSERT_NEAR(p.history[2], std::max(d1, d2), 1e-3 * std::max(d1, d2)) << step;
+  }
+  EXPECT_GT(p.history[7], p.history[8]);  // the work part leads here
+}
+
+// A plastic step writes history 1-11, 15 and 16 only: the values other
+// kernels keep there (smoothing sum 12, separation flag 14, gap 17) stay.
+TEST(SphMatMetal, WritesOnlyItsHistoryValues) {
+  Model m;
+  m.row.set(45, 1.5).set(46, 1.2).set(80, 2).set(82, 1e6);
+  const SphMatMetalParams P = m.params(1e-8f);
+  SphPoint p = room_point();
+  for (int k = 1; k <= 17; ++k) p.history[k - 1] = 1000.0f + float(k);
+  const float own[] = {0.01f, 0.0f, 0.1f, 300.0f, 310e6f, 10.0f, 0.0f, 0.1f, 0.0f, -1e-4f, 0.0f};
+  for (int k = 1; k <= 11; ++k) p.history[k - 1] = own[k - 1];
+  p.history[14] = 1e6f;
+  p.history[15] = 0.0f;
+  p.size = 0.001f;
+  const float de[6] = {2e-3f, -1.5e-3f, -0.5e-3f, 1e-3f, -0.7e-3f, 0.4e-3f};
+  for (int k = 0; k < 6; ++k) p.strain[k] = de[k];
+  p.delta = -1e-5f;
+  particles::sph_mat_metal_point(P, m.curves.view(), p);
+  EXPECT_GT(p.history[0], 0.01f);  // plastic
+  for (int k : {12, 13, 14, 17}) EXPECT_EQ(p.history[k - 1], 1000.0f + float(k)) << "history " << k;
+}
+
 // Through the run function: the range's particles take p = -K delta - q
 // with q from their own sizes; the inactive one and those outside keep
 // their values.
@@ -416,9 +491,12 @@ TEST_F(SphMatMetalDevice, KeepsItsInvariantsUnderARigidSpin) {
     h.pressure[k] = 50e6f;
     for (int mm = 0; mm < 6; ++mm) h.comp(h.stress, k, mm) = s0[mm];
   }
-  expect_rigid_spin(3, m.row, m.curves, h);
-  EXPECT_FLOAT_EQ(h.pressure[1], 50e6f);
-  EXPECT_EQ(h.hist(1, 1), 0.0f);
+  for (const std::array<double, 3>& axis : kSpinAxes) {
+    SphArrays spun = h;
+    expect_rigid_spin(3, m.row, m.curves, spun, axis);
+    EXPECT_FLOAT_EQ(spun.pressure[1], 50e6f);
+    EXPECT_EQ(spun.hist(1, 1), 0.0f);
+  }
 }
 
 // A refused launch of the model kernel ends the run with the kernel report

@@ -6,12 +6,18 @@
 // particles under compression and under a rigid spin.
 #if !defined(KESTROM_DEVICE_CUDA)
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_test_support.h"
+#include "gpu/particle_motion_bodies.h"
 #include "gpu/sph_solid_model_support.h"
 #include "materials/models/particle_device_za.h"
 #include "numerics.h"
@@ -124,10 +130,8 @@ TEST(SphMatZA, UniaxialAtTheReferenceRateFollowsTheFlowFormula) {
         EXPECT_NEAR(p.history[1], flow(r, ep, T, 0.0), 0.01 * flow(r, ep, T, 0.0))
             << c.name << " step " << step;
         // The stress array holds the same deviator.
-        float s[6];
-        const float mean = (p.stress[0] + p.stress[1] + p.stress[2]) / 3.0f;
-        for (int i = 0; i < 6; ++i) s[i] = p.stress[i] - (i < 3 ? mean : 0.0f);
-        EXPECT_NEAR(equivalent(s), p.history[1], 1e-4 * p.history[1]) << c.name;
+        EXPECT_NEAR(equivalent(p.stress), p.history[1], 1e-4 * p.history[1]) << c.name;
+        EXPECT_NEAR(p.stress[0] + p.stress[1] + p.stress[2], 0.0, 1e-5 * p.history[1]) << c.name;
         ++checked;
       }
     }
@@ -166,6 +170,47 @@ TEST(SphMatZA, RateIterationSettlesOnTheFlowStressAtTheRate) {
     const double expected = flow(r, 0.0, 300.0, rate);
     EXPECT_NEAR(p.history[1], expected, 0.01 * expected) << ratio;
     EXPECT_GT(p.history[0], 0.0f);
+  }
+}
+
+// Every flow and thermal parameter non-zero: uniaxial straining at rates
+// above the reference rate with compression, the heating softening the
+// flow. The equivalent stress follows the flow formula at the particle's
+// plastic strain, temperature and plastic strain rate, the pressure is
+// -K (e9 - alpha (T - T0)), and T rises.
+TEST(SphMatZA, UniaxialAboveTheReferenceRateWithEveryTerm) {
+  for (double ratio : {5.0, 50.0}) {
+    Row r = za_row();
+    r.set(15, 0.0012).set(16, 0.0001).set(17, 0.0022).set(18, 0.0002);  // C3', C4', C3, C4
+    r.set(71, 1.2e-5).set(75, 280.0);                                    // alpha, T0
+    const float dt = 1e-8f;
+    const SphMatZAParams P = params_of(r, dt);
+    SphPoint p = start_point(310.0f);
+    const float e = float(1000.0 * ratio * dt);
+    const float delta = -2e-6f;
+    int checked = 0;
+    for (int step = 1; step <= 1500; ++step) {
+      uniaxial(p, e);
+      p.delta = delta;
+      const float ep0 = p.history[0];
+      particles::sph_mat_za_point(P, TabulatedCurves{}, p);
+      const double rate = (double(p.history[0]) - ep0) / dt;
+      if (step % 300 == 0) {
+        const double ep = p.history[0], T = p.history[3];
+        const double expected = flow(r, ep, T, rate);
+        EXPECT_NEAR(rate, 1000.0 * ratio, 0.02 * 1000.0 * ratio) << ratio << " step " << step;
+        EXPECT_NEAR(p.history[1], expected, 0.01 * expected) << ratio << " step " << step;
+        ++checked;
+      }
+    }
+    EXPECT_EQ(checked, 5);
+    const double T = p.history[3], e9 = p.history[9];
+    EXPECT_GT(T, 310.5) << ratio;
+    EXPECT_NEAR(e9, 1500.0 * delta, 1e-3 * 1500.0 * std::fabs(delta));
+    const double pr = -kK * (e9 - 1.2e-5 * (T - 280.0));
+    EXPECT_NEAR(p.pressure, pr, 1e-4 * std::fabs(pr)) << ratio;
+    // The rate terms raise the stress above the flow at the reference rate.
+    EXPECT_GT(p.history[1], 1.001 * flow(r, p.history[0], T, 0.0)) << ratio;
   }
 }
 
@@ -259,8 +304,8 @@ TEST(SphMatZA, PressureAndTemperatureCurves) {
     const double expected = -K * (e9 - c.alpha * (c.T - 300.0));
     EXPECT_NEAR(p.pressure, expected, 1e-5 * std::fabs(expected) + 1.0) << c.name;
     EXPECT_FLOAT_EQ(p.history[9], float(e9)) << c.name;
-    for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(p.stress[i], -p.pressure, 1e-5 * std::fabs(expected) + 1.0);
+    // The pressure goes to the pressure array only: no deviator without shear.
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(p.stress[i], 0.0f, 1e-6 * std::fabs(expected) + 1.0);
   }
 }
 
@@ -324,6 +369,127 @@ TEST(SphMatZA, DamageFailureAndErosion) {
   EXPECT_EQ(p.history[2], 1.0f);
 }
 
+// Damage model 2 with both parts and a hydrostatic tension: under shear at
+// the constant flow stress sqrt(3) tau the largest principal stress is
+// sigma1 = tau - p; each plastic step adds deps sigma1 / W_c to D1 and
+// (sigma1 / sigma_c)^k dt / t_c to D2; D = max(D1, D2) and the particle
+// leaves when D reaches 1. Elastic steps add nothing. Model 5 takes e9 with
+// this step's density change.
+TEST(SphMatZA, WorkAndTimeDamageUnderShearAndTension) {
+  Row r = za_row();
+  r.set(10, 0.0).set(13, 0.0).set(17, 0.0).set(72, 0.0);  // flat flow C0 + C1
+  const double sy = 1050e6, tau = sy / std::sqrt(3.0), dt = 1e-8;
+  const double e9 = 1e-4, p = -kK * e9, s1 = tau - p;
+  const double sc = 0.5 * s1, k = 1.5, tc = 1000.0 * std::pow(2.0, k) * dt;  // D2 = 1 at step 1000
+  const double wc = 0.05 * s1;                                              // D1 = 1 at eps_p 0.05
+  r.set(80, 2).set(81, 1).set(82, wc).set(84, sc).set(85, tc).set(86, k);
+  const SphMatZAParams P = params_of(r, float(dt));
+  SphPoint pt = start_point(300.0f);
+  pt.history[4] = float(sy);
+  pt.history[9] = float(e9);
+  pt.stress[3] = float(tau);
+  int steps = 0;
+  while (pt.state == 0 && steps < 2000) {
+    pt.strain[3] = 2e-5f;
+    particles::sph_mat_za_point(P, TabulatedCurves{}, pt);
+    ++steps;
+    ASSERT_NEAR(pt.pressure, pt.state == 0 ? p : 0.0, 1e-4 * std::fabs(p)) << steps;
+    const double d1 = pt.history[0] * s1 / wc, d2 = steps * std::pow(s1 / sc, k) * dt / tc;
+    ASSERT_NEAR(pt.history[5], d1, 1e-3 * d1 + 1e-6) << steps;
+    ASSERT_NEAR(pt.history[6], d2, 1e-3 * d2 + 1e-6) << steps;
+    ASSERT_NEAR(pt.history[2], std::min(1.0, std::max(d1, d2)), 1e-3) << steps;
+  }
+  EXPECT_EQ(pt.state, 1u);
+  EXPECT_NEAR(steps, 1000, 2);
+  EXPECT_EQ(pt.pressure, 0.0f);  // no tension after failure
+
+  // An elastic step above sigma_c adds no damage.
+  SphPoint el = start_point(300.0f);
+  el.history[4] = float(2.0 * sy);
+  el.history[9] = float(e9);
+  el.stress[3] = float(tau);
+  particles::sph_mat_za_point(P, TabulatedCurves{}, el);
+  EXPECT_EQ(el.history[0], 0.0f);
+  EXPECT_EQ(el.history[5], 0.0f);
+  EXPECT_EQ(el.history[6], 0.0f);
+  EXPECT_EQ(el.history[2], 0.0f);
+
+  // Model 5 sees this step's density change.
+  Row r5 = za_row();
+  r5.set(80, 5).set(81, 0).set(85, 0.01);
+  SphPoint c5 = start_point(300.0f);
+  c5.history[4] = 1e9f;
+  c5.history[9] = -0.004f;
+  c5.delta = -0.002f;
+  particles::sph_mat_za_point(params_of(r5, float(dt)), TabulatedCurves{}, c5);
+  EXPECT_NEAR(c5.history[2], 0.6f, 1e-5);
+}
+
+// A plastic step writes history 1-7 and 10 only: the values other kernels
+// keep there (smoothing sum 12, separation flag 14, gap 17, ...) stay.
+TEST(SphMatZA, WritesOnlyItsHistoryValues) {
+  Row r = za_row();
+  r.set(80, 2).set(82, 1e6);
+  const SphMatZAParams P = params_of(r, 1e-8f);
+  SphPoint p = start_point(300.0f);
+  for (int k = 1; k <= 17; ++k) p.history[k - 1] = 1000.0f + float(k);
+  const float own[] = {0.01f, 0.0f, 0.1f, 300.0f, 400e6f, 0.1f, 0.02f};
+  for (int k = 1; k <= 7; ++k) p.history[k - 1] = own[k - 1];
+  p.history[9] = -1e-4f;
+  const float de[6] = {2e-3f, -1.5e-3f, -0.5e-3f, 1e-3f, -0.7e-3f, 0.4e-3f};
+  for (int m = 0; m < 6; ++m) p.strain[m] = de[m];
+  p.delta = -1e-5f;
+  particles::sph_mat_za_point(P, TabulatedCurves{}, p);
+  EXPECT_GT(p.history[0], 0.01f);  // plastic
+  for (int k : {8, 9, 11, 12, 13, 14, 15, 16, 17})
+    EXPECT_EQ(p.history[k - 1], 1000.0f + float(k)) << "history " << k;
+}
+
+// The SPH pair force of two ZA particles under hydrostatic compression
+// carries their pressure once: the stress array holds the deviator, and the
+// pressure term adds p. At h = 1, r = 0.75 and density 1 the force on each
+// is 2 p m_i m_j |dW/dr| with dW/dr = -(48 / pi) 0.25^2.
+TEST(SphMatZA, PairForceCarriesThePressureOnce) {
+  const Row r = za_row();
+  const SphMatZAParams P = params_of(r, 1e-8f);
+  const float delta = -0.001f;
+  std::vector<float> stress(12, 0.0f), pressure(2, 0.0f), history(17 * 2, 0.0f);
+  for (uint64_t k = 0; k < 2; ++k) {
+    SphPoint p = start_point(300.0f);
+    p.history[4] = 1e9f;
+    p.delta = delta;
+    particles::sph_mat_za_point(P, TabulatedCurves{}, p);
+    for (int m = 0; m < 6; ++m) stress[m * 2 + k] = p.stress[m];
+    pressure[k] = p.pressure;
+  }
+  const double pr = -kK * delta;
+  ASSERT_NEAR(pressure[0], pr, 1e-5 * pr);
+
+  ParticlesParams pp{};
+  pp.numSph = 2;
+  pp.numSphParts = 1;
+  pp.sph[0].h = 1.0f;
+  pp.sph[0].density = 1.0f;
+  pp.sph[0].tableDensity = 1.0f;
+  pp.sph[0].shear = float(kG);
+  const float mi = 2.0f, mj = 3.0f;
+  const std::vector<float4> x = {float4{0.0f, 0.0f, 0.0f, 0.01f}, float4{0.75f, 0.0f, 0.0f, 0.01f}};
+  const std::vector<float4> v = {float4{0.0f, 0.0f, 0.0f, mi}, float4{0.0f, 0.0f, 0.0f, mj}};
+  const std::vector<int32_t> list = {1, 0, -1, -1};
+  const particles::SphArrays H{pressure.data(), nullptr, pressure.data(), history.data(),
+                               nullptr, nullptr};
+  const double force = 2.0 * pr * mi * mj * 48.0 / M_PI * 0.0625;
+  for (uint64_t i = 0; i < 2; ++i) {
+    float pair[3] = {0.0f, 0.0f, 0.0f}, damping = 0.0f, weight = 0.0f;
+    particles::sph_forces(pp, i, 2, 2, list.data(), x.data(), v.data(), H, stress.data(), 1e-8f,
+                          pair, damping, weight);
+    // The force on i is minus the pair sum: i = 0 is pushed to -x, 1 to +x.
+    EXPECT_NEAR(-pair[0], i == 0 ? -force : force, 1e-4 * force) << i;
+    EXPECT_EQ(pair[1], 0.0f);
+    EXPECT_EQ(pair[2], 0.0f);
+  }
+}
+
 // Through the run function: a range inside the SPH arrays under compression
 // takes p = -K e9 and leaves the particles outside it and the inactive one
 // alone.
@@ -344,7 +510,7 @@ TEST_F(SphMatZADevice, RunFunctionCompressesItsRange) {
       const double p = kK * 0.001 * double(k + 1);
       EXPECT_NEAR(h.pressure[k], p, 1e-5 * p) << k;
       EXPECT_FLOAT_EQ(h.hist(k, 10), -0.001f * float(k + 1)) << k;
-      for (int m = 0; m < 3; ++m) EXPECT_NEAR(h.comp(h.stress, k, m), -p, 1e-5 * p) << k;
+      for (int m = 0; m < 6; ++m) EXPECT_NEAR(h.comp(h.stress, k, m), 0.0f, 1e-6 * p) << k;
     } else {
       EXPECT_EQ(h.pressure[k], before.pressure[k]) << k;
       for (int v = 1; v <= 17; ++v) EXPECT_EQ(h.hist(k, v), before.history[(v - 1) * 5 + k]) << k;
@@ -352,7 +518,7 @@ TEST_F(SphMatZADevice, RunFunctionCompressesItsRange) {
   }
 }
 
-// A stressed ZA particle under a rigid spin: its total stress turns with it.
+// A stressed ZA particle under a rigid spin: its deviator turns with it.
 TEST_F(SphMatZADevice, KeepsItsInvariantsUnderARigidSpin) {
   const Row r = za_row();
   SphArrays h(3);
@@ -363,11 +529,54 @@ TEST_F(SphMatZADevice, KeepsItsInvariantsUnderARigidSpin) {
     h.hist(k, 5) = 1e9f;
     h.hist(k, 10) = float(-p0 / kK);
     h.pressure[k] = p0;
-    for (int m = 0; m < 6; ++m) h.comp(h.stress, k, m) = s0[m] - (m < 3 ? p0 : 0.0f);
+    for (int m = 0; m < 6; ++m) h.comp(h.stress, k, m) = s0[m];
   }
-  expect_rigid_spin(41, r, Curves{}, h);
-  EXPECT_NEAR(h.pressure[1], p0, 1e-5 * p0);
-  EXPECT_EQ(h.hist(1, 1), 0.0f);  // no plastic strain
+  for (const std::array<double, 3>& axis : kSpinAxes) {
+    SphArrays spun = h;
+    expect_rigid_spin(41, r, Curves{}, spun, axis);
+    EXPECT_NEAR(spun.pressure[1], p0, 1e-5 * p0);
+    EXPECT_EQ(spun.hist(1, 1), 0.0f);  // no plastic strain
+  }
+}
+
+// A refused launch of the model kernel ends the run with the kernel report
+// naming the kernel and its file, exit code 1.
+class SphMatZAFault : public gpu_test::GpuLayerTest {
+ protected:
+  void stepWithLaunchFault(int after) {
+    SphArrays h(2);
+    h.hist(0, 4) = h.hist(1, 4) = 300.0f;
+    hostdev::fail_next_launch(cudaErrorInvalidConfiguration, after);
+    run_range(41, za_row(), Curves{}, h, 0, 2, 1e-8f);
+  }
+};
+
+TEST_F(SphMatZAFault, LaunchFaultEndsTheRunNamingTheKernel) {
+  int index = -1;
+  for (int after = 0; after < 4 && index < 0; ++after) {
+    stepWithLaunchFault(after);
+    const bool hit = log().find("kernel_mat_za") != std::string::npos;
+    gpu_test::reset_layer(1);
+    setGPUFilePath(path("gpu.info").string());
+    std::filesystem::remove(path("gpu.info"));
+    if (hit) index = after;
+  }
+  ASSERT_GE(index, 0);
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
+        stepWithLaunchFault(index);
+        checkCUDAError();
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("kernel_mat_za in file <cuda_src/kernel_particles_mat_za>"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

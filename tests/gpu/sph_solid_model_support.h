@@ -177,13 +177,18 @@ inline std::array<double, 3> invariants(const std::array<double, 6>& s) {
   return {3.0 * p, j2, j3};
 }
 
-// A rigid spin of 0.1 rad about a tilted axis, applied in `steps` calls of
-// the run function (variant 3 before, 2 after the model) to particle 1 of
-// three: the stress turns with the body and keeps its invariants, and the
-// particles outside the range keep theirs.
-inline void expect_rigid_spin(int64_t type, const Row& row, const Curves& curves, SphArrays& h) {
-  const double norm = std::sqrt(0.09 + 0.25 + 0.64);
-  const std::array<double, 3> n{0.3 / norm, 0.5 / norm, 0.8 / norm};
+// Spin axes of the rigid-rotation tests: x, y, z and a tilted one.
+inline const std::array<std::array<double, 3>, 4> kSpinAxes = {
+    {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}, {0.3, 0.5, 0.8}}};
+
+// A rigid spin of 0.1 rad about `axis` (a tilted one unless given), applied
+// in `steps` calls of the run function (variant 3 before, 2 after the model)
+// to particle 1 of three: the stress turns with the body and keeps its
+// invariants, and the particles outside the range keep theirs.
+inline void expect_rigid_spin(int64_t type, const Row& row, const Curves& curves, SphArrays& h,
+                              const std::array<double, 3>& axis = {0.3, 0.5, 0.8}) {
+  const double norm = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  const std::array<double, 3> n{axis[0] / norm, axis[1] / norm, axis[2] / norm};
   const double rate = 20.0, angle = 0.1;
   const int steps = 2000;
   const float dt = float(angle / rate / steps);
@@ -210,7 +215,10 @@ inline void expect_rigid_spin(int64_t type, const Row& row, const Curves& curves
     EXPECT_NEAR(got[m], expected[m], 0.01 * scale) << m;
     moved = std::max(moved, std::fabs(expected[m] - s0[m]));
   }
-  EXPECT_GT(moved, 0.1 * scale);
+  // The spin turns the stress visibly: about a coordinate axis some
+  // components keep their values, so 5 % of its size is asked there.
+  const bool tilted = axis[0] != 0.0 && axis[1] != 0.0 && axis[2] != 0.0;
+  EXPECT_GT(moved, (tilted ? 0.1 : 0.05) * scale);
   const auto i0 = invariants(s0), i1 = invariants(got);
   EXPECT_NEAR(i1[0], i0[0], 1e-5 * scale);
   EXPECT_NEAR(i1[1], i0[1], 1e-5 * std::fabs(i0[1]));

@@ -68,8 +68,10 @@ inline int32_t sph_curve_index(double parameter) {
 }
 
 // Value of curve c (counted from 0) at x, interpolated in 64-bit reals with
-// both end segments extended, as a float.
+// both end segments extended, as a float; 0 for no curve (c = -1), whose
+// record would lie before the table.
 KESTROM_HD inline float sph_curve(const TabulatedCurves& curves, int32_t c, float x) {
+  if (c < 0) return 0.0f;
   return static_cast<float>(curves.value(c + 1, static_cast<double>(x)));
 }
 

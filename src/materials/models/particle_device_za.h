@@ -1,7 +1,10 @@
 // The Zerilli-Armstrong model of the device SPH particles (material type 41):
 // its constant block, filled from the material's 200-value row, and the
-// per-particle stress update. The stress array holds the total stress
-// (deviator minus the pressure on the normal components).
+// per-particle stress update. The stress array holds the deviatoric stress
+// and the pressure array the pressure, as for the other particle models:
+// the SPH force adds the pressure term to the stress term, and the outputs
+// subtract the pressure from the normal components, so a total stress in the
+// stress array would count the pressure twice.
 //
 // History: 1 plastic strain, 2 equivalent stress after the return (0 after
 // failure), 3 damage, 4 temperature, 5 reference flow stress, 6 work damage,
@@ -149,8 +152,10 @@ KESTROM_HD inline void sph_mat_za_point(const SphMatZAParams& P, const Tabulated
   // The reference flow stress scales with G/G0 (1 without a G0).
   const float shear_ratio = P.g0 != 0.0f ? G / P.g0 : 1.0f;
 
-  // Trial stress from the total stress; the shears are tensor components,
-  // so both take 2G and the response does not depend on the axes.
+  // Trial stress; the shears are tensor components, so both take 2G and
+  // the response does not depend on the axes. Removing the mean below makes
+  // the trial deviator the same whether the array holds the deviator or a
+  // total stress.
   const float* de = pt.strain;
   const float tr = de[0] + de[1] + de[2];
   float s[6];
@@ -184,8 +189,7 @@ KESTROM_HD inline void sph_mat_za_point(const SphMatZAParams& P, const Tabulated
   const float p = -K * (e9 - P.alpha * (T - P.t0));
   sph_za_damage(P, s, p, e9, dep, D, D1, D2);
 
-  for (int i = 0; i < 3; ++i) pt.stress[i] = s[i] - p;
-  for (int i = 3; i < 6; ++i) pt.stress[i] = s[i];
+  for (int i = 0; i < 6; ++i) pt.stress[i] = s[i];
   pt.pressure = p;
   h[0] = ep;
   h[1] = seq_out;
