@@ -105,21 +105,36 @@ KESTROM_HD inline void sph_jaumann_dstrain_body(uint64_t t, const uint32_t* stat
 // below q = 1/2, 16/(pi h^3) (1 - q)^3 up to q = 1, and 0 from q = 1 on.
 inline constexpr float kSphPi = 3.14159265358979f;
 
-KESTROM_HD inline float sph_kernel_w(float r, float h) {
-  const float q = r / h;
-  if (!(q < 1.0f)) return 0.0f;
-  if (q < 0.5f)
-    return (8.0f / (kSphPi * powf(h, 3.0f))) *
-           (1.0f - 6.0f * powf(q, 2.0f) + 6.0f * powf(q, 3.0f));
-  return (16.0f / (kSphPi * powf(h, 3.0f))) * powf(1.0f - q, 3.0f);
+// The powers of h the spline takes, so that a particle evaluates them once
+// for the pairs that use its own h.
+struct SphKernelScale {
+  float h, h3, h4, h5, h6;
+};
+
+KESTROM_HD inline SphKernelScale sph_kernel_scale(float h) {
+  return SphKernelScale{h, powf(h, 3.0f), powf(h, 4.0f), powf(h, 5.0f), powf(h, 6.0f)};
 }
 
-KESTROM_HD inline float sph_kernel_dw(float r, float h) {
-  const float q = r / h;
+KESTROM_HD inline float sph_kernel_w(float r, const SphKernelScale& k) {
+  const float q = r / k.h;
   if (!(q < 1.0f)) return 0.0f;
   if (q < 0.5f)
-    return -(96.0f / kSphPi) * (r / powf(h, 5.0f) - 1.5f * powf(r, 2.0f) / powf(h, 6.0f));
-  return -(48.0f / kSphPi) * powf(1.0f - q, 2.0f) / powf(h, 4.0f);
+    return (8.0f / (kSphPi * k.h3)) * (1.0f - 6.0f * powf(q, 2.0f) + 6.0f * powf(q, 3.0f));
+  return (16.0f / (kSphPi * k.h3)) * powf(1.0f - q, 3.0f);
+}
+
+KESTROM_HD inline float sph_kernel_dw(float r, const SphKernelScale& k) {
+  const float q = r / k.h;
+  if (!(q < 1.0f)) return 0.0f;
+  if (q < 0.5f) return -(96.0f / kSphPi) * (r / k.h5 - 1.5f * powf(r, 2.0f) / k.h6);
+  return -(48.0f / kSphPi) * powf(1.0f - q, 2.0f) / k.h4;
+}
+
+KESTROM_HD inline float sph_kernel_w(float r, float h) {
+  return sph_kernel_w(r, sph_kernel_scale(h));
+}
+KESTROM_HD inline float sph_kernel_dw(float r, float h) {
+  return sph_kernel_dw(r, sph_kernel_scale(h));
 }
 
 // The sub part of SPH-local index k: the record before the first record
@@ -160,7 +175,8 @@ KESTROM_HD inline void sph_velgrad_body(uint64_t t, const SphMatLaunch& L,
   const float hi = P.h;
   const bool noGradI = h3i == 1.0f && !sph_tolerant_type(P.type);
 
-  float rho = mi * 8.0f / (kSphPi * powf(hi, 3.0f));
+  const SphKernelScale ki = sph_kernel_scale(hi);
+  float rho = mi * 8.0f / (kSphPi * ki.h3);
   float rhoPred = rho;
   float4 sm = ai;
   float g[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
@@ -188,8 +204,9 @@ KESTROM_HD inline void sph_velgrad_body(uint64_t t, const SphMatLaunch& L,
     const float dv[3] = {vj.x - vi.x, vj.y - vi.y, vj.z - vi.z};
     const float r = sqrtf(dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2]);
     const float h = fminf(hi, Q.h);
+    const SphKernelScale kh = h == hi ? ki : sph_kernel_scale(h);
     const float m = fminf(mi, vj.w);
-    rho += m * sph_kernel_w(r, h);
+    rho += m * sph_kernel_w(r, kh);
     if (r < h) {
       const float f = (h - r) / h;
       const float4 aj = a.auxIn[j];
@@ -218,13 +235,13 @@ KESTROM_HD inline void sph_velgrad_body(uint64_t t, const SphMatLaunch& L,
       }
     }
     if (!noGrad) {
-      const float w = m * sph_kernel_dw(r, h);
+      const float w = m * sph_kernel_dw(r, kh);
       const float rr = fmaxf(r, 1e-20f);
       for (int p = 0; p < 3; ++p)
         for (int q = 0; q < 3; ++q) g[p][q] -= dv[p] * w * dx[q] / rr;
     }
     const float e[3] = {dx[0] - dv[0] * L.dt, dx[1] - dv[1] * L.dt, dx[2] - dv[2] * L.dt};
-    rhoPred += m * sph_kernel_w(sqrtf(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), h);
+    rhoPred += m * sph_kernel_w(sqrtf(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), kh);
   }
 
   if (h14i != 2.0f && !mixed && same > 0) {

@@ -8,6 +8,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <utility>
+#include <string>
 #include <vector>
 
 #include "gpu/kernel_particles_sph.h"
@@ -213,6 +218,637 @@ TEST_F(SphKernels, SmoothCoordMovesActiveParticlesAndClearsTheirShift) {
   }
   EXPECT_EQ(gx[1].x, 4.0f);
   EXPECT_EQ(gs[1].x, 1.0f);
+}
+
+// ---- Density, velocity gradient and shifting ---------------------------------------
+
+constexpr double kPi = 3.14159265358979323846;
+
+// One SPH set: `nonSph` particles of other kinds first (they only appear in
+// lists), then the SPH particles with their sub parts. Lists hold global
+// particle indices, stride = all particles, -1 ended.
+struct SphSet {
+  uint64_t nonSph = 0;
+  std::vector<float4> x, v, aux;
+  std::vector<ParticlesSphPart> parts;
+  std::vector<float> hist;  // 17 rows of numSph
+  std::vector<uint32_t> state;
+  std::vector<std::vector<int32_t>> lists;  // per SPH particle, global indices
+  float dt = 1e-3f;
+
+  uint64_t numSph() const { return x.size(); }
+  uint64_t total() const { return nonSph + numSph(); }
+  float& history(int k, uint64_t i) { return hist[(k - 1) * numSph() + i]; }
+
+  // A particle of sub part `part` at p with velocity u and mass m.
+  uint64_t add(float3 p, float3 u, float m, float size = 0.5f) {
+    x.push_back(float4{p.x, p.y, p.z, size});
+    v.push_back(float4{u.x, u.y, u.z, m});
+    aux.push_back(float4{0, 0, 0, 0});
+    state.push_back(0u);
+    lists.emplace_back();
+    return x.size() - 1;
+  }
+  void part(int32_t start, int32_t material, int32_t type, int32_t mode, float h) {
+    ParticlesSphPart r{};
+    r.start = start;
+    r.material = material;
+    r.type = type;
+    r.smoothing = mode;
+    r.h = h;
+    parts.push_back(r);
+  }
+  // Lists of every SPH particle: all other SPH particles within (and at)
+  // the smaller smoothing length of the pair.
+  void list_within_h() {
+    for (uint64_t i = 0; i < numSph(); ++i) {
+      lists[i].clear();
+      for (uint64_t j = 0; j < numSph(); ++j) {
+        if (j == i) continue;
+        const float h = std::min(h_of(i), h_of(j));
+        const float dx = x[j].x - x[i].x, dy = x[j].y - x[i].y, dz = x[j].z - x[i].z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) <= h) lists[i].push_back(int32_t(nonSph + j));
+      }
+    }
+  }
+  float h_of(uint64_t i) const {
+    return parts[particles::sph_sub_part_of(parts.data(), int64_t(parts.size()), int64_t(i))].h;
+  }
+};
+
+struct SphResult {
+  std::vector<float> density, change, velgrad;
+  std::vector<float4> aux, shifting;
+  std::vector<uint32_t> state;
+  // Stored half k of SPH particle i.
+  float half(uint64_t i, int k) const {
+    const uint64_t n = density.size();
+    if (k < 4) return velgrad[4 * i + k];
+    if (k < 8) return velgrad[4 * n + 4 * i + (k - 4)];
+    return velgrad[8 * n + i];
+  }
+};
+
+const float4 kUnwritten{9.0f, 9.0f, 9.0f, 9.0f};
+
+// setSphConstMemory, then one velocity-gradient launch per sub part (or
+// only over [first, first + count) when count > 0), range pointers offset
+// to the launch's first particle.
+SphResult run_velgrad(SphSet& s, int64_t first = 0, int64_t count = 0) {
+  const uint64_t ns = s.numSph(), n = s.total();
+  if (s.hist.empty()) s.hist.assign(17 * ns, 0.0f);
+  uint64_t width = 1;
+  for (const auto& l : s.lists) width = std::max<uint64_t>(width, l.size() + 1);
+  std::vector<int32_t> list(width * n, -1);
+  for (uint64_t i = 0; i < ns; ++i)
+    for (uint64_t k = 0; k < s.lists[i].size(); ++k) list[k * n + s.nonSph + i] = s.lists[i][k];
+  DeviceArray<int32_t> dList(list);
+  DeviceArray<uint32_t> dState(s.state);
+  DeviceArray<float> dGrad(std::vector<float>(9 * ns, -5.0f)), dHist(s.hist);
+  DeviceArray<float4> dX(s.x), dV(s.v), dAuxIn(s.aux),
+      dAuxOut(std::vector<float4>(ns, float4{-1, -1, -1, -1})),
+      dShift(std::vector<float4>(ns, kUnwritten));
+  DeviceArray<float> dDensity(std::vector<float>(ns, -1.0f)),
+      dChange(std::vector<float>(ns, -1.0f));
+  setSphConstMemory(s.parts.data(), int32_t(s.parts.size()),
+                    ParticlesStartIndex{0, 0, 0, s.nonSph});
+  auto launch = [&](int64_t b, int64_t c) {
+    particles::ParticlesMatArray a{};
+    a.list = dList.get() + s.nonSph + b;
+    a.state = dState.get() + b;
+    a.velgrad = dGrad.get();
+    a.position = dX.get();
+    a.velocity = dV.get();
+    a.auxIn = dAuxIn.get();
+    a.auxOut = dAuxOut.get();
+    a.shifting = dShift.get();
+    a.densityChange = dChange.get() + b;
+    a.density = dDensity.get() + b;
+    a.history = dHist.get() + b;
+    a.historyAll = dHist.get();
+    const particles::SphMatLaunch l{c, int64_t(s.parts.size()), int64_t(n), int64_t(ns), b,
+                                    int64_t(width), s.dt, 0.0f};
+    kernelParticleSPHVelgrad(nullptr, a, l);
+  };
+  if (count > 0) {
+    launch(first, count);
+  } else {
+    for (size_t p = 0; p < s.parts.size(); ++p) {
+      const int64_t b = s.parts[p].start;
+      const int64_t e = p + 1 < s.parts.size() ? s.parts[p + 1].start : int64_t(ns);
+      launch(b, e - b);
+    }
+  }
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  return SphResult{dDensity.read(), dChange.read(), dGrad.read(), dAuxOut.read(), dShift.read(),
+                   dState.read()};
+}
+
+double self_density(double m, double h) { return m * 8.0 / (kPi * h * h * h); }
+
+TEST_F(SphKernels, KernelIsNormalisedWithItsPeakAtTheOrigin) {
+  for (const float h : {0.01f, 1.0f, 2.5f}) {
+    SCOPED_TRACE(h);
+    EXPECT_NEAR(particles::sph_kernel_w(0.0f, h), 8.0 / (kPi * h * h * h),
+                1e-6 * 8.0 / (kPi * h * h * h));
+    EXPECT_EQ(particles::sph_kernel_w(h, h), 0.0f);
+    EXPECT_EQ(particles::sph_kernel_w(1.5f * h, h), 0.0f);  // support h
+    EXPECT_EQ(particles::sph_kernel_dw(h, h), 0.0f);
+    // Simpson over [0, h] of 4 pi r^2 W.
+    const int m = 20000;
+    double sum = 0.0;
+    for (int k = 0; k <= m; ++k) {
+      const double r = h * double(k) / m;
+      const double f = 4.0 * kPi * r * r * particles::sph_kernel_w(float(r), h);
+      sum += f * (k == 0 || k == m ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0));
+    }
+    EXPECT_NEAR(sum * h / m / 3.0, 1.0, 1e-6);
+    // dW/dr is the derivative of W (central differences on both branches).
+    for (const double q : {0.2, 0.45, 0.7, 0.9}) {
+      const double r = q * h, e = 1e-3 * h;
+      const double fd = (double(particles::sph_kernel_w(float(r + e), h)) -
+                         particles::sph_kernel_w(float(r - e), h)) /
+                        (2 * e);
+      EXPECT_NEAR(particles::sph_kernel_dw(float(r), h), fd, 2e-3 * std::fabs(fd)) << q;
+    }
+  }
+}
+
+// The Part's edge cases and the pair rules, each a small set with the
+// tested particle first.
+TEST_F(SphKernels, PairRulesAndEdgeCases) {
+  const float m = 2.0f, h = 0.5f;
+  const double self = self_density(m, h);
+  struct Row {
+    const char* name;
+    std::function<void(SphSet&)> build;
+    double density;        // of particle 0
+    bool zeroGradient;     // all nine halves 0
+    bool shifted;          // shifting vector written
+    uint32_t state;        // of particle 0 after the launch
+  };
+  const std::vector<Row> rows = {
+      {"neighbours of another kind only",
+       [&](SphSet& s) {
+         s.nonSph = 3;
+         s.part(0, 0, 8, 1, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.lists[0] = {0, 1, 2};  // soil particles
+       },
+       self, true, false, 1u},
+      {"other kind, shifting mode 0 keeps its state",
+       [&](SphSet& s) {
+         s.nonSph = 2;
+         s.part(0, 0, 8, 0, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.lists[0] = {1, 0};
+       },
+       self, true, false, 0u},
+      {"other group, history 14 = 1: no interaction",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 1, h);
+         s.part(1, 1, 8, 1, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0.2f, 0, 0}, {1, 2, 3}, m);
+         s.aux[1] = float4{1, 1, 1, 1};
+         s.hist.assign(34, 0.0f);
+         s.history(14, 1) = 1.0f;
+         s.list_within_h();
+       },
+       self, true, false, 1u},
+      {"other group, history 14 = 0: they interact, mixed stops shifting",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 1, h);
+         s.part(1, 1, 8, 1, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0.2f, 0, 0}, {1, 2, 3}, m);
+         s.list_within_h();
+       },
+       self + m * particles::sph_kernel_w(0.2f, h), false, false, 1u},
+      {"pair at r = h: W = 0 and nothing else",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 0, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({h, 0, 0}, {0, 5, 0}, m);  // moving across: r' > h
+         s.aux[1] = float4{1, 1, 1, 1};
+         s.list_within_h();
+       },
+       self, true, false, 0u},
+      {"pair at r = 0 adds no gradient",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 1, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0, 0, 0}, {3, -2, 1}, m);
+         s.list_within_h();
+       },
+       2.0 * self, true, false, 1u},
+      {"history 3 set on a fluid: no gradient",
+       [&](SphSet& s) {
+         s.part(0, 0, 8, 0, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0.2f, 0, 0}, {1, 0, 0}, m);
+         s.hist.assign(34, 0.0f);
+         s.history(3, 1) = 1.0f;
+         s.list_within_h();
+       },
+       self + m * particles::sph_kernel_w(0.2f, h), true, false, 0u},
+      {"history 3 set on HJC concrete: gradient kept",
+       [&](SphSet& s) {
+         s.part(0, 0, 21, 0, h);
+         s.add({0, 0, 0}, {0, 0, 0}, m);
+         s.add({0.2f, 0, 0}, {1, 0, 0}, m);
+         s.hist.assign(34, 0.0f);
+         s.history(3, 0) = 1.0f;
+         s.history(3, 1) = 1.0f;
+         s.list_within_h();
+       },
+       self + m * particles::sph_kernel_w(0.2f, h), false, false, 0u},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SphSet s;
+    row.build(s);
+    const SphResult r = run_velgrad(s);
+    EXPECT_NEAR(r.density[0], row.density, 1e-6 * row.density);
+    double norm = 0.0;
+    for (int k = 0; k < 9; ++k) {
+      EXPECT_TRUE(std::isfinite(r.half(0, k)));
+      norm += std::fabs(r.half(0, k));
+    }
+    if (row.zeroGradient)
+      EXPECT_EQ(norm, 0.0);
+    else
+      EXPECT_GT(norm, 0.0);
+    const float4 sh = r.shifting[0];
+    EXPECT_EQ(sh.x == kUnwritten.x && sh.w == kUnwritten.w, !row.shifted);
+    EXPECT_EQ(r.state[0], row.state);
+    EXPECT_TRUE(std::isfinite(r.change[0]));
+    if (row.zeroGradient && row.density == self) {
+      // Nothing else either: no smoothing, no predicted change.
+      EXPECT_EQ(r.change[0], 0.0f);
+      EXPECT_EQ(r.aux[0].x, 0.0f);
+      EXPECT_EQ(r.aux[0].w, 0.0f);
+    }
+  }
+}
+
+// The smoothing of the auxiliary vector, and the density change of an
+// approaching pair: the density at the separation dx - dv dt (a step back)
+// over the present one, less 1, is negative in compression, so that
+// the volumetric sum of the models reads rho/rho0 = exp(-sum).
+TEST_F(SphKernels, AuxiliarySmoothingAndPredictedDensity) {
+  const float m = 1.5f, h = 1.0f, dt = 0.01f;
+  SphSet s;
+  s.dt = dt;
+  s.part(0, 0, 8, 0, h);
+  s.add({0, 0, 0}, {0, 0, 0}, m);
+  s.add({0.5f, 0, 0}, {-4.0f, 0, 0}, m);  // closing at 4: r' = 0.54
+  s.aux[0] = float4{2, 4, 6, 2};
+  s.aux[1] = float4{1, 1, 1, 4};
+  s.list_within_h();
+  const SphResult r = run_velgrad(s, 0, 1);
+  const double f = 0.5;
+  EXPECT_NEAR(r.aux[0].x, 2 + 1 * f / 4 - 2 * f / 2, 1e-6);
+  EXPECT_NEAR(r.aux[0].y, 4 + 1 * f / 4 - 4 * f / 2, 1e-6);
+  EXPECT_NEAR(r.aux[0].z, 6 + 1 * f / 4 - 6 * f / 2, 1e-6);
+  EXPECT_NEAR(r.aux[0].w, 2.0, 1e-6);
+  auto w = [&](double q) {  // the cubic spline in double
+    const double c = 8.0 / (kPi * h * h * h);
+    return q < 0.5 ? c * (1 - 6 * q * q + 6 * q * q * q) : 2 * c * std::pow(1 - q, 3);
+  };
+  const double rho = self_density(m, h) + m * w(0.5);
+  const double pred = self_density(m, h) + m * w(0.54);
+  EXPECT_NEAR(r.density[0], rho, 1e-6 * rho);
+  EXPECT_NEAR(r.change[0], pred / rho - 1.0, 1e-5);
+  EXPECT_LT(r.change[0], 0.0f);
+  // The gradient of the pair: G_xx = -(m/rho) dv_x dW/dr dx/r, the rest 0.
+  const double dwdr = -(48.0 / kPi) * 0.25 / std::pow(h, 4);
+  const double gxx = -(m / rho) * (-4.0) * dwdr * 0.5 / 0.5;
+  EXPECT_NEAR(r.half(0, 0), 0.5 * gxx, 1e-5 * std::fabs(gxx));
+  for (int k = 1; k < 9; ++k) EXPECT_EQ(r.half(0, k), 0.0f) << k;
+}
+
+// A cubic lattice of spacing 1 with h = 2.2: interior densities within 3 %
+// of rho0 = m / spacing^3, and the velocity field v = G x (G not symmetric)
+// gives the interior gradient G within 2 % of |G|, stored as halves in the
+// two-float4-plus-scalar layout.
+TEST_F(SphKernels, LatticeDensityAndLinearVelocityGradient) {
+  const int n = 11;
+  const float h = 2.2f, m = 1000.0f;
+  const Mat3 g{{{0.3, -1.2, 0.5}, {0.8, -0.4, 0.25}, {-0.6, 0.9, 0.1}}};
+  SphSet s;
+  s.nonSph = 4;
+  s.part(0, 0, 8, 0, h);
+  for (int z = 0; z < n; ++z)
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const double p[3] = {double(x), double(y), double(z)};
+        float u[3];
+        for (int a = 0; a < 3; ++a) u[a] = float(g[a][0] * p[0] + g[a][1] * p[1] + g[a][2] * p[2]);
+        s.add({float(x), float(y), float(z)}, {u[0], u[1], u[2]}, m);
+      }
+  s.list_within_h();
+  const SphResult r = run_velgrad(s);
+  double gnorm = 0.0;
+  for (const auto& row : g)
+    for (double v : row) gnorm += v * v;
+  gnorm = std::sqrt(gnorm);
+  int interior = 0;
+  for (int z = 3; z < n - 3; ++z)
+    for (int y = 3; y < n - 3; ++y)
+      for (int x = 3; x < n - 3; ++x) {
+        const uint64_t i = uint64_t(x + n * (y + n * z));
+        ++interior;
+        EXPECT_NEAR(r.density[i], m, 0.03 * m) << i;
+        // a0 = G_xx/2, a1 = G_yx/2, a2 = G_zx/2, a3 = G_xz/2, a4 = G_xy/2,
+        // a5 = G_yy/2, a6 = G_zy/2, a7 = G_yz/2, a8 = G_zz/2.
+        const int rowOf[9] = {0, 1, 2, 0, 0, 1, 2, 1, 2}, colOf[9] = {0, 0, 0, 2, 1, 1, 1, 2, 2};
+        for (int k = 0; k < 9; ++k)
+          EXPECT_NEAR(2.0 * r.half(i, k), g[rowOf[k]][colOf[k]], 0.02 * gnorm) << i << " " << k;
+      }
+  EXPECT_EQ(interior, 125);
+}
+
+// The shifting decision by mode: particle 0 at the origin, a symmetric pair
+// at y = +-0.3 and one more at x = e, all of its sub part (h = 1), so the
+// mean offset is s = e/3 and only the extra one shifts (when e < c h).
+TEST_F(SphKernels, ShiftingDecisionByMode) {
+  struct Row {
+    const char* name;
+    int32_t mode;
+    float e;        // extra neighbour's x
+    float size;     // particle size (h / size >= 2.51 lowers mode 1's limit)
+    float history1;
+    float history14;
+    bool mixed;     // a neighbour of another sub part within h
+    bool written;
+  };
+  const Row rows[] = {
+      {"mode 1, s = 0.117", 1, 0.35f, 0.5f, 0, 0, false, true},
+      {"mode 1, s = 0.23 below 0.24", 1, 0.69f, 0.5f, 0, 0, false, true},
+      {"mode 1, s = 0.23, h/size 3.3: limit 0.22", 1, 0.69f, 0.3f, 0, 0, false, false},
+      {"mode 1, s = 0.25", 1, 0.75f, 0.5f, 0, 0, false, false},
+      {"mode 1, s = 0.007 too small", 1, 0.02f, 0.5f, 0, 0, false, false},
+      {"mode 1, history 14 = 2", 1, 0.35f, 0.5f, 0, 2, false, false},
+      {"mode 1, mixed neighbour", 1, 0.35f, 0.5f, 0, 0, true, false},
+      {"mode 2, history 1 > 0, s = 0.117", 2, 0.35f, 0.5f, 1, 0, false, true},
+      {"mode 2, history 1 > 0, s = 0.23", 2, 0.69f, 0.5f, 1, 0, false, true},
+      {"mode 2, history 1 = 0", 2, 0.35f, 0.5f, 0, 0, false, false},
+      {"mode 3, s = 0.117", 3, 0.35f, 0.5f, 0, 0, false, true},
+      {"mode 3, s = 0.21", 3, 0.63f, 0.5f, 0, 0, false, false},
+      {"mode 0", 0, 0.35f, 0.5f, 0, 0, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SphSet s;
+    s.part(0, 0, 8, row.mode, 1.0f);
+    if (row.mixed) s.part(4, 0, 8, row.mode, 1.0f);
+    s.add({0, 0, 0}, {0, 0, 0}, 1.0f, row.size);
+    s.add({0, 0.3f, 0}, {0, 0, 0}, 1.0f, row.size);
+    s.add({0, -0.3f, 0}, {0, 0, 0}, 1.0f, row.size);
+    s.add({row.e, 0, 0}, {0, 0, 0}, 1.0f, row.size);
+    if (row.mixed) s.add({0, 0, 0.6f}, {0, 0, 0}, 1.0f, row.size);
+    s.hist.assign(17 * s.numSph(), 0.0f);
+    s.history(1, 0) = row.history1;
+    s.history(14, 0) = row.history14;
+    s.lists[0] = {1, 2, 3};
+    if (row.mixed) s.lists[0].push_back(4);
+    const SphResult r = run_velgrad(s, 0, 1);
+    const float4 sh = r.shifting[0];
+    if (!row.written) {
+      EXPECT_EQ(sh.x, kUnwritten.x);
+      EXPECT_EQ(sh.w, kUnwritten.w);
+    } else {
+      const float c = row.mode == 2 ? 0.5f : 0.45f;
+      const double expected = row.e < c ? 0.05 * (c - row.e) : 0.0;
+      EXPECT_NEAR(sh.x, expected, 1e-6);
+      EXPECT_NEAR(sh.y, 0.0, 1e-7);
+      EXPECT_EQ(sh.z, 0.0f);
+      EXPECT_EQ(sh.w, 0.0f);
+    }
+    EXPECT_EQ(r.state[0], 0u);  // three neighbours of its sub part
+  }
+}
+
+// ---- Free surface ------------------------------------------------------------------
+
+// The module's grid by hand: cells of edge `cell` from `origin`, particles
+// with state 0 sorted by cell (stably), start and end per cell.
+struct SurfaceRun {
+  std::vector<float4> first, second;
+};
+SurfaceRun run_surface(const std::vector<float4>& x, const std::vector<uint32_t>& state,
+                       float3 origin, float cell, uint3 cells) {
+  const uint64_t n = x.size();
+  const uint32_t count = cells.x * cells.y * cells.z;
+  std::vector<std::pair<uint32_t, uint32_t>> keyed;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (state[i] != 0) continue;
+    auto c = [&](float p, float o, uint32_t m) {
+      const float q = std::floor((p - o) / cell);
+      return q <= 0.0f ? 0u : std::min(uint32_t(q), m - 1u);
+    };
+    keyed.push_back({(c(x[i].z, origin.z, cells.z) * cells.y + c(x[i].y, origin.y, cells.y)) *
+                             cells.x +
+                         c(x[i].x, origin.x, cells.x),
+                     i});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<uint32_t> sorted, start(count + 2, 0u), end(count + 2, 0u);
+  for (uint32_t k = 0; k < keyed.size(); ++k) {
+    sorted.push_back(keyed[k].second);
+    if (k == 0 || keyed[k].first != keyed[k - 1].first) start[keyed[k].first] = k;
+    end[keyed[k].first] = k + 1;
+  }
+  sorted.resize(std::max<size_t>(sorted.size(), 1));
+  DeviceArray<float4> dx(x), first(std::vector<float4>(n, float4{0, 0, 0, 0})),
+      second(std::vector<float4>(n, float4{0, 0, 0, 0}));
+  DeviceArray<uint32_t> dState(state), dSorted(sorted), dStart(start), dEnd(end);
+  kernelParticleSPHCalcSurface(dState.get(), dx.get(), first.get(), second.get(), dSorted.get(),
+                               dStart.get(), dEnd.get(), 3.0f, 0.5f, 0.58445f, origin,
+                               float3{cell, cell, cell}, cells, n, nullptr);
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  return SurfaceRun{first.read(), second.read()};
+}
+
+// A lattice block of 8^3 particles (spacing 1, size 0.5: support 1.5): the
+// interior is not surface, the particles inside each face get the face's
+// outward normal (10 degrees); an inactive particle and one of another size
+// end with zeros and do not disturb their neighbours.
+TEST_F(SphKernels, SurfaceOfALatticeBlock) {
+  const int n = 8;
+  std::vector<float4> x;
+  for (int z = 0; z < n; ++z)
+    for (int y = 0; y < n; ++y)
+      for (int xx = 0; xx < n; ++xx) x.push_back(float4{float(xx), float(y), float(z), 0.5f});
+  std::vector<uint32_t> state(x.size(), 0u);
+  x.push_back(float4{3.5f, 3.5f, -0.7f, 0.5f});  // inactive, below the z = 0 face
+  state.push_back(1u);
+  x.push_back(float4{4.5f, 3.5f, -0.7f, 0.4f});  // another size, below the face
+  state.push_back(0u);
+  const SurfaceRun r = run_surface(x, state, float3{-1.0f, -1.0f, -1.0f}, 1.5f, uint3{7, 7, 7});
+  int faces = 0;
+  for (int z = 0; z < n; ++z)
+    for (int y = 0; y < n; ++y)
+      for (int xx = 0; xx < n; ++xx) {
+        const float4 f = r.first[size_t(xx + n * (y + n * z))];
+        const int c[3] = {xx, y, z};
+        int onFace = 0, axis = -1;
+        double outward[3] = {0, 0, 0};
+        for (int a = 0; a < 3; ++a) {
+          if (c[a] == 0 || c[a] == n - 1) {
+            ++onFace;
+            axis = a;
+            outward[a] = c[a] == 0 ? -1.0 : 1.0;
+          }
+        }
+        if (onFace == 0) {
+          EXPECT_EQ(f.w, 0.0f) << xx << y << z;
+          EXPECT_EQ(f.x, 0.0f);
+          continue;
+        }
+        if (onFace != 1) continue;  // edges and corners: no single normal
+        const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+        if (c[a1] == 1 || c[a1] == n - 2 || c[a2] == 1 || c[a2] == n - 2) continue;  // by an edge
+        ++faces;
+        EXPECT_GT(f.w, 0.0f) << xx << y << z;
+        const double dot = f.x * outward[0] + f.y * outward[1] + f.z * outward[2];
+        const double len = std::sqrt(double(f.x) * f.x + double(f.y) * f.y + double(f.z) * f.z);
+        EXPECT_NEAR(len, 1.0, 1e-5);
+        EXPECT_GT(dot, std::cos(10.0 * kPi / 180.0)) << xx << y << z;
+      }
+  EXPECT_EQ(faces, 6 * 16);
+  for (size_t k : {x.size() - 2, x.size() - 1}) {
+    EXPECT_EQ(r.first[k].w, 0.0f);
+    EXPECT_EQ(r.first[k].x, 0.0f);
+  }
+}
+
+// The normalisation of the body alone, from a prescribed second result:
+// s > 0.6 gives the unit N and 7.84/(s - 0.5718), s <= 0.6 zeros (0.6f is
+// just above 0.6).
+TEST_F(SphKernels, SurfaceNormalisation) {
+  struct Row {
+    float s;
+    double w;  // expected fourth component, 0 for zeros
+  };
+  const float below = std::nextafter(0.6f, 0.0f);
+  for (const Row row : {Row{0.6f, 7.84 / (double(0.6f) - 0.5718)}, Row{below, 0.0},
+                        Row{0.0f, 0.0}, Row{-1.0f, 0.0}, Row{2.0f, 7.84 / (2.0 - 0.5718)}}) {
+    SCOPED_TRACE(row.s);
+    float4 first = kUnwritten, second{3.0f, 0.0f, -4.0f, row.s};
+    const float4 pos{0, 0, 0, 1};
+    const uint32_t state = 0;
+    particles::sph_calc_surface_body<2>(0, &state, &pos, &first, &second,
+                                        particles::SphCellWalk{}, pdomain::SurfaceConstants{});
+    if (row.w == 0.0) {
+      EXPECT_EQ(first.x, 0.0f);
+      EXPECT_EQ(first.y, 0.0f);
+      EXPECT_EQ(first.z, 0.0f);
+      EXPECT_EQ(first.w, 0.0f);
+    } else {
+      EXPECT_NEAR(first.w, row.w, 1e-5 * row.w);
+      EXPECT_NEAR(first.x, 0.6, 1e-6);
+      EXPECT_EQ(first.y, 0.0f);
+      EXPECT_NEAR(first.z, -0.8, 1e-6);
+    }
+  }
+  EXPECT_NEAR(7.84 / (double(0.6f) - 0.5718), 278.0, 0.1);
+}
+
+// ---- Launches ----------------------------------------------------------------------
+
+// Every launcher's block size, and a refused launch of each kernel named
+// with the file on the error stream and the run stopped.
+TEST_F(SphKernels, LaunchBlocksAndLaunchFaults) {
+  SphSet set;
+  set.part(0, 0, 8, 0, 1.0f);
+  for (int k = 0; k < 3; ++k) set.add({float(k), 0, 0}, {0, 0, 0}, 1.0f);
+  set.list_within_h();
+  StrainArrays strain(3, SphGradHalves{}, {1, 2, 3, 4, 5, 6});
+  std::vector<float4> x{{0, 0, 0, 0.5f}, {1, 0, 0, 0.5f}};
+  std::vector<uint32_t> state{0u, 0u};
+  DeviceArray<uint32_t> dState(state);
+  DeviceArray<float4> dx(x), dShift(std::vector<float4>(2, float4{0, 0, 0, 0}));
+  struct Case {
+    const char* kernel;
+    int after;  // clean launches before the refused one
+    uint32_t block;
+    std::function<void()> launch;
+  };
+  const std::vector<Case> cases = {
+      {"kernel_sph_velgrad", 0, 256, [&] { run_velgrad(set); }},
+      {"kernel_sph_jaumann_dstrain", 0, 256, [&] { run_strain(strain, 3, 0, 3, 1e-3f); }},
+      {"kernel_sph_smooth_coord", 0, 256,
+       [&] { kernelParticleSPHSmoothCoord(dState.get(), dx.get(), dShift.get(), 2, nullptr); }},
+      {"kernel_sph_calc_surface<0>", 0, 64,
+       [&] { run_surface(x, state, float3{0, 0, 0}, 1.5f, uint3{2, 1, 1}); }},
+      {"kernel_sph_calc_surface<1>", 1, 64,
+       [&] { run_surface(x, state, float3{0, 0, 0}, 1.5f, uint3{2, 1, 1}); }},
+      {"kernel_sph_calc_surface_normalize", 2, 64,
+       [&] { run_surface(x, state, float3{0, 0, 0}, 1.5f, uint3{2, 1, 1}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kernel);
+    setPendingTermination(false);
+    c.launch();
+    EXPECT_EQ(hostdev::last_launch().block.x, c.block);
+    EXPECT_FALSE(getPendingTermination());
+    hostdev::fail_next_launch(cudaErrorInvalidConfiguration, c.after);
+    testing::internal::CaptureStderr();
+    c.launch();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(std::string(c.kernel) + " in file <cuda_src/kernel_particles_sph>"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(getPendingTermination());
+    cudaGetLastError();  // a refused configuration is not sticky
+  }
+  setPendingTermination(false);
+}
+
+// The same lattice at 1 and 4 threads: bitwise the same densities,
+// gradients, shifting and surface.
+TEST_F(SphKernels, ResultsDoNotDependOnTheThreadCount) {
+  auto lattice = [] {
+    SphSet s;
+    s.part(0, 0, 8, 1, 2.2f);
+    s.part(200, 0, 8, 3, 2.2f);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
+    for (int z = 0; z < 7; ++z)
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+          s.add({x + jitter(gen), y + jitter(gen), z + jitter(gen)},
+                {jitter(gen), jitter(gen), jitter(gen)}, 1.0f);
+    s.list_within_h();
+    return s;
+  };
+  auto run = [&](int threads) {
+    return withThreads(threads, [&] {
+      SphSet s = lattice();
+      SphResult r = run_velgrad(s);
+      std::vector<uint32_t> state(s.numSph(), 0u);
+      SurfaceRun f = run_surface(s.x, state, float3{-1, -1, -1}, 1.5f, uint3{7, 7, 7});
+      return std::make_pair(r, f);
+    });
+  };
+  const auto one = run(1), four = run(4);
+  auto same = [](const auto& a, const auto& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+  };
+  EXPECT_TRUE(same(one.first.density, four.first.density));
+  EXPECT_TRUE(same(one.first.change, four.first.change));
+  EXPECT_TRUE(same(one.first.velgrad, four.first.velgrad));
+  EXPECT_TRUE(same(one.first.shifting, four.first.shifting));
+  EXPECT_TRUE(same(one.first.aux, four.first.aux));
+  EXPECT_TRUE(same(one.second.first, four.second.first));
+  int shifted = 0, surface = 0;
+  for (const float4& v : one.first.shifting) shifted += v.x != kUnwritten.x;
+  for (const float4& v : one.second.first) surface += v.w != 0.0f;
+  EXPECT_GT(shifted, 0);
+  EXPECT_GT(surface, 0);
 }
 
 }  // namespace
