@@ -193,6 +193,14 @@ TEST(SphHJCConcrete, StrengthCap) {
   const double trial = std::sqrt(1.5 * 2.0) * 2.0 * P.G * 1e-3;
   EXPECT_NEAR(q.H(1), (trial - P.sMax * P.fc) / (3.0 * P.G), 1e-9);
   EXPECT_GT(q.H(3), 0.0f);
+  // A cap of 0 is no cap: the same trial returns to the yield surface.
+  P.sMax = 0.0f;
+  OneParticle r;
+  r.de[0] = 1e-3f;
+  r.de[1] = -1e-3f;
+  step(P, r, 0.0f);
+  EXPECT_NEAR(r.H(2) / trial, 1.0, 1e-6);
+  EXPECT_NEAR(sph_test::seq_of(r.s) / (P.fc * P.A * (1.0 - r.H(3))), 1.0, 1e-5);
 }
 
 // With parameter 27 positive the shear and compaction damage are held apart

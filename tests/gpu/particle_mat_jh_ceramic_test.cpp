@@ -160,4 +160,18 @@ TEST(SphJHCeramic, BulkingPressureHoldsWithoutDamageGrowth) {
   }
 }
 
+// Stretched past the tensile limit (p* + T* ≤ 0) the particle has neither
+// strength nor failure strain: it fails at once, without tension, and
+// nothing becomes NaN.
+TEST(SphJHCeramic, PastTheTensileLimitTheParticleFails) {
+  const SphMatJHCeramicParams P = ceramic();
+  OneParticle q;
+  step(P, q, -0.002, 1e-4f);
+  EXPECT_EQ(q.H(3), 1.0f);
+  EXPECT_EQ(sph_test::seq_of(q.s), 0.0f);
+  EXPECT_EQ(q.p, 0.0f);
+  EXPECT_TRUE(std::isfinite(q.H(1)));
+  EXPECT_GT(q.H(1), 0.0f);
+}
+
 }  // namespace

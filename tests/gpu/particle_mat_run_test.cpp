@@ -37,6 +37,10 @@ TEST_F(SphMatRun, FluidRangeAndParticleSize) {
     d.s(3, i) = 5.0f;
   }
   d.state[3] = 1;
+  // A velocity gradient that the strain calls would turn into a strain
+  // increment and a rotation: the inviscid fluid launches neither.
+  const float spin[3][3] = {{0.0f, 3.0f, 1.0f}, {-1.0f, 0.0f, 2.0f}, {0.5f, -2.0f, 0.0f}};
+  for (uint64_t i = 0; i < 5; ++i) d.set_gradient(i, spin);
   const float dt = 1e-6f;
   d.run(runParticlesMatFluid, 2, 2, dt);
   const float q = (-1e-5f / dt) * 0.12f * std::sqrt(2e9f * 1000.0f) * 0.03f;
@@ -47,7 +51,24 @@ TEST_F(SphMatRun, FluidRangeAndParticleSize) {
     EXPECT_EQ(d.pressure[i], 7.0f) << i;
     EXPECT_EQ(d.h(10, i), 0.0f) << i;
   }
-  for (uint64_t i = 0; i < 5; ++i) EXPECT_EQ(d.s(3, i), 5.0f) << "inviscid: stresses kept";
+  for (uint64_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(d.s(3, i), 5.0f) << "inviscid: stresses kept";
+    EXPECT_EQ(d.e(3, i), 0.0f) << "inviscid: no strain increment";
+  }
+}
+
+// Two fluid ranges of different bulk moduli run one after the other on the
+// same stream: each run copies its own constant block.
+TEST_F(SphMatRun, EachRunCopiesItsOwnBlock) {
+  SphDomain d(4);
+  d.param(1) = 1000;
+  d.param(4) = -1e5;
+  for (uint64_t i = 0; i < 4; ++i) d.delta[i] = -1e-5f;
+  d.param(2) = 2e9;
+  d.run(runParticlesMatFluid, 0, 2, 1e-6f);
+  d.param(2) = 1e9;
+  d.run(runParticlesMatFluid, 2, 2, 1e-6f);
+  for (uint64_t i = 0; i < 4; ++i) EXPECT_NEAR(d.pressure[i], i < 2 ? 2e4f : 1e4f, 1e-2f) << i;
 }
 
 // A viscous fluid under a simple shear v_x = g·y: s_xy = μ·g after the
