@@ -1,5 +1,60 @@
-// The granular_cap model of the SPH particles on the device.
+// The granular cap model of the SPH particles on the device: its constant
+// block, kernel, launcher and run function. The per-particle work is in
+// materials/models/particle_device_granular_cap.h.
+#include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
 #include "gpu/kernel_particles_sph.h"
+#include "gpu/launcher.h"
+#include "materials/models/particle_device_granular_cap.h"
 
-void runParticlesMatGranularCap(cudaStream_t, const particles::ParticlesMatArray&,
-                       const particles::SphMatLaunch&) {}
+namespace {
+constexpr const char* kTag = "cuda_src/kernel_particles_mat_granular_cap";
+constexpr uint32_t kBlock = 256;
+}  // namespace
+
+namespace particles::granular_cap {
+
+__constant__ SphMatGranCapParams cmat;
+
+__global__ void kernel(uint32_t* state, const int32_t* curveInts, const double* curveValues,
+                       const float* strain, float* stress, float* pressure, const float* delta,
+                       float* history, uint64_t numSph, uint64_t count) {
+  KESTROM_THREAD_INDEX(t, count)
+  sph_granular_cap_thread(cmat, TabulatedCurves{curveInts, curveValues}, state, strain, stress,
+                          pressure, delta, history, numSph, t);
+}
+
+}  // namespace particles::granular_cap
+
+// The block into constant memory on the stream, then one thread per
+// particle of the range.
+void kernelParticlesMatGC(const particles::SphMatGranCapParams& params, uint32_t* state,
+                          const int32_t* curveInts, const double* curveValues, const float* strain,
+                          float* stress, float* pressure, const float* delta, float* history,
+                          uint64_t numSph, uint64_t count, cudaStream_t stream) {
+  using namespace particles::granular_cap;
+  __gpuErrorCheck(launch::copy_record(cmat, params, stream), kTag, __LINE__);
+  launch::run<kernel>({"particles::granular_cap::kernel", kTag, __LINE__}, count, kBlock, stream,
+                      state, curveInts, curveValues, strain, stress, pressure, delta, history,
+                      numSph, count);
+}
+
+void runParticlesMatGranularCap(cudaStream_t stream, const particles::ParticlesMatArray& a,
+                                const particles::SphMatLaunch& launch) {
+  const particles::SphMatGranCapParams params = particles::sphMatGranCapParams(a.params, launch.dt);
+  if (params.capCurve < 0) {
+    // The cap pressure curve carries the whole compaction behaviour.
+    reportPendingError(
+        " SPH granular cap material: the cap pressure curve (parameter 7) is not given.");
+    return;
+  }
+  const uint64_t first = static_cast<uint64_t>(launch.first);
+  const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
+  const uint64_t count = static_cast<uint64_t>(launch.count);
+  kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
+                                 numSph, count, stream);
+  kernelParticlesMatGC(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress, a.pressure,
+                       a.densityChange, a.history, numSph, count, stream);
+  kernelParticleSPHStrainJaumann(2, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
+                                 numSph, count, stream);
+}

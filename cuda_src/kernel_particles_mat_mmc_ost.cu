@@ -1,5 +1,56 @@
-// The mmc_ost model of the SPH particles on the device.
+// The MMC-OST model of the SPH particles on the device: its constant block,
+// kernel, launcher and run function. The per-particle work is in
+// materials/models/particle_device_mmc_ost.h.
+#include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
 #include "gpu/kernel_particles_sph.h"
+#include "gpu/launcher.h"
+#include "materials/models/particle_device_mmc_ost.h"
 
-void runParticlesMatMMCOST(cudaStream_t, const particles::ParticlesMatArray&,
-                       const particles::SphMatLaunch&) {}
+namespace {
+constexpr const char* kTag = "cuda_src/kernel_particles_mat_mmc_ost";
+constexpr uint32_t kBlock = 256;
+}  // namespace
+
+namespace particles {
+
+__constant__ SphMatMMCOSTParams constSphMatMMCOST;
+
+__global__ void kernel_mat_mmc_ost(uint32_t* state, const int32_t* curveInts,
+                                   const double* curveValues, const float* strain, float* stress,
+                                   float* pressure, const float* delta, float* history,
+                                   uint64_t numSph, uint64_t count) {
+  KESTROM_THREAD_INDEX(t, count)
+  sph_mmc_ost_thread(constSphMatMMCOST, TabulatedCurves{curveInts, curveValues}, state, strain,
+                     stress, pressure, delta, history, numSph, t);
+}
+
+}  // namespace particles
+
+// The block into constant memory on the stream, then one thread per
+// particle of the range.
+void kernelParticlesMatMMCOST(const particles::SphMatMMCOSTParams& params, uint32_t* state,
+                              const int32_t* curveInts, const double* curveValues,
+                              const float* strain, float* stress, float* pressure,
+                              const float* delta, float* history, uint64_t numSph, uint64_t count,
+                              cudaStream_t stream) {
+  using namespace particles;
+  __gpuErrorCheck(launch::copy_record(constSphMatMMCOST, params, stream), kTag, __LINE__);
+  launch::run<kernel_mat_mmc_ost>({"kernel_mat_mmc_ost", kTag, __LINE__}, count, kBlock, stream,
+                                  state, curveInts, curveValues, strain, stress, pressure, delta,
+                                  history, numSph, count);
+}
+
+void runParticlesMatMMCOST(cudaStream_t stream, const particles::ParticlesMatArray& a,
+                           const particles::SphMatLaunch& launch) {
+  const uint64_t first = static_cast<uint64_t>(launch.first);
+  const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
+  const uint64_t count = static_cast<uint64_t>(launch.count);
+  const particles::SphMatMMCOSTParams params = particles::sphMatMMCOSTParams(a.params, launch.dt);
+  kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
+                                 numSph, count, stream);
+  kernelParticlesMatMMCOST(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,
+                           a.pressure, a.densityChange, a.history, numSph, count, stream);
+  kernelParticleSPHStrainJaumann(2, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
+                                 numSph, count, stream);
+}

@@ -1,0 +1,428 @@
+// The granular cap model of the device SPH particles: one particle driven
+// by prescribed strain increments and density changes through the point
+// body (shear line, tension, cap, damage, elastic curves), the hydrostat
+// along the cap curve, and ranges through the run function on the host
+// device (hydrostat, rigid spin, refusal without a cap curve, launch fault).
+#if !defined(KESTROM_DEVICE_CUDA)
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "gpu/gpu_api_test_support.h"
+#include "gpu/gpu_error.h"
+#include "materials/models/particle_device_granular_cap.h"
+#include "sph_model_run.h"
+
+namespace {
+
+using namespace sph_model_test;
+
+// E = 1e9, ν = 0.25: K = E/(3(1 - 2ν)), G = E/(2(1 + ν)).
+constexpr double kE = 1e9, kNu = 0.25;
+constexpr double kK = kE / (3.0 * (1.0 - 2.0 * kNu));
+constexpr double kG = kE / (2.0 * (1.0 + kNu));
+// Cap pressure X(κ) = 1e6 + 9e8·κ.
+double capX(double kappa) { return 1e6 + 9e8 * kappa; }
+
+struct Material {
+  Material() : row(200, 0.0) {
+    row[1] = kE;
+    row[2] = kNu;
+    row[6] = curves.add({{0.0, capX(0.0)}, {0.05, capX(0.05)}});
+    row[8] = 0.5;   // β_c
+    row[9] = 1.0;   // S = X
+    row[10] = 1e12;
+  }
+  void cohesion(double c) { row[7] = curves.add({{0.0, c}, {1.0, c}}); }
+  particles::SphMatGranCapParams params(float dt = 1e-6f) const {
+    return particles::sphMatGranCapParams(row.data(), dt);
+  }
+  std::vector<double> row;  // parameter k at row[k - 1]
+  Curves curves;
+};
+
+// A particle at pressure p (total stress -p on the normal components).
+Point at_pressure(double p) {
+  Point pt;
+  for (int k = 0; k < 3; ++k) pt.stress[k] = float(-p);
+  return pt;
+}
+
+void step(const Material& m, Point& pt, const std::array<float, 6>& de, float delta) {
+  particles::sph_granular_cap_point(m.params(), m.curves.table(), de.data(), delta,
+                                    pt.stressRow(), pt.pressure, pt.historyRow());
+}
+
+// Shear increment γ on xy gives the trial deviator s_xy = G·γ (factor G on
+// the shear components), σ_eq = √3·G·γ.
+std::array<float, 6> shear_for(double seq) {
+  return {0.0f, 0.0f, 0.0f, float(seq / (std::sqrt(3.0) * kG)), 0.0f, 0.0f};
+}
+
+double rel(double got, double want) {
+  return std::fabs(got - want) / std::max(std::fabs(want), 1e-30);
+}
+
+TEST(SphGranularCapBlock, FilledFromTheRowWithCurveIndicesFromZero) {
+  Material m;
+  m.row[30] = 3.4;   // E curve: record 3, index 2
+  m.row[31] = 0.0;   // no ν curve
+  m.row[13] = -0.5;  // tension damage factor
+  const particles::SphMatGranCapParams b = particles::sphMatGranCapParams(m.row.data(), 2.5e-7f);
+  EXPECT_EQ(b.capCurve, 0);
+  EXPECT_EQ(b.cohesionCurve, -1);
+  EXPECT_EQ(b.eCurve, 2);
+  EXPECT_EQ(b.nuCurve, -1);
+  EXPECT_EQ(b.E, 1e9f);
+  EXPECT_EQ(b.betaC, 0.5f);
+  EXPECT_EQ(b.tensionDamage, -0.5f);
+  EXPECT_EQ(b.dt, 2.5e-7f);
+}
+
+// One step of one particle from a prepared state, checked against closed
+// forms of the step.
+struct Row {
+  const char* name;
+  std::function<void(Material&)> material;
+  std::function<Point()> start;
+  std::array<float, 6> de;
+  float delta;
+  std::function<void(const Point& before, const Point& after)> check;
+};
+
+TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
+  const double trial = 1.5e6;  // trial σ_eq of the shear rows
+  const std::vector<Row> rows = {
+      {"beta_c 0: the strength is the cohesion alone",
+       [](Material& m) {
+         m.row[8] = 0.0;
+         m.cohesion(2e5);
+       },
+       [] { return at_pressure(5e5); }, shear_for(trial), 0.0f,
+       [&](const Point& b, const Point& a) {
+         EXPECT_LT(rel(a.hist(2), 2e5), 1e-5);
+         EXPECT_LT(rel(a.hist(5), 2e5), 1e-5);
+         EXPECT_LT(rel(a.pressure, 5e5), 1e-6);
+         EXPECT_LT(rel(a.hist(1) - b.hist(1), (trial - 2e5) / (3.0 * kG)), 1e-4);
+         EXPECT_LT(rel(a.stress[3], 2e5 / std::sqrt(3.0)), 1e-5);
+       }},
+      {"tension without cohesion keeps the previous strength",
+       [](Material&) {},
+       [] {
+         Point p = at_pressure(-1e5);
+         p.hist(5) = 3e5;
+         return p;
+       },
+       shear_for(trial), 0.0f,
+       [](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.hist(2), 3e5), 1e-5);
+         EXPECT_EQ(a.hist(5), 3e5f);
+         EXPECT_EQ(a.pressure, 0.0f);  // cut off at -c = 0
+         EXPECT_EQ(a.hist(3), 1.0f);   // parameter 14 not positive
+       }},
+      {"tension within the cohesion: the strength falls linearly to 0 at -c",
+       [](Material& m) { m.cohesion(2e5); }, [] { return at_pressure(-1e5); }, shear_for(trial),
+       0.0f,
+       [](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.hist(2), 1e5), 1e-5);
+         EXPECT_LT(rel(a.pressure, -1e5), 1e-6);
+         EXPECT_EQ(a.hist(3), 0.0f);
+       }},
+      {"shear line: Y = S·a + c, the pressure array not read",
+       [](Material& m) { m.cohesion(1e5); },
+       [] {
+         Point p = at_pressure(2e5);
+         p.pressure = 7e7f;
+         p.hist(15) = 10.0f;
+         return p;
+       },
+       shear_for(trial), 0.0f,
+       [&](const Point& b, const Point& a) {
+         const double y = 1e6 * (2e5 / (0.5 * 1e6)) + 1e5;  // 5e5
+         const double dep = (trial - y) / (3.0 * kG);
+         EXPECT_LT(rel(a.hist(2), y), 1e-5);
+         EXPECT_LT(rel(a.hist(5), y), 1e-5);
+         EXPECT_LT(rel(a.hist(1) - b.hist(1), dep), 1e-4);
+         EXPECT_LT(rel(a.hist(15) - b.hist(15), y * dep), 1e-4);
+         EXPECT_LT(rel(a.pressure, 2e5), 1e-6);
+         for (int k = 0; k < 3; ++k) EXPECT_LT(rel(a.stress[k], -2e5), 1e-6) << k;
+         EXPECT_EQ(a.hist(3), 0.0f);  // damage strain 0: no shear damage
+       }},
+      {"shear damage with exponent 2",
+       [](Material& m) {
+         m.cohesion(1e5);
+         m.row[11] = 0.01;
+         m.row[12] = 2.0;
+       },
+       [] { return at_pressure(2e5); }, shear_for(trial), 0.0f,
+       [&](const Point&, const Point& a) {
+         const double dep = (trial - 5e5) / (3.0 * kG);
+         EXPECT_LT(rel(a.hist(3), std::pow(1.0 - 0.2, 2.0) * dep / 0.01), 1e-4);
+       }},
+      {"shear damage with exponent 0",
+       [](Material& m) {
+         m.cohesion(1e5);
+         m.row[11] = 0.01;
+       },
+       [] { return at_pressure(2e5); }, shear_for(trial), 0.0f,
+       [&](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.hist(3), (trial - 5e5) / (3.0 * kG) / 0.01), 1e-4);
+       }},
+      {"the weighted smoothing sum raises the yield pressure and is cleared",
+       [](Material& m) {
+         m.cohesion(1e5);
+         m.row[14] = 2.0;
+       },
+       [] {
+         Point p = at_pressure(2e5);
+         p.hist(12) = 1e5f;
+         return p;
+       },
+       shear_for(trial), 0.0f,
+       [](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.hist(2), 1e6 * 0.8 + 1e5), 1e-5);  // p' = 4e5, a = 0.8
+         EXPECT_LT(rel(a.pressure, 2e5), 1e-6);
+         EXPECT_EQ(a.hist(12), 0.0f);
+         EXPECT_LT(rel(a.hist(13), 4e5), 1e-6);
+       }},
+      {"a = 1 inside the quarter ellipse is elastic",
+       [](Material&) {}, [] { return at_pressure(5e5); }, shear_for(0.9e6), 0.0f,
+       [](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.hist(2), 0.9e6), 1e-5);
+         EXPECT_EQ(a.hist(1), 0.0f);
+         EXPECT_LT(rel(a.hist(5), 1e6), 1e-6);  // S + c
+         EXPECT_LT(rel(a.pressure, 5e5), 1e-6);
+       }},
+      {"a = 1 outside the ellipse returns onto it and books the stress drop over 3G",
+       [](Material&) {},
+       [] {
+         Point p = at_pressure(5e5);
+         p.hist(3) = 0.4f;
+         return p;
+       },
+       shear_for(trial), 0.0f,
+       [&](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.hist(2), 1e6), 1e-4);
+         EXPECT_LT(rel(a.hist(1), (trial - a.hist(2)) / (3.0 * kG)), 1e-4);
+         EXPECT_LT(rel(a.hist(15), a.hist(2) * a.hist(1)), 1e-4);
+         EXPECT_LT(rel(a.pressure, 5e5), 1e-6);
+         EXPECT_EQ(a.hist(6), 0.0f);   // no compaction
+         EXPECT_EQ(a.hist(3), 0.4f);   // so the damage stays
+       }},
+      {"a cap step that compacts clears the damage and keeps p + K·κ",
+       [](Material& m) { m.cohesion(1e5); },
+       [] {
+         Point p = at_pressure(1.5e6);
+         p.hist(3) = 0.6f;
+         return p;
+       },
+       shear_for(3e5), 0.0f,
+       [&](const Point&, const Point& a) {
+         EXPECT_EQ(a.hist(3), 0.0f);
+         EXPECT_GT(a.hist(6), 0.0f);
+         EXPECT_LT(rel(a.pressure + kK * a.hist(6), 1.5e6), 1e-5);
+         // On the ellipse of the step's start (X = 1e6, Y = S + c, w = 0.5 X).
+         const double e = a.pressure - 0.5e6, w = 0.5e6, y = 1.1e6;
+         const double f = std::pow(a.hist(2) / y, 2.0) + std::pow(e / w, 2.0);
+         EXPECT_NEAR(f, 1.0, 0.005);
+         EXPECT_LT(a.pressure, 1.5e6);
+         EXPECT_LT(rel(a.hist(1), (3e5 - a.hist(2)) / (3.0 * kG)), 1e-4);
+       }},
+      {"pulled below -c: held at -c, damage 1 without a tension damage factor",
+       [](Material& m) { m.cohesion(2e5); }, [] { return at_pressure(0.0); },
+       std::array<float, 6>{}, 1e-3f,
+       [](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.pressure, -2e5), 1e-6);
+         EXPECT_EQ(a.hist(3), 1.0f);
+         for (int k = 0; k < 3; ++k) EXPECT_LT(rel(a.stress[k], 2e5), 1e-6) << k;
+         EXPECT_LT(rel(a.hist(13), -2e5), 1e-6);
+         EXPECT_EQ(a.hist(10), 1e-3f);
+       }},
+      {"pulled below -c with a tension damage factor",
+       [](Material& m) {
+         m.cohesion(2e5);
+         m.row[13] = 0.5;
+       },
+       [] { return at_pressure(0.0); }, std::array<float, 6>{}, 1e-3f,
+       [](const Point&, const Point& a) {
+         EXPECT_LT(rel(a.pressure, -2e5), 1e-6);
+         EXPECT_LT(rel(a.hist(3), (kK * 1e-3 - 2e5) / (0.5 * kK)), 1e-4);
+       }},
+      {"the cap curve is extended beyond its last point",
+       [](Material& m) { m.row[10] = 5e7; },  // S = min(5e7, X)
+       [] {
+         Point p = at_pressure(2e5);
+         p.hist(6) = 0.1f;  // the curve ends at κ = 0.05
+         return p;
+       },
+       shear_for(trial), 0.0f,
+       [](const Point&, const Point& a) {
+         const double x = capX(double(0.1f));
+         EXPECT_LT(rel(a.hist(2), 5e7 * 2e5 / (0.5 * x)), 1e-5);
+       }},
+      {"E and ν curves at κ give K and G",
+       [](Material& m) {
+         m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 3e9}});
+         m.row[31] = m.curves.add({{0.0, 0.2}, {1.0, 0.2}});
+       },
+       [] {
+         Point p;
+         p.hist(6) = 0.01f;
+         p.hist(10) = -0.5f;
+         return p;
+       },
+       std::array<float, 6>{0.0f, 0.0f, 0.0f, 1e-4f, 0.0f, 0.0f}, -1e-4f,
+       [](const Point&, const Point& a) {
+         const double e = 2e9, nu = 0.2;
+         EXPECT_LT(rel(a.pressure, e / (3.0 * (1.0 - 2.0 * nu)) * 1e-4), 1e-5);
+         EXPECT_LT(rel(a.stress[3], e / (2.0 * (1.0 + nu)) * 1e-4), 1e-5);
+         EXPECT_EQ(a.hist(1), 0.0f);
+         EXPECT_EQ(a.hist(6), 0.01f);
+         EXPECT_LT(rel(a.hist(10), -0.5001), 1e-6);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Material m;
+    r.material(m);
+    const Point before = r.start();
+    Point after = before;
+    step(m, after, r.de, r.delta);
+    r.check(before, after);
+  }
+}
+
+// Slow hydrostatic compression: once on the cap the pressure follows the
+// cap curve, p = X(κ of the step's start), and p + K·κ follows the
+// volumetric strain alone, so that p ends where both hold.
+double hydrostat_end(double p0, double e9) {
+  const double total = p0 - kK * e9;  // p + K·κ
+  return (capX(0.0) + 9e8 / kK * total) / (1.0 + 9e8 / kK);
+}
+
+TEST(SphGranularCapPoint, HydrostatFollowsTheCapCurve) {
+  Material m;
+  Point pt = at_pressure(0.99e6);
+  const float delta = -1e-6f;
+  int onCap = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double kappa0 = pt.hist(6);
+    step(m, pt, {}, delta);
+    if (pt.hist(6) > kappa0) {
+      ++onCap;
+      EXPECT_LT(rel(pt.pressure, capX(kappa0)), 1e-5) << i;
+    }
+    if (i > 100) EXPECT_LT(rel(pt.pressure, capX(pt.hist(6))), 0.01) << i;
+    EXPECT_LT(rel(pt.pressure + kK * pt.hist(6), 0.99e6 - kK * pt.hist(10)), 1e-4) << i;
+  }
+  EXPECT_GT(onCap, 500);  // the cap hardens faster than K loads it: not every step
+  EXPECT_LT(rel(pt.pressure, hydrostat_end(0.99e6, -3e-3)), 0.01);
+  EXPECT_LT(pt.hist(2), 1e-3f);  // no deviator beyond rounding
+  EXPECT_LT(pt.hist(1), 1e-9f);
+  for (int k = 0; k < 3; ++k) EXPECT_LT(rel(pt.stress[k], -pt.pressure), 1e-6);
+}
+
+// ---- Through the run function ----------------------------------------------------------
+
+class SphGranularCapRun : public gpu_test::GpuLayerTest {
+ protected:
+  static Range range(uint64_t numSph, uint64_t first, uint64_t count) {
+    Range r(numSph, first, count);
+    Material m;
+    r.params = m.row;
+    r.curves = m.curves;
+    return r;
+  }
+};
+
+// Particle 1 of three in a range of two (particle 2 inactive), compressed
+// slowly: p = X(κ) (1 %); the particles outside the range and the inactive
+// one keep their values.
+TEST_F(SphGranularCapRun, HydrostatOfARange) {
+  Range r = range(3, 1, 2);
+  for (uint64_t k = 0; k < 3; ++k) {
+    r.set_stress(k, {-0.99e6, -0.99e6, -0.99e6, 0.0, 0.0, 0.0});
+    r.delta[k] = -1e-6f;
+  }
+  r.state[2] = 1;
+  r.run(runParticlesMatGranularCap, 1e-6f, 3000);
+  EXPECT_LT(rel(r.pressure[1], capX(r.hist(6, 1))), 0.01);
+  EXPECT_LT(rel(r.pressure[1], hydrostat_end(0.99e6, -3e-3)), 0.01);
+  EXPECT_LT(rel(r.hist(10, 1), -3e-3), 1e-4);
+  for (uint64_t k : {0u, 2u}) {
+    EXPECT_EQ(r.pressure[k], 0.0f) << k;
+    EXPECT_EQ(r.hist(6, k), 0.0f) << k;
+    EXPECT_EQ(r.s(0, k), -0.99e6f) << k;
+  }
+}
+
+// A rigid spin of 0.1 rad in 2000 steps turns an elastic particle's total
+// stress with the body and keeps its invariants.
+TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
+  Range r = range(1, 0, 1);
+  r.curves = Curves{};
+  r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+  const double norm = std::sqrt(0.09 + 0.25 + 0.64);
+  const std::array<double, 3> n{0.3 / norm, 0.5 / norm, 0.8 / norm};
+  const double rate = 20.0, angle = 0.1;
+  const int steps = 2000;
+  const Voigt s0{-1.2e6 - 2e6, 0.35e6 - 2e6, 0.85e6 - 2e6, 0.45e6, -0.25e6, 0.8e6};
+  r.set_stress(0, s0);
+  r.set_gradient(0, spin_halves(n, rate));
+  r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
+
+  const Voigt want = rotated(rotation(n, angle), s0);
+  const Voigt got = r.stress_of(0);
+  for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
+  const auto i0 = invariants(s0), i1 = invariants(got);
+  EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::fabs(i0[0]));
+  EXPECT_NEAR(i1[1], i0[1], 1e-5 * i0[1]);
+  EXPECT_NEAR(i1[2], i0[2], 1e-5 * std::pow(i0[1], 1.5));
+  EXPECT_EQ(r.hist(1, 0), 0.0f);
+  EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
+}
+
+TEST_F(SphGranularCapRun, WithoutACapCurveNothingRunsAndTheStopIsPending) {
+  Range r = range(2, 0, 2);
+  r.params[6] = 0.0;
+  r.set_stress(0, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+  const uint64_t before = hostdev::last_launch().count;
+  testing::internal::CaptureStdout();
+  r.run(runParticlesMatGranularCap, 1e-6f);
+  const std::string screen = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(hostdev::last_launch().count, before);
+  EXPECT_TRUE(getPendingTermination());
+  EXPECT_NE(log().find("cap pressure curve (parameter 7)"), std::string::npos) << log();
+  EXPECT_EQ(r.s(0, 0), 1.0f);
+  setPendingTermination(false);
+}
+
+TEST_F(SphGranularCapRun, ModelLaunchFaultEndsTheRunNamingItsFile) {
+  EXPECT_EXIT(
+      {
+        redirect_screen(path("screen"));
+        // The forked child has none of the parent's OpenMP workers.
+        omp_set_num_threads(1);
+        Range r = range(1, 0, 1);
+        // The strain call launches first; the model kernel is refused.
+        hostdev::fail_next_launch(cudaErrorInvalidConfiguration, 1);
+        r.run(runParticlesMatGranularCap, 1e-6f);
+        checkCUDAError();
+        std::_Exit(7);
+      },
+      testing::ExitedWithCode(1), "");
+  const std::string text = log();
+  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
+  EXPECT_NE(text.find("particles::granular_cap::kernel in file "
+                      "<cuda_src/kernel_particles_mat_granular_cap>"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+
+#endif
