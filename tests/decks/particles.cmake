@@ -128,8 +128,10 @@ endforeach()
 # the released fluid column's wave speed sqrt(K/rho) and within 5 % of the
 # CPU domain's column in wave speed and floor pressure; the metal slug on a
 # fixed plate keeps particle momentum plus plate impulse (1e-4) through the
-# device structure contact; device runs bitwise alike at 1 and 4 threads.
-foreach(case fluid_column metal_slug)
+# device structure contact; the pressure load on a fluid sphere takes the
+# device's surface data as the CPU domain's case takes its own; device runs
+# bitwise alike at 1 and 4 threads.
+foreach(case fluid_column metal_slug pressure_load)
   add_test(NAME deck.particles.gpu_sph_${case}
            COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
                    ${case})

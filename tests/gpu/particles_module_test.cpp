@@ -44,6 +44,7 @@ struct Domain {
   int32_t width = 4;
   int32_t sphType = 8;  // material type of every SPH sub part
   std::vector<float> hist, stress;  // start SPH history and stress (empty: none)
+  std::vector<float> pres;          // start SPH pressures from the first SPH particle
 
   int32_t total() const {
     int32_t n = 0;
@@ -127,6 +128,7 @@ struct Domain {
     r.cmatSph = sph.empty() ? nullptr : sph.data();
     r.hist = hist.empty() ? nullptr : hist.data();
     r.stress = stress.empty() ? nullptr : stress.data();
+    r.pres = pres.empty() ? nullptr : pres.data();
     return r;
   }
 };
@@ -643,8 +645,9 @@ TEST_F(ParticlesModule, StressArrayForEveryModelThatWritesStresses) {
 }
 
 // Host arrays of an SPH step: a gas particle and two SPH particles of a type
-// without a device model (no model touches the history). The densities and
-// pressures come back at the SPH particles' positions, the reference
+// without a device model (no model touches the history or the pressure, the
+// set-up's pressures stand). The densities and pressures come back at the
+// SPH particles' positions, the reference
 // densities at the array's start (first step only), the stress, and the
 // first 15 history rows; the rest of the host arrays is left alone.
 struct SphStepHost {
@@ -674,6 +677,7 @@ TEST_F(ParticlesModule, SphStepDownloadsAtTheSphPositions) {
     for (int i = 0; i < 2; ++i) d.hist.push_back(100.0f * k + i);
   for (int m = 0; m < 6; ++m)
     for (int i = 0; i < 2; ++i) d.stress.push_back(10.0f * m + i);
+  d.pres = {3.0f, 4.0f};  // an initial stress of the set-up
   Particles p(d.record(), 0, 0, "gpu.info");
   p.allocateMemory();
   p.setDeviceMemoryInit(nullptr, nullptr);
@@ -689,8 +693,11 @@ TEST_F(ParticlesModule, SphStepDownloadsAtTheSphPositions) {
   EXPECT_EQ(h.pres[0], -7.0f);
   EXPECT_NE(h.dens[1], -7.0f);
   EXPECT_NE(h.dens[2], -7.0f);
-  EXPECT_EQ(h.pres[1], 0.0f);  // no model sets a pressure
-  EXPECT_EQ(h.pres[2], 0.0f);
+  // No model changes the pressures: the set-up's come back.
+  EXPECT_EQ(h.pres[1], 3.0f);
+  EXPECT_EQ(h.pres[2], 4.0f);
+  // The two particles are alone: their density is their own m 8/(pi h^3).
+  EXPECT_FLOAT_EQ(h.dens[1], 8.0f / (3.14159265f * 0.4f * 0.4f * 0.4f));
   // Reference densities from the array's start, the step's densities.
   EXPECT_EQ(h.dens0[0], h.dens[1]);
   EXPECT_EQ(h.dens0[1], h.dens[2]);

@@ -521,10 +521,14 @@ int Particles::setDeviceMemoryInit(Poly* polygons, double* deviceForce) {
   if (numSph_ > 0) {
     if (dStress_ != nullptr) upload(param_.stress, dStress_, 6 * numSph_, __LINE__);
     upload(param_.hist, dHistory_, sphHistory_, __LINE__);
+    // The set-up's pressures (an initial stress) are where the models start
+    // from, and the reference until the first step brings its own.
+    upload(param_.pres, dPressure_, numSph_, __LINE__);
     upload(param_.pres, dPressure0_, numSph_, __LINE__);
+    if (param_.pres == nullptr) fill(0, dPressure_, numSph_, __LINE__);
     upload(param_.curveInts, dCurveInts_, curveInts_, __LINE__);
     upload(param_.curveValues, dCurveValues_, curveValues_, __LINE__);
-    for (float* a : {dVelGrad_, dDensity_, dPressure_, dSphExtra_, dSph6_, dGasShare_})
+    for (float* a : {dVelGrad_, dDensity_, dSphExtra_, dSph6_, dGasShare_})
       fill(0, a, a == dVelGrad_ ? 9 * numSph_ : a == dSph6_ ? 6 * numSph_ : numSph_, __LINE__);
     for (float4* a : {dSmoothed_, dAccumA_, dAccumB_, dSurfaceA_, dSurfaceB_})
       fill(0, a, numSph_, __LINE__);
@@ -722,7 +726,8 @@ void Particles::setDeviceMemory(const ParticlesPPCollisionParam& p) {
   if (firstStep_ && numSph_ > 0) {
     Timer& sph = *timers_[kSphTimer];
     sph.startTimer(TimerType::send);
-    upload(p.pres0, dPressure0_, numSph_, __LINE__);
+    // The set-up writes the reference pressures at the particles' positions.
+    if (p.pres0 != nullptr) upload(p.pres0 + start_.sph, dPressure0_, numSph_, __LINE__);
     sph.stopTimer(TimerType::send);
   }
   if (firstStep_) {

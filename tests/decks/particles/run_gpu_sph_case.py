@@ -19,6 +19,9 @@ plate: the particles' momentum
 plus the SPH impulse "particle_contact.out" books for the plate stays the
 momentum of the start (1e-4, beyond the impulse of one row), the slug
 springs back and yields.
+pressure_load: the pressure load on the free surface of a fluid sphere
+(run_sph_load_case.py) with the device's surface data, found every cycle
+from the module's particles: the answers of the CPU domain's case.
 The device runs are bitwise alike at 1 and 4 threads.
 
 usage: run_gpu_sph_case.py <kestrom> <case>
@@ -34,6 +37,7 @@ from history_rows import rows  # noqa: E402
 from scratch_runs import check, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
 import run_sph_case as sph  # noqa: E402
+import run_sph_load_case as sph_load  # noqa: E402
 
 GPU3 = "*GPU\n         0         0         1         0         0         0         0         0\n"
 
@@ -109,7 +113,12 @@ def metal_slug(exe, folder):
     print("metal slug: momentum and plate impulse kept on the device")
 
 
-CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug}
+def pressure_load(exe, folder):
+    device_runs(exe, sph_load.sphere_deck(), folder, ("load_pressure_sph.out",))
+    sph_load.check_sphere(os.path.join(folder, "gpu4"))
+
+
+CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "pressure_load": pressure_load}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "gpu_sph"))
