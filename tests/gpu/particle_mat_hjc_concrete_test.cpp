@@ -241,4 +241,71 @@ TEST(SphHJCConcrete, NoTensionOnceFullyDamaged) {
   EXPECT_EQ(q.H(3), 1.0f);
 }
 
+// Steps that do not crush leave the crush envelope where it was: a
+// particle paused on the envelope (held, or unloaded above the crush strain
+// and reloaded) and then loaded on ends where an unpaused one ends, with
+// and without a loading modulus; held and reloaded, it keeps its pressure.
+TEST(SphHJCConcrete, PausesLeaveTheCrushEnvelopeInPlace) {
+  struct Row {
+    const char* pause;
+    float kLoad;
+    double low;  // unloaded to this μ and reloaded; 0: held
+  };
+  const Row rows[] = {{"held", 40e9f, 0.0},          {"held", 0.0f, 0.0},
+                      {"unloaded", 40e9f, 0.004},    {"unloaded", 0.0f, 0.004},
+                      {"unloaded deep", 40e9f, 0.0015}};
+  const auto load = [](const SphMatHJCConcreteParams& P, OneParticle& q, double mu, int steps) {
+    const double from = -std::expm1(double(q.H(10)));
+    for (int k = 1; k <= steps; ++k) step(P, q, delta_to(q, from + (mu - from) * k / steps));
+  };
+  for (const Row& r : rows) {
+    const SphMatHJCConcreteParams P = concrete(r.kLoad);
+    OneParticle plain, paused;
+    load(P, plain, 0.005, 100);
+    load(P, plain, 0.008, 200);
+    load(P, paused, 0.005, 100);
+    const float onEnvelope = paused.p;
+    if (r.low == 0.0) {
+      for (int k = 0; k < 2000; ++k) step(P, paused, 0.0f);
+    } else {
+      load(P, paused, r.low, 50);
+      load(P, paused, 0.005, 50);
+    }
+    if (r.low != 0.0015) EXPECT_NEAR(paused.p / onEnvelope, 1.0, 1e-5) << r.pause << " " << r.kLoad;
+    load(P, paused, 0.008, 200);
+    EXPECT_NEAR(paused.p / plain.p, 1.0, 1e-4) << r.pause << " " << r.kLoad;
+    EXPECT_NEAR(paused.H(8) / plain.H(8), 1.0, 1e-3) << r.pause << " " << r.kLoad;
+  }
+}
+
+// Pulled past the tension limit the particle dilates plastically by
+// Δμ = (p_t − p_trial)/K_el at p = p_t: its plastic work grows by Δμ·|p_t|
+// (dissipation is never negative), on the crush line and fully compacted.
+TEST(SphHJCConcrete, TensionCutDissipates) {
+  const SphMatHJCConcreteParams P = concrete();
+  const double kEl = P.pCrush / P.muCrush;
+  struct Row {
+    double muP, mu;
+  };
+  for (const Row& r : {Row{0.0, -0.001}, Row{0.0, -0.004}, Row{P.muLock, P.muLock - 0.0012}}) {
+    OneParticle q;
+    q.H(8) = float(r.muP);
+    q.H(15) = 5.0f;
+    step(P, q, delta_to(q, r.mu));
+    const double pT = -P.T;
+    double trial;
+    if (r.muP < double(P.muLock)) {
+      trial = kEl * r.mu;
+    } else {
+      const double m = r.mu - P.muLock;
+      trial = P.K1 * m + P.K2 * m * m + P.K3 * m * m * m;
+    }
+    const double dMu = (pT - trial) / kEl;
+    EXPECT_NEAR(q.p / pT, 1.0, 1e-6) << r.mu;
+    EXPECT_NEAR(q.H(8), r.muP - dMu, 1e-6) << r.mu;
+    EXPECT_LT(q.H(3), 1.0f) << r.mu;
+    EXPECT_NEAR((q.H(15) - 5.0) / (dMu * P.T), 1.0, 1e-4) << r.mu;
+  }
+}
+
 }  // namespace
