@@ -156,7 +156,7 @@ KESTROM_HD inline void sph_mat_hjc_concrete_point(const SphMatHJCConcreteParams&
 
     float ep = h(1), dEp = 0.0f;
     const float cap = P.sMax * P.fc;
-    if (P.sMax > 0.0f && seq > cap) {
+    if (seq > cap) {
       const float ratio = cap / seq;
       dEp = (1.0f - ratio) * seq / G3;
       for (int k = 0; k < 6; ++k) st[k] *= ratio;
