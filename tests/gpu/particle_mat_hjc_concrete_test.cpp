@@ -194,17 +194,19 @@ TEST(SphHJCConcrete, StrengthCap) {
   EXPECT_NEAR(q.H(1), (trial - P.sMax * P.fc) / (3.0 * P.G), 1e-9);
   EXPECT_GT(q.H(3), 0.0f);
   // A cap of 0 (as in the element and CPU laws) takes the whole deviator,
-  // booked as plastic strain and damage.
-  P.sMax = 0.0f;
-  OneParticle r;
-  r.de[0] = 1e-3f;
-  r.de[1] = -1e-3f;
-  step(P, r, 0.0f);
-  EXPECT_EQ(r.H(2), 0.0f);
-  EXPECT_EQ(sph_test::seq_of(r.s), 0.0f);
-  EXPECT_NEAR(r.H(1), trial / (3.0 * P.G), 1e-9);
-  EXPECT_GT(r.H(3), 0.0f);
-  EXPECT_TRUE(std::isfinite(r.H(15)));
+  // booked as plastic strain and damage; a negative cap acts as 0.
+  for (float sMax : {0.0f, -1.0f}) {
+    P.sMax = sMax;
+    OneParticle r;
+    r.de[0] = 1e-3f;
+    r.de[1] = -1e-3f;
+    step(P, r, 0.0f);
+    EXPECT_EQ(r.H(2), 0.0f) << sMax;
+    EXPECT_EQ(sph_test::seq_of(r.s), 0.0f) << sMax;
+    EXPECT_NEAR(r.H(1), trial / (3.0 * P.G), 1e-9) << sMax;
+    EXPECT_GT(r.H(3), 0.0f) << sMax;
+    EXPECT_TRUE(std::isfinite(r.H(15))) << sMax;
+  }
 }
 
 // With parameter 27 positive the shear and compaction damage are held apart

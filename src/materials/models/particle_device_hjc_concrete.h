@@ -155,7 +155,9 @@ KESTROM_HD inline void sph_mat_hjc_concrete_point(const SphMatHJCConcreteParams&
     }
 
     float ep = h(1), dEp = 0.0f;
-    const float cap = P.sMax * P.fc;
+    // A negative cap acts as 0: scaling by a negative ratio would turn the
+    // deviator over.
+    const float cap = fmaxf(0.0f, P.sMax * P.fc);
     if (seq > cap) {
       const float ratio = cap / seq;
       dEp = (1.0f - ratio) * seq / G3;
