@@ -206,4 +206,52 @@ TEST(SphFluid, ViscousDeviatorOnlyWithTemplateOne) {
   EXPECT_NEAR(viscous.p, 2e4f, 1e-2f);
 }
 
+// A column-like history of one particle: compressed to μ ≈ 0.05, held,
+// released, compressed again and released. No form gives back more work
+// than it took (Σ ½(p_old + p)·Δ is the work the particle does), a held
+// particle keeps its pressure, a repeated cycle reaches the same peak, and
+// with viscosity the lost work is what history 15 books.
+TEST(SphFluid, CompressHoldReleaseGainsNoEnergy) {
+  struct Row {
+    const char* form;
+    float n, gamma, size;
+  };
+  const Row rows[] = {{"linear", 0.0f, 0.0f, 0.0f},       {"shock", 1.5f, 1e-6f, 0.0f},
+                      {"shock with gamma", 1.5f, 0.5f, 0.0f}, {"stiff shock", 2.0f, 2.0f, 0.0f},
+                      {"power", 7.0f, 0.0f, 0.0f},        {"linear viscous", 0.0f, 0.0f, 0.01f},
+                      {"shock viscous", 1.5f, 0.5f, 0.01f}};
+  for (const Row& r : rows) {
+    const SphMatFluidParams P = fluid(r.n, r.gamma);
+    OneParticle q;
+    double work = 0.0, taken = 0.0;
+    const auto go = [&](float delta, int steps) {
+      for (int k = 0; k < steps; ++k) {
+        const float before = q.p;
+        step(P, q, delta, r.size);
+        work += 0.5 * (double(before) + q.p) * delta;
+        if (delta < 0.0f) taken -= 0.5 * (double(before) + q.p) * delta;
+      }
+    };
+    const int steps = 250;
+    const float d = 2e-4f;
+    go(-d, steps);
+    go(0.0f, 1);
+    const float held = q.p;
+    go(0.0f, 200);
+    EXPECT_NEAR(q.p, held, 1e-6f * held) << r.form << ": held";
+    go(d, steps);
+    go(-d, steps);
+    go(0.0f, 1);
+    EXPECT_NEAR(q.p / held, 1.0, 1e-5) << r.form << ": second peak";
+    go(d, steps);
+    go(0.0f, 1);
+    EXPECT_LE(work, 1e-6 * taken) << r.form << ": work given back over work taken "
+                                  << work / taken;
+    if (r.size > 0.0f) {
+      EXPECT_GT(q.H(15), 0.0f) << r.form;
+      if (r.n == 0.0f) EXPECT_NEAR(-work / q.H(15), 1.0, 1e-3) << r.form;
+    }
+  }
+}
+
 }  // namespace

@@ -193,14 +193,20 @@ TEST(SphHJCConcrete, StrengthCap) {
   const double trial = std::sqrt(1.5 * 2.0) * 2.0 * P.G * 1e-3;
   EXPECT_NEAR(q.H(1), (trial - P.sMax * P.fc) / (3.0 * P.G), 1e-9);
   EXPECT_GT(q.H(3), 0.0f);
-  // A cap of 0 is no cap: the same trial returns to the yield surface.
-  P.sMax = 0.0f;
-  OneParticle r;
-  r.de[0] = 1e-3f;
-  r.de[1] = -1e-3f;
-  step(P, r, 0.0f);
-  EXPECT_NEAR(r.H(2) / trial, 1.0, 1e-6);
-  EXPECT_NEAR(sph_test::seq_of(r.s) / (P.fc * P.A * (1.0 - r.H(3))), 1.0, 1e-5);
+  // A cap of 0 (as in the element and CPU laws) takes the whole deviator,
+  // booked as plastic strain and damage; a negative cap acts as 0.
+  for (float sMax : {0.0f, -1.0f}) {
+    P.sMax = sMax;
+    OneParticle r;
+    r.de[0] = 1e-3f;
+    r.de[1] = -1e-3f;
+    step(P, r, 0.0f);
+    EXPECT_EQ(r.H(2), 0.0f) << sMax;
+    EXPECT_EQ(sph_test::seq_of(r.s), 0.0f) << sMax;
+    EXPECT_NEAR(r.H(1), trial / (3.0 * P.G), 1e-9) << sMax;
+    EXPECT_GT(r.H(3), 0.0f) << sMax;
+    EXPECT_TRUE(std::isfinite(r.H(15))) << sMax;
+  }
 }
 
 // With parameter 27 positive the shear and compaction damage are held apart
@@ -239,6 +245,134 @@ TEST(SphHJCConcrete, NoTensionOnceFullyDamaged) {
   step(P, q, delta_to(q, -1e-4));
   EXPECT_EQ(q.p, 0.0f);
   EXPECT_EQ(q.H(3), 1.0f);
+}
+
+// Steps that do not crush leave the crush envelope where it was: a
+// particle paused on the envelope (held, or unloaded above the crush strain
+// and reloaded) and then loaded on ends where an unpaused one ends, with
+// and without a loading modulus; held and reloaded, it keeps its pressure.
+TEST(SphHJCConcrete, PausesLeaveTheCrushEnvelopeInPlace) {
+  struct Row {
+    const char* pause;
+    float kLoad;
+    double low;  // unloaded to this μ and reloaded; 0: held
+  };
+  const Row rows[] = {{"held", 40e9f, 0.0},          {"held", 0.0f, 0.0},
+                      {"unloaded", 40e9f, 0.004},    {"unloaded", 0.0f, 0.004},
+                      {"unloaded deep", 40e9f, 0.0015}};
+  const auto load = [](const SphMatHJCConcreteParams& P, OneParticle& q, double mu, int steps) {
+    const double from = -std::expm1(double(q.H(10)));
+    for (int k = 1; k <= steps; ++k) step(P, q, delta_to(q, from + (mu - from) * k / steps));
+  };
+  for (const Row& r : rows) {
+    const SphMatHJCConcreteParams P = concrete(r.kLoad);
+    OneParticle plain, paused;
+    load(P, plain, 0.005, 100);
+    load(P, plain, 0.008, 200);
+    load(P, paused, 0.005, 100);
+    const float onEnvelope = paused.p;
+    if (r.low == 0.0) {
+      for (int k = 0; k < 2000; ++k) step(P, paused, 0.0f);
+    } else {
+      load(P, paused, r.low, 50);
+      load(P, paused, 0.005, 50);
+    }
+    if (r.low != 0.0015) EXPECT_NEAR(paused.p / onEnvelope, 1.0, 1e-5) << r.pause << " " << r.kLoad;
+    load(P, paused, 0.008, 200);
+    EXPECT_NEAR(paused.p / plain.p, 1.0, 1e-4) << r.pause << " " << r.kLoad;
+    EXPECT_NEAR(paused.H(8) / plain.H(8), 1.0, 1e-3) << r.pause << " " << r.kLoad;
+  }
+}
+
+// Pulled past the tension limit the particle dilates plastically by
+// Δμ = (p_t − p_trial)/K_el at p = p_t: its plastic work grows by Δμ·|p_t|
+// (dissipation is never negative), on the crush line and fully compacted.
+TEST(SphHJCConcrete, TensionCutDissipates) {
+  const SphMatHJCConcreteParams P = concrete();
+  const double kEl = P.pCrush / P.muCrush;
+  struct Row {
+    double muP, mu;
+  };
+  for (const Row& r : {Row{0.0, -0.001}, Row{0.0, -0.004}, Row{P.muLock, P.muLock - 0.0012}}) {
+    OneParticle q;
+    q.H(8) = float(r.muP);
+    q.H(15) = 5.0f;
+    step(P, q, delta_to(q, r.mu));
+    const double pT = -P.T;
+    double trial;
+    if (r.muP < double(P.muLock)) {
+      trial = kEl * r.mu;
+    } else {
+      const double m = r.mu - P.muLock;
+      trial = P.K1 * m + P.K2 * m * m + P.K3 * m * m * m;
+    }
+    const double dMu = (pT - trial) / kEl;
+    EXPECT_NEAR(q.p / pT, 1.0, 1e-6) << r.mu;
+    EXPECT_NEAR(q.H(8), r.muP - dMu, 1e-6) << r.mu;
+    EXPECT_LT(q.H(3), 1.0f) << r.mu;
+    EXPECT_NEAR((q.H(15) - 5.0) / (dMu * P.T), 1.0, 1e-4) << r.mu;
+  }
+}
+
+// The strength with every term at work: pressure above and below 0, a
+// strain rate above the reference rate, a damage carried in. A shear trial
+// above σ_y = f_c·(R·B·p*^N + (1 − D)·R·A) (p* > 0) or f_c·(1 − D)·(p/T + 1)·R·A
+// (p* ≤ 0) books ΔD = (σ_eq − σ_y)/(3G·ε_f − R·f_c·A) and returns to
+// f_c·((1 − D')·a + b); the pressure stays on the elastic line.
+TEST(SphHJCConcrete, StrengthWithPressureRateAndDamage) {
+  SphMatHJCConcreteParams P = concrete();
+  P.dt = 1e-4f;
+  const double kEl = P.pCrush / P.muCrush;
+  struct Row {
+    double mu, d0;
+    float gamma;
+  };
+  const Row rows[] = {{0.0005, 0.0, 2e-3f}, {0.0008, 0.2, 1.5e-3f}, {-0.000125, 0.0, 2e-3f},
+                      {-0.0002, 0.1, 1e-3f}};
+  for (const Row& r : rows) {
+    OneParticle q;
+    q.H(3) = float(r.d0);
+    q.H(10) = float(std::log(1.0 - r.mu));
+    q.p = float(kEl * r.mu);
+    q.de[3] = r.gamma;
+    step(P, q, 0.0f);
+    const double p = kEl * r.mu, ps = p / P.fc;
+    const double rate = 2.0 * r.gamma / std::sqrt(3.0) / P.dt;
+    const double R = 1.0 + P.C * std::log(rate / P.rate0);
+    const double a = ps > 0 ? R * P.A : (p / P.T + 1.0) * R * P.A;
+    const double b = ps > 0 ? R * P.B * std::pow(ps, double(P.N)) : 0.0;
+    const double ef =
+        std::max(double(P.efMin), P.D1 * std::pow(std::max(1e-20, ps + P.T / P.fc), double(P.D2)));
+    const double trial = std::sqrt(3.0) * 2.0 * P.G * r.gamma;
+    const double sy = P.fc * (b + (1.0 - r.d0) * a);
+    ASSERT_GT(trial, sy) << r.mu;
+    const double D = r.d0 + (trial - sy) / (3.0 * P.G * ef - R * P.fc * P.A);
+    const double returned = P.fc * ((1.0 - D) * a + b);
+    EXPECT_NEAR(q.H(3) / D, 1.0, 1e-5) << r.mu;
+    EXPECT_NEAR(sph_test::seq_of(q.s) / returned, 1.0, 1e-5) << r.mu;
+    EXPECT_NEAR(q.H(1), (trial - returned) / (3.0 * P.G), 1e-6 * q.H(1)) << r.mu;
+    EXPECT_NEAR(q.H(15), returned * (trial - returned) / (3.0 * P.G), 1e-5 * q.H(15)) << r.mu;
+    EXPECT_NEAR(q.p / p, 1.0, 1e-5) << r.mu;
+  }
+}
+
+// In split mode the yield test reads the compaction damage of this step and
+// the return the damage of the start of the step; when the compaction
+// damage has just grown past that one, a trial between the two strengths
+// is not scaled up.
+TEST(SphHJCConcrete, SplitReturnNeverRaisesTheStress) {
+  const SphMatHJCConcreteParams P = concrete(0.0f, 1.0f);
+  OneParticle q;
+  q.H(3) = q.H(6) = q.H(7) = 0.3f;
+  const double tau = 63e6 / std::sqrt(3.0);
+  q.s[3] = float(tau);
+  step(P, q, delta_to(q, 0.003));  // first-step crush: p = P_crush
+  EXPECT_FLOAT_EQ(q.p, P.pCrush);
+  EXPECT_GT(q.H(7), 0.4f) << "compaction damage grew past the damage of the start";
+  EXPECT_NEAR(sph_test::seq_of(q.s) / 63e6, 1.0, 1e-6);
+  EXPECT_EQ(q.H(1), 0.0f);
+  EXPECT_GT(q.H(6), 0.3f) << "the yield test still books shear damage";
+  EXPECT_EQ(q.H(3), std::max(q.H(6), q.H(7)));
 }
 
 }  // namespace

@@ -174,4 +174,51 @@ TEST(SphJHCeramic, PastTheTensileLimitTheParticleFails) {
   EXPECT_GT(q.H(1), 0.0f);
 }
 
+// One damaging step with every term at work (K2, K3, a rate above the
+// reference rate, a damage and a bulking pressure carried in, β < 1): the
+// return lands on the strength σ_i + D'·(σ_f − σ_i) of the new damage, the
+// damage grows by the plastic strain over ε_f, and the bulking pressure by
+// the root of (K1·μ + ΔP')² = (K1·μ + ΔP)² + 2·β·K1·(σ_y² − σ_y'²)/(6G).
+TEST(SphJHCeramic, DamagingStepWithEveryTerm) {
+  SphMatJHCeramicParams P = ceramic(0.02f, 0.05f, 1e-5f);
+  P.K2 = -160e9f;
+  P.K3 = 2774e9f;
+  P.beta = 0.6f;
+  struct Row {
+    double mu, d0, bulk0;
+    float gamma;
+  };
+  const Row rows[] = {{0.01, 0.0, 0.0, 7e-3f}, {0.02, 0.3, 2e7, 9e-3f}, {0.004, 0.6, 5e7, 3e-3f}};
+  for (const Row& r : rows) {
+    OneParticle q;
+    q.H(3) = float(r.d0);
+    q.H(4) = float(r.bulk0);
+    q.H(10) = float(-std::log1p(r.mu));
+    q.de[3] = r.gamma;
+    particles::sph_mat_jh_ceramic_point(P, q.strain(), q.stress(), q.p, 0.0f, q.history());
+    const double eos = P.K1 * r.mu + P.K2 * r.mu * r.mu + double(P.K3) * r.mu * r.mu * r.mu;
+    const double p = eos + r.bulk0, ps = p / P.pHel, ts = P.T / P.pHel;
+    const double R = 1.0 + P.C * std::log(2.0 * r.gamma / std::sqrt(3.0) / P.dt / P.rate0);
+    const double si = P.sHel * R * P.A * std::pow(ps + ts, double(P.N));
+    const double sf = P.sHel * R * P.B * std::pow(ps, double(P.M));
+    const double ef = P.D1 * std::pow(ps + ts, double(P.D2));
+    const double sy = si + r.d0 * (sf - si);
+    const double trial = std::sqrt(3.0) * 2.0 * P.G * r.gamma;
+    ASSERT_GT(trial, sy) << r.mu;
+    const double D = q.H(3);
+    ASSERT_LT(D, 1.0) << r.mu;
+    const double syNew = si + D * (sf - si);
+    EXPECT_NEAR(sph_test::seq_of(q.s) / syNew, 1.0, 2e-4) << r.mu;
+    EXPECT_NEAR((D - r.d0) * ef, (trial - sph_test::seq_of(q.s)) / (3.0 * P.G), 1e-4 * ef) << r.mu;
+    EXPECT_NEAR(q.H(1), (trial - sph_test::seq_of(q.s)) / (3.0 * P.G), 1e-6 * q.H(1)) << r.mu;
+    const double base = P.K1 * r.mu + r.bulk0;
+    const double bulk =
+        std::sqrt(base * base + 2.0 * P.beta * P.K1 * (sy * sy - syNew * syNew) / (6.0 * P.G)) -
+        P.K1 * r.mu;
+    EXPECT_GT(bulk, r.bulk0) << r.mu;
+    EXPECT_NEAR(q.H(4) / bulk, 1.0, 1e-3) << r.mu;
+    EXPECT_NEAR(q.p / (eos + bulk), 1.0, 1e-5) << r.mu;
+  }
+}
+
 }  // namespace

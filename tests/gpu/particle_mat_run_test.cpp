@@ -159,6 +159,55 @@ TEST_F(SphMatRun, SolidsKeepTheirInvariantsUnderRigidRotation) {
   }
 }
 
+// Solid ranges [1, 4) of five particles, each with its own density change:
+// the range's active particles take their own elastic pressure, the
+// inactive one and those outside the range keep theirs.
+TEST_F(SphMatRun, SolidRangesTakeTheirOwnDensityChange) {
+  struct Row {
+    const char* model;
+    void (*run)(cudaStream_t, const particles::ParticlesMatArray&, const particles::SphMatLaunch&);
+  };
+  for (const Row& r : {Row{"HJC", runParticlesMatHJCConcrete}, Row{"JH", runParticlesMatJHCeramic}}) {
+    const bool hjc = r.model[0] == 'H';
+    SphDomain d(5);
+    if (hjc) {
+      const double p[] = {0.79, 1.6,   0.61,  0.007, 48e6, 4e6, 1.0,  0.01,   7.0,
+                          16e6, 0.001, 800e6, 0.1,   0.04, 1.0, 85e9, -171e9, 208e9};
+      for (int k = 0; k < 18; ++k) d.param(7 + k) = p[k];
+      d.param(43) = 14.86e9;
+    } else {
+      const double p[] = {0.96, 0.35,   0.01, 1.0,  0.65, 1.0,       0.37e9, 0.0,
+                          0.0,  1.46e9, 1.0,  0.48, 0.48, 204.785e9, -160e9, 2774e9};
+      for (int k = 0; k < 16; ++k) d.param(7 + k) = p[k];
+      d.param(25) = 2e9;
+      d.param(43) = 193e9;
+    }
+    for (uint64_t i = 0; i < 5; ++i) {
+      d.delta[i] = -1e-4f * float(i + 1);
+      d.pressure[i] = 3.0f;
+    }
+    d.state[3] = 1;
+    d.run(r.run, 1, 3, 1e-6f);
+    for (uint64_t i = 0; i < 5; ++i) {
+      if (i == 0 || i == 3 || i == 4) {
+        EXPECT_EQ(d.pressure[i], 3.0f) << r.model << " " << i;
+        EXPECT_EQ(d.h(10, i), 0.0f) << r.model << " " << i;
+        continue;
+      }
+      const double e9 = d.delta[i];
+      double p;
+      if (hjc) {
+        p = 16e9 * -std::expm1(e9);
+      } else {
+        const double mu = std::expm1(-e9);
+        p = 204.785e9 * mu - 160e9 * mu * mu + 2774e9 * mu * mu * mu;
+      }
+      EXPECT_NEAR(d.h(10, i), e9, 1e-9) << r.model << " " << i;
+      EXPECT_NEAR(d.pressure[i] / p, 1.0, 1e-4) << r.model << " " << i;
+    }
+  }
+}
+
 // A failed model kernel ends the run with the kernel error report naming the
 // model's kernel file.
 TEST_F(SphMatRun, ModelLaunchFaultEndsTheRun) {

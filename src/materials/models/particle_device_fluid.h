@@ -77,11 +77,16 @@ KESTROM_HD inline void sph_mat_fluid_point(const SphMatFluidParams& P, float del
       p = fmaxf(float(double(K) * mu), P.pmin);
       energy = 0.0f;
     } else {
+      // The stiffness and the ratio of the increment are taken at the
+      // middle of the step: taken at its end, they overshoot on loading and
+      // lag on unloading, so that every compression and release cycle ends
+      // at a higher pressure and gives back more work than it took.
+      const double muMid = fmax(0.0, expm1(-(double(h(10)) + 0.5 * double(delta))));
       const double sl = P.n, g = P.gamma, d = delta, p0 = pEos;
-      const double a = fmax(0.01, 1.0 - sl * mu);
-      const double b = fmax(0.01, 1.0 - 0.5 * g * mu);
-      const double k = fmin(9.0, b * (2.0 * sl * mu / a + b) / (a * a));
-      const double p1 = p0 - 0.5 * g * d * p0 - double(r) * d * k * double(K);
+      const double a = fmax(0.01, 1.0 - sl * muMid);
+      const double b = fmax(0.01, 1.0 - 0.5 * g * muMid);
+      const double k = fmin(9.0, b * (2.0 * sl * muMid / a + b) / (a * a));
+      const double p1 = p0 - 0.5 * g * d * p0 - (1.0 + muMid) * d * k * double(K);
       p = float(p1 - 0.5 * g * d * p1);
       energy = float(double(h(11)) - 0.5 * d * p0 - 0.5 * d * p1);
     }

@@ -80,17 +80,21 @@ KESTROM_HD inline void sph_mat_hjc_concrete_point(const SphMatHJCConcreteParams&
   const float F = fmaxf(0.0f, muP / P.muLock);
   float kU = kEl * (1.0f - F) + P.K1 * F;
   const float pT = -(1.0f - dStart) * P.T;
+  // Above the crush strain a stiffer loading modulus takes the place of the
+  // unloading one: the trial runs along the line of slope K_load through
+  // last step's state (μ − μ_old = −exp(e9_old)·(exp(Δ) − 1) without
+  // cancellation). Only compaction and the tension cut move the stored μ_p,
+  // so that steps along that line leave the crush envelope in place.
+  float muLine = muP, pTrial;
   if (mu > P.muCrush && P.kLoad > kU) {
-    // Unloading from here on runs along the stiffer loading modulus: the
-    // plastic strain moves so that the line of slope K_load passes through
-    // last step's state. A state already on that line stays where it is.
-    const float muOld = -expm1f(e9Old);
-    muP = muOld - pOld / P.kLoad;
     kU = P.kLoad;
+    pTrial = pOld + P.kLoad * (-expf(e9Old) * expm1f(delta));
+    muLine = mu - pTrial / P.kLoad;
+  } else {
+    pTrial = kU * (mu - muP);
   }
   float p, dMu = 0.0f;
   if (F < 1.0f) {
-    const float pTrial = kU * (mu - muP);
     const float pC = P.pCrush * (1.0f - F) + P.pLock * F;
     if (pTrial > pC) {
       dMu = (pTrial - pC) / kU;
@@ -98,11 +102,11 @@ KESTROM_HD inline void sph_mat_hjc_concrete_point(const SphMatHJCConcreteParams&
       if (g < 0.0f)
         muP = float(sph_hjc_crush_root(mu, g, kEl, P.K1, P.muLock));
       else
-        muP += dMu;
+        muP = muLine + dMu;
       p = pC;
     } else if (pTrial < pT) {
       dMu = (pT - pTrial) / kEl;
-      muP -= dMu;
+      muP = muLine - dMu;
       p = pT;
     } else {
       p = pTrial;
@@ -116,7 +120,9 @@ KESTROM_HD inline void sph_mat_hjc_concrete_point(const SphMatHJCConcreteParams&
       p = pT;
     }
   }
-  float work = h(15) + dMu * p;
+  // Δμ is the size of the plastic volume change: compaction under p > 0,
+  // the tension cut's dilatation under p < 0; either dissipates Δμ·|p|.
+  float work = h(15) + dMu * fabsf(p);
 
   // Strength.
   float st[6];
@@ -149,8 +155,10 @@ KESTROM_HD inline void sph_mat_hjc_concrete_point(const SphMatHJCConcreteParams&
     }
 
     float ep = h(1), dEp = 0.0f;
-    const float cap = P.sMax * P.fc;
-    if (P.sMax > 0.0f && seq > cap) {
+    // A negative cap acts as 0: scaling by a negative ratio would turn the
+    // deviator over.
+    const float cap = fmaxf(0.0f, P.sMax * P.fc);
+    if (seq > cap) {
       const float ratio = cap / seq;
       dEp = (1.0f - ratio) * seq / G3;
       for (int k = 0; k < 6; ++k) st[k] *= ratio;
