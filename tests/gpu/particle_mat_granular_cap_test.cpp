@@ -57,10 +57,10 @@ void step(const Material& m, Point& pt, const std::array<float, 6>& de, float de
                                     pt.stressRow(), pt.pressure, pt.historyRow());
 }
 
-// Shear increment γ on xy gives the trial deviator s_xy = G·γ (factor G on
-// the shear components), σ_eq = √3·G·γ.
+// Tensor shear increment γ on xy gives the trial deviator s_xy = 2G·γ,
+// σ_eq = 2√3·G·γ.
 std::array<float, 6> shear_for(double seq) {
-  return {0.0f, 0.0f, 0.0f, float(seq / (std::sqrt(3.0) * kG)), 0.0f, 0.0f};
+  return {0.0f, 0.0f, 0.0f, float(seq / (2.0 * std::sqrt(3.0) * kG)), 0.0f, 0.0f};
 }
 
 double rel(double got, double want) {
@@ -275,11 +275,11 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
          p.hist(10) = -0.5f;
          return p;
        },
-       std::array<float, 6>{0.0f, 0.0f, 0.0f, 1e-4f, 0.0f, 0.0f}, -1e-4f,
+       std::array<float, 6>{0.0f, 0.0f, 0.0f, 5e-5f, 0.0f, 0.0f}, -1e-4f,
        [](const Point&, const Point& a) {
          const double e = 2e9, nu = 0.2;
          EXPECT_LT(rel(a.pressure, e / (3.0 * (1.0 - 2.0 * nu)) * 1e-4), 1e-5);
-         EXPECT_LT(rel(a.stress[3], e / (2.0 * (1.0 + nu)) * 1e-4), 1e-5);
+         EXPECT_LT(rel(a.stress[3], 2.0 * e / (2.0 * (1.0 + nu)) * 5e-5), 1e-5);
          EXPECT_EQ(a.hist(1), 0.0f);
          EXPECT_EQ(a.hist(6), 0.01f);
          EXPECT_LT(rel(a.hist(10), -0.5001), 1e-6);
@@ -293,6 +293,57 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
     Point after = before;
     step(m, after, r.de, r.delta);
     r.check(before, after);
+  }
+}
+
+// A shear γ on one pair of axes and the same shear turned 45° about the
+// third axis (+γ and -γ on the two normal components) are one strain: the
+// stresses must be one tensor turned by 45°, with one σ_eq and, past the
+// strength, one plastic strain. Rows about each axis, elastic and plastic.
+TEST(SphGranularCapPoint, AShearAndTheSameShearTurned45GiveOneStress) {
+  struct Case {
+    int axis;      // the axis the shear is turned about
+    double gamma;  // tensor shear component
+  };
+  const double elastic = 1e-5, plastic = 2e-3;  // 2√3·G·γ: 2.8e4 and 5.5e6
+  const Case cases[] = {{0, elastic}, {1, elastic}, {2, elastic},
+                        {0, plastic}, {1, plastic}, {2, plastic}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis << " gamma " << c.gamma);
+    Material m;
+    m.cohesion(3e5);
+    m.row[13] = 0.5;   // tension damage factor
+    m.row[14] = 0.5;   // weight of the smoothing sum
+    m.row[11] = 0.02;  // damage strain
+    m.row[12] = 1.5;   // damage exponent
+    // The shear pair (i, j) and its index in the six components.
+    const int i = (c.axis + 1) % 3, j = (c.axis + 2) % 3;
+    const int shearIndex = c.axis == 2 ? 3 : (c.axis == 0 ? 4 : 5);
+    std::array<float, 6> shear{}, normal{};
+    shear[shearIndex] = float(c.gamma);
+    normal[i] = float(c.gamma);
+    normal[j] = float(-c.gamma);
+    Point a = at_pressure(2e5), b = at_pressure(2e5);
+    a.hist(12) = b.hist(12) = 4e4f;
+    step(m, a, shear, -1e-5f);
+    step(m, b, normal, -1e-5f);
+
+    std::array<double, 3> n{0.0, 0.0, 0.0};
+    n[c.axis] = 1.0;
+    Voigt sa{}, sb{};
+    for (int k = 0; k < 6; ++k) sa[k] = a.stress[k], sb[k] = b.stress[k];
+    // The principal directions of the shear are the normal axes turned 45°
+    // about the axis.
+    const Voigt turned = rotated(rotation(n, -M_PI / 4.0), sa);
+    const double scale = std::max(1.0, double(std::fabs(b.hist(2))));
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(turned[k], sb[k], 2e-5 * scale + 1e-6 * 2e5) << k;
+    EXPECT_LT(rel(a.hist(2), b.hist(2)), 1e-5);
+    // Y = S·a + c at p' = p + 0.5·h12 with p = 2e5 + K·1e-5.
+    const double y = 1e6 * (2e5 + kK * 1e-5 + 2e4) / 0.5e6 + 3e5;
+    EXPECT_LT(rel(a.hist(2), c.gamma == elastic ? 2.0 * std::sqrt(3.0) * kG * c.gamma : y), 1e-4);
+    EXPECT_LT(rel(a.pressure, b.pressure), 1e-6);
+    EXPECT_NEAR(a.hist(1), b.hist(1), 1e-5 * std::max(1e-9, double(b.hist(1))));
+    EXPECT_NEAR(a.hist(3), b.hist(3), 1e-5 * std::max(1e-9, double(b.hist(3))));
   }
 }
 
