@@ -218,6 +218,14 @@ TEST(SphMMCOSTPoint, StrengthAndReturnAgainstClosedForms) {
          expect_radial(a, p, t, expo(kAi, p), 0.0f);
          EXPECT_EQ(a.hist(9), 0.0f);
        }},
+      {"exponential branch below zero strength: held at 0, no reversed deviator",
+       // D = 0.5 blends the transition pressure to 0.5·(-4e7) + 0.5·1e7; at
+       // p = -1e6 the exponential form gives A·(1 - e^0.01) < 0.
+       [](Material& m) { m.row[37] = -4e7; }, 0.5f, -1e-4, 1e5,
+       [&](const Point& a, double p, double t) {
+         expect_radial(a, p, t, 0.0, 0.5f);
+         EXPECT_EQ(a.hist(15), 0.0f);  // no work gained
+       }},
       {"dilatancy with kappa_max = 0 shifts this step's pressure, kappa_v stays 0",
        [](Material& m) { m.row[18] = 0.5; }, 0.0f, muHigh, 3e7,
        [&](const Point& a, double p, double t) {

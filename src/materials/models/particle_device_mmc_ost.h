@@ -94,10 +94,13 @@ KESTROM_HD inline Strength blended(const SphMatMMCOSTParams& m, float D, float R
   return b;
 }
 
-// Strength Y at the working pressure p.
+// Strength Y at the working pressure p, never below 0 on either branch: a
+// negative strength would turn the return past zero and reverse the
+// deviator, gaining energy (the exponential form falls below 0 where
+// C > B·(p - Δ_t), as a blended transition pressure below zero allows).
 KESTROM_HD inline float strength(const Strength& b, float p, float R, float Rt) {
   if (p < b.transition) return fmaxf(0.0f, (p + Rt * b.T0) * R * b.k);
-  return R * b.A * (1.0f - expf(b.C - b.B * (p - b.shift)));
+  return fmaxf(0.0f, R * b.A * (1.0f - expf(b.C - b.B * (p - b.shift))));
 }
 
 }  // namespace mmc_ost
