@@ -47,6 +47,22 @@ void runParticlesMatMMCOST(cudaStream_t stream, const particles::ParticlesMatArr
   const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
   const uint64_t count = static_cast<uint64_t>(launch.count);
   const particles::SphMatMMCOSTParams params = particles::sphMatMMCOSTParams(a.params, launch.dt);
+  // The return divides by G, the dilatancy and the energy by K1, and the
+  // rate factor by the reference rate: without them the stresses would be
+  // lost to infinities, or the rate setting silently dropped.
+  const char* refusal = nullptr;
+  if (!(params.G > 0.0f))
+    refusal = " SPH MMC-OST material: the shear modulus (parameter 43) is not positive.";
+  else if (!(params.K1 > 0.0f))
+    refusal = " SPH MMC-OST material: the bulk modulus K1 (parameter 15) is not positive.";
+  else if (params.rateExponent != 0.0f && !(params.rateRef > 0.0f))
+    refusal =
+        " SPH MMC-OST material: the rate exponent (parameter 21) is given but the reference"
+        " rate (parameter 22) is not positive.";
+  if (refusal != nullptr) {
+    reportPendingError(refusal);
+    return;
+  }
   kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
                                  numSph, count, stream);
   kernelParticlesMatMMCOST(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,

@@ -437,19 +437,54 @@ TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
 }
 
-TEST_F(SphGranularCapRun, WithoutACapCurveNothingRunsAndTheStopIsPending) {
-  Range r = range(2, 0, 2);
-  r.params[6] = 0.0;
-  r.set_stress(0, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
-  const uint64_t before = hostdev::last_launch().count;
-  testing::internal::CaptureStdout();
-  r.run(runParticlesMatGranularCap, 1e-6f);
-  const std::string screen = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(hostdev::last_launch().count, before);
-  EXPECT_TRUE(getPendingTermination());
-  EXPECT_NE(log().find("cap pressure curve (parameter 7)"), std::string::npos) << log();
-  EXPECT_EQ(r.s(0, 0), 1.0f);
-  setPendingTermination(false);
+// Materials the returns cannot run with: nothing is launched, the stress
+// is kept and the stop is pending with the parameter named. Constant
+// elastic values are checked only where no curve replaces them.
+TEST_F(SphGranularCapRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
+  struct Case {
+    const char* what;
+    std::function<void(Range&)> edit;
+    const char* message;  // empty: the material runs
+  };
+  const Case cases[] = {
+      {"no cap curve", [](Range& r) { r.params[6] = 0.0; }, "cap pressure curve (parameter 7)"},
+      {"E = 0", [](Range& r) { r.params[1] = 0.0; }, "Young's modulus (parameter 2)"},
+      {"E < 0", [](Range& r) { r.params[1] = -1e9; }, "Young's modulus (parameter 2)"},
+      {"nu = 0.5", [](Range& r) { r.params[2] = 0.5; }, "Poisson's ratio (parameter 3)"},
+      {"nu = -1", [](Range& r) { r.params[2] = -1.0; }, "Poisson's ratio (parameter 3)"},
+      {"E = 0 replaced by its curve",
+       [](Range& r) {
+         r.params[1] = 0.0;
+         r.params[30] = r.curves.add({{0.0, 1e9}, {1.0, 1e9}});
+       },
+       ""},
+      {"nu = 0.5 replaced by its curve",
+       [](Range& r) {
+         r.params[2] = 0.5;
+         r.params[31] = r.curves.add({{0.0, 0.25}, {1.0, 0.25}});
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Range r = range(2, 0, 2);
+    c.edit(r);
+    r.set_stress(0, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    const uint64_t before = hostdev::last_launch().count;
+    testing::internal::CaptureStdout();
+    r.run(runParticlesMatGranularCap, 1e-6f);
+    testing::internal::GetCapturedStdout();
+    const bool refused = c.message[0] != '\0';
+    EXPECT_EQ(hostdev::last_launch().count == before, refused);
+    EXPECT_EQ(getPendingTermination(), refused);
+    if (refused) {
+      EXPECT_NE(log().find(c.message), std::string::npos) << log();
+      EXPECT_EQ(r.s(0, 0), 1.0f);
+    } else {
+      EXPECT_NE(r.s(0, 0), 1.0f);
+    }
+    setPendingTermination(false);
+  }
 }
 
 TEST_F(SphGranularCapRun, ModelLaunchFaultEndsTheRunNamingItsFile) {

@@ -351,6 +351,39 @@ TEST_F(SphMMCOSTRun, RigidSpinKeepsTheInvariants) {
   EXPECT_LT(rel(r.pressure[0], eos(0.002)), 1e-4);
 }
 
+// Materials the return cannot run with: nothing is launched, the stress is
+// kept and the stop is pending with the parameter named.
+TEST_F(SphMMCOSTRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
+  struct Case {
+    const char* what;
+    int index;  // row index of the parameter (parameter index + 1)
+    double value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"G = 0", 42, 0.0, "shear modulus (parameter 43)"},
+      {"G < 0", 42, -1e9, "shear modulus (parameter 43)"},
+      {"K1 = 0", 14, 0.0, "bulk modulus K1 (parameter 15)"},
+      {"rate exponent without a reference rate", 21, 0.0, "reference rate (parameter 22)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Range r = range(2, 0, 2);
+    r.params[20] = 0.02;  // rate exponent
+    r.params[c.index] = c.value;
+    r.set_stress(0, {1.0, 2.0, -3.0, 4.0, 5.0, 6.0});
+    const uint64_t before = hostdev::last_launch().count;
+    testing::internal::CaptureStdout();
+    r.run(runParticlesMatMMCOST, kDt);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hostdev::last_launch().count, before);
+    EXPECT_TRUE(getPendingTermination());
+    EXPECT_NE(log().find(c.message), std::string::npos) << log();
+    EXPECT_EQ(r.s(0, 0), 1.0f);
+    setPendingTermination(false);
+  }
+}
+
 TEST_F(SphMMCOSTRun, ModelLaunchFaultEndsTheRunNamingItsFile) {
   EXPECT_EXIT(
       {
