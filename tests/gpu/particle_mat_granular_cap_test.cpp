@@ -296,6 +296,101 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
   }
 }
 
+// Every parameter and history value non-zero: E and ν from their curves
+// at κ (K = 1e9, G = 6e8 at κ = 0.01), X(κ) = 1e7, c(κ) = 3e5, S =
+// min(5e6, 0.8·X), β_c = 0.6, damage strain 0.05 with exponent 1.5,
+// tension damage factor 0.7, smoothing weight 0.4 on h12 = 3e4. Rows: the
+// shear line, tension past -c (a full return, then the cut-off), and the
+// cap (checked on its ellipse with p + K·κ kept).
+TEST(SphGranularCapPoint, EveryTermOfAStep) {
+  Material m;
+  m.row[1] = 7e8;   // replaced by the E curve
+  m.row[2] = 0.1;   // replaced by the ν curve
+  m.row[6] = m.curves.add({{0.0, 1e6}, {0.02, 1.9e7}});
+  m.row[7] = m.curves.add({{0.0, 2e5}, {0.02, 4e5}});
+  m.row[8] = 0.6;
+  m.row[9] = 0.8;
+  m.row[10] = 5e6;
+  m.row[11] = 0.05;
+  m.row[12] = 1.5;
+  m.row[13] = 0.7;
+  m.row[14] = 0.4;
+  m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 2e9}});
+  m.row[31] = m.curves.add({{0.0, 0.2}, {0.02, 0.3}});
+  const double K = 1e9, G = 6e8, X = 1e7, c = 3e5, S = 5e6, beta = 0.6, w = 0.4 * 3e4;
+  const double ed = 0.05, n = 1.5, td = 0.7;
+
+  struct Case {
+    const char* what;
+    double mean;  // mean of the starting total stress
+    float delta;
+    double deScale;
+  };
+  const Case cases[] = {{"shear line", -3e6, -2e-4f, 1.0},
+                        {"tension past -c", 1e5, 5e-4f, 1.0},
+                        {"cap", -7e6, -2e-4f, 1.6}};
+  const double dev0[6] = {1e6, -0.4e6, -0.6e6, 0.5e6, -0.3e6, 0.2e6};
+  const double de0[6] = {1e-3, -0.3e-3, -0.7e-3, 0.8e-3, 0.4e-3, -0.5e-3};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    Point pt;
+    std::array<float, 6> de{};
+    for (int k = 0; k < 6; ++k) {
+      pt.stress[k] = float(dev0[k] + (k < 3 ? cs.mean : 0.0));
+      de[k] = float(cs.deScale * de0[k]);
+    }
+    pt.hist(1) = 2e-3f, pt.hist(3) = 0.2f, pt.hist(5) = 1e5f, pt.hist(6) = 0.01f;
+    pt.hist(10) = -0.01f, pt.hist(12) = 3e4f, pt.hist(15) = 20.0f;
+    const Point before = pt;
+    step(m, pt, de, cs.delta);
+
+    double sT[6];
+    for (int k = 0; k < 6; ++k) sT[k] = double(before.stress[k]) - (k < 3 ? cs.mean : 0.0);
+    for (int k = 0; k < 6; ++k) sT[k] += 2.0 * G * de[k];
+    const double seq = std::sqrt(1.5 * (sT[0] * sT[0] + sT[1] * sT[1] + sT[2] * sT[2]) +
+                                 3.0 * (sT[3] * sT[3] + sT[4] * sT[4] + sT[5] * sT[5]));
+    const double p = -cs.mean - K * double(cs.delta), pY = p + w;
+    const double a = pY / (beta * X);
+    EXPECT_LT(rel(pt.hist(10), -0.01 + double(cs.delta)), 1e-6);
+    EXPECT_EQ(pt.hist(12), 0.0f);
+    if (a < 1.0) {
+      const double Y = a < 0.0 ? (1.0 - std::min(std::fabs(pY) / c, 1.0)) * c : S * a + c;
+      ASSERT_GT(seq, Y);
+      const double r = Y / seq, dep = (1.0 - r) * seq / (3.0 * G);
+      const double d = 0.2 + std::pow(1.0 - pY / X, n) * dep / ed;
+      const double dEnd = p < -c ? d + (-c - p) / (td * K) : d;
+      const double pf = std::max(-c, p);
+      EXPECT_LT(rel(pt.pressure, pf), 1e-5);
+      for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(pt.stress[k], r * sT[k] - (k < 3 ? pf : 0.0), 1e-5 * seq) << k;
+      EXPECT_LT(rel(pt.hist(1), 2e-3 + dep), 1e-5);
+      EXPECT_NEAR(pt.hist(2), Y, 1e-5 * seq);
+      EXPECT_LT(rel(pt.hist(3), std::min(1.0, dEnd)), 1e-4);
+      EXPECT_NEAR(pt.hist(5), Y, 1e-5 * seq);
+      EXPECT_EQ(pt.hist(6), 0.01f);
+      EXPECT_LT(rel(pt.hist(13), w + pf), 1e-5);
+      EXPECT_LT(rel(pt.hist(15), 20.0 + Y * dep), 1e-4);
+      if (p < -c) EXPECT_GT(dEnd, d);
+    } else {
+      const double Y = S + c, wCap = (1.0 - beta) * X;
+      ASSERT_GT(std::pow(seq / Y, 2.0) + std::pow((pY - beta * X) / wCap, 2.0), 1.0);
+      const double pEnd = pt.pressure, seqEnd = pt.hist(2);
+      const double f = std::pow(seqEnd / Y, 2.0) + std::pow((pEnd - beta * X) / wCap, 2.0);
+      EXPECT_NEAR(f, 1.0, 0.005);
+      EXPECT_LT(pEnd, p);
+      EXPECT_LT(seqEnd, seq);
+      EXPECT_LT(rel(pEnd + K * (pt.hist(6) - double(0.01f)), p), 1e-5);
+      EXPECT_LT(rel(pt.hist(1) - double(2e-3f), (seq - seqEnd) / (3.0 * G)), 1e-3);
+      EXPECT_EQ(pt.hist(3), 0.0f);  // compacted
+      EXPECT_LT(rel(pt.hist(5), Y), 1e-6);
+      EXPECT_LT(rel(pt.hist(13), w + pEnd), 1e-5);
+      EXPECT_GT(pt.hist(15), 20.0f);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(pt.stress[k], sT[k] * seqEnd / seq - pEnd, 1e-4 * seq) << k;
+    }
+  }
+}
+
 // A shear γ on one pair of axes and the same shear turned 45° about the
 // third axis (+γ and -γ on the two normal components) are one strain: the
 // stresses must be one tensor turned by 45°, with one σ_eq and, past the
