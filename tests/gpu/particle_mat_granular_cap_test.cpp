@@ -535,6 +535,39 @@ TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
 // Materials the returns cannot run with: nothing is launched, the stress
 // is kept and the stop is pending with the parameter named. Constant
 // elastic values are checked only where no curve replaces them.
+// A rigid spin of 0.1 rad in 2000 steps about each coordinate axis turns a
+// stressed elastic particle's stress with the body and keeps its
+// invariants and pressure.
+TEST_F(SphGranularCapRun, RigidSpinAboutEachAxis) {
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    Range r = range(1, 0, 1);
+    r.curves = Curves{};
+    r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+    r.params[7] = r.curves.add({{0.0, 2e5}, {1.0, 2e5}});  // cohesion
+    r.params[14] = 0.5;                                     // smoothing weight (h12 = 0)
+    std::array<double, 3> n{0.0, 0.0, 0.0};
+    n[axis] = 1.0;
+    const double rate = 20.0, angle = 0.1;
+    const int steps = 2000;
+    const Voigt s0{-1.2e6 - 2e6, 0.35e6 - 2e6, 0.85e6 - 2e6, 0.45e6, -0.25e6, 0.8e6};
+    r.set_stress(0, s0);
+    r.set_gradient(0, spin_halves(n, rate));
+    r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
+    const Voigt want = rotated(rotation(n, angle), s0);
+    const Voigt got = r.stress_of(0);
+    for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
+    const auto i0 = invariants(s0), i1 = invariants(got);
+    EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::max(1.2e6, std::fabs(i0[0])));
+    // The half-step rotations are first order in the angle: over 4000 of
+    // them J2 drifts by about 1e-5 of itself, float rounding included.
+    EXPECT_NEAR(i1[1], i0[1], 3e-5 * i0[1]);
+    EXPECT_NEAR(i1[2], i0[2], 3e-5 * std::pow(i0[1], 1.5));
+    EXPECT_EQ(r.hist(1, 0), 0.0f);
+    EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
+  }
+}
+
 TEST_F(SphGranularCapRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
   struct Case {
     const char* what;

@@ -449,6 +449,36 @@ TEST_F(SphMMCOSTRun, RigidSpinKeepsTheInvariants) {
 
 // Materials the return cannot run with: nothing is launched, the stress is
 // kept and the stop is pending with the parameter named.
+// A rigid spin of 0.1 rad in 2000 steps about each coordinate axis turns a
+// stressed elastic particle's stress with the body and keeps its
+// invariants and pressure.
+TEST_F(SphMMCOSTRun, RigidSpinAboutEachAxis) {
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    Range r = range(1, 0, 1);
+    r.hist(10, 0) = delta_for(0.002);  // Y ≈ 1.8e7 at p ≈ 2e7
+    std::array<double, 3> n{0.0, 0.0, 0.0};
+    n[axis] = 1.0;
+    const double rate = 20.0, angle = 0.1;
+    const int steps = 2000;
+    const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};  // deviatoric
+    r.set_stress(0, s0);
+    r.set_gradient(0, spin_halves(n, rate));
+    r.run(runParticlesMatMMCOST, float(angle / rate / steps), steps);
+    const Voigt want = rotated(rotation(n, angle), s0);
+    const Voigt got = r.stress_of(0);
+    for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
+    const auto i0 = invariants(s0), i1 = invariants(got);
+    EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::max(1.2e6, std::fabs(i0[0])));
+    // The half-step rotations are first order in the angle: over 4000 of
+    // them J2 drifts by about 1e-5 of itself, float rounding included.
+    EXPECT_NEAR(i1[1], i0[1], 3e-5 * i0[1]);
+    EXPECT_NEAR(i1[2], i0[2], 3e-5 * std::pow(i0[1], 1.5));
+    EXPECT_EQ(r.hist(1, 0), 0.0f);
+    EXPECT_LT(rel(r.pressure[0], eos(0.002)), 1e-4);
+  }
+}
+
 TEST_F(SphMMCOSTRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
   struct Case {
     const char* what;
