@@ -14,6 +14,7 @@
 
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/gpu_error.h"
+#include "gpu/particle_motion_bodies.h"
 #include "materials/models/particle_device_granular_cap.h"
 #include "sph_model_run.h"
 
@@ -470,6 +471,67 @@ TEST(SphGranularCapPoint, HydrostatFollowsTheCapCurve) {
   EXPECT_LT(pt.hist(2), 1e-3f);  // no deviator beyond rounding
   EXPECT_LT(pt.hist(1), 1e-9f);
   for (int k = 0; k < 3; ++k) EXPECT_LT(rel(pt.stress[k], -pt.pressure), 1e-6);
+}
+
+// The SPH force of a 9 x 9 x 9 lattice (spacing dx, h = 2·dx) compressed
+// uniformly through one granular cap step: the top-face particle is pushed
+// out by about p·dx², as with a model that keeps only the deviator in the
+// stress array. The velocity step adds both the pressure term and the
+// stress term, and this model keeps the total stress (pressure included)
+// in the stress array, so the pressure counts twice: 2.04·p·dx² instead of
+// 1.02·p·dx²; the elastic energy, formed from the stress array, counts the
+// pressure as a deviator. Disabled until the velocity step or the stress convention of
+// the total-stress models is settled.
+TEST(SphGranularCapPoint, DISABLED_SurfaceForceOfACompressedLatticeCountsThePressureOnce) {
+  Material m;
+  Point pt;
+  step(m, pt, {}, -1e-3f);
+  const float p = pt.pressure;  // K·1e-3
+  ASSERT_GT(p, 0.0f);
+
+  const int N = 9;
+  const float dx = 0.01f, rho = 2000.0f, h = 2.0f * dx;
+  const uint64_t n = uint64_t(N) * N * N;
+  const int width = 64;
+  std::vector<float4> x(n), v(n);
+  for (uint64_t k = 0; k < n; ++k) {
+    x[k] = float4{dx * float(k % N), dx * float(k / N % N), dx * float(k / (N * N)), 0.001f};
+    v[k] = float4{0.0f, 0.0f, 0.0f, rho * dx * dx * dx};
+  }
+  std::vector<int32_t> list(uint64_t(width) * n, -1);
+  for (uint64_t i = 0; i < n; ++i) {
+    int slot = 0;
+    for (uint64_t j = 0; j < n; ++j) {
+      const float a = x[j].x - x[i].x, b = x[j].y - x[i].y, c = x[j].z - x[i].z;
+      if (j != i && std::sqrt(a * a + b * b + c * c) < h)
+        list[uint64_t(slot++) * n + i] = int32_t(j);
+    }
+  }
+  ParticlesParams P{};
+  P.numSph = n;
+  P.numSphParts = 1;
+  P.sph[0].shear = float(kG);
+  P.sph[0].tableDensity = rho;
+  P.sph[0].density = rho;
+  P.sph[0].h = h;
+  P.sph[0].speed = 1000.0f;
+  std::vector<float> pressure(n, p), history(17 * n, 0.0f), stress(6 * n, 0.0f);
+  for (uint64_t k = 0; k < n; ++k)
+    for (int c = 0; c < 6; ++c) stress[c * n + k] = pt.stress[c];
+  std::vector<float4> accumulator(n, float4{0, 0, 0, 0}), output(n);
+  const particles::SphArrays H{pressure.data(), pressure.data(),    pressure.data(),
+                               history.data(),  accumulator.data(), output.data()};
+  const uint64_t top = uint64_t(N / 2) * (1 + N) + uint64_t(N - 1) * N * N;
+  float pair[3] = {0.0f, 0.0f, 0.0f}, damping = 0.0f, weight = 0.0f;
+  particles::sph_forces(P, top, n, width, list.data(), x.data(), v.data(), H, stress.data(),
+                        1e-6f, pair, damping, weight);
+  const double force = -pair[2], area = double(dx) * dx;
+  EXPECT_NEAR(force / (p * area), 1.0, 0.05);
+  // No deviator, so no elastic energy; read from the total stress it is
+  // V0·4.5·p²/(6G).
+  const float volume = v[top].w / rho;
+  EXPECT_NEAR(particles::sph_elastic_energy(stress.data(), n, top, volume, float(kG)), 0.0f,
+              1e-6 * volume * p * p / kG);
 }
 
 // ---- Through the run function ----------------------------------------------------------
