@@ -491,6 +491,9 @@ TEST_F(SphMMCOSTRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
       {"G < 0", 42, -1e9, "shear modulus (parameter 43)"},
       {"K1 = 0", 14, 0.0, "bulk modulus K1 (parameter 15)"},
       {"rate exponent without a reference rate", 21, 0.0, "reference rate (parameter 22)"},
+      {"intact slope 0 with a strength at zero pressure", 30, 0.0, "intact slope (parameter 31)"},
+      {"negative intact slope", 30, -0.5, "intact slope (parameter 31)"},
+      {"negative damage exponent", 13, -1.0, "damage exponent (parameter 14)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -82,7 +82,8 @@ KESTROM_HD inline Strength blended(const SphMatMMCOSTParams& m, float D, float R
     phi = powf(D, m.nD);
   }
   Strength b;
-  // An intact slope of 0 has no tensile intercept.
+  // An intact slope of 0 has no tensile intercept (the run function lets it
+  // through only with Y0 = 0, where k_i·T0 = Y0 is 0 as well).
   b.T0 = m.ki != 0.0f ? (1.0f - D) * (1.0f - phi) * m.Y0 / m.ki : 0.0f;
   b.shift = (1.0f - Rt) * b.T0;
   b.pIntact = fmaxf(m.fc / 3.0f, m.pMinIntact) + b.shift;
