@@ -597,6 +597,30 @@ TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
 // Materials the returns cannot run with: nothing is launched, the stress
 // is kept and the stop is pending with the parameter named. Constant
 // elastic values are checked only where no curve replaces them.
+// Through the strain kernel: the velocity field v = r·(y, x, 0) (a shear
+// without spin) and v = r·(x, -y, 0) (the same stretching seen from axes
+// turned 45°) give one σ_eq = 2√3·G·r·dt and one stress turned by 45°.
+TEST_F(SphGranularCapRun, AShearAndTheSameShearTurned45GiveOneStress) {
+  const double rate = 10.0;
+  const float dt = 1e-6f;
+  Range shear = range(1, 0, 1), turned = range(1, 0, 1);
+  for (Range* r : {&shear, &turned}) r->set_stress(0, {-2e5, -2e5, -2e5, 0.0, 0.0, 0.0});
+  // Halves a1 = G_yx/2, a4 = G_xy/2; a0 = G_xx/2, a5 = G_yy/2.
+  shear.set_gradient(0, particles::SphGradHalves{{0.0f, float(rate / 2), 0.0f, 0.0f,
+                                                  float(rate / 2), 0.0f, 0.0f, 0.0f, 0.0f}});
+  turned.set_gradient(0, particles::SphGradHalves{{float(rate / 2), 0.0f, 0.0f, 0.0f, 0.0f,
+                                                   float(-rate / 2), 0.0f, 0.0f, 0.0f}});
+  shear.run(runParticlesMatGranularCap, dt);
+  turned.run(runParticlesMatGranularCap, dt);
+  const double seq = 2.0 * std::sqrt(3.0) * kG * rate * dt;
+  EXPECT_LT(rel(shear.hist(2, 0), seq), 1e-5);
+  EXPECT_LT(rel(turned.hist(2, 0), seq), 1e-5);
+  const Voigt back = rotated(rotation({0.0, 0.0, 1.0}, -M_PI / 4.0), shear.stress_of(0));
+  const Voigt want = turned.stress_of(0);
+  for (int m = 0; m < 6; ++m) EXPECT_NEAR(back[m], want[m], 1e-5 * seq + 1e-6 * 2e5) << m;
+  EXPECT_EQ(shear.hist(1, 0), 0.0f);
+}
+
 // A rigid spin of 0.1 rad in 2000 steps about each coordinate axis turns a
 // stressed elastic particle's stress with the body and keeps its
 // invariants and pressure.
