@@ -443,6 +443,43 @@ TEST(SphGranularCapPoint, AShearAndTheSameShearTurned45GiveOneStress) {
   }
 }
 
+// Uniaxial strain along x, 1e-6 a step: elastic σ_xx = -(K + 4G/3)·ε and
+// σ_yy = σ_zz = -(K - 2G/3)·ε until the state meets the cap (the shear line
+// 2p lies above 2G·ε here); from then on every step ends on the ellipse of
+// its start, p + K·κ follows the volumetric strain, and the plastic strain
+// and work only grow.
+TEST(SphGranularCapPoint, UniaxialStrainPath) {
+  Material m;
+  Point pt;
+  const float e = 1e-6f;
+  const std::array<float, 6> de{-2.0f * e / 3.0f, e / 3.0f, e / 3.0f, 0.0f, 0.0f, 0.0f};
+  bool yielded = false;
+  int capSteps = 0;
+  for (int i = 1; i <= 3000; ++i) {
+    SCOPED_TRACE(i);
+    const Point before = pt;
+    step(m, pt, de, -e);
+    const double eps = double(e) * i;
+    if (!yielded && pt.hist(1) == 0.0f) {
+      EXPECT_LT(rel(pt.stress[0], -(kK + 4.0 * kG / 3.0) * eps), 1e-4);
+      EXPECT_LT(rel(pt.stress[1], -(kK - 2.0 * kG / 3.0) * eps), 1e-4);
+      EXPECT_LT(rel(pt.stress[2], pt.stress[1]), 1e-5);
+      continue;
+    }
+    yielded = true;
+    ++capSteps;
+    const double X = capX(before.hist(6)), p = pt.pressure;
+    ASSERT_GE(p, 0.5 * X - 1.0);  // in the cap region, not on the shear line
+    const double f = std::pow(pt.hist(2) / X, 2.0) + std::pow((p - 0.5 * X) / (0.5 * X), 2.0);
+    EXPECT_LT(f, 1.0025);
+    EXPECT_LT(rel(p + kK * pt.hist(6), kK * eps), 1e-4);
+    EXPECT_GE(pt.hist(1), before.hist(1));
+    EXPECT_GE(pt.hist(15), before.hist(15));
+    EXPECT_EQ(pt.hist(3), 0.0f);
+  }
+  EXPECT_GT(capSteps, 1000);
+}
+
 // Slow hydrostatic compression: once on the cap the pressure follows the
 // cap curve, p = X(κ of the step's start), and p + K·κ follows the
 // volumetric strain alone, so that p ends where both hold.

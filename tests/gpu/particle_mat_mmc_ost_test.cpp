@@ -380,6 +380,44 @@ TEST(SphMMCOSTPoint, EveryTermOfAPlasticStep) {
   }
 }
 
+// Uniaxial strain along x, 1e-5 a step (no dilatancy, no rate factor):
+// elastic σ_xx - σ_yy = 2G·ε until the strength is reached, then every
+// step ends on the strength of the pressure and damage it started with,
+// the damage grows by Δεp/ε_f and the plastic work only grows.
+TEST(SphMMCOSTPoint, UniaxialStrainPath) {
+  Material m;
+  Point pt;
+  const float e = 1e-5f;
+  const std::array<float, 6> de{-2.0f * e / 3.0f, e / 3.0f, e / 3.0f, 0.0f, 0.0f, 0.0f};
+  const auto strength = [](double p, double D) {
+    const double T0 = (1.0 - D) * (1.0 - D) * kY0 / kKi, P = (1.0 - D) * 1e7;
+    const double A = (1.0 - D) * kAi + D * kAr, k = (1.0 - D) * kKi + D * 0.5;
+    return p < P ? std::max(0.0, (p + T0) * k) : A * (1.0 - std::exp(-kB * p));
+  };
+  int plastic = 0;
+  for (int i = 1; i <= 300; ++i) {
+    SCOPED_TRACE(i);
+    const Point before = pt;
+    step(m, pt, de, -e);
+    // μ as the body forms it, from the float e9 (history 10).
+    const float mu = std::exp(-pt.hist(10)) - 1.0f;
+    EXPECT_LT(rel(pt.hist(10), -double(e) * i), 1e-4);
+    EXPECT_LT(rel(pt.pressure, eos(mu)), 1e-5);
+    if (pt.hist(1) == 0.0f) {
+      EXPECT_LT(rel(pt.stress[0] - pt.stress[1], -2.0 * kG * double(e) * i), 1e-4);
+      EXPECT_LT(seq_of(pt), strength(pt.pressure, 0.0));
+      continue;
+    }
+    ++plastic;
+    const double D0 = before.hist(3);
+    EXPECT_LT(rel(seq_of(pt), strength(pt.pressure, D0)), 1e-4);
+    EXPECT_LT(rel(pt.hist(3) - D0, (pt.hist(1) - before.hist(1)) / kFailStrain), 1e-3);
+    EXPECT_GE(pt.hist(15), before.hist(15));
+    EXPECT_LT(pt.stress[0], pt.stress[1]);  // the deviator keeps its sign
+  }
+  EXPECT_GT(plastic, 100);
+}
+
 // A step with zero increments after a dilatant one: the pressure keeps the
 // K1·κ_v of the stored dilatancy.
 TEST(SphMMCOSTPoint, StoredDilatancyRaisesLaterPressures) {
