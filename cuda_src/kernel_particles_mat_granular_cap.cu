@@ -42,10 +42,19 @@ void kernelParticlesMatGC(const particles::SphMatGranCapParams& params, uint32_t
 void runParticlesMatGranularCap(cudaStream_t stream, const particles::ParticlesMatArray& a,
                                 const particles::SphMatLaunch& launch) {
   const particles::SphMatGranCapParams params = particles::sphMatGranCapParams(a.params, launch.dt);
-  if (params.capCurve < 0) {
-    // The cap pressure curve carries the whole compaction behaviour.
-    reportPendingError(
-        " SPH granular cap material: the cap pressure curve (parameter 7) is not given.");
+  // The cap pressure curve carries the whole compaction behaviour; the
+  // returns divide by G and K, so constant elastic values must give both
+  // positive (E above 0, ν between -1 and 0.5).
+  const char* refusal = nullptr;
+  if (params.capCurve < 0)
+    refusal = " SPH granular cap material: the cap pressure curve (parameter 7) is not given.";
+  else if (params.eCurve < 0 && !(params.E > 0.0f))
+    refusal = " SPH granular cap material: Young's modulus (parameter 2) is not positive.";
+  else if (params.nuCurve < 0 && !(params.nu > -1.0f && params.nu < 0.5f))
+    refusal =
+        " SPH granular cap material: Poisson's ratio (parameter 3) is not between -1 and 0.5.";
+  if (refusal != nullptr) {
+    reportPendingError(refusal);
     return;
   }
   const uint64_t first = static_cast<uint64_t>(launch.first);

@@ -47,6 +47,30 @@ void runParticlesMatMMCOST(cudaStream_t stream, const particles::ParticlesMatArr
   const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
   const uint64_t count = static_cast<uint64_t>(launch.count);
   const particles::SphMatMMCOSTParams params = particles::sphMatMMCOSTParams(a.params, launch.dt);
+  // The return divides by G, the dilatancy and the energy by K1, the rate
+  // factor by the reference rate and the tensile intercept Y0/k_i by the
+  // intact slope, and D^n_D is infinite at D = 0 for a negative exponent:
+  // without them the stresses would be lost to infinities, or a setting
+  // silently dropped.
+  const char* refusal = nullptr;
+  if (!(params.G > 0.0f))
+    refusal = " SPH MMC-OST material: the shear modulus (parameter 43) is not positive.";
+  else if (!(params.K1 > 0.0f))
+    refusal = " SPH MMC-OST material: the bulk modulus K1 (parameter 15) is not positive.";
+  else if (params.rateExponent != 0.0f && !(params.rateRef > 0.0f))
+    refusal =
+        " SPH MMC-OST material: the rate exponent (parameter 21) is given but the reference"
+        " rate (parameter 22) is not positive.";
+  else if (!(params.ki > 0.0f) && params.Y0 != 0.0f)
+    refusal =
+        " SPH MMC-OST material: the intact slope (parameter 31) is not positive but the intact"
+        " strength at zero pressure (parameter 32) is given.";
+  else if (params.nD < 0.0f)
+    refusal = " SPH MMC-OST material: the damage exponent (parameter 14) is negative.";
+  if (refusal != nullptr) {
+    reportPendingError(refusal);
+    return;
+  }
   kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
                                  numSph, count, stream);
   kernelParticlesMatMMCOST(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,

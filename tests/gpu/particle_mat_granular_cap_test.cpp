@@ -14,6 +14,7 @@
 
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/gpu_error.h"
+#include "gpu/particle_motion_bodies.h"
 #include "materials/models/particle_device_granular_cap.h"
 #include "sph_model_run.h"
 
@@ -57,10 +58,10 @@ void step(const Material& m, Point& pt, const std::array<float, 6>& de, float de
                                     pt.stressRow(), pt.pressure, pt.historyRow());
 }
 
-// Shear increment γ on xy gives the trial deviator s_xy = G·γ (factor G on
-// the shear components), σ_eq = √3·G·γ.
+// Tensor shear increment γ on xy gives the trial deviator s_xy = 2G·γ,
+// σ_eq = 2√3·G·γ.
 std::array<float, 6> shear_for(double seq) {
-  return {0.0f, 0.0f, 0.0f, float(seq / (std::sqrt(3.0) * kG)), 0.0f, 0.0f};
+  return {0.0f, 0.0f, 0.0f, float(seq / (2.0 * std::sqrt(3.0) * kG)), 0.0f, 0.0f};
 }
 
 double rel(double got, double want) {
@@ -275,11 +276,11 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
          p.hist(10) = -0.5f;
          return p;
        },
-       std::array<float, 6>{0.0f, 0.0f, 0.0f, 1e-4f, 0.0f, 0.0f}, -1e-4f,
+       std::array<float, 6>{0.0f, 0.0f, 0.0f, 5e-5f, 0.0f, 0.0f}, -1e-4f,
        [](const Point&, const Point& a) {
          const double e = 2e9, nu = 0.2;
          EXPECT_LT(rel(a.pressure, e / (3.0 * (1.0 - 2.0 * nu)) * 1e-4), 1e-5);
-         EXPECT_LT(rel(a.stress[3], e / (2.0 * (1.0 + nu)) * 1e-4), 1e-5);
+         EXPECT_LT(rel(a.stress[3], 2.0 * e / (2.0 * (1.0 + nu)) * 5e-5), 1e-5);
          EXPECT_EQ(a.hist(1), 0.0f);
          EXPECT_EQ(a.hist(6), 0.01f);
          EXPECT_LT(rel(a.hist(10), -0.5001), 1e-6);
@@ -294,6 +295,189 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
     step(m, after, r.de, r.delta);
     r.check(before, after);
   }
+}
+
+// Every parameter and history value non-zero: E and ν from their curves
+// at κ (K = 1e9, G = 6e8 at κ = 0.01), X(κ) = 1e7, c(κ) = 3e5, S =
+// min(5e6, 0.8·X), β_c = 0.6, damage strain 0.05 with exponent 1.5,
+// tension damage factor 0.7, smoothing weight 0.4 on h12 = 3e4. Rows: the
+// shear line, tension past -c (a full return, then the cut-off), and the
+// cap (checked on its ellipse with p + K·κ kept).
+TEST(SphGranularCapPoint, EveryTermOfAStep) {
+  Material m;
+  m.row[1] = 7e8;   // replaced by the E curve
+  m.row[2] = 0.1;   // replaced by the ν curve
+  m.row[6] = m.curves.add({{0.0, 1e6}, {0.02, 1.9e7}});
+  m.row[7] = m.curves.add({{0.0, 2e5}, {0.02, 4e5}});
+  m.row[8] = 0.6;
+  m.row[9] = 0.8;
+  m.row[10] = 5e6;
+  m.row[11] = 0.05;
+  m.row[12] = 1.5;
+  m.row[13] = 0.7;
+  m.row[14] = 0.4;
+  m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 2e9}});
+  m.row[31] = m.curves.add({{0.0, 0.2}, {0.02, 0.3}});
+  const double K = 1e9, G = 6e8, X = 1e7, c = 3e5, S = 5e6, beta = 0.6, w = 0.4 * 3e4;
+  const double ed = 0.05, n = 1.5, td = 0.7;
+
+  struct Case {
+    const char* what;
+    double mean;  // mean of the starting total stress
+    float delta;
+    double deScale;
+  };
+  const Case cases[] = {{"shear line", -3e6, -2e-4f, 1.0},
+                        {"tension past -c", 1e5, 5e-4f, 1.0},
+                        {"cap", -7e6, -2e-4f, 1.6}};
+  const double dev0[6] = {1e6, -0.4e6, -0.6e6, 0.5e6, -0.3e6, 0.2e6};
+  const double de0[6] = {1e-3, -0.3e-3, -0.7e-3, 0.8e-3, 0.4e-3, -0.5e-3};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    Point pt;
+    std::array<float, 6> de{};
+    for (int k = 0; k < 6; ++k) {
+      pt.stress[k] = float(dev0[k] + (k < 3 ? cs.mean : 0.0));
+      de[k] = float(cs.deScale * de0[k]);
+    }
+    pt.hist(1) = 2e-3f, pt.hist(3) = 0.2f, pt.hist(5) = 1e5f, pt.hist(6) = 0.01f;
+    pt.hist(10) = -0.01f, pt.hist(12) = 3e4f, pt.hist(15) = 20.0f;
+    const Point before = pt;
+    step(m, pt, de, cs.delta);
+
+    double sT[6];
+    for (int k = 0; k < 6; ++k) sT[k] = double(before.stress[k]) - (k < 3 ? cs.mean : 0.0);
+    for (int k = 0; k < 6; ++k) sT[k] += 2.0 * G * de[k];
+    const double seq = std::sqrt(1.5 * (sT[0] * sT[0] + sT[1] * sT[1] + sT[2] * sT[2]) +
+                                 3.0 * (sT[3] * sT[3] + sT[4] * sT[4] + sT[5] * sT[5]));
+    const double p = -cs.mean - K * double(cs.delta), pY = p + w;
+    const double a = pY / (beta * X);
+    EXPECT_LT(rel(pt.hist(10), -0.01 + double(cs.delta)), 1e-6);
+    EXPECT_EQ(pt.hist(12), 0.0f);
+    if (a < 1.0) {
+      const double Y = a < 0.0 ? (1.0 - std::min(std::fabs(pY) / c, 1.0)) * c : S * a + c;
+      ASSERT_GT(seq, Y);
+      const double r = Y / seq, dep = (1.0 - r) * seq / (3.0 * G);
+      const double d = 0.2 + std::pow(1.0 - pY / X, n) * dep / ed;
+      const double dEnd = p < -c ? d + (-c - p) / (td * K) : d;
+      const double pf = std::max(-c, p);
+      EXPECT_LT(rel(pt.pressure, pf), 1e-5);
+      for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(pt.stress[k], r * sT[k] - (k < 3 ? pf : 0.0), 1e-5 * seq) << k;
+      EXPECT_LT(rel(pt.hist(1), 2e-3 + dep), 1e-5);
+      EXPECT_NEAR(pt.hist(2), Y, 1e-5 * seq);
+      EXPECT_LT(rel(pt.hist(3), std::min(1.0, dEnd)), 1e-4);
+      EXPECT_NEAR(pt.hist(5), Y, 1e-5 * seq);
+      EXPECT_EQ(pt.hist(6), 0.01f);
+      EXPECT_LT(rel(pt.hist(13), w + pf), 1e-5);
+      EXPECT_LT(rel(pt.hist(15), 20.0 + Y * dep), 1e-4);
+      if (p < -c) EXPECT_GT(dEnd, d);
+    } else {
+      const double Y = S + c, wCap = (1.0 - beta) * X;
+      ASSERT_GT(std::pow(seq / Y, 2.0) + std::pow((pY - beta * X) / wCap, 2.0), 1.0);
+      const double pEnd = pt.pressure, seqEnd = pt.hist(2);
+      const double f = std::pow(seqEnd / Y, 2.0) + std::pow((pEnd - beta * X) / wCap, 2.0);
+      EXPECT_NEAR(f, 1.0, 0.005);
+      EXPECT_LT(pEnd, p);
+      EXPECT_LT(seqEnd, seq);
+      EXPECT_LT(rel(pEnd + K * (pt.hist(6) - double(0.01f)), p), 1e-5);
+      EXPECT_LT(rel(pt.hist(1) - double(2e-3f), (seq - seqEnd) / (3.0 * G)), 1e-3);
+      EXPECT_EQ(pt.hist(3), 0.0f);  // compacted
+      EXPECT_LT(rel(pt.hist(5), Y), 1e-6);
+      EXPECT_LT(rel(pt.hist(13), w + pEnd), 1e-5);
+      EXPECT_GT(pt.hist(15), 20.0f);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(pt.stress[k], sT[k] * seqEnd / seq - pEnd, 1e-4 * seq) << k;
+    }
+  }
+}
+
+// A shear γ on one pair of axes and the same shear turned 45° about the
+// third axis (+γ and -γ on the two normal components) are one strain: the
+// stresses must be one tensor turned by 45°, with one σ_eq and, past the
+// strength, one plastic strain. Rows about each axis, elastic and plastic.
+TEST(SphGranularCapPoint, AShearAndTheSameShearTurned45GiveOneStress) {
+  struct Case {
+    int axis;      // the axis the shear is turned about
+    double gamma;  // tensor shear component
+  };
+  const double elastic = 1e-5, plastic = 2e-3;  // 2√3·G·γ: 2.8e4 and 5.5e6
+  const Case cases[] = {{0, elastic}, {1, elastic}, {2, elastic},
+                        {0, plastic}, {1, plastic}, {2, plastic}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis << " gamma " << c.gamma);
+    Material m;
+    m.cohesion(3e5);
+    m.row[13] = 0.5;   // tension damage factor
+    m.row[14] = 0.5;   // weight of the smoothing sum
+    m.row[11] = 0.02;  // damage strain
+    m.row[12] = 1.5;   // damage exponent
+    // The shear pair (i, j) and its index in the six components.
+    const int i = (c.axis + 1) % 3, j = (c.axis + 2) % 3;
+    const int shearIndex = c.axis == 2 ? 3 : (c.axis == 0 ? 4 : 5);
+    std::array<float, 6> shear{}, normal{};
+    shear[shearIndex] = float(c.gamma);
+    normal[i] = float(c.gamma);
+    normal[j] = float(-c.gamma);
+    Point a = at_pressure(2e5), b = at_pressure(2e5);
+    a.hist(12) = b.hist(12) = 4e4f;
+    step(m, a, shear, -1e-5f);
+    step(m, b, normal, -1e-5f);
+
+    std::array<double, 3> n{0.0, 0.0, 0.0};
+    n[c.axis] = 1.0;
+    Voigt sa{}, sb{};
+    for (int k = 0; k < 6; ++k) sa[k] = a.stress[k], sb[k] = b.stress[k];
+    // The principal directions of the shear are the normal axes turned 45°
+    // about the axis.
+    const Voigt turned = rotated(rotation(n, -M_PI / 4.0), sa);
+    const double scale = std::max(1.0, double(std::fabs(b.hist(2))));
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(turned[k], sb[k], 2e-5 * scale + 1e-6 * 2e5) << k;
+    EXPECT_LT(rel(a.hist(2), b.hist(2)), 1e-5);
+    // Y = S·a + c at p' = p + 0.5·h12 with p = 2e5 + K·1e-5.
+    const double y = 1e6 * (2e5 + kK * 1e-5 + 2e4) / 0.5e6 + 3e5;
+    EXPECT_LT(rel(a.hist(2), c.gamma == elastic ? 2.0 * std::sqrt(3.0) * kG * c.gamma : y), 1e-4);
+    EXPECT_LT(rel(a.pressure, b.pressure), 1e-6);
+    EXPECT_NEAR(a.hist(1), b.hist(1), 1e-5 * std::max(1e-9, double(b.hist(1))));
+    EXPECT_NEAR(a.hist(3), b.hist(3), 1e-5 * std::max(1e-9, double(b.hist(3))));
+  }
+}
+
+// Uniaxial strain along x, 1e-6 a step: elastic σ_xx = -(K + 4G/3)·ε and
+// σ_yy = σ_zz = -(K - 2G/3)·ε until the state meets the cap (the shear line
+// 2p lies above 2G·ε here); from then on every step ends on the ellipse of
+// its start, p + K·κ follows the volumetric strain, and the plastic strain
+// and work only grow.
+TEST(SphGranularCapPoint, UniaxialStrainPath) {
+  Material m;
+  Point pt;
+  const float e = 1e-6f;
+  const std::array<float, 6> de{-2.0f * e / 3.0f, e / 3.0f, e / 3.0f, 0.0f, 0.0f, 0.0f};
+  bool yielded = false;
+  int capSteps = 0;
+  for (int i = 1; i <= 3000; ++i) {
+    SCOPED_TRACE(i);
+    const Point before = pt;
+    step(m, pt, de, -e);
+    const double eps = double(e) * i;
+    if (!yielded && pt.hist(1) == 0.0f) {
+      EXPECT_LT(rel(pt.stress[0], -(kK + 4.0 * kG / 3.0) * eps), 1e-4);
+      EXPECT_LT(rel(pt.stress[1], -(kK - 2.0 * kG / 3.0) * eps), 1e-4);
+      EXPECT_LT(rel(pt.stress[2], pt.stress[1]), 1e-5);
+      continue;
+    }
+    yielded = true;
+    ++capSteps;
+    const double X = capX(before.hist(6)), p = pt.pressure;
+    ASSERT_GE(p, 0.5 * X - 1.0);  // in the cap region, not on the shear line
+    const double f = std::pow(pt.hist(2) / X, 2.0) + std::pow((p - 0.5 * X) / (0.5 * X), 2.0);
+    EXPECT_LT(f, 1.0025);
+    EXPECT_LT(rel(p + kK * pt.hist(6), kK * eps), 1e-4);
+    EXPECT_GE(pt.hist(1), before.hist(1));
+    EXPECT_GE(pt.hist(15), before.hist(15));
+    EXPECT_EQ(pt.hist(3), 0.0f);
+  }
+  EXPECT_GT(capSteps, 1000);
 }
 
 // Slow hydrostatic compression: once on the cap the pressure follows the
@@ -324,6 +508,67 @@ TEST(SphGranularCapPoint, HydrostatFollowsTheCapCurve) {
   EXPECT_LT(pt.hist(2), 1e-3f);  // no deviator beyond rounding
   EXPECT_LT(pt.hist(1), 1e-9f);
   for (int k = 0; k < 3; ++k) EXPECT_LT(rel(pt.stress[k], -pt.pressure), 1e-6);
+}
+
+// The SPH force of a 9 x 9 x 9 lattice (spacing dx, h = 2·dx) compressed
+// uniformly through one granular cap step: the top-face particle is pushed
+// out by about p·dx², as with a model that keeps only the deviator in the
+// stress array. The velocity step adds both the pressure term and the
+// stress term, and this model keeps the total stress (pressure included)
+// in the stress array, so the pressure counts twice: 2.04·p·dx² instead of
+// 1.02·p·dx²; the elastic energy, formed from the stress array, counts the
+// pressure as a deviator. Disabled until the velocity step or the stress convention of
+// the total-stress models is settled.
+TEST(SphGranularCapPoint, DISABLED_SurfaceForceOfACompressedLatticeCountsThePressureOnce) {
+  Material m;
+  Point pt;
+  step(m, pt, {}, -1e-3f);
+  const float p = pt.pressure;  // K·1e-3
+  ASSERT_GT(p, 0.0f);
+
+  const int N = 9;
+  const float dx = 0.01f, rho = 2000.0f, h = 2.0f * dx;
+  const uint64_t n = uint64_t(N) * N * N;
+  const int width = 64;
+  std::vector<float4> x(n), v(n);
+  for (uint64_t k = 0; k < n; ++k) {
+    x[k] = float4{dx * float(k % N), dx * float(k / N % N), dx * float(k / (N * N)), 0.001f};
+    v[k] = float4{0.0f, 0.0f, 0.0f, rho * dx * dx * dx};
+  }
+  std::vector<int32_t> list(uint64_t(width) * n, -1);
+  for (uint64_t i = 0; i < n; ++i) {
+    int slot = 0;
+    for (uint64_t j = 0; j < n; ++j) {
+      const float a = x[j].x - x[i].x, b = x[j].y - x[i].y, c = x[j].z - x[i].z;
+      if (j != i && std::sqrt(a * a + b * b + c * c) < h)
+        list[uint64_t(slot++) * n + i] = int32_t(j);
+    }
+  }
+  ParticlesParams P{};
+  P.numSph = n;
+  P.numSphParts = 1;
+  P.sph[0].shear = float(kG);
+  P.sph[0].tableDensity = rho;
+  P.sph[0].density = rho;
+  P.sph[0].h = h;
+  P.sph[0].speed = 1000.0f;
+  std::vector<float> pressure(n, p), history(17 * n, 0.0f), stress(6 * n, 0.0f);
+  for (uint64_t k = 0; k < n; ++k)
+    for (int c = 0; c < 6; ++c) stress[c * n + k] = pt.stress[c];
+  std::vector<float4> accumulator(n, float4{0, 0, 0, 0}), output(n);
+  const particles::SphArrays H{pressure.data(), pressure.data(),    pressure.data(),
+                               history.data(),  accumulator.data(), output.data()};
+  const uint64_t top = uint64_t(N / 2) * (1 + N) + uint64_t(N - 1) * N * N;
+  float pair[3] = {0.0f, 0.0f, 0.0f}, damping = 0.0f, weight = 0.0f;
+  particles::sph_forces(P, top, n, width, list.data(), x.data(), v.data(), H, stress.data(),
+                        1e-6f, pair, damping, weight);
+  const double force = -pair[2], area = double(dx) * dx;
+  EXPECT_NEAR(force / (p * area), 1.0, 0.05);
+  // No deviator, so no elastic energy; read from the total stress it is
+  // V0·4.5·p²/(6G).
+  const float volume = v[top].w / rho;
+  EXPECT_NEAR(particles::sph_elastic_energy(stress.data(), n, top, volume, float(kG)), 0.0f,
+              1e-6 * volume * p * p / kG);
 }
 
 // ---- Through the run function ----------------------------------------------------------
@@ -386,19 +631,111 @@ TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
 }
 
-TEST_F(SphGranularCapRun, WithoutACapCurveNothingRunsAndTheStopIsPending) {
-  Range r = range(2, 0, 2);
-  r.params[6] = 0.0;
-  r.set_stress(0, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
-  const uint64_t before = hostdev::last_launch().count;
-  testing::internal::CaptureStdout();
-  r.run(runParticlesMatGranularCap, 1e-6f);
-  const std::string screen = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(hostdev::last_launch().count, before);
-  EXPECT_TRUE(getPendingTermination());
-  EXPECT_NE(log().find("cap pressure curve (parameter 7)"), std::string::npos) << log();
-  EXPECT_EQ(r.s(0, 0), 1.0f);
-  setPendingTermination(false);
+// Materials the returns cannot run with: nothing is launched, the stress
+// is kept and the stop is pending with the parameter named. Constant
+// elastic values are checked only where no curve replaces them.
+// Through the strain kernel: the velocity field v = r·(y, x, 0) (a shear
+// without spin) and v = r·(x, -y, 0) (the same stretching seen from axes
+// turned 45°) give one σ_eq = 2√3·G·r·dt and one stress turned by 45°.
+TEST_F(SphGranularCapRun, AShearAndTheSameShearTurned45GiveOneStress) {
+  const double rate = 10.0;
+  const float dt = 1e-6f;
+  Range shear = range(1, 0, 1), turned = range(1, 0, 1);
+  for (Range* r : {&shear, &turned}) r->set_stress(0, {-2e5, -2e5, -2e5, 0.0, 0.0, 0.0});
+  // Halves a1 = G_yx/2, a4 = G_xy/2; a0 = G_xx/2, a5 = G_yy/2.
+  shear.set_gradient(0, particles::SphGradHalves{{0.0f, float(rate / 2), 0.0f, 0.0f,
+                                                  float(rate / 2), 0.0f, 0.0f, 0.0f, 0.0f}});
+  turned.set_gradient(0, particles::SphGradHalves{{float(rate / 2), 0.0f, 0.0f, 0.0f, 0.0f,
+                                                   float(-rate / 2), 0.0f, 0.0f, 0.0f}});
+  shear.run(runParticlesMatGranularCap, dt);
+  turned.run(runParticlesMatGranularCap, dt);
+  const double seq = 2.0 * std::sqrt(3.0) * kG * rate * dt;
+  EXPECT_LT(rel(shear.hist(2, 0), seq), 1e-5);
+  EXPECT_LT(rel(turned.hist(2, 0), seq), 1e-5);
+  const Voigt back = rotated(rotation({0.0, 0.0, 1.0}, -M_PI / 4.0), shear.stress_of(0));
+  const Voigt want = turned.stress_of(0);
+  for (int m = 0; m < 6; ++m) EXPECT_NEAR(back[m], want[m], 1e-5 * seq + 1e-6 * 2e5) << m;
+  EXPECT_EQ(shear.hist(1, 0), 0.0f);
+}
+
+// A rigid spin of 0.1 rad in 2000 steps about each coordinate axis turns a
+// stressed elastic particle's stress with the body and keeps its
+// invariants and pressure.
+TEST_F(SphGranularCapRun, RigidSpinAboutEachAxis) {
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    Range r = range(1, 0, 1);
+    r.curves = Curves{};
+    r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+    r.params[7] = r.curves.add({{0.0, 2e5}, {1.0, 2e5}});  // cohesion
+    r.params[14] = 0.5;                                     // smoothing weight (h12 = 0)
+    std::array<double, 3> n{0.0, 0.0, 0.0};
+    n[axis] = 1.0;
+    const double rate = 20.0, angle = 0.1;
+    const int steps = 2000;
+    const Voigt s0{-1.2e6 - 2e6, 0.35e6 - 2e6, 0.85e6 - 2e6, 0.45e6, -0.25e6, 0.8e6};
+    r.set_stress(0, s0);
+    r.set_gradient(0, spin_halves(n, rate));
+    r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
+    const Voigt want = rotated(rotation(n, angle), s0);
+    const Voigt got = r.stress_of(0);
+    for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
+    const auto i0 = invariants(s0), i1 = invariants(got);
+    EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::max(1.2e6, std::fabs(i0[0])));
+    // The half-step rotations are first order in the angle: over 4000 of
+    // them J2 drifts by about 1e-5 of itself, float rounding included.
+    EXPECT_NEAR(i1[1], i0[1], 3e-5 * i0[1]);
+    EXPECT_NEAR(i1[2], i0[2], 3e-5 * std::pow(i0[1], 1.5));
+    EXPECT_EQ(r.hist(1, 0), 0.0f);
+    EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
+  }
+}
+
+TEST_F(SphGranularCapRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
+  struct Case {
+    const char* what;
+    std::function<void(Range&)> edit;
+    const char* message;  // empty: the material runs
+  };
+  const Case cases[] = {
+      {"no cap curve", [](Range& r) { r.params[6] = 0.0; }, "cap pressure curve (parameter 7)"},
+      {"E = 0", [](Range& r) { r.params[1] = 0.0; }, "Young's modulus (parameter 2)"},
+      {"E < 0", [](Range& r) { r.params[1] = -1e9; }, "Young's modulus (parameter 2)"},
+      {"nu = 0.5", [](Range& r) { r.params[2] = 0.5; }, "Poisson's ratio (parameter 3)"},
+      {"nu = -1", [](Range& r) { r.params[2] = -1.0; }, "Poisson's ratio (parameter 3)"},
+      {"E = 0 replaced by its curve",
+       [](Range& r) {
+         r.params[1] = 0.0;
+         r.params[30] = r.curves.add({{0.0, 1e9}, {1.0, 1e9}});
+       },
+       ""},
+      {"nu = 0.5 replaced by its curve",
+       [](Range& r) {
+         r.params[2] = 0.5;
+         r.params[31] = r.curves.add({{0.0, 0.25}, {1.0, 0.25}});
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Range r = range(2, 0, 2);
+    c.edit(r);
+    r.set_stress(0, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0});
+    const uint64_t before = hostdev::last_launch().count;
+    testing::internal::CaptureStdout();
+    r.run(runParticlesMatGranularCap, 1e-6f);
+    testing::internal::GetCapturedStdout();
+    const bool refused = c.message[0] != '\0';
+    EXPECT_EQ(hostdev::last_launch().count == before, refused);
+    EXPECT_EQ(getPendingTermination(), refused);
+    if (refused) {
+      EXPECT_NE(log().find(c.message), std::string::npos) << log();
+      EXPECT_EQ(r.s(0, 0), 1.0f);
+    } else {
+      EXPECT_NE(r.s(0, 0), 1.0f);
+    }
+    setPendingTermination(false);
+  }
 }
 
 TEST_F(SphGranularCapRun, ModelLaunchFaultEndsTheRunNamingItsFile) {

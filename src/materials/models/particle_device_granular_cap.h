@@ -103,13 +103,14 @@ KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
   const float K = static_cast<float>(E / (3.0 * (1.0 - 2.0 * nu)));
   const float G = static_cast<float>(E / (2.0 * (1.0 + nu)));
 
-  // Trial deviator from the total stress: 2G on the normal components of the
-  // increment, G on its shear components.
+  // Trial deviator from the total stress. The increment's shears are tensor
+  // components, so they take 2G as the normal components do: a shear and
+  // the same shear seen from axes turned 45° give one stress.
   const float meanStress = (sigma[0] + sigma[1] + sigma[2]) / 3.0f;
   const float meanStrain = (de[0] + de[1] + de[2]) / 3.0f;
   float s[6];
   for (int k = 0; k < 3; ++k) s[k] = (sigma[k] - meanStress) + 2.0f * G * (de[k] - meanStrain);
-  for (int k = 3; k < 6; ++k) s[k] = sigma[k] + G * de[k];
+  for (int k = 3; k < 6; ++k) s[k] = sigma[k] + 2.0f * G * de[k];
   float p = -meanStress - K * delta;
   float seq = sph_equivalent_stress(s);
 

@@ -82,7 +82,8 @@ KESTROM_HD inline Strength blended(const SphMatMMCOSTParams& m, float D, float R
     phi = powf(D, m.nD);
   }
   Strength b;
-  // An intact slope of 0 has no tensile intercept.
+  // An intact slope of 0 has no tensile intercept (the run function lets it
+  // through only with Y0 = 0, where k_i·T0 = Y0 is 0 as well).
   b.T0 = m.ki != 0.0f ? (1.0f - D) * (1.0f - phi) * m.Y0 / m.ki : 0.0f;
   b.shift = (1.0f - Rt) * b.T0;
   b.pIntact = fmaxf(m.fc / 3.0f, m.pMinIntact) + b.shift;
@@ -94,10 +95,13 @@ KESTROM_HD inline Strength blended(const SphMatMMCOSTParams& m, float D, float R
   return b;
 }
 
-// Strength Y at the working pressure p.
+// Strength Y at the working pressure p, never below 0 on either branch: a
+// negative strength would turn the return past zero and reverse the
+// deviator, gaining energy (the exponential form falls below 0 where
+// C > B·(p - Δ_t), as a blended transition pressure below zero allows).
 KESTROM_HD inline float strength(const Strength& b, float p, float R, float Rt) {
   if (p < b.transition) return fmaxf(0.0f, (p + Rt * b.T0) * R * b.k);
-  return R * b.A * (1.0f - expf(b.C - b.B * (p - b.shift)));
+  return fmaxf(0.0f, R * b.A * (1.0f - expf(b.C - b.B * (p - b.shift))));
 }
 
 }  // namespace mmc_ost
