@@ -209,6 +209,9 @@ class Particles {
   std::vector<uint32_t> cumulative_;
   std::vector<uint32_t> groups_;
   std::vector<int32_t> partCodes_;
+  // The SPH stress in the device order (one component per row), on its way
+  // between the device rows and the host's six values per particle.
+  std::vector<float> stressRows_;
 
   cudaStream_t* streams_ = nullptr;
   cudaEvent_t* events_ = nullptr;

@@ -715,6 +715,39 @@ TEST_F(ParticlesModule, SphStepDownloadsAtTheSphPositions) {
   EXPECT_EQ(h.dens0, std::vector<float>(3, -5.0f));
 }
 
+// The host stress array holds six values per SPH particle (xx, yy, zz, xy,
+// yz, zx), as the set-up, the sensors and the restart files read it; the
+// device rows hold one component per row. A set-up stress reaches the
+// device rows component by component, and the step hands it back in the
+// host order, with three SPH particles after a soil particle.
+TEST_F(ParticlesModule, SphStressKeepsTheHostOrderBothWays) {
+  Domain d;
+  d.subs = {{3000, 1}, {4000, 3}};
+  d.sphType = 1;  // no device model: the set-up's stress stands
+  d.build();
+  d.mat[42] = 5.0;
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 3.0f, 5.0f, 1.5f, 0.1f,
+             5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+  for (int i = 0; i < 3; ++i)
+    for (int m = 0; m < 6; ++m) d.stress.push_back(10.0f * i + m + 1.0f);
+  d.pres = {0.0f, 0.0f, 0.0f};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  ASSERT_NE(p.deviceStress(), nullptr);
+  const std::vector<float> rows = read(p.deviceStress(), 18);
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(rows[3 * m + i], 10.0f * i + m + 1.0f) << "component " << m << " particle " << i;
+  StepArrays s(d);
+  SphStepHost h(4, 3);
+  ParticlesPPCollisionParam r = s.record(1e-4, 1e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  EXPECT_EQ(h.stress, d.stress);
+}
+
 // The surface data on request: 4 floats per SPH particle at the SPH
 // particles' positions of the output array; lone particles are no surface
 // particles (zeros). Without SPH particles nothing is written.

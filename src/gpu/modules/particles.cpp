@@ -59,6 +59,17 @@ void fill(int value, T* device, uint64_t count, int line) {
   if (device != nullptr && count > 0) __setArrayValue(value, count, sizeof(T), device, kTag, line);
 }
 
+// Six stress values per SPH particle (the host order) into six rows of
+// `count` (the device order), and back.
+void stress_to_rows(const float* perParticle, float* rows, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    for (uint64_t m = 0; m < 6; ++m) rows[m * count + i] = perParticle[6 * i + m];
+}
+void stress_from_rows(const float* rows, float* perParticle, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    for (uint64_t m = 0; m < 6; ++m) perParticle[6 * i + m] = rows[m * count + i];
+}
+
 // The limit report: the message and the support note on standard error,
 // then the GPU error route (the run ends after its last output).
 void report_limit(const char* message) {
@@ -519,7 +530,11 @@ int Particles::setDeviceMemoryInit(Poly* polygons, double* deviceForce) {
   }
   if (numSoil_ > 0 && uniformSoil_ == 0) upload(param_.cmatSoil, dSoilConst_, 4 * numSoil_, __LINE__);
   if (numSph_ > 0) {
-    if (dStress_ != nullptr) upload(param_.stress, dStress_, 6 * numSph_, __LINE__);
+    if (dStress_ != nullptr && param_.stress != nullptr) {
+      stressRows_.resize(6 * numSph_);
+      stress_to_rows(param_.stress, stressRows_.data(), numSph_);
+      upload(stressRows_.data(), dStress_, 6 * numSph_, __LINE__);
+    }
     upload(param_.hist, dHistory_, sphHistory_, __LINE__);
     // The set-up's pressures (an initial stress) are where the models start
     // from, and the reference until the first step brings its own.
@@ -1121,12 +1136,17 @@ void Particles::calculateVelocity(const ParticlesPPCollisionParam& p) {
       __copyArrayDtoHAsync(numSph_, sizeof(float), dDensity_, p.dens + s, s1, kTag, __LINE__);
     if (p.pres != nullptr)
       __copyArrayDtoHAsync(numSph_, sizeof(float), dPressure_, p.pres + s, s1, kTag, __LINE__);
-    if (dStress_ != nullptr && p.stress != nullptr)
-      __copyArrayDtoHAsync(6 * numSph_, sizeof(float), dStress_, p.stress, s1, kTag, __LINE__);
+    if (dStress_ != nullptr && p.stress != nullptr) {
+      stressRows_.resize(6 * numSph_);
+      __copyArrayDtoHAsync(6 * numSph_, sizeof(float), dStress_, stressRows_.data(), s1, kTag,
+                           __LINE__);
+    }
     if (p.hist != nullptr)
       __copyArrayDtoHAsync(15 * numSph_, sizeof(float), dHistory_, p.hist, s1, kTag, __LINE__);
   }
   wait_device();
+  if (numSph_ > 0 && dStress_ != nullptr && p.stress != nullptr)
+    stress_from_rows(stressRows_.data(), p.stress, numSph_);
   timer.stopTimer(TimerType::compute);
 }
 
