@@ -748,6 +748,65 @@ TEST_F(ParticlesModule, SphStressKeepsTheHostOrderBothWays) {
   EXPECT_EQ(h.stress, d.stress);
 }
 
+// Two SPH fluid sub parts of different materials after a soil particle (the
+// SPH start is 1 and the second sub part starts at SPH index 2): each pair
+// closes in, and each particle's density and linear-form pressure follow
+// from its own pair, smoothing length and material row:
+// rho = m (W(0) + W(r)), Delta = (W(0) + W(r')) / (W(0) + W(r)) - 1 with
+// r' = r + |dv| dt (the pair a step back), p = p0 - K Delta - q, q = (Delta/dt) 0.12 sqrt(K rho0) size.
+TEST_F(ParticlesModule, SphSubPartsOfTwoMaterialsEachTakeTheirOwnRow) {
+  Domain d;
+  d.subs = {{3000, 1}, {4000, 2}, {4000, 2}};
+  d.build();
+  for (int k = 0; k < 2; ++k) {
+    d.isph[100 * k + 4] = 0;  // no shifting: a lone pair stays in play
+    d.isph[100 * k] = k + 1;  // material 1, then material 2
+  }
+  const double rho0[2] = {1000.0, 800.0}, bulk[2] = {2.0e9, 1.0e9}, h[2] = {0.4, 0.5};
+  const double gap[2] = {0.2, 0.3}, speed[2] = {1.0, 2.0}, p0[2] = {1.0e5, 2.0e5};
+  for (int k = 0; k < 2; ++k) {
+    d.mat[200 * k + 0] = rho0[k];
+    d.mat[200 * k + 1] = bulk[k];
+    d.mat[200 * k + 2] = 0.0;      // no viscosity
+    d.mat[200 * k + 3] = -1.0e12;  // p_min
+  }
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f};
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (float v : {3.0f + 3.0f * k + float(j * gap[k]), 5.0f, 1.5f, 0.1f}) d.coord.push_back(v);
+  d.pres = {float(p0[0]), float(p0[0]), float(p0[1]), float(p0[1])};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j) s.velo[4 * (1 + 2 * k + j)] = float(j == 0 ? speed[k] : -speed[k]);
+  SphStepHost host(5, 4);
+  const double dt = 1e-3;
+  ParticlesPPCollisionParam r = s.record(dt, dt);
+  host.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  const double pi = 3.14159265358979;
+  const auto W = [pi](double dist, double hh) {
+    const double q = dist / hh, c = 8.0 / (pi * hh * hh * hh);
+    return q < 0.5 ? c * (1.0 - 6.0 * q * q + 6.0 * q * q * q) : 2.0 * c * std::pow(1.0 - q, 3);
+  };
+  for (int k = 0; k < 2; ++k) {
+    const double rho = W(0.0, h[k]) + W(gap[k], h[k]);
+    const double delta = (W(0.0, h[k]) + W(gap[k] + 2.0 * speed[k] * dt, h[k])) / rho - 1.0;
+    const double q = delta / dt * 0.12 * std::sqrt(bulk[k] * rho0[k]) * 0.1;
+    const double pressure = p0[k] - bulk[k] * delta - q;
+    for (int j = 0; j < 2; ++j) {
+      const int at = 1 + 2 * k + j;
+      EXPECT_NEAR(host.dens[at], rho, 1e-5 * rho) << "sub part " << k << " particle " << j;
+      EXPECT_NEAR(host.pres[at], pressure, 1e-3 * std::fabs(pressure - p0[k]))
+          << "sub part " << k << " particle " << j;
+    }
+  }
+  EXPECT_EQ(host.dens[0], -7.0f);  // the soil particle's entry
+}
+
 // The surface data on request: 4 floats per SPH particle at the SPH
 // particles' positions of the output array; lone particles are no surface
 // particles (zeros). Without SPH particles nothing is written.

@@ -1141,8 +1141,13 @@ void Particles::calculateVelocity(const ParticlesPPCollisionParam& p) {
       __copyArrayDtoHAsync(6 * numSph_, sizeof(float), dStress_, stressRows_.data(), s1, kTag,
                            __LINE__);
     }
-    if (p.hist != nullptr)
+    // The velocity kernel books its smoothing share into history 12: the
+    // history leaves only after that kernel.
+    if (p.hist != nullptr) {
+      __gpuErrorCheck(cudaEventRecord(events_[3], streams_[0]), kTag, __LINE__);
+      __gpuErrorCheck(cudaStreamWaitEvent(s1, events_[3], 0), kTag, __LINE__);
       __copyArrayDtoHAsync(15 * numSph_, sizeof(float), dHistory_, p.hist, s1, kTag, __LINE__);
+    }
   }
   wait_device();
   if (numSph_ > 0 && dStress_ != nullptr && p.stress != nullptr)
