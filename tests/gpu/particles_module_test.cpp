@@ -827,6 +827,46 @@ TEST_F(ParticlesModule, SurfaceCalculationWritesAtTheSphStart) {
   }
 }
 
+// The surface data with the automatic calculation on or off: the step
+// writes it itself when on; the request writes it when off, and when on only
+// before the first step (t = 0). Lone SPH particles get zeros, the gas
+// particle's entry is never touched.
+TEST_F(ParticlesModule, AutomaticSurfaceAgainstTheRequest) {
+  struct Case {
+    int automatic;
+    bool stepFirst;      // a step at t > 0 before the request
+    bool stepWrites;     // the step fills the output array
+    bool requestWrites;  // the request then fills it
+  } cases[] = {{1, false, false, true}, {1, true, true, false},
+               {0, false, false, true}, {0, true, false, true}};
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{100, 1}, {4000, 2}};
+    d.build();
+    d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    p.setAutoSurfaceCalculation(c.automatic, 1);
+    const std::string what = "automatic " + std::to_string(c.automatic) +
+                             (c.stepFirst ? " after a step" : " before the first step");
+    if (c.stepFirst) {
+      StepArrays s(d);
+      SphStepHost h(3, 2);
+      ParticlesPPCollisionParam r = s.record(1e-4, 1e-4);
+      h.bind(r);
+      p.executeCollision(r);
+      ASSERT_FALSE(getPendingTermination());
+      for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(h.surface[i], c.stepWrites && i >= 4 ? 0.0f : -7.0f) << what << " " << i;
+    }
+    std::vector<float> out(12, -7.0f);
+    p.executeSurfaceCalculation(out.data());
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(out[i], c.requestWrites && i >= 4 ? 0.0f : -7.0f) << what << " " << i;
+  }
+}
+
 // ---- Timing rows and injected faults ---------------------------------------------------
 
 // Tests that read the module's rows and reports in "gpu.info" of a scratch
