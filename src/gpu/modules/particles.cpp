@@ -530,17 +530,27 @@ int Particles::setDeviceMemoryInit(Poly* polygons, double* deviceForce) {
   }
   if (numSoil_ > 0 && uniformSoil_ == 0) upload(param_.cmatSoil, dSoilConst_, 4 * numSoil_, __LINE__);
   if (numSph_ > 0) {
+    // A state the host does not hand over starts at zero: the models read
+    // history, stress and pressure from their first step on.
     if (dStress_ != nullptr && param_.stress != nullptr) {
       stressRows_.resize(6 * numSph_);
       stress_to_rows(param_.stress, stressRows_.data(), numSph_);
       upload(stressRows_.data(), dStress_, 6 * numSph_, __LINE__);
+    } else {
+      fill(0, dStress_, 6 * numSph_, __LINE__);
     }
-    upload(param_.hist, dHistory_, sphHistory_, __LINE__);
+    if (param_.hist != nullptr)
+      upload(param_.hist, dHistory_, sphHistory_, __LINE__);
+    else
+      fill(0, dHistory_, sphHistory_, __LINE__);
     // The set-up's pressures (an initial stress) are where the models start
     // from, and the reference until the first step brings its own.
     upload(param_.pres, dPressure_, numSph_, __LINE__);
     upload(param_.pres, dPressure0_, numSph_, __LINE__);
-    if (param_.pres == nullptr) fill(0, dPressure_, numSph_, __LINE__);
+    if (param_.pres == nullptr) {
+      fill(0, dPressure_, numSph_, __LINE__);
+      fill(0, dPressure0_, numSph_, __LINE__);
+    }
     upload(param_.curveInts, dCurveInts_, curveInts_, __LINE__);
     upload(param_.curveValues, dCurveValues_, curveValues_, __LINE__);
     for (float* a : {dVelGrad_, dDensity_, dSphExtra_, dSph6_, dGasShare_})
