@@ -22,12 +22,20 @@ springs back and yields.
 pressure_load: the pressure load on the free surface of a fluid sphere
 (run_sph_load_case.py) with the device's surface data, found every cycle
 from the module's particles: the answers of the CPU domain's case.
+restart: a shorter column on the device, dumped halfway and continued
+from that dump with "d=": the continued run's history rows are rows of the
+whole run. Not registered as passing: the particle module keeps state that
+the dump does not hold (step counter and with it the corner order of the
+collision search, the dynamic-grid and active-gas counts, the one-time
+downloads of its first step), so the continuation departs from the whole
+run from its first cycle; air and soil decks on the device depart alike.
 The device runs are bitwise alike at 1 and 4 threads.
 
 usage: run_gpu_sph_case.py <kestrom> <case>
 """
 import math
 import os
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -118,7 +126,30 @@ def pressure_load(exe, folder):
     sph_load.check_sphere(os.path.join(folder, "gpu4"))
 
 
-CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "pressure_load": pressure_load}
+def restart(exe, folder):
+    termination = 2.0e-4
+    text = sph.column_deck(count=1500, termination=termination)
+    old = "*TIME\n%.6e\n" % termination
+    check(old in text, "no TIME card of %g" % termination)
+    text = on_device(text.replace(old, "%s*OUTPUT\n1.0, 1.0e-5, %g\n" % (old, 0.5 * termination)))
+    whole = os.path.join(folder, "whole")
+    run_deck_ok(exe, text, whole, "sph.k", threads=1)
+    cont = os.path.join(folder, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        check(os.path.exists(os.path.join(whole, name)), "no %s" % name)
+        shutil.copy(os.path.join(whole, name), cont)
+    code, screen = scratch_runs.run_deck(exe, None, cont, "sph.k",
+                                         args=["d=kestrom_database1.bin"], threads=1)
+    check(code == 0 and "Termination at time" in screen,
+          "the continued run ended with %d:\n%s" % (code, screen[-2500:]))
+    for name in ("particle_domain.out", "particle_sub_domain.out"):
+        scratch_runs.rows_of_whole_run(whole, cont, name)
+    print("the continued device run ends on the whole run's rows")
+
+
+CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "pressure_load": pressure_load,
+         "restart": restart}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "gpu_sph"))
