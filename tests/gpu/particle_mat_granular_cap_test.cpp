@@ -46,10 +46,11 @@ struct Material {
   Curves curves;
 };
 
-// A particle at pressure p (total stress -p on the normal components).
+// A particle at pressure p without a deviator: the pressure array holds p,
+// the stress array the deviator.
 Point at_pressure(double p) {
   Point pt;
-  for (int k = 0; k < 3; ++k) pt.stress[k] = float(-p);
+  pt.pressure = float(p);
   return pt;
 }
 
@@ -133,11 +134,11 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
          EXPECT_LT(rel(a.pressure, -1e5), 1e-6);
          EXPECT_EQ(a.hist(3), 0.0f);
        }},
-      {"shear line: Y = S·a + c, the pressure array not read",
+      {"shear line: Y = S·a + c, a mean in the stress array not read",
        [](Material& m) { m.cohesion(1e5); },
        [] {
          Point p = at_pressure(2e5);
-         p.pressure = 7e7f;
+         for (int k = 0; k < 3; ++k) p.stress[k] = -7e7f;
          p.hist(15) = 10.0f;
          return p;
        },
@@ -150,7 +151,9 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
          EXPECT_LT(rel(a.hist(1) - b.hist(1), dep), 1e-4);
          EXPECT_LT(rel(a.hist(15) - b.hist(15), y * dep), 1e-4);
          EXPECT_LT(rel(a.pressure, 2e5), 1e-6);
-         for (int k = 0; k < 3; ++k) EXPECT_LT(rel(a.stress[k], -2e5), 1e-6) << k;
+         // The deviator only: the pressure stays out of the normal components.
+         for (int k = 0; k < 3; ++k) EXPECT_EQ(a.stress[k], 0.0f) << k;
+         EXPECT_LT(rel(a.stress[3], y / std::sqrt(3.0)), 1e-5);
          EXPECT_EQ(a.hist(3), 0.0f);  // damage strain 0: no shear damage
        }},
       {"shear damage with exponent 2",
@@ -239,7 +242,7 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
        [](const Point&, const Point& a) {
          EXPECT_LT(rel(a.pressure, -2e5), 1e-6);
          EXPECT_EQ(a.hist(3), 1.0f);
-         for (int k = 0; k < 3; ++k) EXPECT_LT(rel(a.stress[k], 2e5), 1e-6) << k;
+         for (int k = 0; k < 6; ++k) EXPECT_EQ(a.stress[k], 0.0f) << k;
          EXPECT_LT(rel(a.hist(13), -2e5), 1e-6);
          EXPECT_EQ(a.hist(10), 1e-3f);
        }},
@@ -323,7 +326,7 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
 
   struct Case {
     const char* what;
-    double mean;  // mean of the starting total stress
+    double mean;  // mean of the starting total stress: pressure -mean
     float delta;
     double deScale;
   };
@@ -337,16 +340,17 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
     Point pt;
     std::array<float, 6> de{};
     for (int k = 0; k < 6; ++k) {
-      pt.stress[k] = float(dev0[k] + (k < 3 ? cs.mean : 0.0));
+      pt.stress[k] = float(dev0[k]);
       de[k] = float(cs.deScale * de0[k]);
     }
+    pt.pressure = float(-cs.mean);
     pt.hist(1) = 2e-3f, pt.hist(3) = 0.2f, pt.hist(5) = 1e5f, pt.hist(6) = 0.01f;
     pt.hist(10) = -0.01f, pt.hist(12) = 3e4f, pt.hist(15) = 20.0f;
     const Point before = pt;
     step(m, pt, de, cs.delta);
 
     double sT[6];
-    for (int k = 0; k < 6; ++k) sT[k] = double(before.stress[k]) - (k < 3 ? cs.mean : 0.0);
+    for (int k = 0; k < 6; ++k) sT[k] = double(before.stress[k]);
     for (int k = 0; k < 6; ++k) sT[k] += 2.0 * G * de[k];
     const double seq = std::sqrt(1.5 * (sT[0] * sT[0] + sT[1] * sT[1] + sT[2] * sT[2]) +
                                  3.0 * (sT[3] * sT[3] + sT[4] * sT[4] + sT[5] * sT[5]));
@@ -363,7 +367,7 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
       const double pf = std::max(-c, p);
       EXPECT_LT(rel(pt.pressure, pf), 1e-5);
       for (int k = 0; k < 6; ++k)
-        EXPECT_NEAR(pt.stress[k], r * sT[k] - (k < 3 ? pf : 0.0), 1e-5 * seq) << k;
+        EXPECT_NEAR(pt.stress[k], r * sT[k], 1e-5 * seq) << k;
       EXPECT_LT(rel(pt.hist(1), 2e-3 + dep), 1e-5);
       EXPECT_NEAR(pt.hist(2), Y, 1e-5 * seq);
       EXPECT_LT(rel(pt.hist(3), std::min(1.0, dEnd)), 1e-4);
@@ -386,8 +390,7 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
       EXPECT_LT(rel(pt.hist(5), Y), 1e-6);
       EXPECT_LT(rel(pt.hist(13), w + pEnd), 1e-5);
       EXPECT_GT(pt.hist(15), 20.0f);
-      for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(pt.stress[k], sT[k] * seqEnd / seq - pEnd, 1e-4 * seq) << k;
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(pt.stress[k], sT[k] * seqEnd / seq, 1e-4 * seq) << k;
     }
   }
 }
@@ -461,9 +464,13 @@ TEST(SphGranularCapPoint, UniaxialStrainPath) {
     step(m, pt, de, -e);
     const double eps = double(e) * i;
     if (!yielded && pt.hist(1) == 0.0f) {
-      EXPECT_LT(rel(pt.stress[0], -(kK + 4.0 * kG / 3.0) * eps), 1e-4);
-      EXPECT_LT(rel(pt.stress[1], -(kK - 2.0 * kG / 3.0) * eps), 1e-4);
+      // The total stress is the deviator minus the pressure.
+      const double sxx = double(pt.stress[0]) - pt.pressure;
+      const double syy = double(pt.stress[1]) - pt.pressure;
+      EXPECT_LT(rel(sxx, -(kK + 4.0 * kG / 3.0) * eps), 1e-4);
+      EXPECT_LT(rel(syy, -(kK - 2.0 * kG / 3.0) * eps), 1e-4);
       EXPECT_LT(rel(pt.stress[2], pt.stress[1]), 1e-5);
+      EXPECT_LT(rel(pt.stress[0], -2.0 * pt.stress[1]), 1e-4);
       continue;
     }
     yielded = true;
@@ -507,19 +514,16 @@ TEST(SphGranularCapPoint, HydrostatFollowsTheCapCurve) {
   EXPECT_LT(rel(pt.pressure, hydrostat_end(0.99e6, -3e-3)), 0.01);
   EXPECT_LT(pt.hist(2), 1e-3f);  // no deviator beyond rounding
   EXPECT_LT(pt.hist(1), 1e-9f);
-  for (int k = 0; k < 3; ++k) EXPECT_LT(rel(pt.stress[k], -pt.pressure), 1e-6);
+  for (int k = 0; k < 6; ++k) EXPECT_LT(std::fabs(pt.stress[k]), 1e-3f) << k;
 }
 
 // The SPH force of a 9 x 9 x 9 lattice (spacing dx, h = 2·dx) compressed
 // uniformly through one granular cap step: the top-face particle is pushed
-// out by about p·dx², as with a model that keeps only the deviator in the
-// stress array. The velocity step adds both the pressure term and the
-// stress term, and this model keeps the total stress (pressure included)
-// in the stress array, so the pressure counts twice: 2.04·p·dx² instead of
-// 1.02·p·dx²; the elastic energy, formed from the stress array, counts the
-// pressure as a deviator. Disabled until the velocity step or the stress convention of
-// the total-stress models is settled.
-TEST(SphGranularCapPoint, DISABLED_SurfaceForceOfACompressedLatticeCountsThePressureOnce) {
+// out by about p·dx². The velocity step adds the pressure term to the
+// stress term, so a pressure kept in the stress array as well would count
+// twice (2.04·p·dx²), and the elastic energy formed from the stress array
+// would count it as a deviator.
+TEST(SphGranularCapPoint, SurfaceForceOfACompressedLatticeCountsThePressureOnce) {
   Material m;
   Point pt;
   step(m, pt, {}, -1e-3f);
@@ -552,11 +556,11 @@ TEST(SphGranularCapPoint, DISABLED_SurfaceForceOfACompressedLatticeCountsThePres
   P.sph[0].density = rho;
   P.sph[0].h = h;
   P.sph[0].speed = 1000.0f;
-  std::vector<float> pressure(n, p), history(17 * n, 0.0f), stress(6 * n, 0.0f);
+  std::vector<float> pressure(n, p), density(n, rho), history(17 * n, 0.0f), stress(6 * n, 0.0f);
   for (uint64_t k = 0; k < n; ++k)
     for (int c = 0; c < 6; ++c) stress[c * n + k] = pt.stress[c];
   std::vector<float4> accumulator(n, float4{0, 0, 0, 0}), output(n);
-  const particles::SphArrays H{pressure.data(), pressure.data(),    pressure.data(),
+  const particles::SphArrays H{pressure.data(), density.data(),     pressure.data(),
                                history.data(),  accumulator.data(), output.data()};
   const uint64_t top = uint64_t(N / 2) * (1 + N) + uint64_t(N - 1) * N * N;
   float pair[3] = {0.0f, 0.0f, 0.0f}, damping = 0.0f, weight = 0.0f;
@@ -564,8 +568,8 @@ TEST(SphGranularCapPoint, DISABLED_SurfaceForceOfACompressedLatticeCountsThePres
                         1e-6f, pair, damping, weight);
   const double force = -pair[2], area = double(dx) * dx;
   EXPECT_NEAR(force / (p * area), 1.0, 0.05);
-  // No deviator, so no elastic energy; read from the total stress it is
-  // V0·4.5·p²/(6G).
+  // No deviator, so no elastic energy (from a total stress in the stress
+  // array it would be V0·4.5·p²/(6G)).
   const float volume = v[top].w / rho;
   EXPECT_NEAR(particles::sph_elastic_energy(stress.data(), n, top, volume, float(kG)), 0.0f,
               1e-6 * volume * p * p / kG);
@@ -590,23 +594,26 @@ class SphGranularCapRun : public gpu_test::GpuLayerTest {
 TEST_F(SphGranularCapRun, HydrostatOfARange) {
   Range r = range(3, 1, 2);
   for (uint64_t k = 0; k < 3; ++k) {
-    r.set_stress(k, {-0.99e6, -0.99e6, -0.99e6, 0.0, 0.0, 0.0});
+    r.pressure[k] = 0.99e6f;
     r.delta[k] = -1e-6f;
   }
+  for (uint64_t k : {0u, 2u}) r.set_stress(k, {1e3, -1e3, 0.0, 2e3, 0.0, 0.0});
   r.state[2] = 1;
   r.run(runParticlesMatGranularCap, 1e-6f, 3000);
   EXPECT_LT(rel(r.pressure[1], capX(r.hist(6, 1))), 0.01);
   EXPECT_LT(rel(r.pressure[1], hydrostat_end(0.99e6, -3e-3)), 0.01);
   EXPECT_LT(rel(r.hist(10, 1), -3e-3), 1e-4);
+  for (int m = 0; m < 6; ++m) EXPECT_LT(std::fabs(r.s(m, 1)), 1e-3f) << m;
   for (uint64_t k : {0u, 2u}) {
-    EXPECT_EQ(r.pressure[k], 0.0f) << k;
+    EXPECT_EQ(r.pressure[k], 0.99e6f) << k;
     EXPECT_EQ(r.hist(6, k), 0.0f) << k;
-    EXPECT_EQ(r.s(0, k), -0.99e6f) << k;
+    EXPECT_EQ(r.s(0, k), 1e3f) << k;
+    EXPECT_EQ(r.s(3, k), 2e3f) << k;
   }
 }
 
-// A rigid spin of 0.1 rad in 2000 steps turns an elastic particle's total
-// stress with the body and keeps its invariants.
+// A rigid spin of 0.1 rad in 2000 steps turns an elastic particle's
+// deviator with the body, keeps its invariants and leaves the pressure.
 TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   Range r = range(1, 0, 1);
   r.curves = Curves{};
@@ -615,8 +622,9 @@ TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   const std::array<double, 3> n{0.3 / norm, 0.5 / norm, 0.8 / norm};
   const double rate = 20.0, angle = 0.1;
   const int steps = 2000;
-  const Voigt s0{-1.2e6 - 2e6, 0.35e6 - 2e6, 0.85e6 - 2e6, 0.45e6, -0.25e6, 0.8e6};
+  const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};
   r.set_stress(0, s0);
+  r.pressure[0] = 2e6f;
   r.set_gradient(0, spin_halves(n, rate));
   r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
 
@@ -624,7 +632,7 @@ TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   const Voigt got = r.stress_of(0);
   for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
   const auto i0 = invariants(s0), i1 = invariants(got);
-  EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::fabs(i0[0]));
+  EXPECT_NEAR(i1[0], 0.0, 1e-5 * 1.2e6);
   EXPECT_NEAR(i1[1], i0[1], 1e-5 * i0[1]);
   EXPECT_NEAR(i1[2], i0[2], 1e-5 * std::pow(i0[1], 1.5));
   EXPECT_EQ(r.hist(1, 0), 0.0f);
@@ -641,7 +649,7 @@ TEST_F(SphGranularCapRun, AShearAndTheSameShearTurned45GiveOneStress) {
   const double rate = 10.0;
   const float dt = 1e-6f;
   Range shear = range(1, 0, 1), turned = range(1, 0, 1);
-  for (Range* r : {&shear, &turned}) r->set_stress(0, {-2e5, -2e5, -2e5, 0.0, 0.0, 0.0});
+  for (Range* r : {&shear, &turned}) r->pressure[0] = 2e5f;
   // Halves a1 = G_yx/2, a4 = G_xy/2; a0 = G_xx/2, a5 = G_yy/2.
   shear.set_gradient(0, particles::SphGradHalves{{0.0f, float(rate / 2), 0.0f, 0.0f,
                                                   float(rate / 2), 0.0f, 0.0f, 0.0f, 0.0f}});
@@ -673,8 +681,9 @@ TEST_F(SphGranularCapRun, RigidSpinAboutEachAxis) {
     n[axis] = 1.0;
     const double rate = 20.0, angle = 0.1;
     const int steps = 2000;
-    const Voigt s0{-1.2e6 - 2e6, 0.35e6 - 2e6, 0.85e6 - 2e6, 0.45e6, -0.25e6, 0.8e6};
+    const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};
     r.set_stress(0, s0);
+    r.pressure[0] = 2e6f;
     r.set_gradient(0, spin_halves(n, rate));
     r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
     const Voigt want = rotated(rotation(n, angle), s0);

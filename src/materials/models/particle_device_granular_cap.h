@@ -3,9 +3,11 @@
 // strain κ through curves, a pressure-dependent shear line, an elliptical
 // compaction cap that moves with κ, cohesion damage and a tension cut-off.
 //
-// The stress array holds the total stress (deviator minus the pressure on
-// the normal components); the pressure array receives the pressure and is
-// not read. History values: 1 plastic strain, 2 equivalent stress at the
+// The stress array holds the deviatoric stress and the pressure array the
+// pressure, as for the other particle models: the SPH force adds the
+// pressure term to the stress term, and the outputs subtract the pressure
+// from the normal components, so a total stress in the stress array would
+// count the pressure twice. History values: 1 plastic strain, 2 equivalent stress at the
 // end of the step, 3 cohesion damage d, 5 strength Y of the step, 6 κ,
 // 10 volumetric measure e9, 12 pressure-smoothing sum (weighted and cleared
 // here), 13 pressure plus the weighted smoothing sum, 15 plastic work.
@@ -81,8 +83,8 @@ inline SphMatGranCapParams sphMatGranCapParams(const double* row, float dt) {
 
 // One particle's step: `de` the deviatoric strain increment (tensor shears),
 // `delta` the relative density change of the step (positive in expansion),
-// `sigma` the total stress, `pressure` the pressure written, `h` its 17
-// history values.
+// `sigma` the deviatoric stress, `pressure` the pressure (read and
+// written), `h` its 17 history values.
 KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
                                               const TabulatedCurves& curves, const float de[6],
                                               float delta, SphRow6 sigma, float& pressure,
@@ -103,15 +105,17 @@ KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
   const float K = static_cast<float>(E / (3.0 * (1.0 - 2.0 * nu)));
   const float G = static_cast<float>(E / (2.0 * (1.0 + nu)));
 
-  // Trial deviator from the total stress. The increment's shears are tensor
-  // components, so they take 2G as the normal components do: a shear and
-  // the same shear seen from axes turned 45° give one stress.
+  // Trial deviator. The increment's shears are tensor components, so they
+  // take 2G as the normal components do: a shear and the same shear seen
+  // from axes turned 45° give one stress. Removing the mean keeps the trial
+  // deviator free of any mean the stress array may hold (an initial total
+  // stress); the pressure comes from the pressure array alone.
   const float meanStress = (sigma[0] + sigma[1] + sigma[2]) / 3.0f;
   const float meanStrain = (de[0] + de[1] + de[2]) / 3.0f;
   float s[6];
   for (int k = 0; k < 3; ++k) s[k] = (sigma[k] - meanStress) + 2.0f * G * (de[k] - meanStrain);
   for (int k = 3; k < 6; ++k) s[k] = sigma[k] + 2.0f * G * de[k];
-  float p = -meanStress - K * delta;
+  float p = pressure - K * delta;
   float seq = sph_equivalent_stress(s);
 
   const float weighted = m.smoothingWeight * h12;
@@ -189,8 +193,7 @@ KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
   if (p < -c) dNew = m.tensionDamage <= 0.0f ? 1.0f : d + (-c - p) / (m.tensionDamage * K);
   const float pf = fmaxf(-c, p);
 
-  for (int k = 0; k < 3; ++k) sigma[k] = s[k] - pf;
-  for (int k = 3; k < 6; ++k) sigma[k] = s[k];
+  for (int k = 0; k < 6; ++k) sigma[k] = s[k];
   pressure = pf;
   h(1) = ep;
   h(2) = sph_equivalent_stress(s);
