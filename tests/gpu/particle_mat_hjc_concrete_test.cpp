@@ -68,8 +68,10 @@ TEST(SphHJCConcrete, ParametersComeFromTheirRowPlaces) {
   EXPECT_EQ(P.fc, 111.0f);
   EXPECT_EQ(P.pCrush, 116.0f);
   EXPECT_EQ(P.K3, 124.0f);
-  EXPECT_EQ(P.kLoad, 126.0f);
-  EXPECT_EQ(P.split, 127.0f);
+  // Parameter 26 is the pressure curve, not a modulus; 27 the compaction
+  // slope, the loading modulus; no input holds the split-damage switch.
+  EXPECT_EQ(P.kLoad, 127.0f);
+  EXPECT_EQ(P.split, 0.0f);
   EXPECT_EQ(P.G, 143.0f);
   EXPECT_EQ(P.dt, 0.5f);
 }

@@ -574,6 +574,48 @@ TEST_F(SphKernels, LatticeDensityAndLinearVelocityGradient) {
   EXPECT_EQ(interior, 125);
 }
 
+// The gradient is normalised by the sub part's table density, the density of
+// the force terms, not by the summed one: on a lattice whose particles carry
+// 3/4 of rho0 spacing^3 (summed density 3/4 rho0) v = G x gives the interior
+// gradient (3/4) G, so that (m / rho0) sigma : D is the power the force terms
+// draw. Without a table density the summed density stands in.
+TEST_F(SphKernels, GradientTakesTheTableDensityOfTheForces) {
+  const int n = 11;
+  const float h = 2.2f, m = 750.0f;
+  const Mat3 g{{{0.3, -1.2, 0.5}, {0.8, -0.4, 0.25}, {-0.6, 0.9, 0.1}}};
+  struct Row {
+    float tableDensity;
+    double factor;  // interior gradient over G
+  };
+  for (const Row& row : {Row{1000.0f, 0.75}, Row{0.0f, 1.0}}) {
+    SphSet s;
+    s.nonSph = 4;
+    s.part(0, 0, 8, 0, h);
+    s.parts[0].tableDensity = row.tableDensity;
+    for (int z = 0; z < n; ++z)
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+          const double p[3] = {double(x), double(y), double(z)};
+          float u[3];
+          for (int a = 0; a < 3; ++a)
+            u[a] = float(g[a][0] * p[0] + g[a][1] * p[1] + g[a][2] * p[2]);
+          s.add({float(x), float(y), float(z)}, {u[0], u[1], u[2]}, m);
+        }
+    s.list_within_h();
+    const SphResult r = run_velgrad(s);
+    const int rowOf[9] = {0, 1, 2, 0, 0, 1, 2, 1, 2}, colOf[9] = {0, 0, 0, 2, 1, 1, 1, 2, 2};
+    for (int z = 3; z < n - 3; ++z)
+      for (int y = 3; y < n - 3; ++y)
+        for (int x = 3; x < n - 3; ++x) {
+          const uint64_t i = uint64_t(x + n * (y + n * z));
+          EXPECT_NEAR(r.density[i], m, 0.03 * m) << i;
+          for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(2.0 * r.half(i, k), row.factor * g[rowOf[k]][colOf[k]], 0.03)
+                << "table density " << row.tableDensity << " particle " << i << " half " << k;
+        }
+  }
+}
+
 // The shifting decision by mode: particle 0 at the origin, a symmetric pair
 // at y = +-0.3 and one more at x = e, all of its sub part (h = 1), so the
 // mean offset is s = e/3 and only the extra one shifts (when e < c h).

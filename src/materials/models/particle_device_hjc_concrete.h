@@ -32,19 +32,24 @@ struct SphMatHJCConcreteParams {
   float muLock;      // 19
   float D1, D2;      // 20-21 failure strain
   float K1, K2, K3;  // 22-24 locked hydrostat
-  float kLoad;       // 26    loading bulk modulus above the crush strain
-  float split;       // 27    > 0: shear and compaction damage held apart
+  float kLoad;       // 27    loading bulk modulus above the crush strain
+  float split;       // > 0: shear and compaction damage held apart (no input: 0)
   float G;           // 43    shear modulus
   float dt;
 };
 static_assert(sizeof(SphMatHJCConcreteParams) == 88, "the HJC constant block is 88 bytes");
 
-// Parameter k of the material row is row[k - 1].
+// Parameter k of the material row is row[k - 1]. The concrete material's
+// record holds its pressure curve's internal index in parameter 26 and the
+// compaction slope (P_lock - P_crush)/(μ_lock - μ_crush) in parameter 27: the
+// slope is the loading modulus above the crush strain (the element and CPU
+// laws take it so); the material has no split-damage input, so split damage
+// stays off.
 inline SphMatHJCConcreteParams sph_mat_hjc_concrete_params(const double* row, float dt) {
   const auto v = [row](int k) { return float(row[k - 1]); };
   return SphMatHJCConcreteParams{v(7),  v(8),  v(9),  v(10), v(11), v(12), v(13), v(14),
                                  v(15), v(16), v(17), v(18), v(19), v(20), v(21), v(22),
-                                 v(23), v(24), v(26), v(27), v(43), dt};
+                                 v(23), v(24), v(27), 0.0f,  v(43), dt};
 }
 
 // Plastic volumetric strain on the crush line: the μ_p whose unloading line

@@ -8,7 +8,9 @@ usage: run_gpu_case.py <kestrom> <case>
 
 limits: what the module cannot step stops the model build naming
   PARTICLE_DOMAIN: more than 30 sub parts, more than 30 SPH sub parts, an
-  SPH sub-domain of a material without a device model; 30 sub parts and 30
+  SPH sub-domain of a material without a device model, a device model's
+  curve given by a function the store does not tabulate (one of several
+  state variables: the CPU path takes it); 30 sub parts and 30
   fluid SPH sub parts are taken; the CPU path takes 31 sub parts. A JH
   ceramic SPH sub-domain has a device model and no CPU law: taken on the
   device, refused on the CPU path (naming PARTICLE_SPH); an elastic one
@@ -70,6 +72,7 @@ AMBIENT = 101300.0  # Pa, as the sensors take it
 LIMIT_TEXT = " Number of sub parts exceeds the GPU limit."
 SPH_LIMIT_TEXT = " Number of SPH sub parts exceeds the GPU limit."
 SPH_TEXT = " SPH sub-domain material type without a GPU particle model."
+FUNCTION_TEXT = " SPH sub-domain material curve defined by a function."
 MATERIAL_TEXT = " Invalid material type"
 SUB_TEXT = "Error in command *PARTICLE_SPH"
 
@@ -118,6 +121,20 @@ CERAMIC = ["*MAT_JH_CERAMIC", '"ceramic"', "3, 3700.0, 90.0e9, 0.0, 0.0, 0.0, 0.
            "8.0e9, 0.0, 1.0, 0.005, 1.0, 130.0e9, 100.0e9, 500.0e9", "0, 0.0"]
 
 
+def metal_hardening(expression):
+    """MAT_METAL 4 whose hardening curve 7 is the function `expression`."""
+    return ["*FUNCTION", "         7", expression,
+            "*MAT_METAL", '"metal"', "4, 7850.0, 2.0e11, 0.3, 0, 0, 0",
+            "7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+
+
+# A function of the plastic strain alone is tabulated and interpolated; one of
+# the plastic strain and the temperature is evaluated at every lookup, which
+# the device models cannot do.
+TABULATED_HARDENING = metal_hardening("300.0e6+500.0e6*epsp")
+POINT_HARDENING = metal_hardening("300.0e6+500.0e6*epsp*(1.0+0.0001*T)")
+
+
 def sph_of(material, name):
     def block(sub, geometry=0):
         return ["*PARTICLE_SPH", '"%s %d"' % (name, sub), "%d, 0" % sub,
@@ -127,6 +144,7 @@ def sph_of(material, name):
 
 steel = sph_of(2, "steel")
 ceramic = sph_of(3, "ceramic")
+metal = sph_of(4, "metal")
 
 
 def limits(exe, folder):
@@ -149,6 +167,16 @@ def limits(exe, folder):
               extra=WATER + CERAMIC), True, 0, None),
         ("ceramic SPH sub-domain on the CPU", deck(100, [ceramic(1)], 1e-5, 1e-6, extra=CERAMIC),
          False, 2, SUB_TEXT),
+        ("metal hardening function of epsp", deck(100, [metal(1)], 1e-6, 1e-7,
+                                                   extra=TABULATED_HARDENING), True, 0, None),
+        ("metal hardening function of epsp and T", deck(100, [metal(1)], 1e-6, 1e-7,
+                                                         extra=POINT_HARDENING), True, 1,
+         FUNCTION_TEXT),
+        ("metal hardening function beside fluid",
+         deck(200, slices(2, lambda k, g: (sph if k == 1 else metal)(k, g)), 1e-6, 1e-7,
+              extra=WATER + POINT_HARDENING), True, 1, FUNCTION_TEXT),
+        ("metal hardening function of epsp and T on the CPU",
+         deck(100, [metal(1)], 1e-6, 1e-7, extra=POINT_HARDENING), False, 0, None),
         ("elastic SPH sub-domain", deck(100, [steel(1)], 1e-5, 1e-6, extra=STEEL), True, 1,
          MATERIAL_TEXT),
         ("elastic SPH sub-domain on the CPU", deck(100, [steel(1)], 1e-5, 1e-6, extra=STEEL),
@@ -174,7 +202,7 @@ def limits(exe, folder):
         check("Error in command *PARTICLE_DOMAIN" in screen, "%s: PARTICLE_DOMAIN not named\n%s"
               % (name, screen[-2000:]))
         check(message in screen, "%s: no %r" % (name, message))
-        for other in (LIMIT_TEXT, SPH_LIMIT_TEXT, SPH_TEXT):
+        for other in (LIMIT_TEXT, SPH_LIMIT_TEXT, SPH_TEXT, FUNCTION_TEXT):
             if other != message:
                 check(other not in screen, "%s: %r as well" % (name, other))
 

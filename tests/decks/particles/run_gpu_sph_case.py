@@ -18,7 +18,8 @@ contact taking the SPH particles (contact type 1), with a constant time step
 plate: the particles' momentum
 plus the SPH impulse "particle_contact.out" books for the plate stays the
 momentum of the start (1e-4, beyond the impulse of one row), the slug
-springs back and yields.
+springs back and yields; its kinetic, elastic, damping, plastic and contact
+energies together never exceed the kinetic energy of the start (2 %).
 pressure_load: the pressure load on the free surface of a fluid sphere
 (run_sph_load_case.py) with the device's surface data, found every cycle
 from the module's particles: the answers of the CPU domain's case.
@@ -117,8 +118,30 @@ def metal_slug(exe, folder):
     # Long enough for the slug to have sprung back off the plate.
     termination = 1.2e-4
     text = constant_step(sph.slug_deck(termination=termination), termination, 1.5e-7)
-    sph.check_slug(device_runs(exe, text, folder, sph.SLUG_FILES))
-    print("metal slug: momentum and plate impulse kept on the device")
+    out = device_runs(exe, text, folder, sph.SLUG_FILES)
+    sph.check_slug(out)
+    check_slug_energy(out)
+    print("metal slug: momentum and plate impulse kept on the device, no energy made")
+
+
+def check_slug_energy(out):
+    """The fixed plate does no work: kinetic + elastic + damping + plastic +
+    contact energy of the SPH particles never exceeds the kinetic energy of
+    the start (2 %), and the impact's losses are booked (at least 80 % of it
+    accounted for at the end)."""
+    domain = rows(os.path.join(out, "particle_domain.out"))
+    start = domain[0][10]
+    check(start > 0.0, "no kinetic energy at the start")
+    total = []
+    for d in domain:
+        kinetic, elastic, damping, plastic, contact = d[10], d[11], d[12], d[13], d[15]
+        total.append(kinetic + elastic + damping + plastic + contact)
+        check(total[-1] <= 1.02 * start,
+              "t = %g: kinetic %.4e + elastic %.4e + damping %.4e + plastic %.4e + contact %.4e"
+              " = %.4e above the start's %.4e"
+              % (d[0], kinetic, elastic, damping, plastic, contact, total[-1], start))
+    check(total[-1] >= 0.8 * start and domain[-1][13] > 0.5 * start,
+          "%.4e of %.4e accounted for at the end, plastic %.4e" % (total[-1], start, domain[-1][13]))
 
 
 def pressure_load(exe, folder):
