@@ -265,13 +265,10 @@ KESTROM_HD inline void sph_velgrad_body(uint64_t t, const SphMatLaunch& L,
   a.density[t] = rho;
   a.densityChange[t] = rhoPred / rho - 1.0f;
   a.auxOut[i] = sm;
-  // The gradient takes the density the SPH force terms take (the sub part's
-  // table density): the stress power sigma : D (m / rho0) of every particle
-  // is then the work its forces draw from the motion. Divided by the summed
-  // density it grew wherever that falls below rho0 (free surfaces, a lattice
-  // lighter than its material), and the models booked more plastic and
-  // elastic work than the impact gave them.
-  const float k2 = 2.0f * (P.tableDensity > 0.0f ? P.tableDensity : rho);
+  // Divided by the summed density: the SPH force terms take each particle's
+  // own summed density too, so the stress power (m / rho) sigma : D is the
+  // work the forces draw from the motion.
+  const float k2 = 2.0f * rho;
   sph_store_gradient(a.velgrad, i, ns,
                      SphGradHalves{{g[0][0] / k2, g[1][0] / k2, g[2][0] / k2, g[0][2] / k2,
                                     g[0][1] / k2, g[1][1] / k2, g[2][1] / k2, g[1][2] / k2,

@@ -574,12 +574,11 @@ TEST_F(SphKernels, LatticeDensityAndLinearVelocityGradient) {
   EXPECT_EQ(interior, 125);
 }
 
-// The gradient is normalised by the sub part's table density, the density of
-// the force terms, not by the summed one: on a lattice whose particles carry
-// 3/4 of rho0 spacing^3 (summed density 3/4 rho0) v = G x gives the interior
-// gradient (3/4) G, so that (m / rho0) sigma : D is the power the force terms
-// draw. Without a table density the summed density stands in.
-TEST_F(SphKernels, GradientTakesTheTableDensityOfTheForces) {
+// The gradient is normalised by the summed density, the density the SPH force
+// terms take: on a lattice whose particles carry 3/4 of rho0 spacing^3
+// (summed density 3/4 rho0) v = G x still gives the interior gradient G,
+// with or without a table density.
+TEST_F(SphKernels, GradientTakesTheSummedDensityOfTheForces) {
   const int n = 11;
   const float h = 2.2f, m = 750.0f;
   const Mat3 g{{{0.3, -1.2, 0.5}, {0.8, -0.4, 0.25}, {-0.6, 0.9, 0.1}}};
@@ -587,7 +586,7 @@ TEST_F(SphKernels, GradientTakesTheTableDensityOfTheForces) {
     float tableDensity;
     double factor;  // interior gradient over G
   };
-  for (const Row& row : {Row{1000.0f, 0.75}, Row{0.0f, 1.0}}) {
+  for (const Row& row : {Row{1000.0f, 1.0}, Row{0.0f, 1.0}}) {
     SphSet s;
     s.nonSph = 4;
     s.part(0, 0, 8, 0, h);
