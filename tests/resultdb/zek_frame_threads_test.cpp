@@ -59,8 +59,7 @@ class FrameThreads : public ResultDbTest {
     freeFlags[static_cast<size_t>(nodes - 1)] = 1;
     put(slot::ip_node_free, freeFlags);
     const ClassArrays& s = class_arrays(kHexl);
-    for (int64_t k = 1; k <= db_view(s.history).size(); ++k)
-      db_at(s.history, k) = wave(k, 0.3);
+    for (int64_t k = 1; k <= db_view(s.history).size(); ++k) db_at(s.history, k) = wave(k, 0.3);
     for (int64_t k = 1; k <= db_view(s.stress).size(); ++k) {
       db_at(s.stress, k) = wave(k, 2e8) - 1e8;
       db_at(s.strain, k) = wave(k + 3, 0.2) - 0.1;
@@ -134,10 +133,8 @@ class FrameThreads : public ResultDbTest {
 
 TEST_F(FrameThreads, FilesAreTheSameBytesAtEveryThreadCount) {
   const Model models[] = {
-      {"hexl", 400, 0, 0},
-      {"one eroded", 400, 1, 0},
-      {"all eroded", 64, 64, 0},
-      {"with SPH particles", 300, 3, 257},
+      {"hexl", 400, 0, 0},       {"one eroded", 400, 1, 0},
+      {"all eroded", 64, 64, 0}, {"with SPH particles", 300, 3, 257},
       {"one element", 1, 0, 0},
   };
   const int most = std::max({omp_get_num_procs(), omp_get_max_threads(), 8});

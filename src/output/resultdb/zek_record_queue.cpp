@@ -2,14 +2,18 @@
 // one writer thread.
 #include "output/resultdb/zek_record_queue.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace {
 
 // Bytes of plain records queued and not yet written before the packing
-// thread waits; one record of any size is always let through.
+// thread waits; one record of any size is always let through. Compression
+// takes longer per byte than packing, so more records wait for a worker.
 constexpr size_t kInFlightBytes = size_t{256} << 20;
+constexpr size_t kInFlightCompressed = size_t{1} << 30;
 // Buffers kept for reuse between records and frames.
 constexpr size_t kPoolBuffers = 6;
 
@@ -29,25 +33,34 @@ bool ZekRecordQueue::frame(size_t n, const ZekRecord* block, bool benchmark, uin
 
 void ZekRecordQueue::start(int compressors, bool compress, bool benchmark, Sink sink) {
   stopThreads();
-  std::lock_guard guard(mutex_);
-  sink_ = std::move(sink);
-  compress_ = compress;
-  benchmark_ = benchmark;
-  failure_ = Failure{};
-  failed_ = false;
-  stop_ = false;
-  inFlight_ = 0;
-  active_ = true;
-  writer_ = std::thread(&ZekRecordQueue::writeLoop, this);
-  if (compress_)
-    for (int k = 0; k < (compressors > 0 ? compressors : 1); ++k)
-      compressors_.emplace_back(&ZekRecordQueue::compressLoop, this);
+  {
+    std::lock_guard guard(mutex_);
+    sink_ = std::move(sink);
+    compress_ = compress;
+    benchmark_ = benchmark;
+    failure_ = Failure{};
+    failed_ = false;
+    stop_ = false;
+    inFlight_ = 0;
+    // Without the threads it needs the batch stays closed and records are
+    // written at once, as with one thread.
+    try {
+      writer_ = std::thread(&ZekRecordQueue::writeLoop, this);
+      if (compress_)
+        for (int k = 0; k < (compressors > 0 ? compressors : 1); ++k)
+          compressors_.emplace_back(&ZekRecordQueue::compressLoop, this);
+    } catch (const std::system_error&) {
+    }
+    active_ = writer_.joinable() && (!compress_ || !compressors_.empty());
+  }
+  if (!active_) stopThreads();
 }
 
 bool ZekRecordQueue::push(ZekRecord&& record) {
   std::unique_lock lock(mutex_);
   room_.wait(lock, [&] {
-    return failed_ || inFlight_ == 0 || inFlight_ + record.size() <= kInFlightBytes;
+    const size_t bound = compress_ ? kInFlightCompressed : kInFlightBytes;
+    return failed_ || inFlight_ == 0 || inFlight_ + record.size() <= bound;
   });
   if (failed_) {
     giveLocked(std::move(record));
@@ -195,6 +208,12 @@ void ZekRecordQueue::stopThreads() {
 ZekRecord ZekRecordQueue::take() {
   std::lock_guard guard(mutex_);
   if (pool_.empty()) return ZekRecord{};
+  // The largest buffer: the records of a frame are mostly large, and after
+  // the first frame every buffer has grown to the largest record.
+  auto most = std::max_element(
+      pool_.begin(), pool_.end(),
+      [](const ZekRecord& a, const ZekRecord& b) { return a.capacity() < b.capacity(); });
+  std::swap(*most, pool_.back());
   ZekRecord r = std::move(pool_.back());
   pool_.pop_back();
   r.clear();

@@ -2,11 +2,12 @@
 // frame, meta and min/max records.
 #include "output/resultdb/zek_writer.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <ctime>
-#include <omp.h>
 #include <filesystem>
 #include <functional>
 #include <iostream>

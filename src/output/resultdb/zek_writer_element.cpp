@@ -86,7 +86,8 @@ int32_t ZekWriter::getCorrectElementTypeID(int32_t elementType) {
 
 void ZekWriter::setElementID(const FrameInfo& info) {
   const int32_t c = getCorrectElementTypeID(info.elementType);
-  writeFile(per_element(newRecord(), kRecordElementId, info, [c](int32_t e) { return element_i2u_(e + 1, c); }));
+  writeFile(per_element(newRecord(), kRecordElementId, info,
+                        [c](int32_t e) { return element_i2u_(e + 1, c); }));
 }
 
 void ZekWriter::setElementPartID(const FrameInfo& info, const int32_t* parts) {
