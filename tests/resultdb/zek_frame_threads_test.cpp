@@ -206,6 +206,88 @@ TEST_F(FrameThreads, QueuedRecordsKeepTheirOrder) {
   }
 }
 
+// The buffers kept for reuse hold at most the pool's budget of bytes, not a
+// count of buffers each as large as the largest record.
+TEST(RecordQueueMemory, PoolHoldsAtMostItsBudget) {
+  struct Case {
+    const char* name;
+    size_t budget;
+    size_t buffer;
+    int given;
+  };
+  const Case cases[] = {
+      {"small buffers", size_t{1} << 20, 300000, 10},
+      {"a buffer above the budget", size_t{1} << 20, size_t{2} << 20, 3},
+      {"records of a large model", ZekRecordQueue::Limits{}.pooled, size_t{192} << 20, 6},
+  };
+  for (const Case& c : cases) {
+    ZekRecordQueue::Limits limits;
+    limits.pooled = c.budget;
+    ZekRecordQueue q(limits);
+    for (int k = 0; k < c.given; ++k) {
+      ZekRecord r;
+      r.reserve(c.buffer);
+      q.give(std::move(r));
+      EXPECT_LE(q.pooledBytes(), c.budget) << c.name;
+    }
+    const size_t kept = q.pooledBytes();
+    EXPECT_EQ(kept % c.buffer, 0u) << c.name;
+    EXPECT_EQ(kept > 0, c.buffer <= c.budget) << c.name;
+    // Taking a buffer hands its bytes back.
+    const ZekRecord r = q.take();
+    EXPECT_EQ(q.pooledBytes(), kept - r.capacity()) << c.name;
+    EXPECT_TRUE(r.empty()) << c.name;
+  }
+}
+
+// Records encoded at once stay within the encoders' memory budget, and the
+// file is the same bytes whatever the budget and the number of workers.
+TEST(RecordQueueMemory, EncodersAtWorkStayWithinTheirMemory) {
+  auto record = [](int32_t k) {
+    ZekRecord r;
+    for (int32_t w : {1008, k, 2}) ZekWriter::pushBack(r, w);
+    const size_t body = 100000 + static_cast<size_t>(k) * 7919;
+    for (size_t b = 0; b < body; ++b) r.push_back(static_cast<uint8_t>((b * b + k) % 61));
+    return r;
+  };
+  auto run = [&](int workers, size_t budget, int& most) {
+    ZekRecordQueue::Limits limits;
+    limits.encoding = budget;
+    ZekRecordQueue q(limits);
+    Bytes out;
+    q.start(workers, true, false, [&out](const void* data, size_t n) {
+      const auto* p = static_cast<const uint8_t*>(data);
+      out.insert(out.end(), p, p + n);
+      return true;
+    });
+    EXPECT_TRUE(q.active());
+    for (int32_t k = 0; k < 16; ++k) EXPECT_TRUE(q.push(record(k)));
+    EXPECT_EQ(q.finish().fault, ZekRecordQueue::Fault::kNone);
+    most = q.mostEncoding();
+    return out;
+  };
+  const size_t one = Kestrom::Lzma::encoderBytes() + (size_t{400} << 10);
+  struct Case {
+    const char* name;
+    int workers;
+    size_t budget;
+    int most;  // records encoded at once, at most
+  };
+  const Case cases[] = {
+      {"room for one", 8, 1, 1},
+      {"room for two", 8, 2 * one, 2},
+      {"count below memory", 3, 100 * one, 3},
+  };
+  int most = 0;
+  const Bytes serial = run(1, 1, most);
+  EXPECT_EQ(most, 1);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(run(c.workers, c.budget, most) == serial) << c.name;
+    EXPECT_GE(most, 1) << c.name;
+    EXPECT_LE(most, c.most) << c.name;
+  }
+}
+
 using FrameThreadsDeathTest = FrameThreads;
 
 TEST_F(FrameThreadsDeathTest, QueuedFailuresStopTheRunAndLeaveNoFile) {

@@ -90,6 +90,18 @@ bool Lzma::encodeBlock(const uint8_t* src, size_t n, std::vector<uint8_t>& out,
   }
 }
 
+size_t Lzma::encoderBytes() {
+  static const size_t bytes = [] {
+    lzma_options_lzma options = coder_options();
+    const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options},
+                                    {LZMA_VLI_UNKNOWN, nullptr}};
+    const uint64_t use = lzma_raw_encoder_memusage(filters);
+    // The match finder of the dictionary, should the library not say.
+    return use == UINT64_MAX ? size_t{12} * kDictionarySize : static_cast<size_t>(use);
+  }();
+  return bytes;
+}
+
 bool Lzma::compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) const {
   if (src == nullptr && n > 0) return false;
   size_t written = 0;

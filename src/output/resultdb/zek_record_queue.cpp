@@ -9,13 +9,14 @@
 
 namespace {
 
-// Bytes of plain records queued and not yet written before the packing
-// thread waits; one record of any size is always let through. Compression
-// takes longer per byte than packing, so more records wait for a worker.
-constexpr size_t kInFlightBytes = size_t{256} << 20;
-constexpr size_t kInFlightCompressed = size_t{1} << 30;
-// Buffers kept for reuse between records and frames.
+// Buffers kept for reuse between records and frames, at most.
 constexpr size_t kPoolBuffers = 6;
+
+// The memory a record holds while it is encoded: the encoder's state and
+// the room of its compressed output.
+size_t encode_cost(size_t n) {
+  return Kestrom::Lzma::encoderBytes() + n + n / 8 + 4096;
+}
 
 }  // namespace
 
@@ -42,6 +43,8 @@ void ZekRecordQueue::start(int compressors, bool compress, bool benchmark, Sink 
     failed_ = false;
     stop_ = false;
     inFlight_ = 0;
+    encodingBytes_ = 0;
+    encoding_ = 0;
     // Without the threads it needs the batch stays closed and records are
     // written at once, as with one thread.
     try {
@@ -59,7 +62,7 @@ void ZekRecordQueue::start(int compressors, bool compress, bool benchmark, Sink 
 bool ZekRecordQueue::push(ZekRecord&& record) {
   std::unique_lock lock(mutex_);
   room_.wait(lock, [&] {
-    const size_t bound = compress_ ? kInFlightCompressed : kInFlightBytes;
+    const size_t bound = compress_ ? limits_.waitingCompressed : limits_.waitingPlain;
     return failed_ || inFlight_ == 0 || inFlight_ + record.size() <= bound;
   });
   if (failed_) {
@@ -72,6 +75,7 @@ bool ZekRecordQueue::push(ZekRecord&& record) {
   if (job->compressed && !pool_.empty()) {
     job->block = std::move(pool_.back());
     pool_.pop_back();
+    pooled_ -= job->block.capacity();
   }
   inFlight_ += record.size();
   job->record = std::move(record);
@@ -87,17 +91,24 @@ void ZekRecordQueue::compressLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     Job* job = nullptr;
+    // The first record waiting, once the encoders at work leave room for
+    // its memory (one record is always encoded).
     work_.wait(lock, [&] {
       if (stop_ || failed_) return true;
       for (auto& j : jobs_)
         if (j->state == State::kQueued) {
+          const size_t cost = encode_cost(j->record.size());
+          if (encoding_ > 0 && encodingBytes_ + cost > limits_.encoding) return false;
           job = j.get();
+          job->cost = cost;
           return true;
         }
       return false;
     });
     if (job == nullptr) return;
     job->state = State::kBusy;
+    encodingBytes_ += job->cost;
+    mostEncoding_ = std::max(mostEncoding_, ++encoding_);
     lock.unlock();
     size_t written = 0;
     const ZekRecord& r = job->record;
@@ -113,6 +124,9 @@ void ZekRecordQueue::compressLoop() {
     job->fault = fault;
     job->written = written;
     job->state = State::kDone;
+    encodingBytes_ -= job->cost;
+    --encoding_;
+    work_.notify_all();  // room for the memory of the next records
     if (job == jobs_.front().get()) ready_.notify_one();
   }
 }
@@ -216,6 +230,7 @@ ZekRecord ZekRecordQueue::take() {
   std::swap(*most, pool_.back());
   ZekRecord r = std::move(pool_.back());
   pool_.pop_back();
+  pooled_ -= r.capacity();
   r.clear();
   return r;
 }
@@ -225,11 +240,23 @@ void ZekRecordQueue::give(ZekRecord&& buffer) {
   giveLocked(std::move(buffer));
 }
 
+size_t ZekRecordQueue::pooledBytes() {
+  std::lock_guard guard(mutex_);
+  return pooled_;
+}
+
+int ZekRecordQueue::mostEncoding() {
+  std::lock_guard guard(mutex_);
+  return mostEncoding_;
+}
+
 void ZekRecordQueue::giveLocked(ZekRecord&& buffer) {
-  if (buffer.capacity() == 0 || pool_.size() >= kPoolBuffers) {
+  const size_t bytes = buffer.capacity();
+  if (bytes == 0 || pool_.size() >= kPoolBuffers || pooled_ + bytes > limits_.pooled) {
     ZekRecord().swap(buffer);
     return;
   }
   buffer.clear();
+  pooled_ += bytes;
   pool_.push_back(std::move(buffer));
 }

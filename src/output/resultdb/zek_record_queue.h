@@ -3,8 +3,9 @@
 // (when compression is on), each record into its own block as the file
 // format has it; one writer thread writes them in the order they were
 // queued. The bytes of the file therefore do not depend on the thread
-// count. The bytes in flight are bounded, and record buffers go back to a
-// pool that the next records reuse.
+// count. The bytes waiting, the memory of the encoders at work and the
+// bytes of the buffer pool the next records reuse are each bounded by a
+// fixed budget, whatever the size of the model.
 #pragma once
 
 #include <condition_variable>
@@ -37,8 +38,16 @@ class ZekRecordQueue {
   };
   // Writes n bytes; false (with errno set) on failure.
   using Sink = std::function<bool(const void* data, size_t n)>;
+  // The memory budgets; one record is always let through each of them.
+  struct Limits {
+    size_t waitingPlain = size_t{256} << 20;       // bytes queued, not yet written
+    size_t waitingCompressed = size_t{512} << 20;  // the same with compression on
+    size_t encoding = size_t{1} << 30;  // encoder state and output of records at work
+    size_t pooled = size_t{256} << 20;  // capacity of the buffers kept for reuse
+  };
 
   ZekRecordQueue() = default;
+  explicit ZekRecordQueue(const Limits& limits) : limits_(limits) {}
   ~ZekRecordQueue();
   ZekRecordQueue(const ZekRecordQueue&) = delete;
   ZekRecordQueue& operator=(const ZekRecordQueue&) = delete;
@@ -59,6 +68,10 @@ class ZekRecordQueue {
   // A cleared buffer, reused from the pool when there is one.
   ZekRecord take();
   void give(ZekRecord&& buffer);
+  // The capacity held by the pool, and the most records encoded at once
+  // since the queue was made.
+  size_t pooledBytes();
+  int mostEncoding();
 
   // The length word and head of a record of n bytes whose body (after the
   // plain head) is stored as block when compressed; false when it does
@@ -74,6 +87,7 @@ class ZekRecordQueue {
     bool compressed = false;
     Fault fault = Fault::kNone;
     size_t written = 0;
+    size_t cost = 0;  // encoder memory charged while it is encoded
   };
 
   void compressLoop();
@@ -92,7 +106,12 @@ class ZekRecordQueue {
   Sink sink_;
   Kestrom::Lzma lzma_;
   Failure failure_;
+  Limits limits_;
   size_t inFlight_ = 0;
+  size_t pooled_ = 0;
+  size_t encodingBytes_ = 0;
+  int encoding_ = 0;
+  int mostEncoding_ = 0;
   bool compress_ = false;
   bool benchmark_ = false;
   bool active_ = false;
