@@ -288,6 +288,41 @@ TEST(RecordQueueMemory, EncodersAtWorkStayWithinTheirMemory) {
   }
 }
 
+// A queue whose threads cannot all be started writes its records at once,
+// or with the compression workers it got, and the file is the same bytes.
+TEST_F(FrameThreads, ThreadsThatFailToStartLeaveTheSameFile) {
+  auto record = [](int32_t k) {
+    ZekRecord r;
+    for (int32_t w : {1008, k, 2}) ZekWriter::pushBack(r, w);
+    for (size_t b = 0; b < 20000u * static_cast<size_t>(k % 4); ++b)
+      r.push_back(static_cast<uint8_t>((b * 7 + k) % 37));
+    return r;
+  };
+  omp_set_num_threads(4);
+  for (int32_t flags : {0, 1}) {
+    std::vector<Bytes> files;
+    // None fails; the writer fails; the first and the third worker fail.
+    for (int failing : {0, 1, 2, 4}) {
+      const std::string file = (folder_ / ("t" + std::to_string(failing) + ".zek")).string();
+      ZekWriter w(kFormatVersion, flags, 0, &names_);
+      w.openFile(file.c_str(), false);
+      zek_fail_thread_start_for_tests(failing);
+      w.queueRecords();
+      zek_fail_thread_start_for_tests(0);
+      for (int32_t k = 0; k < 12; ++k) w.writeFile(record(k));
+      w.closeFile();
+      files.push_back(zek_test::read_file(file));
+      EXPECT_FALSE(fs::exists(ZekWriter::temporaryName(file)));
+    }
+    for (size_t k = 1; k < files.size(); ++k)
+      EXPECT_TRUE(files[k] == files[0]) << "flags " << flags << ", case " << k;
+    const zek_test::File f = zek_test::parse(files[0], false, flags != 0);
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.records.size(), 12u);
+    for (int32_t k = 0; k < 12; ++k) EXPECT_TRUE(f.records[k].bytes == record(k)) << k;
+  }
+}
+
 using FrameThreadsDeathTest = FrameThreads;
 
 TEST_F(FrameThreadsDeathTest, QueuedFailuresStopTheRunAndLeaveNoFile) {

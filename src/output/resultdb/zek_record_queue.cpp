@@ -3,6 +3,7 @@
 #include "output/resultdb/zek_record_queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -18,7 +19,22 @@ size_t encode_cost(size_t n) {
   return Kestrom::Lzma::encoderBytes() + n + n / 8 + 4096;
 }
 
+std::atomic<int> g_fail_thread{0};
+
+// A thread running f, or a system_error when it cannot be started.
+template <class F>
+std::thread start_thread(F f) {
+  const int k = g_fail_thread.load();
+  if (k > 0 && g_fail_thread.fetch_sub(1) == 1)
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return std::thread(std::move(f));
+}
+
 }  // namespace
+
+void zek_fail_thread_start_for_tests(int k) {
+  g_fail_thread.store(k);
+}
 
 ZekRecordQueue::~ZekRecordQueue() {
   stopThreads();
@@ -48,10 +64,10 @@ void ZekRecordQueue::start(int compressors, bool compress, bool benchmark, Sink 
     // Without the threads it needs the batch stays closed and records are
     // written at once, as with one thread.
     try {
-      writer_ = std::thread(&ZekRecordQueue::writeLoop, this);
+      writer_ = start_thread([this] { writeLoop(); });
       if (compress_)
         for (int k = 0; k < (compressors > 0 ? compressors : 1); ++k)
-          compressors_.emplace_back(&ZekRecordQueue::compressLoop, this);
+          compressors_.push_back(start_thread([this] { compressLoop(); }));
     } catch (const std::system_error&) {
     }
     active_ = writer_.joinable() && (!compress_ || !compressors_.empty());

@@ -118,3 +118,7 @@ class ZekRecordQueue {
   bool failed_ = false;
   bool stop_ = false;
 };
+
+// Makes the k-th thread a queue starts from now on (1 the writer) fail to
+// start, as when the system has no threads left; 0 ends it.
+void zek_fail_thread_start_for_tests(int k);
