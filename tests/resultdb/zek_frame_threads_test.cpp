@@ -240,6 +240,35 @@ TEST(RecordQueueMemory, PoolHoldsAtMostItsBudget) {
   }
 }
 
+// Small records packed into large reused buffers count with the whole
+// buffer: the memory waiting stays within its budget.
+TEST(RecordQueueMemory, WaitingRecordsCountWithTheirBuffers) {
+  constexpr size_t kBudget = size_t{1} << 20;
+  constexpr size_t kBuffer = 600000;
+  for (bool compressed : {false, true}) {
+    ZekRecordQueue::Limits limits;
+    limits.waitingPlain = kBudget;
+    limits.waitingCompressed = kBudget;
+    ZekRecordQueue q(limits);
+    Bytes out;
+    q.start(4, compressed, false, [&out](const void* data, size_t n) {
+      const auto* p = static_cast<const uint8_t*>(data);
+      out.insert(out.end(), p, p + n);
+      return true;
+    });
+    for (int32_t k = 0; k < 12; ++k) {
+      ZekRecord r;
+      r.reserve(kBuffer);
+      for (int32_t w : {1008, k, 2, k}) ZekWriter::pushBack(r, w);
+      EXPECT_TRUE(q.push(std::move(r)));
+    }
+    EXPECT_EQ(q.finish().fault, ZekRecordQueue::Fault::kNone);
+    EXPECT_GE(q.mostWaiting(), kBuffer) << compressed;
+    EXPECT_LE(q.mostWaiting(), kBudget) << compressed;
+    EXPECT_FALSE(out.empty());
+  }
+}
+
 // Records encoded at once stay within the encoders' memory budget, and the
 // file is the same bytes whatever the budget and the number of workers.
 TEST(RecordQueueMemory, EncodersAtWorkStayWithinTheirMemory) {

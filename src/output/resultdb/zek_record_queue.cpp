@@ -79,7 +79,7 @@ bool ZekRecordQueue::push(ZekRecord&& record) {
   std::unique_lock lock(mutex_);
   room_.wait(lock, [&] {
     const size_t bound = compress_ ? limits_.waitingCompressed : limits_.waitingPlain;
-    return failed_ || inFlight_ == 0 || inFlight_ + record.size() <= bound;
+    return failed_ || inFlight_ == 0 || inFlight_ + record.capacity() <= bound;
   });
   if (failed_) {
     giveLocked(std::move(record));
@@ -88,12 +88,10 @@ bool ZekRecordQueue::push(ZekRecord&& record) {
   auto job = std::make_unique<Job>();
   job->compressed = compress_ && record.size() > kRecordPlainHead;
   job->state = job->compressed ? State::kQueued : State::kDone;
-  if (job->compressed && !pool_.empty()) {
-    job->block = std::move(pool_.back());
-    pool_.pop_back();
-    pooled_ -= job->block.capacity();
-  }
-  inFlight_ += record.size();
+  // A record packed into a reused buffer holds the whole buffer.
+  job->charge = record.capacity();
+  inFlight_ += job->charge;
+  mostWaiting_ = std::max(mostWaiting_, inFlight_);
   job->record = std::move(record);
   jobs_.push_back(std::move(job));
   if (jobs_.back()->compressed)
@@ -142,6 +140,10 @@ void ZekRecordQueue::compressLoop() {
     job->state = State::kDone;
     encodingBytes_ -= job->cost;
     --encoding_;
+    // The encoded block waits with its record until it is written.
+    job->charge += job->block.capacity();
+    inFlight_ += job->block.capacity();
+    mostWaiting_ = std::max(mostWaiting_, inFlight_);
     work_.notify_all();  // room for the memory of the next records
     if (job == jobs_.front().get()) ready_.notify_one();
   }
@@ -175,7 +177,7 @@ void ZekRecordQueue::writeLoop() {
       if (!ok) failure = Failure{Fault::kWrite, errno, 0, 0};
     }
     lock.lock();
-    inFlight_ -= r.size();
+    inFlight_ -= job->charge;
     giveLocked(std::move(job->record));
     if (job->compressed) giveLocked(std::move(job->block));
     if (failure.fault != Fault::kNone) {
@@ -183,7 +185,7 @@ void ZekRecordQueue::writeLoop() {
       failed_ = true;
       for (auto& j : jobs_)
         if (j->state != State::kBusy) {
-          inFlight_ -= j->record.size();
+          inFlight_ -= j->charge;
           giveLocked(std::move(j->record));
           giveLocked(std::move(j->block));
         }
@@ -259,6 +261,11 @@ void ZekRecordQueue::give(ZekRecord&& buffer) {
 size_t ZekRecordQueue::pooledBytes() {
   std::lock_guard guard(mutex_);
   return pooled_;
+}
+
+size_t ZekRecordQueue::mostWaiting() {
+  std::lock_guard guard(mutex_);
+  return mostWaiting_;
 }
 
 int ZekRecordQueue::mostEncoding() {

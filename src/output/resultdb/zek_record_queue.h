@@ -40,7 +40,9 @@ class ZekRecordQueue {
   using Sink = std::function<bool(const void* data, size_t n)>;
   // The memory budgets; one record is always let through each of them.
   struct Limits {
-    size_t waitingPlain = size_t{256} << 20;       // bytes queued, not yet written
+    // Capacity of the buffers of records (and their blocks) queued and not
+    // yet written.
+    size_t waitingPlain = size_t{256} << 20;
     size_t waitingCompressed = size_t{512} << 20;  // the same with compression on
     size_t encoding = size_t{1} << 30;  // encoder state and output of records at work
     size_t pooled = size_t{256} << 20;  // capacity of the buffers kept for reuse
@@ -68,10 +70,12 @@ class ZekRecordQueue {
   // A cleared buffer, reused from the pool when there is one.
   ZekRecord take();
   void give(ZekRecord&& buffer);
-  // The capacity held by the pool, and the most records encoded at once
-  // since the queue was made.
+  // The capacity held by the pool; the most records encoded at once since
+  // the queue was made.
   size_t pooledBytes();
   int mostEncoding();
+  // The most capacity of buffers waiting at once since the queue was made.
+  size_t mostWaiting();
 
   // The length word and head of a record of n bytes whose body (after the
   // plain head) is stored as block when compressed; false when it does
@@ -87,7 +91,8 @@ class ZekRecordQueue {
     bool compressed = false;
     Fault fault = Fault::kNone;
     size_t written = 0;
-    size_t cost = 0;  // encoder memory charged while it is encoded
+    size_t cost = 0;    // encoder memory charged while it is encoded
+    size_t charge = 0;  // the capacity of its buffers, counted as waiting
   };
 
   void compressLoop();
@@ -112,6 +117,7 @@ class ZekRecordQueue {
   size_t encodingBytes_ = 0;
   int encoding_ = 0;
   int mostEncoding_ = 0;
+  size_t mostWaiting_ = 0;
   bool compress_ = false;
   bool benchmark_ = false;
   bool active_ = false;
