@@ -34,6 +34,12 @@ inline constexpr int32_t kActivated = 29;     // an HE particle activated or bur
 inline constexpr int32_t kSphSubdomains = 40;
 inline constexpr int32_t kCollisions = 49;        // cumulative gas collisions
 inline constexpr int32_t kMotionPrescribed = 70;  // a particle has a prescribed motion
+// The device module's step state after the last step (written by the device
+// path only, so that a dump carries it): step counter + 1 (0: none yet), the
+// dynamic-grid flag, the active-gas and active-particle counts and whether
+// the run's first step is still to come.
+inline constexpr int32_t kDeviceStep = 91, kDeviceDynamicGrid = 92, kDeviceActiveGas = 93;
+inline constexpr int32_t kDeviceActiveParticles = 94, kDeviceFirstStep = 95;
 }  // namespace dint
 
 // ---- Domain real record ip_pdomain_rdata (the words the cycle uses) ----------------
@@ -52,6 +58,7 @@ inline constexpr int32_t kGasSpeedLimitSquared = 62;  // gas contact's squared s
 // The ramp of the particle step limit after an activation: kActivationStepLimit
 // after it, then 0.1 % more per cycle up to kStepLimit (0: not started).
 inline constexpr int32_t kStepLimitRamp = 50;
+inline constexpr int32_t kDeviceLargestRadius = 95;  // the device module's largest radius
 }  // namespace dreal
 
 // ---- Kind ranges -------------------------------------------------------------------

@@ -139,10 +139,9 @@ foreach(case fluid_column metal_slug pressure_load)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 # A device SPH run continued from its halfway dump ends on the whole run's
-# rows: disabled while the particle module's own step state (step counter,
-# grid and gas counts, first-step downloads) is not in the dump.
+# rows (the particle module's step state travels in the dump).
 add_test(NAME deck.particles.gpu_sph_restart
          COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
                  restart)
-set_tests_properties(deck.particles.gpu_sph_restart PROPERTIES TIMEOUT 900 DISABLED TRUE
+set_tests_properties(deck.particles.gpu_sph_restart PROPERTIES TIMEOUT 900
                      ENVIRONMENT "OMP_WAIT_POLICY=passive")

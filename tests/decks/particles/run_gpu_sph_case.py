@@ -24,11 +24,10 @@ pressure_load: the pressure load on the free surface of a fluid sphere
 from the module's particles: the answers of the CPU domain's case.
 restart: a shorter column on the device, dumped halfway and continued
 from that dump with "d=": the continued run's history rows are rows of the
-whole run. Not registered as passing: the particle module keeps state that
-the dump does not hold (step counter and with it the corner order of the
-collision search, the dynamic-grid and active-gas counts, the one-time
-downloads of its first step), so the continuation departs from the whole
-run from its first cycle; air and soil decks on the device depart alike.
+whole run: the dump carries the particle module's own step state (step
+counter and with it the corner order of the collision search, the
+dynamic-grid flag and active-gas count, whether its first step's one-time
+copies are still to come).
 The device runs are bitwise alike at 1 and 4 threads.
 
 usage: run_gpu_sph_case.py <kestrom> <case>
