@@ -220,6 +220,8 @@ class Particles {
   // The reference pressures go up at the process's first step, also in a
   // continued run (the device copy is not in the dump).
   bool pressure0Uploaded_ = false;
+  // The structure contact's previous coordinates, seeded alike.
+  bool previousSeeded_ = false;
   int32_t autoSurface_ = 0, autoSurfaceWait_ = 0;
   int3 corners_[8] = {};
   ParticlesParams params_{};

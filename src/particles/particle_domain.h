@@ -34,12 +34,6 @@ inline constexpr int32_t kActivated = 29;     // an HE particle activated or bur
 inline constexpr int32_t kSphSubdomains = 40;
 inline constexpr int32_t kCollisions = 49;        // cumulative gas collisions
 inline constexpr int32_t kMotionPrescribed = 70;  // a particle has a prescribed motion
-// The device module's step state after the last step (written by the device
-// path only, so that a dump carries it): step counter + 1 (0: none yet), the
-// dynamic-grid flag, the active-gas and active-particle counts and whether
-// the run's first step is still to come.
-inline constexpr int32_t kDeviceStep = 91, kDeviceDynamicGrid = 92, kDeviceActiveGas = 93;
-inline constexpr int32_t kDeviceActiveParticles = 94, kDeviceFirstStep = 95;
 }  // namespace dint
 
 // ---- Domain real record ip_pdomain_rdata (the words the cycle uses) ----------------
@@ -58,8 +52,19 @@ inline constexpr int32_t kGasSpeedLimitSquared = 62;  // gas contact's squared s
 // The ramp of the particle step limit after an activation: kActivationStepLimit
 // after it, then 0.1 % more per cycle up to kStepLimit (0: not started).
 inline constexpr int32_t kStepLimitRamp = 50;
-inline constexpr int32_t kDeviceLargestRadius = 95;  // the device module's largest radius
 }  // namespace dreal
+
+// ---- Device records ip_pdomain_igpu / ip_pdomain_rgpu (device path only) -----------
+// The device module's step state after the last step, so that a dump
+// carries it: step counter + 1 (0: none yet), the dynamic-grid flag, the
+// active-gas and active-particle counts, whether the run's first step is
+// still to come, and the largest radius that step found.
+namespace dgpu {
+inline constexpr int32_t kStep = 1, kDynamicGrid = 2, kActiveGas = 3, kActiveParticles = 4;
+inline constexpr int32_t kFirstStep = 5;
+inline constexpr int32_t kLargestRadius = 1;  // ip_pdomain_rgpu
+inline constexpr int32_t kWords = 100;
+}  // namespace dgpu
 
 // ---- Kind ranges -------------------------------------------------------------------
 // Particles are stored air, HE, soil, SPH in four contiguous ranges; air and

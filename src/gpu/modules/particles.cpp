@@ -832,10 +832,15 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   // second buffer.
   const bool previous = structureArrays() && dCoordB_ != nullptr;
   if (previous) std::swap(dCoordA_, dCoordB_);
+  const bool seed = previous && !previousSeeded_;
   __copyArrayHtoDAsync(n, sizeof(uint32_t), p.leak, dState_, streams_[0], kTag, __LINE__);
   __copyArrayHtoDAsync(n, sizeof(float4), p.coord, dCoordA_, streams_[0], kTag, __LINE__);
-  if (previous && firstStep_)
+  // The process's first step seeds them from the current ones (a continued
+  // run's previous coordinates are not in the dump).
+  if (seed) {
     __copyArrayDtoDAsync(n, sizeof(float4), dCoordA_, dCoordB_, streams_[0], kTag, __LINE__);
+    previousSeeded_ = true;
+  }
   __setArrayValueAsync(-1, listLength_, sizeof(int32_t), dList_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(-1, n, sizeof(int32_t), dPartner_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, streams_[2], kTag, __LINE__);

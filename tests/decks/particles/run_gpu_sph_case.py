@@ -28,6 +28,8 @@ whole run: the dump carries the particle module's own step state (step
 counter and with it the corner order of the collision search, the
 dynamic-grid flag and active-gas count, whether its first step's one-time
 copies are still to come).
+air_soil_restart: air around a block of soil grains on the device, dumped
+halfway and continued alike: its rows are rows of the whole run.
 The device runs are bitwise alike at 1 and 4 threads.
 
 usage: run_gpu_sph_case.py <kestrom> <case>
