@@ -48,6 +48,20 @@ struct SPHMaterialParam {
 void addPartStatistics(double* words, int32_t parts, const float* const momentum[4],
                        const float* overlap, float dt);
 
+// The module's own step state, carried in a dump so that a continued run
+// steps on as the uninterrupted run would: the step counter (corner order of
+// the collision search), the latched dynamic-grid flag and active-gas count,
+// the active-particle count, whether the run's first step is still to come
+// and the largest radius that step found.
+struct ParticlesStepState {
+  int32_t step = -1;
+  int32_t dynamicGrid = 1;
+  int64_t activeGas = 0;
+  int64_t activeParticles = 0;
+  int32_t firstStep = 1;
+  float largestRadius = 0.0f;
+};
+
 class Particles {
  public:
   static constexpr int kStreams = 10;
@@ -109,6 +123,10 @@ class Particles {
   const uint32_t* deviceCellStart() const { return dCellStart_; }
   uint64_t cellArrayEntries() const { return cellBudget_ + 2; }
   void setLargestRadius(float r) { maxRadius_ = r; }
+  ParticlesStepState stepState() const;
+  // Before the process's first step only (a continued run): later calls are
+  // ignored, the module's own state then being the newer one.
+  void restoreStepState(const ParticlesStepState& state);
   int32_t stepCounter() const { return step_; }
   bool dynamicGrid() const { return dynamicGrid_; }
   uint64_t numActiveParticles() const { return activeParticles_; }
@@ -199,6 +217,11 @@ class Particles {
   float time_ = 0.0f, dtA_ = 0.0f, dtB_ = 0.0f, dt_ = 0.0f;
   int32_t step_ = -1;
   bool firstStep_ = true, allocated_ = false, dynamicGrid_ = true;
+  // The reference pressures go up at the process's first step, also in a
+  // continued run (the device copy is not in the dump).
+  bool pressure0Uploaded_ = false;
+  // The structure contact's previous coordinates, seeded alike.
+  bool previousSeeded_ = false;
   int32_t autoSurface_ = 0, autoSurfaceWait_ = 0;
   int3 corners_[8] = {};
   ParticlesParams params_{};

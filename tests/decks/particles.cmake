@@ -138,11 +138,13 @@ foreach(case fluid_column metal_slug pressure_load)
   set_tests_properties(deck.particles.gpu_sph_${case} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
-# A device SPH run continued from its halfway dump ends on the whole run's
-# rows: disabled while the particle module's own step state (step counter,
-# grid and gas counts, first-step downloads) is not in the dump.
-add_test(NAME deck.particles.gpu_sph_restart
-         COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
-                 restart)
-set_tests_properties(deck.particles.gpu_sph_restart PROPERTIES TIMEOUT 900 DISABLED TRUE
-                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
+# Device runs (an SPH column, air around soil) continued from their halfway
+# dumps end on the whole runs' rows (the particle module's step state
+# travels in the dump).
+foreach(case restart air_soil_restart)
+  add_test(NAME deck.particles.gpu_sph_${case}
+           COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.gpu_sph_${case} PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

@@ -715,6 +715,53 @@ TEST_F(ParticlesModule, SphStepDownloadsAtTheSphPositions) {
   EXPECT_EQ(h.dens0, std::vector<float>(3, -5.0f));
 }
 
+// A run continued from a dump hands the module the step state it had: the
+// step counter goes on from it, the reference densities of the whole run's
+// first step stay, the latched flags and the largest radius are the dumped
+// ones; once the module has stepped a second hand-over is ignored.
+TEST_F(ParticlesModule, ContinuedRunStepsOnFromTheDumpedState) {
+  Domain d;
+  d.subs = {{100, 1}, {4000, 2}};
+  d.sphType = 1;
+  d.build();
+  d.mat[42] = 5.0;
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+  d.hist.assign(17 * 2, 0.0f);
+  d.stress.assign(6 * 2, 0.0f);
+  d.pres = {0.0f, 0.0f};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  ParticlesStepState dumped;
+  dumped.step = 6;
+  dumped.dynamicGrid = 0;
+  dumped.activeGas = 0;
+  dumped.activeParticles = 3;
+  dumped.firstStep = 0;
+  dumped.largestRadius = 0.25f;
+  p.restoreStepState(dumped);
+  StepArrays s(d);
+  SphStepHost h(3, 2);
+  std::fill(h.dens0.begin(), h.dens0.end(), -5.0f);
+  ParticlesPPCollisionParam r = s.record(1e-4, 7e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  EXPECT_EQ(p.stepCounter(), 7);
+  EXPECT_FALSE(p.dynamicGrid());
+  EXPECT_EQ(p.numActiveGas(), 0u);
+  EXPECT_EQ(p.numActiveParticles(), 3u);
+  EXPECT_EQ(h.dens0, std::vector<float>(3, -5.0f));
+  const ParticlesStepState kept = p.stepState();
+  EXPECT_EQ(kept.step, 7);
+  EXPECT_EQ(kept.firstStep, 0);
+  EXPECT_EQ(kept.largestRadius, 0.25f);
+  // Stepped: a later hand-over leaves the module's own state.
+  dumped.step = 100;
+  p.restoreStepState(dumped);
+  EXPECT_EQ(p.stepCounter(), 7);
+}
+
 // The host stress array holds six values per SPH particle (xx, yy, zz, xy,
 // yz, zx), as the set-up, the sensors and the restart files read it; the
 // device rows hold one component per row. A set-up stress reaches the

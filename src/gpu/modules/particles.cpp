@@ -696,6 +696,27 @@ void wait_device() {
 
 }  // namespace
 
+ParticlesStepState Particles::stepState() const {
+  ParticlesStepState s;
+  s.step = step_;
+  s.dynamicGrid = dynamicGrid_ ? 1 : 0;
+  s.activeGas = static_cast<int64_t>(activeGas_);
+  s.activeParticles = static_cast<int64_t>(activeParticles_);
+  s.firstStep = firstStep_ ? 1 : 0;
+  s.largestRadius = maxRadius_;
+  return s;
+}
+
+void Particles::restoreStepState(const ParticlesStepState& s) {
+  if (step_ != -1 || pressure0Uploaded_) return;
+  step_ = s.step;
+  dynamicGrid_ = s.dynamicGrid != 0;
+  activeGas_ = static_cast<uint64_t>(std::max<int64_t>(0, std::min<int64_t>(s.activeGas, static_cast<int64_t>(numGas_))));
+  activeParticles_ = static_cast<uint64_t>(std::max<int64_t>(0, s.activeParticles));
+  firstStep_ = s.firstStep != 0;
+  maxRadius_ = s.largestRadius;
+}
+
 int Particles::executeCollision(ParticlesPPCollisionParam p) {
   if (n_ == 0) return 0;
   if (activeParticles_ == 0) {
@@ -748,7 +769,8 @@ void Particles::setDeviceMemory(const ParticlesPPCollisionParam& p) {
     if (autoSurface_ != 0 && p.cfdSphVec != nullptr)
       stepLocks_.hold(p.cfdSphVec + 4 * start_.soil, 4 * numCont_, sizeof(float), kTag, __LINE__);
   }
-  if (firstStep_ && numSph_ > 0) {
+  if (!pressure0Uploaded_ && numSph_ > 0) {
+    pressure0Uploaded_ = true;
     Timer& sph = *timers_[kSphTimer];
     sph.startTimer(TimerType::send);
     // The set-up writes the reference pressures at the particles' positions.
@@ -810,10 +832,15 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   // second buffer.
   const bool previous = structureArrays() && dCoordB_ != nullptr;
   if (previous) std::swap(dCoordA_, dCoordB_);
+  const bool seed = previous && !previousSeeded_;
   __copyArrayHtoDAsync(n, sizeof(uint32_t), p.leak, dState_, streams_[0], kTag, __LINE__);
   __copyArrayHtoDAsync(n, sizeof(float4), p.coord, dCoordA_, streams_[0], kTag, __LINE__);
-  if (previous && firstStep_)
+  // The process's first step seeds them from the current ones (a continued
+  // run's previous coordinates are not in the dump).
+  if (seed) {
     __copyArrayDtoDAsync(n, sizeof(float4), dCoordA_, dCoordB_, streams_[0], kTag, __LINE__);
+    previousSeeded_ = true;
+  }
   __setArrayValueAsync(-1, listLength_, sizeof(int32_t), dList_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(-1, n, sizeof(int32_t), dPartner_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, streams_[2], kTag, __LINE__);

@@ -25,11 +25,12 @@ pressure_load: the pressure load on the free surface of a fluid sphere
 from the module's particles: the answers of the CPU domain's case.
 restart: a shorter column on the device, dumped halfway and continued
 from that dump with "d=": the continued run's history rows are rows of the
-whole run. Not registered as passing: the particle module keeps state that
-the dump does not hold (step counter and with it the corner order of the
-collision search, the dynamic-grid and active-gas counts, the one-time
-downloads of its first step), so the continuation departs from the whole
-run from its first cycle; air and soil decks on the device depart alike.
+whole run: the dump carries the particle module's own step state (step
+counter and with it the corner order of the collision search, the
+dynamic-grid flag and active-gas count, whether its first step's one-time
+copies are still to come).
+air_soil_restart: air around a block of soil grains on the device, dumped
+halfway and continued alike: its rows are rows of the whole run.
 The device runs are bitwise alike at 1 and 4 threads.
 
 usage: run_gpu_sph_case.py <kestrom> <case>
@@ -47,6 +48,8 @@ from scratch_runs import check, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
 import run_sph_case as sph  # noqa: E402
 import run_sph_load_case as sph_load  # noqa: E402
+import run_gpu_case as gpu_case  # noqa: E402
+import run_soil_contact_case as soil_contact  # noqa: E402
 
 GPU3 = "*GPU\n         0         0         1         0         0         0         0         0\n"
 
@@ -151,12 +154,10 @@ def pressure_load(exe, folder):
     sph_load.check_sphere(os.path.join(folder, "gpu4"))
 
 
-def restart(exe, folder):
-    termination = 2.0e-4
-    text = sph.column_deck(count=1500, termination=termination)
-    old = "*TIME\n%.6e\n" % termination
-    check(old in text, "no TIME card of %g" % termination)
-    text = on_device(text.replace(old, "%s*OUTPUT\n1.0, 1.0e-5, %g\n" % (old, 0.5 * termination)))
+def continued_run(exe, text, folder, names):
+    """The device deck run whole and continued from its halfway dump with
+    "d=": the continued run's rows of the history files are rows of the
+    whole run and it ends on the whole run's last row."""
     whole = os.path.join(folder, "whole")
     run_deck_ok(exe, text, whole, "sph.k", threads=1)
     cont = os.path.join(folder, "continued")
@@ -168,13 +169,42 @@ def restart(exe, folder):
                                          args=["d=kestrom_database1.bin"], threads=1)
     check(code == 0 and "Termination at time" in screen,
           "the continued run ended with %d:\n%s" % (code, screen[-2500:]))
-    for name in ("particle_domain.out", "particle_sub_domain.out"):
+    for name in names:
         scratch_runs.rows_of_whole_run(whole, cont, name)
+
+
+def halfway_dump(text, termination):
+    old = "*TIME\n%.6e\n" % termination
+    check(old in text, "no TIME card of %g" % termination)
+    return text.replace(old, "%s*OUTPUT\n1.0, 1.0e-5, %g\n" % (old, 0.5 * termination))
+
+
+def restart(exe, folder):
+    termination = 2.0e-4
+    text = on_device(halfway_dump(sph.column_deck(count=1500, termination=termination),
+                                  termination))
+    continued_run(exe, text, folder, ("particle_domain.out", "particle_sub_domain.out"))
     print("the continued device run ends on the whole run's rows")
 
 
+def air_soil_restart(exe, folder):
+    """Air around a block of soil grains in a closed box, on the device:
+    gas collisions (the corner order of the search follows the step
+    counter), the active-gas count and the dynamic grid all take part."""
+    termination = 2.0e-4
+    blocks = [gpu_case.air(1),
+              soil_contact.box(2, [0.3, 0.3, 0.0], [0.7, 0.7, 0.4]),
+              soil_contact.soil(2, 2, stiffness=1.0e7)]
+    text = gpu_case.deck(20000, blocks, termination, 2.0e-7, gpu=True)
+    old = "*TIME\n%.6e, 0.0, 0.0, %.6e\n" % (termination, 2.0e-7)
+    check(old in text, "no TIME card of %g" % termination)
+    text = text.replace(old, "%s*OUTPUT\n1.0, 1.0e-5, %g\n" % (old, 0.5 * termination))
+    continued_run(exe, text, folder, ("particle_domain.out", "particle_sub_domain.out"))
+    print("the continued air and soil device run ends on the whole run's rows")
+
+
 CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "pressure_load": pressure_load,
-         "restart": restart}
+         "restart": restart, "air_soil_restart": air_soil_restart}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "gpu_sph"))
