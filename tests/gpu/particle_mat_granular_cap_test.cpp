@@ -16,7 +16,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/particle_motion_bodies.h"
 #include "materials/models/particle_device_granular_cap.h"
-#include "sph_model_run.h"
+#include "gpu/sph_model_support.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ struct Material {
   Material() : row(200, 0.0) {
     row[1] = kE;
     row[2] = kNu;
-    row[6] = curves.add({{0.0, capX(0.0)}, {0.05, capX(0.05)}});
+    row[6] = curves.param({{0.0, capX(0.0)}, {0.05, capX(0.05)}});
     row[8] = 0.5;   // β_c
     row[9] = 1.0;   // S = X
     row[10] = 1e12;
   }
-  void cohesion(double c) { row[7] = curves.add({{0.0, c}, {1.0, c}}); }
+  void cohesion(double c) { row[7] = curves.param({{0.0, c}, {1.0, c}}); }
   particles::SphMatGranCapParams params(float dt = 1e-6f) const {
     return particles::sphMatGranCapParams(row.data(), dt);
   }
@@ -55,7 +55,7 @@ Point at_pressure(double p) {
 }
 
 void step(const Material& m, Point& pt, const std::array<float, 6>& de, float delta) {
-  particles::sph_granular_cap_point(m.params(), m.curves.table(), de.data(), delta,
+  particles::sph_granular_cap_point(m.params(), m.curves.view(), de.data(), delta,
                                     pt.stressRow(), pt.pressure, pt.historyRow());
 }
 
@@ -270,8 +270,8 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
        }},
       {"E and ν curves at κ give K and G",
        [](Material& m) {
-         m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 3e9}});
-         m.row[31] = m.curves.add({{0.0, 0.2}, {1.0, 0.2}});
+         m.row[30] = m.curves.param({{0.0, 1e9}, {0.02, 3e9}});
+         m.row[31] = m.curves.param({{0.0, 0.2}, {1.0, 0.2}});
        },
        [] {
          Point p;
@@ -310,8 +310,8 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
   Material m;
   m.row[1] = 7e8;   // replaced by the E curve
   m.row[2] = 0.1;   // replaced by the ν curve
-  m.row[6] = m.curves.add({{0.0, 1e6}, {0.02, 1.9e7}});
-  m.row[7] = m.curves.add({{0.0, 2e5}, {0.02, 4e5}});
+  m.row[6] = m.curves.param({{0.0, 1e6}, {0.02, 1.9e7}});
+  m.row[7] = m.curves.param({{0.0, 2e5}, {0.02, 4e5}});
   m.row[8] = 0.6;
   m.row[9] = 0.8;
   m.row[10] = 5e6;
@@ -319,8 +319,8 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
   m.row[12] = 1.5;
   m.row[13] = 0.7;
   m.row[14] = 0.4;
-  m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 2e9}});
-  m.row[31] = m.curves.add({{0.0, 0.2}, {0.02, 0.3}});
+  m.row[30] = m.curves.param({{0.0, 1e9}, {0.02, 2e9}});
+  m.row[31] = m.curves.param({{0.0, 0.2}, {0.02, 0.3}});
   const double K = 1e9, G = 6e8, X = 1e7, c = 3e5, S = 5e6, beta = 0.6, w = 0.4 * 3e4;
   const double ed = 0.05, n = 1.5, td = 0.7;
 
@@ -617,7 +617,7 @@ TEST_F(SphGranularCapRun, HydrostatOfARange) {
 TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   Range r = range(1, 0, 1);
   r.curves = Curves{};
-  r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+  r.params[6] = r.curves.param({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
   const double norm = std::sqrt(0.09 + 0.25 + 0.64);
   const std::array<double, 3> n{0.3 / norm, 0.5 / norm, 0.8 / norm};
   const double rate = 20.0, angle = 0.1;
@@ -674,8 +674,8 @@ TEST_F(SphGranularCapRun, RigidSpinAboutEachAxis) {
     SCOPED_TRACE(axis);
     Range r = range(1, 0, 1);
     r.curves = Curves{};
-    r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
-    r.params[7] = r.curves.add({{0.0, 2e5}, {1.0, 2e5}});  // cohesion
+    r.params[6] = r.curves.param({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+    r.params[7] = r.curves.param({{0.0, 2e5}, {1.0, 2e5}});  // cohesion
     r.params[14] = 0.5;                                     // smoothing weight (h12 = 0)
     std::array<double, 3> n{0.0, 0.0, 0.0};
     n[axis] = 1.0;
@@ -715,13 +715,13 @@ TEST_F(SphGranularCapRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
       {"E = 0 replaced by its curve",
        [](Range& r) {
          r.params[1] = 0.0;
-         r.params[30] = r.curves.add({{0.0, 1e9}, {1.0, 1e9}});
+         r.params[30] = r.curves.param({{0.0, 1e9}, {1.0, 1e9}});
        },
        ""},
       {"nu = 0.5 replaced by its curve",
        [](Range& r) {
          r.params[2] = 0.5;
-         r.params[31] = r.curves.add({{0.0, 0.25}, {1.0, 0.25}});
+         r.params[31] = r.curves.param({{0.0, 0.25}, {1.0, 0.25}});
        },
        ""},
   };

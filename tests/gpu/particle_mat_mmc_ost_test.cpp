@@ -15,7 +15,7 @@
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/gpu_error.h"
 #include "materials/models/particle_device_mmc_ost.h"
-#include "sph_model_run.h"
+#include "gpu/sph_model_support.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ double eos_of_step(float delta) {
 }
 
 void step(const Material& m, Point& pt, const std::array<float, 6>& de, float delta) {
-  particles::sph_mmc_ost_point(m.params(), m.curves.table(), de.data(), delta, pt.stressRow(),
+  particles::sph_mmc_ost_point(m.params(), m.curves.view(), de.data(), delta, pt.stressRow(),
                                pt.pressure, pt.historyRow());
 }
 
@@ -192,7 +192,7 @@ TEST(SphMMCOSTPoint, StrengthAndReturnAgainstClosedForms) {
          expect_radial(a, p, t, (p + kY0 / kKi) * kKi, 0.0f);
        }},
       {"failure strain from the curve at the pressure",
-       [](Material& m) { m.row[29] = m.curves.add({{0.0, 0.01}, {1e8, 0.11}}); }, 0.0f, muHigh,
+       [](Material& m) { m.row[29] = m.curves.param({{0.0, 0.01}, {1e8, 0.11}}); }, 0.0f, muHigh,
        3e7,
        [&](const Point& a, double p, double t) {
          expect_radial(a, p, t, expo(kAi, p), 0.0f, 0.01 + 0.1 * p / 1e8);
@@ -298,7 +298,7 @@ TEST(SphMMCOSTPoint, EveryTermOfAPlasticStep) {
   set(19, 0.3), set(20, 2.05e-5), set(21, 0.05), set(22, 10.0), set(23, 0.5), set(24, 1.0);
   set(25, 2.0), set(31, 0.8), set(32, 4e6), set(33, 1.1e-8), set(34, 0.02), set(35, 0.9e-8);
   set(36, 0.01), set(38, 5e6), set(43, kG);
-  set(30, m.curves.add({{0.0, 0.01}, {1e8, 0.11}}));
+  set(30, m.curves.param({{0.0, 0.01}, {1e8, 0.11}}));
   const double fc = 3e7, p9 = 1.2e7, ai = 1e8, kr = 0.6, ar = 5e7, nD = 2.0, betaD = 0.3;
   const double kMax = 2.05e-5, rn = 0.05, r0 = 10.0, rw = 0.5, ki = 0.8, y0 = 4e6;
   const double bi = 1.1e-8, ci = 0.02, br = 0.9e-8, cr = 0.01, p38 = 5e6;
