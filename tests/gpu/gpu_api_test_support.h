@@ -109,12 +109,21 @@ class GpuLayerTest : public ::testing::Test {
       if (hit) index = after;
     }
     ASSERT_GE(index, 0) << kernel;
+    expect_launch_fault_ends_run(step, index, kernel, file);
+  }
+
+  // Checks that step(after), the launch `after` clean launches refused, ends
+  // a forked run with the kernel report naming `kernel` in `file`, exit
+  // code 1.
+  template <class Step>
+  void expect_launch_fault_ends_run(Step step, int after, const std::string& kernel,
+                                    const std::string& file) {
     EXPECT_EXIT(
         {
           redirect_screen(path("screen"));
           // The forked child has none of the parent's OpenMP workers.
           omp_set_num_threads(1);
-          step(index);
+          step(after);
           checkCUDAError();
           std::_Exit(7);
         },

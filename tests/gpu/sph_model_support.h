@@ -279,6 +279,28 @@ struct Range : SphHostArrays {
   Curves curves;
 };
 
+// Particle 0 of `r` from a stressed deviator spun rigidly by 0.1 rad about
+// the unit axis n in 2000 calls of fn: the stress turns with the body (to
+// 1 % of its size), keeps its trace, keeps J2 and J3 to `drift` of
+// themselves, and no plastic strain is booked.
+inline void expect_range_spin(Range& r, RunFunction fn, const std::array<double, 3>& n,
+                              double drift) {
+  const double rate = 20.0, angle = 0.1;
+  const int steps = 2000;
+  const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};  // deviatoric
+  r.set_stress(0, s0);
+  r.set_gradient(0, spin_halves(n, rate));
+  r.run(fn, float(angle / rate / steps), steps);
+  const Voigt want = rotated(rotation(n, angle), s0);
+  const Voigt got = r.stress_of(0);
+  for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
+  const auto i0 = invariants(s0), i1 = invariants(got);
+  EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::max(1.2e6, std::fabs(i0[0])));
+  EXPECT_NEAR(i1[1], i0[1], drift * i0[1]);
+  EXPECT_NEAR(i1[2], i0[2], drift * std::pow(i0[1], 1.5));
+  EXPECT_EQ(r.hist(1, 0), 0.0f);
+}
+
 // SPH arrays of numSph particles with density rows, for runs through the
 // material dispatch.
 struct SphArrays : SphHostArrays {
