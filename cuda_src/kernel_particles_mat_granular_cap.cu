@@ -5,6 +5,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_particles_sph.h"
 #include "gpu/launcher.h"
+#include "gpu/particle_sph_solid_run.h"
 #include "materials/models/particle_device_granular_cap.h"
 
 namespace {
@@ -57,13 +58,8 @@ void runParticlesMatGranularCap(cudaStream_t stream, const particles::ParticlesM
     reportPendingError(refusal);
     return;
   }
-  const uint64_t first = static_cast<uint64_t>(launch.first);
-  const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
-  const uint64_t count = static_cast<uint64_t>(launch.count);
-  kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
-                                 numSph, count, stream);
-  kernelParticlesMatGC(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress, a.pressure,
-                       a.densityChange, a.history, numSph, count, stream);
-  kernelParticleSPHStrainJaumann(2, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
-                                 numSph, count, stream);
+  runSphSolidModel(stream, a, launch, [&](uint64_t numSph, uint64_t count) {
+    kernelParticlesMatGC(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,
+                         a.pressure, a.densityChange, a.history, numSph, count, stream);
+  });
 }

@@ -5,6 +5,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/kernel_particles_sph.h"
 #include "gpu/launcher.h"
+#include "gpu/particle_sph_solid_run.h"
 #include "materials/models/particle_device_hjc_concrete.h"
 
 namespace {
@@ -46,13 +47,8 @@ void kernelParticlesMatHJCConcrete(cudaStream_t stream, const ParticlesMatArray&
 // rotation after it.
 void runParticlesMatHJCConcrete(cudaStream_t stream, const particles::ParticlesMatArray& a,
                                 const particles::SphMatLaunch& launch) {
-  const uint64_t first = static_cast<uint64_t>(launch.first);
-  const uint64_t ns = static_cast<uint64_t>(launch.numSph);
-  const uint64_t c = static_cast<uint64_t>(launch.count);
-  kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt, ns, c,
-                                 stream);
-  particles::kernelParticlesMatHJCConcrete(
-      stream, a, launch, particles::sph_mat_hjc_concrete_params(a.params, launch.dt));
-  kernelParticleSPHStrainJaumann(2, a.state, a.velgrad, a.strain, a.stress, first, launch.dt, ns, c,
-                                 stream);
+  runSphSolidModel(stream, a, launch, [&](uint64_t, uint64_t) {
+    particles::kernelParticlesMatHJCConcrete(
+        stream, a, launch, particles::sph_mat_hjc_concrete_params(a.params, launch.dt));
+  });
 }

@@ -4,6 +4,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/kernel_particles_sph.h"
 #include "gpu/launcher.h"
+#include "gpu/particle_sph_solid_run.h"
 #include "materials/models/particle_device_metal.h"
 
 namespace {
@@ -46,16 +47,11 @@ void kernelParticlesMatMetal(const particles::SphMatMetalParams& params, uint32_
 
 void runParticlesMatMetal(cudaStream_t stream, const particles::ParticlesMatArray& a,
                           const particles::SphMatLaunch& launch) {
-  const uint64_t first = static_cast<uint64_t>(launch.first);
-  const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
-  const uint64_t count = static_cast<uint64_t>(launch.count);
   const particles::SphMatMetalParams params = particles::sphMatMetalParams(a.params, launch.dt);
-  kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
-                                 numSph, count, stream);
-  kernelParticlesMatMetal(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,
-                          a.pressure, a.densityChange, a.history, a.density,
-                          a.position != nullptr ? a.position + first : nullptr, numSph, count,
-                          stream);
-  kernelParticleSPHStrainJaumann(2, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
-                                 numSph, count, stream);
+  runSphSolidModel(stream, a, launch, [&](uint64_t numSph, uint64_t count) {
+    kernelParticlesMatMetal(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,
+                            a.pressure, a.densityChange, a.history, a.density,
+                            a.position != nullptr ? a.position + launch.first : nullptr, numSph,
+                            count, stream);
+  });
 }

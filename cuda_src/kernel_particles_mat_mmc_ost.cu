@@ -5,6 +5,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_particles_sph.h"
 #include "gpu/launcher.h"
+#include "gpu/particle_sph_solid_run.h"
 #include "materials/models/particle_device_mmc_ost.h"
 
 namespace {
@@ -43,9 +44,6 @@ void kernelParticlesMatMMCOST(const particles::SphMatMMCOSTParams& params, uint3
 
 void runParticlesMatMMCOST(cudaStream_t stream, const particles::ParticlesMatArray& a,
                            const particles::SphMatLaunch& launch) {
-  const uint64_t first = static_cast<uint64_t>(launch.first);
-  const uint64_t numSph = static_cast<uint64_t>(launch.numSph);
-  const uint64_t count = static_cast<uint64_t>(launch.count);
   const particles::SphMatMMCOSTParams params = particles::sphMatMMCOSTParams(a.params, launch.dt);
   // The return divides by G, the dilatancy and the energy by K1, the rate
   // factor by the reference rate and the tensile intercept Y0/k_i by the
@@ -71,10 +69,8 @@ void runParticlesMatMMCOST(cudaStream_t stream, const particles::ParticlesMatArr
     reportPendingError(refusal);
     return;
   }
-  kernelParticleSPHStrainJaumann(3, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
-                                 numSph, count, stream);
-  kernelParticlesMatMMCOST(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,
-                           a.pressure, a.densityChange, a.history, numSph, count, stream);
-  kernelParticleSPHStrainJaumann(2, a.state, a.velgrad, a.strain, a.stress, first, launch.dt,
-                                 numSph, count, stream);
+  runSphSolidModel(stream, a, launch, [&](uint64_t numSph, uint64_t count) {
+    kernelParticlesMatMMCOST(params, a.state, a.curveInts, a.curveValues, a.strain, a.stress,
+                             a.pressure, a.densityChange, a.history, numSph, count, stream);
+  });
 }

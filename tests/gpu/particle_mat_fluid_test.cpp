@@ -8,13 +8,13 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/particle_mat_support.h"
+#include "gpu/sph_model_support.h"
 #include "materials/models/particle_device_fluid.h"
 
 namespace {
 
 using particles::SphMatFluidParams;
-using sph_test::OneParticle;
+using sph_model_test::OneParticle;
 
 constexpr float kK = 2.0e9f, kRho = 1000.0f, kPmin = -1.0e5f, kDt = 1.0e-6f;
 

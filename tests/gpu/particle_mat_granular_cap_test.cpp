@@ -16,7 +16,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/particle_motion_bodies.h"
 #include "materials/models/particle_device_granular_cap.h"
-#include "sph_model_run.h"
+#include "gpu/sph_model_support.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ struct Material {
   Material() : row(200, 0.0) {
     row[1] = kE;
     row[2] = kNu;
-    row[6] = curves.add({{0.0, capX(0.0)}, {0.05, capX(0.05)}});
+    row[6] = curves.param({{0.0, capX(0.0)}, {0.05, capX(0.05)}});
     row[8] = 0.5;   // β_c
     row[9] = 1.0;   // S = X
     row[10] = 1e12;
   }
-  void cohesion(double c) { row[7] = curves.add({{0.0, c}, {1.0, c}}); }
+  void cohesion(double c) { row[7] = curves.param({{0.0, c}, {1.0, c}}); }
   particles::SphMatGranCapParams params(float dt = 1e-6f) const {
     return particles::sphMatGranCapParams(row.data(), dt);
   }
@@ -55,7 +55,7 @@ Point at_pressure(double p) {
 }
 
 void step(const Material& m, Point& pt, const std::array<float, 6>& de, float delta) {
-  particles::sph_granular_cap_point(m.params(), m.curves.table(), de.data(), delta,
+  particles::sph_granular_cap_point(m.params(), m.curves.view(), de.data(), delta,
                                     pt.stressRow(), pt.pressure, pt.historyRow());
 }
 
@@ -270,8 +270,8 @@ TEST(SphGranularCapPoint, StepsAgainstClosedForms) {
        }},
       {"E and ν curves at κ give K and G",
        [](Material& m) {
-         m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 3e9}});
-         m.row[31] = m.curves.add({{0.0, 0.2}, {1.0, 0.2}});
+         m.row[30] = m.curves.param({{0.0, 1e9}, {0.02, 3e9}});
+         m.row[31] = m.curves.param({{0.0, 0.2}, {1.0, 0.2}});
        },
        [] {
          Point p;
@@ -310,8 +310,8 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
   Material m;
   m.row[1] = 7e8;   // replaced by the E curve
   m.row[2] = 0.1;   // replaced by the ν curve
-  m.row[6] = m.curves.add({{0.0, 1e6}, {0.02, 1.9e7}});
-  m.row[7] = m.curves.add({{0.0, 2e5}, {0.02, 4e5}});
+  m.row[6] = m.curves.param({{0.0, 1e6}, {0.02, 1.9e7}});
+  m.row[7] = m.curves.param({{0.0, 2e5}, {0.02, 4e5}});
   m.row[8] = 0.6;
   m.row[9] = 0.8;
   m.row[10] = 5e6;
@@ -319,8 +319,8 @@ TEST(SphGranularCapPoint, EveryTermOfAStep) {
   m.row[12] = 1.5;
   m.row[13] = 0.7;
   m.row[14] = 0.4;
-  m.row[30] = m.curves.add({{0.0, 1e9}, {0.02, 2e9}});
-  m.row[31] = m.curves.add({{0.0, 0.2}, {0.02, 0.3}});
+  m.row[30] = m.curves.param({{0.0, 1e9}, {0.02, 2e9}});
+  m.row[31] = m.curves.param({{0.0, 0.2}, {0.02, 0.3}});
   const double K = 1e9, G = 6e8, X = 1e7, c = 3e5, S = 5e6, beta = 0.6, w = 0.4 * 3e4;
   const double ed = 0.05, n = 1.5, td = 0.7;
 
@@ -617,25 +617,10 @@ TEST_F(SphGranularCapRun, HydrostatOfARange) {
 TEST_F(SphGranularCapRun, RigidSpinKeepsTheInvariants) {
   Range r = range(1, 0, 1);
   r.curves = Curves{};
-  r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+  r.params[6] = r.curves.param({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
   const double norm = std::sqrt(0.09 + 0.25 + 0.64);
-  const std::array<double, 3> n{0.3 / norm, 0.5 / norm, 0.8 / norm};
-  const double rate = 20.0, angle = 0.1;
-  const int steps = 2000;
-  const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};
-  r.set_stress(0, s0);
   r.pressure[0] = 2e6f;
-  r.set_gradient(0, spin_halves(n, rate));
-  r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
-
-  const Voigt want = rotated(rotation(n, angle), s0);
-  const Voigt got = r.stress_of(0);
-  for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
-  const auto i0 = invariants(s0), i1 = invariants(got);
-  EXPECT_NEAR(i1[0], 0.0, 1e-5 * 1.2e6);
-  EXPECT_NEAR(i1[1], i0[1], 1e-5 * i0[1]);
-  EXPECT_NEAR(i1[2], i0[2], 1e-5 * std::pow(i0[1], 1.5));
-  EXPECT_EQ(r.hist(1, 0), 0.0f);
+  expect_range_spin(r, runParticlesMatGranularCap, {0.3 / norm, 0.5 / norm, 0.8 / norm}, 1e-5);
   EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
 }
 
@@ -674,28 +659,15 @@ TEST_F(SphGranularCapRun, RigidSpinAboutEachAxis) {
     SCOPED_TRACE(axis);
     Range r = range(1, 0, 1);
     r.curves = Curves{};
-    r.params[6] = r.curves.add({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
-    r.params[7] = r.curves.add({{0.0, 2e5}, {1.0, 2e5}});  // cohesion
+    r.params[6] = r.curves.param({{0.0, 1e8}, {1.0, 1e8}});  // S = 1e8, Y = 4e6 at p = 2e6
+    r.params[7] = r.curves.param({{0.0, 2e5}, {1.0, 2e5}});  // cohesion
     r.params[14] = 0.5;                                     // smoothing weight (h12 = 0)
     std::array<double, 3> n{0.0, 0.0, 0.0};
     n[axis] = 1.0;
-    const double rate = 20.0, angle = 0.1;
-    const int steps = 2000;
-    const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};
-    r.set_stress(0, s0);
     r.pressure[0] = 2e6f;
-    r.set_gradient(0, spin_halves(n, rate));
-    r.run(runParticlesMatGranularCap, float(angle / rate / steps), steps);
-    const Voigt want = rotated(rotation(n, angle), s0);
-    const Voigt got = r.stress_of(0);
-    for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
-    const auto i0 = invariants(s0), i1 = invariants(got);
-    EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::max(1.2e6, std::fabs(i0[0])));
     // The half-step rotations are first order in the angle: over 4000 of
     // them J2 drifts by about 1e-5 of itself, float rounding included.
-    EXPECT_NEAR(i1[1], i0[1], 3e-5 * i0[1]);
-    EXPECT_NEAR(i1[2], i0[2], 3e-5 * std::pow(i0[1], 1.5));
-    EXPECT_EQ(r.hist(1, 0), 0.0f);
+    expect_range_spin(r, runParticlesMatGranularCap, n, 3e-5);
     EXPECT_LT(rel(r.pressure[0], 2e6), 1e-5);
   }
 }
@@ -715,13 +687,13 @@ TEST_F(SphGranularCapRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
       {"E = 0 replaced by its curve",
        [](Range& r) {
          r.params[1] = 0.0;
-         r.params[30] = r.curves.add({{0.0, 1e9}, {1.0, 1e9}});
+         r.params[30] = r.curves.param({{0.0, 1e9}, {1.0, 1e9}});
        },
        ""},
       {"nu = 0.5 replaced by its curve",
        [](Range& r) {
          r.params[2] = 0.5;
-         r.params[31] = r.curves.add({{0.0, 0.25}, {1.0, 0.25}});
+         r.params[31] = r.curves.param({{0.0, 0.25}, {1.0, 0.25}});
        },
        ""},
   };
@@ -748,25 +720,14 @@ TEST_F(SphGranularCapRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
 }
 
 TEST_F(SphGranularCapRun, ModelLaunchFaultEndsTheRunNamingItsFile) {
-  EXPECT_EXIT(
-      {
-        redirect_screen(path("screen"));
-        // The forked child has none of the parent's OpenMP workers.
-        omp_set_num_threads(1);
+  // The strain call launches first; the model kernel is refused.
+  expect_launch_fault_ends_run(
+      [&](int after) {
         Range r = range(1, 0, 1);
-        // The strain call launches first; the model kernel is refused.
-        hostdev::fail_next_launch(cudaErrorInvalidConfiguration, 1);
+        hostdev::fail_next_launch(cudaErrorInvalidConfiguration, after);
         r.run(runParticlesMatGranularCap, 1e-6f);
-        checkCUDAError();
-        std::_Exit(7);
       },
-      testing::ExitedWithCode(1), "");
-  const std::string text = log();
-  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
-  EXPECT_NE(text.find("particles::granular_cap::kernel in file "
-                      "<cuda_src/kernel_particles_mat_granular_cap>"),
-            std::string::npos)
-      << text;
+      1, "particles::granular_cap::kernel", "cuda_src/kernel_particles_mat_granular_cap");
 }
 
 }  // namespace

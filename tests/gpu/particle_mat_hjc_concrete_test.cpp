@@ -9,13 +9,13 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/particle_mat_support.h"
+#include "gpu/sph_model_support.h"
 #include "materials/models/particle_device_hjc_concrete.h"
 
 namespace {
 
 using particles::SphMatHJCConcreteParams;
-using sph_test::OneParticle;
+using sph_model_test::OneParticle;
 
 SphMatHJCConcreteParams concrete(float kLoad = 0.0f, float split = 0.0f) {
   SphMatHJCConcreteParams P{};
@@ -174,9 +174,9 @@ TEST(SphHJCConcrete, ShearReturnAndDamage) {
     const double sy = P.fc * P.A;
     const double D = (trial - sy) / (3.0 * P.G * ef - P.fc * P.A);
     EXPECT_NEAR(q.H(3), D, 1e-5 * D) << gamma;
-    EXPECT_NEAR(sph_test::seq_of(q.s) / (sy * (1.0 - D)), 1.0, 1e-5) << gamma;
+    EXPECT_NEAR(sph_model_test::seq_of(q.s) / (sy * (1.0 - D)), 1.0, 1e-5) << gamma;
     EXPECT_NEAR(q.H(2) / trial, 1.0, 1e-6) << gamma;
-    EXPECT_NEAR(q.H(1), (trial - sph_test::seq_of(q.s)) / (3.0 * P.G), 1e-9) << gamma;
+    EXPECT_NEAR(q.H(1), (trial - sph_model_test::seq_of(q.s)) / (3.0 * P.G), 1e-9) << gamma;
     EXPECT_EQ(q.p, 0.0f);
   }
 }
@@ -191,7 +191,7 @@ TEST(SphHJCConcrete, StrengthCap) {
   q.de[1] = -1e-3f;
   step(P, q, 0.0f);
   EXPECT_NEAR(q.H(2) / (P.sMax * P.fc), 1.0, 1e-6);
-  EXPECT_NEAR(sph_test::seq_of(q.s) / (P.sMax * P.fc), 1.0, 1e-6) << "below the yield stress";
+  EXPECT_NEAR(sph_model_test::seq_of(q.s) / (P.sMax * P.fc), 1.0, 1e-6) << "below the yield stress";
   const double trial = std::sqrt(1.5 * 2.0) * 2.0 * P.G * 1e-3;
   EXPECT_NEAR(q.H(1), (trial - P.sMax * P.fc) / (3.0 * P.G), 1e-9);
   EXPECT_GT(q.H(3), 0.0f);
@@ -204,7 +204,7 @@ TEST(SphHJCConcrete, StrengthCap) {
     r.de[1] = -1e-3f;
     step(P, r, 0.0f);
     EXPECT_EQ(r.H(2), 0.0f) << sMax;
-    EXPECT_EQ(sph_test::seq_of(r.s), 0.0f) << sMax;
+    EXPECT_EQ(sph_model_test::seq_of(r.s), 0.0f) << sMax;
     EXPECT_NEAR(r.H(1), trial / (3.0 * P.G), 1e-9) << sMax;
     EXPECT_GT(r.H(3), 0.0f) << sMax;
     EXPECT_TRUE(std::isfinite(r.H(15))) << sMax;
@@ -351,7 +351,7 @@ TEST(SphHJCConcrete, StrengthWithPressureRateAndDamage) {
     const double D = r.d0 + (trial - sy) / (3.0 * P.G * ef - R * P.fc * P.A);
     const double returned = P.fc * ((1.0 - D) * a + b);
     EXPECT_NEAR(q.H(3) / D, 1.0, 1e-5) << r.mu;
-    EXPECT_NEAR(sph_test::seq_of(q.s) / returned, 1.0, 1e-5) << r.mu;
+    EXPECT_NEAR(sph_model_test::seq_of(q.s) / returned, 1.0, 1e-5) << r.mu;
     EXPECT_NEAR(q.H(1), (trial - returned) / (3.0 * P.G), 1e-6 * q.H(1)) << r.mu;
     EXPECT_NEAR(q.H(15), returned * (trial - returned) / (3.0 * P.G), 1e-5 * q.H(15)) << r.mu;
     EXPECT_NEAR(q.p / p, 1.0, 1e-5) << r.mu;
@@ -371,7 +371,7 @@ TEST(SphHJCConcrete, SplitReturnNeverRaisesTheStress) {
   step(P, q, delta_to(q, 0.003));  // first-step crush: p = P_crush
   EXPECT_FLOAT_EQ(q.p, P.pCrush);
   EXPECT_GT(q.H(7), 0.4f) << "compaction damage grew past the damage of the start";
-  EXPECT_NEAR(sph_test::seq_of(q.s) / 63e6, 1.0, 1e-6);
+  EXPECT_NEAR(sph_model_test::seq_of(q.s) / 63e6, 1.0, 1e-6);
   EXPECT_EQ(q.H(1), 0.0f);
   EXPECT_GT(q.H(6), 0.3f) << "the yield test still books shear damage";
   EXPECT_EQ(q.H(3), std::max(q.H(6), q.H(7)));

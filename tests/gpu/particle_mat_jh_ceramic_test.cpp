@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/particle_mat_support.h"
+#include "gpu/sph_model_support.h"
 #include "materials/models/particle_device_jh_ceramic.h"
 
 namespace {
 
 using particles::SphMatJHCeramicParams;
-using sph_test::OneParticle;
+using sph_model_test::OneParticle;
 
 SphMatJHCeramicParams ceramic(float D1 = 0.48f, float C = 0.0f, float dt = 1.0f) {
   SphMatJHCeramicParams P{};
@@ -81,7 +81,7 @@ TEST(SphJHCeramic, IntactStrength) {
     const double R = 1.0 + r.C * std::log(std::max(1.0, rate / P.rate0));
     const double strength =
         P.sHel * R * P.A * std::pow(std::max(0.0, (p + P.T) / P.pHel), double(P.N));
-    EXPECT_NEAR(sph_test::seq_of(q.s) / strength, 1.0, 1e-5) << "mu " << r.mu << " C " << r.C;
+    EXPECT_NEAR(sph_model_test::seq_of(q.s) / strength, 1.0, 1e-5) << "mu " << r.mu << " C " << r.C;
     EXPECT_NEAR(q.H(2) / (std::sqrt(3.0) * 2.0 * P.G * gamma), 1.0, 1e-6);
     EXPECT_LT(q.H(3), 1e-6f);
     EXPECT_NEAR(q.p, p, 1e-4 * std::fabs(p) + 1e4) << "mu " << r.mu;
@@ -103,10 +103,10 @@ TEST(SphJHCeramic, FailedParticleUsesTheFracturedStrength) {
     const double p = std::max(0.0, P.K1 * r.mu);
     const double fractured = P.sHel * P.B * std::pow(p / P.pHel, double(P.M));
     if (r.mu > 0) {
-      EXPECT_NEAR(sph_test::seq_of(q.s) / fractured, 1.0, 1e-5) << r.mu;
+      EXPECT_NEAR(sph_model_test::seq_of(q.s) / fractured, 1.0, 1e-5) << r.mu;
       EXPECT_NEAR(q.p / p, 1.0, 1e-4) << r.mu;
     } else {
-      EXPECT_EQ(sph_test::seq_of(q.s), 0.0f);
+      EXPECT_EQ(sph_model_test::seq_of(q.s), 0.0f);
       EXPECT_EQ(q.p, 0.0f);
     }
     EXPECT_EQ(q.H(4), 0.0f) << "no strength drop, no bulking";
@@ -133,7 +133,7 @@ TEST(SphJHCeramic, DamageAndBulking) {
     EXPECT_LT(D, 1.0);
     EXPECT_NEAR(D, q.H(1) / (P.D1 * std::pow(ps + ts, double(P.D2))), 1e-5 * D);
     const double syNew = si + D * (sf - si);
-    EXPECT_NEAR(sph_test::seq_of(q.s) / syNew, 1.0, 1e-4) << "returned onto the blended strength";
+    EXPECT_NEAR(sph_model_test::seq_of(q.s) / syNew, 1.0, 1e-4) << "returned onto the blended strength";
     const double dU = (si * si - syNew * syNew) / (6.0 * P.G);
     const double bulk = std::sqrt(k1mu * k1mu + 2.0 * beta * P.K1 * dU) - k1mu;
     EXPECT_NEAR(q.H(4), bulk, 1e-4 * bulk + 1e3) << beta;
@@ -168,7 +168,7 @@ TEST(SphJHCeramic, PastTheTensileLimitTheParticleFails) {
   OneParticle q;
   step(P, q, -0.002, 1e-4f);
   EXPECT_EQ(q.H(3), 1.0f);
-  EXPECT_EQ(sph_test::seq_of(q.s), 0.0f);
+  EXPECT_EQ(sph_model_test::seq_of(q.s), 0.0f);
   EXPECT_EQ(q.p, 0.0f);
   EXPECT_TRUE(std::isfinite(q.H(1)));
   EXPECT_GT(q.H(1), 0.0f);
@@ -208,9 +208,9 @@ TEST(SphJHCeramic, DamagingStepWithEveryTerm) {
     const double D = q.H(3);
     ASSERT_LT(D, 1.0) << r.mu;
     const double syNew = si + D * (sf - si);
-    EXPECT_NEAR(sph_test::seq_of(q.s) / syNew, 1.0, 2e-4) << r.mu;
-    EXPECT_NEAR((D - r.d0) * ef, (trial - sph_test::seq_of(q.s)) / (3.0 * P.G), 1e-4 * ef) << r.mu;
-    EXPECT_NEAR(q.H(1), (trial - sph_test::seq_of(q.s)) / (3.0 * P.G), 1e-6 * q.H(1)) << r.mu;
+    EXPECT_NEAR(sph_model_test::seq_of(q.s) / syNew, 1.0, 2e-4) << r.mu;
+    EXPECT_NEAR((D - r.d0) * ef, (trial - sph_model_test::seq_of(q.s)) / (3.0 * P.G), 1e-4 * ef) << r.mu;
+    EXPECT_NEAR(q.H(1), (trial - sph_model_test::seq_of(q.s)) / (3.0 * P.G), 1e-6 * q.H(1)) << r.mu;
     const double base = P.K1 * r.mu + r.bulk0;
     const double bulk =
         std::sqrt(base * base + 2.0 * P.beta * P.K1 * (sy * sy - syNew * syNew) / (6.0 * P.G)) -

@@ -15,7 +15,7 @@
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/gpu_error.h"
 #include "materials/models/particle_device_mmc_ost.h"
-#include "sph_model_run.h"
+#include "gpu/sph_model_support.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ double eos_of_step(float delta) {
 }
 
 void step(const Material& m, Point& pt, const std::array<float, 6>& de, float delta) {
-  particles::sph_mmc_ost_point(m.params(), m.curves.table(), de.data(), delta, pt.stressRow(),
+  particles::sph_mmc_ost_point(m.params(), m.curves.view(), de.data(), delta, pt.stressRow(),
                                pt.pressure, pt.historyRow());
 }
 
@@ -192,7 +192,7 @@ TEST(SphMMCOSTPoint, StrengthAndReturnAgainstClosedForms) {
          expect_radial(a, p, t, (p + kY0 / kKi) * kKi, 0.0f);
        }},
       {"failure strain from the curve at the pressure",
-       [](Material& m) { m.row[29] = m.curves.add({{0.0, 0.01}, {1e8, 0.11}}); }, 0.0f, muHigh,
+       [](Material& m) { m.row[29] = m.curves.param({{0.0, 0.01}, {1e8, 0.11}}); }, 0.0f, muHigh,
        3e7,
        [&](const Point& a, double p, double t) {
          expect_radial(a, p, t, expo(kAi, p), 0.0f, 0.01 + 0.1 * p / 1e8);
@@ -298,7 +298,7 @@ TEST(SphMMCOSTPoint, EveryTermOfAPlasticStep) {
   set(19, 0.3), set(20, 2.05e-5), set(21, 0.05), set(22, 10.0), set(23, 0.5), set(24, 1.0);
   set(25, 2.0), set(31, 0.8), set(32, 4e6), set(33, 1.1e-8), set(34, 0.02), set(35, 0.9e-8);
   set(36, 0.01), set(38, 5e6), set(43, kG);
-  set(30, m.curves.add({{0.0, 0.01}, {1e8, 0.11}}));
+  set(30, m.curves.param({{0.0, 0.01}, {1e8, 0.11}}));
   const double fc = 3e7, p9 = 1.2e7, ai = 1e8, kr = 0.6, ar = 5e7, nD = 2.0, betaD = 0.3;
   const double kMax = 2.05e-5, rn = 0.05, r0 = 10.0, rw = 0.5, ki = 0.8, y0 = 4e6;
   const double bi = 1.1e-8, ci = 0.02, br = 0.9e-8, cr = 0.01, p38 = 5e6;
@@ -497,22 +497,9 @@ TEST_F(SphMMCOSTRun, RigidSpinAboutEachAxis) {
     r.hist(10, 0) = delta_for(0.002);  // Y ≈ 1.8e7 at p ≈ 2e7
     std::array<double, 3> n{0.0, 0.0, 0.0};
     n[axis] = 1.0;
-    const double rate = 20.0, angle = 0.1;
-    const int steps = 2000;
-    const Voigt s0{-1.2e6, 0.35e6, 0.85e6, 0.45e6, -0.25e6, 0.8e6};  // deviatoric
-    r.set_stress(0, s0);
-    r.set_gradient(0, spin_halves(n, rate));
-    r.run(runParticlesMatMMCOST, float(angle / rate / steps), steps);
-    const Voigt want = rotated(rotation(n, angle), s0);
-    const Voigt got = r.stress_of(0);
-    for (int m = 0; m < 6; ++m) EXPECT_NEAR(got[m], want[m], 0.01 * 1.2e6) << m;
-    const auto i0 = invariants(s0), i1 = invariants(got);
-    EXPECT_NEAR(i1[0], i0[0], 1e-5 * std::max(1.2e6, std::fabs(i0[0])));
     // The half-step rotations are first order in the angle: over 4000 of
     // them J2 drifts by about 1e-5 of itself, float rounding included.
-    EXPECT_NEAR(i1[1], i0[1], 3e-5 * i0[1]);
-    EXPECT_NEAR(i1[2], i0[2], 3e-5 * std::pow(i0[1], 1.5));
-    EXPECT_EQ(r.hist(1, 0), 0.0f);
+    expect_range_spin(r, runParticlesMatMMCOST, n, 3e-5);
     EXPECT_LT(rel(r.pressure[0], eos(0.002)), 1e-4);
   }
 }
@@ -552,24 +539,14 @@ TEST_F(SphMMCOSTRun, RefusedMaterialsLaunchNothingAndTheStopIsPending) {
 }
 
 TEST_F(SphMMCOSTRun, ModelLaunchFaultEndsTheRunNamingItsFile) {
-  EXPECT_EXIT(
-      {
-        redirect_screen(path("screen"));
-        // The forked child has none of the parent's OpenMP workers.
-        omp_set_num_threads(1);
+  // The strain call launches first; the model kernel is refused.
+  expect_launch_fault_ends_run(
+      [&](int after) {
         Range r = range(1, 0, 1);
-        // The strain call launches first; the model kernel is refused.
-        hostdev::fail_next_launch(cudaErrorInvalidConfiguration, 1);
+        hostdev::fail_next_launch(cudaErrorInvalidConfiguration, after);
         r.run(runParticlesMatMMCOST, kDt);
-        checkCUDAError();
-        std::_Exit(7);
       },
-      testing::ExitedWithCode(1), "");
-  const std::string text = log();
-  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
-  EXPECT_NE(text.find("kernel_mat_mmc_ost in file <cuda_src/kernel_particles_mat_mmc_ost>"),
-            std::string::npos)
-      << text;
+      1, "kernel_mat_mmc_ost", "cuda_src/kernel_particles_mat_mmc_ost");
 }
 
 }  // namespace

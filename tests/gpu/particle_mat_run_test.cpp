@@ -13,11 +13,11 @@
 
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_particles_sph.h"
-#include "gpu/particle_mat_support.h"
+#include "gpu/sph_model_support.h"
 
 namespace {
 
-using sph_test::SphDomain;
+using sph_model_test::SphDomain;
 
 class SphMatRun : public gpu_test::GpuLayerTest {};
 

@@ -18,13 +18,13 @@
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_test_support.h"
 #include "gpu/particle_motion_bodies.h"
-#include "gpu/sph_solid_model_support.h"
+#include "gpu/sph_model_support.h"
 #include "materials/models/particle_device_za.h"
 #include "numerics.h"
 
 namespace {
 
-using namespace sph_solid_test;
+using namespace sph_model_test;
 using particles::SphMatZAParams;
 using particles::SphPoint;
 using SphMatZADevice = GpuLayerTest;
@@ -552,31 +552,8 @@ class SphMatZAFault : public gpu_test::GpuLayerTest {
 };
 
 TEST_F(SphMatZAFault, LaunchFaultEndsTheRunNamingTheKernel) {
-  int index = -1;
-  for (int after = 0; after < 4 && index < 0; ++after) {
-    stepWithLaunchFault(after);
-    const bool hit = log().find("kernel_mat_za") != std::string::npos;
-    gpu_test::reset_layer(1);
-    setGPUFilePath(path("gpu.info").string());
-    std::filesystem::remove(path("gpu.info"));
-    if (hit) index = after;
-  }
-  ASSERT_GE(index, 0);
-  EXPECT_EXIT(
-      {
-        redirect_screen(path("screen"));
-        // The forked child has none of the parent's OpenMP workers.
-        omp_set_num_threads(1);
-        stepWithLaunchFault(index);
-        checkCUDAError();
-        std::_Exit(7);
-      },
-      testing::ExitedWithCode(1), "");
-  const std::string text = log();
-  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
-  EXPECT_NE(text.find("kernel_mat_za in file <cuda_src/kernel_particles_mat_za>"),
-            std::string::npos)
-      << text;
+  expect_kernel_fault_ends_run([&](int after) { stepWithLaunchFault(after); }, 4, "kernel_mat_za",
+                               "cuda_src/kernel_particles_mat_za");
 }
 
 }  // namespace

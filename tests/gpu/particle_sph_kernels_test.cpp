@@ -20,65 +20,21 @@
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_test_support.h"
 #include "gpu/particle_sph_bodies.h"
+#include "gpu/sph_model_support.h"
 
 namespace {
 
 using SphKernels = GpuLayerTest;
 using particles::SphGradHalves;
 
-using Mat3 = std::array<std::array<double, 3>, 3>;
-
-// The stored halves of a velocity gradient G_ij = dv_i/dx_j.
-SphGradHalves halves_of(const Mat3& g) {
-  return SphGradHalves{{float(0.5 * g[0][0]), float(0.5 * g[1][0]), float(0.5 * g[2][0]),
-                        float(0.5 * g[0][2]), float(0.5 * g[0][1]), float(0.5 * g[1][1]),
-                        float(0.5 * g[2][1]), float(0.5 * g[1][2]), float(0.5 * g[2][2])}};
-}
-
-// Voigt order xx, yy, zz, xy, yz, zx to a symmetric matrix and back.
-Mat3 matrix_of(const std::array<double, 6>& s) {
-  return Mat3{{{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}}};
-}
-std::array<double, 6> voigt_of(const Mat3& m) {
-  return {m[0][0], m[1][1], m[2][2], m[0][1], m[1][2], m[2][0]};
-}
-
-Mat3 multiply(const Mat3& a, const Mat3& b) {
-  Mat3 c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-Mat3 transpose(const Mat3& a) {
-  Mat3 t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
-  return t;
-}
-
-// Rotation by `angle` about the unit axis n (Rodrigues).
-Mat3 rotation(const std::array<double, 3>& n, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle), k = 1.0 - c;
-  return Mat3{{{c + n[0] * n[0] * k, n[0] * n[1] * k - n[2] * s, n[0] * n[2] * k + n[1] * s},
-               {n[1] * n[0] * k + n[2] * s, c + n[1] * n[1] * k, n[1] * n[2] * k - n[0] * s},
-               {n[2] * n[0] * k - n[1] * s, n[2] * n[1] * k + n[0] * s, c + n[2] * n[2] * k}}};
-}
-
-// The three invariants of a symmetric stress: trace, J2 and det of the
-// deviator.
-std::array<double, 3> invariants(const std::array<double, 6>& s) {
-  const double p = (s[0] + s[1] + s[2]) / 3.0;
-  Mat3 d = matrix_of(s);
-  for (int i = 0; i < 3; ++i) d[i][i] -= p;
-  double j2 = 0.0;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) j2 += 0.5 * d[i][j] * d[j][i];
-  const double j3 = d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-                    d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-                    d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]);
-  return {3.0 * p, j2, j3};
-}
+using sph_model_test::halves_of;
+using sph_model_test::invariants;
+using sph_model_test::Mat3;
+using sph_model_test::matrix_of;
+using sph_model_test::multiply;
+using sph_model_test::rotation;
+using sph_model_test::transpose;
+using sph_model_test::voigt_of;
 
 // SPH arrays of numSph particles for the strain launcher: every particle the
 // same gradient, the range's stress rows as given.

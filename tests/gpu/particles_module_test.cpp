@@ -1023,30 +1023,8 @@ TEST_F(ParticlesStep, StructureContactRowsFollowTheModuleRows) {
 TEST_F(ParticlesStep, VelocityLaunchFaultEndsTheRunNamingTheKernel) {
   // The launch of the step that is the velocity kernel, found by refusing
   // one launch after another.
-  int index = -1;
-  for (int after = 0; after < 40 && index < 0; ++after) {
-    stepWithLaunchFault(after);
-    const bool hit = log().find("kernel_vel_mix") != std::string::npos;
-    gpu_test::reset_layer(1);
-    setGPUFilePath(path("gpu.info").string());
-    std::filesystem::remove(path("gpu.info"));
-    if (hit) index = after;
-  }
-  ASSERT_GE(index, 0);
-  EXPECT_EXIT(
-      {
-        redirect_screen(path("screen"));
-        // The forked child has none of the parent's OpenMP workers.
-        omp_set_num_threads(1);
-        stepWithLaunchFault(index);
-        checkCUDAError();
-        std::_Exit(7);
-      },
-      testing::ExitedWithCode(1), "");
-  const std::string text = log();
-  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
-  EXPECT_NE(text.find("kernel_vel_mix in file <cuda_src/kernel_particles>"), std::string::npos)
-      << text;
+  expect_kernel_fault_ends_run([&](int after) { stepWithLaunchFault(after); }, 40,
+                               "kernel_vel_mix", "cuda_src/kernel_particles");
 }
 
 TEST_F(ParticlesStep, AllocationFaultEndsTheRunWithItsReport) {

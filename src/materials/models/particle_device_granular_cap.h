@@ -20,6 +20,7 @@
 #include "device/qualifiers.h"
 #include "materials/models/curve_lookup.h"
 #include "materials/models/particle_device_common.h"
+#include "materials/models/particle_device_point.h"
 
 namespace particles {
 
@@ -44,17 +45,6 @@ static_assert(sizeof(SphMatGranCapParams) == 56, "the granular cap block is 56 b
 
 namespace granular_cap {
 
-// A curve index of the block: the parameter rounded to the nearest integer,
-// minus 1 (-1: no curve).
-inline int32_t curve_index(double parameter) {
-  return static_cast<int32_t>(llround(parameter)) - 1;
-}
-
-// Curve c (counted from 0) at x, interpolated in 64-bit reals, as a float.
-KESTROM_HD inline float curve_at(const TabulatedCurves& curves, int32_t c, float x) {
-  return static_cast<float>(curves.value(c + 1, static_cast<double>(x)));
-}
-
 inline constexpr int kCapPasses = 10;
 inline constexpr float kFloor = 1e-10f;
 
@@ -66,8 +56,8 @@ inline SphMatGranCapParams sphMatGranCapParams(const double* row, float dt) {
   SphMatGranCapParams m{};
   m.E = f(2);
   m.nu = f(3);
-  m.capCurve = granular_cap::curve_index(row[6]);
-  m.cohesionCurve = granular_cap::curve_index(row[7]);
+  m.capCurve = sph_curve_index(row[6]);
+  m.cohesionCurve = sph_curve_index(row[7]);
   m.betaC = f(9);
   m.strengthRatio = f(10);
   m.strengthLimit = f(11);
@@ -75,8 +65,8 @@ inline SphMatGranCapParams sphMatGranCapParams(const double* row, float dt) {
   m.damageExponent = f(13);
   m.tensionDamage = f(14);
   m.smoothingWeight = f(15);
-  m.eCurve = granular_cap::curve_index(row[30]);
-  m.nuCurve = granular_cap::curve_index(row[31]);
+  m.eCurve = sph_curve_index(row[30]);
+  m.nuCurve = sph_curve_index(row[31]);
   m.dt = dt;
   return m;
 }
@@ -89,7 +79,6 @@ KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
                                               const TabulatedCurves& curves, const float de[6],
                                               float delta, SphRow6 sigma, float& pressure,
                                               SphHistoryRow h) {
-  using granular_cap::curve_at;
   using granular_cap::kFloor;
   float ep = h(1);
   float d = h(3);
@@ -100,8 +89,8 @@ KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
 
   // Elastic constants at κ, in 64-bit reals.
   double E = m.E, nu = m.nu;
-  if (m.eCurve >= 0) E = curve_at(curves, m.eCurve, kappa);
-  if (m.nuCurve >= 0) nu = curve_at(curves, m.nuCurve, kappa);
+  if (m.eCurve >= 0) E = sph_curve(curves, m.eCurve, kappa);
+  if (m.nuCurve >= 0) nu = sph_curve(curves, m.nuCurve, kappa);
   const float K = static_cast<float>(E / (3.0 * (1.0 - 2.0 * nu)));
   const float G = static_cast<float>(E / (2.0 * (1.0 + nu)));
 
@@ -123,9 +112,9 @@ KESTROM_HD inline void sph_granular_cap_point(const SphMatGranCapParams& m,
 
   // The cap curve is required; a missing one is refused by the run function
   // and only kept from being read here.
-  const float X = m.capCurve >= 0 ? fmaxf(curve_at(curves, m.capCurve, kappa), kFloor) : kFloor;
+  const float X = m.capCurve >= 0 ? fmaxf(sph_curve(curves, m.capCurve, kappa), kFloor) : kFloor;
   const float S = fminf(m.strengthLimit, m.strengthRatio * X);
-  const float c = (d < 1.0f && m.cohesionCurve >= 0) ? curve_at(curves, m.cohesionCurve, kappa)
+  const float c = (d < 1.0f && m.cohesionCurve >= 0) ? sph_curve(curves, m.cohesionCurve, kappa)
                                                      : 0.0f;
   const float a = m.betaC != 0.0f ? pY / (m.betaC * X) : 0.0f;
 

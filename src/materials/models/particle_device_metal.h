@@ -53,15 +53,8 @@ inline SphMatMetalParams sphMatMetalParams(const double* row, float dt) {
   p.s1 = v(45);
   p.gamma = v(46);
   p.pmin = v(47);
-  p.cp = v(72);
-  p.beta = v(74);
   p.unused75 = v(75);
-  p.damageModel = static_cast<int32_t>(llround(row[79]));
-  p.erosion = static_cast<int32_t>(llround(row[80]));
-  p.wc = v(82);
-  p.unused83 = v(83);
-  p.sigmaC = v(84);
-  p.p85 = v(85);
+  sph_fill_damage_words(p, row);
   p.p86 = v(86);
   p.dt = dt;
   return p;
@@ -78,17 +71,6 @@ KESTROM_HD inline float sph_metal_softening(const SphMatMetalParams& P, float T,
   float delta = 1.0f;
   if (D > P.dc) delta = 1.0f + (P.rd - 1.0f) * fminf(1.0f, (fminf(1.0f, D) - P.dc) / (1.0f - P.dc));
   return fmaxf(0.01f, theta) * delta;
-}
-
-// Bracket update of the rate iterations: the rate moves towards `next`.
-KESTROM_HD inline void sph_metal_bracket(float r, float next, float& lo, float& hi) {
-  if (next > r) {
-    lo = fmaxf(lo, r);
-    hi = fminf(hi, next);
-  } else {
-    lo = fmaxf(lo, next);
-    hi = fminf(hi, r);
-  }
 }
 
 // The plastic strain increment and the reduced equivalent stress of a
@@ -123,7 +105,7 @@ KESTROM_HD inline SphMetalReturn sph_metal_additive(const SphMatMetalParams& P, 
       x = seq - y;
       f = x > 0.0f ? x / fmaxf(x + (hardened - Y), 0.5f * x) : 0.0f;
       const float next = f * x / G3dt;
-      sph_metal_bracket(r, next, lo, hi);
+      sph_rate_bracket(r, next, lo, hi);
       change = P.rateExp == 0.0f ? 0.0f : fminf(fabsf(lo / hi - 1.0f), fabsf(next / r - 1.0f));
       r = 0.5f * (lo + hi);
     }
@@ -157,7 +139,7 @@ KESTROM_HD inline SphMetalReturn sph_metal_multiplicative(const SphMatMetalParam
       x = seq - Y * g;
       f = x > 0.0f ? x / fmaxf(hardened * g - Y * g + x, 0.5f * x) : 0.0f;
       const float next = f * x / G3dt;
-      sph_metal_bracket(r, next, lo, hi);
+      sph_rate_bracket(r, next, lo, hi);
       change = fabsf(factor(next) / g - 1.0f);
       r = 0.5f * (lo + hi);
       g = factor(r);
@@ -190,13 +172,8 @@ KESTROM_HD inline void sph_metal_damage(const SphMatMetalParams& P, const float*
     if (P.p86 > 0.0f) D1 = fmaxf(D1, ep / P.p86);
     D = fminf(1.0f, D1);
   } else if (P.damageModel == 2) {
-    const float s1 = sph_largest_principal(s) - p_old;
-    if (dep > 0.0f && s1 > 0.0f) {
-      if (P.wc > 0.0f) D1 += dep * s1 / P.wc;
-      if (P.sigmaC > 0.0f && s1 > P.sigmaC && P.p85 > 0.0f)
-        D2 += powf(s1 / P.sigmaC, P.p86) * P.dt / P.p85;
-    }
-    D = fminf(1.0f, fmaxf(D1, D2));
+    D = sph_work_time_damage(sph_largest_principal(s) - p_old, dep, P.wc, P.sigmaC, P.p85, P.p86,
+                             P.dt, D1, D2);
   }
 }
 

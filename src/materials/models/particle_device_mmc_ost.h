@@ -19,6 +19,7 @@
 #include "device/qualifiers.h"
 #include "materials/models/curve_lookup.h"
 #include "materials/models/particle_device_common.h"
+#include "materials/models/particle_device_point.h"
 
 namespace particles {
 
@@ -53,17 +54,6 @@ struct SphMatMMCOSTParams {
 static_assert(sizeof(SphMatMMCOSTParams) == 116, "the MMC-OST block is 116 bytes");
 
 namespace mmc_ost {
-
-// A curve index of the block: the parameter rounded to the nearest integer,
-// minus 1 (-1: no curve).
-inline int32_t curve_index(double parameter) {
-  return static_cast<int32_t>(llround(parameter)) - 1;
-}
-
-// Curve c (counted from 0) at x, interpolated in 64-bit reals, as a float.
-KESTROM_HD inline float curve_at(const TabulatedCurves& curves, int32_t c, float x) {
-  return static_cast<float>(curves.value(c + 1, static_cast<double>(x)));
-}
 
 // The blended strength constants at one damage and rate.
 struct Strength {
@@ -129,7 +119,7 @@ inline SphMatMMCOSTParams sphMatMMCOSTParams(const double* row, float dt) {
   m.rateTension = f(23);
   m.unused24 = f(24);
   m.unused25 = f(25);
-  m.failCurve = mmc_ost::curve_index(row[29]);
+  m.failCurve = sph_curve_index(row[29]);
   m.ki = f(31);
   m.Y0 = f(32);
   m.Bi = f(33);
@@ -174,7 +164,7 @@ KESTROM_HD inline void sph_mmc_ost_point(const SphMatMMCOSTParams& m, const Tabu
     R = powf(1.0f + sph_equivalent_rate(de, m.dt) / m.rateRef, m.rateExponent);
   const float Rt = 1.0f + m.rateTension * (R - 1.0f);
 
-  const float failStrain = m.failCurve >= 0 ? mmc_ost::curve_at(curves, m.failCurve, ps)
+  const float failStrain = m.failCurve >= 0 ? sph_curve(curves, m.failCurve, ps)
                                             : m.failStrain;
   const mmc_ost::Strength b = mmc_ost::blended(m, D, Rt);
   const float Y = mmc_ost::strength(b, ps, R, Rt);

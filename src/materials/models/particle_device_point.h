@@ -86,4 +86,44 @@ KESTROM_HD inline float sph_largest_principal(const float* s) {
   return static_cast<float>(2.0 * sqrt(j2 / 3.0) * cos(acos(x) / 3.0));
 }
 
+// Bracket update of a rate iteration: the rate r moves towards `next`.
+KESTROM_HD inline void sph_rate_bracket(float r, float next, float& lo, float& hi) {
+  if (next > r) {
+    lo = fmaxf(lo, r);
+    hi = fminf(hi, next);
+  } else {
+    lo = fmaxf(lo, next);
+    hi = fminf(hi, r);
+  }
+}
+
+// Work and time damage of a step with plastic increment dep and largest
+// principal stress s1 (deviator less pressure): D1 gains the plastic work
+// per wc, D2 the time above sigmaC weighted by (s1 / sigmaC)^exponent per
+// tc. Returns the damage min(1, max(D1, D2)).
+KESTROM_HD inline float sph_work_time_damage(float s1, float dep, float wc, float sigmaC, float tc,
+                                             float exponent, float dt, float& D1, float& D2) {
+  if (dep > 0.0f && s1 > 0.0f) {
+    if (wc > 0.0f) D1 += dep * s1 / wc;
+    if (sigmaC > 0.0f && s1 > sigmaC && tc > 0.0f) D2 += powf(s1 / sigmaC, exponent) * dt / tc;
+  }
+  return fminf(1.0f, fmaxf(D1, D2));
+}
+
+// The words the metal and ZA blocks both take from the row: heat capacity
+// (72), heat fraction (74), damage model (80) and erosion switch (81)
+// rounded, and the damage constants 82-85.
+template <class Params>
+inline void sph_fill_damage_words(Params& p, const double* row) {
+  auto v = [row](int k) { return static_cast<float>(row[k - 1]); };
+  p.cp = v(72);
+  p.beta = v(74);
+  p.damageModel = static_cast<int32_t>(llround(row[79]));
+  p.erosion = static_cast<int32_t>(llround(row[80]));
+  p.wc = v(82);
+  p.unused83 = v(83);
+  p.sigmaC = v(84);
+  p.p85 = v(85);
+}
+
 }  // namespace particles

@@ -58,15 +58,8 @@ inline SphMatZAParams sphMatZAParams(const double* row, float dt) {
   p.g0 = v(43);
   p.unused44 = v(44);
   p.alpha = v(71);
-  p.cp = v(72);
-  p.beta = v(74);
   p.t0 = v(75);
-  p.damageModel = static_cast<int32_t>(llround(row[79]));
-  p.erosion = static_cast<int32_t>(llround(row[80]));
-  p.wc = v(82);
-  p.unused83 = v(83);
-  p.sigmaC = v(84);
-  p.p85 = v(85);
+  sph_fill_damage_words(p, row);
   p.k = v(86);
   for (int i = 0; i < 7; ++i) p.unused87[i] = v(87 + i);
   p.dt = dt;
@@ -101,13 +94,7 @@ KESTROM_HD inline float sph_za_rate_iteration(const SphMatZAParams& P, float G, 
       const float h = sph_za_flow(P, ep + dep, r, T) - y0;
       f = x > 0.0f ? x / fmaxf(x + h, 0.5f * x) : 0.0f;
       const float next = f * x / (3.0f * G * dt);
-      if (next > r) {
-        lo = fmaxf(lo, r);
-        hi = fminf(hi, next);
-      } else {
-        lo = fmaxf(lo, next);
-        hi = fminf(hi, r);
-      }
+      sph_rate_bracket(r, next, lo, hi);
       change = fabsf(next / r - 1.0f);
       r = 0.5f * (lo + hi);
       dep = dt * r;
@@ -126,13 +113,8 @@ KESTROM_HD inline void sph_za_damage(const SphMatZAParams& P, const float* s, fl
     if (P.p85 > 0.0f) D1 = fmaxf(D1, -e9 / P.p85);
     D = fminf(1.0f, D1);
   } else if (P.damageModel == 2) {
-    const float s1 = sph_largest_principal(s) - p;
-    if (dep > 0.0f && s1 > 0.0f) {
-      if (P.wc > 0.0f) D1 += dep * s1 / P.wc;
-      if (P.sigmaC > 0.0f && s1 > P.sigmaC && P.p85 > 0.0f)
-        D2 += powf(s1 / P.sigmaC, P.k) * P.dt / P.p85;
-    }
-    D = fminf(1.0f, fmaxf(D1, D2));
+    D = sph_work_time_damage(sph_largest_principal(s) - p, dep, P.wc, P.sigmaC, P.p85, P.k, P.dt,
+                             D1, D2);
   }
 }
 
