@@ -43,13 +43,13 @@ inline constexpr size_t kRecordSplitLimit = 2147483639;
 // sub-records. False when the unit is not open or a write failed.
 bool unit_write_record(int unit, const void* data, size_t bytes,
                        size_t limit = kRecordSplitLimit);
-// One record whose data are the pieces in order, split as the same bytes in
+// One record whose data are the segments in order, split as the same bytes in
 // one block would be.
-struct RecordPiece {
+struct RecordSegment {
   const void* data;
   size_t bytes;
 };
-bool unit_write_record_pieces(int unit, std::span<const RecordPiece> pieces,
+bool unit_write_record_segments(int unit, std::span<const RecordSegment> segments,
                               size_t limit = kRecordSplitLimit);
 void unit_flush(int unit);
 // Flushes every open unit numbered first or above, in increasing order.

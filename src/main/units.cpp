@@ -182,17 +182,17 @@ void unit_write_line(int unit, std::string_view line) {
 }
 
 bool unit_write_record(int unit, const void* data, size_t bytes, size_t limit) {
-  const RecordPiece piece{data, bytes};
-  return unit_write_record_pieces(unit, std::span<const RecordPiece>(&piece, 1), limit);
+  const RecordSegment segment{data, bytes};
+  return unit_write_record_segments(unit, std::span<const RecordSegment>(&segment, 1), limit);
 }
 
-bool unit_write_record_pieces(int unit, std::span<const RecordPiece> pieces, size_t limit) {
+bool unit_write_record_segments(int unit, std::span<const RecordSegment> segments, size_t limit) {
   std::FILE* f = unit_file(unit);
   if (!f) return false;
   const size_t most = std::max<size_t>(1, std::min(limit, kRecordSplitLimit));
   size_t bytes = 0;
-  for (const RecordPiece& piece : pieces) bytes += piece.bytes;
-  size_t at = 0, offset = 0;  // the piece being written and the bytes of it written
+  for (const RecordSegment& segment : segments) bytes += segment.bytes;
+  size_t at = 0, offset = 0;  // the segment being written and the bytes of it written
   bool first = true;
   bool whole = true;
   size_t left = bytes;
@@ -206,14 +206,14 @@ bool unit_write_record_pieces(int unit, std::span<const RecordPiece> pieces, siz
     const int32_t trail = first ? len : -len;
     whole = std::fwrite(&lead, 4, 1, f) == 1 && whole;
     for (size_t todo = n; todo > 0 && whole;) {
-      const RecordPiece& piece = pieces[at];
-      const size_t take = std::min(todo, piece.bytes - offset);
+      const RecordSegment& segment = segments[at];
+      const size_t take = std::min(todo, segment.bytes - offset);
       if (take > 0)
-        whole = std::fwrite(static_cast<const unsigned char*>(piece.data) + offset, 1, take, f) ==
+        whole = std::fwrite(static_cast<const unsigned char*>(segment.data) + offset, 1, take, f) ==
                     take && whole;
       offset += take;
       todo -= take;
-      if (offset == piece.bytes) {
+      if (offset == segment.bytes) {
         ++at;
         offset = 0;
       }

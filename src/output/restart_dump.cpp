@@ -144,15 +144,15 @@ bool write_rows(int unit) {
     const size_t width = kPoolElementBytes[p];
     const size_t bytes = static_cast<size_t>(db_used_size(DbPool(p))) * width;
     const auto* data = static_cast<const unsigned char*>(pool_data(p));
-    RecordPiece pieces[2] = {{data, bytes}, {data + bytes, 0}};
+    RecordSegment segments[2] = {{data, bytes}, {data + bytes, 0}};
     if (p == kPoolR && left_out.slot != 0) {
       const size_t before = static_cast<size_t>(left_out.first - 1) * width;
       const size_t after = before + static_cast<size_t>(left_out.length) * width;
-      pieces[0] = {data, before};
-      pieces[1] = {data + after, bytes - after};
+      segments[0] = {data, before};
+      segments[1] = {data + after, bytes - after};
     }
-    for (const RecordPiece& piece : pieces) check.add(piece.data, piece.bytes);
-    if (!unit_write_record_pieces(unit, pieces, g_split_limit)) return false;
+    for (const RecordSegment& segment : segments) check.add(segment.data, segment.bytes);
+    if (!unit_write_record_segments(unit, segments, g_split_limit)) return false;
   }
   const int32_t end[2] = {kEndRecordMark, check.word()};
   return unit_write_record(unit, end, sizeof end);

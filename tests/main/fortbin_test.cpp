@@ -149,9 +149,9 @@ TEST_F(Fortbin, WriterSplitRecordsReadBack) {
   EXPECT_EQ(eod, 1);
 }
 
-// A record written from pieces is the record of the same bytes in one block,
-// whatever the sub-record limit, empty pieces included.
-TEST_F(Fortbin, RecordFromPiecesEqualsOneBlock) {
+// A record written from segments is the record of the same bytes in one block,
+// whatever the sub-record limit, empty segments included.
+TEST_F(Fortbin, RecordFromSegmentsEqualsOneBlock) {
   std::vector<unsigned char> bytes(23);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(3 * i + 1);
   const auto file_bytes = [](const std::string& path) {
@@ -162,31 +162,31 @@ TEST_F(Fortbin, RecordFromPiecesEqualsOneBlock) {
     return out;
   };
   const std::string base = (std::filesystem::temp_directory_path() /
-                            ("unit_pieces_" + std::to_string(::getpid()))).string();
+                            ("unit_segments_" + std::to_string(::getpid()))).string();
   const struct {
-    std::vector<size_t> cuts;  // piece ends
+    std::vector<size_t> cuts;  // segment ends
     size_t limit;
   } cases[] = {{{23}, 0}, {{10, 23}, 0}, {{10, 23}, 4}, {{0, 8, 8, 23}, 8},
                {{7, 23}, 5},  {{22, 23}, 1}, {{0, 0, 23}, 23}, {{5, 23}, 6}};
   for (const auto& c : cases) {
-    std::vector<RecordPiece> pieces;
+    std::vector<RecordSegment> segments;
     size_t at = 0;
     for (size_t end : c.cuts) {
-      pieces.push_back({bytes.data() + at, end - at});
+      segments.push_back({bytes.data() + at, end - at});
       at = end;
     }
     const size_t limit = c.limit == 0 ? kRecordSplitLimit : c.limit;
     ASSERT_TRUE(unit_open(151, base + "_block", UnitMode::kBinaryWrite));
     EXPECT_TRUE(unit_write_record(151, bytes.data(), bytes.size(), limit));
     unit_close(151);
-    ASSERT_TRUE(unit_open(151, base + "_pieces", UnitMode::kBinaryWrite));
-    EXPECT_TRUE(unit_write_record_pieces(151, pieces, limit));
+    ASSERT_TRUE(unit_open(151, base + "_segments", UnitMode::kBinaryWrite));
+    EXPECT_TRUE(unit_write_record_segments(151, segments, limit));
     unit_close(151);
-    EXPECT_EQ(file_bytes(base + "_pieces"), file_bytes(base + "_block"))
-        << c.cuts.size() << " pieces, limit " << c.limit;
+    EXPECT_EQ(file_bytes(base + "_segments"), file_bytes(base + "_block"))
+        << c.cuts.size() << " segments, limit " << c.limit;
   }
   std::filesystem::remove(base + "_block");
-  std::filesystem::remove(base + "_pieces");
+  std::filesystem::remove(base + "_segments");
 }
 
 TEST_F(Fortbin, OpenCheckAndClose) {

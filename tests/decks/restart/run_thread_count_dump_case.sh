@@ -61,11 +61,13 @@ for pair in "1 4" "4 1"; do
   mkdir "$dir"
   cp "$work/run$from/kestrom_database1.bin" "$work/run$from/kestrom_database1.dat" "$dir/"
   (cd "$dir" && OMP_NUM_THREADS=$to "$exe" d=kestrom_database1.bin > screen.txt 2>&1) ||
-    fail "dump 1 of $from threads continued on $to ended with $?: $(tail -3 "$dir/screen.txt")"
+    fail "dump 1 of $from threads continued on $to ended with $?:" \
+      "$(tail -3 "$dir/screen.txt")"
   grep -q "Termination at time  4e-05" "$dir/screen.txt" ||
     fail "dump 1 of $from threads continued on $to ends elsewhere"
   PYTHONPATH="$here" python3 "$here/compare_dumps.py" "$work/run$to/kestrom_database2.bin" \
-    "$dir/kestrom_database2.bin" || fail "dump 1 of $from threads continued on $to: final states differ"
+    "$dir/kestrom_database2.bin" ||
+    fail "dump 1 of $from threads continued on $to: final states differ"
   for f in energy.out part.out node.out; do
     tail -2 "$work/run$to/$f" > "$work/uninterrupted.rows"
     tail -2 "$dir/$f" > "$work/continued.rows"
