@@ -18,10 +18,20 @@ void main_();
 
 // Waiting OpenMP threads: unless the environment sets the wait itself
 // (OMP_WAIT_POLICY or GOMP_SPINCOUNT), the executable starts its image again
-// with GOMP_SPINCOUNT set to this count and kOpenmpWaitMarker set, so a
-// waiting thread spins this many rounds and then sleeps.
+// with GOMP_SPINCOUNT set and kOpenmpWaitMarker naming the choice, so a
+// waiting thread spins kOpenmpSpinCount rounds and then sleeps; on a machine
+// whose other work already keeps every core busy (load average above the
+// core count) it sleeps at once: a spinning thread there holds a core that a
+// descheduled peer of the same barrier needs, and small models ran many
+// times slower on eight threads than on one.
 inline constexpr const char* kOpenmpSpinCount = "10000";
+inline constexpr const char* kOpenmpBusySpinCount = "0";
 inline constexpr const char* kOpenmpWaitMarker = "KESTROM_OPENMP_WAIT";
+// The spin count the executable sets for a machine with this one-minute load
+// average and these cores (kOpenmpSpinCount or kOpenmpBusySpinCount).
+const char* openmp_spin_count_for(double load, int32_t cores);
+// The marker's value for that choice: "<spins> <load> <cores>".
+std::string openmp_wait_marker(double load, int32_t cores);
 // How waiting threads wait in this run, for the info file.
 std::string openmp_wait_policy_text();
 

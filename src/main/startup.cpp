@@ -449,13 +449,37 @@ const std::vector<std::string>& command_line_arguments() {
   return command_line().arguments;
 }
 
+const char* openmp_spin_count_for(double load, int32_t cores) {
+  return cores > 0 && load > static_cast<double>(cores) ? kOpenmpBusySpinCount : kOpenmpSpinCount;
+}
+
+std::string openmp_wait_marker(double load, int32_t cores) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %.1f %d", openmp_spin_count_for(load, cores), load, cores);
+  return text;
+}
+
 std::string openmp_wait_policy_text() {
   const char* policy = std::getenv("OMP_WAIT_POLICY");
   const char* spins = std::getenv("GOMP_SPINCOUNT");
   const char* marker = std::getenv(kOpenmpWaitMarker);
-  if (policy == nullptr && spins != nullptr && marker != nullptr &&
-      std::string_view(spins) == marker)
-    return std::string("spin ") + spins + " rounds, then sleep (the default)";
+  if (policy == nullptr && spins != nullptr && marker != nullptr) {
+    // The executable's own choice: the marker starts with the count it set.
+    const std::string_view m(marker), s(spins);
+    if (m.substr(0, s.size()) == s && (m.size() == s.size() || m[s.size()] == ' ')) {
+      if (s != kOpenmpBusySpinCount) return std::string("spin ") + spins + " rounds, then sleep (the default)";
+      double load = 0.0;
+      int cores = 0;
+      if (std::sscanf(marker + s.size(), "%lf %d", &load, &cores) == 2) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "sleep at once (the default on a busy machine: load %.1f on %d cores)", load,
+                      cores);
+        return text;
+      }
+      return "sleep at once (the default on a busy machine)";
+    }
+  }
   std::string text;
   if (policy != nullptr) text = std::string("OMP_WAIT_POLICY=") + policy;
   if (spins != nullptr) text += (text.empty() ? "" : ", ") + std::string("GOMP_SPINCOUNT=") + spins;

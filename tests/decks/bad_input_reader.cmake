@@ -118,14 +118,15 @@ kestrom_deck(bad_input_reader_smp_beyond_any_machine 1
   -- i=deck.k)
 
 # ---- OpenMP wait ------------------------------------------------------------------------
-# Waiting OpenMP threads spin a bounded time and then sleep, unless the
-# environment sets the wait; the library shows the setting it was given.
+# Waiting OpenMP threads spin a bounded time and then sleep (at once on a
+# machine whose load fills every core), unless the environment sets the wait;
+# the library shows the setting it was given.
 add_test(NAME deck.bad_input_reader_openmp_wait_bounded
          COMMAND ${CMAKE_COMMAND} -E env --unset=GOMP_SPINCOUNT --unset=OMP_WAIT_POLICY
                  OMP_DISPLAY_ENV=VERBOSE
                  ${KESTROM_DECKS}/run_deck.sh $<TARGET_FILE:kestrom> 0
                  --copy ${KESTROM_DECKS}/empty_model.k
-                 --expect "^ +GOMP_SPINCOUNT = '10000'$"
+                 --expect "^ +GOMP_SPINCOUNT = '(10000|0)'$"
                  --expect "^ Termination at time +0\\.01$"
                  -- i=empty_model.k)
 add_test(NAME deck.bad_input_reader_openmp_wait_from_the_environment

@@ -26,10 +26,11 @@ kestrom_deck(threads_named_default 0
 set_tests_properties(deck.threads_named_default PROPERTIES
                      ENVIRONMENT_MODIFICATION "OMP_NUM_THREADS=unset:")
 # The info file names how waiting threads wait: the executable's bounded spin
-# unless the environment sets the wait.
+# (or, on a machine whose load fills every core, at once to sleep) unless the
+# environment sets the wait.
 kestrom_deck(threads_wait_default 0
   --put deck.k "*KEYWORD\n${_threads_time}"
-  --grep kestrom.info "^  Waiting threads +spin 10000 rounds, then sleep \\(the default\\)$"
+  --grep kestrom.info "^  Waiting threads +(spin 10000 rounds, then sleep \\(the default\\)|sleep at once \\(the default on a busy machine: load [0-9]+\\.[0-9] on [0-9]+ cores\\))$"
   -- i=deck.k)
 kestrom_deck(threads_wait_from_environment 0
   --put deck.k "*KEYWORD\n${_threads_time}"
