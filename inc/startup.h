@@ -21,6 +21,9 @@ void main_();
 // with GOMP_SPINCOUNT set to this count and kOpenmpWaitMarker set, so a
 // waiting thread spins this many rounds and then sleeps.
 inline constexpr const char* kOpenmpSpinCount = "10000";
+// The count instead when OMP_NUM_THREADS asks for at most half the cores
+// the process may run on (rounded up): the OpenMP library's own.
+inline constexpr const char* kOpenmpSpinCountSpareCores = "300000";
 inline constexpr const char* kOpenmpWaitMarker = "KESTROM_OPENMP_WAIT";
 // How waiting threads wait in this run, for the info file.
 std::string openmp_wait_policy_text();

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,7 +15,35 @@ namespace {
 // sharing its cores with other work (more runnable threads than cores) is
 // slowed many times over; a short bounded spin keeps the all-core run faster
 // than a sleeping wait on an idle machine and than the long spin on a busy
-// one.
+// one. A run that leaves at least half the cores to other work keeps the
+// library's own longer spin: with the short one, its threads fall asleep
+// between the parallel regions of a cycle, and on a busy machine each wakes
+// only when the scheduler gives it a core again (a small model on eight of
+// fifteen busy cores ran twice as long).
+
+// The thread count OMP_NUM_THREADS asks for (its first entry), 0 when unset
+// or unreadable.
+int requested_threads() {
+  const char* text = std::getenv("OMP_NUM_THREADS");
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && n > 0 && n < 1000000 ? static_cast<int>(n) : 0;
+}
+
+// The cores the process may run on, 0 when unknown.
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
+
+const char* spin_count() {
+  const int threads = requested_threads();
+  const int cores = available_cores();
+  return threads > 0 && 2 * threads <= cores + 1 ? kOpenmpSpinCountSpareCores : kOpenmpSpinCount;
+}
 
 // The OpenMP library reads its settings when it is loaded, before main (and
 // before any constructor of the program) runs: the process starts its own
@@ -22,8 +51,9 @@ namespace {
 // possible the run goes on with the library's own wait.
 void bound_openmp_wait(char** argv) {
   if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
-  if (::setenv("GOMP_SPINCOUNT", kOpenmpSpinCount, 1) != 0) return;
-  if (::setenv(kOpenmpWaitMarker, kOpenmpSpinCount, 1) == 0) ::execv("/proc/self/exe", argv);
+  const char* spins = spin_count();
+  if (::setenv("GOMP_SPINCOUNT", spins, 1) != 0) return;
+  if (::setenv(kOpenmpWaitMarker, spins, 1) == 0) ::execv("/proc/self/exe", argv);
   ::unsetenv("GOMP_SPINCOUNT");
   ::unsetenv(kOpenmpWaitMarker);
 }
