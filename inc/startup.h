@@ -18,20 +18,27 @@ void main_();
 
 // Waiting OpenMP threads: unless the environment sets the wait itself
 // (OMP_WAIT_POLICY or GOMP_SPINCOUNT), the executable starts its image again
-// with GOMP_SPINCOUNT set and kOpenmpWaitMarker naming the choice, so a
-// waiting thread spins kOpenmpSpinCount rounds and then sleeps; on a machine
-// whose other work already keeps every core busy (load average above the
-// core count) it sleeps at once: a spinning thread there holds a core that a
-// descheduled peer of the same barrier needs, and small models ran many
-// times slower on eight threads than on one.
+// with GOMP_SPINCOUNT set and kOpenmpWaitMarker naming the choice:
+// - a run that OMP_NUM_THREADS puts on at most half the cores it may use
+//   (rounded up) keeps the library's own longer spin: with the short one
+//   its threads fall asleep between the parallel regions of a cycle, and on
+//   a busy machine each wakes only when the scheduler gives it a core again;
+// - otherwise, on a machine whose other work already keeps every core busy
+//   (load average above the core count), waiting threads sleep at once: a
+//   spinning thread there holds a core that a descheduled peer of the same
+//   barrier needs, and small models ran many times slower on eight threads
+//   than on one;
+// - else they spin kOpenmpSpinCount rounds and then sleep.
 inline constexpr const char* kOpenmpSpinCount = "10000";
+inline constexpr const char* kOpenmpSpinCountSpareCores = "300000";
 inline constexpr const char* kOpenmpBusySpinCount = "0";
 inline constexpr const char* kOpenmpWaitMarker = "KESTROM_OPENMP_WAIT";
-// The spin count the executable sets for a machine with this one-minute load
-// average and these cores (kOpenmpSpinCount or kOpenmpBusySpinCount).
-const char* openmp_spin_count_for(double load, int32_t cores);
+// The spin count the executable sets for a run of `threads` threads (0:
+// not given) on a machine with this one-minute load average and these cores
+// (0: unknown).
+const char* openmp_spin_count_for(double load, int32_t cores, int32_t threads);
 // The marker's value for that choice: "<spins> <load> <cores>".
-std::string openmp_wait_marker(double load, int32_t cores);
+std::string openmp_wait_marker(double load, int32_t cores, int32_t threads);
 // How waiting threads wait in this run, for the info file.
 std::string openmp_wait_policy_text();
 

@@ -39,6 +39,8 @@ constexpr int32_t kErosionNegativeVolume = 5;
 // costs more than the loop.
 constexpr int64_t kMinParallelElements = 32;
 constexpr int64_t kMinParallelNodes = 512;
+// Elements per chunk of the strain pass outside the streamed hexl sweep.
+constexpr int64_t kStrainChunk = 8;
 
 // ---- The class arrays ------------------------------------------------------------
 
@@ -417,7 +419,10 @@ void strain_pass(const SolidArrays& a) {
       return;
     }
   }
-#pragma omp parallel for schedule(static) if (ne > kMinParallelElements)
+  // The cost of an element's polar decomposition depends on its stretch
+  // (the plastic elements near an impact face cost several times the
+  // others): the elements are handed out in small chunks.
+#pragma omp parallel for schedule(dynamic, kStrainChunk) if (ne > kMinParallelElements)
   for (int64_t e = 0; e < ne; ++e) strain_of<C>(a, e, wide);
 }
 

@@ -449,13 +449,15 @@ const std::vector<std::string>& command_line_arguments() {
   return command_line().arguments;
 }
 
-const char* openmp_spin_count_for(double load, int32_t cores) {
+const char* openmp_spin_count_for(double load, int32_t cores, int32_t threads) {
+  if (threads > 0 && cores > 0 && 2 * threads <= cores + 1) return kOpenmpSpinCountSpareCores;
   return cores > 0 && load > static_cast<double>(cores) ? kOpenmpBusySpinCount : kOpenmpSpinCount;
 }
 
-std::string openmp_wait_marker(double load, int32_t cores) {
+std::string openmp_wait_marker(double load, int32_t cores, int32_t threads) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s %.1f %d", openmp_spin_count_for(load, cores), load, cores);
+  std::snprintf(text, sizeof text, "%s %.1f %d", openmp_spin_count_for(load, cores, threads), load,
+                cores);
   return text;
 }
 

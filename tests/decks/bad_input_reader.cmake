@@ -123,6 +123,7 @@ kestrom_deck(bad_input_reader_smp_beyond_any_machine 1
 # the library shows the setting it was given.
 add_test(NAME deck.bad_input_reader_openmp_wait_bounded
          COMMAND ${CMAKE_COMMAND} -E env --unset=GOMP_SPINCOUNT --unset=OMP_WAIT_POLICY
+                 --unset=OMP_NUM_THREADS
                  OMP_DISPLAY_ENV=VERBOSE
                  ${KESTROM_DECKS}/run_deck.sh $<TARGET_FILE:kestrom> 0
                  --copy ${KESTROM_DECKS}/empty_model.k
