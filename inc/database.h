@@ -132,6 +132,10 @@ slot::C db_sub(slot::C first, int32_t sub);
 // Capacity and filled length of the array in a slot.
 int64_t db_capacity(DbPool p, int64_t k);
 int64_t db_filled_length(DbPool p, int64_t k);
+// Stops the run, naming the array, when the array in slot k holds fewer than
+// `length` values: a reader of an array this run does not keep (such as F
+// where nothing else reads it) never sees stale data.
+void db_require_(DbPool p, int64_t k, int64_t length);
 
 // Catalogue of names (one entry per name, pools in the order i, r, s, c).
 struct DbCatalogueEntry {

@@ -46,7 +46,16 @@ struct SolidArrays {
 
 // The class's own arrays as they lie now. dxi_dx is null for a hexl class
 // whose inverse Jacobians are not stored: the stages compute them where needed.
+// fmat and deps are null where the run does not keep them (the model build
+// decides: point_fmat_kept, point_deps_kept).
 SolidArrays solid_arrays_(int32_t cls);
+
+// The arrays for the element stages run one after the other (Jacobian,
+// strain and material passes): solid_arrays_, with F and the increments that
+// the run does not keep (null there) in work buffers of the stages, outside
+// the model database. The one sweep of the stages needs neither: it keeps
+// them in block-local arrays.
+SolidArrays solid_stage_arrays_(int32_t cls);
 
 // Whether a model built now leaves hexl's inverse Jacobians unstored: from
 // four threads on, where a cycle is bound by the bytes it moves, the force

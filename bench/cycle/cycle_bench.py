@@ -138,8 +138,10 @@ TAYLOR_BYTES = {
         ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
         # U, U^-1 and the strains: read and written back
         ("E", "r", 3 * 384), ("E", "w", 3 * 384),
-        # streamed out: point volumes, F, rotations, strain increments
-        ("E", "w", 64 + 576 + 576 + 384),
+        # streamed out: point volumes, rotations, strain increments (the
+        # frames' strain rate reads them); F stays in the block, nothing else
+        # of this run reads it
+        ("E", "w", 64 + 576 + 384),
         # material: stresses, history, energies read and written; stiffness written
         ("E", "r", 384 + 512 + 32), ("E", "w", 384 + 512 + 32 + 2 * 48),
         # element force vectors streamed out, read back by the gather with its entries
@@ -163,7 +165,9 @@ TAYLOR_BYTES_APART = {
     "strains and rotations": [
         ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
         ("E", "r", 3 * 384), ("E", "w", 3 * 384),
-        # streamed out: inverse Jacobians, point volumes, F, rotations, strain increments
+        # streamed out: inverse Jacobians, point volumes, F, rotations, strain
+        # increments (F and the increments to the stages' buffers where the
+        # database does not keep them)
         ("E", "w", 576 + 64 + 576 + 576 + 384),
     ],
     "stress update": [

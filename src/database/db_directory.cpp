@@ -178,6 +178,11 @@ void db_stop_invalid_name(std::string_view name, std::string_view pool) {
   db_defect_stop({"Error: Invalid pointer name", "      " + field, pool_line});
 }
 
+void db_require_(DbPool p, int64_t k, int64_t length) {
+  if (length <= 0 || db_capacity(p, k) >= length) return;
+  db_defect_stop({"Error: array not kept in this run", "      " + std::string(db_slot_name(p, k))});
+}
+
 void db_stop_exceeding_slots(std::string_view name, int64_t slot) {
   db_defect_stop({"Error: exceeding pointer array size",
                   "      " + std::string(name) + ", slot " + std::to_string(slot)});

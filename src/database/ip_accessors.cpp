@@ -276,11 +276,20 @@ void get_strain_tensor_global_(int32_t index, int32_t cls, int32_t point, std::s
 
 // ---- Nine-component records ---------------------------------------------------------------
 
+// F of the points is kept only where a reader was known at model build: any
+// other reader stops, naming the array.
+void require_fmat(int32_t cls) {
+  if (is_solid_class(cls))
+    db_require_(kPoolR, class_arrays(cls).fmat, 9LL * kClassPoints[cls] * solid_element_count(cls));
+}
+
 void get_deformation_gradient_(int32_t index, int32_t cls, int32_t point, std::span<double, 9> f) {
+  require_fmat(cls);
   get_nine(&ClassArrays::fmat, index, cls, point, f);
 }
 void set_deformation_gradient_(int32_t index, int32_t cls, int32_t point,
                                std::span<const double, 9> f) {
+  require_fmat(cls);
   set_nine(&ClassArrays::fmat, index, cls, point, f);
 }
 void get_init_deformation_gradient_(int32_t index, int32_t cls, int32_t point,
@@ -310,6 +319,7 @@ void set_rmat_tensor_(int32_t index, int32_t cls, int32_t point, std::span<const
 
 void copy_invfmat_2_fmat0_(int32_t index, int32_t cls) {
   if (!is_solid_class(cls)) return;
+  require_fmat(cls);
   ensure_ini_fmat_(cls);
   mark_initial_gradient(index, cls);
   for (int32_t p = 1; p <= kClassPoints[cls]; ++p) {

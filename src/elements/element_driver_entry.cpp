@@ -71,10 +71,13 @@ void compute_dxi_dx_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   for (int32_t c : kCpuOrder) {
     if (class_count(c) < 1) continue;
-    if (c == kHexl && hexl_dxidx_and_strain_(coord, solid_arrays_(c)))
+    // The stages run apart: F and the increments go from stage to stage
+    // through the stored arrays or, where the run does not keep them, the
+    // stages' own buffers.
+    if (c == kHexl && hexl_dxidx_and_strain_(coord, solid_stage_arrays_(c)))
       g_hexl_strain_done = true;
     else
-      kDxidx[c](coord, solid_arrays_(c));
+      kDxidx[c](coord, solid_stage_arrays_(c));
     // Erosion may have grown the pools.
     coord = db_view(slot::ip_node_coord).data();
   }
@@ -97,7 +100,8 @@ void compute_strain_() {
     }
   }
   for (int32_t c : kCpuOrder)
-    if (class_count(c) >= 1 && !(c == kHexl && g_hexl_strain_done)) kStrain[c](solid_arrays_(c));
+    if (class_count(c) >= 1 && !(c == kHexl && g_hexl_strain_done))
+      kStrain[c](solid_stage_arrays_(c));
   g_hexl_strain_done = false;
   timer_stop_(kClockStrains);
 }

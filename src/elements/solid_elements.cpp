@@ -86,6 +86,9 @@ struct ClassWorkspace {
   std::vector<int64_t> entries;  // positions in force, element order within each node
   int64_t gather_elements = -1;
   int64_t gather_nodes = -1;
+  // F and the increments handed from stage to stage where the stages run
+  // apart and the database does not keep them (solid_stage_arrays_).
+  std::vector<double> fmat, deps;
 };
 ClassWorkspace g_workspace[10];
 
@@ -179,9 +182,10 @@ bool jacobian_of(const double* coord, const SolidArrays& a, int64_t e,
                  const JacobianContext<C>& x) {
   using T = SolidTraits<C>;
   constexpr int nq = T::kPoints, ni = T::kInverse;
-  double dropped[ni * nq];
+  double dropped[ni * nq], dropped_fmat[9 * nq];
   double* dxi = a.dxi_dx != nullptr ? a.dxi_dx + ni * nq * e : dropped;
-  return jacobian_into<C>(coord, a, e, x, dxi, a.volume + nq * e, a.fmat + 9 * nq * e) ==
+  double* fmat = a.fmat != nullptr ? a.fmat + 9 * nq * e : dropped_fmat;
+  return jacobian_into<C>(coord, a, e, x, dxi, a.volume + nq * e, fmat) ==
          JacobianResult::kInverted;
 }
 
@@ -267,7 +271,11 @@ inline void hexl_strain_into(const SolidArrays& a, int64_t e, int64_t i, const d
                              bool wide) {
   if (passed_over) {
     std::memcpy(rmat + 72 * i, a.rmat + 72 * e, 72 * sizeof(double));
-    std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
+    // Without stored increments nothing reads an element's that was passed over.
+    if (a.deps != nullptr)
+      std::memcpy(deps + 48 * i, a.deps + 48 * e, 48 * sizeof(double));
+    else
+      std::fill_n(deps + 48 * i, 48, 0.0);
     return;
   }
   const StrainElement se{
@@ -312,7 +320,11 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
     if (j == JacobianResult::kSkipped) {
       if (a.dxi_dx != nullptr) std::memcpy(dxi + 72 * i, a.dxi_dx + 72 * e, 72 * sizeof(double));
       std::memcpy(volume + 8 * i, a.volume + 8 * e, 8 * sizeof(double));
-      std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
+      // Without stored F nothing reads an element's that was passed over.
+      if (a.fmat != nullptr)
+        std::memcpy(fmat + 72 * i, a.fmat + 72 * e, 72 * sizeof(double));
+      else
+        std::fill_n(fmat + 72 * i, 72, 0.0);
     }
     if constexpr (Strain)
       hexl_strain_into(a, e, i, fmat + 72 * i, volume + 8 * i, rmat, deps,
@@ -321,10 +333,10 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
   const int n = static_cast<int>(last - first);
   if (a.dxi_dx != nullptr) stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
   stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
-  stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
+  if (a.fmat != nullptr) stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
   if constexpr (Strain) {
     stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
-    stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
+    if (a.deps != nullptr) stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
   }
   return any;
 }
@@ -339,7 +351,7 @@ void hexl_strain_streamed(const SolidArrays& a, int64_t first, int64_t last, boo
                      a.fail[e] != 0 || rigid(a, e), wide);
   const int n = static_cast<int>(last - first);
   stream_out(a.rmat + 72 * first, rmat, 72 * n, wide);
-  stream_out(a.deps + 48 * first, deps, 48 * n, wide);
+  if (a.deps != nullptr) stream_out(a.deps + 48 * first, deps, 48 * n, wide);
 }
 
 // The streamed Jacobian pass (with `Strain` also the strain pass) over all
@@ -687,6 +699,7 @@ void rebase(int32_t element, double& ratio) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
   ensure_ini_fmat_(C);  // before the positions are taken: may grow the pool
+  db_require_(kPoolR, kStageSlots[C].fmat, 9LL * nq * ig(kSolidCountFirst + C - 1));
   const SolidArrays a = solid_arrays_(C);
   const int64_t e = element - 1;
   if (a.fail[e] != 0) return;
@@ -759,19 +772,38 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.dxi_dy = first_of(s.dxi_dy);
   a.volume = first_of(s.volume);
   a.inivol = first_of(s.inivol);
-  a.fmat = first_of(s.fmat);
+  // F and the increments are not kept where nothing but the next stage of
+  // the cycle reads them (point_fmat_kept, point_deps_kept at model build).
+  const int64_t points = kClassPoints[cls] * a.count;
+  a.fmat = db_capacity(kPoolR, s.fmat) >= 9 * points ? first_of(s.fmat) : nullptr;
   a.ini_fmat = first_of(s.ini_fmat);
   a.rmat = first_of(s.rmat);
   a.umat = first_of(s.umat);
   a.uinv = first_of(s.uinv);
   a.stress = first_of(s.stress);
   a.strain = first_of(s.strain);
-  a.deps = first_of(s.deps);
+  a.deps = db_capacity(kPoolR, s.deps) >= 6 * points ? first_of(s.deps) : nullptr;
   a.history = first_of(s.history);
   a.esize = first_of(s.esize);
   a.size_sf = first_of(s.size_sf);
   a.part_matid = first_of(slot::ip_part_matid);
   a.mat_type = first_of(slot::ip_mat_type);
+  return a;
+}
+
+SolidArrays solid_stage_arrays_(int32_t cls) {
+  SolidArrays a = solid_arrays_(cls);
+  if (a.count < 1) return a;
+  ClassWorkspace& ws = g_workspace[cls];
+  const size_t points = static_cast<size_t>(kClassPoints[cls] * a.count);
+  if (a.fmat == nullptr) {
+    if (ws.fmat.size() != 9 * points) ws.fmat.assign(9 * points, 0.0);
+    a.fmat = ws.fmat.data();
+  }
+  if (a.deps == nullptr) {
+    if (ws.deps.size() != 6 * points) ws.deps.assign(6 * points, 0.0);
+    a.deps = ws.deps.data();
+  }
   return a;
 }
 

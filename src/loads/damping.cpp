@@ -289,6 +289,7 @@ void damping_stiff_(int32_t phase) {
     a.data = db_view(class_arrays(cls).damp_data).data();
     a.damp_stress = db_view(class_arrays(cls).damp_stress).data();
     a.stress = db_view(s.stress).data();
+    db_require_(kPoolR, kDeps[cls], 6 * count * a.points);
     a.deps = db_view(kDeps[cls]).data();
     a.volume = db_view(s.volume).data();
     const int32_t* fail = db_view(s.fail).data();

@@ -835,10 +835,6 @@ void material_sweep_finish_(std::vector<int32_t>& unloaded) {
 }
 
 MaterialClassArgs material_class_args(int32_t c) {
-  static constexpr slot::R kDeps[10] = {slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps,
-                                        slot::ip_tetq_deps, slot::ip_hexq_deps, slot::ip_tetc_deps,
-                                        slot::ip_hexc_deps, slot::ip_pril_deps, slot::ip_priq_deps,
-                                        slot::ip_pric_deps};
   const ClassArrays& s = class_arrays(c);
   MaterialClassArgs a{};
   a.part_matid = db_view(slot::ip_part_matid).data();
@@ -848,7 +844,10 @@ MaterialClassArgs material_class_args(int32_t c) {
   a.eos_parm = db_view(slot::ip_eos_parm).data();
   a.pid = db_view(s.pid).data();
   a.strain = db_view(s.strain).data();
-  a.deps = db_view(kDeps[c]).data();
+  // Null where the run does not keep them (solid_arrays_): the sweep hands
+  // the update its block's, the stage run apart its buffers (mat_main_).
+  const SolidArrays kept = solid_arrays_(c);
+  a.deps = kept.deps;
   a.stress = db_view(s.stress).data();
   a.esize = db_view(s.esize).data();
   a.volume = db_view(s.volume).data();
@@ -856,7 +855,7 @@ MaterialClassArgs material_class_args(int32_t c) {
   a.lochis = db_view(s.lochis).data();
   a.history = db_view(s.history).data();
   a.fail = db_view(s.fail).data();
-  a.fmat = db_view(s.fmat).data();
+  a.fmat = kept.fmat;
   a.rmat = db_view(s.rmat).data();
   a.stiffness = db_view(s.stiffness).data();
   a.eint = db_view(s.eint).data();
@@ -893,8 +892,14 @@ void mat_main_() {
     }
   }
   if (ig(kPressureSmoothingInterval) > 0) smooth_pressure_dmg_();
-  for (int32_t c = 1; c <= kSolidClassCount; ++c)
-    if (solid_element_count(c) > 0) mat_main_2_(material_class_args(c));
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    if (solid_element_count(c) <= 0) continue;
+    MaterialClassArgs a = material_class_args(c);
+    const SolidArrays stage = solid_stage_arrays_(c);
+    a.deps = stage.deps;
+    a.fmat = stage.fmat;
+    mat_main_2_(a);
+  }
   damage_stop_if_unfinished_();
   curve_search_stop_if_failed_();
   activate_element_scale_(1);

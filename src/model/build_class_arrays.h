@@ -30,6 +30,8 @@ enum class PerElement {
   kPoints,         // 1 per integration point
   kPoints6,        // 6 per integration point
   kPoints9,        // 9 per integration point
+  kFmat,           // kPoints9 where point_fmat_kept(), else none
+  kDeps,           // kPoints6 where point_deps_kept(), else none
   kEosData,        // 3 per integration point (27 for priq)
   kSizeFactors,    // 2 tetrahedra, 4 hexahedra, 3 prisms
   kClusters,       // 1 tetrahedra, 3 hexahedra, 2 prisms
@@ -45,6 +47,12 @@ struct ClassFamily {
   int32_t shell_width = 0;    // its elements per shell
   bool brittle_only = false;  // created only when a material needs brittle damage
 };
+
+// Whether the model being built keeps F and the strain increments of its
+// points in the database (kept_point_arrays.cpp): only where an output, a
+// file, a later stage or the device path reads them.
+bool point_fmat_kept();
+bool point_deps_kept();
 
 // Elements of one class-c element in a family.
 int64_t per_element(PerElement size, int32_t c);

@@ -379,14 +379,14 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(inivol), PerElement::kPoints},
       {kPoolR, KESTROM_CLASS_SLOTS(mass), PerElement::kOne, slot::ip_shell_mass, 1},
       {kPoolR, KESTROM_CLASS_SLOTS(mscale), PerElement::kTwo},
-      {kPoolR, KESTROM_CLASS_SLOTS(fmat), PerElement::kPoints9},
+      {kPoolR, KESTROM_CLASS_SLOTS(fmat), PerElement::kFmat},
       {kPoolI, KESTROM_CLASS_SLOTS(inifmat_flg), PerElement::kOne},
       {kPoolR, KESTROM_CLASS_SLOTS(umat), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(uinv), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(rmat), PerElement::kPoints9},
       {kPoolR, KESTROM_CLASS_SLOTS(stress), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(strain), PerElement::kPoints6},
-      {kPoolR, KESTROM_CLASS_SLOTS(deps), PerElement::kPoints6},
+      {kPoolR, KESTROM_CLASS_SLOTS(deps), PerElement::kDeps},
       {kPoolS, KESTROM_CLASS_SLOTS(eint), PerElement::kPoints},
   };
   for (const ClassFamily& f : families) {
@@ -437,6 +437,10 @@ int64_t per_element(PerElement size, int32_t c) {
       return 6 * class_points(c);
     case PerElement::kPoints9:
       return 9 * class_points(c);
+    case PerElement::kFmat:
+      return point_fmat_kept() ? 9 * class_points(c) : 0;
+    case PerElement::kDeps:
+      return point_deps_kept() ? 6 * class_points(c) : 0;
     case PerElement::kEosData:
       return c == kPriq ? 27 : 3 * class_points(c);
     case PerElement::kSizeFactors:

@@ -71,6 +71,7 @@ void collect_restart_bin_(int32_t e, int32_t uid, int32_t cls, int32_t nip, int3
                           int64_t& count, std::span<int32_t> ibuf, std::span<double> rbuf) {
   if (!is_solid_class(cls) || pid < 1) return;
   const ClassArrays& a = class_arrays(cls);
+  db_require_(kPoolR, a.fmat, 9LL * nip * solid_element_count(cls));
   collect_restart_bin_(e, uid, cls, nip, pid, count, ibuf, rbuf,
                        db_view(slot::ip_part_matid).span(), db_view(slot::ip_mat_type).span(),
                        db_view(a.inivol).span(), db_view(a.fmat).span(), db_view(a.stress).span(),

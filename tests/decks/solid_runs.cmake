@@ -64,3 +64,12 @@ set_tests_properties(deck.solid_runs.elastic_uniaxial_stretch
                      deck.solid_runs.half_block_mirrors_full_block
                      deck.solid_runs.half_block_on_a_symmetry_plane_mirrors_full_block
                      PROPERTIES TIMEOUT 300)
+
+# F and the strain increments stored only where the run reads them: the
+# Taylor bar with and without the frames' strain rate and with state files,
+# on one and four threads, ends with the same rows.
+add_test(NAME deck.solid_runs.point_arrays_kept_only_for_their_readers
+         COMMAND ${_sr}/run_kept_point_arrays_case.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
+set_tests_properties(deck.solid_runs.point_arrays_kept_only_for_their_readers
+                     PROPERTIES TIMEOUT 900)

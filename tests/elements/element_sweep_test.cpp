@@ -144,6 +144,83 @@ TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
   omp_set_num_threads(threads_before);
 }
 
+// F and the strain increments not stored (the model build's layout where
+// nothing but the stages of the cycle reads them): the sweep keeps them in
+// its blocks, the stages run apart in their own buffers, and every stored
+// result is bitwise that of the model that stores them, on 1 and 4 threads,
+// the sweep and the stages apart alike; the arrays stay empty.
+TEST_F(OneSweep, WithoutStoredFAndIncrementsTheSameBitwise) {
+  struct Run {
+    int threads;
+    bool sweep;
+  };
+  const Run runs[] = {{1, false}, {4, false}, {1, true}, {4, true}};
+  const size_t fmat_entry = 7, deps_entry = 9;  // their places in an Outcome
+  std::vector<Outcome> outcomes[2];
+  const int threads_before = omp_get_max_threads();
+  for (const bool stored : {true, false}) {
+    if (!stored) {
+      // The same model again, from an empty database and mesh.
+      TearDown();
+      SetUp();
+      coords_.clear();
+      node_index_.clear();
+      for (int c = 0; c < 10; ++c) {
+        elements_[c].clear();
+        parts_[c].clear();
+      }
+      store_point_results_ = false;
+    }
+    three_part_block();
+    word(2, 91) = 4e-4;
+    const Vec3 pushed{12 * kH, 12 * kH, 3 * kH};
+    move_nodes([&](const Vec3& x) {
+      if (std::abs(x[0] - pushed[0]) < 0.3 * kH && std::abs(x[1] - pushed[1]) < 0.3 * kH &&
+          std::abs(x[2] - pushed[2]) < 0.3 * kH)
+        return Vec3{x[0] + 1.7 * kH, x[1], x[2]};
+      const double s = 1e-3 * x[0] / (24 * kH);
+      return Vec3{x[0] * (1.0 + s), x[1] * (1.0 - 0.3 * s) + 0.2 * s * x[2], x[2]};
+    });
+    const SolidArrays a = solid_arrays_(kHexl);
+    ASSERT_EQ(a.fmat == nullptr, !stored);
+    ASSERT_EQ(a.deps == nullptr, !stored);
+    a.fail[4] = 1;
+    a.fail[4000] = 4;
+    for (int64_t k = 0; k < 48 * a.count; ++k)
+      a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
+    rg(kTimeStep) = 1e-7;
+    const Outcome start = take();
+    for (const Run& r : runs) {
+      omp_set_num_threads(r.threads);
+      put_back(start);
+      if (r.sweep) {
+        ASSERT_TRUE(hexl_element_stages_sweep_(force())) << r.threads;
+      } else {
+        compute_dxi_dx_();
+        compute_strain_();
+        mat_main_();
+        compute_internal_forces_();
+      }
+      Outcome o = take();
+      if (!stored) {
+        EXPECT_TRUE(o.arrays[fmat_entry].empty());
+        EXPECT_TRUE(o.arrays[deps_entry].empty());
+      }
+      o.arrays[fmat_entry].clear();
+      o.arrays[deps_entry].clear();
+      outcomes[stored ? 0 : 1].push_back(o);
+    }
+  }
+  omp_set_num_threads(threads_before);
+  for (size_t k = 0; k < std::size(runs); ++k) {
+    for (size_t j = 0; j < outcomes[0][k].arrays.size(); ++j)
+      EXPECT_TRUE(outcomes[1][k].arrays[j] == outcomes[0][k].arrays[j])
+          << "array " << j << ", " << runs[k].threads << " threads, "
+          << (runs[k].sweep ? "sweep" : "apart");
+    EXPECT_TRUE(outcomes[0][k] == outcomes[0][0]) << k;
+  }
+}
+
 // Where the material update can not run per element inside the sweep, the
 // class is small or fewer than four threads run, the stages run apart and the
 // sweep does nothing.

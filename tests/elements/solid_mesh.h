@@ -130,6 +130,9 @@ class SolidMesh : public ::testing::Test {
   // hexl's inverse Jacobians stored (as for the device path) or not (as the
   // model build leaves them for the CPU stages).
   bool store_hexl_inverse_ = true;
+  // F and the strain increments stored, or not (as the model build leaves
+  // them where nothing but the element stages of the cycle reads them).
+  bool store_point_results_ = true;
 
   // Writes every array and makes the reference set-up call.
   void build() {
@@ -192,14 +195,14 @@ class SolidMesh : public ::testing::Test {
     put(slots.dxi_dy, std::vector<double>(ni * nq * ne, 0.0));
     put(slots.volume, std::vector<double>(nq * ne, 0.0));
     put(slots.inivol, std::vector<double>(nq * ne, 0.0));
-    put(slots.fmat, std::vector<double>(9 * nq * ne, 0.0));
+    if (store_point_results_) put(slots.fmat, std::vector<double>(9 * nq * ne, 0.0));
     put(slots.ini_fmat, std::vector<double>(9 * nq * ne, 0.0));
     put(slots.rmat, identity(9, nq * ne));
     put(slots.umat, identity(6, nq * ne));
     put(slots.uinv, identity(6, nq * ne));
     put(slots.stress, std::vector<double>(6 * nq * ne, 0.0));
     put(slots.strain, std::vector<double>(6 * nq * ne, 0.0));
-    put(slots.deps, std::vector<double>(6 * nq * ne, 0.0));
+    if (store_point_results_) put(slots.deps, std::vector<double>(6 * nq * ne, 0.0));
     put(slots.esize, std::vector<double>(ne, 0.0));
     std::vector<double> sf(size_sf * ne, 0.0);
     for (int64_t e = 0; e < ne; ++e) sf[size_sf * e + size_sf - 1] = 1.0;

@@ -1,6 +1,8 @@
 // Array sizes of the model build: after the build of a deck every named array
 // of the element and topology phases has the length its formula gives from
 // the model counts.
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "shape_functions.h"
+#include "element_state.h"
 #include "solid_elements.h"
 
 namespace {
@@ -225,7 +228,8 @@ std::vector<Row> expected_sizes() {
       {"inivol", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
       {"mass", "r", [](int32_t, const Counts&) { return 1; }},
       {"mscale", "r", [](int32_t, const Counts&) { return 2; }},
-      {"fmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
+      // Nothing in these decks reads F but the stages of the cycle.
+      {"fmat", "r", [](int32_t, const Counts&) { return 0; }},
       {"inifmat_flg", "i", [](int32_t, const Counts&) { return 1; }},
       // Created by the first store of an initial gradient.
       {"ini_fmat", "r", [](int32_t, const Counts&) { return 0; }},
@@ -234,6 +238,7 @@ std::vector<Row> expected_sizes() {
       {"rmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
       {"stress", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"strain", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      // The frames' effective strain rate reads the increments.
       {"deps", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"eint", "s", [](int32_t c, const Counts& k) { return k.points[c]; }},
       // Only with pressure smoothing (none here).
@@ -372,8 +377,60 @@ TEST_F(BuildTest, CountsOfAMixedMeshComeFromTheDeck) {
   EXPECT_EQ(ig(kElementTablesReady), 1);
 }
 
-// A shell of a part whose material is not rigid stops the build.
+// F and the strain increments are stored only where a reader besides the
+// element stages of the cycle asks for them; a reader of one not stored
+// stops the run, naming the array.
+struct KeptCase {
+  const char* what;
+  const char* output;  // the *OUTPUT command of the deck
+  bool fmat, deps;
+};
+const KeptCase kKeptCases[] = {
+    {"default output, frames with the strain rate", "", false, true},
+    {"frames without element results", "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n0, 2\n", false, false},
+    {"state files of every part", "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n0, 2, 100\n", true, false},
+};
+
+class KeptArrays : public BuildTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptArrays, FAndIncrementsAreStoredOnlyForTheirReaders) {
+  const KeptCase& k = GetParam();
+  std::string deck = hexl_block();
+  deck.insert(deck.find("*KEYWORD\n") + 9, k.output);
+  build_deck(deck);
+  const int64_t points = 8LL * ig(kSolidCountFirst + kHexl - 1);
+  ASSERT_GT(points, 0);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_fmat), k.fmat ? 9 * points : 0);
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_deps), k.deps ? 6 * points : 0);
+  const SolidArrays a = solid_arrays_(kHexl);
+  EXPECT_EQ(a.fmat != nullptr, k.fmat);
+  EXPECT_EQ(a.deps != nullptr, k.deps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, KeptArrays, ::testing::ValuesIn(kKeptCases),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           std::replace(name.begin(), name.end(), ',', '_');
+                           return name;
+                         });
+
 using BuildDeathTest = BuildTest;
+TEST_F(BuildDeathTest, ReadingFWhereItIsNotStoredStopsNamingIt) {
+  std::string deck = hexl_block();
+  deck.insert(deck.find("*KEYWORD\n") + 9, kKeptCases[1].output);
+  build_deck(deck);
+  double f[9];
+  // The database's stop messages go to standard output.
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        get_deformation_gradient_(1, kHexl, 1, f);
+      },
+      ::testing::ExitedWithCode(1), "array not kept in this run\n.*ip_hexl_fmat");
+}
+
+// A shell of a part whose material is not rigid stops the build.
 TEST_F(BuildDeathTest, ShellOfAPartWithoutRigidMaterialStops) {
   const std::string deck =
       "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*MAT_ELASTIC\n1, 7850.0, 2.1e11, 0.3\n"

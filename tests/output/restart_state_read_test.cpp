@@ -138,6 +138,10 @@ std::string include_binary(const std::string& name) {
   return "*INCLUDE_BINARY\n" + name + "\n";
 }
 
+// A run that writes state files of every part: it keeps the points' F,
+// which the state files read and write.
+const std::string kStateFilesOutput = "*OUTPUT\n1.0e20, 1.0e20, 1.0e20\n0, 0, 100\n";
+
 int32_t index_of(int32_t id) {
   int32_t e = 0, cls = 0;
   element_u2i_(id, e, cls);
@@ -512,7 +516,7 @@ void expect_made_up_state() {
 TEST_F(RestartStateReadDeathTest, GatheredStateReadBackIsBitwiseEqual) {
   EXPECT_EXIT(
       {
-        build(model_deck());
+        build(model_deck(kStateFilesOutput));
         set_made_up_state();
         gather_state_files(folder_);
         std::exit(0);
@@ -648,7 +652,7 @@ TEST_F(RestartStateRead, FirstTwentyThreeOfALongerHistory) {
 // Rigid (4) and powder-burn (39) points keep stress, U and R; volume, F and
 // strain are set.
 TEST_F(RestartStateRead, RigidAndPowderBurnPointsKeepTheirStress) {
-  build(model_deck());
+  build(model_deck(kStateFilesOutput));
   const int32_t e = index_of(5);
   for (int32_t type : {4, 39}) {
     SCOPED_TRACE(type);

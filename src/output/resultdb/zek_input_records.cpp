@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "class_arrays.h"
+#include "element_classes.h"
 #include "database.h"
 #include "globals.h"
 #include "material_layout.h"
@@ -34,6 +35,11 @@ const ElementClassInfo* element_class_info(int32_t elementType) {
 int32_t element_class_code(int32_t elementType) {
   const ElementClassInfo* c = element_class_info(elementType);
   return c == nullptr ? 0 : c->classCode;
+}
+
+void require_strain_increments(int32_t elementType, int64_t elements) {
+  const int32_t c = element_class_code(elementType);
+  if (c >= 1 && c <= 9) db_require_(kPoolR, kStrainIncrement[c], 6 * elements * kClassPoints[c]);
 }
 
 ElementArrays ElementObject::resolve() const {

@@ -61,6 +61,9 @@ inline constexpr std::array<int32_t, 10> kWritingOrder = {
 const ElementClassInfo* element_class_info(int32_t elementType);
 // The accessor class code of a writer code; 0 outside the table.
 int32_t element_class_code(int32_t elementType);
+// Stops the run, naming the array, when the strain increments of the solid
+// class of elementType are not kept (with `elements` elements to write).
+void require_strain_increments(int32_t elementType, int64_t elements);
 
 // The arrays of one element class, resolved for one call (element 1 of
 // each array at index 0). Arrays a class does not have, or that hold

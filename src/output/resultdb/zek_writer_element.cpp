@@ -241,6 +241,8 @@ void ZekWriter::setElementDataScalarFromTensor(const FrameInfo& info, MinMaxList
   if (tensor != kTensorStress && tensor != kTensorStrainRate) return;
   const ElementArrays a = elements.resolve();
   const double* source = tensor == kTensorStress ? a.stress : a.strainIncrement;
+  if (source == nullptr && tensor == kTensorStrainRate && info.elementCount > 0)
+    require_strain_increments(info.elementType, info.elementCount);
   if (source == nullptr) return;
   const MaterialArrays m = materials.resolve();
   ZekRecord r = head(kRecordElementScalar, info.frame, info.elementType);

@@ -16,7 +16,7 @@ from dump_reader import Dump, POOL_FORMATS
 
 CATALOGUE = Path(__file__).resolve().parents[3] / "inc" / "database" / "array_catalogue.inc"
 RESET_ON_RESTART = {15, 16, 17}
-MUST_HOLD = ["ip_node_coord", "ip_node_velo", "ip_hexl_stress", "ip_hexl_strain", "ip_hexl_fmat",
+MUST_HOLD = ["ip_node_coord", "ip_node_velo", "ip_hexl_stress", "ip_hexl_strain", "ip_hexl_umat",
              "ip_hexl_rmat", "ip_hexl_history", "ip_hexl_eint"]
 
 

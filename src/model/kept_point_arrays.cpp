@@ -1,0 +1,56 @@
+// Which per-point results of the element stages the model database keeps.
+//
+// F (ip_<c>_fmat) and the strain increments (ip_<c>_deps) are written by one
+// element stage for the next stage of the same cycle. They are stored only
+// where something else reads them: an output or file that writes them, a
+// stage of a later cycle, the device element path. Elsewhere the one sweep
+// of the element stages keeps them in its block-local arrays and the stages
+// run apart hand them on in a work buffer of their own (solid_stage_arrays_).
+#include "build_class_arrays.h"
+#include "build_internal.h"
+#include "database.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "mesh_access.h"
+#include "output_entry.h"
+
+namespace {
+
+int32_t count(int32_t kw) {
+  return command_count(kw);
+}
+
+// A material whose element directions the result frames write (they are F
+// times the material's directions).
+bool material_directions() {
+  const DbView parm = db_view(slot::ip_mat_parm);
+  if (parm.empty()) return false;
+  for (int32_t mat = 1; mat <= ig(kMaterialCount); ++mat)
+    if (collect_element_ndir_(parm.data(), mat_type_(mat), mat) > 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool point_fmat_kept() {
+  return ig(kGpuElementProcessing) > 0         // device copies and kernels
+         || count(kKeywordOutputSection) > 0   // section sums
+         || count(kKeywordOutputJIntegral) > 0 // J-integral
+         || ig(kRestartPartId) != 0 || ig(kRestartPartSelection) == 100  // state files
+         || count(kKeywordInitialState) > 0 || count(kKeywordIncludeBinary) > 0 ||
+         count(kKeywordRemap) > 0        // states read or mapped into F
+         || ig(kSplitRecordCount) > 0    // node splitting
+         || ig(kPowderBurnPresent) == 1  // burn-back re-bases elements on their F
+         || material_directions();
+}
+
+bool point_deps_kept() {
+  return ig(kGpuElementProcessing) > 0  // device copies and kernels
+         // The frames' effective strain rate of the solid points.
+         || ig(kOutputOption2) != 2
+         // The equation-of-state energy update reads every point's, failed ones
+         // included (theirs from the cycle they were last updated).
+         || ig(kEosCount) > 0 || ig(kEquationOfStatePresent) != 0
+         || count(kKeywordLoadDamping) > 0;  // stiffness damping
+}
