@@ -18,27 +18,23 @@ void main_();
 
 // Waiting OpenMP threads: unless the environment sets the wait itself
 // (OMP_WAIT_POLICY or GOMP_SPINCOUNT), the executable starts its image again
-// with GOMP_SPINCOUNT set and kOpenmpWaitMarker naming the choice:
-// - a run that OMP_NUM_THREADS puts on at most half the cores it may use
-//   (rounded up) keeps the library's own longer spin: with the short one
-//   its threads fall asleep between the parallel regions of a cycle, and on
-//   a busy machine each wakes only when the scheduler gives it a core again;
-// - otherwise, on a machine whose other work already keeps every core busy
-//   (load average above the core count), waiting threads sleep at once: a
-//   spinning thread there holds a core that a descheduled peer of the same
-//   barrier needs, and small models ran many times slower on eight threads
-//   than on one;
-// - else they spin kOpenmpSpinCount rounds and then sleep.
+// with GOMP_SPINCOUNT set and kOpenmpWaitMarker naming the choice: waiting
+// threads spin kOpenmpSpinCount rounds and then sleep, or, on a machine
+// whose other work already keeps every core busy (load average above the
+// core count), sleep at once: a spinning thread there holds a core that a
+// descheduled peer of the same barrier needs, and small models ran many
+// times slower on eight threads than on one. (The library's own longer spin
+// on runs that leave half the cores free helped a small model on a busy
+// machine but slowed the runs whose host devices or contact worker need
+// cores beside the team; it is not taken.)
 inline constexpr const char* kOpenmpSpinCount = "10000";
-inline constexpr const char* kOpenmpSpinCountSpareCores = "300000";
 inline constexpr const char* kOpenmpBusySpinCount = "0";
 inline constexpr const char* kOpenmpWaitMarker = "KESTROM_OPENMP_WAIT";
-// The spin count the executable sets for a run of `threads` threads (0:
-// not given) on a machine with this one-minute load average and these cores
-// (0: unknown).
-const char* openmp_spin_count_for(double load, int32_t cores, int32_t threads);
+// The spin count the executable sets for a machine with this one-minute load
+// average and these cores (0: unknown).
+const char* openmp_spin_count_for(double load, int32_t cores);
 // The marker's value for that choice: "<spins> <load> <cores>".
-std::string openmp_wait_marker(double load, int32_t cores, int32_t threads);
+std::string openmp_wait_marker(double load, int32_t cores);
 // How waiting threads wait in this run, for the info file.
 std::string openmp_wait_policy_text();
 

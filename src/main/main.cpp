@@ -16,19 +16,8 @@ namespace {
 // sharing its cores with other work (more runnable threads than cores) is
 // slowed many times over; a short bounded spin keeps the all-core run faster
 // than a sleeping wait on an idle machine and than the long spin on a busy
-// one. A run on at most half the cores keeps the library's longer spin, and
-// on a machine whose other work already fills every core the threads sleep
-// at once (openmp_spin_count_for).
-
-// The thread count OMP_NUM_THREADS asks for (its first entry), 0 when unset
-// or unreadable.
-int32_t requested_threads() {
-  const char* text = std::getenv("OMP_NUM_THREADS");
-  if (text == nullptr) return 0;
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  return end != text && n > 0 && n < 1000000 ? static_cast<int32_t>(n) : 0;
-}
+// one; on a machine whose other work already fills every core the threads
+// sleep at once (openmp_spin_count_for).
 
 // Cores this process may run on, 0 when unknown.
 int32_t usable_cores() {
@@ -47,9 +36,9 @@ void bound_openmp_wait(char** argv) {
   if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
   double load[1] = {0.0};
   if (::getloadavg(load, 1) < 1) load[0] = 0.0;
-  const int32_t cores = usable_cores(), threads = requested_threads();
-  const std::string marker = openmp_wait_marker(load[0], cores, threads);
-  if (::setenv("GOMP_SPINCOUNT", openmp_spin_count_for(load[0], cores, threads), 1) != 0) return;
+  const int32_t cores = usable_cores();
+  const std::string marker = openmp_wait_marker(load[0], cores);
+  if (::setenv("GOMP_SPINCOUNT", openmp_spin_count_for(load[0], cores), 1) != 0) return;
   if (::setenv(kOpenmpWaitMarker, marker.c_str(), 1) == 0) ::execv("/proc/self/exe", argv);
   ::unsetenv("GOMP_SPINCOUNT");
   ::unsetenv(kOpenmpWaitMarker);

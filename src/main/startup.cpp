@@ -449,15 +449,13 @@ const std::vector<std::string>& command_line_arguments() {
   return command_line().arguments;
 }
 
-const char* openmp_spin_count_for(double load, int32_t cores, int32_t threads) {
-  if (threads > 0 && cores > 0 && 2 * threads <= cores + 1) return kOpenmpSpinCountSpareCores;
+const char* openmp_spin_count_for(double load, int32_t cores) {
   return cores > 0 && load > static_cast<double>(cores) ? kOpenmpBusySpinCount : kOpenmpSpinCount;
 }
 
-std::string openmp_wait_marker(double load, int32_t cores, int32_t threads) {
+std::string openmp_wait_marker(double load, int32_t cores) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s %.1f %d", openmp_spin_count_for(load, cores, threads), load,
-                cores);
+  std::snprintf(text, sizeof text, "%s %.1f %d", openmp_spin_count_for(load, cores), load, cores);
   return text;
 }
 

@@ -27,16 +27,10 @@ set_tests_properties(deck.threads_named_default PROPERTIES
                      ENVIRONMENT_MODIFICATION "OMP_NUM_THREADS=unset:")
 # The info file names how waiting threads wait: the executable's bounded spin
 # (or, on a machine whose load fills every core, at once to sleep) unless the
-# environment sets the wait; a run on at most half the cores (one thread
-# here) keeps the library's longer spin.
+# environment sets the wait.
 kestrom_deck(threads_wait_default 0
   --put deck.k "*KEYWORD\n${_threads_time}"
   --grep kestrom.info "^  Waiting threads +(spin 10000 rounds, then sleep \\(the default\\)|sleep at once \\(the default on a busy machine: load [0-9]+\\.[0-9] on [0-9]+ cores\\))$"
-  -- i=deck.k)
-kestrom_deck(threads_wait_spare_cores 0
-  --put deck.k "*KEYWORD\n${_threads_time}"
-  --grep kestrom.info "^  Waiting threads +spin 300000 rounds, then sleep \\(the default\\)$"
-  --grep kestrom.info "^  Threads in use +1$"
   -- i=deck.k)
 kestrom_deck(threads_wait_from_environment 0
   --put deck.k "*KEYWORD\n${_threads_time}"
@@ -45,8 +39,5 @@ kestrom_deck(threads_wait_from_environment 0
 set_tests_properties(deck.threads_wait_default PROPERTIES
                      ENVIRONMENT_MODIFICATION
                      "OMP_WAIT_POLICY=unset:;GOMP_SPINCOUNT=unset:;OMP_NUM_THREADS=unset:")
-set_tests_properties(deck.threads_wait_spare_cores PROPERTIES
-                     ENVIRONMENT_MODIFICATION
-                     "OMP_WAIT_POLICY=unset:;GOMP_SPINCOUNT=unset:;OMP_NUM_THREADS=set:1")
 set_tests_properties(deck.threads_wait_from_environment PROPERTIES
                      ENVIRONMENT "OMP_WAIT_POLICY=passive")

@@ -36,36 +36,24 @@ TEST(VersionText, FixedWidths) {
   EXPECT_EQ(build_date_text().size(), 30u);
 }
 
-// Waiting threads keep the library's longer spin on at most half the cores,
-// spin a bounded time on more unless the machine's other work already fills
-// every core, and then sleep at once.
-TEST(OpenmpWait, SpinChosenByThreadsAndLoad) {
+// Waiting threads spin a bounded time unless the machine's other work already
+// fills every core; then they sleep at once.
+TEST(OpenmpWait, SpinUnlessTheLoadFillsEveryCore) {
   struct Case {
     double load;
-    int32_t cores, threads;
+    int32_t cores;
     const char* spins;
   };
   const Case cases[] = {
-      {0.0, 15, 0, kOpenmpSpinCount},  // threads not given: the whole machine
-      {7.4, 15, 15, kOpenmpSpinCount},
-      {15.0, 15, 15, kOpenmpSpinCount},
-      {15.1, 15, 15, kOpenmpBusySpinCount},
-      {23.6, 15, 0, kOpenmpBusySpinCount},
-      {23.6, 15, 9, kOpenmpBusySpinCount},
-      {23.6, 15, 8, kOpenmpSpinCountSpareCores},  // half the cores, rounded up
-      {0.2, 15, 1, kOpenmpSpinCountSpareCores},
-      {0.2, 16, 8, kOpenmpSpinCountSpareCores},
-      {0.2, 16, 9, kOpenmpSpinCount},
-      {1.5, 1, 1, kOpenmpSpinCountSpareCores},  // one thread: nothing to wait for
-      {1.5, 1, 0, kOpenmpBusySpinCount},
-      {3.0, 0, 4, kOpenmpSpinCount},  // cores unknown: the bounded spin
+      {0.0, 15, kOpenmpSpinCount},      {7.4, 15, kOpenmpSpinCount},
+      {15.0, 15, kOpenmpSpinCount},     {15.1, 15, kOpenmpBusySpinCount},
+      {23.6, 15, kOpenmpBusySpinCount}, {1.5, 1, kOpenmpBusySpinCount},
+      {3.0, 0, kOpenmpSpinCount},  // cores unknown: the bounded spin
   };
   for (const Case& c : cases)
-    EXPECT_STREQ(openmp_spin_count_for(c.load, c.cores, c.threads), c.spins)
-        << c.load << " " << c.cores << " " << c.threads;
-  EXPECT_EQ(openmp_wait_marker(18.26, 15, 0), "0 18.3 15");
-  EXPECT_EQ(openmp_wait_marker(0.5, 15, 0), "10000 0.5 15");
-  EXPECT_EQ(openmp_wait_marker(0.5, 15, 2), "300000 0.5 15");
+    EXPECT_STREQ(openmp_spin_count_for(c.load, c.cores), c.spins) << c.load << " " << c.cores;
+  EXPECT_EQ(openmp_wait_marker(18.26, 15), "0 18.3 15");
+  EXPECT_EQ(openmp_wait_marker(0.5, 15), "10000 0.5 15");
 }
 
 TEST(OpenmpWait, InfoTextNamesTheChoiceAndItsLoad) {
@@ -74,7 +62,6 @@ TEST(OpenmpWait, InfoTextNamesTheChoiceAndItsLoad) {
   };
   const Case cases[] = {
       {nullptr, "10000", "10000 0.5 15", "spin 10000 rounds, then sleep (the default)"},
-      {nullptr, "300000", "300000 0.5 15", "spin 300000 rounds, then sleep (the default)"},
       {nullptr, "0", "0 18.3 15",
        "sleep at once (the default on a busy machine: load 18.3 on 15 cores)"},
       // The environment's own setting (no marker, or a count the marker does not name).
