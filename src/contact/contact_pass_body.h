@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -218,6 +219,40 @@ struct FaceCache {
   }
 };
 
+// The triangles tried for one point in this pass. The mark array keeps, as
+// before, the last point (the highest, points running in ascending order)
+// that tried each triangle; raised atomically, it ends the same however
+// the points are spread over threads. A point tries each candidate of its
+// row at most once, the kept partner besides, so the list never fills with
+// the 30 candidate columns of a row.
+struct TriedList {
+  static constexpr int kCapacity = 128;
+  int32_t count = 0;
+  int32_t triangle[kCapacity];
+  bool has(int32_t u) const {
+    for (int32_t k = 0; k < count; ++k)
+      if (triangle[k] == u) return true;
+    return false;
+  }
+  void add(const CsupPassArrays& a, int32_t u, int64_t j) {
+    if (count < kCapacity) triangle[count++] = u;
+    std::atomic_ref<int32_t> mark(a.mark[u - 1]);
+    const auto point = static_cast<int32_t>(j);
+    int32_t seen = mark.load(std::memory_order_relaxed);
+    while (seen < point && !mark.compare_exchange_weak(seen, point, std::memory_order_relaxed)) {
+    }
+  }
+};
+
+// Lowers a bound shared by the points of all threads: the smallest value
+// wins whatever the order.
+inline void lower_to(double& bound, double value) {
+  std::atomic_ref<double> shared(bound);
+  double seen = shared.load(std::memory_order_relaxed);
+  while (value < seen && !shared.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+  }
+}
+
 struct PointState {
   int64_t j = 0;
   double sharpness = 0.0;
@@ -308,8 +343,8 @@ void bound_by_pair(const CsupPassArrays& a, Env& env, TriangleState& ti, int32_t
   const double mass =
       std::min(a.dens[ti.i - 1] * env.mscale_factor(ti.i), a.dens[u - 1] * env.mscale_factor(u));
   if (!(mass > 0.0)) return;
-  double& reach = rdat(a, k, csup_rdat::kReachTimeStep);
-  reach = std::min(reach, kTouchStepFraction * 2.0 * std::sqrt(mass / spring));
+  lower_to(rdat(a, k, csup_rdat::kReachTimeStep),
+           kTouchStepFraction * 2.0 * std::sqrt(mass / spring));
 }
 
 // Tries the pair (i, u) under the part-pair entry `entry`; returns the
@@ -552,7 +587,7 @@ inline int32_t device_column(const CsupPassArrays& a, int64_t j, int64_t c) {
 // tries the pair and returns the value to keep in `master` (0 no contact).
 template <class Env, class Candidate, class Pair>
 void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t j, double tolerance,
-                  int32_t& master, Candidate&& candidate, Pair&& pair) {
+                  int32_t& master, TriedList& tried, Candidate&& candidate, Pair&& pair) {
   float* dist = a.dist + (j - 1);
   auto column = [&](int64_t c) -> int64_t { return (c - 1) * a.npoint; };
   const int64_t columns = std::min<int64_t>(a.columns, a.ncand);
@@ -562,7 +597,7 @@ void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t 
     for (int64_t c = 1; c <= columns; ++c) {
       const int32_t u = candidate(c);
       if (u == 0) break;
-      if (u < 0 || a.mark[u - 1] == j) continue;
+      if (u < 0 || tried.has(u)) continue;
       float& gap = dist[column(c)];
       if (pass == 1)
         gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
@@ -582,7 +617,7 @@ void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t 
       }
       const int32_t entry = candidate_entry(a, env, ti, u, nu);
       if (entry == 0) continue;
-      a.mark[u - 1] = static_cast<int32_t>(j);
+      tried.add(a, u, j);
       if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
       double distance = 0.0;
       const int32_t kept = pair(c, u, entry, p, distance);
@@ -626,8 +661,9 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
   // empty), or with a bond the first partner. Its location values are those
   // of the bond, or of the column that holds it.
   const int32_t m = bond == 0 ? device_column(a, j, master) : first;
+  TriedList tried;
   if (m != 0 && master != 0 && a.active[m - 1] == 1) {
-    a.mark[m - 1] = static_cast<int32_t>(j);
+    tried.add(a, m, j);
     const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
     CsupListCall list;
@@ -673,7 +709,7 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
   master = 0;
   const double tolerance = double{a.slide[ti.i - 1]} * tolerance_factor(ti.np);
   scan_columns(
-      a, env, ti, j, tolerance, master,
+      a, env, ti, j, tolerance, master, tried,
       [&](int64_t c) -> int32_t {
         const int32_t u = device_column(a, j, c);
         return u != 0 && a.teleport != nullptr && a.teleport[u - 1] == 1 ? -1 : u;
@@ -738,8 +774,9 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
 
   int32_t& master = a.master[j - 1];
   const int32_t m = master;
+  TriedList tried;
   if (m != 0 && a.active[m - 1] == 1) {
-    a.mark[m - 1] = static_cast<int32_t>(j);
+    tried.add(a, m, j);
     const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
     double distance = 0.0;
@@ -755,7 +792,8 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
   master = 0;
   const double tolerance = largest_height(a, ti.i) * tolerance_factor(ti.np);
   scan_columns(
-      a, env, ti, j, tolerance, master, [&](int64_t c) -> int32_t { return coll[column(c)]; },
+      a, env, ti, j, tolerance, master, tried,
+      [&](int64_t c) -> int32_t { return coll[column(c)]; },
       [&](int64_t, int32_t u, int32_t entry, double p, double& distance) -> int32_t {
         return try_pair(a, env, cache, ti, pt, u, entry, p, distance);
       });
@@ -766,6 +804,24 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
 }
 
 }  // namespace csup_pass
+
+// The points of triangle i, in ascending order, when the triangle takes
+// part in the pass.
+template <class Env>
+void csup_pass_triangle_(const CsupPassArrays& a, Env& env, csup_pass::FaceCache<Env>& cache,
+                         int32_t i, double d, double tmax) {
+  using namespace csup_pass;
+  if (!takes_part(a.active[i - 1])) return;
+  TriangleState ti;
+  ti.i = i;
+  ti.face = a.face[i - 1];
+  if (a.face_ext[ti.face - 1] == 0) return;
+  ti.part = a.part[i - 1];
+  ti.half_area = 0.5 * a.face_area[ti.face - 1];
+  triangle_normal(a, i, ti.normal);
+  ti.np = a.ptr_pene[i] - a.ptr_pene[i - 1];
+  for (int64_t j = a.ptr_pene[i - 1]; j < a.ptr_pene[i]; ++j) point(a, env, cache, ti, j, d, tmax);
+}
 
 // The pass from the prologue's clearing to the epilogue (the clock is the
 // caller's).
@@ -782,19 +838,15 @@ void csup_pass_body_(const CsupPassArrays& a, Env& env) {
       if (a.wait_for_rows != 0) env.wait_for_rows();
     if (a.start_time != 0) masters_to_columns(a);
   }
-  FaceCache<Env> cache;
-  for (int32_t i = 1; i <= a.ntri; ++i) {
-    if (!takes_part(a.active[i - 1])) continue;
-    TriangleState ti;
-    ti.i = i;
-    ti.face = a.face[i - 1];
-    if (a.face_ext[ti.face - 1] == 0) continue;
-    ti.part = a.part[i - 1];
-    ti.half_area = 0.5 * a.face_area[ti.face - 1];
-    triangle_normal(a, i, ti.normal);
-    ti.np = a.ptr_pene[i] - a.ptr_pene[i - 1];
-    for (int64_t j = a.ptr_pene[i - 1]; j < a.ptr_pene[i]; ++j)
-      point(a, env, cache, ti, j, d, tmax);
+  if constexpr (requires { env.triangles(a, d, tmax); }) {
+    // The environment spreads the triangles over its threads (CPU path).
+    if (a.device == 0) {
+      env.triangles(a, d, tmax);
+      epilogue(a, env);
+      return;
+    }
   }
+  FaceCache<Env> cache;
+  for (int32_t i = 1; i <= a.ntri; ++i) csup_pass_triangle_(a, env, cache, i, d, tmax);
   epilogue(a, env);
 }

@@ -12,6 +12,7 @@
 
 #include "clocks.h"
 #include "contact/contact_face_heat.h"
+#include "contact/contact_pass.h"
 #include "contact_entry.h"
 #include "database.h"
 #include "expressions.h"
@@ -98,8 +99,11 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   copy_expression_cells_(t.cells);
   t.surface_changed = ig(kTopologyChanged);
   contact_face_heat_start_();
-  t.running = utilStartThread(contact_thread_super, nullptr, t.thread[s]);
-  // Without a thread the contact stage runs here, before the element stages.
+  // With a team for the force pass the stage runs here, before the element
+  // stages, on all the team's threads; beside the element stages a single
+  // worker would bind the cycle from a few threads on. Without a thread it
+  // runs here too.
+  t.running = !csup_team_pass_() && utilStartThread(contact_thread_super, nullptr, t.thread[s]);
   if (!t.running) contact_thread_super(nullptr);
 }
 
