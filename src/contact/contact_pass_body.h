@@ -98,6 +98,10 @@ struct CsupPassArrays {
 
   int32_t* added_mass_flag = nullptr;
 
+  // Threads for the per-item loops of the prologue and epilogue (each item
+  // written by one thread).
+  int32_t team = 1;
+
   // The device path: candidate rows from the device search, with four
   // location values per point and column, the kept partner as a column of
   // the point's row, bonds, teleported triangles and the triangles' size
@@ -433,12 +437,23 @@ int32_t candidate_entry(const CsupPassArrays& a, Env& env, const TriangleState& 
 
 inline void prologue(const CsupPassArrays& a) {
   namespace rd = csup_rdat;
-  for (int64_t f = 0; f < a.nfaces; ++f) a.mscale[2 * f] = 0.99f * a.mscale[2 * f];
-  std::fill_n(a.addmass, int64_t{a.ncontact} * a.nnodes, 0.0f);
-  std::fill_n(a.pressure, a.nnodes, 0.0f);
-  std::fill_n(a.friction, a.nnodes, 0.0f);
-  std::fill_n(a.dt, 2 * int64_t{a.ntri}, 0.0f);
-  std::fill_n(a.mark, a.ntri, 0);
+  const int64_t masses = int64_t{a.ncontact} * a.nnodes;
+#pragma omp parallel num_threads(a.team) if (a.team > 1)
+  {
+#pragma omp for schedule(static) nowait
+    for (int64_t f = 0; f < a.nfaces; ++f) a.mscale[2 * f] = 0.99f * a.mscale[2 * f];
+#pragma omp for schedule(static) nowait
+    for (int64_t n = 0; n < masses; ++n) a.addmass[n] = 0.0f;
+#pragma omp for schedule(static) nowait
+    for (int64_t n = 0; n < a.nnodes; ++n) a.pressure[n] = a.friction[n] = 0.0f;
+#pragma omp for schedule(static) nowait
+    for (int64_t i = 0; i < a.ntri; ++i) {
+      a.dt[2 * i] = a.dt[2 * i + 1] = 0.0f;
+      a.mark[i] = 0;
+    }
+#pragma omp for schedule(static) nowait
+    for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
+  }
   for (int32_t k = 1; k <= a.ncontact; ++k) {
     rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
     rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
@@ -448,13 +463,13 @@ inline void prologue(const CsupPassArrays& a) {
       rdat(a, k, position) = 0.0;
     idat(a, k, csup_idat::kDeepestNode) = 0;
   }
-  for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
 }
 
 // Largest nodal travel of each active triangle; returns the largest over
 // them (at least 0).
 inline double triangle_travel(const CsupPassArrays& a) {
   double tmax = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : tmax) num_threads(a.team) if (a.team > 1)
   for (int64_t i = 0; i < a.ntri; ++i) {
     if (!takes_part(a.active[i])) continue;
     float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
@@ -472,6 +487,7 @@ inline double triangle_travel(const CsupPassArrays& a) {
 template <class Env>
 void epilogue(const CsupPassArrays& a, Env& env) {
   namespace rd = csup_rdat;
+#pragma omp parallel for schedule(static) num_threads(a.team) if (a.team > 1)
   for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
   if (a.min_time_step > 0.0) {
     for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;

@@ -5,8 +5,12 @@
 // ip_csup_ptr and ip_csup_list, sized at the model build.
 #include "contact/contact_search.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -119,6 +123,34 @@ void csup_bucket_bound_(std::span<const int32_t> csup_node, std::span<const int3
   }
 }
 
+// v[c] += v[c - 1] for c = 1..n-1, in blocks on the team: the sums of
+// whole numbers come out the same in any grouping.
+static void running_sums(int32_t* v, int64_t n, bool team) {
+  if (!team || n < 4 * kMinParallelItems) {
+    for (int64_t c = 1; c < n; ++c) v[c] += v[c - 1];
+    return;
+  }
+  constexpr int kMaxBlocks = 256;
+  int64_t offset[kMaxBlocks + 1] = {};
+  int blocks = 1;
+#pragma omp parallel
+  {
+#pragma omp single
+    blocks = std::min(kMaxBlocks, omp_get_num_threads());
+    const int b = omp_get_thread_num();
+    const int64_t begin = n * b / blocks, end = n * (b + 1) / blocks;
+    if (b < blocks) {
+      for (int64_t c = begin + 1; c < end; ++c) v[c] += v[c - 1];
+      offset[b + 1] = end > begin ? v[end - 1] : 0;
+    }
+#pragma omp barrier
+#pragma omp single
+    for (int k = 1; k <= blocks; ++k) offset[k] += offset[k - 1];
+    if (b < blocks && b > 0)
+      for (int64_t c = begin; c < end; ++c) v[c] += offset[b];
+  }
+}
+
 void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
                        std::span<int32_t> ptr, std::span<int32_t> list,
                        std::span<const int32_t> face, std::span<const float> bound,
@@ -162,6 +194,11 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
           visit(ix + n[0] * (iy - 1) + n[0] * n[1] * (iz - 1));
   };
 
+  // The triangles are counted and placed by many threads at once: the
+  // counts are the same in any order, and each cell's list is put in
+  // descending triangle order afterwards, the order in which placing the
+  // triangles one after another from the back of the cell leaves them.
+  const bool team = ntri > kMinParallelItems / 8;
   int64_t cells = 0;
   for (;;) {
     cap_bucket_counts_(n, static_cast<double>(most_cells), false);
@@ -169,28 +206,43 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
       h[a] = length[a] > 0.0 ? length[a] / static_cast<double>(static_cast<float>(n[a])) : 0.0;
     cells = n[0] * n[1] * n[2];
     std::fill_n(ptr.begin(), cells + 1, 0);
-    int64_t r[6];
-    for (int64_t l = 1; l <= ntri; ++l)
-      if (range(l, r)) for_cells(r, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
-    for (int64_t c = 1; c <= cells; ++c)
-      ptr[static_cast<size_t>(c)] += ptr[static_cast<size_t>(c - 1)];
+#pragma omp parallel for schedule(static) if (team)
+    for (int64_t l = 1; l <= ntri; ++l) {
+      int64_t r[6];
+      if (range(l, r))
+        for_cells(r, [&](int64_t c) {
+          std::atomic_ref<int32_t>(ptr[static_cast<size_t>(c - 1)])
+              .fetch_add(1, std::memory_order_relaxed);
+        });
+    }
+    running_sums(ptr.data(), cells + 1, team);
     if (ptr[static_cast<size_t>(cells)] <= capacity || cells == 1) break;
     for (int64_t& k : n) k = std::max<int64_t>(1, std::lround(0.8f * static_cast<float>(k - 1)));
   }
 
-  int64_t r[6];
-  for (int64_t l = 1; l <= ntri; ++l)
-    if (range(l, r))
-      for_cells(r, [&](int64_t c) {
-        int32_t& p = ptr[static_cast<size_t>(c - 1)];
-        list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
-        --p;
-      });
   int64_t fullest = 0;
-  for (int64_t c = 0; c <= cells; ++c) ++ptr[static_cast<size_t>(c)];
-  for (int64_t c = 1; c <= cells; ++c)
-    fullest =
-        std::max<int64_t>(fullest, ptr[static_cast<size_t>(c)] - ptr[static_cast<size_t>(c - 1)]);
+#pragma omp parallel if (team)
+  {
+#pragma omp for schedule(static)
+    for (int64_t l = 1; l <= ntri; ++l) {
+      int64_t r[6];
+      if (range(l, r))
+        for_cells(r, [&](int64_t c) {
+          const int32_t p = std::atomic_ref<int32_t>(ptr[static_cast<size_t>(c - 1)])
+                                .fetch_sub(1, std::memory_order_relaxed);
+          list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
+        });
+    }
+#pragma omp for schedule(static)
+    for (int64_t c = 0; c <= cells; ++c) ++ptr[static_cast<size_t>(c)];
+#pragma omp for schedule(static) reduction(max : fullest)
+    for (int64_t c = 1; c <= cells; ++c) {
+      const int32_t begin = ptr[static_cast<size_t>(c - 1)], end = ptr[static_cast<size_t>(c)];
+      fullest = std::max<int64_t>(fullest, end - begin);
+      if (end - begin > 1)
+        std::sort(list.begin() + (begin - 1), list.begin() + (end - 1), std::greater<int32_t>());
+    }
+  }
 
   const int32_t adapted = fullest > kCrowdedCell ? e + 1 : fullest <= kSparseCell ? e - 1 : e;
   factor = std::min(adapted, kMaxCellsPerTriangle);

@@ -242,17 +242,22 @@ bool csup_team_pass_() {
   return true;
 }
 
+int32_t csup_pass_team_() {
+  return !contact_worker_running() && csup_team_pass_() ? omp_get_max_threads() : 1;
+}
+
 void csup_cpu_(int32_t step_parity) {
   static std::vector<std::pair<int32_t, double>> stiffness;
   ModelEnv env{csup_pair_arrays_(step_parity)};
   env.stiffness = &stiffness;
   // The worker thread runs beside the element stages' team: it takes no
   // team of its own.
-  env.team = !contact_worker_running() && csup_team_pass_() ? omp_get_max_threads() : 1;
+  env.team = csup_pass_team_();
   csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();
   a.xc = env.pair_arrays.xc;
   a.node_coord = first(db_view(slot::ip_node_coord));
+  a.team = env.team;
   csup_pass_body_(a, env);
 }
 
