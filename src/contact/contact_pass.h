@@ -13,7 +13,8 @@ void csup_cpu_(int32_t step_parity);
 // pair. The cycle then runs the pass on the main thread with the team
 // instead of on the worker beside the element stages.
 bool csup_team_pass_();
-// The threads of this cycle's pass: the team when the pass runs on the main
-// thread with it, else 1 (on the worker beside the element stages).
+// The threads of this cycle's pass: the team when the cycle runs the pass on
+// the main thread with it, else 1 (on the worker beside the element stages,
+// or outside a cycle).
 int32_t csup_pass_team_();
 void csup_gpu_(int32_t step_parity);

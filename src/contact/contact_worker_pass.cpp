@@ -243,7 +243,7 @@ bool csup_team_pass_() {
 }
 
 int32_t csup_pass_team_() {
-  return !contact_worker_running() && csup_team_pass_() ? omp_get_max_threads() : 1;
+  return contact_worker_pass_team();
 }
 
 void csup_cpu_(int32_t step_parity) {
