@@ -267,8 +267,7 @@ void apply(const CsupPairRecord& call, const CsupPairArrays& a) {
     }
   }
   // Nodal forces.
-  add_node_shares(a, call.face_nodes_i, r.count_i, r.shape_i, r, -1.0, in.wear_i,
-                  r.wear_i);
+  add_node_shares(a, call.face_nodes_i, r.count_i, r.shape_i, r, -1.0, in.wear_i, r.wear_i);
   add_node_shares(a, call.face_nodes_j, r.count_j, r.shape_j, r, 1.0, in.wear_j, r.wear_j);
 }
 
@@ -350,8 +349,7 @@ int32_t csup_triangle_to_triangle_(const CsupPairCall& call, const CsupPairArray
 }
 
 int32_t csup_triangle_to_triangle_record_(const CsupPairCall& call, const CsupPairArrays& a,
-                                          double& distance, CsupPairRecord& record,
-                                          bool& shared) {
+                                          double& distance, CsupPairRecord& record, bool& shared) {
   return pair(call, nullptr, a, distance, record, shared);
 }
 

@@ -158,8 +158,7 @@ struct CsupPairRecord {
 // what no other pair of the pass writes, so pairs of different points may
 // run at the same time.
 int32_t csup_triangle_to_triangle_record_(const CsupPairCall& call, const CsupPairArrays& a,
-                                          double& distance, CsupPairRecord& record,
-                                          bool& shared);
+                                          double& distance, CsupPairRecord& record, bool& shared);
 // Adds a kept pair record to the arrays, as the pair routine itself does.
 void csup_apply_pair_record_(const CsupPairRecord& record, const CsupPairArrays& a);
 

@@ -53,19 +53,19 @@ void csup_node_penetration_1_(int32_t nodes, int32_t triangles, float* offset,
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static) nowait
-  for (int64_t n = 0; n < nodes; ++n) {
-    npene[5 * n + 1] = npene[5 * n];
-    npene[5 * n] = 0.0f;
-  }
+    for (int64_t n = 0; n < nodes; ++n) {
+      npene[5 * n + 1] = npene[5 * n];
+      npene[5 * n] = 0.0f;
+    }
 #pragma omp for schedule(static)
-  for (int32_t t = 0; t < triangles; ++t) {
-    if ((active[t] & kInContact) == 0 || (active[t] & kOutsideGeometry) != 0) continue;
-    // A point whose countdown is still positive is far from every master:
-    // its offset stays as it is.
-    for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k)
-      if (dmin[2 * (k - 1)] <= 0.0f)
-        offset[k - 1] = static_cast<float>(static_cast<double>(offset[k - 1]) * kOffsetDecay);
-  }
+    for (int32_t t = 0; t < triangles; ++t) {
+      if ((active[t] & kInContact) == 0 || (active[t] & kOutsideGeometry) != 0) continue;
+      // A point whose countdown is still positive is far from every master:
+      // its offset stays as it is.
+      for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k)
+        if (dmin[2 * (k - 1)] <= 0.0f)
+          offset[k - 1] = static_cast<float>(static_cast<double>(offset[k - 1]) * kOffsetDecay);
+    }
   }
 }
 

@@ -194,11 +194,12 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
           visit(ix + n[0] * (iy - 1) + n[0] * n[1] * (iz - 1));
   };
 
-  // The triangles are counted and placed by many threads at once: the
-  // counts are the same in any order, and each cell's list is put in
+  // On a team the triangles are counted and placed by many threads at once:
+  // the counts are the same in any order, and each cell's list is put in
   // descending triangle order afterwards, the order in which placing the
-  // triangles one after another from the back of the cell leaves them.
-  const bool team = ntri > kMinParallelItems / 8;
+  // triangles one after another from the back of the cell leaves them (one
+  // thread places them so, without atomics or sorting).
+  const bool team = ntri > kMinParallelItems / 8 && omp_get_max_threads() > 1;
   int64_t cells = 0;
   for (;;) {
     cap_bucket_counts_(n, static_cast<double>(most_cells), false);
@@ -206,14 +207,20 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
       h[a] = length[a] > 0.0 ? length[a] / static_cast<double>(static_cast<float>(n[a])) : 0.0;
     cells = n[0] * n[1] * n[2];
     std::fill_n(ptr.begin(), cells + 1, 0);
-#pragma omp parallel for schedule(static) if (team)
-    for (int64_t l = 1; l <= ntri; ++l) {
+    if (team) {
+#pragma omp parallel for schedule(static)
+      for (int64_t l = 1; l <= ntri; ++l) {
+        int64_t r[6];
+        if (range(l, r))
+          for_cells(r, [&](int64_t c) {
+            std::atomic_ref<int32_t>(ptr[static_cast<size_t>(c - 1)])
+                .fetch_add(1, std::memory_order_relaxed);
+          });
+      }
+    } else {
       int64_t r[6];
-      if (range(l, r))
-        for_cells(r, [&](int64_t c) {
-          std::atomic_ref<int32_t>(ptr[static_cast<size_t>(c - 1)])
-              .fetch_add(1, std::memory_order_relaxed);
-        });
+      for (int64_t l = 1; l <= ntri; ++l)
+        if (range(l, r)) for_cells(r, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
     }
     running_sums(ptr.data(), cells + 1, team);
     if (ptr[static_cast<size_t>(cells)] <= capacity || cells == 1) break;
@@ -221,26 +228,42 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
   }
 
   int64_t fullest = 0;
-#pragma omp parallel if (team)
-  {
-#pragma omp for schedule(static)
-    for (int64_t l = 1; l <= ntri; ++l) {
-      int64_t r[6];
+  if (!team) {
+    int64_t r[6];
+    for (int64_t l = 1; l <= ntri; ++l)
       if (range(l, r))
         for_cells(r, [&](int64_t c) {
-          const int32_t p = std::atomic_ref<int32_t>(ptr[static_cast<size_t>(c - 1)])
-                                .fetch_sub(1, std::memory_order_relaxed);
+          int32_t& p = ptr[static_cast<size_t>(c - 1)];
           list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
+          --p;
         });
-    }
-#pragma omp for schedule(static)
     for (int64_t c = 0; c <= cells; ++c) ++ptr[static_cast<size_t>(c)];
+    for (int64_t c = 1; c <= cells; ++c)
+      fullest =
+          std::max<int64_t>(fullest, ptr[static_cast<size_t>(c)] - ptr[static_cast<size_t>(c - 1)]);
+  }
+  if (team) {
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+      for (int64_t l = 1; l <= ntri; ++l) {
+        int64_t r[6];
+        if (range(l, r))
+          for_cells(r, [&](int64_t c) {
+            const int32_t p = std::atomic_ref<int32_t>(ptr[static_cast<size_t>(c - 1)])
+                                  .fetch_sub(1, std::memory_order_relaxed);
+            list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
+          });
+      }
+#pragma omp for schedule(static)
+      for (int64_t c = 0; c <= cells; ++c) ++ptr[static_cast<size_t>(c)];
 #pragma omp for schedule(static) reduction(max : fullest)
-    for (int64_t c = 1; c <= cells; ++c) {
-      const int32_t begin = ptr[static_cast<size_t>(c - 1)], end = ptr[static_cast<size_t>(c)];
-      fullest = std::max<int64_t>(fullest, end - begin);
-      if (end - begin > 1)
-        std::sort(list.begin() + (begin - 1), list.begin() + (end - 1), std::greater<int32_t>());
+      for (int64_t c = 1; c <= cells; ++c) {
+        const int32_t begin = ptr[static_cast<size_t>(c - 1)], end = ptr[static_cast<size_t>(c)];
+        fullest = std::max<int64_t>(fullest, end - begin);
+        if (end - begin > 1)
+          std::sort(list.begin() + (begin - 1), list.begin() + (end - 1), std::greater<int32_t>());
+      }
     }
   }
 

@@ -10,6 +10,8 @@
 #include "contact/contact_outputs.h"
 #include "contact/contact_pass.h"
 #include "contact/contact_pass_body.h"
+#include "contact/contact_records.h"
+#include "contact_worker.h"
 #include "curves.h"
 #include "database.h"
 #include "element_state.h"
@@ -17,8 +19,6 @@
 #include "globals.h"
 #include "gpu_entry.h"
 #include "mesh_access.h"
-#include "contact/contact_records.h"
-#include "contact_worker.h"
 
 namespace {
 
@@ -128,7 +128,8 @@ void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
   std::vector<std::pair<int32_t, double>>& values = *stiffness;
   values.clear();
   for (int32_t k = 1; k <= a.ncontact; ++k) {
-    const int32_t f = a.idat[int64_t{csup_idat::kWords} * (k - 1) + csup_idat::kStiffnessFunction - 1];
+    const int32_t f =
+        a.idat[int64_t{csup_idat::kWords} * (k - 1) + csup_idat::kStiffnessFunction - 1];
     if (f == 0) continue;
     bool known = false;
     for (const auto& [g, value] : values) known = known || g == f;
@@ -157,8 +158,7 @@ void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
   for (int32_t i = 1; i <= a.ntri; ++i) {
     const TriangleRecords& r = logs.triangle[static_cast<size_t>(i - 1)];
     const ThreadLog& log = logs.thread[static_cast<size_t>(r.thread)];
-    for (uint32_t k = r.begin; k < r.end; ++k)
-      csup_apply_pair_record_(log.records[k], pair_arrays);
+    for (uint32_t k = r.begin; k < r.end; ++k) csup_apply_pair_record_(log.records[k], pair_arrays);
   }
 }
 

@@ -422,7 +422,8 @@ TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
   for (size_t c = 0; c + 1 < one.ptr.size(); ++c) {
     const int32_t begin = one.ptr[c] - 1, end = one.ptr[c + 1] - 1;
     shared += end - begin > 1 ? 1 : 0;
-    for (int32_t k = begin + 1; k < end; ++k) ASSERT_GT(one.list[k - 1], one.list[k]) << "cell " << c;
+    for (int32_t k = begin + 1; k < end; ++k)
+      ASSERT_GT(one.list[k - 1], one.list[k]) << "cell " << c;
   }
   EXPECT_GT(shared, 0);
 }
