@@ -1055,6 +1055,231 @@ BENCHMARK(BM_DeviceParticleStep)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// ---- The device SPH step -----------------------------------------------------------------------
+// SPH blocks of the seven device particle models (the lattice of the SPH law
+// bench: a block filling the 1 m3 box at the default smoothing length, about
+// 64 neighbours within h, at rest under a uniform pressure of 1 MPa), run by
+// the GPU particle module on the host device, then (for the three laws the
+// CPU domain has) the same deck stepped by the CPU domain in the same
+// minutes. Device figures come from the module's stopwatches: "sph" (density,
+// gradient, shifting sums and the model with its strain and rotation calls)
+// and "velocity" (the SPH pair forces and the new velocities); the CPU figure
+// is its counterpart, the density, gradient, stress, artificial stress, force
+// and shifting stages of the CPU SPH step, each timed alone over the same
+// cycles (its sort and neighbour lists are the device's "setup" and
+// "collision" stopwatches, reported apart). The 10^6 rows run at all cores
+// only: at one thread the device and CPU runs of one row take over a minute.
+//
+// Figures (wall time, best of three passes under load average 13 to 33 on
+// the 15-core machine, so the all-core figures say little), microseconds
+// per SPH particle-cycle of the device's sph + velocity stages, then the
+// CPU's counterpart stages and the ratio device / CPU:
+//   one thread, 1.02e4: metal 7.35 (sph 4.93, velocity 2.42) / 3.93 (1.87);
+//     fluid 7.29 / 3.84 (1.90); HJC 7.32 / 3.76 (1.95); JH ceramic 7.33,
+//     granular cap 7.35, ZA 7.33, MMC-OST 7.38;
+//   one thread, 1.02e5: metal 8.42 (sph 5.64, velocity 2.79) / 4.68 (1.80);
+//     fluid 8.34 / 4.69 (1.78); HJC 8.38 / 4.51 (1.86); JH ceramic 8.38,
+//     granular cap 8.38, ZA 8.39, MMC-OST 8.40;
+//   all cores, 1.02e4: 0.74 to 1.05 for the seven models (CPU 0.47 to 2.0);
+//   all cores, 1.02e5: 0.74 to 0.88 (CPU 0.70 to 1.05);
+//   all cores, 1.02e6: 0.79 to 1.02 (CPU 0.47 to 0.62).
+// The whole device particle step adds the neighbour lists of the partner
+// search (2.25 us at one thread; the CPU's lists took 1.25 in the SPH step
+// figures above) and the sort (0.06): 9.6 to 11.1 us at one thread against
+// 4.8 to 5.6 for the CPU particle step. The models are a small share: the
+// density and gradient pass holds two thirds of the two stages and spends
+// much of it in the single-precision powers of the kernel function (about
+// ten per pair; the power function took 12 % of the samples of the
+// one-thread 1.02e5 metal row, device and CPU runs together, the metal
+// model 0.2 %), the pair forces the rest. 1,364 bytes per SPH
+// particle-cycle, 800 of them the two passes over the neighbour lists of
+// width 100.
+
+// Material cards of the device models, indexed as kSphDeviceTypes.
+constexpr int32_t kSphDeviceTypes[7] = {3, 8, 20, 21, 27, 41, 55};
+
+std::string sph_device_material(int32_t type) {
+  switch (type) {
+    case 3:
+      return "*CURVE\n7\n0.0, 300.0e6\n1.0, 800.0e6\n*MAT_METAL\n\"steel\"\n"
+             "1, 7850.0, 2.0e11, 0.3, 0, 0, 0\n7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n";
+    case 8: return "*MAT_FLUID\n\"water\"\n1, 1000.0, 2.2e9, 1.0e-3, -1.0e5, 0, 0\n0.0\n";
+    case 20:
+      return "*MAT_JH_CERAMIC\n1, 3700.0, 90.0e9, 0.0, 0.0, 0.0, 0.0\n"
+             "0.93, 0.31, 0.0, 0.6, 0.6, 1.0, 0.2e9, 0.0\n"
+             "8.0e9, 0.0, 1.0, 0.005, 1.0, 130.0e9, 100.0e9, 500.0e9\n0, 0.0\n";
+    case 21:
+      return "*MAT_HJC_CONCRETE\n\"concrete\"\n1, 2400.0, 14.86e9, 0.2, 0, 0, 0\n"
+             "0.79, 1.6, 0.61, 0.007, 48.0e6, 4.0e6, 1.0, 0.01\n"
+             "7.0, 16.0e6, 0.001, 800.0e6, 0.1, 0.04, 1.0, 85.0e9\n-171.0e9, 208.0e9, 0.0, 0.0\n";
+    case 27:
+      return "*CURVE\n8\n0.0, 1.0e5\n0.1, 1.0e6\n1.0, 1.0e7\n*MAT_GRANULAR_CAP\n"
+             "1, 1800.0, 1.0e8, 0.3, 0, 0, 0\n8, 0, 0.5, 1.0, 0.0, 0.0, 0.0\n";
+    case 41:
+      return "*MAT_ZA\n1, 7850.0, 2.1e11, 0.3, 0, 6, 0\n"
+             "40.0e6, 0.2e6, 1.0e-4, 300.0e6, 0.5, 200.0e6, 800.0e6, 0.0\n"
+             "0.003, 0.0001, 0.004, 0.0002, 1.0\n"
+             "*PROP_THERMAL\n6, 1.2e-5, 460.0, 0.0, 0.9, 293.0, 0.0, 1\n";
+    default:
+      return "*MAT_MMC_OST\n1, 2400.0, 12.0e9\n40.0e6, 100.0e6, 50.0e6, 0.0, 0.8, 0.0, 0.01, 1.0\n"
+             "15.0e9, 20.0e9, 30.0e9, 0.0, 0.0, 0.005, 0.05, 1.0\n0.1, 0.1, 0.0, 0\n";
+  }
+}
+
+std::string sph_device_deck_text(int64_t n, int32_t type, bool device) {
+  return std::string("*KEYWORD\n") +
+         (device ? "*GPU\n         0         0         1         0         0         0         0"
+                   "         0\n"
+                 : "") +
+         "*UNIT_SYSTEM\nSI\n*TIME\n1.0\n" + sph_device_material(type) +
+         "*PARTICLE_DOMAIN\n0, 0, " + std::to_string(n) +
+         "\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n1, 1, 1, 1, 1, 1\n0.0, 0, 0\n"
+         "*PARTICLE_SPH\n\"block\"\n1, 0\n1                            0\n0.0\n0.0\n"
+         "*FUNCTION\n5\n-1.0e6\n*INITIAL_STRESS_FUNCTION\n"
+         "        -9         1         5         5         5         0         0         0\n"
+         "         0\n*END\n";
+}
+
+void build_sph_device_block(int64_t n, int32_t type, bool device) {
+  const fs::path path = folder() / (device ? "sph_device.k" : "sph_cpu.k");
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  const std::string text = sph_device_deck_text(n, type, device);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  read_bench_deck(folder(), path, 1 << 26);
+  BuildState state;
+  build_through_mass_scaling(state);
+  build_particles(state);
+  if (!device) return;
+  create_gpu_solver();
+  create_gpu_modules_();
+}
+
+// Seconds on the module's stopwatches: setup (upload and sort), collision
+// (partner search and neighbour lists), sph, velocity.
+struct SphStageSeconds {
+  double setup = 0.0, collision = 0.0, sph = 0.0, velocity = 0.0;
+};
+
+SphStageSeconds sph_stage_seconds() {
+  SphStageSeconds s;
+  const Particles* p = kestrom_solver != nullptr ? kestrom_solver->particlesModule() : nullptr;
+  if (p == nullptr) return s;
+  s.setup = p->timerSeconds(1);
+  s.collision = p->timerSeconds(3);
+  s.sph = p->timerSeconds(4);
+  s.velocity = p->timerSeconds(5);
+  return s;
+}
+
+void set_sph_clock() {
+  rg(kCurrentTime) = 0.0;
+  rg(kTimeStep) = rg(kPreviousTimeStep) =
+      rg(kParticleTimeStep) < 1e19 ? rg(kParticleTimeStep) : 1e-7;
+  rg(kAsciiInterval) = 1e20;
+}
+
+// Arguments: requested particles, model (index into kSphDeviceTypes),
+// threads (0 = all cores). Counters: microseconds per SPH particle-cycle of
+// the device's sph and velocity stages and their sum, the whole device
+// particle step, the device's sort and neighbour-list stages; for fluid,
+// metal and HJC the CPU's counterpart stages, its whole particle step and
+// the ratio device / CPU of the counterparts; the bytes one SPH
+// particle-cycle of the two device stages reads or writes.
+void BM_DeviceSphStep(benchmark::State& state) {
+  const int64_t requested = state.range(0);
+  const int32_t type = kSphDeviceTypes[state.range(1)];
+  const Threads threads(state.range(2));
+  const int cycles = requested >= 1000000 ? 2 : requested >= 100000 ? 4 : 10;
+  const bool cpu_law = pdomain::sph_law_exists(type);
+  double device_step = 0.0, cpu_step = 0.0, cpu_stages = 0.0;
+  SphStageSeconds stages;
+  int32_t n_sph = 0, width = 0;
+  for (auto _ : state) {
+    build_sph_device_block(requested, type, true);
+    width = ig(kParticleContactListLength);
+    set_sph_clock();
+    step_once();  // first cycle untimed (reference densities)
+    const SphStageSeconds before = sph_stage_seconds();
+    device_step += seconds_of([&] {
+      for (int c = 0; c < cycles; ++c) step_once();
+    });
+    const SphStageSeconds after = sph_stage_seconds();
+    stages.setup += after.setup - before.setup;
+    stages.collision += after.collision - before.collision;
+    stages.sph += after.sph - before.sph;
+    stages.velocity += after.velocity - before.velocity;
+    n_sph = pdomain::bind_sph_step().n_sph;
+    gpu_destroy_();
+    db_reset_();
+    if (!cpu_law) continue;
+    build_sph_device_block(requested, type, false);
+    set_sph_clock();
+    step_once();
+    for (int c = 0; c < cycles; ++c) {
+      pdomain::SphStepArrays a = pdomain::bind_sph_step();
+      pdomain::SphEnergies e;
+      int32_t ns = a.n_sph;
+      pdomain::particle_sph_bucket_sort_(a.idata, a.rdata, a.coord, a.leak, a.cmat_sph, a.start,
+                                         a.list, ns);
+      pdomain::SphNeighbours nb;
+      pdomain::particle_sph_neighbours_(a, nb);
+      cpu_stages += seconds_of([&] {
+        pdomain::particle_sph_density_(a);
+        pdomain::particle_sph_velgrad_(a);
+        pdomain::particle_sph_stress_(a);
+        pdomain::particle_sph_astress_(a);
+        pdomain::particle_sph_force_(a, e);
+        pdomain::particle_sph_tmp_(a);
+      });
+    }
+    cpu_step += seconds_of([&] {
+      for (int c = 0; c < cycles; ++c) step_once();
+    });
+    db_reset_();
+  }
+  if (n_sph <= 0) {
+    state.SkipWithError("no SPH particles");
+    return;
+  }
+  const double per = 1e6 / (static_cast<double>(state.iterations()) * cycles * n_sph);
+  const double device = stages.sph + stages.velocity;
+  state.counters["sph_particles"] = n_sph;
+  state.counters["us_sph"] = stages.sph * per;
+  state.counters["us_velocity"] = stages.velocity * per;
+  state.counters["us_per_sph_particle_cycle"] = device * per;
+  state.counters["us_device_step"] = device_step * per;
+  state.counters["us_sort"] = stages.setup * per;
+  state.counters["us_lists"] = stages.collision * per;
+  if (cpu_law) {
+    state.counters["cpu_us_per_sph_particle_cycle"] = cpu_stages * per;
+    state.counters["cpu_us_step"] = cpu_step * per;
+    state.counters["device_over_cpu"] = device / cpu_stages;
+  }
+  // Both stages stream the neighbour list (4 bytes per entry of the width)
+  // and take the neighbours' position, velocity and auxiliary vector from
+  // cache; per particle they read or write position, velocity, the two
+  // auxiliary vectors, shifting and force (16 each), the gradient (36, written
+  // then read twice), strain and stress (24 each, about four passes), the 17
+  // history rows (68, read and written), density, pressure, initial pressure
+  // and density change (4 each, twice).
+  state.counters["bytes_per_particle_cycle"] =
+      2.0 * 4 * width + 6 * 16 + 3 * 36 + 4 * 2 * 24 + 2 * 68 + 2 * 4 * 4;
+}
+
+BENCHMARK(BM_DeviceSphStep)
+    ->ArgNames({"n", "model", "threads"})
+    ->ArgsProduct({{10000, 100000}, {0, 1, 2, 3, 4, 5, 6}, {1, 0}})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 1, 0})
+    ->Args({1000000, 2, 0})
+    ->Args({1000000, 3, 0})
+    ->Args({1000000, 4, 0})
+    ->Args({1000000, 5, 0})
+    ->Args({1000000, 6, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // ---- The free-air blast example at mid-run ---------------------------------------------
 // examples/particle_blast_plate.py (free air, held plate) at n requested
 // particles: built, then run as the cycle runs the particle stages (soil and

@@ -2,7 +2,8 @@
 // material keeps), plain and compressed: the frame file bytes per second,
 // beside the disk's own sequential rate for the same bytes (one write and
 // an fsync). Counters: frame_MBps of the result writer, disk_MBps of the
-// plain write, frame_MB the bytes of one frame file.
+// plain write, frame_MB the bytes of one frame file, s_per_Melem the
+// seconds of one frame per million elements.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,13 +107,18 @@ void BM_Frame(benchmark::State& state) {
   out.writeInit(0, true);
   int frame = 0;
   size_t bytes = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     out.writeOutput(1.0f, 1e-6f, frame);
     bytes = std::filesystem::file_size(out.getNumericFilename(frame));
     std::filesystem::remove(out.getNumericFilename(frame));
     ++frame;
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.counters["s_per_Melem"] =
+      seconds / static_cast<double>(state.iterations()) / (static_cast<double>(n) / 1e6);
   state.counters["frame_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["frame_MBps"] =
       benchmark::Counter(static_cast<double>(bytes) / 1e6 * static_cast<double>(state.iterations()),

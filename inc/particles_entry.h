@@ -97,7 +97,7 @@ void init_load_pressure_sph_(int32_t& entries, int32_t pass);
 // sub-domain count (list entries), the domain records, the material table
 // and the curve tables.
 void init_particles_gpu_(int32_t structure_contact, int32_t particles,
-                         int32_t contacts_per_particle, int32_t word_19, int32_t word_630,
+                         int32_t contacts_per_particle, int32_t curve_records, int32_t word_630,
                          int32_t faces, int32_t nodes, int32_t parts, double smoothing_factor,
                          int32_t* leak, float* coord, float* xi, float* cmat_soil, float* cmat_sph,
                          int32_t subdomains, int32_t* ipart, int32_t* idata, float* rdata,

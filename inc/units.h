@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ inline constexpr size_t kRecordSplitLimit = 2147483639;
 // sub-records. False when the unit is not open or a write failed.
 bool unit_write_record(int unit, const void* data, size_t bytes,
                        size_t limit = kRecordSplitLimit);
+// One record whose data are the segments in order, split as the same bytes in
+// one block would be.
+struct RecordSegment {
+  const void* data;
+  size_t bytes;
+};
+bool unit_write_record_segments(int unit, std::span<const RecordSegment> segments,
+                              size_t limit = kRecordSplitLimit);
 void unit_flush(int unit);
 // Flushes every open unit numbered first or above, in increasing order.
 void unit_flush_from(int first);

@@ -50,6 +50,10 @@ GpuFlags gpu_flags_from(const GpuFlagInput& input);
 // when any was named.
 bool refuse_unbuilt_gpu_settings_();
 
+// Whether the deck puts the discrete particles on the GPU ("GPU" switch 3),
+// asked before the model build has set the switches.
+bool gpu_particle_switch_from_deck();
+
 // The stress-on-GPU decision over the material types of the elements, in
 // element order: one type without a GPU model keeps the stress update on the
 // CPU, which then needs the deformation gradients (types 10-19, 28, 40, 45)

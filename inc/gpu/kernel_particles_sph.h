@@ -94,7 +94,7 @@ void kernelParticleSPHCalcSurface(const uint32_t* state, const float4* positions
 
 // Stress updates of one SPH material range, by material type (the run
 // function copies its constant block from the host row on the stream at
-// every call, then issues its strain call, model kernel and rotation call).
+// every call, then runs its strain call, model kernel and rotation call).
 void runParticlesMatMetal(cudaStream_t stream, const particles::ParticlesMatArray& a,
                           const particles::SphMatLaunch& launch);  // type 3
 void runParticlesMatFluid(cudaStream_t stream, const particles::ParticlesMatArray& a,

@@ -111,6 +111,9 @@ class KestromSolver {
   void runParticlesSurfaceCalculation(float* surface);
   void runParticlesFreeMemory();
   void setParticlesAutoSurface(int automatic, int wait);
+  // The particle module's step state for the dump; false without the module.
+  bool particlesStepState(ParticlesStepState& state) const;
+  void restoreParticlesStepState(const ParticlesStepState& state);
   void runContact(ContactParam param);
   void runVAA(VAAParam param);
   void runCFD(CFDParam param);

@@ -255,10 +255,21 @@ KESTROM_HD inline float sph_elastic_energy(const float* stress, uint64_t ns, uin
   return volume * vm2 / (6.0f * shear);
 }
 
+// Density of SPH particle s (SPH-local) in the pair terms: its own SPH
+// density of the step, or the sub part's table value where the density
+// array is absent or holds no positive value.
+KESTROM_HD inline float sph_pair_density(const SphArrays& H, uint64_t s,
+                                         const ParticlesSphPart& part) {
+  const float rho = H.density != nullptr ? H.density[s] : 0.0f;
+  return rho > 0.0f ? rho : part.tableDensity;
+}
+
 // The SPH pair forces on SPH particle i from its listed SPH neighbours: the
 // viscous, pressure and stress terms summed into `pair` (the force on i is
 // minus that sum), the damping energy, the pressure smoothing into history
-// value 12 of i and the neighbour-weight sum (starting at 1).
+// value 12 of i and the neighbour-weight sum (starting at 1). The terms take
+// each particle's own SPH density: the table value would misstate the wave
+// speed and pressures of a sub part whose density differs from it.
 KESTROM_HD inline void sph_forces(const ParticlesParams& P, uint64_t i, uint64_t n, int32_t width,
                                   const int32_t* list, const float4* coordinates,
                                   const float4* velocities, const SphArrays& H, const float* stress,
@@ -266,7 +277,7 @@ KESTROM_HD inline void sph_forces(const ParticlesParams& P, uint64_t i, uint64_t
   const uint64_t ns = P.numSph, si = i - P.start.sph;
   const ParticlesSphPart& a = P.sph[sph_part_of(P, i)];
   const float4 xi = coordinates[i], vi = velocities[i];
-  const float pi = H.pressure[si], rhoI = a.tableDensity;
+  const float pi = H.pressure[si], rhoI = sph_pair_density(H, si, a);
   const bool elasticI = a.shear > 0.0f;
   const float openI = elasticI ? sph_history(H, ns, si, 3) : 0.0f;
   const float sepI = sph_history(H, ns, si, 14), gapI = sph_history(H, ns, si, 17);
@@ -292,7 +303,7 @@ KESTROM_HD inline void sph_forces(const ParticlesParams& P, uint64_t i, uint64_t
     const bool elasticJ = b.shear > 0.0f;
     const float openJ = elasticJ ? sph_history(H, ns, sj, 3) : 0.0f;
     if (openI == 1.0f || openJ == 1.0f) vn = fminf(0.0f, vn);
-    const float rhoJ = b.tableDensity, pj = H.pressure[sj];
+    const float rhoJ = sph_pair_density(H, sj, b), pj = H.pressure[sj];
     float V = 0.05f * fminf(a.speed, b.speed) * vn / (rhoI + rhoJ) * A;
     float Pt = -A * (pi / (rhoI * rhoI) + pj / (rhoJ * rhoJ));
     const bool separated =

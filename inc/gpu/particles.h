@@ -22,6 +22,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/host_page_locks.h"
 #include "gpu/kernel_particles.h"
+#include "gpu/kernel_particles_sph.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/module_params.h"
 #include "gpu/particles_contact.h"
@@ -46,6 +47,20 @@ struct SPHMaterialParam {
 // words 14-16 and 17-19; word 12 is left as it is.
 void addPartStatistics(double* words, int32_t parts, const float* const momentum[4],
                        const float* overlap, float dt);
+
+// The module's own step state, carried in a dump so that a continued run
+// steps on as the uninterrupted run would: the step counter (corner order of
+// the collision search), the latched dynamic-grid flag and active-gas count,
+// the active-particle count, whether the run's first step is still to come
+// and the largest radius that step found.
+struct ParticlesStepState {
+  int32_t step = -1;
+  int32_t dynamicGrid = 1;
+  int64_t activeGas = 0;
+  int64_t activeParticles = 0;
+  int32_t firstStep = 1;
+  float largestRadius = 0.0f;
+};
 
 class Particles {
  public:
@@ -104,9 +119,14 @@ class Particles {
   const uint32_t* deviceState() const { return dState_; }
   const int32_t* devicePartner() const { return dPartner_; }
   const int32_t* deviceList() const { return dList_; }
+  const float* deviceStress() const { return dStress_; }
   const uint32_t* deviceCellStart() const { return dCellStart_; }
   uint64_t cellArrayEntries() const { return cellBudget_ + 2; }
   void setLargestRadius(float r) { maxRadius_ = r; }
+  ParticlesStepState stepState() const;
+  // Before the process's first step only (a continued run): later calls are
+  // ignored, the module's own state then being the newer one.
+  void restoreStepState(const ParticlesStepState& state);
   int32_t stepCounter() const { return step_; }
   bool dynamicGrid() const { return dynamicGrid_; }
   uint64_t numActiveParticles() const { return activeParticles_; }
@@ -140,8 +160,12 @@ class Particles {
   void downloadNodeForces(const ParticlesPPCollisionParam& p);
   void setStructureContactInit();
   void calculateCollision(const ParticlesPPCollisionParam& p);
-  void calculateStress();
-  void calculateVelocity();
+  void calculateStress(const ParticlesPPCollisionParam& p);
+  void calculateVelocity(const ParticlesPPCollisionParam& p);
+  void calculateSmoothCoord();
+  void calculateSurface(float* out);
+  particles::ParticlesMatArray sphArrays(const SPHMaterialParam& m) const;
+  particles::SphMatLaunch sphLaunch(const SPHMaterialParam& m) const;
   void calculateCoordinate(const ParticlesPPCollisionParam& p);
   void getDeviceMemory(const ParticlesPPCollisionParam& p);
   // One queued device-to-host copy of a statistics value.
@@ -193,6 +217,11 @@ class Particles {
   float time_ = 0.0f, dtA_ = 0.0f, dtB_ = 0.0f, dt_ = 0.0f;
   int32_t step_ = -1;
   bool firstStep_ = true, allocated_ = false, dynamicGrid_ = true;
+  // The reference pressures go up at the process's first step, also in a
+  // continued run (the device copy is not in the dump).
+  bool pressure0Uploaded_ = false;
+  // The structure contact's previous coordinates, seeded alike.
+  bool previousSeeded_ = false;
   int32_t autoSurface_ = 0, autoSurfaceWait_ = 0;
   int3 corners_[8] = {};
   ParticlesParams params_{};
@@ -203,6 +232,9 @@ class Particles {
   std::vector<uint32_t> cumulative_;
   std::vector<uint32_t> groups_;
   std::vector<int32_t> partCodes_;
+  // The SPH stress in the device order (one component per row), on its way
+  // between the device rows and the host's six values per particle.
+  std::vector<float> stressRows_;
 
   cudaStream_t* streams_ = nullptr;
   cudaEvent_t* events_ = nullptr;

@@ -126,10 +126,12 @@ void create_contact_modules(bool polygons, bool contact) {
 // second word, past the sub-domain ID (the 500 spare records cover the
 // one word read past the last record).
 void create_particle_module() {
-  constexpr int kWord19 = 19, kLargestSmoothingFactor = 11530;
+  constexpr int kLargestSmoothingFactor = 11530;
+  // The curve records the particle models read (curves, functions and
+  // integrals, 10 words each) with their pairs.
   init_particles_gpu_(
       ig(kParticleStructureContact), ig(kParticleCount), ig(kParticleContactListLength),
-      ig(kWord19), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount), ig(kPartCount),
+      ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount), ig(kPartCount),
       rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
       float_array(slot::ip_pdomain_coord), float_array(slot::ip_pdomain_xi),
       float_array(slot::ip_pdomain_cmat_soil), float_array(slot::ip_pdomain_cmat_sph),

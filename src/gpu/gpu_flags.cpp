@@ -187,13 +187,23 @@ bool refuse_unbuilt_gpu_settings_() {
   // CFD has no GPU module yet (the nodal stages, switch 1, the element
   // stages, switch 2, the discrete particles, switch 3, and the contact
   // search, switch 4, run on the device); switches 6 to 8 only make the
-  // driver. What the particle module cannot step yet (SPH particles, more
-  // sub parts than it holds) stops the particle-domain build.
+  // driver. What the particle module cannot step (more sub parts than it
+  // holds, SPH materials without a device model) stops the particle-domain
+  // build.
   constexpr int kCfdSwitch = 5;
   if (flags.switches[static_cast<size_t>(kCfdSwitch - 1)] <= 0) return false;
   const Source at = switch_source(in, kCfdSwitch);
   error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
   return true;
+}
+
+bool gpu_particle_switch_from_deck() {
+  constexpr int kParticleSwitch = 3;
+  GpuFlagInput in = read_deck();
+  // Asked before the build counts the vulnerable-area commands.
+  in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
+  const GpuFlags flags = gpu_flags_from(in);
+  return flags.bad_card == 0 && flags.switches[static_cast<size_t>(kParticleSwitch - 1)] > 0;
 }
 
 std::span<const int32_t> gpu_module_device_table() {

@@ -546,7 +546,7 @@ constexpr FieldDoc kDocs[] = {
   // GPU: the eight module switches
   {30, 1, "time_int", "the nodal stages on the GPU: force sums, masses, accelerations (with selective mass scaling by the GPU conjugate-gradient solve), velocities and coordinates; cleared by BC_PERIODIC, TRIM and TRIM_SLAB, and the host keeps them with mass-scaling clusters, linear or rolling mass scaling, gas forces or node splitting"},
   {30, 2, "elements", "element processing on the GPU: the strain, stress and force stages of the solid elements on this many GPUs (stresses of materials without a GPU model stay on the CPU)"},
-  {30, 3, "particles", "discrete particles on the GPU (SPH sub-domains and more than 30 sub parts: refused)"},
+  {30, 3, "particles", "discrete particles on the GPU, SPH sub-domains with the device models of material types 3, 8, 20, 21, 27, 41 and 55 (another SPH material, more than 30 sub parts or SPH sub parts: refused)"},
   {30, 4, "contact", "the contact search on the GPU"},
   {30, 5, "cfd", "Eulerian gas flow on the GPU (no GPU module yet: refused)"},
   {30, 6, "driver6", "positive: the GPU driver alone (device plan, gpu.info)"},

@@ -15,6 +15,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build_internal.h"
+#include "particles/sph/particle_sph.h"
 #include "text.h"
 
 namespace {
@@ -58,7 +59,7 @@ void direction_vector(int32_t d, int32_t csys, double* e) {
 // Gravity on the particles of the particle domain: the high-explosive
 // particles, or, when the particles follow the solids, the soil and SPH
 // particles (with the hydrostatic start pressure of the SPH particles in the
-// cycle at the start time).
+// cycle at the start time: density x g x depth below the highest SPH particle).
 void particle_gravity(double g, const double* e) {
   const int32_t* counts = db_view(slot::ip_pdomain_idata).data();
   const int64_t air = counts[0], explosive = counts[1], soil = counts[2], sph = counts[3];
@@ -71,11 +72,15 @@ void particle_gravity(double g, const double* e) {
     double top = -1e20;
     for (int64_t i = s0; i < s0 + sph; ++i)
       top = std::max(top, x[4 * i] * e[0] + x[4 * i + 1] * e[1] + x[4 * i + 2] * e[2]);
+    // The start pressure is indexed by the domain index; the SPH columns
+    // (density in column 3) by the SPH-local index.
     float* pres0 = db_view(slot::ip_pdomain_pres0).data();
-    const float* factor = db_view(slot::ip_pdomain_cmat_sph).data();
+    const float* cmat = db_view(slot::ip_pdomain_cmat_sph).data();
+    const auto ns = static_cast<int32_t>(sph);
     for (int64_t i = s0; i < s0 + sph; ++i) {
+      const auto l = static_cast<int32_t>(i - s0 + 1);
       const double h = x[4 * i] * e[0] + x[4 * i + 1] * e[1] + x[4 * i + 2] * e[2];
-      pres0[i] = static_cast<float>(factor[i] * g * (top - h));
+      pres0[i] = static_cast<float>(cmat[pdomain::sph_column(pdomain::kCmatDensity, l, ns)] * g * (top - h));
     }
   }
   const int32_t* leak = db_view(slot::ip_pdomain_leak).data();

@@ -182,10 +182,17 @@ void unit_write_line(int unit, std::string_view line) {
 }
 
 bool unit_write_record(int unit, const void* data, size_t bytes, size_t limit) {
+  const RecordSegment segment{data, bytes};
+  return unit_write_record_segments(unit, std::span<const RecordSegment>(&segment, 1), limit);
+}
+
+bool unit_write_record_segments(int unit, std::span<const RecordSegment> segments, size_t limit) {
   std::FILE* f = unit_file(unit);
   if (!f) return false;
   const size_t most = std::max<size_t>(1, std::min(limit, kRecordSplitLimit));
-  const auto* p = static_cast<const unsigned char*>(data);
+  size_t bytes = 0;
+  for (const RecordSegment& segment : segments) bytes += segment.bytes;
+  size_t at = 0, offset = 0;  // the segment being written and the bytes of it written
   bool first = true;
   bool whole = true;
   size_t left = bytes;
@@ -198,9 +205,20 @@ bool unit_write_record(int unit, const void* data, size_t bytes, size_t limit) {
     const int32_t lead = more ? -len : len;
     const int32_t trail = first ? len : -len;
     whole = std::fwrite(&lead, 4, 1, f) == 1 && whole;
-    if (n) whole = std::fwrite(p, 1, n, f) == n && whole;
+    for (size_t todo = n; todo > 0 && whole;) {
+      const RecordSegment& segment = segments[at];
+      const size_t take = std::min(todo, segment.bytes - offset);
+      if (take > 0)
+        whole = std::fwrite(static_cast<const unsigned char*>(segment.data) + offset, 1, take, f) ==
+                    take && whole;
+      offset += take;
+      todo -= take;
+      if (offset == segment.bytes) {
+        ++at;
+        offset = 0;
+      }
+    }
     whole = std::fwrite(&trail, 4, 1, f) == 1 && whole;
-    p += n;
     left -= n;
     first = false;
   } while (left > 0 && whole);

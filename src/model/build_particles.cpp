@@ -5,12 +5,16 @@
 // The particle readers decide what the domain holds; the driver creates the
 // ip_pdomain_ arrays between their passes from the counts they return.
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "build_internal.h"
+#include "curves.h"
 #include "database.h"
+#include "gpu/kernel_particles_sph.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "loads.h"
@@ -278,9 +282,49 @@ void sph_merges() {
   }
 }
 
+// Material parameters (1-based) that the device particle models read as
+// curve records, by material type: metal 7, ZA 31 and 32, granular cap 7, 8,
+// 31 and 32, MMC-OST 30.
+std::span<const int32_t> device_curve_parameters(int32_t type) {
+  static constexpr int32_t kMetal[] = {7}, kZa[] = {31, 32}, kGranularCap[] = {7, 8, 31, 32},
+                           kMmcOst[] = {30};
+  switch (type) {
+    case 3: return kMetal;
+    case 41: return kZa;
+    case 27: return kGranularCap;
+    case 55: return kMmcOst;
+    default: return {};
+  }
+}
+
+// User ID of the first curve parameter of material row `row` that names a
+// record the device cannot interpolate (a function, or a record whose value
+// comes from the expression cache); 0 when all are tabulated. The module
+// interpolates the uploaded pairs only.
+int32_t device_function_curve(int32_t type, const double* row) {
+  const int64_t records = db_capacity(kPoolI, slot::ip_lc_idat) > 0
+                              ? static_cast<int64_t>(db_view(slot::ip_lc_idat).size()) / kCurveRecordWords
+                              : 0;
+  for (int32_t k : device_curve_parameters(type)) {
+    const int64_t r = std::llround(row[k - 1]);
+    if (r < 1 || r > records) continue;
+    const auto word = [r](int w) {
+      return db_at(slot::ip_lc_idat, kCurveRecordWords * (r - 1) + w);
+    };
+    if (word(kCurveKind) != kCurveTabulated || word(kCurveCacheSlot) != 0) {
+      const int32_t id = word(kCurveUserId);
+      return id != 0 ? id : static_cast<int32_t>(r);
+    }
+  }
+  return 0;
+}
+
 // The GPU particle module holds at most 30 sub parts and 30 SPH sub parts,
-// and has no SPH stages yet: such a domain with "GPU" switch 3 stops here,
-// naming the domain command, instead of in the module at the first step.
+// and updates the stresses of SPH sub-domains only through its own material
+// models, which interpolate tabulated curves only: such a domain with "GPU"
+// switch 3 stops here, naming the domain command, instead of in the module at
+// the first step or with a range left without stress update or a curve read
+// from pairs it does not have.
 void check_gpu_particle_domain() {
   constexpr int32_t kGpuSubPartLimit = 30;
   if (ig(kGpuParticleDomain) <= 0) return;
@@ -298,12 +342,27 @@ void check_gpu_particle_domain() {
   } else if (parts > kGpuSubPartLimit) {
     note = " Number of sub parts exceeds the GPU limit.";
     value = parts;
-  } else if (sph_parts > 0) {
-    note = " SPH particles are not available in the GPU particle step.";
+  } else {
+    const int64_t records = db_view(slot::ip_pdomain_isph).size() / 100;
+    for (int64_t r = 0; r < records && note == nullptr; ++r) {
+      const int32_t type = db_at(slot::ip_pdomain_isph, 100 * r + pdomain::isph::kMaterialType);
+      if (!particles::sph_device_law_exists(type)) {
+        note = " SPH sub-domain material type without a GPU particle model.";
+        value = type;
+        continue;
+      }
+      const int32_t material = db_at(slot::ip_pdomain_isph, 100 * r + pdomain::isph::kMaterial);
+      if (material < 1) continue;
+      const double* row = &db_at(slot::ip_mat_parm, int64_t{200} * (material - 1) + 1);
+      if (const int32_t curve = device_function_curve(type, row); curve != 0) {
+        note = " SPH sub-domain material curve defined by a function.";
+        value = curve;
+      }
+    }
   }
   if (note == nullptr) return;
   error_note_(note);
-  if (value > 0)
+  if (value != 0)
     error1_(kKeywordParticleDomain, 1, 0, 0, kMsgCommandNotAvailable, 1, value, 0, 0);
   else
     error0_(kKeywordParticleDomain, 1, 0, 0, kMsgCommandNotAvailable, 1);

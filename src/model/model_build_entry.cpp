@@ -173,10 +173,33 @@ bool listed(std::span<const int32_t> ids, int32_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// Commands that act only on the particle domain: without a *PARTICLE_DOMAIN
+// they would be read and do nothing.
+constexpr int32_t kParticleDomainKeywords[] = {kKeywordParticle,
+                                               kKeywordParticleDetonation,
+                                               kKeywordParticleRedistribute,
+                                               kKeywordParticleDomainCleanup,
+                                               kKeywordParticlePrescribeState,
+                                               kKeywordParticleSphJet,
+                                               kKeywordParticleSphJetLsc};
+
+bool refuse_particle_commands_without_domain() {
+  if (keyword_command_count(kKeywordParticleDomain) > 0) return false;
+  bool refused = false;
+  for (int32_t id : kParticleDomainKeywords) {
+    if (keyword_command_count(id) < 1) continue;
+    error_note_(" The command acts on the particle domain, and the deck has no *PARTICLE_DOMAIN.");
+    error0_(id, 1, 0, 0, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  return refused;
+}
+
 // Names every command whose keyword has no builder yet; any such command ends
 // the run with exit code 2 before the first phase.
 void refuse_unbuilt_commands() {
   bool refused = refuse_unbuilt_gpu_settings_();
+  refused = refuse_particle_commands_without_domain() || refused;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     // Materials are built per type; their damage and equation-of-state links wait.

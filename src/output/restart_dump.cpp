@@ -68,6 +68,25 @@ const void* pool_data(int p) {
   }
 }
 
+// hexl's inverse Jacobians are stored only in a model built for fewer than
+// four threads without the device element stages, and every cycle computes
+// them again before reading them. The dump leaves their room out, so that it
+// is the same for any thread count; a continued run keeps that layout and
+// computes them from the coordinates (solid_arrays_ hands out a null array).
+struct LeftOut {
+  int64_t slot = 0;   // 0: nothing left out
+  int64_t first = 0;  // its first position in pool r
+  int64_t length = 0;
+};
+
+LeftOut room_left_out() {
+  if (ig(kGpuElementProcessing) >= 1) return {};
+  const int64_t k = slot::ip_hexl_dxi_dx;
+  const int64_t length = db_capacity(kPoolR, k);
+  if (length <= 0) return {};
+  return {k, db_pair(kPoolR, k).first, length};
+}
+
 // Rows 1-17 in order, then the end record with the check value of their
 // data; false at the first failed write.
 bool write_rows(int unit) {
@@ -76,13 +95,21 @@ bool write_rows(int unit) {
     check.add(data, bytes);
     return unit_write_record(unit, data, bytes);
   };
+  const LeftOut left_out = room_left_out();
   const std::string version = version_text();
   if (!rec(version.data(), kVersionWidth)) return false;
-  if (!rec(db_array_size_, sizeof db_array_size_)) return false;
+  int64_t sizes[kDbArraySizeWords];
+  std::copy(db_array_size_, db_array_size_ + kDbArraySizeWords, sizes);
+  sizes[4 + kPoolR] -= left_out.length;
+  if (!rec(sizes, sizeof sizes)) return false;
   for (int64_t k = 1; k <= kDbPointerSlotsPerPool; ++k)
     for (int p = 0; p < kDbPoolCount; ++p) {
       const DbSlotPair pair = db_pair(DbPool(p), k);
-      const int64_t words[2] = {pair.first, pair.last};
+      const bool moved = left_out.slot != 0 && p == kPoolR && k > left_out.slot &&
+                         k <= kDbNamedSlots[kPoolR];
+      const int64_t shift = moved ? left_out.length : 0;
+      int64_t words[2] = {pair.first - shift, pair.last - shift};
+      if (left_out.slot != 0 && p == kPoolR && k == left_out.slot) words[1] = pair.first - 1;
       if (!rec(words, sizeof words)) return false;
     }
   for (int32_t kw = 1; kw <= kKeywordIdCount; ++kw) {
@@ -114,9 +141,18 @@ bool write_rows(int unit) {
     if (!rec(&customer_info_[kInfoRowVersion + row][column], 1)) return false;
   }
   for (int p = 0; p < kDbPoolCount; ++p) {
-    const size_t bytes = static_cast<size_t>(db_used_size(DbPool(p))) * kPoolElementBytes[p];
-    check.add(pool_data(p), bytes);
-    if (!unit_write_record(unit, pool_data(p), bytes, g_split_limit)) return false;
+    const size_t width = kPoolElementBytes[p];
+    const size_t bytes = static_cast<size_t>(db_used_size(DbPool(p))) * width;
+    const auto* data = static_cast<const unsigned char*>(pool_data(p));
+    RecordSegment segments[2] = {{data, bytes}, {data + bytes, 0}};
+    if (p == kPoolR && left_out.slot != 0) {
+      const size_t before = static_cast<size_t>(left_out.first - 1) * width;
+      const size_t after = before + static_cast<size_t>(left_out.length) * width;
+      segments[0] = {data, before};
+      segments[1] = {data + after, bytes - after};
+    }
+    for (const RecordSegment& segment : segments) check.add(segment.data, segment.bytes);
+    if (!unit_write_record_segments(unit, segments, g_split_limit)) return false;
   }
   const int32_t end[2] = {kEndRecordMark, check.word()};
   return unit_write_record(unit, end, sizeof end);

@@ -54,6 +54,18 @@ inline constexpr int32_t kGasSpeedLimitSquared = 62;  // gas contact's squared s
 inline constexpr int32_t kStepLimitRamp = 50;
 }  // namespace dreal
 
+// ---- Device records ip_pdomain_igpu / ip_pdomain_rgpu (device path only) -----------
+// The device module's step state after the last step, so that a dump
+// carries it: step counter + 1 (0: none yet), the dynamic-grid flag, the
+// active-gas and active-particle counts, whether the run's first step is
+// still to come, and the largest radius that step found.
+namespace dgpu {
+inline constexpr int32_t kStep = 1, kDynamicGrid = 2, kActiveGas = 3, kActiveParticles = 4;
+inline constexpr int32_t kFirstStep = 5;
+inline constexpr int32_t kLargestRadius = 1;  // ip_pdomain_rgpu
+inline constexpr int32_t kWords = 100;
+}  // namespace dgpu
+
 // ---- Kind ranges -------------------------------------------------------------------
 // Particles are stored air, HE, soil, SPH in four contiguous ranges; air and
 // HE together are the gas. All bounds 1-based and inclusive.

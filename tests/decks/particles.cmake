@@ -101,8 +101,9 @@ endforeach()
 
 # The particle domain stepped on the GPU particle module ("GPU" switch 3, the
 # host device) against the CPU particle domain (particles/run_gpu_case.py):
-# more than 30 sub parts or SPH sub parts, and SPH sub-domains, stop the model
-# build naming PARTICLE_DOMAIN; one air particle in free flight stays half its
+# more than 30 sub parts or SPH sub parts stop the model build naming
+# PARTICLE_DOMAIN, fluid and JH ceramic SPH sub-domains are taken (the CPU
+# path refuses the ceramic), an elastic one is refused on both; one air particle in free flight stays half its
 # first step behind the CPU path through the face reflections (1e-6); a pair
 # of air particles in a small box and a closed air box keep their energy and
 # collide as often as on the CPU path, the box's sensor pressure within 3 %
@@ -120,5 +121,30 @@ foreach(case limits free_flight pair gas_box reflect wall_box fixed_wall soil_co
            COMMAND ${_particles_python} ${_particles}/run_gpu_case.py $<TARGET_FILE:kestrom>
                    ${case})
   set_tests_properties(deck.particles.gpu_${case} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
+# SPH sub-domains on the GPU particle module (particles/run_gpu_sph_case.py):
+# the released fluid column's wave speed sqrt(K/rho) and within 5 % of the
+# CPU domain's column in wave speed and floor pressure; the metal slug on a
+# fixed plate keeps particle momentum plus plate impulse (1e-4) through the
+# device structure contact; the pressure load on a fluid sphere takes the
+# device's surface data as the CPU domain's case takes its own; device runs
+# bitwise alike at 1 and 4 threads.
+foreach(case fluid_column metal_slug pressure_load)
+  add_test(NAME deck.particles.gpu_sph_${case}
+           COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.gpu_sph_${case} PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+# Device runs (an SPH column, air around soil) continued from their halfway
+# dumps end on the whole runs' rows (the particle module's step state
+# travels in the dump).
+foreach(case restart air_soil_restart)
+  add_test(NAME deck.particles.gpu_sph_${case}
+           COMMAND ${_particles_python} ${_particles}/run_gpu_sph_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.gpu_sph_${case} PROPERTIES TIMEOUT 900
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()

@@ -11,6 +11,12 @@ add_test(NAME deck.restart.continuation_of_a_large_class_ends_where_the_uninterr
 set_tests_properties(
   deck.restart.continuation_of_a_large_class_ends_where_the_uninterrupted_run_ends
   PROPERTIES TIMEOUT 900)
+# The dump is the same on one thread and on four, and each continues on the
+# other to the uninterrupted run's end.
+add_test(NAME deck.restart.dump_is_the_same_for_any_thread_count
+         COMMAND ${KESTROM_DECKS}/restart/run_thread_count_dump_case.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
+set_tests_properties(deck.restart.dump_is_the_same_for_any_thread_count PROPERTIES TIMEOUT 900)
 add_test(NAME deck.restart.killed_while_dumping_leaves_whole_files
          COMMAND ${KESTROM_DECKS}/restart/run_killed_dump_case.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/output/output_requests.k)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +90,47 @@ class GpuLayerTest : public ::testing::Test {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     std::fflush(stdout);
     if (::dup2(::fileno(stderr), 1) < 0) std::_Exit(11);
+  }
+
+  // Finds which of the first `tries` launches of step(after) (the launch
+  // `after` clean launches refused) is the one of `kernel`, then checks that
+  // refusing it ends a forked run with the kernel report naming `kernel` in
+  // `file`, exit code 1.
+  template <class Step>
+  void expect_kernel_fault_ends_run(Step step, int tries, const std::string& kernel,
+                                    const std::string& file) {
+    int index = -1;
+    for (int after = 0; after < tries && index < 0; ++after) {
+      step(after);
+      const bool hit = log().find(kernel) != std::string::npos;
+      reset_layer(1);
+      setGPUFilePath(path("gpu.info").string());
+      std::filesystem::remove(path("gpu.info"));
+      if (hit) index = after;
+    }
+    ASSERT_GE(index, 0) << kernel;
+    expect_launch_fault_ends_run(step, index, kernel, file);
+  }
+
+  // Checks that step(after), the launch `after` clean launches refused, ends
+  // a forked run with the kernel report naming `kernel` in `file`, exit
+  // code 1.
+  template <class Step>
+  void expect_launch_fault_ends_run(Step step, int after, const std::string& kernel,
+                                    const std::string& file) {
+    EXPECT_EXIT(
+        {
+          redirect_screen(path("screen"));
+          // The forked child has none of the parent's OpenMP workers.
+          omp_set_num_threads(1);
+          step(after);
+          checkCUDAError();
+          std::_Exit(7);
+        },
+        testing::ExitedWithCode(1), "");
+    const std::string text = log();
+    EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
+    EXPECT_NE(text.find(kernel + " in file <" + file + ">"), std::string::npos) << text;
   }
 
   std::filesystem::path folder_;

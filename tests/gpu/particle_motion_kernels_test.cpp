@@ -297,7 +297,8 @@ struct VelocityStep {
   std::vector<float> soil;  // four rows of the soil particles (non-uniform soil)
   // SPH particles: pressure, 17 history rows, force accumulator, output,
   // stress (6 rows; empty for none) and the two SPH energies.
-  std::vector<float> pressure, history, stress, sphA, sphB;
+  // SPH density of the step (0: the sub part's table value is taken).
+  std::vector<float> pressure, density, history, stress, sphA, sphB;
   std::vector<float4> accumulator, output;
   int32_t width = 4, airHe = 0;
 
@@ -325,6 +326,7 @@ struct VelocityStep {
         relrate(n, 0),
         threshold(n, 0),
         pressure(nsph + 1, 0),
+        density(nsph + 1, 0),
         history(17 * nsph + 1, 0),
         sphA(nsph + 1, 0),
         sphB(nsph + 1, 0),
@@ -340,7 +342,7 @@ struct VelocityStep {
     DeviceArray<float> dMass(mass), dE(eint), dEN(eintNew), dXi(xi), dGK(gasKinetic);
     DeviceArray<float> dCK(contKinetic), dEl(elastic), dDa(damping), dFr(friction);
     DeviceArray<float> dReac(reactant), dOx(oxygen), dRel(relrate), dThr(threshold);
-    DeviceArray<float> dPres(pressure), dHist(history), dSA(sphA), dSB(sphB);
+    DeviceArray<float> dPres(pressure), dDens(density), dHist(history), dSA(sphA), dSB(sphB);
     DeviceArray<float4> dAcc(accumulator), dOut(output);
     DeviceArray<float> dStress(stress.empty() ? std::vector<float>(1, 0.0f) : stress);
     std::vector<float> rows = soil.empty() ? std::vector<float>(4 * n, 0.0f) : soil;
@@ -351,7 +353,7 @@ struct VelocityStep {
     const particles::GasArrays G{dReac.get(), dOx.get(), dRel.get(), dThr.get()};
     const particles::SoilArrays S{dSoil.get(), dSoil.get() + 3 * ns, dSoil.get() + ns,
                                   dSoil.get() + 2 * ns};
-    const particles::SphArrays H{dPres.get(), dPres.get(), dPres.get(),
+    const particles::SphArrays H{dPres.get(), dDens.get(), dPres.get(),
                                  dHist.get(), dAcc.get(),  dOut.get()};
     const particles::EnergyArrays E{dEl.get(), dDa.get(), dFr.get(), dSA.get(), dSB.get(),
                                     dE.get(),  dEN.get(), dGK.get(), dCK.get(), dXi.get()};
@@ -501,6 +503,62 @@ TEST_F(ParticleMotion, SphPairPressureForceOfTheCubicSpline) {
   EXPECT_EQ(s.history[11 * 2 + 0], 0.0f);
   EXPECT_EQ(s.damping[0], 0.0f);
   EXPECT_EQ(s.eintNew[0], 0.0f);
+}
+
+TEST_F(ParticleMotion, SphPairTermsTakeEachParticlesOwnDensity) {
+  // h = 1, r = 0.75 along x, m_i = 2, m_j = 3, table density 1, reference
+  // density 4: A = m_i m_j dW/dr with dW/dr = -(48 / pi) 0.25^2, and with
+  // the particles' SPH densities rho_i, rho_j (the table value where one is
+  // 0) the force on i is -(V + P + S_x) with
+  //   P = -A (p_i / rho_i^2 + p_j / rho_j^2),
+  //   V = 0.05 c v_n / (rho_i + rho_j) A,
+  //   S_x = 2 m_i m_j / max(rho_i, rho_j)^2 sigma_xx dW/dr.
+  // The elastic energy keeps V0 = m / rho0.
+  struct Case {
+    const char* what;
+    float rhoI, rhoJ, pi, pj, speed, vi, vj, sxx, shear;
+  } cases[] = {
+      {"pressure, densities below and above the table", 0.8f, 1.25f, 5.0f, 2.0f, 0, 0, 0, 0, 0},
+      {"pressure, density 0 takes the table value", 0.0f, 1.25f, 5.0f, 2.0f, 0, 0, 0, 0, 0},
+      {"viscosity of an approaching pair", 0.8f, 1.25f, 0.0f, 0.0f, 40.0f, 1.0f, -1.0f, 0, 0},
+      {"stress of an elastic pair", 0.8f, 1.25f, 0.0f, 0.0f, 0, 0, 0, 6.0f, 10.0f},
+      {"all three", 1.6f, 0.7f, 5.0f, -3.0f, 40.0f, 0.5f, -0.25f, -4.0f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float d[3] = {1.0f, 0.0f, 0.0f};
+    const double mi = 2.0, mj = 3.0, dt = 1e-3;
+    VelocityStep s = sph_pair(0.75f, d, float(mi), float(mj));
+    s.v[0].x = c.vi;
+    s.v[1].x = c.vj;
+    s.pressure = {c.pi, c.pj, 0.0f};
+    s.density = {c.rhoI, c.rhoJ, 0.0f};
+    s.stress.assign(12, 0.0f);
+    s.stress[0] = s.stress[1] = c.sxx;
+    ParticlesParams p = mixed_params(0, 0, 0, 2, 1.0f, c.speed, c.shear);
+    p.sph[0].density = 4.0f;
+    s.run(p, float(dt), float(dt));
+
+    const double ri = c.rhoI > 0.0f ? c.rhoI : 1.0, rj = c.rhoJ > 0.0f ? c.rhoJ : 1.0;
+    const double slope = -48.0 / M_PI * 0.0625, A = mi * mj * slope;
+    const double P = -A * (c.pi / (ri * ri) + c.pj / (rj * rj));
+    const double V = 0.05 * c.speed * (double(c.vj) - c.vi) / (ri + rj) * A;
+    const double rmax = std::max(ri, rj);
+    const double S = c.shear > 0.0f ? 2.0 * mi * mj / (rmax * rmax) * c.sxx * slope : 0.0;
+    const double fi = -(V + P + S);
+    ASSERT_NE(fi, 0.0);
+    // The velocity change to 1e-5, plus the float rounding of v + dv.
+    EXPECT_NEAR(s.workVel[0].x - c.vi, fi * dt / mi,
+                1e-5 * std::fabs(fi * dt / mi) + 2e-7 * std::fabs(c.vi));
+    EXPECT_NEAR(s.workVel[1].x - c.vj, -fi * dt / mj,
+                1e-5 * std::fabs(fi * dt / mj) + 2e-7 * std::fabs(c.vj));
+    EXPECT_EQ(s.workVel[0].y, 0.0f);
+    if (c.shear > 0.0f) {
+      // sigma_vm^2 = 1.5 sigma_xx^2, V0 = m_i / 4.
+      const double energy = mi / 4.0 * 1.5 * c.sxx * c.sxx / (6.0 * c.shear);
+      EXPECT_NEAR(s.elastic[0], energy, 1e-6 * energy);
+    }
+  }
 }
 
 TEST_F(ParticleMotion, SphPairForcesAreEqualAndOpposite) {

@@ -21,6 +21,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_flags.h"
 #include "gpu/particles.h"
+#include "particle_step_arrays.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ struct Domain {
   float box[6] = {0, 0, 0, 10, 10, 3};
   int32_t faces[6] = {1, 1, 1, 1, 1, 2};
   int32_t width = 4;
+  int32_t sphType = 8;  // material type of every SPH sub part
+  std::vector<float> hist, stress;  // start SPH history and stress (empty: none)
+  std::vector<float> pres;          // start SPH pressures from the first SPH particle
 
   int32_t total() const {
     int32_t n = 0;
@@ -70,7 +74,7 @@ struct Domain {
       if (s.code >= 4000 && s.code < 5000) {
         std::vector<int32_t> r(100, 0);
         r[0] = 1;
-        r[1] = 8;
+        r[1] = sphType;
         r[2] = sphFirst;
         r[3] = sphFirst + s.count - 1;
         r[4] = 1;
@@ -122,6 +126,9 @@ struct Domain {
     r.xi = xi.data();
     r.cmatSoil = soil.empty() ? nullptr : soil.data();
     r.cmatSph = sph.empty() ? nullptr : sph.data();
+    r.hist = hist.empty() ? nullptr : hist.data();
+    r.stress = stress.empty() ? nullptr : stress.data();
+    r.pres = pres.empty() ? nullptr : pres.data();
     return r;
   }
 };
@@ -404,37 +411,17 @@ TEST_F(ParticlesModule, AutomaticSurfaceSwitchesAndTimers) {
 }
 
 // Host arrays of one step of a gas or soil domain.
-struct StepArrays {
-  std::vector<int32_t> leak;
-  std::vector<float> coord, velo, force, mass, vthermal, eint;
-  std::vector<double> values = std::vector<double>(13, 0.0);
-  std::vector<double> vectors = std::vector<double>(12, 0.0);
-  std::vector<double> more = std::vector<double>(5, 0.0);
-  double stable = 0.0;
-
-  explicit StepArrays(const Domain& d)
-      : leak(d.leak), coord(d.coord), velo(4 * d.leak.size(), 0.0f),
-        force(4 * d.leak.size(), 0.0f), mass(d.leak.size(), 1.0f),
-        vthermal(d.leak.size(), 0.0f), eint(d.leak.size(), 0.0f) {
-    for (size_t i = 0; i < d.leak.size(); ++i) velo[4 * i + 3] = 1.0f;
-  }
-  ParticlesPPCollisionParam record(double dt, double t) {
-    ParticlesPPCollisionParam r{};
-    r.leak = leak.data();
-    r.coord = coord.data();
-    r.velo = velo.data();
-    r.work = force.data();
-    r.mass = mass.data();
-    r.vthermal = vthermal.data();
-    r.eint = eint.data();
-    for (int k = 0; k < 13; ++k) r.stepValues[k] = &values[k];
-    for (int k = 0; k < 4; ++k) r.stepVectors[k] = &vectors[3 * k];
-    for (int k = 0; k < 5; ++k) r.moreValues[k] = &more[k];
-    r.globalReals = &stable;
-    r.dt = r.globalReal = dt;
-    r.time = t;
-    r.setting1 = r.setting2 = 1e6f;
-    return r;
+struct StepArrays : ParticleStepArrays {
+  explicit StepArrays(const Domain& d) {
+    const size_t n = d.leak.size();
+    leak = d.leak;
+    coord = d.coord;
+    velo.assign(4 * n, 0.0f);
+    force.assign(4 * n, 0.0f);
+    mass.assign(n, 1.0f);
+    vthermal.assign(n, 0.0f);
+    eint.assign(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) velo[4 * i + 3] = 1.0f;
   }
 };
 
@@ -630,20 +617,301 @@ TEST_F(ParticlesModule, ReflectingAndOpenFaces) {
   EXPECT_EQ(s.leak[1], 1);
 }
 
-TEST_F(ParticlesModule, StructureAndSphStepsAreRefused) {
+// Every device model that writes stresses has the stress array: the solid
+// types whatever their shear value, the fluid only with a viscosity.
+TEST_F(ParticlesModule, StressArrayForEveryModelThatWritesStresses) {
+  struct Case {
+    int32_t type;
+    double viscosity;  // value 3
+    double shear;      // value 43
+    bool stress;
+  } cases[] = {
+      {3, 0.0, 0.0, true},   {20, 0.0, 0.0, true}, {21, 0.0, 0.0, true},
+      {27, 0.0, 0.0, true},  {41, 0.0, 0.0, true}, {55, 0.0, 0.0, true},
+      {8, 1e-3, 0.0, true},  {8, 0.0, 0.0, false}, {8, 0.0, 5.0, true},
+      {1, 0.0, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{4000, 3}};
+    d.sphType = c.type;
+    d.build();
+    d.mat[2] = c.viscosity;
+    d.mat[42] = c.shear;
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    EXPECT_EQ(p.deviceStress() != nullptr, c.stress) << c.type << " " << c.viscosity;
+  }
+}
+
+// Host arrays of an SPH step: a gas particle and two SPH particles of a type
+// without a device model (no model touches the history or the pressure, the
+// set-up's pressures stand). The densities and pressures come back at the
+// SPH particles' positions, the reference
+// densities at the array's start (first step only), the stress, and the
+// first 15 history rows; the rest of the host arrays is left alone.
+struct SphStepHost {
+  std::vector<float> dens, pres, dens0, pres0, hist, stress, surface;
+  SphStepHost(size_t n, size_t ns)
+      : dens(n, -7.0f), pres(n, -7.0f), dens0(n, -7.0f), pres0(n, 0.0f), hist(17 * ns, -7.0f),
+        stress(6 * ns, -7.0f), surface(4 * n, -7.0f) {}
+  void bind(ParticlesPPCollisionParam& r) {
+    r.dens = dens.data();
+    r.pres = pres.data();
+    r.dens0 = dens0.data();
+    r.pres0 = pres0.data();
+    r.hist = hist.data();
+    r.stress = stress.data();
+    r.cfdSphVec = surface.data();
+  }
+};
+
+TEST_F(ParticlesModule, SphStepDownloadsAtTheSphPositions) {
   Domain d;
-  d.subs = {{4000, 2}};
+  d.subs = {{100, 1}, {4000, 2}};
+  d.sphType = 1;
   d.build();
+  d.mat[42] = 5.0;  // a shear value: the stress array exists
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+  for (int k = 1; k <= 17; ++k)
+    for (int i = 0; i < 2; ++i) d.hist.push_back(100.0f * k + i);
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 2; ++i) d.stress.push_back(10.0f * m + i);
+  d.pres = {3.0f, 4.0f};  // an initial stress of the set-up
   Particles p(d.record(), 0, 0, "gpu.info");
   p.allocateMemory();
   p.setDeviceMemoryInit(nullptr, nullptr);
   StepArrays s(d);
-  testing::internal::CaptureStdout();
-  p.executeCollision(s.record(1e-3, 1e-3));
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("SPH"));
-  EXPECT_TRUE(getPendingTermination());
-  EXPECT_EQ(p.stepCounter(), -1);
-  setPendingTermination(false);
+  SphStepHost h(3, 2);
+  ParticlesPPCollisionParam r = s.record(1e-4, 1e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  EXPECT_EQ(p.stepCounter(), 0);
+  // Position 0 is the gas particle's: untouched.
+  EXPECT_EQ(h.dens[0], -7.0f);
+  EXPECT_EQ(h.pres[0], -7.0f);
+  EXPECT_NE(h.dens[1], -7.0f);
+  EXPECT_NE(h.dens[2], -7.0f);
+  // No model changes the pressures: the set-up's come back.
+  EXPECT_EQ(h.pres[1], 3.0f);
+  EXPECT_EQ(h.pres[2], 4.0f);
+  // The two particles are alone: their density is their own m 8/(pi h^3).
+  EXPECT_FLOAT_EQ(h.dens[1], 8.0f / (3.14159265f * 0.4f * 0.4f * 0.4f));
+  // Reference densities from the array's start, the step's densities.
+  EXPECT_EQ(h.dens0[0], h.dens[1]);
+  EXPECT_EQ(h.dens0[1], h.dens[2]);
+  EXPECT_EQ(h.dens0[2], -7.0f);
+  for (int k = 1; k <= 17; ++k)
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(h.hist[2 * (k - 1) + i], k <= 15 ? 100.0f * k + i : -7.0f) << k << " " << i;
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(h.stress[2 * m + i], 10.0f * m + i) << m << " " << i;
+  // The second step leaves the reference densities as they are.
+  std::fill(h.dens0.begin(), h.dens0.end(), -5.0f);
+  r = s.record(1e-4, 2e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  EXPECT_EQ(h.dens0, std::vector<float>(3, -5.0f));
+}
+
+// A run continued from a dump hands the module the step state it had: the
+// step counter goes on from it, the reference densities of the whole run's
+// first step stay, the latched flags and the largest radius are the dumped
+// ones; once the module has stepped a second hand-over is ignored.
+TEST_F(ParticlesModule, ContinuedRunStepsOnFromTheDumpedState) {
+  Domain d;
+  d.subs = {{100, 1}, {4000, 2}};
+  d.sphType = 1;
+  d.build();
+  d.mat[42] = 5.0;
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+  d.hist.assign(17 * 2, 0.0f);
+  d.stress.assign(6 * 2, 0.0f);
+  d.pres = {0.0f, 0.0f};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  ParticlesStepState dumped;
+  dumped.step = 6;
+  dumped.dynamicGrid = 0;
+  dumped.activeGas = 0;
+  dumped.activeParticles = 3;
+  dumped.firstStep = 0;
+  dumped.largestRadius = 0.25f;
+  p.restoreStepState(dumped);
+  StepArrays s(d);
+  SphStepHost h(3, 2);
+  std::fill(h.dens0.begin(), h.dens0.end(), -5.0f);
+  ParticlesPPCollisionParam r = s.record(1e-4, 7e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  EXPECT_EQ(p.stepCounter(), 7);
+  EXPECT_FALSE(p.dynamicGrid());
+  EXPECT_EQ(p.numActiveGas(), 0u);
+  EXPECT_EQ(p.numActiveParticles(), 3u);
+  EXPECT_EQ(h.dens0, std::vector<float>(3, -5.0f));
+  const ParticlesStepState kept = p.stepState();
+  EXPECT_EQ(kept.step, 7);
+  EXPECT_EQ(kept.firstStep, 0);
+  EXPECT_EQ(kept.largestRadius, 0.25f);
+  // Stepped: a later hand-over leaves the module's own state.
+  dumped.step = 100;
+  p.restoreStepState(dumped);
+  EXPECT_EQ(p.stepCounter(), 7);
+}
+
+// The host stress array holds six values per SPH particle (xx, yy, zz, xy,
+// yz, zx), as the set-up, the sensors and the restart files read it; the
+// device rows hold one component per row. A set-up stress reaches the
+// device rows component by component, and the step hands it back in the
+// host order, with three SPH particles after a soil particle.
+TEST_F(ParticlesModule, SphStressKeepsTheHostOrderBothWays) {
+  Domain d;
+  d.subs = {{3000, 1}, {4000, 3}};
+  d.sphType = 1;  // no device model: the set-up's stress stands
+  d.build();
+  d.mat[42] = 5.0;
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 3.0f, 5.0f, 1.5f, 0.1f,
+             5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+  for (int i = 0; i < 3; ++i)
+    for (int m = 0; m < 6; ++m) d.stress.push_back(10.0f * i + m + 1.0f);
+  d.pres = {0.0f, 0.0f, 0.0f};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  ASSERT_NE(p.deviceStress(), nullptr);
+  const std::vector<float> rows = read(p.deviceStress(), 18);
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(rows[3 * m + i], 10.0f * i + m + 1.0f) << "component " << m << " particle " << i;
+  StepArrays s(d);
+  SphStepHost h(4, 3);
+  ParticlesPPCollisionParam r = s.record(1e-4, 1e-4);
+  h.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  EXPECT_EQ(h.stress, d.stress);
+}
+
+// Two SPH fluid sub parts of different materials after a soil particle (the
+// SPH start is 1 and the second sub part starts at SPH index 2): each pair
+// closes in, and each particle's density and linear-form pressure follow
+// from its own pair, smoothing length and material row:
+// rho = m (W(0) + W(r)), Delta = (W(0) + W(r')) / (W(0) + W(r)) - 1 with
+// r' = r + |dv| dt (the pair a step back), p = p0 - K Delta - q, q = (Delta/dt) 0.12 sqrt(K rho0) size.
+TEST_F(ParticlesModule, SphSubPartsOfTwoMaterialsEachTakeTheirOwnRow) {
+  Domain d;
+  d.subs = {{3000, 1}, {4000, 2}, {4000, 2}};
+  d.build();
+  for (int k = 0; k < 2; ++k) {
+    d.isph[100 * k + 4] = 0;  // no shifting: a lone pair stays in play
+    d.isph[100 * k] = k + 1;  // material 1, then material 2
+  }
+  const double rho0[2] = {1000.0, 800.0}, bulk[2] = {2.0e9, 1.0e9}, h[2] = {0.4, 0.5};
+  const double gap[2] = {0.2, 0.3}, speed[2] = {1.0, 2.0}, p0[2] = {1.0e5, 2.0e5};
+  for (int k = 0; k < 2; ++k) {
+    d.mat[200 * k + 0] = rho0[k];
+    d.mat[200 * k + 1] = bulk[k];
+    d.mat[200 * k + 2] = 0.0;      // no viscosity
+    d.mat[200 * k + 3] = -1.0e12;  // p_min
+  }
+  d.coord = {1.0f, 1.0f, 1.0f, 0.1f};
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (float v : {3.0f + 3.0f * k + float(j * gap[k]), 5.0f, 1.5f, 0.1f}) d.coord.push_back(v);
+  d.pres = {float(p0[0]), float(p0[0]), float(p0[1]), float(p0[1])};
+  Particles p(d.record(), 0, 0, "gpu.info");
+  p.allocateMemory();
+  p.setDeviceMemoryInit(nullptr, nullptr);
+  StepArrays s(d);
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j) s.velo[4 * (1 + 2 * k + j)] = float(j == 0 ? speed[k] : -speed[k]);
+  SphStepHost host(5, 4);
+  const double dt = 1e-3;
+  ParticlesPPCollisionParam r = s.record(dt, dt);
+  host.bind(r);
+  p.executeCollision(r);
+  ASSERT_FALSE(getPendingTermination());
+  const double pi = 3.14159265358979;
+  const auto W = [pi](double dist, double hh) {
+    const double q = dist / hh, c = 8.0 / (pi * hh * hh * hh);
+    return q < 0.5 ? c * (1.0 - 6.0 * q * q + 6.0 * q * q * q) : 2.0 * c * std::pow(1.0 - q, 3);
+  };
+  for (int k = 0; k < 2; ++k) {
+    const double rho = W(0.0, h[k]) + W(gap[k], h[k]);
+    const double delta = (W(0.0, h[k]) + W(gap[k] + 2.0 * speed[k] * dt, h[k])) / rho - 1.0;
+    const double q = delta / dt * 0.12 * std::sqrt(bulk[k] * rho0[k]) * 0.1;
+    const double pressure = p0[k] - bulk[k] * delta - q;
+    for (int j = 0; j < 2; ++j) {
+      const int at = 1 + 2 * k + j;
+      EXPECT_NEAR(host.dens[at], rho, 1e-5 * rho) << "sub part " << k << " particle " << j;
+      EXPECT_NEAR(host.pres[at], pressure, 1e-3 * std::fabs(pressure - p0[k]))
+          << "sub part " << k << " particle " << j;
+    }
+  }
+  EXPECT_EQ(host.dens[0], -7.0f);  // the soil particle's entry
+}
+
+// The surface data on request: 4 floats per SPH particle at the SPH
+// particles' positions of the output array; lone particles are no surface
+// particles (zeros). Without SPH particles nothing is written.
+TEST_F(ParticlesModule, SurfaceCalculationWritesAtTheSphStart) {
+  for (bool sph : {true, false}) {
+    Domain d;
+    d.subs = sph ? std::vector<Domain::Sub>{{100, 1}, {4000, 2}}
+                 : std::vector<Domain::Sub>{{100, 3}};
+    d.build();
+    d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    std::vector<float> out(12, -7.0f);
+    p.executeSurfaceCalculation(out.data());
+    ASSERT_FALSE(getPendingTermination());
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], sph && i >= 4 ? 0.0f : -7.0f) << sph << i;
+  }
+}
+
+// The surface data with the automatic calculation on or off: the step
+// writes it itself when on; the request writes it when off, and when on only
+// before the first step (t = 0). Lone SPH particles get zeros, the gas
+// particle's entry is never touched.
+TEST_F(ParticlesModule, AutomaticSurfaceAgainstTheRequest) {
+  struct Case {
+    int automatic;
+    bool stepFirst;      // a step at t > 0 before the request
+    bool stepWrites;     // the step fills the output array
+    bool requestWrites;  // the request then fills it
+  } cases[] = {{1, false, false, true}, {1, true, true, false},
+               {0, false, false, true}, {0, true, false, true}};
+  for (const Case& c : cases) {
+    Domain d;
+    d.subs = {{100, 1}, {4000, 2}};
+    d.build();
+    d.coord = {1.0f, 1.0f, 1.0f, 0.1f, 5.0f, 5.0f, 1.5f, 0.1f, 8.0f, 5.0f, 1.5f, 0.1f};
+    Particles p(d.record(), 0, 0, "gpu.info");
+    p.allocateMemory();
+    p.setDeviceMemoryInit(nullptr, nullptr);
+    p.setAutoSurfaceCalculation(c.automatic, 1);
+    const std::string what = "automatic " + std::to_string(c.automatic) +
+                             (c.stepFirst ? " after a step" : " before the first step");
+    if (c.stepFirst) {
+      StepArrays s(d);
+      SphStepHost h(3, 2);
+      ParticlesPPCollisionParam r = s.record(1e-4, 1e-4);
+      h.bind(r);
+      p.executeCollision(r);
+      ASSERT_FALSE(getPendingTermination());
+      for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(h.surface[i], c.stepWrites && i >= 4 ? 0.0f : -7.0f) << what << " " << i;
+    }
+    std::vector<float> out(12, -7.0f);
+    p.executeSurfaceCalculation(out.data());
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(out[i], c.requestWrites && i >= 4 ? 0.0f : -7.0f) << what << " " << i;
+  }
 }
 
 // ---- Timing rows and injected faults ---------------------------------------------------
@@ -755,30 +1023,8 @@ TEST_F(ParticlesStep, StructureContactRowsFollowTheModuleRows) {
 TEST_F(ParticlesStep, VelocityLaunchFaultEndsTheRunNamingTheKernel) {
   // The launch of the step that is the velocity kernel, found by refusing
   // one launch after another.
-  int index = -1;
-  for (int after = 0; after < 40 && index < 0; ++after) {
-    stepWithLaunchFault(after);
-    const bool hit = log().find("kernel_vel_mix") != std::string::npos;
-    gpu_test::reset_layer(1);
-    setGPUFilePath(path("gpu.info").string());
-    std::filesystem::remove(path("gpu.info"));
-    if (hit) index = after;
-  }
-  ASSERT_GE(index, 0);
-  EXPECT_EXIT(
-      {
-        redirect_screen(path("screen"));
-        // The forked child has none of the parent's OpenMP workers.
-        omp_set_num_threads(1);
-        stepWithLaunchFault(index);
-        checkCUDAError();
-        std::_Exit(7);
-      },
-      testing::ExitedWithCode(1), "");
-  const std::string text = log();
-  EXPECT_NE(text.find("[ CUDA KERNEL ERROR ]"), std::string::npos) << text;
-  EXPECT_NE(text.find("kernel_vel_mix in file <cuda_src/kernel_particles>"), std::string::npos)
-      << text;
+  expect_kernel_fault_ends_run([&](int after) { stepWithLaunchFault(after); }, 40,
+                               "kernel_vel_mix", "cuda_src/kernel_particles");
 }
 
 TEST_F(ParticlesStep, AllocationFaultEndsTheRunWithItsReport) {

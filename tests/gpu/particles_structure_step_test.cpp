@@ -12,6 +12,7 @@
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 #include "gpu/particles.h"
+#include "particle_step_arrays.h"
 
 namespace {
 
@@ -33,13 +34,9 @@ class ParticlesStructureStep : public HostDeviceTest {
 };
 
 // Air particles of radius 0.5 in the box [0, 10] x [0, 10] x [0, 3].
-struct AirDomain {
-  std::vector<int32_t> ipart, leak;
-  std::vector<float> coord, xi, velo, force, mass, vthermal, eint;
-  std::vector<double> values = std::vector<double>(13, 0.0);
-  std::vector<double> vectors = std::vector<double>(12, 0.0);
-  std::vector<double> more = std::vector<double>(5, 0.0);
-  double stable = 0.0;
+struct AirDomain : ParticleStepArrays {
+  std::vector<int32_t> ipart;
+  std::vector<float> xi;
   float box[6] = {0, 0, 0, 10, 10, 3};
   int32_t faces[6] = {1, 1, 1, 1, 1, 1};
   float pair[2] = {0.0f, 1e6f};
@@ -79,24 +76,6 @@ struct AirDomain {
     r.pairReals = pair;
     return r;
   }
-  ParticlesPPCollisionParam step(double dt, double t) {
-    ParticlesPPCollisionParam r{};
-    r.leak = leak.data();
-    r.coord = coord.data();
-    r.velo = velo.data();
-    r.work = force.data();
-    r.mass = mass.data();
-    r.vthermal = vthermal.data();
-    r.eint = eint.data();
-    for (int k = 0; k < 13; ++k) r.stepValues[k] = &values[k];
-    for (int k = 0; k < 4; ++k) r.stepVectors[k] = &vectors[3 * k];
-    for (int k = 0; k < 5; ++k) r.moreValues[k] = &more[k];
-    r.globalReals = &stable;
-    r.dt = r.globalReal = dt;
-    r.time = t;
-    r.setting1 = r.setting2 = 1e6f;
-    return r;
-  }
 };
 
 template <class T>
@@ -117,14 +96,14 @@ TEST_F(ParticlesStructureStep, SortAfterTheStructureStepClearsTheFirstRanges) {
   Particles p(d.init(0, 0), 0, 0, "gpu.info");
   p.allocateMemory();
   p.setDeviceMemoryInit(nullptr, nullptr);
-  p.executeCollision(d.step(1e-3, 1e-3));
+  p.executeCollision(d.record(1e-3, 1e-3));
   ASSERT_FALSE(getPendingTermination());
   // The structure step moved particle 0 into the cell of the other two.
   const float4 moved{5.4f, 5.5f, 1.5f, 0.5f};
   ASSERT_EQ(cudaMemcpy(const_cast<float4*>(p.deviceCoordinates()), &moved, sizeof(float4),
                        cudaMemcpyHostToDevice),
             cudaSuccess);
-  p.resortAfterStructure(d.step(1e-3, 2e-3));
+  p.resortAfterStructure(d.record(1e-3, 2e-3));
   const ParticlesParams& g = p.hostParams();
   const auto key = [&g](float x, float y, float z) {
     const uint32_t cx = static_cast<uint32_t>(std::floor((x - g.gridMin.x) / g.cellSize.x));

@@ -272,7 +272,7 @@ TEST(ConstraintCodes, AxisFlagsRoundTrip) {
 
 // Particles: the high-explosive kind is loaded; when the particles follow
 // the solids the soil and SPH kinds are, leaking particles never, and the SPH
-// particles get the hydrostatic start pressure c g (h_max - h) at the start.
+// particles get the hydrostatic start pressure rho g (h_max - h) at the start.
 TEST_F(NodeModel, GravityOnParticles) {
   for (int32_t follow : {0, 1}) {
     SetUp();
@@ -292,7 +292,8 @@ TEST_F(NodeModel, GravityOnParticles) {
     db_append(slot::ip_pdomain_mass, mass);
     db_expand(slot::ip_pdomain_force, 4 * count);
     db_expand(slot::ip_pdomain_pres0, count);
-    db_append(slot::ip_pdomain_cmat_sph, std::vector<float>(count, 0.5f));
+    // SPH columns (n_sph rows): sound speed, smoothing length, density.
+    db_append(slot::ip_pdomain_cmat_sph, std::vector<float>{1500.0f, 1400.0f, 0.1f, 0.1f, 0.5f, 0.7f});
     gravity_slot(1, 3, constant(10.0), 1);
     rg(kTimeStep) = 0.01;
     rg(kCurrentTime) = rg(kStartTime);
@@ -305,5 +306,48 @@ TEST_F(NodeModel, GravityOnParticles) {
     EXPECT_NEAR(rg(kExternalWork), (follow == 1 ? 2 : 1) * 0.2, 1e-7);
     EXPECT_EQ(db_at(slot::ip_pdomain_pres0, 4), follow == 1 ? 0.5f * 10.0f * 2.0f : 0.0f);
     EXPECT_EQ(db_at(slot::ip_pdomain_pres0, 5), 0.0f);
+  }
+}
+
+// The hydrostatic start pressure takes each SPH particle's own density
+// (column 3 of the SPH table, SPH-local rows) whatever number of air, HE and
+// soil particles precede the SPH range.
+TEST_F(NodeModel, SphStartPressureAfterOtherKinds) {
+  struct Case {
+    int32_t air, explosive, soil;
+  };
+  const Case cases[] = {{0, 0, 0}, {3, 0, 0}, {0, 0, 2}, {2, 1, 4}};
+  const float density[3] = {1000.0f, 2000.0f, 500.0f};
+  const float depth_z[3] = {4.0f, 1.0f, 2.5f};  // the first SPH particle is the highest
+  for (const Case& c : cases) {
+    SetUp();
+    build({1.0});
+    ig(kParticleDomainPresent) = 1;
+    ig(kParticleFollowSolids) = 1;
+    const int32_t pre = c.air + c.explosive + c.soil, ns = 3, count = pre + ns;
+    db_append(slot::ip_pdomain_idata, std::vector<int32_t>{c.air, c.explosive, c.soil, ns});
+    db_append(slot::ip_pdomain_leak, std::vector<int32_t>(count, 0));
+    std::vector<float> x(4 * count, 0.0f);
+    // Particles before the SPH range sit far above it: they never set h_max.
+    for (int32_t i = 0; i < pre; ++i) x[4 * i + 2] = 100.0f;
+    for (int32_t l = 0; l < ns; ++l) x[4 * (pre + l) + 2] = depth_z[l];
+    db_append(slot::ip_pdomain_coord, x);
+    db_append(slot::ip_pdomain_velo, std::vector<float>(4 * count, 0.0f));
+    db_append(slot::ip_pdomain_mass, std::vector<float>(count, 1.0f));
+    db_expand(slot::ip_pdomain_force, 4 * count);
+    db_expand(slot::ip_pdomain_pres0, count);
+    std::vector<float> cmat = {1480.0f, 1490.0f, 1500.0f, 0.2f, 0.2f, 0.2f};
+    cmat.insert(cmat.end(), density, density + ns);
+    db_append(slot::ip_pdomain_cmat_sph, cmat);
+    gravity_slot(1, 3, constant(10.0), 1);
+    rg(kTimeStep) = 0.01;
+    rg(kCurrentTime) = rg(kStartTime);
+    gravity_();
+    for (int32_t i = 0; i < pre; ++i)
+      EXPECT_EQ(db_at(slot::ip_pdomain_pres0, i + 1), 0.0f) << "pre " << pre << " particle " << i;
+    for (int32_t l = 0; l < ns; ++l)
+      EXPECT_FLOAT_EQ(db_at(slot::ip_pdomain_pres0, pre + l + 1),
+                      density[l] * 10.0f * (depth_z[0] - depth_z[l]))
+          << "pre " << pre << " SPH particle " << l + 1;
   }
 }

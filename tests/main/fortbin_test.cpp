@@ -149,6 +149,46 @@ TEST_F(Fortbin, WriterSplitRecordsReadBack) {
   EXPECT_EQ(eod, 1);
 }
 
+// A record written from segments is the record of the same bytes in one block,
+// whatever the sub-record limit, empty segments included.
+TEST_F(Fortbin, RecordFromSegmentsEqualsOneBlock) {
+  std::vector<unsigned char> bytes(23);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(3 * i + 1);
+  const auto file_bytes = [](const std::string& path) {
+    std::vector<char> out;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return out;
+  };
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("unit_segments_" + std::to_string(::getpid()))).string();
+  const struct {
+    std::vector<size_t> cuts;  // segment ends
+    size_t limit;
+  } cases[] = {{{23}, 0}, {{10, 23}, 0}, {{10, 23}, 4}, {{0, 8, 8, 23}, 8},
+               {{7, 23}, 5},  {{22, 23}, 1}, {{0, 0, 23}, 23}, {{5, 23}, 6}};
+  for (const auto& c : cases) {
+    std::vector<RecordSegment> segments;
+    size_t at = 0;
+    for (size_t end : c.cuts) {
+      segments.push_back({bytes.data() + at, end - at});
+      at = end;
+    }
+    const size_t limit = c.limit == 0 ? kRecordSplitLimit : c.limit;
+    ASSERT_TRUE(unit_open(151, base + "_block", UnitMode::kBinaryWrite));
+    EXPECT_TRUE(unit_write_record(151, bytes.data(), bytes.size(), limit));
+    unit_close(151);
+    ASSERT_TRUE(unit_open(151, base + "_segments", UnitMode::kBinaryWrite));
+    EXPECT_TRUE(unit_write_record_segments(151, segments, limit));
+    unit_close(151);
+    EXPECT_EQ(file_bytes(base + "_segments"), file_bytes(base + "_block"))
+        << c.cuts.size() << " segments, limit " << c.limit;
+  }
+  std::filesystem::remove(base + "_block");
+  std::filesystem::remove(base + "_segments");
+}
+
 TEST_F(Fortbin, OpenCheckAndClose) {
   int32_t status = -1, flag = -1;
   fortbin_open_("/nonexistent/file.bin", "", 0, status);

@@ -14,6 +14,7 @@
 #include "keyword_ids.h"
 #include "materials/jwl.h"
 #include "materials/material_derivations.h"
+#include "materials/models/particle_device_hjc_concrete.h"
 #include "materials_entry.h"
 #include "model_entry.h"
 #include "model_tables.h"
@@ -383,6 +384,29 @@ INSTANTIATE_TEST_SUITE_P(
                            "0, 0, 0, 100.0, 0.5, 0, 0, 0\n200.0\n",
                            ""}),
     [](const auto& info) { return info.param.name; });
+
+// The device SPH concrete particles read their constants from the record a
+// MAT_HJC_CONCRETE command produces: with a pressure curve given, parameter
+// 26 holds the curve's internal index and parameter 27 the compaction slope.
+// The loading modulus is the slope, with or without the curve, and split
+// damage stays off (the command has no such input).
+TEST_F(LaterCards, HjcRecordGivesTheDeviceParticleConstants) {
+  const std::string cards =
+      "*MAT_HJC_CONCRETE\n1, 2440.0, 14.86e9\n0.79, 1.6, 0.61, 0.0, 48.0e6, 4.0e6, 0.0, 0.01\n"
+      "7.0, 16.0e6, 0.001, 800.0e6, 0.08, 0.04, 1.0, 85.0e9\n-171.0e9, 208.0e9, 0, ";
+  const double slope = (800.0e6 - 16.0e6) / (0.08 - 0.001);
+  for (const char* curve : {"0\n", "7\n*CURVE\n7\n0.0, 0.0\n0.1, 800.0e6\n0.2, 3000.0e6\n"}) {
+    SetUp();
+    process(cards + curve);
+    const particles::SphMatHJCConcreteParams P =
+        particles::sph_mat_hjc_concrete_params(&db_at(slot::ip_mat_parm, 1), 1e-7f);
+    EXPECT_FLOAT_EQ(P.kLoad, static_cast<float>(slope)) << curve;
+    EXPECT_EQ(P.split, 0.0f) << curve;
+    EXPECT_FLOAT_EQ(P.pCrush, 16.0e6f);
+    EXPECT_FLOAT_EQ(P.muLock, 0.08f);
+    EXPECT_FLOAT_EQ(P.G, 14.86e9f);
+  }
+}
 
 // ---- Global switches -------------------------------------------------------------------
 

@@ -154,6 +154,48 @@ TEST_F(RestartDump, LargePoolIsSplitIntoSubRecordsAndReadBackWhole) {
     EXPECT_EQ(db_allocated_size(DbPool(p)), std::max(allocated[p] + 1, increment[p])) << p;
 }
 
+// The hexl inverse Jacobians are held only below four threads and computed
+// again every cycle: the dump leaves their room out (the later arrays move
+// down by it) unless the device element stages keep them, and the dump read
+// back holds every other array as it was.
+TEST_F(RestartDump, HexlInverseJacobianRoomIsLeftOutUnlessTheDeviceKeepsIt) {
+  for (const int32_t device : {0, 1}) {
+    set_global_defaults_();
+    db_reset_();
+    allocate_initial_memory_();
+    ig(kGpuElementProcessing) = device;
+    const struct {
+      slot::R k;
+      int64_t n;
+      double base;
+    } arrays[] = {{slot::ip_tetl_dxi_dx, 3, 10.0}, {slot::ip_hexl_dxi_dx, 72, 20.0},
+                  {slot::ip_hexl_volume, 8, 30.0}};
+    for (const auto& a : arrays) {
+      db_expand(a.k, a.n);
+      for (int64_t j = 1; j <= a.n; ++j) db_at(a.k, j) = a.base + static_cast<double>(j);
+      db_pair(kPoolR, a.k).last = db_pair(kPoolR, a.k).first + a.n - 1;
+    }
+    const int64_t used = db_used_size(kPoolR);
+    const int64_t volume_first = db_pair(kPoolR, slot::ip_hexl_volume).first;
+    ASSERT_TRUE(write_dump_rows(dump().string()));
+    const int64_t left_out = device == 0 ? 72 : 0;
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(dump())), kEmptyDumpBytes + 8 * (used - left_out))
+        << device;
+    db_reset_();
+    read_dump_file_(dump().string());
+    EXPECT_EQ(db_used_size(kPoolR), used - left_out) << device;
+    EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_dxi_dx), 72 - left_out) << device;
+    EXPECT_EQ(db_filled_length(kPoolR, slot::ip_hexl_dxi_dx), 72 - left_out) << device;
+    EXPECT_EQ(db_pair(kPoolR, slot::ip_hexl_volume).first, volume_first - left_out) << device;
+    for (const auto& a : arrays) {
+      if (a.k == slot::ip_hexl_dxi_dx && left_out > 0) continue;
+      ASSERT_EQ(db_filled_length(kPoolR, a.k), a.n) << device;
+      for (int64_t j = 1; j <= a.n; ++j)
+        EXPECT_EQ(db_at(a.k, j), a.base + static_cast<double>(j)) << device << " " << j;
+    }
+  }
+}
+
 // A dump written before dumps carried an end record (rows 1-17 alone) is
 // read as before, the attention file saying that it was not checked.
 TEST_F(RestartDump, DumpWithoutEndRecordIsReadUnchecked) {

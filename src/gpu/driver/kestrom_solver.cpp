@@ -169,6 +169,16 @@ void KestromSolver::setParticlesAutoSurface(int automatic, int wait) {
   checkCUDAError();
 }
 
+bool KestromSolver::particlesStepState(ParticlesStepState& state) const {
+  if (particles == nullptr) return false;
+  state = particles->stepState();
+  return true;
+}
+
+void KestromSolver::restoreParticlesStepState(const ParticlesStepState& state) {
+  if (particles != nullptr) particles->restoreStepState(state);
+}
+
 void KestromSolver::runContact(ContactParam param) {
   if (contact != nullptr && contactWorker != nullptr) {
     selectDevice(contactWorker.get());

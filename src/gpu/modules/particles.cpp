@@ -11,6 +11,7 @@
 
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_element.h"
+#include "gpu/kernel_grid.h"
 #include "gpu/kernel_reduction.h"
 #include "gpu/particle_motion_bodies.h"
 #include "gpu/poly.h"
@@ -35,6 +36,13 @@ constexpr int kMaterialWords = 200;
 constexpr int kHistoryWords = 17;
 constexpr int kFluidMaterialType = 8;
 
+// Whether the device model of a material type writes the stress array: the
+// solid models always, the fluid only with a viscosity (value 3).
+bool sph_model_writes_stress(int32_t type, float viscosity) {
+  if (type == kFluidMaterialType) return viscosity > 0.0f;
+  return particles::sph_device_law_exists(type);
+}
+
 // Timers in report order.
 constexpr const char* kTimerLabels[Particles::kTimers] = {
     "dyngrid", "setup", "flow", "collision", "sph", "velocity", "update", "structure"};
@@ -49,6 +57,17 @@ void upload(const T* host, T* device, uint64_t count, int line) {
 template <class T>
 void fill(int value, T* device, uint64_t count, int line) {
   if (device != nullptr && count > 0) __setArrayValue(value, count, sizeof(T), device, kTag, line);
+}
+
+// Six stress values per SPH particle (the host order) into six rows of
+// `count` (the device order), and back.
+void stress_to_rows(const float* perParticle, float* rows, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    for (uint64_t m = 0; m < 6; ++m) rows[m * count + i] = perParticle[6 * i + m];
+}
+void stress_from_rows(const float* rows, float* perParticle, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    for (uint64_t m = 0; m < 6; ++m) perParticle[6 * i + m] = rows[m * count + i];
 }
 
 // The limit report: the message and the support note on standard error,
@@ -89,9 +108,12 @@ Particles::Particles(ParticlesInitParam param, int debugFlags, int beta,
   listLength_ = static_cast<uint64_t>(width_) * n_;
   numCurves_ = std::max(0, param.numCurves);
   curveInts_ = 10 * static_cast<uint64_t>(numCurves_);
+  // The pairs run to the largest last pair of any record: a function or
+  // integral record at the end may name none.
   if (numCurves_ > 0 && param.curveInts != nullptr) {
-    const int32_t pairs = param.curveInts[10 * (numCurves_ - 1) + 2];
-    curveValues_ = 2 * static_cast<uint64_t>(std::max(0, pairs));
+    int32_t pairs = 0;
+    for (int32_t r = 0; r < numCurves_; ++r) pairs = std::max(pairs, param.curveInts[10 * r + 2]);
+    curveValues_ = 2 * static_cast<uint64_t>(pairs);
   }
   numPolygons_ = std::max(0, param.numPolygons);
   numFaces_ = std::max(0, param.numFaces);
@@ -215,7 +237,9 @@ void Particles::checkPropertiesSPH() {
     }
     r.hScaled = scale_ != 0.0f ? r.h / scale_ : r.h;
     maxSmoothing_ = std::max(maxSmoothing_, r.h);
-    if (r.shear > 0.0f) ++stressParts_;
+    // Every solid model and a viscous fluid write stresses: their sub part
+    // needs the stress array whatever its shear value says.
+    if (r.shear > 0.0f || sph_model_writes_stress(type, value(3))) ++stressParts_;
     if (r.fluid > 0.0f) ++fluidParts_;
     sphRecords_.push_back(r);
     sphMaterials_.push_back(std::move(m));
@@ -506,12 +530,30 @@ int Particles::setDeviceMemoryInit(Poly* polygons, double* deviceForce) {
   }
   if (numSoil_ > 0 && uniformSoil_ == 0) upload(param_.cmatSoil, dSoilConst_, 4 * numSoil_, __LINE__);
   if (numSph_ > 0) {
-    if (dStress_ != nullptr) upload(param_.stress, dStress_, 6 * numSph_, __LINE__);
-    upload(param_.hist, dHistory_, sphHistory_, __LINE__);
+    // A state the host does not hand over starts at zero: the models read
+    // history, stress and pressure from their first step on.
+    if (dStress_ != nullptr && param_.stress != nullptr) {
+      stressRows_.resize(6 * numSph_);
+      stress_to_rows(param_.stress, stressRows_.data(), numSph_);
+      upload(stressRows_.data(), dStress_, 6 * numSph_, __LINE__);
+    } else {
+      fill(0, dStress_, 6 * numSph_, __LINE__);
+    }
+    if (param_.hist != nullptr)
+      upload(param_.hist, dHistory_, sphHistory_, __LINE__);
+    else
+      fill(0, dHistory_, sphHistory_, __LINE__);
+    // The set-up's pressures (an initial stress) are where the models start
+    // from, and the reference until the first step brings its own.
+    upload(param_.pres, dPressure_, numSph_, __LINE__);
     upload(param_.pres, dPressure0_, numSph_, __LINE__);
+    if (param_.pres == nullptr) {
+      fill(0, dPressure_, numSph_, __LINE__);
+      fill(0, dPressure0_, numSph_, __LINE__);
+    }
     upload(param_.curveInts, dCurveInts_, curveInts_, __LINE__);
     upload(param_.curveValues, dCurveValues_, curveValues_, __LINE__);
-    for (float* a : {dVelGrad_, dDensity_, dPressure_, dSphExtra_, dSph6_, dGasShare_})
+    for (float* a : {dVelGrad_, dDensity_, dSphExtra_, dSph6_, dGasShare_})
       fill(0, a, a == dVelGrad_ ? 9 * numSph_ : a == dSph6_ ? 6 * numSph_ : numSph_, __LINE__);
     for (float4* a : {dSmoothed_, dAccumA_, dAccumB_, dSurfaceA_, dSurfaceB_})
       fill(0, a, numSph_, __LINE__);
@@ -641,7 +683,7 @@ void addPartStatistics(double* words, int32_t parts, const float* const momentum
 
 namespace {
 
-constexpr int kSetupTimer = 1, kCollisionTimer = 3, kVelocityTimer = 5;
+constexpr int kSetupTimer = 1, kCollisionTimer = 3, kSphTimer = 4, kVelocityTimer = 5;
 
 // Statistics record slots (44 floats per kind).
 constexpr int kCollidedSlot = 0, kSpeedSlot = 2, kFlowSlot = 3, kKineticSlot = 4;
@@ -654,6 +696,27 @@ void wait_device() {
 
 }  // namespace
 
+ParticlesStepState Particles::stepState() const {
+  ParticlesStepState s;
+  s.step = step_;
+  s.dynamicGrid = dynamicGrid_ ? 1 : 0;
+  s.activeGas = static_cast<int64_t>(activeGas_);
+  s.activeParticles = static_cast<int64_t>(activeParticles_);
+  s.firstStep = firstStep_ ? 1 : 0;
+  s.largestRadius = maxRadius_;
+  return s;
+}
+
+void Particles::restoreStepState(const ParticlesStepState& s) {
+  if (step_ != -1 || pressure0Uploaded_) return;
+  step_ = s.step;
+  dynamicGrid_ = s.dynamicGrid != 0;
+  activeGas_ = static_cast<uint64_t>(std::max<int64_t>(0, std::min<int64_t>(s.activeGas, static_cast<int64_t>(numGas_))));
+  activeParticles_ = static_cast<uint64_t>(std::max<int64_t>(0, s.activeParticles));
+  firstStep_ = s.firstStep != 0;
+  maxRadius_ = s.largestRadius;
+}
+
 int Particles::executeCollision(ParticlesPPCollisionParam p) {
   if (n_ == 0) return 0;
   if (activeParticles_ == 0) {
@@ -661,12 +724,6 @@ int Particles::executeCollision(ParticlesPPCollisionParam p) {
     for (uint64_t i = 0; i < n_; ++i) active += p.leak[i] == 0 ? 1 : 0;
     if (active == 0) return 0;
     activeParticles_ = active;
-  }
-  // SPH particles have no device stages yet: the step stops the run instead
-  // of leaving them out.
-  if (numSph_ > 0) {
-    reportPendingError(" SPH particles are not available in the GPU particle step.");
-    return 0;
   }
   ++step_;
   dtA_ = static_cast<float>(p.dt);
@@ -682,10 +739,15 @@ int Particles::executeCollision(ParticlesPPCollisionParam p) {
     calculateStructure(p);
   if (getPendingTermination()) return 0;
   calculateCollision(p);
-  calculateStress();
-  calculateVelocity();
+  calculateStress(p);
+  calculateVelocity(p);
   calculateCoordinate(p);
+  calculateSmoothCoord();
   getDeviceMemory(p);
+  if (autoSurface_ != 0 && numSph_ > 0) {
+    calculateSurface(p.cfdSphVec);
+    if (autoSurfaceWait_ != 0) __gpuErrorCheck(cudaStreamSynchronize(streams_[3]), kTag, __LINE__);
+  }
   firstStep_ = false;
   return 0;
 }
@@ -696,6 +758,25 @@ void Particles::setDeviceMemory(const ParticlesPPCollisionParam& p) {
   stepLocks_.hold(p.leak, n, sizeof(int32_t), kTag, __LINE__);
   for (float* a : {p.velo, p.coord, p.work}) stepLocks_.hold(a, 4 * n, sizeof(float), kTag, __LINE__);
   stepLocks_.hold(p.eint, n, sizeof(float), kTag, __LINE__);
+  if (numSph_ > 0) {
+    // The reference densities are held from the array's start, one per SPH
+    // particle: only that many entries are locked.
+    stepLocks_.hold(p.dens, n, sizeof(float), kTag, __LINE__);
+    stepLocks_.hold(p.pres, n, sizeof(float), kTag, __LINE__);
+    stepLocks_.hold(p.dens0, numSph_, sizeof(float), kTag, __LINE__);
+    stepLocks_.hold(p.hist, sphHistory_, sizeof(float), kTag, __LINE__);
+    if (dStress_ != nullptr) stepLocks_.hold(p.stress, 6 * numSph_, sizeof(float), kTag, __LINE__);
+    if (autoSurface_ != 0 && p.cfdSphVec != nullptr)
+      stepLocks_.hold(p.cfdSphVec + 4 * start_.soil, 4 * numCont_, sizeof(float), kTag, __LINE__);
+  }
+  if (!pressure0Uploaded_ && numSph_ > 0) {
+    pressure0Uploaded_ = true;
+    Timer& sph = *timers_[kSphTimer];
+    sph.startTimer(TimerType::send);
+    // The set-up writes the reference pressures at the particles' positions.
+    if (p.pres0 != nullptr) upload(p.pres0 + start_.sph, dPressure0_, numSph_, __LINE__);
+    sph.stopTimer(TimerType::send);
+  }
   if (firstStep_) {
     Timer& setup = *timers_[kSetupTimer];
     setup.startTimer(TimerType::send);
@@ -751,10 +832,15 @@ void Particles::calculateSort(const ParticlesPPCollisionParam& p) {
   // second buffer.
   const bool previous = structureArrays() && dCoordB_ != nullptr;
   if (previous) std::swap(dCoordA_, dCoordB_);
+  const bool seed = previous && !previousSeeded_;
   __copyArrayHtoDAsync(n, sizeof(uint32_t), p.leak, dState_, streams_[0], kTag, __LINE__);
   __copyArrayHtoDAsync(n, sizeof(float4), p.coord, dCoordA_, streams_[0], kTag, __LINE__);
-  if (previous && firstStep_)
+  // The process's first step seeds them from the current ones (a continued
+  // run's previous coordinates are not in the dump).
+  if (seed) {
     __copyArrayDtoDAsync(n, sizeof(float4), dCoordA_, dCoordB_, streams_[0], kTag, __LINE__);
+    previousSeeded_ = true;
+  }
   __setArrayValueAsync(-1, listLength_, sizeof(int32_t), dList_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(-1, n, sizeof(int32_t), dPartner_, streams_[1], kTag, __LINE__);
   __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, streams_[2], kTag, __LINE__);
@@ -927,19 +1013,141 @@ void Particles::calculateCollision(const ParticlesPPCollisionParam& p) {
   timer.stopTimer(TimerType::compute);
 }
 
-void Particles::calculateStress() {
+// The device arrays of one SPH sub part: range pointers at its first
+// particle, SPH pointers at the SPH start.
+particles::ParticlesMatArray Particles::sphArrays(const SPHMaterialParam& m) const {
+  const uint64_t b = static_cast<uint64_t>(std::max<int64_t>(0, m.start));
+  const uint64_t s = start_.sph;
+  const auto range = [b](auto* base) { return base != nullptr ? base + b : nullptr; };
+  particles::ParticlesMatArray a{};
+  a.params = m.parameters.data();
+  a.curveInts = dCurveInts_;
+  a.curveValues = dCurveValues_;
+  a.list = dList_ != nullptr ? dList_ + s + b : nullptr;
+  a.state = dState_ != nullptr ? dState_ + s + b : nullptr;
+  a.velgrad = dVelGrad_;
+  a.position = dWorkPos_ != nullptr ? dWorkPos_ + s : nullptr;
+  a.velocity = dWorkVel_ != nullptr ? dWorkVel_ + s : nullptr;
+  a.auxIn = dAccumB_;
+  a.auxOut = dAccumA_;
+  a.surface = dSurfaceA_;
+  a.shifting = dSmoothed_;
+  a.densityChange = range(dSphExtra_);
+  a.pressure0 = range(dPressure0_);
+  a.density = range(dDensity_);
+  a.pressure = range(dPressure_);
+  a.strain = range(dSph6_);
+  a.stress = range(dStress_);
+  a.history = range(dHistory_);
+  a.historyAll = dHistory_;
+  return a;
+}
+
+particles::SphMatLaunch Particles::sphLaunch(const SPHMaterialParam& m) const {
+  particles::SphMatLaunch l{};
+  l.count = std::max<int64_t>(0, m.count);
+  l.subParts = static_cast<int64_t>(numSphParts_);
+  l.stride = static_cast<int64_t>(n_);
+  l.numSph = static_cast<int64_t>(numSph_);
+  l.first = std::max<int64_t>(0, m.start);
+  l.width = width_;
+  l.dt = dtB_;
+  l.time = time_;
+  return l;
+}
+
+void Particles::calculateStress(const ParticlesPPCollisionParam& p) {
   const uint64_t n = n_;
   __copyArrayDtoDAsync(n, sizeof(float4), dCoordA_, dWorkPos_, streams_[0], kTag, __LINE__);
   __copyArrayDtoDAsync(n, sizeof(float4), dVelocity_, dWorkVel_, streams_[0], kTag, __LINE__);
-  fill(0, dSoilFriction_, numSoil_, __LINE__);
-  fill(0, dContElastic_, numCont_, __LINE__);
-  fill(0, dContDamping_, numCont_, __LINE__);
-  fill(0, dContKinetic_, numCont_, __LINE__);
-  fill(0, dGasKinetic_, numGas_, __LINE__);
+  cudaStream_t s1 = streams_[1];
+  const auto clear = [s1](auto* a, uint64_t count, int line) {
+    if (a != nullptr && count > 0) __setArrayValueAsync(0, count, sizeof(*a), a, s1, kTag, line);
+  };
+  clear(dSoilFriction_, numSoil_, __LINE__);
+  clear(dContElastic_, numCont_, __LINE__);
+  clear(dContDamping_, numCont_, __LINE__);
+  clear(dContKinetic_, numCont_, __LINE__);
+  clear(dSphEnergyA_, numSph_, __LINE__);
+  clear(dSphEnergyB_, numSph_, __LINE__);
+  clear(dGasKinetic_, numGas_, __LINE__);
+  if (numSph_ == 0) {
+    wait_device();
+    return;
+  }
+  Timer& timer = *timers_[kSphTimer];
+  timer.startTimer(TimerType::compute);
+  clear(dDensity_, numSph_, __LINE__);
+  clear(dVelGrad_, 9 * numSph_, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(streams_[0]), kTag, __LINE__);
+  const size_t parts = sphSubParts();
+  setSphConstMemory(sphRecords_.data(), static_cast<int32_t>(parts), start_);
+  for (size_t k = 0; k < parts; ++k) {
+    const SPHMaterialParam& m = sphMaterials_[k];
+    if (m.count <= 0) continue;
+    const particles::ParticlesMatArray a = sphArrays(m);
+    const particles::SphMatLaunch launch = sphLaunch(m);
+    kernelParticleSPHVelgrad(s1, a, launch);
+    particles::runParticlesMaterial(m.type, s1, a, launch);
+  }
+  if (firstStep_ && p.dens0 != nullptr) {
+    __gpuErrorCheck(cudaStreamSynchronize(s1), kTag, __LINE__);
+    __copyArrayDtoHAsync(numSph_, sizeof(float), dDensity_, p.dens0, s1, kTag, __LINE__);
+  }
   wait_device();
+  timer.stopTimer(TimerType::compute);
 }
 
-void Particles::calculateVelocity() {
+// Coordinate shifting of the sub parts that ask for it, after the update.
+void Particles::calculateSmoothCoord() {
+  if (numSph_ == 0) return;
+  Timer& timer = *timers_[kSphTimer];
+  timer.startTimer(TimerType::compute);
+  const uint64_t s = start_.sph;
+  for (size_t k = 0; k < sphSubParts(); ++k) {
+    const SPHMaterialParam& m = sphMaterials_[k];
+    if (m.smoothing == 0 || m.count <= 0) continue;
+    const uint64_t b = static_cast<uint64_t>(std::max<int64_t>(0, m.start));
+    kernelParticleSPHSmoothCoord(dState_ + s + b, dWorkPos_ + s + b, dSmoothed_ + b,
+                                 static_cast<uint64_t>(m.count), streams_[1]);
+  }
+  wait_device();
+  timer.stopTimer(TimerType::compute);
+}
+
+// Free-surface data of the SPH particles on stream 3: their own hash over
+// the current grid, then the surface kernels; the first result goes to the
+// output array at the SPH start.
+void Particles::calculateSurface(float* out) {
+  if (numSph_ == 0 || dSurfaceA_ == nullptr) return;
+  const uint64_t cellEntries = cellBudget_ + 2;
+  const uint64_t s = start_.sph;
+  cudaStream_t s2 = streams_[2], s3 = streams_[3];
+  __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellStart_, s2, kTag, __LINE__);
+  __setArrayValueAsync(0, cellEntries, sizeof(uint32_t), dCellEnd_, s2, kTag, __LINE__);
+  __gpuErrorCheck(cudaEventRecord(events_[1], s2), kTag, __LINE__);
+  __setArrayValueAsync(0, numSph_, sizeof(float4), dSurfaceA_, s2, kTag, __LINE__);
+  __setArrayValueAsync(0, numSph_, sizeof(float4), dSurfaceB_, s2, kTag, __LINE__);
+  __gpuErrorCheck(cudaEventRecord(events_[2], s2), kTag, __LINE__);
+  __setArrayValueAsync(0, numSph_, sizeof(uint32_t), keyBuffer_.Current(), s3, kTag, __LINE__);
+  HashCriterion active{};  // state word 0
+  kernelGridCalculateHash(keyBuffer_.Current(), indexBuffer_.Current(), dWorkPos_ + s,
+                          dState_ + s, params_.gridMin, params_.gridMax, params_.cellSize,
+                          params_.cells, active, static_cast<uint32_t>(numSph_), s3);
+  kernelRadixSortCubPairUint(keyBuffer_, indexBuffer_, cub_, static_cast<int>(numSph_), s3);
+  __gpuErrorCheck(cudaStreamWaitEvent(s3, events_[1], 0), kTag, __LINE__);
+  kernelGridFindCellStart(dCellStart_, dCellEnd_, keyBuffer_.Current(),
+                          static_cast<uint32_t>(numSph_), s3);
+  __gpuErrorCheck(cudaStreamWaitEvent(s3, events_[2], 0), kTag, __LINE__);
+  kernelParticleSPHCalcSurface(dState_ + s, dWorkPos_ + s, dSurfaceA_, dSurfaceB_,
+                               indexBuffer_.Current(), dCellStart_, dCellEnd_, 3.0f, 0.5f,
+                               0.58445f, params_.gridMin, params_.cellSize, params_.cells,
+                               numSph_, s3);
+  if (out != nullptr)
+    __copyArrayDtoHAsync(numSph_, sizeof(float4), dSurfaceA_, out + 4 * s, s3, kTag, __LINE__);
+}
+
+void Particles::calculateVelocity(const ParticlesPPCollisionParam& p) {
   Timer& timer = *timers_[kVelocityTimer];
   timer.startTimer(TimerType::compute);
   const uint64_t n = n_, ns = numSoil_;
@@ -958,7 +1166,29 @@ void Particles::calculateVelocity() {
   const int32_t airHe = numAir_ > 0 && numHe_ > 0 ? 1 : 0;
   kernelParticleApplyVelocity(dCoordA_, dVelocity_, dtA_, dtB_, airHe, width_, n, vel, gas, soil,
                               sph, energy, dStress_, params_, streams_[0]);
+  if (numSph_ > 0) {
+    cudaStream_t s1 = streams_[1];
+    const uint64_t s = start_.sph;
+    if (p.dens != nullptr)
+      __copyArrayDtoHAsync(numSph_, sizeof(float), dDensity_, p.dens + s, s1, kTag, __LINE__);
+    if (p.pres != nullptr)
+      __copyArrayDtoHAsync(numSph_, sizeof(float), dPressure_, p.pres + s, s1, kTag, __LINE__);
+    if (dStress_ != nullptr && p.stress != nullptr) {
+      stressRows_.resize(6 * numSph_);
+      __copyArrayDtoHAsync(6 * numSph_, sizeof(float), dStress_, stressRows_.data(), s1, kTag,
+                           __LINE__);
+    }
+    // The velocity kernel books its smoothing share into history 12: the
+    // history leaves only after that kernel.
+    if (p.hist != nullptr) {
+      __gpuErrorCheck(cudaEventRecord(events_[3], streams_[0]), kTag, __LINE__);
+      __gpuErrorCheck(cudaStreamWaitEvent(s1, events_[3], 0), kTag, __LINE__);
+      __copyArrayDtoHAsync(15 * numSph_, sizeof(float), dHistory_, p.hist, s1, kTag, __LINE__);
+    }
+  }
   wait_device();
+  if (numSph_ > 0 && dStress_ != nullptr && p.stress != nullptr)
+    stress_from_rows(stressRows_.data(), p.stress, numSph_);
   timer.stopTimer(TimerType::compute);
 }
 
@@ -1115,8 +1345,13 @@ void Particles::getDeviceMemory(const ParticlesPPCollisionParam& p) {
   timer.stopTimer(TimerType::receive);
 }
 
-// placeholder: computes no surface data; the output array is left as it is.
+// On request (the output stage): with the automatic calculation on, the
+// step has already written the data, except before the first step.
 int Particles::executeSurfaceCalculation(float* surface) {
+  if (numSph_ == 0) return 0;
+  if (autoSurface_ != 0 && time_ != 0.0f) return 0;
+  calculateSurface(surface);
+  __gpuErrorCheck(cudaStreamSynchronize(streams_[3]), kTag, __LINE__);
   return 0;
 }
 

@@ -65,16 +65,17 @@ bool Lzma::compress(const uint8_t* src, size_t n, uint8_t* dest, size_t& destSiz
   return true;
 }
 
-bool Lzma::compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) const {
+bool Lzma::encodeBlock(const uint8_t* src, size_t n, std::vector<uint8_t>& out,
+                       size_t& written) const {
+  written = 0;
   if (src == nullptr && n > 0) return false;
   // A first room that holds any ordinary body; an incompressible one that
   // does not fit is encoded again in a larger room, so no body is ever lost
   // to a short buffer.
   size_t room = n < 1024 ? 2 * n + 64 : n + n / 8 + 4096;
   for (;;) {
-    out.assign(kBlockHead + room, 0);
+    out.resize(kBlockHead + room);
     write_head(out.data(), n);
-    size_t written = 0;
     const lzma_ret ret = encode(src, n, out.data() + kBlockHead, room, written);
     if (ret == LZMA_OK) {
       out.resize(kBlockHead + written);
@@ -84,13 +85,32 @@ bool Lzma::compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) con
       room *= 2;
       continue;
     }
-    std::printf("Error in compressing output file!\n");
-    std::printf("compressed size: %zu\n", written);
-    std::printf("uncompressed size: %zu\n", n);
-    std::fflush(stdout);
     out.clear();
     return false;
   }
+}
+
+size_t Lzma::encoderBytes() {
+  static const size_t bytes = [] {
+    lzma_options_lzma options = coder_options();
+    const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options},
+                                    {LZMA_VLI_UNKNOWN, nullptr}};
+    const uint64_t use = lzma_raw_encoder_memusage(filters);
+    // The match finder of the dictionary, should the library not say.
+    return use == UINT64_MAX ? size_t{12} * kDictionarySize : static_cast<size_t>(use);
+  }();
+  return bytes;
+}
+
+bool Lzma::compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) const {
+  if (src == nullptr && n > 0) return false;
+  size_t written = 0;
+  if (encodeBlock(src, n, out, written)) return true;
+  std::printf("Error in compressing output file!\n");
+  std::printf("compressed size: %zu\n", written);
+  std::printf("uncompressed size: %zu\n", n);
+  std::fflush(stdout);
+  return false;
 }
 
 bool Lzma::compress(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) const {

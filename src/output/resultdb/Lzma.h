@@ -25,6 +25,11 @@ class Lzma {
   // standard output and returns false.
   bool compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) const;
   bool compress(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) const;
+  // As compress, silent: on a failure written holds the encoder's output
+  // count and nothing is printed. Safe to call from several threads at once.
+  bool encodeBlock(const uint8_t* src, size_t n, std::vector<uint8_t>& out, size_t& written) const;
+  // The memory one encoder takes while it works, whatever the input size.
+  static size_t encoderBytes();
 
   // The inverse: out is sized from the block's size field.
   bool decompress(const uint8_t* block, size_t blockSize, uint8_t* dest, size_t& destSize) const;

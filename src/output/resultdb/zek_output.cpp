@@ -137,6 +137,7 @@ void KestromOutput::writeInit(unsigned int s, bool freshFile) {
   if (freshFile) {
     writer_.openFile(file_.c_str(), false);
     writer_.setHeader();
+    writer_.queueRecords();
     writer_.setMeta(0, meta_.rows, meta_.labels, meta_.values);
     if (counts_.nodes != 0) writer_.setNodeID(0, counts_.nodes);
     if (counts_.springs != 0)

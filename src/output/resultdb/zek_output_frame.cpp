@@ -209,6 +209,7 @@ void KestromOutput::sphRecords(int f, MinMaxLists& lists, const std::vector<int3
 void KestromOutput::writeOutput(float time, float dt, int f) {
   zeros_.assign(static_cast<size_t>(std::max(counts_.nodes, 0)), 0.0f);
   writer_.openFile(getNumericFilename(f).c_str(), false);
+  writer_.queueRecords();
   MinMaxLists lists(static_cast<size_t>(std::max(slots_, 0)));
   std::vector<int32_t> order;
   if (sph_.count != 0) createSPHReverseID(address(slot::ip_sph_id), sph_.count, order);

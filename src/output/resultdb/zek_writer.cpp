@@ -2,6 +2,9 @@
 // frame, meta and min/max records.
 #include "output/resultdb/zek_writer.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -25,7 +28,8 @@ namespace {
 constexpr int32_t kRecordFrame = 1000;
 constexpr int32_t kRecordMinMax = 1021;
 constexpr int32_t kRecordMeta = 1022;
-constexpr size_t kPlainHead = 12;
+constexpr size_t kPlainHead = kRecordPlainHead;
+constexpr int kMostCompressors = 8;
 constexpr size_t kMetaSlot = 100;
 
 template <class T>
@@ -88,8 +92,42 @@ void ZekWriter::openFile(const char* path, bool append) {
     stop_writer("Failed to open " + std::string(path) + ": " + std::strerror(errno));
 }
 
+void ZekWriter::queueRecords() {
+  if (stream_ == nullptr || appending_ || queue_.active()) return;
+  const int threads = omp_get_max_threads();
+  if (threads <= 1) return;
+  const bool compressed = (flags_ & kFlagCompressed) != 0;
+  std::FILE* stream = stream_;
+  queue_.start(std::min(threads, kMostCompressors), compressed, benchmark_ != 0,
+               [stream](const void* data, size_t n) { return checked_fwrite(data, n, stream); });
+}
+
+void ZekWriter::endQueue() {
+  const ZekRecordQueue::Failure failure = queue_.finish();
+  switch (failure.fault) {
+    case ZekRecordQueue::Fault::kNone:
+      return;
+    case ZekRecordQueue::Fault::kEncode:
+      std::printf("Error in compressing output file!\n");
+      std::printf("compressed size: %zu\n", failure.written);
+      std::printf("uncompressed size: %zu\n", failure.size);
+      std::fflush(stdout);
+      discard();
+      gpu_destroy_();
+      stop_code_(1);
+    case ZekRecordQueue::Fault::kTooLarge:
+      discard();
+      stop_writer(" Error: Data size exceeds the maximum supported format.");
+    case ZekRecordQueue::Fault::kWrite:
+      break;
+  }
+  errno = failure.error;
+  fail_write();
+}
+
 void ZekWriter::closeFile() {
   if (stream_ == nullptr) return;
+  if (queue_.active()) endQueue();
   if (appending_) {
     // The output's records reach the file in one write, so a killed run
     // leaves at most one torn record at its end.
@@ -112,6 +150,7 @@ void ZekWriter::closeFile() {
 }
 
 void ZekWriter::discard() {
+  queue_.abandon();
   if (stream_ == nullptr) return;
   std::fclose(stream_);
   stream_ = nullptr;
@@ -128,6 +167,7 @@ void ZekWriter::fail_write() {
 
 void ZekWriter::write_bytes(const void* data, size_t n) {
   if (n == 0) return;
+  if (queue_.active()) endQueue();  // bytes outside a record follow the queued ones
   if (stream_ == nullptr) fail_write();
   if (appending_) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -222,16 +262,21 @@ bool ZekWriter::lengthWord(uint64_t bytes, bool compressed, uint32_t& word) {
 }
 
 void ZekWriter::writeFile(const ZekRecord& record) {
+  if (queue_.active()) {
+    ZekRecord copy = newRecord();
+    copy.assign(record.begin(), record.end());
+    writeFile(std::move(copy));
+    return;
+  }
   const size_t n = record.size();
   uint32_t word = 0;
   if ((flags_ & kFlagCompressed) != 0 && n > kPlainHead) {
-    ZekRecord block;
-    if (!lzma_.compress(record.data() + kPlainHead, n - kPlainHead, block)) {
+    if (!lzma_.compress(record.data() + kPlainHead, n - kPlainHead, block_)) {
       discard();
       gpu_destroy_();
       stop_code_(1);
     }
-    if (!lengthWord(block.size(), true, word)) {
+    if (!lengthWord(block_.size(), true, word)) {
       discard();
       stop_writer(" Error: Data size exceeds the maximum supported format.");
     }
@@ -239,7 +284,7 @@ void ZekWriter::writeFile(const ZekRecord& record) {
     std::lock_guard guard(lock_);
     write_bytes(&word, sizeof word);
     write_bytes(record.data(), kPlainHead);
-    write_bytes(block.data(), block.size());
+    write_bytes(block_.data(), block_.size());
     return;
   }
   if (!lengthWord(n, false, word)) {
@@ -250,6 +295,20 @@ void ZekWriter::writeFile(const ZekRecord& record) {
   std::lock_guard guard(lock_);
   write_bytes(&word, sizeof word);
   write_bytes(record.data(), n);
+}
+
+void ZekWriter::writeFile(ZekRecord&& record) {
+  if (!queue_.active()) {
+    writeFile(static_cast<const ZekRecord&>(record));
+    queue_.give(std::move(record));
+    return;
+  }
+  bool queued = false;
+  {
+    std::lock_guard guard(lock_);
+    queued = queue_.push(std::move(record));
+  }
+  if (!queued) endQueue();
 }
 
 // ---- Serialisation ---------------------------------------------------------------
@@ -293,7 +352,7 @@ std::vector<float> ZekWriter::allocArray(int32_t n, float value) {
 }
 
 ZekRecord ZekWriter::head(int32_t kind, int32_t frame, int32_t third) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kind);
   pushBack(r, frame);
   pushBack(r, third);
@@ -303,16 +362,16 @@ ZekRecord ZekWriter::head(int32_t kind, int32_t frame, int32_t third) {
 // ---- Frame, meta and min/max records -------------------------------------------
 
 void ZekWriter::setFrame(int32_t frame, float time) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordFrame);
   pushBack(r, frame);
   pushBack(r, time);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setMeta(int32_t word, int32_t rows, const unsigned char* labels,
                         const unsigned char* values) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordMeta);
   pushBack(r, word);
   for (int32_t i = 0; i < rows && labels != nullptr && values != nullptr; ++i) {
@@ -327,7 +386,7 @@ void ZekWriter::setMeta(int32_t word, int32_t rows, const unsigned char* labels,
     pushBack(r, label, static_cast<int64_t>(l));
     pushBack(r, value, static_cast<int64_t>(v));
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 bool ZekWriter::compareResultData(const MinMax& a, const MinMax& b) {
@@ -399,7 +458,7 @@ void ZekWriter::setDataMinMax(int32_t frame, int32_t slotCount, const std::vecto
     previous_kind = e.entityKind;
     previous_attribute = e.attribute;
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ensure_slots(MinMaxLists& lists, int32_t n) {

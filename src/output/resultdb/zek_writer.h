@@ -16,8 +16,7 @@
 #include "output/resultdb/zek_attribute_names.h"
 #include "output/resultdb/zek_contour.h"
 #include "output/resultdb/zek_input_records.h"
-
-using ZekRecord = std::vector<uint8_t>;
+#include "output/resultdb/zek_record_queue.h"
 
 inline constexpr int kNameField = 40;
 inline constexpr int32_t kFormatVersion = 4;
@@ -111,8 +110,18 @@ class ZekWriter {
   static bool dropFrames(const char* path, bool benchmark,
                          const std::function<bool(int32_t)>& drop);
   static std::string temporaryName(const std::string& path) { return path + ".tmp"; }
+  // From here to closeFile the records of the open new file are queued:
+  // compressed by several threads and written by one thread, in the order
+  // they were queued, while the next records are packed. Nothing changes
+  // with one thread, for an append, or without an open file. A failure of
+  // a queued record stops the run at the next record or at closeFile.
+  void queueRecords();
   void setHeader();
   void writeFile(const ZekRecord& record);
+  // As writeFile; the buffer goes back to the writer for the next record.
+  void writeFile(ZekRecord&& record);
+  // An empty record whose buffer is reused from earlier records.
+  ZekRecord newRecord() { return queue_.take(); }
   // The length word of a record of n bytes stored plain or with a block of
   // m bytes; false when it does not fit in 32 bits.
   static bool lengthWord(uint64_t bytes, bool compressed, uint32_t& word);
@@ -269,7 +278,10 @@ class ZekWriter {
 
  private:
   // The first three words of a record.
-  static ZekRecord head(int32_t kind, int32_t frame, int32_t third);
+  ZekRecord head(int32_t kind, int32_t frame, int32_t third);
+  // Writes the queued records and closes the queue; stops the run on a
+  // failure of one of them.
+  void endQueue();
   // Adds the extremes of every slot to its list under the lock (format
   // versions above 2 only): one entry per quantity, with the slot's group.
   void foldSlots(MinMaxLists& lists, SlotExtremes& extremes, const std::vector<FoldEntry>& entries,
@@ -283,6 +295,8 @@ class ZekWriter {
   std::string path_;        // the file's final name
   bool appending_ = false;  // records gathered in pending_ until closed
   ZekRecord pending_;
+  ZekRecord block_;  // the compressed body of a record written at once
+  ZekRecordQueue queue_;
   Kestrom::Lzma lzma_;
   ZekAttributeNames* names_ = nullptr;
   std::mutex lock_;

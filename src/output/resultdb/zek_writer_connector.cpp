@@ -43,18 +43,18 @@ constexpr int32_t kSprEntityKind = 16, kSprAttribute = 53, kSprGroupKind = 6;
 
 void ZekWriter::setMatDir(int32_t frame, int32_t materialId, int32_t elementCount,
                           const int32_t* elementIds) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordMatDir);
   pushBack(r, frame);
   pushBack(r, materialId);
   pushBack(r, elementCount);
   pushBack(r, elementIds, elementCount);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setMatDirVector(int32_t frame, int32_t materialId, int32_t directionsPerElement,
                                 int64_t valueCount, const double* directions) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordMatDirVector);
   pushBack(r, frame);
   pushBack(r, materialId);
@@ -66,13 +66,13 @@ void ZekWriter::setMatDirVector(int32_t frame, int32_t materialId, int32_t direc
     const float v = static_cast<float>(directions[k]);
     std::memcpy(r.data() + at + 4 * static_cast<size_t>(k), &v, 4);
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 // The user springs: per spring its ID and the user IDs of its two nodes.
 void ZekWriter::setSpringConnector(int32_t frame, int32_t count, const int32_t* ids,
                                    const int32_t* firstNodes, const int32_t* secondNodes) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSpring);
   pushBack(r, frame);
   for (int32_t i = 0; i < count; ++i) {
@@ -80,12 +80,12 @@ void ZekWriter::setSpringConnector(int32_t frame, int32_t count, const int32_t* 
     pushBack(r, node_i2u_(firstNodes[i]));
     pushBack(r, node_i2u_(secondNodes[i]));
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 // The IDs of the failed user springs; no record when none has failed.
 void ZekWriter::setSpringConnectorFailed(int32_t frame, int32_t count, const int32_t* ids,
                                          const int32_t* failed) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSpringFailed);
   pushBack(r, frame);
   int32_t listed = 0;
@@ -94,33 +94,33 @@ void ZekWriter::setSpringConnectorFailed(int32_t frame, int32_t count, const int
       pushBack(r, ids[i]);
       ++listed;
     }
-  if (listed != 0) writeFile(r);
+  if (listed != 0) writeFile(std::move(r));
 }
 // The rivet IDs (word 1 of every rivet's integer record).
 void ZekWriter::setSprConnectorID(int32_t frame, int32_t count, const int32_t* idata) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSprId);
   pushBack(r, frame);
   for (int32_t i = 0; i < count; ++i) pushBack(r, idata[kSprIntWords * i]);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 // The drawn rivets: per rivet its real values 31 to 44 (the ends of the two
 // segments and their radii) in single precision.
 void ZekWriter::setSprConnectorRivet(int32_t frame, int32_t count, const double* rdata) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSprRivet);
   pushBack(r, frame);
   for (int32_t i = 0; i < count; ++i)
     for (int32_t w = 31; w <= 44; ++w)
       pushBack(r, static_cast<float>(rdata[kSprRealWords * i + w - 1]));
-  writeFile(r);
+  writeFile(std::move(r));
 }
 // One real value of every rivet (index 0-based) with its name; every rivet
 // is a slot of its own, whose extremes are its value.
 void ZekWriter::setSprConnectorDataScalar(int32_t frame, MinMaxLists& lists, int32_t count,
                                           const SprConnectorObject& rivets, int32_t index,
                                           const char* name) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSprScalar);
   pushBack(r, frame);
   pushName(r, name);
@@ -132,7 +132,7 @@ void ZekWriter::setSprConnectorDataScalar(int32_t frame, MinMaxLists& lists, int
     hi[i] = std::max(hi[i], v);
     pushBack(r, v);
   }
-  writeFile(r);
+  writeFile(std::move(r));
   std::lock_guard guard(lock_);
   ensure_slots(lists, count);
   for (int32_t i = 0; i < count; ++i)
@@ -144,7 +144,7 @@ void ZekWriter::setSprConnectorDataScalar(int32_t frame, MinMaxLists& lists, int
 // position and damage (point words 17-19 and 13) in single precision.
 void ZekWriter::setGlueLineConnector(int32_t frame, int32_t lineId, int32_t pointCount,
                                      int32_t closed, const double* points) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordGlueLine);
   pushBack(r, frame);
   pushBack(r, lineId);
@@ -160,5 +160,5 @@ void ZekWriter::setGlueLineConnector(int32_t frame, int32_t lineId, int32_t poin
       std::memcpy(r.data() + at, &v, 4);
     }
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }

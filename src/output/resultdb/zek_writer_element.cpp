@@ -55,10 +55,9 @@ void for_elements(int32_t count, SlotExtremes& total, int32_t width, Body body) 
   }
 }
 
-// An int32 record of one value per element.
+// An int32 record of one value per element, in the buffer r.
 template <class Value>
-ZekRecord per_element(int32_t kind, const FrameInfo& info, Value value) {
-  ZekRecord r;
+ZekRecord per_element(ZekRecord r, int32_t kind, const FrameInfo& info, Value value) {
   ZekWriter::pushBack(r, kind);
   ZekWriter::pushBack(r, info.frame);
   ZekWriter::pushBack(r, info.elementType);
@@ -87,24 +86,25 @@ int32_t ZekWriter::getCorrectElementTypeID(int32_t elementType) {
 
 void ZekWriter::setElementID(const FrameInfo& info) {
   const int32_t c = getCorrectElementTypeID(info.elementType);
-  writeFile(per_element(kRecordElementId, info, [c](int32_t e) { return element_i2u_(e + 1, c); }));
+  writeFile(per_element(newRecord(), kRecordElementId, info,
+                        [c](int32_t e) { return element_i2u_(e + 1, c); }));
 }
 
 void ZekWriter::setElementPartID(const FrameInfo& info, const int32_t* parts) {
-  writeFile(per_element(kRecordElementPart, info, [parts](int32_t e) {
+  writeFile(per_element(newRecord(), kRecordElementPart, info, [parts](int32_t e) {
     return parts == nullptr ? 0 : part_id_or_zero(parts[e]);
   }));
 }
 
 void ZekWriter::setElementMass(const FrameInfo& info, const int32_t*) {
   const int32_t c = getCorrectElementTypeID(info.elementType);
-  writeFile(per_element(kRecordMass, info,
+  writeFile(per_element(newRecord(), kRecordMass, info,
                         [c](int32_t e) { return static_cast<float>(element_mass_(e + 1, c)); }));
 }
 
 void ZekWriter::setElementVolume(const FrameInfo& info, const int32_t*) {
   const int32_t c = getCorrectElementTypeID(info.elementType);
-  writeFile(per_element(kRecordVolume, info,
+  writeFile(per_element(newRecord(), kRecordVolume, info,
                         [c](int32_t e) { return static_cast<float>(element_volume_(e + 1, c)); }));
 }
 
@@ -126,7 +126,7 @@ void ZekWriter::setElementDataStructure(const FrameInfo& info, const int32_t* no
     const int32_t id = node >= 1 && node <= nodes ? node_i2u_(node) : 0;
     std::memcpy(out + 4 * k, &id, 4);
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setElementErode(const FrameInfo& info, const int32_t* failure) {
@@ -134,7 +134,7 @@ void ZekWriter::setElementErode(const FrameInfo& info, const int32_t* failure) {
   const int32_t c = getCorrectElementTypeID(info.elementType);
   for (int32_t e = 0; failure != nullptr && e < info.elementCount; ++e)
     if (failure[e] == 1) pushBack(r, element_i2u_(e + 1, c));
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 // ---- Scalars ----------------------------------------------------------------------
@@ -213,7 +213,7 @@ void ZekWriter::setElementDataScalar(const FrameInfo& info, MinMaxLists& lists,
   }
   foldSlots(lists, extremes, {{name, kGenericScalar, 0}}, part_slot_ids(info), kEntityElements,
             kGroupSolidPart);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 float ZekWriter::calcEffectiveStress(float mean, const float* t) {
@@ -275,7 +275,7 @@ void ZekWriter::setElementDataScalarFromTensor(const FrameInfo& info, MinMaxList
   if (info.activeCount == 0) extremes.zero();
   foldSlots(lists, extremes, {{name, kGenericScalar, 0}}, part_slot_ids(info), kEntityElements,
             kGroupSolidPart);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 // ---- Tensors ----------------------------------------------------------------------
@@ -377,5 +377,5 @@ void ZekWriter::setElementDataTensor(const FrameInfo& info, MinMaxLists& lists,
     entries.push_back({named(attribute), attribute, 6 + k});
   }
   foldSlots(lists, extremes, entries, part_slot_ids(info), kEntityElements, kGroupSolidPart);
-  writeFile(r);
+  writeFile(std::move(r));
 }

@@ -75,7 +75,7 @@ void vector_attributes(VectorType type, int32_t& first, int32_t& magnitude) {
 }  // namespace
 
 void ZekWriter::setNodeID(int32_t frame, int32_t nodeCount) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordNodeId);
   pushBack(r, frame);
   const int32_t n = nodeCount > 0 ? nodeCount : 0;
@@ -87,12 +87,12 @@ void ZekWriter::setNodeID(int32_t frame, int32_t nodeCount) {
     const int32_t id = node_id_or_zero(i + 1);
     std::memcpy(out + 4 * static_cast<size_t>(i), &id, 4);
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setNodeFree(int32_t frame, int32_t nodeCount, const int32_t* flags) {
   if (nodeCount <= 0 || flags == nullptr) return;
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordFreeNodes);
   pushBack(r, frame);
   bool listed = false;
@@ -101,35 +101,35 @@ void ZekWriter::setNodeFree(int32_t frame, int32_t nodeCount, const int32_t* fla
     pushBack(r, node_id_or_zero(i + 1));
     listed = true;
   }
-  if (listed) writeFile(r);
+  if (listed) writeFile(std::move(r));
 }
 
 void ZekWriter::setNodeDataScalar(int32_t frame, int32_t nodeCount, const float* values,
                                   const char* name) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordNodeScalar);
   pushBack(r, frame);
   pushBack(r, int32_t{kScalarNode});
   pushName(r, name);
   pushBack(r, values, nodeCount);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setNodeDataVector(int32_t frame, int32_t nodeCount, const double* values,
                                   const char* name, VectorType type) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordNodeVector);
   pushBack(r, frame);
   pushBack(r, static_cast<int32_t>(type));
   pushName(r, name);
   pushBack(r, values, 3LL * (nodeCount > 0 ? nodeCount : 0));
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setNodeMergeFailed(int32_t frame, int32_t tieCount, const int32_t* ties,
                                    const int32_t* nodeMask) {
   if (ties == nullptr) return;
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordReleasedTies);
   pushBack(r, frame);
   bool listed = false;
@@ -144,12 +144,12 @@ void ZekWriter::setNodeMergeFailed(int32_t frame, int32_t tieCount, const int32_
     pushBack(r, node_id_or_zero(node));
     listed = true;
   }
-  if (listed) writeFile(r);
+  if (listed) writeFile(std::move(r));
 }
 
 void ZekWriter::setNodeMergeFailedInterface(int32_t frame, int32_t tieCount, const int32_t* ties) {
   if (ties == nullptr) return;
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordReleasedInterfaces);
   pushBack(r, frame);
   bool listed = false;
@@ -159,7 +159,7 @@ void ZekWriter::setNodeMergeFailedInterface(int32_t frame, int32_t tieCount, con
     pushBack(r, tie[3]);
     listed = true;
   }
-  if (listed) writeFile(r);
+  if (listed) writeFile(std::move(r));
 }
 
 void ZekWriter::calculateNodeScalarMinMax(const FrameInfo& info, MinMaxLists& lists,

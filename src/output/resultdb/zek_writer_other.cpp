@@ -12,7 +12,7 @@ void ZekWriter::setFragment(int32_t frame, int32_t type, int32_t id, int32_t mem
                             const float* velocity, const float* cog, const float* spin,
                             const float* shape, const int32_t* list) {
   constexpr int32_t kRecordFragment = 1053, kFragmentTag = 100;
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordFragment);
   pushBack(r, frame);
   pushBack(r, kFragmentTag);
@@ -24,7 +24,7 @@ void ZekWriter::setFragment(int32_t frame, int32_t type, int32_t id, int32_t mem
   pushBack(r, spin, 3);
   pushBack(r, shape, 9);
   pushBack(r, list, members);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 // placeholder: the gas solver is not built yet (refused by the build).
 void ZekWriter::setCFDDataScalar(int32_t, std::vector<MinMax>&, int32_t, const float*, const float*,

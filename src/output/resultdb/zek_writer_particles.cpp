@@ -43,7 +43,7 @@ float magnitude(const float* v) {
 
 void ZekWriter::setParticleAlive(int32_t frame, const int32_t* live, int32_t part, int32_t type,
                                  int32_t count) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordLive);
   pushBack(r, frame);
   pushBack(r, part);
@@ -52,13 +52,13 @@ void ZekWriter::setParticleAlive(int32_t frame, const int32_t* live, int32_t par
   for (int32_t j = 0; j < count; ++j) alive += is_live(live, j) ? 1 : 0;
   pushBack(r, alive);
   for (int32_t j = 0; j < count; ++j) pushBack(r, static_cast<uint8_t>(is_live(live, j) ? 1 : 0));
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setParticleScalar(int32_t frame, std::vector<MinMax>& list, const int32_t* live,
                                   int32_t part, int32_t type, const float* values, const char* name,
                                   int32_t count, int32_t stride, int32_t offset) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordScalar);
   pushBack(r, frame);
   pushBack(r, part);
@@ -74,7 +74,7 @@ void ZekWriter::setParticleScalar(int32_t frame, std::vector<MinMax>& list, cons
     e.fold(0, v);
   }
   e.finish();
-  writeFile(r);
+  writeFile(std::move(r));
   addResultData(
       list, {name, e.lo[0], e.hi[0], kEntityParticle, kScalarAttribute, kGroupParticlePart, part});
 }
@@ -88,7 +88,7 @@ void ZekWriter::setParticleScalar(int32_t frame, std::vector<MinMax>& list, cons
 void ZekWriter::setParticleVector(int32_t frame, std::vector<MinMax>& list, const int32_t* live,
                                   int32_t part, int32_t type, VectorType vector,
                                   const float* values, int32_t count) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordVector);
   pushBack(r, frame);
   pushBack(r, part);
@@ -106,7 +106,7 @@ void ZekWriter::setParticleVector(int32_t frame, std::vector<MinMax>& list, cons
     e.fold(3, coordinates ? 0.0f : magnitude(v));
   }
   e.finish();
-  writeFile(r);
+  writeFile(std::move(r));
   const int32_t first = vector == kVectorCoordinate ? 18 : vector == kVectorVelocity ? 25 : 21;
   for (int k = 0; k < (coordinates ? 3 : 4); ++k) {
     const int32_t attribute = first + k;
@@ -139,7 +139,7 @@ void ZekWriter::setParticleDisplacementMinMax(std::vector<MinMax>& list, const i
 
 void ZekWriter::setParticleSurface(int32_t frame, int32_t part, int32_t type, const float* values,
                                    int32_t count) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSurface);
   pushBack(r, frame);
   pushBack(r, part);
@@ -152,11 +152,11 @@ void ZekWriter::setParticleSurface(int32_t frame, int32_t part, int32_t type, co
     for (int k = 0; k < 3; ++k) pushBack(r, v[k]);
     pushBack(r, above);
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setElementRefineInterface(int32_t frame, int32_t count, const int32_t* faces) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordRefineInterface);
   pushBack(r, frame);
   pushBack(r, count);
@@ -168,5 +168,5 @@ void ZekWriter::setElementRefineInterface(int32_t frame, int32_t count, const in
     pushBack(r, faces + at, words);
     at += words;
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }

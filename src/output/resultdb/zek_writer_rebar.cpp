@@ -43,7 +43,7 @@ void rebar_vector_attributes(VectorType type, int32_t& first, int32_t& magnitude
 }  // namespace
 
 void ZekWriter::setRebar(int32_t frame, int32_t count, const int32_t* itruss, const double*) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordRebar);
   pushBack(r, frame);
   for (int32_t e = 0; e < count; ++e) {
@@ -51,20 +51,20 @@ void ZekWriter::setRebar(int32_t frame, int32_t count, const int32_t* itruss, co
     pushBack(r, node_i2u_(word(itruss, e, kTrussNode1)));
     pushBack(r, node_i2u_(word(itruss, e, kTrussNode2)));
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setRebarFailed(int32_t frame, int32_t count, const int32_t* itruss) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordRebarFailed);
   pushBack(r, frame);
   for (int32_t e = 0; e < count; ++e) pushBack(r, word(itruss, e, kTrussFailed) > 0 ? 1 : 0);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setRebarDataScalar(int32_t frame, MinMaxLists& lists, int32_t partCount,
                                    const RebarObject& rebar, int32_t column, const char* name) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordRebarScalar);
   pushBack(r, frame);
   pushName(r, name);
@@ -78,7 +78,7 @@ void ZekWriter::setRebarDataScalar(int32_t frame, MinMaxLists& lists, int32_t pa
     lo[slot] = std::min(lo[slot], v);
     hi[slot] = std::max(hi[slot], v);
   }
-  writeFile(r);
+  writeFile(std::move(r));
   std::lock_guard guard(lock_);
   ensure_slots(lists, partCount);
   for (int32_t k = 0; k < partCount; ++k)

@@ -33,16 +33,16 @@ int32_t particles(const FrameParticleInfo& info) {
 }  // namespace
 
 void ZekWriter::setSphIDInfo(const FrameParticleInfo& info, const int32_t*) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSphId);
   pushBack(r, info.frame);
   for (int32_t p = 0; p < particles(info); ++p) pushBack(r, p);
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setSphPartIDInfo(const FrameParticleInfo& info, const int32_t* order,
                                  const int32_t* parts) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSphPart);
   pushBack(r, info.frame);
   const int32_t count = ig(kPartCount);
@@ -53,7 +53,7 @@ void ZekWriter::setSphPartIDInfo(const FrameParticleInfo& info, const int32_t* o
     const int32_t part = parts == nullptr ? 0 : parts[i];
     pushBack(r, part >= 1 && part <= count ? part_i2u_(part) : 0);
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setSphErodeInfo(const FrameParticleInfo& info, const int32_t* order,
@@ -63,7 +63,7 @@ void ZekWriter::setSphErodeInfo(const FrameParticleInfo& info, const int32_t* or
 
 void ZekWriter::setSphErodeSpecialInfo(const FrameParticleInfo& info, const int32_t* order,
                                        const int32_t* status, const int32_t* second) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSphEroded);
   pushBack(r, info.frame);
   for (int32_t p = 0; p < particles(info); ++p) {
@@ -71,14 +71,14 @@ void ZekWriter::setSphErodeSpecialInfo(const FrameParticleInfo& info, const int3
     const bool gone = (status != nullptr && status[i] > 0) || (second != nullptr && second[i] > 0);
     if (gone) pushBack(r, p);
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }
 
 void ZekWriter::setSphDataScalar(const FrameParticleInfo& info, MinMaxLists& lists,
                                  const int32_t* order, const int32_t* status,
                                  const int32_t* partSlot, const int32_t* partIds,
                                  const float* values, const char* name, ScalarType type) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSphScalar);
   pushBack(r, info.frame);
   pushBack(r, static_cast<int32_t>(type));
@@ -98,7 +98,7 @@ void ZekWriter::setSphDataScalar(const FrameParticleInfo& info, MinMaxLists& lis
     pushBack(r, v);
   }
   if (!live_any) extremes.zero();
-  writeFile(r);
+  writeFile(std::move(r));
   foldSlots(lists, extremes, {{name, kGenericScalar, 0}}, sph_slot_ids(info, partIds), kEntitySph,
             kGroupSphPart);
 }
@@ -108,7 +108,7 @@ void ZekWriter::setSphDataVector(const FrameParticleInfo& info, MinMaxLists& lis
                                  const int32_t* partSlot, const int32_t* partIds,
                                  const float* values, const float* reference, const char* name,
                                  VectorType type) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSphVector);
   pushBack(r, info.frame);
   pushBack(r, static_cast<int32_t>(type));
@@ -144,5 +144,5 @@ void ZekWriter::setSphDataVector(const FrameParticleInfo& info, MinMaxLists& lis
   foldSlots(lists, extremes, entries, sph_slot_ids(info, partIds), kEntitySph, kGroupSphPart);
   // The displacement call only gathers extremes: the coordinates went out
   // with their own record.
-  if (type != kVectorDisplacement) writeFile(r);
+  if (type != kVectorDisplacement) writeFile(std::move(r));
 }

@@ -13,7 +13,7 @@ constexpr int64_t kPointWords = 20;
 
 void ZekWriter::setSpotWeldConnector(int32_t frame, int32_t id, int32_t points, float radius,
                                      float search, const int32_t* ipoint, const double* rpoint) {
-  ZekRecord r;
+  ZekRecord r = newRecord();
   pushBack(r, kRecordSpotWeld);
   pushBack(r, frame);
   pushBack(r, id);
@@ -27,5 +27,5 @@ void ZekWriter::setSpotWeldConnector(int32_t frame, int32_t id, int32_t points, 
     for (const int word : {14, 15, 16, 17, 18, 19, 13})
       pushBack(r, static_cast<float>(w[word - 1]));
   }
-  writeFile(r);
+  writeFile(std::move(r));
 }

@@ -24,8 +24,52 @@ ParticleDeviceStep& particle_device_step() {
   return step;
 }
 
+namespace {
+
+// The device records of the first domain, when the device path made them.
+bool device_records() {
+  return db_view(slot::ip_pdomain_igpu).size() >= dgpu::kWords &&
+         db_view(slot::ip_pdomain_rgpu).size() >= dgpu::kWords;
+}
+int32_t& int_record(int32_t w) {
+  return db_at(slot::ip_pdomain_igpu, w);
+}
+float& real_record(int32_t w) {
+  return db_at(slot::ip_pdomain_rgpu, w);
+}
+
+// A continued run hands the dumped step state to a module that has not
+// stepped yet; after each step the module's state goes back into the records.
+void restore_device_state() {
+  if (kestrom_solver == nullptr || !device_records() || int_record(dgpu::kStep) <= 0) return;
+  ParticlesStepState state;
+  state.step = int_record(dgpu::kStep) - 1;
+  state.dynamicGrid = int_record(dgpu::kDynamicGrid);
+  state.activeGas = int_record(dgpu::kActiveGas);
+  state.activeParticles = int_record(dgpu::kActiveParticles);
+  state.firstStep = int_record(dgpu::kFirstStep);
+  state.largestRadius = real_record(dgpu::kLargestRadius);
+  kestrom_solver->restoreParticlesStepState(state);
+}
+
+void keep_device_state() {
+  ParticlesStepState state;
+  if (kestrom_solver == nullptr || !device_records() ||
+      !kestrom_solver->particlesStepState(state))
+    return;
+  int_record(dgpu::kStep) = state.step + 1;
+  int_record(dgpu::kDynamicGrid) = state.dynamicGrid;
+  int_record(dgpu::kActiveGas) = static_cast<int32_t>(state.activeGas);
+  int_record(dgpu::kActiveParticles) = static_cast<int32_t>(state.activeParticles);
+  int_record(dgpu::kFirstStep) = state.firstStep;
+  real_record(dgpu::kLargestRadius) = state.largestRadius;
+}
+
+}  // namespace
+
 void particle_domain_gpu_path_(ParticleArrays& a, StepSums& s, int32_t f_out) {
   const KindRanges& k = a.kinds;
+  restore_device_state();
   if (a.node_gforce != nullptr) std::fill(a.node_gforce, a.node_gforce + 3LL * a.n_nodes, 0.0);
   // The module's values of the cycle; the four works are cumulative.
   s.bulk_air = s.kinetic_air = s.bulk_he = s.kinetic_he = 0.0;
@@ -48,6 +92,7 @@ void particle_domain_gpu_path_(ParticleArrays& a, StepSums& s, int32_t f_out) {
       &ig(kSurfaceChangedFlag), &smoothing, &ig(kPowderBurnPresent), &rg(kParticleVelocityCap),
       &rg(kGasParticleVelocityCap));
   particle_device_step()(record);
+  keep_device_state();
   a.idata[dint::kCollisions - 1] = static_cast<int32_t>(std::llround(collisions));
   if (kept != 0.0) rg(kParticleContactTimeStep) = std::min(kept, rg(kParticleContactTimeStep));
   if (ig(kParticleContactType) == 1 && a.node_gforce != nullptr) {

@@ -1,8 +1,10 @@
 // Particle-domain input whose stages are not built yet, refused by name
-// before the model build: SPH sub-domains of a material without an SPH law,
+// before the model build: SPH sub-domains of a material without an SPH law
+// on the CPU path,
 // HE sub-domains that burn progressively (that burn runs only on the device
 // path). Also records the domain's contact type for the cycle.
 #include "globals.h"
+#include "gpu/gpu_flags.h"
 #include "keyword_ids.h"
 #include "messages.h"
 #include "model/build_internal.h"
@@ -19,13 +21,15 @@ bool refuse_unbuilt_particle_domain_kinds_() {
   if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1) return false;
   const int32_t ctype = domain_integer(command::kContactSwitch);
   ig(kParticleContactType) = ctype;
+  const bool device = gpu_particle_switch_from_deck();
   for (int32_t c = 1; c <= command_count(kKeywordParticle); ++c) {
     const int32_t kind = sub_integer(c, command::kSubKind);
     const int32_t kw = message_keyword(kind);
     if (kind == kKindSph) {
       // Fluid, metal and concrete have SPH laws; another material would get
-      // no stress update.
-      if (!sph_subdomain_has_law(c)) {
+      // no stress update. The device step has its own models, checked at
+      // the particle-domain build.
+      if (!device && !sph_subdomain_has_law(c)) {
         error0_(kw, c, sub_card_line(c, 2), 1, kMsgCommandNotAvailable, 0);
         refused = true;
       }

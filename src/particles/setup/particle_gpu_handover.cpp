@@ -17,7 +17,7 @@ ParticleModuleCreate particle_module_create = gpu_particles_create_;
 }  // namespace pdomain
 
 void init_particles_gpu_(int32_t structure_contact, int32_t particles,
-                         int32_t contacts_per_particle, int32_t word_19, int32_t word_630,
+                         int32_t contacts_per_particle, int32_t curve_records, int32_t word_630,
                          int32_t faces, int32_t nodes, int32_t parts, double smoothing_factor,
                          int32_t* leak, float* coord, float* xi, float* cmat_soil, float* cmat_sph,
                          int32_t subdomains, int32_t* ipart, int32_t* idata, float* rdata,
@@ -37,7 +37,7 @@ void init_particles_gpu_(int32_t structure_contact, int32_t particles,
   // The pressures start at the first SPH particle, after the last soil one.
   const int64_t before_sph = int64_t{idata[idata::kAirCount - 1]} + idata[idata::kHeCount - 1] +
                              idata[idata::kSoilCount - 1];
-  particle_module_create(&structure_contact, &particles, &contacts_per_particle, &word_19,
+  particle_module_create(&structure_contact, &particles, &contacts_per_particle, &curve_records,
                          &word_630, &faces, &nodes, &parts, &smoothing_factor, box.data(),
                          upper.data(), walls.data(), &subdomains, ipart, isph, mat_parm, leak,
                          coord, xi, friction.data(), cmat_soil, cmat_sph, reactant, oxygen, relrate,

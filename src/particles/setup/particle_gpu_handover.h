@@ -9,7 +9,7 @@ namespace pdomain {
 // unless a test puts its own recorder of the same signature here.
 using ParticleModuleCreate =
     void (*)(const int32_t* structure_contact, const int32_t* particles,
-             const int32_t* contacts_per_particle, const int32_t* word_19, const int32_t* word_630,
+             const int32_t* contacts_per_particle, const int32_t* curve_records, const int32_t* word_630,
              const int32_t* faces, const int32_t* nodes, const int32_t* parts,
              const double* smoothing_factor, float* box, float* upper_corner, int32_t* walls,
              const int32_t* subdomains, int32_t* ipart, int32_t* isph, double* mat_parm,

@@ -251,9 +251,10 @@ void init_load_pressure_sph_(int32_t& entries, int32_t pass) {
   }
   if (history) load_title_table_end(kUnitLoadPressureSph);
   // The loads of a cycle run before the particle domain refreshes the
-  // surface data on the CPU path: the start positions give the data of the
-  // first cycle, which would otherwise find no surface and load nothing.
-  if (pass == 2 && loads > 0 && ig(kGpuParticleDomain) <= 0) particle_sph_surface_();
+  // surface data: the start positions give the data of the first cycle,
+  // which would otherwise find no surface and load nothing (on the device
+  // path too: its module does not exist yet).
+  if (pass == 2 && loads > 0) particle_sph_surface_();
 }
 
 void load_pressure_sph_() {

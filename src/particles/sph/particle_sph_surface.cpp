@@ -11,6 +11,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "particles/particle_domain.h"
 #include "particles/sph/particle_sph.h"
 
@@ -108,9 +109,19 @@ void particle_sph_surface_() {
 }
 
 void particle_sph_surface_refresh_() {
-  if (ig(kGpuParticleDomain) > 0) return;
   const int32_t* idata = db_view(slot::ip_pdomain_idata).data();
   if (idata == nullptr || kind_ranges(idata).n_sph <= 0) return;
+  if (ig(kGpuParticleDomain) > 0) {
+    // The device module keeps the particles: the SPH pressure loads and the
+    // host's soil contact of SPH surface particles take its surface data
+    // (the device structure contact, contact type 1, needs none).
+    const bool host_contact =
+        ig(kParticleContactType) != 1 && db_view(slot::ip_pdomain_face).size() > 0;
+    const bool loads = db_view(slot::ip_sph_load_iface).size() > 0;
+    if ((host_contact || loads) && db_view(slot::ip_cfd_sph_vec).size() > 0)
+      gpu_particles_surface_calculation_(db_view(slot::ip_cfd_sph_vec).data());
+    return;
+  }
   const bool touches = ig(kParticleContactType) == 1 || db_view(slot::ip_pdomain_face).size() > 0;
   const bool loads = db_view(slot::ip_sph_load_iface).size() > 0;
   if (touches || loads) particle_sph_surface_();

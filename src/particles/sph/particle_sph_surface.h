@@ -41,13 +41,26 @@ KESTROM_HD inline void sph_for_each_in_reach(const SphGrid& g, const double* x, 
       }
 }
 
-// Pass `pass` of particle i (domain index, in play) over the grid g of the
-// SPH particles in play; first and second are the two result arrays.
-KESTROM_HD inline void sph_surface_point(int pass, int32_t i, const SphGrid& g, const float* coord,
-                                         float* first, float* second) {
-  const float* xi = coord + 4 * int64_t{i - 1};
-  float* f = first + 4 * int64_t{i - 1};
-  float* s = second + 4 * int64_t{i - 1};
+// The three constants of the detection: support factor, first-pass
+// threshold and gradient scale.
+struct SurfaceConstants {
+  double support = kSurfaceSupport;
+  double threshold = kSurfaceThreshold;
+  double scale = kSurfaceScale;
+};
+
+// Pass `pass` of the particle at offset i of the arrays coord, first and
+// second (four floats per particle). walk(x, R, fn) calls fn(j) with the
+// array offset j of every candidate neighbour of a particle at x within
+// support R (a superset is fine: the weight is zero from q = 1 on), in a
+// fixed order.
+template <class Walk>
+KESTROM_HD inline void sph_surface_body(int pass, int64_t i, const Walk& walk, const float* coord,
+                                        float* first, float* second,
+                                        const SurfaceConstants& k) {
+  const float* xi = coord + 4 * i;
+  float* f = first + 4 * i;
+  float* s = second + 4 * i;
   if (pass == 2) {
     const double sv = s[3];
     if (sv > 0.6) {
@@ -60,13 +73,13 @@ KESTROM_HD inline void sph_surface_point(int pass, int32_t i, const SphGrid& g, 
     }
     return;
   }
-  const double r = xi[3], R = kSurfaceSupport * r;
+  const double r = xi[3], R = k.support * r;
   const double x[3] = {xi[0], xi[1], xi[2]};
   if (pass == 0) {
     double gsum[3] = {0, 0, 0}, wsum = 0;
-    sph_for_each_in_reach(g, x, R, [&](int32_t j) {
+    walk(x, R, [&](int64_t j) {
       if (j == i) return;
-      const float* xj = coord + 4 * int64_t{j - 1};
+      const float* xj = coord + 4 * j;
       if (xj[3] != xi[3]) return;
       double d[3], r2 = 0;
       for (int c = 0; c < 3; ++c) {
@@ -79,7 +92,7 @@ KESTROM_HD inline void sph_surface_point(int pass, int32_t i, const SphGrid& g, 
       for (int c = 0; c < 3; ++c) gsum[c] += d[c] * w;
       wsum += w;
     });
-    const double scale = 1.0 / (r * kSurfaceScale * (wsum > 0.001 ? wsum : 0.001));
+    const double scale = 1.0 / (r * k.scale * (wsum > 0.001 ? wsum : 0.001));
     double gv[3], m2 = 0;
     for (int c = 0; c < 3; ++c) {
       gv[c] = gsum[c] * scale;
@@ -91,14 +104,14 @@ KESTROM_HD inline void sph_surface_point(int pass, int32_t i, const SphGrid& g, 
     return;
   }
   // Pass 1.
-  if (!(f[3] >= kSurfaceThreshold)) return;
+  if (!(f[3] >= k.threshold)) return;
   const double ni[3] = {f[0], f[1], f[2]};
   double N[3] = {ni[0], ni[1], ni[2]}, sum = 0;
-  sph_for_each_in_reach(g, x, R, [&](int32_t j) {
+  walk(x, R, [&](int64_t j) {
     if (j == i) return;
-    const float* xj = coord + 4 * int64_t{j - 1};
-    const float* fj = first + 4 * int64_t{j - 1};
-    if (xj[3] != xi[3] || !(fj[3] >= kSurfaceThreshold)) return;
+    const float* xj = coord + 4 * j;
+    const float* fj = first + 4 * j;
+    if (xj[3] != xi[3] || !(fj[3] >= k.threshold)) return;
     const double nn = ni[0] * fj[0] + ni[1] * fj[1] + ni[2] * fj[2];
     if (!(nn >= 0.0)) return;
     double d[3], r2 = 0;
@@ -114,6 +127,24 @@ KESTROM_HD inline void sph_surface_point(int pass, int32_t i, const SphGrid& g, 
   });
   for (int c = 0; c < 3; ++c) s[c] = static_cast<float>(N[c]);
   s[3] = static_cast<float>(sum);
+}
+
+// The CPU bucket grid as a neighbour walk: 1-based domain indices become
+// offsets from the domain's first particle.
+struct SphGridWalk {
+  const SphGrid& g;
+  template <class Fn>
+  KESTROM_HD void operator()(const double* x, double R, Fn&& fn) const {
+    sph_for_each_in_reach(g, x, R, [&](int32_t j) { fn(int64_t{j} - 1); });
+  }
+};
+
+// Pass `pass` of particle i (domain index, in play) over the grid g of the
+// SPH particles in play; first and second are the two result arrays.
+KESTROM_HD inline void sph_surface_point(int pass, int32_t i, const SphGrid& g, const float* coord,
+                                         float* first, float* second) {
+  sph_surface_body(pass, int64_t{i} - 1, SphGridWalk{g}, coord, first, second,
+                   SurfaceConstants{});
 }
 
 }  // namespace pdomain

@@ -165,6 +165,20 @@ def refusals(exe, folder):
         check("Error in command *%s" % keyword in screen, "%s: %s not named" % (name, keyword))
         check("This command is not available in this version of the solver" in screen,
               "%s: no refusal" % name)
+    # Commands that act on the particle domain, in a deck without one.
+    domain_start = deck(1000, [1] * 6, charge=(0.1, 0)).index("*PARTICLE_DOMAIN")
+    domain_end = deck(1000, [1] * 6, charge=(0.1, 0)).index("*PARTICLE_AIR")
+    no_domain = deck(1000, [1] * 6, charge=(0.1, 0))
+    no_domain = no_domain[:domain_start] + no_domain[domain_end:]
+    for name, text, keyword in [
+            ("sub-domains and a detonation without a domain", no_domain, "PARTICLE_DETONATION"),
+            ("a detonation alone", no_domain[:no_domain.index("*PARTICLE_AIR")]
+             + no_domain[no_domain.index("*PARTICLE_DETONATION"):], "PARTICLE_DETONATION")]:
+        sub = os.path.join(folder, name.replace(" ", "_"))
+        code, screen = run_deck(exe, text, sub, "particles.k", threads=2)
+        check(code == 2, "%s: exit code %d" % (name, code))
+        check("Error in command *%s" % keyword in screen, "%s: %s not named" % (name, keyword))
+        check("the deck has no *PARTICLE_DOMAIN" in screen, "%s: no note" % name)
     # The sphere contact of soil and SPH particles (contact type 1) is taken.
     sub = os.path.join(folder, "contact_type_1")
     code, screen = run_deck(exe, deck(1000, [1] * 6).replace("\n0.0, 0, 0\n", "\n0.0, 1, 0\n"),

@@ -7,9 +7,14 @@ one).
 usage: run_gpu_case.py <kestrom> <case>
 
 limits: what the module cannot step stops the model build naming
-  PARTICLE_DOMAIN: more than 30 sub parts, more than 30 SPH sub parts, SPH
-  sub-domains at all (30 of them name the missing SPH stages, 31 the limit);
-  30 sub parts are taken; the CPU path takes 31.
+  PARTICLE_DOMAIN: more than 30 sub parts, more than 30 SPH sub parts, an
+  SPH sub-domain of a material without a device model, a device model's
+  curve given by a function the store does not tabulate (one of several
+  state variables: the CPU path takes it); 30 sub parts and 30
+  fluid SPH sub parts are taken; the CPU path takes 31 sub parts. A JH
+  ceramic SPH sub-domain has a device model and no CPU law: taken on the
+  device, refused on the CPU path (naming PARTICLE_SPH); an elastic one
+  has neither and the set-up refuses it on both.
 pair: two air particles in a small closed box collide again and again: the
   start rows of both paths (momenta) equal to the bit, the total energy kept
   on both, the collisions as many within 20 %.
@@ -66,7 +71,10 @@ GPU3 = "*GPU\n         0         0         1         0         0         0      
 AMBIENT = 101300.0  # Pa, as the sensors take it
 LIMIT_TEXT = " Number of sub parts exceeds the GPU limit."
 SPH_LIMIT_TEXT = " Number of SPH sub parts exceeds the GPU limit."
-SPH_TEXT = " SPH particles are not available in the GPU particle step."
+SPH_TEXT = " SPH sub-domain material type without a GPU particle model."
+FUNCTION_TEXT = " SPH sub-domain material curve defined by a function."
+MATERIAL_TEXT = " Invalid material type"
+SUB_TEXT = "Error in command *PARTICLE_SPH"
 
 
 def air(sub, geometry=0):
@@ -107,6 +115,36 @@ def slices(n, kind):
 
 
 WATER = ["*MAT_FLUID", '"water"', "1, 1000.0, 2.2e9, 0.0, 0.0, 0, 0", "0.0"]
+STEEL = ["*MAT_ELASTIC", '"steel"', "2, 7800.0, 2.0e11, 0.3"]
+CERAMIC = ["*MAT_JH_CERAMIC", '"ceramic"', "3, 3700.0, 90.0e9, 0.0, 0.0, 0.0, 0.0",
+           "0.93, 0.31, 0.0, 0.6, 0.6, 1.0, 0.2e9, 0.0",
+           "8.0e9, 0.0, 1.0, 0.005, 1.0, 130.0e9, 100.0e9, 500.0e9", "0, 0.0"]
+
+
+def metal_hardening(expression):
+    """MAT_METAL 4 whose hardening curve 7 is the function `expression`."""
+    return ["*FUNCTION", "         7", expression,
+            "*MAT_METAL", '"metal"', "4, 7850.0, 2.0e11, 0.3, 0, 0, 0",
+            "7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+
+
+# A function of the plastic strain alone is tabulated and interpolated; one of
+# the plastic strain and the temperature is evaluated at every lookup, which
+# the device models cannot do.
+TABULATED_HARDENING = metal_hardening("300.0e6+500.0e6*epsp")
+POINT_HARDENING = metal_hardening("300.0e6+500.0e6*epsp*(1.0+0.0001*T)")
+
+
+def sph_of(material, name):
+    def block(sub, geometry=0):
+        return ["*PARTICLE_SPH", '"%s %d"' % (name, sub), "%d, 0" % sub,
+                "%d%29d" % (material, geometry), "0.0", "0.0"]
+    return block
+
+
+steel = sph_of(2, "steel")
+ceramic = sph_of(3, "ceramic")
+metal = sph_of(4, "metal")
 
 
 def limits(exe, folder):
@@ -117,11 +155,32 @@ def limits(exe, folder):
          LIMIT_TEXT),
         ("31 sub parts on the CPU", deck(310, slices(31, air), 1e-5, 1e-6), False,
          0, None),
-        ("one SPH sub-domain", deck(100, [sph(1)], 1e-5, 1e-6, extra=WATER), True, 1, SPH_TEXT),
+        ("one SPH sub-domain", deck(100, [sph(1)], 1e-5, 1e-6, extra=WATER), True, 0, None),
         ("30 SPH sub parts", deck(300, slices(30, sph), 1e-5, 1e-6, extra=WATER),
-         True, 1, SPH_TEXT),
+         True, 0, None),
         ("31 SPH sub parts", deck(310, slices(31, sph), 1e-5, 1e-6, extra=WATER),
          True, 1, SPH_LIMIT_TEXT),
+        ("ceramic SPH sub-domain", deck(100, [ceramic(1)], 1e-5, 1e-6, extra=CERAMIC), True, 0,
+         None),
+        ("ceramic beside fluid",
+         deck(200, slices(2, lambda k, g: (sph if k == 1 else ceramic)(k, g)), 1e-5, 1e-6,
+              extra=WATER + CERAMIC), True, 0, None),
+        ("ceramic SPH sub-domain on the CPU", deck(100, [ceramic(1)], 1e-5, 1e-6, extra=CERAMIC),
+         False, 2, SUB_TEXT),
+        ("metal hardening function of epsp", deck(100, [metal(1)], 1e-6, 1e-7,
+                                                   extra=TABULATED_HARDENING), True, 0, None),
+        ("metal hardening function of epsp and T", deck(100, [metal(1)], 1e-6, 1e-7,
+                                                         extra=POINT_HARDENING), True, 1,
+         FUNCTION_TEXT),
+        ("metal hardening function beside fluid",
+         deck(200, slices(2, lambda k, g: (sph if k == 1 else metal)(k, g)), 1e-6, 1e-7,
+              extra=WATER + POINT_HARDENING), True, 1, FUNCTION_TEXT),
+        ("metal hardening function of epsp and T on the CPU",
+         deck(100, [metal(1)], 1e-6, 1e-7, extra=POINT_HARDENING), False, 0, None),
+        ("elastic SPH sub-domain", deck(100, [steel(1)], 1e-5, 1e-6, extra=STEEL), True, 1,
+         MATERIAL_TEXT),
+        ("elastic SPH sub-domain on the CPU", deck(100, [steel(1)], 1e-5, 1e-6, extra=STEEL),
+         False, 2, SUB_TEXT),
     ]
     for name, text, gpu, code, message in cases:
         if gpu:
@@ -135,10 +194,15 @@ def limits(exe, folder):
             stepped = os.path.exists(info) and "  Particles " in open(info).read()
             check(stepped == gpu, "%s: particle module %s" % (name, "missing" if gpu else "made"))
             continue
+        if message in (MATERIAL_TEXT, SUB_TEXT):
+            # Refused per sub-domain command, before the module's limits.
+            check(SUB_TEXT in screen, "%s: PARTICLE_SPH not named\n%s" % (name, screen[-2000:]))
+            check(message in screen, "%s: no %r" % (name, message))
+            continue
         check("Error in command *PARTICLE_DOMAIN" in screen, "%s: PARTICLE_DOMAIN not named\n%s"
               % (name, screen[-2000:]))
         check(message in screen, "%s: no %r" % (name, message))
-        for other in (LIMIT_TEXT, SPH_LIMIT_TEXT, SPH_TEXT):
+        for other in (LIMIT_TEXT, SPH_LIMIT_TEXT, SPH_TEXT, FUNCTION_TEXT):
             if other != message:
                 check(other not in screen, "%s: %r as well" % (name, other))
 

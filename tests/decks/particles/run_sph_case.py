@@ -144,9 +144,16 @@ def slug_deck(contact_type=1, termination=8.0e-5, count=1000):
         "*END"]) + "\n"
 
 
+SLUG_FILES = ("particle_domain.out", "particle_sub_domain.out", "particle_contact.out")
+
+
 def metal_slug(exe, folder):
-    out = run_both(exe, slug_deck(), folder,
-                   ("particle_domain.out", "particle_sub_domain.out", "particle_contact.out"))
+    check_slug(run_both(exe, slug_deck(), folder, SLUG_FILES))
+
+
+def check_slug(out):
+    """The slug run's rows in `out`: the particles' momentum plus the impulse
+    booked on the plate kept, the slug springing back, plastic work done."""
     domain = rows(os.path.join(out, "particle_domain.out"))
     sub = rows(os.path.join(out, "particle_sub_domain.out"))
     contact = [r for r in rows(os.path.join(out, "particle_contact.out")) if int(r[1]) == 1]

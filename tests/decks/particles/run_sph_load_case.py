@@ -56,7 +56,12 @@ def sphere(exe, folder):
         run_deck_ok(exe, sphere_deck(), sub, "sphere.k", threads=threads)
         texts[threads] = open(os.path.join(sub, "load_pressure_sph.out")).read()
     check(texts[1] == texts[4], "load_pressure_sph.out differs at 1 and 4 threads")
-    data = [r for r in rows(os.path.join(folder, "t4", "load_pressure_sph.out")) if int(r[1]) == 7]
+    check_sphere(os.path.join(folder, "t4"))
+
+
+def check_sphere(out):
+    """The load rows of the sphere run in `out` against the answers above."""
+    data = [r for r in rows(os.path.join(out, "load_pressure_sph.out")) if int(r[1]) == 7]
     check(len(data) > 10, "only %d rows" % len(data))
     p = SCALE * P
     inside = [r for r in data if START <= r[0] <= END]
