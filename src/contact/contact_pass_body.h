@@ -24,6 +24,7 @@
 
 #include "contact/contact_pair.h"
 #include "contact/contact_records.h"
+#include "contact/contact_team.h"
 
 struct CsupPassArrays {
   int32_t ntri = 0, npoint = 0, nnodes = 0, nfaces = 0, nparts = 0, ncontact = 0;
@@ -435,11 +436,13 @@ int32_t candidate_entry(const CsupPassArrays& a, Env& env, const TriangleState& 
   return entry;
 }
 
+// The prologue, the travel and the epilogue share their loops over the
+// pass's team (one region for the whole pass on the CPU path, see
+// contact_team.h); what they do once is done by one thread.
 inline void prologue(const CsupPassArrays& a) {
   namespace rd = csup_rdat;
   const int64_t masses = int64_t{a.ncontact} * a.nnodes;
-#pragma omp parallel num_threads(a.team) if (a.team > 1)
-  {
+  csup_team_(a.team > 1, [&] {
 #pragma omp for schedule(static) nowait
     for (int64_t f = 0; f < a.nfaces; ++f) a.mscale[2 * f] = 0.99f * a.mscale[2 * f];
 #pragma omp for schedule(static) nowait
@@ -453,30 +456,36 @@ inline void prologue(const CsupPassArrays& a) {
     }
 #pragma omp for schedule(static) nowait
     for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
-  }
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
-    rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
-    for (int position : {rd::kForceSumX, rd::kForceSumX + 1, rd::kForceSumX + 2, rd::kElasticEnergy,
-                         rd::kLargestPenetration, rd::kLargestOffset, rd::kFrictionWork,
-                         rd::kDampingWork, rd::kContactArea})
-      rdat(a, k, position) = 0.0;
-    idat(a, k, csup_idat::kDeepestNode) = 0;
-  }
+      // Its barrier closes the clearing loops too.
+#pragma omp single
+    for (int32_t k = 1; k <= a.ncontact; ++k) {
+      rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+      rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
+      for (int position : {rd::kForceSumX, rd::kForceSumX + 1, rd::kForceSumX + 2,
+                           rd::kElasticEnergy, rd::kLargestPenetration, rd::kLargestOffset,
+                           rd::kFrictionWork, rd::kDampingWork, rd::kContactArea})
+        rdat(a, k, position) = 0.0;
+      idat(a, k, csup_idat::kDeepestNode) = 0;
+    }
+  });
 }
 
 // Largest nodal travel of each active triangle; returns the largest over
-// them (at least 0).
+// them (at least 0), the same on every thread of the team.
 inline double triangle_travel(const CsupPassArrays& a) {
-  double tmax = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : tmax) num_threads(a.team) if (a.team > 1)
-  for (int64_t i = 0; i < a.ntri; ++i) {
-    if (!takes_part(a.active[i])) continue;
-    float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
-    for (int c = 1; c < 3; ++c) t = std::max(t, a.ndisp[4 * int64_t{a.conn[3 * i + c] - 1} + 3]);
-    a.tdisp[i] = t;
-    tmax = std::max(tmax, double{t});
-  }
+  static double tmax;
+  csup_team_(a.team > 1, [&] {
+#pragma omp single
+    tmax = 0.0;
+#pragma omp for schedule(static) reduction(max : tmax)
+    for (int64_t i = 0; i < a.ntri; ++i) {
+      if (!takes_part(a.active[i])) continue;
+      float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
+      for (int c = 1; c < 3; ++c) t = std::max(t, a.ndisp[4 * int64_t{a.conn[3 * i + c] - 1} + 3]);
+      a.tdisp[i] = t;
+      tmax = std::max(tmax, double{t});
+    }
+  });
   return tmax;
 }
 
@@ -487,47 +496,53 @@ inline double triangle_travel(const CsupPassArrays& a) {
 template <class Env>
 void epilogue(const CsupPassArrays& a, Env& env) {
   namespace rd = csup_rdat;
-#pragma omp parallel for schedule(static) num_threads(a.team) if (a.team > 1)
-  for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
-  if (a.min_time_step > 0.0) {
-    for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;
-    int32_t nodes[16];
-    for (int32_t f = 1; f <= a.nfaces; ++f) {
-      const float demand = a.mscale[2 * int64_t{f - 1}];
-      if (!(demand > 0.0f)) continue;
-      const auto k = static_cast<int32_t>(std::lround(a.mscale[2 * int64_t{f - 1} + 1]));
-      if (k < 1 || k > a.ncontact) continue;
-      *a.added_mass_flag = 1;
-      env.face_nodes(f, nodes);
-      for (int c = 0; c < 16 && nodes[c] != 0; ++c) {
-        float& m = a.addmass[int64_t{nodes[c] - 1} * a.ncontact + k - 1];
-        m = std::max(m, static_cast<float>(a.node_mass[nodes[c] - 1] * demand));
+  csup_team_(a.team > 1, [&] {
+#pragma omp for schedule(static)
+    for (int64_t j = 0; j < a.npoint; ++j)
+      a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
+#pragma omp single
+    {
+      if (a.min_time_step > 0.0) {
+        for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;
+        int32_t nodes[16];
+        for (int32_t f = 1; f <= a.nfaces; ++f) {
+          const float demand = a.mscale[2 * int64_t{f - 1}];
+          if (!(demand > 0.0f)) continue;
+          const auto k = static_cast<int32_t>(std::lround(a.mscale[2 * int64_t{f - 1} + 1]));
+          if (k < 1 || k > a.ncontact) continue;
+          *a.added_mass_flag = 1;
+          env.face_nodes(f, nodes);
+          for (int c = 0; c < 16 && nodes[c] != 0; ++c) {
+            float& m = a.addmass[int64_t{nodes[c] - 1} * a.ncontact + k - 1];
+            m = std::max(m, static_cast<float>(a.node_mass[nodes[c] - 1] * demand));
+          }
+        }
+      }
+      for (int32_t k = 1; k <= a.ncontact; ++k)
+        rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+      for (int32_t i = 1; i <= a.ntri; ++i) {
+        const float stiffness = a.dt[2 * int64_t{i - 1}];
+        if (stiffness == 0.0f) continue;
+        const auto k = static_cast<int32_t>(std::lround(a.dt[2 * int64_t{i - 1} + 1]));
+        if (k < 1 || k > a.ncontact) continue;
+        const double step = 2.0 * std::sqrt(a.dens[i - 1] * env.mscale_factor(i) / stiffness);
+        double& critical = rdat(a, k, rd::kCriticalTimeStep);
+        critical = std::min(critical, step);
+      }
+      // A record that no prologue cleared (0) bounds nothing.
+      for (int32_t k = 1; k <= a.ncontact; ++k) {
+        const double reach = rdat(a, k, rd::kReachTimeStep);
+        double& critical = rdat(a, k, rd::kCriticalTimeStep);
+        if (reach > 0.0) critical = std::min(critical, reach);
+      }
+      for (int32_t k = 1; k <= a.ncontact; ++k) {
+        rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
+        rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);
+        if (idat(a, k, csup_idat::kOneWayFlag) == 0)
+          rdat(a, k, rd::kContactArea) = 0.5 * rdat(a, k, rd::kContactArea);
       }
     }
-  }
-  for (int32_t k = 1; k <= a.ncontact; ++k)
-    rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
-  for (int32_t i = 1; i <= a.ntri; ++i) {
-    const float stiffness = a.dt[2 * int64_t{i - 1}];
-    if (stiffness == 0.0f) continue;
-    const auto k = static_cast<int32_t>(std::lround(a.dt[2 * int64_t{i - 1} + 1]));
-    if (k < 1 || k > a.ncontact) continue;
-    const double step = 2.0 * std::sqrt(a.dens[i - 1] * env.mscale_factor(i) / stiffness);
-    double& critical = rdat(a, k, rd::kCriticalTimeStep);
-    critical = std::min(critical, step);
-  }
-  // A record that no prologue cleared (0) bounds nothing.
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    const double reach = rdat(a, k, rd::kReachTimeStep);
-    double& critical = rdat(a, k, rd::kCriticalTimeStep);
-    if (reach > 0.0) critical = std::min(critical, reach);
-  }
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
-    rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);
-    if (idat(a, k, csup_idat::kOneWayFlag) == 0)
-      rdat(a, k, rd::kContactArea) = 0.5 * rdat(a, k, rd::kContactArea);
-  }
+  });
 }
 
 // The largest travel of the cycle of a corner of triangle t along n.

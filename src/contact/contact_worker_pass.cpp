@@ -11,6 +11,7 @@
 #include "contact/contact_pass.h"
 #include "contact/contact_pass_body.h"
 #include "contact/contact_records.h"
+#include "contact/contact_team.h"
 #include "contact_worker.h"
 #include "curves.h"
 #include "database.h"
@@ -119,30 +120,35 @@ struct RecordingEnv {
 // tried are its own list). What pairs add to shared arrays is kept per
 // triangle and added afterwards on this thread in triangle, point and pair
 // order, so every sum takes its terms in one order for any thread count.
+//
+// Called by every thread of the pass's team (or on one thread without one).
 void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
   PassLogs& logs = pass_logs();
-  if (logs.thread.size() < static_cast<size_t>(team)) logs.thread.resize(static_cast<size_t>(team));
-  if (logs.triangle.size() < static_cast<size_t>(a.ntri))
-    logs.triangle.resize(static_cast<size_t>(a.ntri));
-  for (ThreadLog& log : logs.thread) log.used = 0;
-  std::vector<std::pair<int32_t, double>>& values = *stiffness;
-  values.clear();
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    const int32_t f =
-        a.idat[int64_t{csup_idat::kWords} * (k - 1) + csup_idat::kStiffnessFunction - 1];
-    if (f == 0) continue;
-    bool known = false;
-    for (const auto& [g, value] : values) known = known || g == f;
-    if (known) continue;
-    double value = 0.0;
-    load_curve_(f, a.time, value);
-    values.emplace_back(f, value);
-  }
-  // Chunks of triangles small enough to even out the near points, which
-  // cluster where the bodies meet.
-  constexpr int32_t kChunk = 32;
-#pragma omp parallel num_threads(team) if (team > 1)
-  {
+  csup_team_(team > 1, [&] {
+#pragma omp single
+    {
+      const auto threads = static_cast<size_t>(csup_team_size_());
+      if (logs.thread.size() < threads) logs.thread.resize(threads);
+      if (logs.triangle.size() < static_cast<size_t>(a.ntri))
+        logs.triangle.resize(static_cast<size_t>(a.ntri));
+      for (ThreadLog& log : logs.thread) log.used = 0;
+      std::vector<std::pair<int32_t, double>>& values = *stiffness;
+      values.clear();
+      for (int32_t k = 1; k <= a.ncontact; ++k) {
+        const int32_t f =
+            a.idat[int64_t{csup_idat::kWords} * (k - 1) + csup_idat::kStiffnessFunction - 1];
+        if (f == 0) continue;
+        bool known = false;
+        for (const auto& [g, value] : values) known = known || g == f;
+        if (known) continue;
+        double value = 0.0;
+        load_curve_(f, a.time, value);
+        values.emplace_back(f, value);
+      }
+    }
+    // Chunks of triangles small enough to even out the near points, which
+    // cluster where the bodies meet.
+    constexpr int32_t kChunk = 32;
     const int32_t t = omp_get_thread_num();
     RecordingEnv env{*this, logs.thread[static_cast<size_t>(t)]};
     csup_pass::FaceCache<RecordingEnv> cache;
@@ -154,12 +160,14 @@ void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
       csup_pass_triangle_(a, env, cache, i, d, tmax);
       r.end = static_cast<uint32_t>(env.log.used);
     }
-  }
-  for (int32_t i = 1; i <= a.ntri; ++i) {
-    const TriangleRecords& r = logs.triangle[static_cast<size_t>(i - 1)];
-    const ThreadLog& log = logs.thread[static_cast<size_t>(r.thread)];
-    for (uint32_t k = r.begin; k < r.end; ++k) csup_apply_pair_record_(log.records[k], pair_arrays);
-  }
+#pragma omp single
+    for (int32_t i = 1; i <= a.ntri; ++i) {
+      const TriangleRecords& r = logs.triangle[static_cast<size_t>(i - 1)];
+      const ThreadLog& log = logs.thread[static_cast<size_t>(r.thread)];
+      for (uint32_t k = r.begin; k < r.end; ++k)
+        csup_apply_pair_record_(log.records[k], pair_arrays);
+    }
+  });
 }
 
 // The device path's environment: the list variant of the pair and the wait
@@ -258,7 +266,8 @@ void csup_cpu_(int32_t step_parity) {
   a.xc = env.pair_arrays.xc;
   a.node_coord = first(db_view(slot::ip_node_coord));
   a.team = env.team;
-  csup_pass_body_(a, env);
+  // One region for the whole pass: its stages share their loops over it.
+  csup_team_(env.team > 1, [&] { csup_pass_body_(a, env); });
 }
 
 // The device path: the same pass over the rows of the device search, which

@@ -104,7 +104,7 @@ foreach(case damping damping_balance stick stick_ramped slide overlaps deep_over
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
 # Two contact examples, the plate perforation (erosion changing the surface)
-# and the Taylor rod on its anvil, at 1, 3 and all threads: every file they
+# and the Taylor rod on its anvil, at 1, 3, 8 and all threads: every file they
 # write the same byte for byte, clocks aside (two runs of 5 to 30 s each at
 # 1 thread; ten times as long under the sanitizers).
 foreach(case perforation anvil)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs two contact examples at 1, 3 and all threads and compares what they
+"""Runs two contact examples at 1, 3, 8 and all threads and compares what they
 write byte for byte:
 
 - "perforation": a coarse, free-edged copy of the plate perforation
@@ -72,7 +72,7 @@ def main():
     deck = os.path.join(scratch, "deck.k")
     with open(deck, "w") as f:
         f.write(text)
-    counts = sorted({1, 3, max(os.cpu_count() or 1, 1)})
+    counts = sorted({1, 3, 8, max(os.cpu_count() or 1, 1)})
     runs = {t: run(exe, deck, t) for t in counts}
     faults = []
     names = compared(runs[1])
