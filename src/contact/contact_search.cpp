@@ -174,6 +174,8 @@ struct SortGrid {
   // The cells (0-based, [first[t], first[t + 1])) whose lists thread t
   // fills.
   std::vector<int64_t> first;
+  // The entries of the cells before thread t's (running sums), t >= 1.
+  std::vector<int64_t> base;
 };
 
 SortGrid& sort_grid() {
@@ -250,7 +252,9 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
       }
       initial_dims(static_cast<double>(static_cast<float>(most_cells)), side, g.length, g.n);
     }
-    // Counting: each thread counts the entries of an even share of the cells.
+    // The grid coarsens while the entries of all cell lists, the sum of the
+    // triangles' range volumes, exceed the capacity.
+    static int64_t pairs;
     for (;;) {
 #pragma omp single
       {
@@ -259,47 +263,63 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
           g.h[a] = g.length[a] > 0.0 ? g.length[a] / static_cast<double>(static_cast<float>(g.n[a]))
                                      : 0.0;
         g.cells = g.n[0] * g.n[1] * g.n[2];
+        pairs = 0;
       }
-      const int64_t cells = g.cells;
-#pragma omp for schedule(static) nowait
-      for (int64_t c = 0; c <= cells; ++c) ptr[static_cast<size_t>(c)] = 0;
-#pragma omp for schedule(static)
-      for (int64_t l = 1; l <= ntri; ++l) set_range(l);
-      {
-        const int64_t lo = cells * t / threads + 1, hi = cells * (t + 1) / threads;
-        if (lo <= hi)
-          for (int64_t l = 1; l <= ntri; ++l)
-            for_cells(l, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
+#pragma omp for schedule(static) reduction(+ : pairs)
+      for (int64_t l = 1; l <= ntri; ++l) {
+        set_range(l);
+        const int32_t* r = g.ranges.data() + 6 * (l - 1);
+        if (r[0] == 0) continue;
+        int64_t volume = 1;
+        for (int a = 0; a < 3; ++a) volume *= std::max(0, r[3 + a] - r[a] + 1);
+        pairs += volume;
       }
-#pragma omp barrier
-      team_running_sums(ptr.data(), cells + 1);
-      const bool fits = ptr[static_cast<size_t>(cells)] <= capacity || cells == 1;
-#pragma omp barrier
-      if (fits) break;
+      if (pairs <= capacity || g.cells == 1) break;
 #pragma omp single
       for (int64_t& k : g.n)
         k = std::max<int64_t>(1, std::lround(0.8f * static_cast<float>(k - 1)));
     }
     const int64_t cells = g.cells;
+    // Counting: each thread clears and counts an even share of the cells.
+    {
+      const int64_t lo = cells * t / threads + 1, hi = cells * (t + 1) / threads;
+      for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
+      if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
+      if (lo <= hi)
+        for (int64_t l = 1; l <= ntri; ++l)
+          for_cells(l, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
+    }
+#pragma omp barrier
+    team_running_sums(ptr.data(), cells + 1);
     // Placing: each thread takes cells holding about an even share of the
-    // entries.
+    // entries, notes the fullest of them, places its triangles and moves
+    // its cells' pointers to their first entries.
+    static int64_t fullest;
 #pragma omp single
     {
       g.first.assign(static_cast<size_t>(threads) + 1, cells);
+      g.base.assign(static_cast<size_t>(threads), 0);
       const int64_t total = ptr[static_cast<size_t>(cells)];
       g.first[0] = 0;
       for (int k = 1; k < threads; ++k) {
         const int64_t share = total * k / threads;
-        g.first[static_cast<size_t>(k)] =
-            std::upper_bound(ptr.begin(), ptr.begin() + cells, static_cast<int32_t>(share)) -
+        int64_t& f = g.first[static_cast<size_t>(k)];
+        f = std::upper_bound(ptr.begin(), ptr.begin() + cells, static_cast<int32_t>(share)) -
             ptr.begin();
-        g.first[static_cast<size_t>(k)] =
-            std::max(g.first[static_cast<size_t>(k)], g.first[static_cast<size_t>(k - 1)]);
+        f = std::max(f, g.first[static_cast<size_t>(k - 1)]);
+        g.base[static_cast<size_t>(k)] = f > 0 ? ptr[static_cast<size_t>(f - 1)] : 0;
       }
+      fullest = 0;
     }
     {
       const int64_t lo = g.first[static_cast<size_t>(t)] + 1,
                     hi = g.first[static_cast<size_t>(t) + 1];
+      int64_t mine = 0;
+      for (int64_t c = lo; c <= hi; ++c) {
+        const int64_t before =
+            c == lo ? g.base[static_cast<size_t>(t)] : ptr[static_cast<size_t>(c - 2)];
+        mine = std::max<int64_t>(mine, ptr[static_cast<size_t>(c - 1)] - before);
+      }
       if (lo <= hi)
         for (int64_t l = 1; l <= ntri; ++l)
           for_cells(l, lo, hi, [&](int64_t c) {
@@ -307,17 +327,12 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
             list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
             --p;
           });
+      for (int64_t c = lo; c <= hi; ++c) ++ptr[static_cast<size_t>(c - 1)];
+      if (t == threads - 1) ++ptr[static_cast<size_t>(cells)];
+#pragma omp critical(csup_bucket_fullest)
+      fullest = std::max(fullest, mine);
     }
 #pragma omp barrier
-    static int64_t fullest;
-#pragma omp single
-    fullest = 0;
-#pragma omp for schedule(static)
-    for (int64_t c = 0; c <= cells; ++c) ++ptr[static_cast<size_t>(c)];
-#pragma omp for schedule(static) reduction(max : fullest)
-    for (int64_t c = 1; c <= cells; ++c)
-      fullest =
-          std::max<int64_t>(fullest, ptr[static_cast<size_t>(c)] - ptr[static_cast<size_t>(c - 1)]);
 #pragma omp single
     {
       const int32_t adapted = fullest > kCrowdedCell ? e + 1 : fullest <= kSparseCell ? e - 1 : e;
