@@ -234,24 +234,25 @@ void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, sl
   a.merge_n2f = db_view(merge_n2f).data();
   a.node_coord = db_view(node_coord).data();
 
-  // Shared by a calling team.
+  // Shared by a calling team. The flags of the outcome stay 0 between calls.
   static Geometries geometries;
-  static bool test_call;
   static unsigned outcome;
+  int32_t& counter = ig(kGeometryCheckCounter);
+  const int32_t next = counter <= kLastCount ? counter + 1 : 0;
+  const bool test_call = next == 0;
   csup_team_(nt > kMinParallelTriangles, [&] {
+    if (test_call) {
 #pragma omp single
-    {
-      int32_t& counter = ig(kGeometryCheckCounter);
-      counter = counter <= kLastCount ? counter + 1 : 0;
-      test_call = counter == 0;
-      if (test_call) geometries.fetch(nt, a.idgeo);
-      outcome = 0;
+      geometries.fetch(nt, a.idgeo);
     }
 #pragma omp for schedule(static) reduction(| : outcome)
     for (int64_t t = 0; t < nt; ++t)
       outcome |= activate_one(a, t, keep_tied, test_call, geometries);
-#pragma omp single
+      // What reads the counter, the rebuild word and the GPU lists comes
+      // after a later barrier of the calling stage (or this region's end).
+#pragma omp single nowait
     {
+      counter = next;
       if ((outcome & kForcesSearch) != 0) ig(kContactRebuild) = 1;
       if (gpu) {
         if (ig(kContactRebuild) == 1) {
@@ -265,6 +266,7 @@ void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, sl
         if ((outcome & kFlagChanged) != 0)
           mark_active_nodes(nt, a.conn, a.active, db_view(gpu_nactive).data());
       }
+      outcome = 0;
     }
   });
 }

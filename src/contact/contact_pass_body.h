@@ -456,8 +456,8 @@ inline void prologue(const CsupPassArrays& a) {
     }
 #pragma omp for schedule(static) nowait
     for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
-      // Its barrier closes the clearing loops too.
-#pragma omp single
+      // The pass reads these after the travel's barrier.
+#pragma omp single nowait
     for (int32_t k = 1; k <= a.ncontact; ++k) {
       rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
       rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
@@ -473,18 +473,21 @@ inline void prologue(const CsupPassArrays& a) {
 // Largest nodal travel of each active triangle; returns the largest over
 // them (at least 0), the same on every thread of the team.
 inline double triangle_travel(const CsupPassArrays& a) {
-  static double tmax;
+  static CsupTeamSlots<double> slots;
+  double tmax = 0.0;
+  const bool joined = omp_in_parallel();
   csup_team_(a.team > 1, [&] {
-#pragma omp single
-    tmax = 0.0;
-#pragma omp for schedule(static) reduction(max : tmax)
+    double mine = 0.0;
+#pragma omp for schedule(static) nowait
     for (int64_t i = 0; i < a.ntri; ++i) {
       if (!takes_part(a.active[i])) continue;
       float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
       for (int c = 1; c < 3; ++c) t = std::max(t, a.ndisp[4 * int64_t{a.conn[3 * i + c] - 1} + 3]);
       a.tdisp[i] = t;
-      tmax = std::max(tmax, double{t});
+      mine = std::max(mine, double{t});
     }
+    const double all = slots.combine(mine, [](double x, double y) { return std::max(x, y); });
+    if (joined || omp_get_thread_num() == 0) tmax = all;
   });
   return tmax;
 }
@@ -500,7 +503,8 @@ void epilogue(const CsupPassArrays& a, Env& env) {
 #pragma omp for schedule(static)
     for (int64_t j = 0; j < a.npoint; ++j)
       a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
-#pragma omp single
+      // The stage's region ends after it.
+#pragma omp single nowait
     {
       if (a.min_time_step > 0.0) {
         for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;

@@ -9,6 +9,8 @@
 // the search was forced), shrunk when the last search filled many candidate
 // columns, never more than 10 % above the budget of the search before, and
 // never below 1.1 times this cycle's travel plus 0.01 W.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -190,34 +192,47 @@ void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndi
   float* out = db_view(ndisp).data();
   const bool start = start_time();
   const double dt = rg(kTimeStep);
-  // Shared by a calling team; every thread returns the same dmax.
-  static float lo[3], hi[3], largest;
+  // Box and largest increment over a calling team; every thread returns the
+  // same dmax.
+  struct Extent {
+    float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
+    float largest = 0.0f;
+  };
+  static CsupTeamSlots<Extent> slots;
+  // Joining a calling team, every thread's own dmax is set; in a region of
+  // its own, the caller's by one thread.
+  const bool joined = omp_in_parallel();
   csup_team_(count > kMinParallelItems, [&] {
-#pragma omp single
-    {
-      for (int d = 0; d < 3; ++d) lo[d] = 1e20f, hi[d] = -1e20f;
-      largest = 0.0f;
-    }
-#pragma omp for schedule(static) reduction(min : lo[:3]) reduction(max : hi[:3], largest)
+    Extent mine;
+#pragma omp for schedule(static) nowait
     for (int64_t j = 0; j < count; ++j) {
       float u[3], length;
       if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
         continue;
-      for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], u[d]), hi[d] = std::max(hi[d], u[d]);
-      largest = std::max(largest, length);
+      for (int d = 0; d < 3; ++d)
+        mine.lo[d] = std::min(mine.lo[d], u[d]), mine.hi[d] = std::max(mine.hi[d], u[d]);
+      mine.largest = std::max(mine.largest, length);
     }
-#pragma omp single
+    const Extent all = slots.combine(mine, [](Extent a, const Extent& b) {
+      for (int d = 0; d < 3; ++d)
+        a.lo[d] = std::min(a.lo[d], b.lo[d]), a.hi[d] = std::max(a.hi[d], b.hi[d]);
+      a.largest = std::max(a.largest, b.largest);
+      return a;
+    });
+    if (joined || omp_get_thread_num() == 0) dmax = all.largest;
+      // Read after a later barrier of the calling stage (or this region's end).
+#pragma omp single nowait
     {
       // With no exterior, non-free contact node the box is empty and the spread 0.
       float diagonal = 0.0f;
-      if (lo[0] <= hi[0]) {
-        const float d0 = hi[0] - lo[0], d1 = hi[1] - lo[1], d2 = hi[2] - lo[2];
+      if (all.lo[0] <= all.hi[0]) {
+        const float d0 = all.hi[0] - all.lo[0], d1 = all.hi[1] - all.lo[1],
+                    d2 = all.hi[2] - all.lo[2];
         diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
       }
       db_at(rdat, csup_rdat::kDisplacementSpread) = static_cast<float>(1.1f * diagonal);
     }
   });
-  dmax = largest;
 }
 
 // The whole set-up runs on one team: the routines share their loops over
@@ -262,7 +277,8 @@ void csup_setup_() {
     int32_t& cycles = contact_idat(1, csup_idat::kCyclesSinceSearch);
     if (!search) {
       triangle_geometry(b);
-#pragma omp single
+      // The region's end closes it.
+#pragma omp single nowait
       {
         cycles += 1;
         ig(kContactRebuild) = 0;
@@ -279,7 +295,7 @@ void csup_setup_() {
     }
     clear_search_distances(n);
     cpu_contact_run_(count);
-#pragma omp single
+#pragma omp single nowait
     {
       columns = count;
       rg(kLastSearchBudget) = rg(kSearchBudget);

@@ -160,7 +160,9 @@ void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
       csup_pass_triangle_(a, env, cache, i, d, tmax);
       r.end = static_cast<uint32_t>(env.log.used);
     }
-#pragma omp single
+    // The epilogue's first loop, which none of the records touch, runs
+    // beside it; its barrier closes it.
+#pragma omp single nowait
     for (int32_t i = 1; i <= a.ntri; ++i) {
       const TriangleRecords& r = logs.triangle[static_cast<size_t>(i - 1)];
       const ThreadLog& log = logs.thread[static_cast<size_t>(r.thread)];
