@@ -35,6 +35,9 @@ bool contact_worker_pools_unchanged();
 // when. A change made during the cycle is seen by the next cycle's worker
 // (the state stays set through the cycle after the face lists are rebuilt).
 int32_t contact_worker_surface_changed();
+// Threads of the force pass that c_contact_ runs on the main thread with the
+// OpenMP team (set before the pass, 1 on the worker and outside the stage).
+int32_t contact_worker_pass_team();
 
 // The worker evaluates expressions with cells of its own (ExpressionCellsScope
 // in contact_thread_super), copied from the main thread's when c_contact_

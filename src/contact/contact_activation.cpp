@@ -12,6 +12,7 @@
 
 #include "contact/contact_cycle.h"
 #include "contact/contact_records.h"
+#include "contact/contact_team.h"
 #include "database.h"
 #include "element_state.h"
 #include "globals.h"
@@ -204,10 +205,6 @@ void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, sl
   (void)part;
   const bool gpu =
       ig(kGpuContact) >= 1 || (ig(kGpuParticleDomain) >= 1 && ig(kParticleStructureContact) == 1);
-  int32_t& counter = ig(kGeometryCheckCounter);
-  counter = counter <= kLastCount ? counter + 1 : 0;
-  const bool test_call = counter == 0;
-
   const int32_t commands = ig(kContactCount);
   bool keep_tied = false;
   for (int32_t k = 1; k <= commands; ++k)
@@ -237,22 +234,39 @@ void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, sl
   a.merge_n2f = db_view(merge_n2f).data();
   a.node_coord = db_view(node_coord).data();
 
+  // Shared by a calling team. The flags of the outcome stay 0 between calls.
   static Geometries geometries;
-  if (test_call) geometries.fetch(nt, a.idgeo);
-  unsigned outcome = 0;
-#pragma omp parallel for schedule(static) reduction(| : outcome) if (nt > kMinParallelTriangles)
-  for (int64_t t = 0; t < nt; ++t) outcome |= activate_one(a, t, keep_tied, test_call, geometries);
-  if ((outcome & kForcesSearch) != 0) ig(kContactRebuild) = 1;
-
-  if (!gpu) return;
-  if (ig(kContactRebuild) == 1) {
-    const auto ints = [nt](slot::I s, int64_t per) {
-      return std::span<const int32_t>(db_view(s).data(), static_cast<size_t>(per * nt));
-    };
-    gpu_set_contact_active_list_(
-        ints(active, 1), ints(conn, 3), ints(edge, 3),
-        std::span<const float>(db_view(parloc).data(), static_cast<size_t>(6 * nt)));
-  }
-  if ((outcome & kFlagChanged) != 0)
-    mark_active_nodes(nt, a.conn, a.active, db_view(gpu_nactive).data());
+  static unsigned outcome;
+  int32_t& counter = ig(kGeometryCheckCounter);
+  const int32_t next = counter <= kLastCount ? counter + 1 : 0;
+  const bool test_call = next == 0;
+  csup_team_(nt > kMinParallelTriangles, [&] {
+    if (test_call) {
+#pragma omp single
+      geometries.fetch(nt, a.idgeo);
+    }
+#pragma omp for schedule(static) reduction(| : outcome)
+    for (int64_t t = 0; t < nt; ++t)
+      outcome |= activate_one(a, t, keep_tied, test_call, geometries);
+      // What reads the counter, the rebuild word and the GPU lists comes
+      // after a later barrier of the calling stage (or this region's end).
+#pragma omp single nowait
+    {
+      counter = next;
+      if ((outcome & kForcesSearch) != 0) ig(kContactRebuild) = 1;
+      if (gpu) {
+        if (ig(kContactRebuild) == 1) {
+          const auto ints = [nt](slot::I s, int64_t per) {
+            return std::span<const int32_t>(db_view(s).data(), static_cast<size_t>(per * nt));
+          };
+          gpu_set_contact_active_list_(
+              ints(active, 1), ints(conn, 3), ints(edge, 3),
+              std::span<const float>(db_view(parloc).data(), static_cast<size_t>(6 * nt)));
+        }
+        if ((outcome & kFlagChanged) != 0)
+          mark_active_nodes(nt, a.conn, a.active, db_view(gpu_nactive).data());
+      }
+      outcome = 0;
+    }
+  });
 }

@@ -7,6 +7,12 @@
 // (ip_csup_xf / ip_csup_xf0, ip_csup_xc / ip_csup_xc0) come in (current,
 // previous) order: the lowest bit of the cycle counter picks which slot is
 // current, and nothing is copied between the two.
+//
+// The set-up opens one OpenMP region. The routines below with loops, called
+// inside a region, share them over its team (every thread calls them; what
+// they return by reference each thread gets alike) and open a region of
+// their own when called outside one (contact_team.h); csup_dt0_ and
+// csup_part_contact_flag_reset_ are called by one thread.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 
 #include "contact/contact_cycle.h"
 #include "contact/contact_cycle_bodies.h"
+#include "contact/contact_team.h"
 #include "database.h"
 #include "element_state.h"
 #include "globals.h"
@@ -64,9 +65,11 @@ void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R n
   const double* x0 = db_view(node_old_coord).data();
   double* current = db_view(xf).data();
   double* previous = db_view(xf_prev).data();
-#pragma omp parallel for schedule(static) if (nf > kMinParallelItems)
-  for (int64_t f = 0; f < nf; ++f)
-    csup_face_coord_one_(f, f1, f4, f5, ext, x, x0, write_previous, current, previous);
+  csup_team_(nf > kMinParallelItems, [&] {
+#pragma omp for schedule(static)
+    for (int64_t f = 0; f < nf; ++f)
+      csup_face_coord_one_(f, f1, f4, f5, ext, x, x0, write_previous, current, previous);
+  });
 }
 
 void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_prev, slot::R xi,
@@ -82,10 +85,12 @@ void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_pre
   const double* previous_faces = db_view(xf_prev).data();
   double* current = db_view(xc).data();
   double* previous = db_view(xc_prev).data();
-#pragma omp parallel for schedule(static) if (nt > kMinParallelItems)
-  for (int64_t t = 0; t < nt; ++t)
-    csup_contact_coord_one_(t, tf, ptr, f1, ext, local, current_faces, previous_faces, current,
-                            previous);
+  csup_team_(nt > kMinParallelItems, [&] {
+#pragma omp for schedule(static)
+    for (int64_t t = 0; t < nt; ++t)
+      csup_contact_coord_one_(t, tf, ptr, f1, ext, local, current_faces, previous_faces, current,
+                              previous);
+  });
 }
 
 void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
@@ -102,9 +107,11 @@ void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slo
   float* r1 = db_view(h1).data();
   float* r2 = db_view(h2).data();
   float* r3 = db_view(h3).data();
-#pragma omp parallel for schedule(static) if (nt > kMinParallelItems)
-  for (int64_t t = 0; t < nt; ++t)
-    csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+  csup_team_(nt > kMinParallelItems, [&] {
+#pragma omp for schedule(static)
+    for (int64_t t = 0; t < nt; ++t)
+      csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+  });
 }
 
 void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, slot::R node_coord,
@@ -119,8 +126,10 @@ void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, sl
   const double* m = db_view(face_norm).data();
   const double* x = db_view(node_coord).data();
   float* out = db_view(fcrv).data();
-#pragma omp parallel for schedule(static) if (nf > kMinParallelItems)
-  for (int64_t f = 0; f < nf; ++f) csup_face_crv_one_(f, f1, f4, f5, ext, c, m, x, out);
+  csup_team_(nf > kMinParallelItems, [&] {
+#pragma omp for schedule(static)
+    for (int64_t f = 0; f < nf; ++f) csup_face_crv_one_(f, f1, f4, f5, ext, c, m, x, out);
+  });
 }
 
 void csup_node_penetration_gpu_(slot::I conn, slot::S npene, slot::I ptr_pene, slot::S pene,
@@ -147,27 +156,34 @@ void csup_node_penetration_gpu_(slot::I conn, slot::S npene, slot::I ptr_pene, s
   const double dt = rg(kTimeStep);
 
   const int64_t blocks = (nt + kSumBlock - 1) / kSumBlock;
-  AreaSums* sums = block_sums(blocks).data();
-#pragma omp parallel for schedule(static) if (nt > kMinParallelItems)
-  for (int64_t b = 0; b < blocks; ++b) {
-    AreaSums s;
-    const int64_t end = std::min(nt, (b + 1) * kSumBlock);
-    for (int64_t t = b * kSumBlock; t < end; ++t) {
-      allowance[t] = 0.0f;
-      if (!csup_triangle_active_(flags[t])) continue;
-      s.smallest = std::min(s.smallest, a[t]);
-      s.sum += a[t];
-      ++s.count;
-      csup_triangle_curvature_one_(t, tf, face_curvature, curvature);
-      CsupAllowanceInput in;
-      in.start_time = start;
-      in.dt = dt;
-      if (start && a[t] > 0.0f) in.density = part_density_(std::abs(parts[t]));
-      csup_triangle_allowance_one_(t, corners, node_pene, ptr, point_pene, a, mass, tf, curvature,
-                                   face_curvature, vabs, in, pair, allowance);
+  // Shared by a calling team, grown (at most once per model size) before
+  // the team writes it.
+  static AreaSums* sums;
+  csup_team_(nt > kMinParallelItems, [&] {
+#pragma omp single
+    sums = block_sums(blocks).data();
+#pragma omp for schedule(static)
+    for (int64_t b = 0; b < blocks; ++b) {
+      AreaSums s;
+      const int64_t end = std::min(nt, (b + 1) * kSumBlock);
+      for (int64_t t = b * kSumBlock; t < end; ++t) {
+        allowance[t] = 0.0f;
+        if (!csup_triangle_active_(flags[t])) continue;
+        s.smallest = std::min(s.smallest, a[t]);
+        s.sum += a[t];
+        ++s.count;
+        csup_triangle_curvature_one_(t, tf, face_curvature, curvature);
+        CsupAllowanceInput in;
+        in.start_time = start;
+        in.dt = dt;
+        if (start && a[t] > 0.0f) in.density = part_density_(std::abs(parts[t]));
+        csup_triangle_allowance_one_(t, corners, node_pene, ptr, point_pene, a, mass, tf, curvature,
+                                     face_curvature, vabs, in, pair, allowance);
+      }
+      sums[b] = s;
     }
-    sums[b] = s;
-  }
+  });
+  // Every thread of a calling team forms the same length from the block sums.
   AreaSums total;
   for (int64_t b = 0; b < blocks; ++b) {
     total.smallest = std::min(total.smallest, sums[b].smallest);

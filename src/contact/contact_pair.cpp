@@ -208,8 +208,9 @@ void raise_demand(const CsupPairArrays& a, int32_t face, double demand, int32_t 
 }
 
 // Adds the pair's results to the model in the order of the pair routine.
-void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInput& in,
-           const CsupPairResult& r) {
+void apply(const CsupPairRecord& call, const CsupPairArrays& a) {
+  const CsupPairResult& r = call.r;
+  const CsupPairRecord& in = call;
   const int32_t cid = call.cid;
   if (r.stiffness_added) {
     for (int32_t t : {call.tri_i, call.tri_j}) {
@@ -232,8 +233,8 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
   record_penetration(a, in.nodes_i, r.gap, minus);
   record_penetration(a, in.nodes_j, r.gap, r.normal);
   // Wear volume and heat of the two faces.
-  if (in.wear_function_i) add(a.fwear[call.face_i - 1], r.wear_i);
-  if (in.wear_function_j) add(a.fwear[call.face_j - 1], r.wear_j);
+  if (in.wear_i) add(a.fwear[call.face_i - 1], r.wear_i);
+  if (in.wear_j) add(a.fwear[call.face_j - 1], r.wear_j);
   a.face_dq[call.face_i - 1] += r.heat;
   a.face_dq[call.face_j - 1] += r.heat;
   // Sums of the command.
@@ -266,14 +267,16 @@ void apply(const CsupPairCall& call, const CsupPairArrays& a, const CsupPairInpu
     }
   }
   // Nodal forces.
-  add_node_shares(a, call.face_nodes_i, r.count_i, r.shape_i, r, -1.0, in.wear_function_i,
-                  r.wear_i);
-  add_node_shares(a, call.face_nodes_j, r.count_j, r.shape_j, r, 1.0, in.wear_function_j, r.wear_j);
+  add_node_shares(a, call.face_nodes_i, r.count_i, r.shape_i, r, -1.0, in.wear_i, r.wear_i);
+  add_node_shares(a, call.face_nodes_j, r.count_j, r.shape_j, r, 1.0, in.wear_j, r.wear_j);
 }
 
+// Runs the pair body and writes the point's own slots; what the pair adds
+// to shared arrays goes into `record`, which tells whether there is any.
 int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairArrays& a,
-             double& distance) {
+             double& distance, CsupPairRecord& record, bool& shared) {
   distance = 0.0;
+  shared = false;
   // A contact index without a command record (the particle-domain
   // self-contact) has no parameters to compute with: the pair is skipped.
   if (call.cid < 1 || call.cid > a.ncontact) return 0;
@@ -296,28 +299,67 @@ int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairA
   point.nearest = a.dmin[2 * (k - 1) + 1];
 
   HostEnv env{a, call};
-  CsupPairResult r;
+  CsupPairResult& r = record.r;
+  r = CsupPairResult{};
   csup_pair_body_(in, point, env, r);
 
   a.pene[k - 1] = to_float(point.penetration);
   a.offset[k - 1] = to_float(point.offset);
   for (int d = 0; d < 3; ++d) a.fvec[3 * (k - 1) + d] = to_float(point.spring[d]);
   a.dmin[2 * (k - 1) + 1] = to_float(point.nearest);
-  apply(call, a, in, r);
   distance = r.distance;
+  shared = r.stiffness_added || r.forces;
+  if (shared) {
+    record.cid = call.cid;
+    record.tri_i = call.tri_i;
+    record.tri_j = call.tri_j;
+    record.face_i = call.face_i;
+    record.face_j = call.face_j;
+    record.part_i = call.part_i;
+    record.part_j = call.part_j;
+    for (int c = 0; c < csup_pair::kFaceNodes; ++c) {
+      record.face_nodes_i[c] = call.face_nodes_i[c];
+      record.face_nodes_j[c] = call.face_nodes_j[c];
+    }
+    for (int c = 0; c < 3; ++c) {
+      record.nodes_i[c] = in.nodes_i[c];
+      record.nodes_j[c] = in.nodes_j[c];
+    }
+    record.wear_i = in.wear_function_i;
+    record.wear_j = in.wear_function_j;
+  }
   return r.contact ? call.tri_j : 0;
+}
+
+// The pair with its record added at once.
+int32_t pair_now(const CsupPairCall& call, const CsupListCall* list, const CsupPairArrays& a,
+                 double& distance) {
+  CsupPairRecord record;
+  bool shared = false;
+  const int32_t flag = pair(call, list, a, distance, record, shared);
+  if (shared) apply(record, a);
+  return flag;
 }
 
 }  // namespace
 
 int32_t csup_triangle_to_triangle_(const CsupPairCall& call, const CsupPairArrays& a,
                                    double& distance) {
-  return pair(call, nullptr, a, distance);
+  return pair_now(call, nullptr, a, distance);
+}
+
+int32_t csup_triangle_to_triangle_record_(const CsupPairCall& call, const CsupPairArrays& a,
+                                          double& distance, CsupPairRecord& record, bool& shared) {
+  return pair(call, nullptr, a, distance, record, shared);
+}
+
+void csup_apply_pair_record_(const CsupPairRecord& record, const CsupPairArrays& a) {
+  apply(record, a);
 }
 
 int32_t csup_triangle_to_triangle_gpu_(const CsupPairCall& call, const CsupListCall& list,
                                        const CsupPairArrays& a, double& distance) {
-  return pair(call, &list, a, distance);
+  return pair_now(call, &list, a, distance);
 }
 
 double csup_mscale_factor_of_(int32_t element, int32_t family) {

@@ -135,6 +135,33 @@ int32_t csup_triangle_to_triangle_(const CsupPairCall& call, const CsupPairArray
 int32_t csup_triangle_to_triangle_gpu_(const CsupPairCall& call, const CsupListCall& list,
                                        const CsupPairArrays& a, double& distance);
 
+// What one tried pair adds to the arrays that many points share (nodal
+// forces, pressures, friction, penetration records and wear, triangle
+// stiffness, face heat, wear, force sums and mass-scaling demand, part
+// flags, command sums), kept so that a pass can add the pairs of all its
+// points in one fixed order whatever thread computed them.
+struct CsupPairRecord {
+  int32_t cid = 0;
+  int32_t tri_i = 0, tri_j = 0;
+  int32_t face_i = 0, face_j = 0;
+  int32_t part_i = 0, part_j = 0;
+  int32_t face_nodes_i[csup_pair::kFaceNodes] = {};
+  int32_t face_nodes_j[csup_pair::kFaceNodes] = {};
+  int32_t nodes_i[3] = {}, nodes_j[3] = {};
+  bool wear_i = false, wear_j = false;
+  CsupPairResult r;
+};
+
+// The pair, projection variant, with the point's own slots (penetration,
+// offset, spring, nearest distance) written at once and the rest kept in
+// `record`; `shared` tells whether the record adds anything. Reads only
+// what no other pair of the pass writes, so pairs of different points may
+// run at the same time.
+int32_t csup_triangle_to_triangle_record_(const CsupPairCall& call, const CsupPairArrays& a,
+                                          double& distance, CsupPairRecord& record, bool& shared);
+// Adds a kept pair record to the arrays, as the pair routine itself does.
+void csup_apply_pair_record_(const CsupPairRecord& record, const CsupPairArrays& a);
+
 // Mass-scaling factor of a triangle's element: sqrt(1 + s) max(m, 1) with m
 // the element's mass-scaling factor and s its selective-mass-scaling contact
 // factor.

@@ -7,4 +7,14 @@
 #include <cstdint>
 
 void csup_cpu_(int32_t step_parity);
+// The CPU pass can share its points over the OpenMP team: the contact is on
+// the CPU path, there is more than one thread, and no command evaluates a
+// friction or wear function, which reads contact variables published per
+// pair. The cycle then runs the pass on the main thread with the team
+// instead of on the worker beside the element stages.
+bool csup_team_pass_();
+// The threads of this cycle's pass: the team when the cycle runs the pass on
+// the main thread with it, else 1 (on the worker beside the element stages,
+// or outside a cycle).
+int32_t csup_pass_team_();
 void csup_gpu_(int32_t step_parity);

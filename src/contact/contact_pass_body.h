@@ -17,12 +17,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "contact/contact_pair.h"
 #include "contact/contact_records.h"
+#include "contact/contact_team.h"
 
 struct CsupPassArrays {
   int32_t ntri = 0, npoint = 0, nnodes = 0, nfaces = 0, nparts = 0, ncontact = 0;
@@ -96,6 +98,10 @@ struct CsupPassArrays {
   int32_t touch_bound = 1;
 
   int32_t* added_mass_flag = nullptr;
+
+  // Threads for the per-item loops of the prologue and epilogue (each item
+  // written by one thread).
+  int32_t team = 1;
 
   // The device path: candidate rows from the device search, with four
   // location values per point and column, the kept partner as a column of
@@ -218,6 +224,40 @@ struct FaceCache {
   }
 };
 
+// The triangles tried for one point in this pass. The mark array keeps, as
+// before, the last point (the highest, points running in ascending order)
+// that tried each triangle; raised atomically, it ends the same however
+// the points are spread over threads. A point tries each candidate of its
+// row at most once, the kept partner besides, so the list never fills with
+// the 30 candidate columns of a row.
+struct TriedList {
+  static constexpr int kCapacity = 128;
+  int32_t count = 0;
+  int32_t triangle[kCapacity];
+  bool has(int32_t u) const {
+    for (int32_t k = 0; k < count; ++k)
+      if (triangle[k] == u) return true;
+    return false;
+  }
+  void add(const CsupPassArrays& a, int32_t u, int64_t j) {
+    if (count < kCapacity) triangle[count++] = u;
+    std::atomic_ref<int32_t> mark(a.mark[u - 1]);
+    const auto point = static_cast<int32_t>(j);
+    int32_t seen = mark.load(std::memory_order_relaxed);
+    while (seen < point && !mark.compare_exchange_weak(seen, point, std::memory_order_relaxed)) {
+    }
+  }
+};
+
+// Lowers a bound shared by the points of all threads: the smallest value
+// wins whatever the order.
+inline void lower_to(double& bound, double value) {
+  std::atomic_ref<double> shared(bound);
+  double seen = shared.load(std::memory_order_relaxed);
+  while (value < seen && !shared.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+  }
+}
+
 struct PointState {
   int64_t j = 0;
   double sharpness = 0.0;
@@ -308,8 +348,8 @@ void bound_by_pair(const CsupPassArrays& a, Env& env, TriangleState& ti, int32_t
   const double mass =
       std::min(a.dens[ti.i - 1] * env.mscale_factor(ti.i), a.dens[u - 1] * env.mscale_factor(u));
   if (!(mass > 0.0)) return;
-  double& reach = rdat(a, k, csup_rdat::kReachTimeStep);
-  reach = std::min(reach, kTouchStepFraction * 2.0 * std::sqrt(mass / spring));
+  lower_to(rdat(a, k, csup_rdat::kReachTimeStep),
+           kTouchStepFraction * 2.0 * std::sqrt(mass / spring));
 }
 
 // Tries the pair (i, u) under the part-pair entry `entry`; returns the
@@ -396,37 +436,59 @@ int32_t candidate_entry(const CsupPassArrays& a, Env& env, const TriangleState& 
   return entry;
 }
 
+// The prologue, the travel and the epilogue share their loops over the
+// pass's team (one region for the whole pass on the CPU path, see
+// contact_team.h); what they do once is done by one thread.
 inline void prologue(const CsupPassArrays& a) {
   namespace rd = csup_rdat;
-  for (int64_t f = 0; f < a.nfaces; ++f) a.mscale[2 * f] = 0.99f * a.mscale[2 * f];
-  std::fill_n(a.addmass, int64_t{a.ncontact} * a.nnodes, 0.0f);
-  std::fill_n(a.pressure, a.nnodes, 0.0f);
-  std::fill_n(a.friction, a.nnodes, 0.0f);
-  std::fill_n(a.dt, 2 * int64_t{a.ntri}, 0.0f);
-  std::fill_n(a.mark, a.ntri, 0);
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
-    rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
-    for (int position : {rd::kForceSumX, rd::kForceSumX + 1, rd::kForceSumX + 2, rd::kElasticEnergy,
-                         rd::kLargestPenetration, rd::kLargestOffset, rd::kFrictionWork,
-                         rd::kDampingWork, rd::kContactArea})
-      rdat(a, k, position) = 0.0;
-    idat(a, k, csup_idat::kDeepestNode) = 0;
-  }
-  for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
+  const int64_t masses = int64_t{a.ncontact} * a.nnodes;
+  csup_team_(a.team > 1, [&] {
+#pragma omp for schedule(static) nowait
+    for (int64_t f = 0; f < a.nfaces; ++f) a.mscale[2 * f] = 0.99f * a.mscale[2 * f];
+#pragma omp for schedule(static) nowait
+    for (int64_t n = 0; n < masses; ++n) a.addmass[n] = 0.0f;
+#pragma omp for schedule(static) nowait
+    for (int64_t n = 0; n < a.nnodes; ++n) a.pressure[n] = a.friction[n] = 0.0f;
+#pragma omp for schedule(static) nowait
+    for (int64_t i = 0; i < a.ntri; ++i) {
+      a.dt[2 * i] = a.dt[2 * i + 1] = 0.0f;
+      a.mark[i] = 0;
+    }
+#pragma omp for schedule(static) nowait
+    for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
+      // The pass reads these after the travel's barrier.
+#pragma omp single nowait
+    for (int32_t k = 1; k <= a.ncontact; ++k) {
+      rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+      rdat(a, k, rd::kReachTimeStep) = static_cast<double>(kFar);
+      for (int position : {rd::kForceSumX, rd::kForceSumX + 1, rd::kForceSumX + 2,
+                           rd::kElasticEnergy, rd::kLargestPenetration, rd::kLargestOffset,
+                           rd::kFrictionWork, rd::kDampingWork, rd::kContactArea})
+        rdat(a, k, position) = 0.0;
+      idat(a, k, csup_idat::kDeepestNode) = 0;
+    }
+  });
 }
 
 // Largest nodal travel of each active triangle; returns the largest over
-// them (at least 0).
+// them (at least 0), the same on every thread of the team.
 inline double triangle_travel(const CsupPassArrays& a) {
+  static CsupTeamSlots<double> slots;
   double tmax = 0.0;
-  for (int64_t i = 0; i < a.ntri; ++i) {
-    if (!takes_part(a.active[i])) continue;
-    float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
-    for (int c = 1; c < 3; ++c) t = std::max(t, a.ndisp[4 * int64_t{a.conn[3 * i + c] - 1} + 3]);
-    a.tdisp[i] = t;
-    tmax = std::max(tmax, double{t});
-  }
+  const bool joined = omp_in_parallel();
+  csup_team_(a.team > 1, [&] {
+    double mine = 0.0;
+#pragma omp for schedule(static) nowait
+    for (int64_t i = 0; i < a.ntri; ++i) {
+      if (!takes_part(a.active[i])) continue;
+      float t = a.ndisp[4 * int64_t{a.conn[3 * i] - 1} + 3];
+      for (int c = 1; c < 3; ++c) t = std::max(t, a.ndisp[4 * int64_t{a.conn[3 * i + c] - 1} + 3]);
+      a.tdisp[i] = t;
+      mine = std::max(mine, double{t});
+    }
+    const double all = slots.combine(mine, [](double x, double y) { return std::max(x, y); });
+    if (joined || omp_get_thread_num() == 0) tmax = all;
+  });
   return tmax;
 }
 
@@ -437,46 +499,54 @@ inline double triangle_travel(const CsupPassArrays& a) {
 template <class Env>
 void epilogue(const CsupPassArrays& a, Env& env) {
   namespace rd = csup_rdat;
-  for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
-  if (a.min_time_step > 0.0) {
-    for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;
-    int32_t nodes[16];
-    for (int32_t f = 1; f <= a.nfaces; ++f) {
-      const float demand = a.mscale[2 * int64_t{f - 1}];
-      if (!(demand > 0.0f)) continue;
-      const auto k = static_cast<int32_t>(std::lround(a.mscale[2 * int64_t{f - 1} + 1]));
-      if (k < 1 || k > a.ncontact) continue;
-      *a.added_mass_flag = 1;
-      env.face_nodes(f, nodes);
-      for (int c = 0; c < 16 && nodes[c] != 0; ++c) {
-        float& m = a.addmass[int64_t{nodes[c] - 1} * a.ncontact + k - 1];
-        m = std::max(m, static_cast<float>(a.node_mass[nodes[c] - 1] * demand));
+  csup_team_(a.team > 1, [&] {
+#pragma omp for schedule(static)
+    for (int64_t j = 0; j < a.npoint; ++j)
+      a.dmin[2 * j] = std::min(a.dmin[2 * j], a.dmin[2 * j + 1]);
+      // The stage's region ends after it.
+#pragma omp single nowait
+    {
+      if (a.min_time_step > 0.0) {
+        for (int32_t k = 1; k <= a.ncontact; ++k) rdat(a, k, rd::kAddedMassReset) = 0.0;
+        int32_t nodes[16];
+        for (int32_t f = 1; f <= a.nfaces; ++f) {
+          const float demand = a.mscale[2 * int64_t{f - 1}];
+          if (!(demand > 0.0f)) continue;
+          const auto k = static_cast<int32_t>(std::lround(a.mscale[2 * int64_t{f - 1} + 1]));
+          if (k < 1 || k > a.ncontact) continue;
+          *a.added_mass_flag = 1;
+          env.face_nodes(f, nodes);
+          for (int c = 0; c < 16 && nodes[c] != 0; ++c) {
+            float& m = a.addmass[int64_t{nodes[c] - 1} * a.ncontact + k - 1];
+            m = std::max(m, static_cast<float>(a.node_mass[nodes[c] - 1] * demand));
+          }
+        }
+      }
+      for (int32_t k = 1; k <= a.ncontact; ++k)
+        rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
+      for (int32_t i = 1; i <= a.ntri; ++i) {
+        const float stiffness = a.dt[2 * int64_t{i - 1}];
+        if (stiffness == 0.0f) continue;
+        const auto k = static_cast<int32_t>(std::lround(a.dt[2 * int64_t{i - 1} + 1]));
+        if (k < 1 || k > a.ncontact) continue;
+        const double step = 2.0 * std::sqrt(a.dens[i - 1] * env.mscale_factor(i) / stiffness);
+        double& critical = rdat(a, k, rd::kCriticalTimeStep);
+        critical = std::min(critical, step);
+      }
+      // A record that no prologue cleared (0) bounds nothing.
+      for (int32_t k = 1; k <= a.ncontact; ++k) {
+        const double reach = rdat(a, k, rd::kReachTimeStep);
+        double& critical = rdat(a, k, rd::kCriticalTimeStep);
+        if (reach > 0.0) critical = std::min(critical, reach);
+      }
+      for (int32_t k = 1; k <= a.ncontact; ++k) {
+        rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
+        rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);
+        if (idat(a, k, csup_idat::kOneWayFlag) == 0)
+          rdat(a, k, rd::kContactArea) = 0.5 * rdat(a, k, rd::kContactArea);
       }
     }
-  }
-  for (int32_t k = 1; k <= a.ncontact; ++k)
-    rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
-  for (int32_t i = 1; i <= a.ntri; ++i) {
-    const float stiffness = a.dt[2 * int64_t{i - 1}];
-    if (stiffness == 0.0f) continue;
-    const auto k = static_cast<int32_t>(std::lround(a.dt[2 * int64_t{i - 1} + 1]));
-    if (k < 1 || k > a.ncontact) continue;
-    const double step = 2.0 * std::sqrt(a.dens[i - 1] * env.mscale_factor(i) / stiffness);
-    double& critical = rdat(a, k, rd::kCriticalTimeStep);
-    critical = std::min(critical, step);
-  }
-  // A record that no prologue cleared (0) bounds nothing.
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    const double reach = rdat(a, k, rd::kReachTimeStep);
-    double& critical = rdat(a, k, rd::kCriticalTimeStep);
-    if (reach > 0.0) critical = std::min(critical, reach);
-  }
-  for (int32_t k = 1; k <= a.ncontact; ++k) {
-    rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
-    rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);
-    if (idat(a, k, csup_idat::kOneWayFlag) == 0)
-      rdat(a, k, rd::kContactArea) = 0.5 * rdat(a, k, rd::kContactArea);
-  }
+  });
 }
 
 // The largest travel of the cycle of a corner of triangle t along n.
@@ -552,7 +622,7 @@ inline int32_t device_column(const CsupPassArrays& a, int64_t j, int64_t c) {
 // tries the pair and returns the value to keep in `master` (0 no contact).
 template <class Env, class Candidate, class Pair>
 void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t j, double tolerance,
-                  int32_t& master, Candidate&& candidate, Pair&& pair) {
+                  int32_t& master, TriedList& tried, Candidate&& candidate, Pair&& pair) {
   float* dist = a.dist + (j - 1);
   auto column = [&](int64_t c) -> int64_t { return (c - 1) * a.npoint; };
   const int64_t columns = std::min<int64_t>(a.columns, a.ncand);
@@ -562,7 +632,7 @@ void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t 
     for (int64_t c = 1; c <= columns; ++c) {
       const int32_t u = candidate(c);
       if (u == 0) break;
-      if (u < 0 || a.mark[u - 1] == j) continue;
+      if (u < 0 || tried.has(u)) continue;
       float& gap = dist[column(c)];
       if (pass == 1)
         gap = static_cast<float>(gap - 1.1 * (double{a.tdisp[ti.i - 1]} + a.tdisp[u - 1]));
@@ -582,7 +652,7 @@ void scan_columns(const CsupPassArrays& a, Env& env, TriangleState& ti, int64_t 
       }
       const int32_t entry = candidate_entry(a, env, ti, u, nu);
       if (entry == 0) continue;
-      a.mark[u - 1] = static_cast<int32_t>(j);
+      tried.add(a, u, j);
       if (p == 0.0) p = node_penetration(a, ti.i, ti.normal);
       double distance = 0.0;
       const int32_t kept = pair(c, u, entry, p, distance);
@@ -626,8 +696,9 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
   // empty), or with a bond the first partner. Its location values are those
   // of the bond, or of the column that holds it.
   const int32_t m = bond == 0 ? device_column(a, j, master) : first;
+  TriedList tried;
   if (m != 0 && master != 0 && a.active[m - 1] == 1) {
-    a.mark[m - 1] = static_cast<int32_t>(j);
+    tried.add(a, m, j);
     const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
     CsupListCall list;
@@ -673,7 +744,7 @@ void point_device(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, Tria
   master = 0;
   const double tolerance = double{a.slide[ti.i - 1]} * tolerance_factor(ti.np);
   scan_columns(
-      a, env, ti, j, tolerance, master,
+      a, env, ti, j, tolerance, master, tried,
       [&](int64_t c) -> int32_t {
         const int32_t u = device_column(a, j, c);
         return u != 0 && a.teleport != nullptr && a.teleport[u - 1] == 1 ? -1 : u;
@@ -738,8 +809,9 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
 
   int32_t& master = a.master[j - 1];
   const int32_t m = master;
+  TriedList tried;
   if (m != 0 && a.active[m - 1] == 1) {
-    a.mark[m - 1] = static_cast<int32_t>(j);
+    tried.add(a, m, j);
     const int32_t entry = cid_entry(a, ti.part, a.part[m - 1]);
     if (entry == 0 || !command_active(a, std::abs(entry))) return;
     double distance = 0.0;
@@ -755,7 +827,8 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
   master = 0;
   const double tolerance = largest_height(a, ti.i) * tolerance_factor(ti.np);
   scan_columns(
-      a, env, ti, j, tolerance, master, [&](int64_t c) -> int32_t { return coll[column(c)]; },
+      a, env, ti, j, tolerance, master, tried,
+      [&](int64_t c) -> int32_t { return coll[column(c)]; },
       [&](int64_t, int32_t u, int32_t entry, double p, double& distance) -> int32_t {
         return try_pair(a, env, cache, ti, pt, u, entry, p, distance);
       });
@@ -766,6 +839,24 @@ void point(const CsupPassArrays& a, Env& env, FaceCache<Env>& cache, TriangleSta
 }
 
 }  // namespace csup_pass
+
+// The points of triangle i, in ascending order, when the triangle takes
+// part in the pass.
+template <class Env>
+void csup_pass_triangle_(const CsupPassArrays& a, Env& env, csup_pass::FaceCache<Env>& cache,
+                         int32_t i, double d, double tmax) {
+  using namespace csup_pass;
+  if (!takes_part(a.active[i - 1])) return;
+  TriangleState ti;
+  ti.i = i;
+  ti.face = a.face[i - 1];
+  if (a.face_ext[ti.face - 1] == 0) return;
+  ti.part = a.part[i - 1];
+  ti.half_area = 0.5 * a.face_area[ti.face - 1];
+  triangle_normal(a, i, ti.normal);
+  ti.np = a.ptr_pene[i] - a.ptr_pene[i - 1];
+  for (int64_t j = a.ptr_pene[i - 1]; j < a.ptr_pene[i]; ++j) point(a, env, cache, ti, j, d, tmax);
+}
 
 // The pass from the prologue's clearing to the epilogue (the clock is the
 // caller's).
@@ -782,19 +873,15 @@ void csup_pass_body_(const CsupPassArrays& a, Env& env) {
       if (a.wait_for_rows != 0) env.wait_for_rows();
     if (a.start_time != 0) masters_to_columns(a);
   }
-  FaceCache<Env> cache;
-  for (int32_t i = 1; i <= a.ntri; ++i) {
-    if (!takes_part(a.active[i - 1])) continue;
-    TriangleState ti;
-    ti.i = i;
-    ti.face = a.face[i - 1];
-    if (a.face_ext[ti.face - 1] == 0) continue;
-    ti.part = a.part[i - 1];
-    ti.half_area = 0.5 * a.face_area[ti.face - 1];
-    triangle_normal(a, i, ti.normal);
-    ti.np = a.ptr_pene[i] - a.ptr_pene[i - 1];
-    for (int64_t j = a.ptr_pene[i - 1]; j < a.ptr_pene[i]; ++j)
-      point(a, env, cache, ti, j, d, tmax);
+  if constexpr (requires { env.triangles(a, d, tmax); }) {
+    // The environment spreads the triangles over its threads (CPU path).
+    if (a.device == 0) {
+      env.triangles(a, d, tmax);
+      epilogue(a, env);
+      return;
+    }
   }
+  FaceCache<Env> cache;
+  for (int32_t i = 1; i <= a.ntri; ++i) csup_pass_triangle_(a, env, cache, i, d, tmax);
   epilogue(a, env);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contact/contact_pass.h"
 #include "globals.h"
 
 namespace {
@@ -48,18 +49,23 @@ void csup_update_edge_angle_(slot::I edge_fptr, slot::I edge_face, slot::R edge_
 
 void csup_node_penetration_1_(int32_t nodes, int32_t triangles, float* offset,
                               const int32_t* ptr_pene, float* npene, const int32_t* active,
-                              const float* dmin) {
-  for (int64_t n = 0; n < nodes; ++n) {
-    npene[5 * n + 1] = npene[5 * n];
-    npene[5 * n] = 0.0f;
-  }
-  for (int32_t t = 0; t < triangles; ++t) {
-    if ((active[t] & kInContact) == 0 || (active[t] & kOutsideGeometry) != 0) continue;
-    // A point whose countdown is still positive is far from every master:
-    // its offset stays as it is.
-    for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k)
-      if (dmin[2 * (k - 1)] <= 0.0f)
-        offset[k - 1] = static_cast<float>(static_cast<double>(offset[k - 1]) * kOffsetDecay);
+                              const float* dmin, int32_t team) {
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+#pragma omp for schedule(static) nowait
+    for (int64_t n = 0; n < nodes; ++n) {
+      npene[5 * n + 1] = npene[5 * n];
+      npene[5 * n] = 0.0f;
+    }
+#pragma omp for schedule(static)
+    for (int32_t t = 0; t < triangles; ++t) {
+      if ((active[t] & kInContact) == 0 || (active[t] & kOutsideGeometry) != 0) continue;
+      // A point whose countdown is still positive is far from every master:
+      // its offset stays as it is.
+      for (int64_t k = ptr_pene[t]; k < ptr_pene[t + 1]; ++k)
+        if (dmin[2 * (k - 1)] <= 0.0f)
+          offset[k - 1] = static_cast<float>(static_cast<double>(offset[k - 1]) * kOffsetDecay);
+    }
   }
 }
 
@@ -68,5 +74,5 @@ void csup_node_penetration_(slot::I conn, slot::S offset, slot::I ptr_pene, slot
   (void)conn, (void)face, (void)face_1;
   csup_node_penetration_1_(ig(kNodeCount), ig(kContactTriangleCount), db_view(offset).data(),
                            db_view(ptr_pene).data(), db_view(npene).data(), db_view(active).data(),
-                           db_view(dmin).data());
+                           db_view(dmin).data(), csup_pass_team_());
 }

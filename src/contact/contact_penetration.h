@@ -26,7 +26,8 @@ void csup_update_edge_angle_1_(int32_t edges, const int32_t* edge_fptr, const in
 // point's distance countdown is not positive.
 void csup_node_penetration_(slot::I conn, slot::S offset, slot::I ptr_pene, slot::S npene,
                             slot::I face, slot::I active, slot::S dmin, slot::I face_1);
-// The same on plain arrays.
+// The same on plain arrays, on `team` threads (every node and point is
+// written by one thread).
 void csup_node_penetration_1_(int32_t nodes, int32_t triangles, float* offset,
                               const int32_t* ptr_pene, float* npene, const int32_t* active,
-                              const float* dmin);
+                              const float* dmin, int32_t team = 1);

@@ -5,14 +5,18 @@
 // ip_csup_ptr and ip_csup_list, sized at the model build.
 #include "contact/contact_search.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "contact/contact_buckets.h"
 #include "contact/contact_records.h"
 #include "contact/contact_search_bodies.h"
+#include "contact/contact_team.h"
 #include "database.h"
 #include "globals.h"
 #include "logs.h"
@@ -81,44 +85,113 @@ void csup_triangle_bound_(std::span<const int32_t> conn, std::span<const int32_t
   const int32_t* ext = face_ext.data();
   const double* x = node_coord.data();
   float* b = bound.data();
-  double sx = 0.0, sy = 0.0, sz = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : sx, sy, sz) if (ntri > kMinParallelItems)
-  for (int64_t i = 0; i < ntri; ++i) {
-    if (ext[f[i] - 1] == 0) continue;
-    double extent[3];
-    csup_triangle_box_(c + 3 * i, x, tol, b + 6 * i, extent);
-    sx = std::max(sx, extent[0]);
-    sy = std::max(sy, extent[1]);
-    sz = std::max(sz, extent[2]);
-  }
-  side_max[0] = sx, side_max[1] = sy, side_max[2] = sz;
+  static double sx, sy, sz;
+  csup_team_(ntri > kMinParallelItems, [&] {
+#pragma omp single
+    sx = sy = sz = 0.0;
+#pragma omp for schedule(static) reduction(max : sx, sy, sz)
+    for (int64_t i = 0; i < ntri; ++i) {
+      if (ext[f[i] - 1] == 0) continue;
+      double extent[3];
+      csup_triangle_box_(c + 3 * i, x, tol, b + 6 * i, extent);
+      sx = std::max(sx, extent[0]);
+      sy = std::max(sy, extent[1]);
+      sz = std::max(sz, extent[2]);
+    }
+#pragma omp single
+    side_max[0] = sx, side_max[1] = sy, side_max[2] = sz;
+  });
 }
 
 void csup_bucket_bound_(std::span<const int32_t> csup_node, std::span<const int32_t> node_free,
                         std::span<const double> node_coord, std::span<double, 3> box_lo,
                         std::span<double, 3> box_hi) {
   const int64_t nodes = ig(kContactNodeCount);
-  double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
-#pragma omp parallel for schedule(static) reduction(min       \
-                                                    : lo[:3]) \
-    reduction(max                                             \
-              : hi[:3]) if (nodes > kMinParallelItems)
-  for (int64_t j = 0; j < nodes; ++j) {
-    const int32_t n = csup_node[static_cast<size_t>(j)];
-    if (node_free[static_cast<size_t>(n - 1)] == 1) continue;
-    for (int a = 0; a < 3; ++a) {
-      const double v = node_coord[3 * static_cast<size_t>(n - 1) + a];
-      lo[a] = std::min(lo[a], v);
-      hi[a] = std::max(hi[a], v);
+  static double lo[3], hi[3];
+  csup_team_(nodes > kMinParallelItems, [&] {
+#pragma omp single
+    for (int a = 0; a < 3; ++a) lo[a] = 1e20, hi[a] = -1e20;
+#pragma omp for schedule(static) reduction(min : lo[:3]) reduction(max : hi[:3])
+    for (int64_t j = 0; j < nodes; ++j) {
+      const int32_t n = csup_node[static_cast<size_t>(j)];
+      if (node_free[static_cast<size_t>(n - 1)] == 1) continue;
+      for (int a = 0; a < 3; ++a) {
+        const double v = node_coord[3 * static_cast<size_t>(n - 1) + a];
+        lo[a] = std::min(lo[a], v);
+        hi[a] = std::max(hi[a], v);
+      }
     }
-  }
-  for (int a = 0; a < 3; ++a) {
-    lo[a] -= 0.001 * (hi[a] - lo[a]);
-    hi[a] += 0.001 * (hi[a] - lo[a]);
-    box_lo[a] = lo[a], box_hi[a] = hi[a];
-  }
+#pragma omp single
+    for (int a = 0; a < 3; ++a) {
+      lo[a] -= 0.001 * (hi[a] - lo[a]);
+      hi[a] += 0.001 * (hi[a] - lo[a]);
+      box_lo[a] = lo[a], box_hi[a] = hi[a];
+    }
+  });
 }
 
+namespace {
+
+// v[c] += v[c - 1] for c = 1..n-1 on the enclosing team, in one block per
+// thread: the sums of whole numbers come out the same in any grouping.
+// Called by every thread of the team; ends with the team in step.
+void team_running_sums(int32_t* v, int64_t n) {
+  constexpr int kMaxBlocks = 512;
+  static int64_t offset[kMaxBlocks + 1];
+  const int blocks = std::min(kMaxBlocks, csup_team_size_());
+  const int b = omp_get_thread_num();
+  if (blocks == 1 || n < 4 * kMinParallelItems) {
+#pragma omp single
+    for (int64_t c = 1; c < n; ++c) v[c] += v[c - 1];
+    return;
+  }
+  const int64_t begin = n * b / blocks, end = n * (b + 1) / blocks;
+  if (b < blocks) {
+    for (int64_t c = begin + 1; c < end; ++c) v[c] += v[c - 1];
+    offset[b + 1] = end > begin ? v[end - 1] : 0;
+  }
+#pragma omp barrier
+#pragma omp single
+  {
+    offset[0] = 0;
+    for (int k = 1; k <= blocks; ++k) offset[k] += offset[k - 1];
+  }
+  if (b < blocks && b > 0)
+    for (int64_t c = begin; c < end; ++c) v[c] += offset[b];
+#pragma omp barrier
+}
+
+// The grid of a sort, shared by the team: cells per axis, cell sizes and
+// the per-triangle cell ranges (six per triangle, ix/iy/iz low then high; a
+// first entry 0 for a triangle that takes no part), kept from search to
+// search so that a search allocates nothing once the model has been seen.
+struct SortGrid {
+  int64_t n[3] = {1, 1, 1};
+  double h[3] = {0.0, 0.0, 0.0};
+  double length[3] = {0.0, 0.0, 0.0};
+  int64_t cells = 1;
+  std::vector<int32_t> ranges;
+  // The cells (0-based, [first[t], first[t + 1])) whose lists thread t
+  // fills.
+  std::vector<int64_t> first;
+  // The entries of the cells before thread t's (running sums), t >= 1.
+  std::vector<int64_t> base;
+};
+
+SortGrid& sort_grid() {
+  static SortGrid g;
+  return g;
+}
+
+}  // namespace
+
+// Each cell's list is filled by one thread only: the team splits the cells
+// into ranges, and every thread walks all triangles in ascending order and
+// places each into those of its cells that the triangle's range covers, from
+// the back of the cell, exactly as one thread alone places them. So the
+// lists are the same for any team, without atomics or sorting: the
+// triangles' ranges are formed once on the team, and the counting sort's
+// counts, running sums and placing run per cell range.
 void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
                        std::span<int32_t> ptr, std::span<int32_t> list,
                        std::span<const int32_t> face, std::span<const float> bound,
@@ -132,69 +205,141 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
   const int64_t most_cells = std::min<int64_t>(e * ntri, std::ssize(ptr) - 1);
   const int64_t capacity = std::min<int64_t>(kListEntriesPerTriangle * ntri, std::ssize(list));
 
-  const double largest = std::max({side_max[0], side_max[1], side_max[2]});
-  double side[3], length[3];
-  for (int a = 0; a < 3; ++a) {
-    side[a] = side_max[a] + 0.1 * largest;
-    length[a] = box_hi[a] - box_lo[a];
-  }
-  int64_t n[3];
-  initial_dims(static_cast<double>(static_cast<float>(most_cells)), side, length, n);
-
-  // Cell range of triangle l along each axis; false when it takes no part.
-  double h[3];
-  auto range = [&](int64_t l, int64_t* r) {
-    if (face_ext[static_cast<size_t>(face[static_cast<size_t>(l - 1)] - 1)] == 0) return false;
+  SortGrid& g = sort_grid();
+  // Cell range of triangle l (1-based) along each axis, into its ranges.
+  auto set_range = [&](int64_t l) {
+    int32_t* r = g.ranges.data() + 6 * (l - 1);
+    r[0] = 0;
+    if (face_ext[static_cast<size_t>(face[static_cast<size_t>(l - 1)] - 1)] == 0) return;
     for (int k = 0; k < 3; ++k)
-      if (node_free[static_cast<size_t>(conn[3 * static_cast<size_t>(l - 1) + k] - 1)] == 1)
-        return false;
+      if (node_free[static_cast<size_t>(conn[3 * static_cast<size_t>(l - 1) + k] - 1)] == 1) return;
     const float* b = &bound[6 * static_cast<size_t>(l - 1)];
     for (int a = 0; a < 3; ++a) {
-      r[a] = std::max(1, bucket_axis_index_(b[a], box_lo[a], h[a]));
-      r[3 + a] = std::min<int64_t>(n[a], bucket_axis_index_(b[3 + a], box_lo[a], h[a]));
+      r[a] = std::max(1, bucket_axis_index_(b[a], box_lo[a], g.h[a]));
+      r[3 + a] = static_cast<int32_t>(
+          std::min<int64_t>(g.n[a], bucket_axis_index_(b[3 + a], box_lo[a], g.h[a])));
     }
-    return true;
   };
-  auto for_cells = [&](const int64_t* r, auto&& visit) {
+  // Visits the cells (1-based) of triangle l that lie in [lo, hi], in the
+  // order z outermost, x innermost.
+  auto for_cells = [&](int64_t l, int64_t lo, int64_t hi, auto&& visit) {
+    const int32_t* r = g.ranges.data() + 6 * (l - 1);
+    if (r[0] == 0) return;
+    const int64_t nx = g.n[0], nxy = g.n[0] * g.n[1];
+    const int64_t first = r[0] + nx * (r[1] - 1) + nxy * (r[2] - 1);
+    const int64_t last = r[3] + nx * (r[4] - 1) + nxy * (r[5] - 1);
+    if (last < lo || first > hi) return;
     for (int64_t iz = r[2]; iz <= r[5]; ++iz)
-      for (int64_t iy = r[1]; iy <= r[4]; ++iy)
-        for (int64_t ix = r[0]; ix <= r[3]; ++ix)
-          visit(ix + n[0] * (iy - 1) + n[0] * n[1] * (iz - 1));
+      for (int64_t iy = r[1]; iy <= r[4]; ++iy) {
+        const int64_t row = nx * (iy - 1) + nxy * (iz - 1);
+        const int64_t x0 = std::max<int64_t>(r[0], lo - row),
+                      x1 = std::min<int64_t>(r[3], hi - row);
+        for (int64_t ix = x0; ix <= x1; ++ix) visit(ix + row);
+      }
   };
 
-  int64_t cells = 0;
-  for (;;) {
-    cap_bucket_counts_(n, static_cast<double>(most_cells), false);
-    for (int a = 0; a < 3; ++a)
-      h[a] = length[a] > 0.0 ? length[a] / static_cast<double>(static_cast<float>(n[a])) : 0.0;
-    cells = n[0] * n[1] * n[2];
-    std::fill_n(ptr.begin(), cells + 1, 0);
-    int64_t r[6];
-    for (int64_t l = 1; l <= ntri; ++l)
-      if (range(l, r)) for_cells(r, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
-    for (int64_t c = 1; c <= cells; ++c)
-      ptr[static_cast<size_t>(c)] += ptr[static_cast<size_t>(c - 1)];
-    if (ptr[static_cast<size_t>(cells)] <= capacity || cells == 1) break;
-    for (int64_t& k : n) k = std::max<int64_t>(1, std::lround(0.8f * static_cast<float>(k - 1)));
-  }
-
-  int64_t r[6];
-  for (int64_t l = 1; l <= ntri; ++l)
-    if (range(l, r))
-      for_cells(r, [&](int64_t c) {
-        int32_t& p = ptr[static_cast<size_t>(c - 1)];
-        list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
-        --p;
-      });
-  int64_t fullest = 0;
-  for (int64_t c = 0; c <= cells; ++c) ++ptr[static_cast<size_t>(c)];
-  for (int64_t c = 1; c <= cells; ++c)
-    fullest =
-        std::max<int64_t>(fullest, ptr[static_cast<size_t>(c)] - ptr[static_cast<size_t>(c - 1)]);
-
-  const int32_t adapted = fullest > kCrowdedCell ? e + 1 : fullest <= kSparseCell ? e - 1 : e;
-  factor = std::min(adapted, kMaxCellsPerTriangle);
-  for (int a = 0; a < 3; ++a) dims[a] = static_cast<int32_t>(n[a]);
+  csup_team_(ntri > kMinParallelItems / 8, [&] {
+    const int threads = csup_team_size_();
+    const int t = omp_get_thread_num();
+#pragma omp single
+    {
+      if (std::ssize(g.ranges) < 6 * ntri) g.ranges.resize(static_cast<size_t>(6 * ntri));
+      const double largest = std::max({side_max[0], side_max[1], side_max[2]});
+      double side[3];
+      for (int a = 0; a < 3; ++a) {
+        side[a] = side_max[a] + 0.1 * largest;
+        g.length[a] = box_hi[a] - box_lo[a];
+      }
+      initial_dims(static_cast<double>(static_cast<float>(most_cells)), side, g.length, g.n);
+    }
+    // The grid coarsens while the entries of all cell lists, the sum of the
+    // triangles' range volumes, exceed the capacity.
+    static int64_t pairs;
+    for (;;) {
+#pragma omp single
+      {
+        cap_bucket_counts_(g.n, static_cast<double>(most_cells), false);
+        for (int a = 0; a < 3; ++a)
+          g.h[a] = g.length[a] > 0.0 ? g.length[a] / static_cast<double>(static_cast<float>(g.n[a]))
+                                     : 0.0;
+        g.cells = g.n[0] * g.n[1] * g.n[2];
+        pairs = 0;
+      }
+#pragma omp for schedule(static) reduction(+ : pairs)
+      for (int64_t l = 1; l <= ntri; ++l) {
+        set_range(l);
+        const int32_t* r = g.ranges.data() + 6 * (l - 1);
+        if (r[0] == 0) continue;
+        int64_t volume = 1;
+        for (int a = 0; a < 3; ++a) volume *= std::max(0, r[3 + a] - r[a] + 1);
+        pairs += volume;
+      }
+      if (pairs <= capacity || g.cells == 1) break;
+#pragma omp single
+      for (int64_t& k : g.n)
+        k = std::max<int64_t>(1, std::lround(0.8f * static_cast<float>(k - 1)));
+    }
+    const int64_t cells = g.cells;
+    // Counting: each thread clears and counts an even share of the cells.
+    {
+      const int64_t lo = cells * t / threads + 1, hi = cells * (t + 1) / threads;
+      for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
+      if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
+      if (lo <= hi)
+        for (int64_t l = 1; l <= ntri; ++l)
+          for_cells(l, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
+    }
+#pragma omp barrier
+    team_running_sums(ptr.data(), cells + 1);
+    // Placing: each thread takes cells holding about an even share of the
+    // entries, notes the fullest of them, places its triangles and moves
+    // its cells' pointers to their first entries.
+    static int64_t fullest;
+#pragma omp single
+    {
+      g.first.assign(static_cast<size_t>(threads) + 1, cells);
+      g.base.assign(static_cast<size_t>(threads), 0);
+      const int64_t total = ptr[static_cast<size_t>(cells)];
+      g.first[0] = 0;
+      for (int k = 1; k < threads; ++k) {
+        const int64_t share = total * k / threads;
+        int64_t& f = g.first[static_cast<size_t>(k)];
+        f = std::upper_bound(ptr.begin(), ptr.begin() + cells, static_cast<int32_t>(share)) -
+            ptr.begin();
+        f = std::max(f, g.first[static_cast<size_t>(k - 1)]);
+        g.base[static_cast<size_t>(k)] = f > 0 ? ptr[static_cast<size_t>(f - 1)] : 0;
+      }
+      fullest = 0;
+    }
+    {
+      const int64_t lo = g.first[static_cast<size_t>(t)] + 1,
+                    hi = g.first[static_cast<size_t>(t) + 1];
+      int64_t mine = 0;
+      for (int64_t c = lo; c <= hi; ++c) {
+        const int64_t before =
+            c == lo ? g.base[static_cast<size_t>(t)] : ptr[static_cast<size_t>(c - 2)];
+        mine = std::max<int64_t>(mine, ptr[static_cast<size_t>(c - 1)] - before);
+      }
+      if (lo <= hi)
+        for (int64_t l = 1; l <= ntri; ++l)
+          for_cells(l, lo, hi, [&](int64_t c) {
+            int32_t& p = ptr[static_cast<size_t>(c - 1)];
+            list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
+            --p;
+          });
+      for (int64_t c = lo; c <= hi; ++c) ++ptr[static_cast<size_t>(c - 1)];
+      if (t == threads - 1) ++ptr[static_cast<size_t>(cells)];
+#pragma omp critical(csup_bucket_fullest)
+      fullest = std::max(fullest, mine);
+    }
+#pragma omp barrier
+#pragma omp single
+    {
+      const int32_t adapted = fullest > kCrowdedCell ? e + 1 : fullest <= kSparseCell ? e - 1 : e;
+      factor = std::min(adapted, kMaxCellsPerTriangle);
+      for (int a = 0; a < 3; ++a) dims[a] = static_cast<int32_t>(g.n[a]);
+    }
+  });
 }
 
 void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> face,
@@ -236,30 +381,34 @@ void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> 
   const int32_t* first = ptr_pene.data();
   // Rows hold at most the previous widest row's slots; the rest are empty.
   const int32_t used = std::clamp(count, 0, a.ncand);
-  int32_t largest = 0;
-  int64_t full = 0;
-#pragma omp parallel for schedule(dynamic, 64) reduction(max : largest) reduction(+ : full) if ( \
-        ntri > kMinParallelItems / 8)
-  for (int64_t i = 0; i < ntri; ++i) {
-    const bool searching = flags[i] == 1 && ext[f[i] - 1] != 0;
-    for (int64_t k = first[i]; k < first[i + 1]; ++k) {
-      if (!searching) {
-        csup_clear_row_(a.coll, a.npoint, used, k);
-        continue;
+  static int32_t largest;
+  static int64_t full;
+  csup_team_(ntri > kMinParallelItems / 8, [&] {
+#pragma omp single
+    largest = 0, full = 0;
+#pragma omp for schedule(dynamic, 64) reduction(max : largest) reduction(+ : full)
+    for (int64_t i = 0; i < ntri; ++i) {
+      const bool searching = flags[i] == 1 && ext[f[i] - 1] != 0;
+      for (int64_t k = first[i]; k < first[i + 1]; ++k) {
+        if (!searching) {
+          csup_clear_row_(a.coll, a.npoint, used, k);
+          continue;
+        }
+        bool overflowed = false;
+        largest = std::max(largest,
+                           csup_point_search_(a, static_cast<int32_t>(i + 1), k, used, overflowed));
+        full += overflowed ? 1 : 0;
       }
-      bool overflowed = false;
-      largest = std::max(largest,
-                         csup_point_search_(a, static_cast<int32_t>(i + 1), k, used, overflowed));
-      full += overflowed ? 1 : 0;
     }
-  }
-  count = largest;
-  full_rows = full;
+#pragma omp single
+    count = largest, full_rows = full;
+  });
 }
 
 void cpu_contact_run_(int32_t& count) {
   const int64_t ntri = triangles();
   if (ig(kContactCount) < 1 || ntri < 1 || ig(kContactPointCount) < 1) {
+#pragma omp single
     count = 0;
     return;
   }
@@ -282,19 +431,23 @@ void cpu_contact_run_(int32_t& count) {
   const auto ptr = db_view(slot::ip_csup_ptr).span();
   const auto list = db_view(slot::ip_csup_list).span();
 
-  double side_max[3], box_lo[3], box_hi[3];
-  int32_t dims[3];
-  csup_triangle_bound_(conn, face, bound, face_ext, node_coord, tol, side_max);
-  csup_bucket_bound_(db_view(slot::ip_csup_node).span(), node_free, node_coord, box_lo, box_hi);
-  csup_bucket_sort_(db_view(slot::ip_csup_idat).span(), conn, ptr, list, face, bound, face_ext,
-                    node_free, box_lo, box_hi, dims, side_max);
-  int64_t full_rows = 0;
-  csup_p2t_search_(db_view(slot::ip_csup_active).span(), face,
-                   db_view(slot::ip_csup_ptr_pene).span(), ptr, conn,
-                   db_view(slot::ip_csup_norm).span(), db_view(slot::ip_csup_gpu_coll).span(),
-                   db_view(slot::ip_csup_pene).span(), list, current_point_coordinates().span(),
-                   db_view(slot::ip_csup_h1).span(), db_view(slot::ip_csup_h2).span(),
-                   db_view(slot::ip_csup_h3).span(), db_view(slot::ip_csup_crv).span(), face_ext,
-                   node_coord, dims, box_lo, box_hi, tol, count, full_rows);
-  report_full_rows(full_rows);
+  // Shared by the team: every stage writes its results from one thread.
+  static double side_max[3], box_lo[3], box_hi[3];
+  static int32_t dims[3];
+  static int64_t full_rows;
+  csup_team_(ntri > kMinParallelItems / 8, [&] {
+    csup_triangle_bound_(conn, face, bound, face_ext, node_coord, tol, side_max);
+    csup_bucket_bound_(db_view(slot::ip_csup_node).span(), node_free, node_coord, box_lo, box_hi);
+    csup_bucket_sort_(db_view(slot::ip_csup_idat).span(), conn, ptr, list, face, bound, face_ext,
+                      node_free, box_lo, box_hi, dims, side_max);
+    csup_p2t_search_(db_view(slot::ip_csup_active).span(), face,
+                     db_view(slot::ip_csup_ptr_pene).span(), ptr, conn,
+                     db_view(slot::ip_csup_norm).span(), db_view(slot::ip_csup_gpu_coll).span(),
+                     db_view(slot::ip_csup_pene).span(), list, current_point_coordinates().span(),
+                     db_view(slot::ip_csup_h1).span(), db_view(slot::ip_csup_h2).span(),
+                     db_view(slot::ip_csup_h3).span(), db_view(slot::ip_csup_crv).span(), face_ext,
+                     node_coord, dims, box_lo, box_hi, tol, count, full_rows);
+#pragma omp single
+    report_full_rows(full_rows);
+  });
 }

@@ -6,7 +6,11 @@
 //
 // The stages take the model's 1-based arrays as spans from their first entry
 // (entry j at [j - 1]) and read the counts (triangles, points, candidate
-// slots, contact nodes) from the global record.
+// slots, contact nodes) from the global record. Called inside an OpenMP
+// region, every thread of its team calls them and they share their loops
+// over it (contact_team.h); their results (the spans and references they
+// fill) must then be shared by the team, and one thread writes them.
+// Outside a region each opens its own. Results are the same for any team.
 #pragma once
 
 #include <cstdint>

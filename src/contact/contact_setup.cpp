@@ -9,6 +9,8 @@
 // the search was forced), shrunk when the last search filled many candidate
 // columns, never more than 10 % above the budget of the search before, and
 // never below 1.1 times this cycle's travel plus 0.01 W.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "contact/contact_geometry.h"
 #include "contact/contact_records.h"
 #include "contact/contact_search.h"
+#include "contact/contact_team.h"
 #include "contact_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -54,11 +57,13 @@ Buffers buffers() {
   return {slot::ip_csup_xf0, slot::ip_csup_xf, slot::ip_csup_xc0, slot::ip_csup_xc};
 }
 
+// Called by every thread of the set-up's team; no barrier at its end.
 void clear_accumulators() {
   float* force = db_view(slot::ip_csup_force).data();
   const int64_t n = 3 * int64_t{ig(kNodeCount)};
-#pragma omp parallel for schedule(static) if (n > 4 * kMinParallelItems)
+#pragma omp for schedule(static) nowait
   for (int64_t i = 0; i < n; ++i) force[i] = 0.0f;
+#pragma omp single nowait
   csup_part_contact_flag_reset_(slot::ip_part_rdata);
 }
 
@@ -114,13 +119,17 @@ double new_budget(int32_t n, double dmax, double w) {
 }
 
 // The previous candidates' distances and the points' first nearest-distance
-// values start from 0 for the search.
+// values start from 0 for the search (on the calling team).
 void clear_search_distances(int32_t n) {
   const int64_t points = ig(kContactPointCount);
   float* dmin = db_view(slot::ip_csup_dmin).data();
-  for (int64_t k = 0; k < points; ++k) dmin[2 * k] = 0.0f;
   const int64_t columns = std::min(n, ig(kCandidatesPerContactPoint));
-  if (columns > 0) std::fill_n(db_view(slot::ip_csup_gpu_dist).data(), columns * points, 0.0f);
+  float* dist = db_view(slot::ip_csup_gpu_dist).data();
+  const int64_t entries = columns > 0 ? columns * points : 0;
+#pragma omp for schedule(static) nowait
+  for (int64_t k = 0; k < points; ++k) dmin[2 * k] = 0.0f;
+#pragma omp for schedule(static)
+  for (int64_t k = 0; k < entries; ++k) dist[k] = 0.0f;
 }
 
 }  // namespace
@@ -183,67 +192,116 @@ void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndi
   float* out = db_view(ndisp).data();
   const bool start = start_time();
   const double dt = rg(kTimeStep);
-  float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
-  float largest = 0.0f;
-  // clang-format off
-#pragma omp parallel for schedule(static) if (count > kMinParallelItems) \
-    reduction(min : lo[:3]) reduction(max : hi[:3], largest)
-  // clang-format on
-  for (int64_t j = 0; j < count; ++j) {
-    float u[3], length;
-    if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
-      continue;
-    for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], u[d]), hi[d] = std::max(hi[d], u[d]);
-    largest = std::max(largest, length);
-  }
-  // With no exterior, non-free contact node the box is empty and the spread 0.
-  float diagonal = 0.0f;
-  if (lo[0] <= hi[0]) {
-    const float d0 = hi[0] - lo[0], d1 = hi[1] - lo[1], d2 = hi[2] - lo[2];
-    diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
-  }
-  db_at(rdat, csup_rdat::kDisplacementSpread) = static_cast<float>(1.1f * diagonal);
-  dmax = largest;
+  // Box and largest increment over a calling team; every thread returns the
+  // same dmax.
+  struct Extent {
+    float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
+    float largest = 0.0f;
+  };
+  static CsupTeamSlots<Extent> slots;
+  // Joining a calling team, every thread's own dmax is set; in a region of
+  // its own, the caller's by one thread.
+  const bool joined = omp_in_parallel();
+  csup_team_(count > kMinParallelItems, [&] {
+    Extent mine;
+#pragma omp for schedule(static) nowait
+    for (int64_t j = 0; j < count; ++j) {
+      float u[3], length;
+      if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
+        continue;
+      for (int d = 0; d < 3; ++d)
+        mine.lo[d] = std::min(mine.lo[d], u[d]), mine.hi[d] = std::max(mine.hi[d], u[d]);
+      mine.largest = std::max(mine.largest, length);
+    }
+    const Extent all = slots.combine(mine, [](Extent a, const Extent& b) {
+      for (int d = 0; d < 3; ++d)
+        a.lo[d] = std::min(a.lo[d], b.lo[d]), a.hi[d] = std::max(a.hi[d], b.hi[d]);
+      a.largest = std::max(a.largest, b.largest);
+      return a;
+    });
+    if (joined || omp_get_thread_num() == 0) dmax = all.largest;
+      // Read after a later barrier of the calling stage (or this region's end).
+#pragma omp single nowait
+    {
+      // With no exterior, non-free contact node the box is empty and the spread 0.
+      float diagonal = 0.0f;
+      if (all.lo[0] <= all.hi[0]) {
+        const float d0 = all.hi[0] - all.lo[0], d1 = all.hi[1] - all.lo[1],
+                    d2 = all.hi[2] - all.lo[2];
+        diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
+      }
+      db_at(rdat, csup_rdat::kDisplacementSpread) = static_cast<float>(1.1f * diagonal);
+    }
+  });
 }
 
+// The whole set-up runs on one team: the routines share their loops over
+// it, and what changes the run's search state is done by one thread between
+// barriers. Small models run it on this thread alone.
 void csup_setup_() {
-  std::fill_n(db_view(slot::ip_face_pressure).data(), ig(kFaceCount), 0.0f);
-  if (ig(kContactCount) <= 0 || ig(kContactTriangleCount) <= 0) return;
-  timer_start_(kClockContactSetup);
-  clear_accumulators();
-  activate();
-  if (start_time())
-    csup_dt0_(slot::ip_csup_idat, slot::ip_csup_rdat, slot::ip_csup_active, slot::ip_csup_conn,
-              slot::ip_csup_dens, slot::ip_node_coord);
-  double dmax = 0.0;
-  csup_compute_ndisp_(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
-                      slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext, slot::ip_node_velo,
-                      slot::ip_csup_rdat, dmax);
-  rg(kSearchBudget) -= dmax;
-  if (command_activated_in_step()) rg(kSearchBudget) = 0.0;
-  const Buffers b = buffers();
-  csup_face_coord_(b.xf, b.xf_prev, slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_face_1,
-                   slot::ip_face_ext);
-
-  int32_t& columns = contact_idat(1, csup_idat::kCandidateColumns);
-  int32_t& cycles = contact_idat(1, csup_idat::kCyclesSinceSearch);
-  if (rg(kSearchBudget) > 0.0 && ig(kContactRebuild) != 1) {
-    triangle_geometry(b);
-    cycles += 1;
-    ig(kContactRebuild) = 0;
-    timer_stop_(kClockContactSetup);
+  float* face_pressure = db_view(slot::ip_face_pressure).data();
+  const int64_t faces = ig(kFaceCount);
+  if (ig(kContactCount) <= 0 || ig(kContactTriangleCount) <= 0) {
+    std::fill_n(face_pressure, faces, 0.0f);
     return;
   }
-  const int32_t n = columns;
-  triangle_geometry(b);
-  const double w = search_geometry();
-  rg(kSearchBudget) = new_budget(n, dmax, w);
-  clear_search_distances(n);
-  int32_t count = n;
-  cpu_contact_run_(count);
-  columns = count;
-  rg(kLastSearchBudget) = rg(kSearchBudget);
-  cycles = 0;
-  ig(kContactRebuild) = 0;
+  timer_start_(kClockContactSetup);
+  const Buffers b = buffers();
+  // Shared by the team.
+  static bool search;
+  static int32_t count;
+  csup_team_(ig(kContactTriangleCount) > kMinParallelItems, [&] {
+#pragma omp for schedule(static) nowait
+    for (int64_t f = 0; f < faces; ++f) face_pressure[f] = 0.0f;
+    clear_accumulators();
+    activate();
+    if (start_time()) {
+#pragma omp single
+      csup_dt0_(slot::ip_csup_idat, slot::ip_csup_rdat, slot::ip_csup_active, slot::ip_csup_conn,
+                slot::ip_csup_dens, slot::ip_node_coord);
+    }
+    double dmax = 0.0;
+    csup_compute_ndisp_(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
+                        slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext,
+                        slot::ip_node_velo, slot::ip_csup_rdat, dmax);
+#pragma omp single
+    {
+      rg(kSearchBudget) -= dmax;
+      if (command_activated_in_step()) rg(kSearchBudget) = 0.0;
+      search = !(rg(kSearchBudget) > 0.0 && ig(kContactRebuild) != 1);
+    }
+    csup_face_coord_(b.xf, b.xf_prev, slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_face_1,
+                     slot::ip_face_ext);
+
+    int32_t& columns = contact_idat(1, csup_idat::kCandidateColumns);
+    int32_t& cycles = contact_idat(1, csup_idat::kCyclesSinceSearch);
+    if (!search) {
+      triangle_geometry(b);
+      // The region's end closes it.
+#pragma omp single nowait
+      {
+        cycles += 1;
+        ig(kContactRebuild) = 0;
+      }
+      return;
+    }
+    const int32_t n = columns;
+    triangle_geometry(b);
+    const double w = search_geometry();
+#pragma omp single
+    {
+      rg(kSearchBudget) = new_budget(n, dmax, w);
+      count = n;
+    }
+    clear_search_distances(n);
+    cpu_contact_run_(count);
+#pragma omp single nowait
+    {
+      columns = count;
+      rg(kLastSearchBudget) = rg(kSearchBudget);
+      cycles = 0;
+      ig(kContactRebuild) = 0;
+    }
+  });
   timer_stop_(kClockContactSetup);
 }

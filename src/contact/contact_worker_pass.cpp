@@ -1,11 +1,18 @@
 // The contact force pass on the worker thread, CPU path: the pass body on the
 // arrays of the model database, with the pair routine, the face node lists,
 // the part data and the function values of the model.
+#include <omp.h>
+
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "contact/contact_outputs.h"
 #include "contact/contact_pass.h"
 #include "contact/contact_pass_body.h"
+#include "contact/contact_records.h"
+#include "contact/contact_team.h"
+#include "contact_worker.h"
 #include "curves.h"
 #include "database.h"
 #include "element_state.h"
@@ -22,8 +29,45 @@ auto first(View v) -> decltype(v.data()) {
   return v.size() == 0 ? nullptr : v.data();
 }
 
+// The pair records of one thread's triangles, kept from pass to pass so
+// that a pass allocates nothing once the logs have grown; `used` is the
+// count of this pass.
+struct ThreadLog {
+  std::vector<CsupPairRecord> records;
+  size_t used = 0;
+};
+
+// Where the records of triangle i lie: a thread's log and a range of it.
+struct TriangleRecords {
+  int32_t thread = 0;
+  uint32_t begin = 0, end = 0;
+};
+
+struct PassLogs {
+  std::vector<ThreadLog> thread;
+  std::vector<TriangleRecords> triangle;
+};
+
+PassLogs& pass_logs() {
+  static PassLogs logs;
+  return logs;
+}
+
+// Command k pairs through a function that reads the contact variables of
+// the pair (friction or wear).
+bool pair_functions(const int32_t* idat, int32_t k) {
+  const int32_t* r = idat + int64_t{csup_idat::kWords} * (k - 1);
+  return r[csup_idat::kFrictionFunction - 1] != 0 || r[csup_idat::kWearFunction1 - 1] != 0 ||
+         r[csup_idat::kWearFunction2 - 1] != 0;
+}
+
 struct ModelEnv {
   CsupPairArrays pair_arrays;
+  // Threads that share the triangles of the pass.
+  int32_t team = 1;
+  // The stiffness functions of the commands at the pass's time, evaluated
+  // once before the points are spread over threads.
+  std::vector<std::pair<int32_t, double>>* stiffness = nullptr;
 
   void face_nodes(int32_t face, int32_t* nodes) const {
     get_face_nodes_(face, std::span<int32_t, 16>(nodes, 16));
@@ -31,6 +75,9 @@ struct ModelEnv {
   int32_t part_mtype(int32_t part) const { return part_mtype_(part); }
   double part_density(int32_t part) const { return part_density_(part); }
   double function_value(int32_t function, double t) const {
+    if (stiffness != nullptr)
+      for (const auto& [f, value] : *stiffness)
+        if (f == function) return value;
     double value = 0.0;
     load_curve_(function, t, value);
     return value;
@@ -39,7 +86,91 @@ struct ModelEnv {
   int32_t pair(const CsupPairCall& call, double& distance) const {
     return csup_triangle_to_triangle_(call, pair_arrays, distance);
   }
+  void triangles(const CsupPassArrays& a, double d, double tmax);
 };
+
+// One thread's environment in the pass over the triangles: the model's,
+// with each pair's additions to shared arrays kept in the thread's log
+// instead of made.
+struct RecordingEnv {
+  const ModelEnv& model;
+  ThreadLog& log;
+
+  void face_nodes(int32_t face, int32_t* nodes) const { model.face_nodes(face, nodes); }
+  int32_t part_mtype(int32_t part) const { return model.part_mtype(part); }
+  double part_density(int32_t part) const { return model.part_density(part); }
+  double function_value(int32_t function, double t) const {
+    return model.function_value(function, t);
+  }
+  double mscale_factor(int32_t triangle) const { return model.mscale_factor(triangle); }
+  int32_t pair(const CsupPairCall& call, double& distance) const {
+    if (log.used == log.records.size()) log.records.emplace_back();
+    bool shared = false;
+    const int32_t flag = csup_triangle_to_triangle_record_(call, model.pair_arrays, distance,
+                                                           log.records[log.used], shared);
+    if (shared) ++log.used;
+    return flag;
+  }
+};
+
+// The points of all triangles, spread over the team by triangle: every
+// point's own slots are written by the thread that owns its triangle, and
+// it reads nothing another point writes in the pass (the node penetration
+// records are those the previous cycle left, the triangles a point has
+// tried are its own list). What pairs add to shared arrays is kept per
+// triangle and added afterwards on this thread in triangle, point and pair
+// order, so every sum takes its terms in one order for any thread count.
+//
+// Called by every thread of the pass's team (or on one thread without one).
+void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
+  PassLogs& logs = pass_logs();
+  csup_team_(team > 1, [&] {
+#pragma omp single
+    {
+      const auto threads = static_cast<size_t>(csup_team_size_());
+      if (logs.thread.size() < threads) logs.thread.resize(threads);
+      if (logs.triangle.size() < static_cast<size_t>(a.ntri))
+        logs.triangle.resize(static_cast<size_t>(a.ntri));
+      for (ThreadLog& log : logs.thread) log.used = 0;
+      std::vector<std::pair<int32_t, double>>& values = *stiffness;
+      values.clear();
+      for (int32_t k = 1; k <= a.ncontact; ++k) {
+        const int32_t f =
+            a.idat[int64_t{csup_idat::kWords} * (k - 1) + csup_idat::kStiffnessFunction - 1];
+        if (f == 0) continue;
+        bool known = false;
+        for (const auto& [g, value] : values) known = known || g == f;
+        if (known) continue;
+        double value = 0.0;
+        load_curve_(f, a.time, value);
+        values.emplace_back(f, value);
+      }
+    }
+    // Chunks of triangles small enough to even out the near points, which
+    // cluster where the bodies meet.
+    constexpr int32_t kChunk = 32;
+    const int32_t t = omp_get_thread_num();
+    RecordingEnv env{*this, logs.thread[static_cast<size_t>(t)]};
+    csup_pass::FaceCache<RecordingEnv> cache;
+#pragma omp for schedule(dynamic, kChunk)
+    for (int32_t i = 1; i <= a.ntri; ++i) {
+      TriangleRecords& r = logs.triangle[static_cast<size_t>(i - 1)];
+      r.thread = t;
+      r.begin = static_cast<uint32_t>(env.log.used);
+      csup_pass_triangle_(a, env, cache, i, d, tmax);
+      r.end = static_cast<uint32_t>(env.log.used);
+    }
+    // The epilogue's first loop, which none of the records touch, runs
+    // beside it; its barrier closes it.
+#pragma omp single nowait
+    for (int32_t i = 1; i <= a.ntri; ++i) {
+      const TriangleRecords& r = logs.triangle[static_cast<size_t>(i - 1)];
+      const ThreadLog& log = logs.thread[static_cast<size_t>(r.thread)];
+      for (uint32_t k = r.begin; k < r.end; ++k)
+        csup_apply_pair_record_(log.records[k], pair_arrays);
+    }
+  });
+}
 
 // The device path's environment: the list variant of the pair and the wait
 // for the device search's rows.
@@ -112,13 +243,33 @@ CsupPassArrays model_arrays() {
 
 }  // namespace
 
+bool csup_team_pass_() {
+  if (ig(kGpuContact) >= 1 || ig(kContactCount) < 1 || omp_get_max_threads() < 2) return false;
+  const int32_t* idat = first(db_view(slot::ip_csup_idat));
+  if (idat == nullptr) return false;
+  for (int32_t k = 1; k <= ig(kContactCount); ++k)
+    if (pair_functions(idat, k)) return false;
+  return true;
+}
+
+int32_t csup_pass_team_() {
+  return contact_worker_pass_team();
+}
+
 void csup_cpu_(int32_t step_parity) {
+  static std::vector<std::pair<int32_t, double>> stiffness;
   ModelEnv env{csup_pair_arrays_(step_parity)};
+  env.stiffness = &stiffness;
+  // The worker thread runs beside the element stages' team: it takes no
+  // team of its own.
+  env.team = csup_pass_team_();
   csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();
   a.xc = env.pair_arrays.xc;
   a.node_coord = first(db_view(slot::ip_node_coord));
-  csup_pass_body_(a, env);
+  a.team = env.team;
+  // One region for the whole pass: its stages share their loops over it.
+  csup_team_(env.team > 1, [&] { csup_pass_body_(a, env); });
 }
 
 // The device path: the same pass over the rows of the device search, which

@@ -4,6 +4,7 @@
 // changing the model database under it.
 #include "contact_worker.h"
 
+#include <omp.h>
 #include <pthread.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "clocks.h"
 #include "contact/contact_face_heat.h"
+#include "contact/contact_pass.h"
 #include "contact_entry.h"
 #include "database.h"
 #include "expressions.h"
@@ -34,6 +36,9 @@ struct WorkerTables {
   ExpressionCells cells;
   // The surface-change state when the worker started.
   int32_t surface_changed = 0;
+  // Threads of this cycle's force pass: the team when the pass runs on the
+  // main thread, 1 on the worker.
+  int32_t pass_team = 1;
 };
 
 WorkerTables& tables() {
@@ -98,9 +103,16 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   copy_expression_cells_(t.cells);
   t.surface_changed = ig(kTopologyChanged);
   contact_face_heat_start_();
-  t.running = utilStartThread(contact_thread_super, nullptr, t.thread[s]);
-  // Without a thread the contact stage runs here, before the element stages.
-  if (!t.running) contact_thread_super(nullptr);
+  // With a team for the force pass the stage runs here, before the element
+  // stages, on all the team's threads; beside the element stages a single
+  // worker would bind the cycle from a few threads on. Without a thread it
+  // runs here too.
+  t.pass_team = csup_team_pass_() ? omp_get_max_threads() : 1;
+  t.running = t.pass_team == 1 && utilStartThread(contact_thread_super, nullptr, t.thread[s]);
+  if (!t.running) {
+    contact_thread_super(nullptr);
+    t.pass_team = 1;
+  }
 }
 
 void c_thread_join_(int32_t legacy_counter, int32_t contact_count) {
@@ -130,6 +142,10 @@ double contact_worker_time(int32_t slot) {
 
 bool contact_worker_pools_unchanged() {
   return pools_unchanged();
+}
+
+int32_t contact_worker_pass_team() {
+  return tables().pass_team;
 }
 
 int32_t contact_worker_surface_changed() {

@@ -4,6 +4,7 @@
 // holds, and the grid: coarsening when the cell lists would overflow and the
 // adaptation of the cells-per-triangle factor.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -383,3 +384,88 @@ TEST_F(SearchRows, OverflowingListsCoarsenTheGrid) {
 }
 
 }  // namespace
+
+TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
+  // Enough triangles for the sort to run on the team: small ones on a plane,
+  // large ones over all of it, so that cells hold many triangles each.
+  std::vector<HandTriangle> t;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) t.push_back(facing({0.5 * i, 0.5 * j, 0}, {0, 0, 1}, 0.1));
+  for (int k = 0; k < 30; ++k) t.push_back(facing({4.75, 4.75, 0.3 + 0.01 * k}, {0, 0, -1}, 2.0));
+  write_triangles(t);
+  const int outer = omp_get_max_threads();
+  struct Sorted {
+    std::array<int32_t, 3> dims;
+    std::vector<int32_t> ptr, list;
+  };
+  auto sorted_on = [&](int threads) {
+    omp_set_num_threads(threads);
+    double side[3], lo[3], hi[3];
+    Sorted s;
+    s.dims = sort_grid(0.05, side, lo, hi);
+    const int64_t cells = int64_t{s.dims[0]} * s.dims[1] * s.dims[2];
+    const auto ptr = db_view(slot::ip_csup_ptr).span();
+    s.ptr.assign(ptr.begin(), ptr.begin() + cells + 1);
+    const auto list = db_view(slot::ip_csup_list).span();
+    s.list.assign(list.begin(), list.begin() + (s.ptr.back() - 1));
+    return s;
+  };
+  // The grid stages called by every thread of an enclosing team, as the
+  // per-cycle set-up calls them, on arrays the team shares.
+  auto sorted_in_team = [&](int threads) {
+    static double side[3], lo[3], hi[3];
+    static std::array<int32_t, 3> dims;
+    auto ints = [](slot::I slot) { return db_view(slot).span(); };
+#pragma omp parallel num_threads(threads)
+    {
+      csup_triangle_bound_(ints(slot::ip_csup_conn), ints(slot::ip_csup_face),
+                           db_view(slot::ip_csup_bound).span(), ints(slot::ip_face_ext),
+                           db_view(slot::ip_node_coord).span(), 0.05,
+                           std::span<double, 3>(side, 3));
+      csup_bucket_bound_(ints(slot::ip_csup_node), ints(slot::ip_node_free),
+                         db_view(slot::ip_node_coord).span(), std::span<double, 3>(lo, 3),
+                         std::span<double, 3>(hi, 3));
+      csup_bucket_sort_(
+          ints(slot::ip_csup_idat), ints(slot::ip_csup_conn), ints(slot::ip_csup_ptr),
+          ints(slot::ip_csup_list), ints(slot::ip_csup_face), db_view(slot::ip_csup_bound).span(),
+          ints(slot::ip_face_ext), ints(slot::ip_node_free), std::span<const double, 3>(lo, 3),
+          std::span<const double, 3>(hi, 3), dims, std::span<const double, 3>(side, 3));
+    }
+    Sorted s;
+    s.dims = dims;
+    const int64_t cells = int64_t{s.dims[0]} * s.dims[1] * s.dims[2];
+    const auto ptr = db_view(slot::ip_csup_ptr).span();
+    s.ptr.assign(ptr.begin(), ptr.begin() + cells + 1);
+    const auto list = db_view(slot::ip_csup_list).span();
+    s.list.assign(list.begin(), list.begin() + (s.ptr.back() - 1));
+    return s;
+  };
+  // The cells-per-triangle factor adapts after every sort: each sort starts
+  // from the same factor.
+  int32_t& factor = db_view(slot::ip_csup_idat).span()[csup_idat::kCellsPerTriangle - 1];
+  const int32_t start_factor = factor;
+  const Sorted one = sorted_on(1);
+  const int32_t adapted = factor;
+  for (int threads : {2, 3, 4, 8, 15}) {
+    for (bool in_team : {false, true}) {
+      factor = start_factor;
+      const Sorted other = in_team ? sorted_in_team(threads) : sorted_on(threads);
+      SCOPED_TRACE(testing::Message() << threads << " threads" << (in_team ? " in a team" : ""));
+      EXPECT_EQ(one.dims, other.dims);
+      EXPECT_EQ(one.ptr, other.ptr);
+      EXPECT_EQ(one.list, other.list);
+      EXPECT_EQ(factor, adapted);
+    }
+  }
+  omp_set_num_threads(outer);
+  // Placing the triangles one after another from the back of each cell
+  // leaves every cell in descending triangle order.
+  int64_t shared = 0;
+  for (size_t c = 0; c + 1 < one.ptr.size(); ++c) {
+    const int32_t begin = one.ptr[c] - 1, end = one.ptr[c + 1] - 1;
+    shared += end - begin > 1 ? 1 : 0;
+    for (int32_t k = begin + 1; k < end; ++k)
+      ASSERT_GT(one.list[k - 1], one.list[k]) << "cell " << c;
+  }
+  EXPECT_GT(shared, 0);
+}

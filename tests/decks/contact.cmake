@@ -103,3 +103,14 @@ foreach(case damping damping_balance stick stick_ramped slide overlaps deep_over
   set_tests_properties(deck.contact_force_${case} PROPERTIES TIMEOUT ${_ct_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
+# Two contact examples, the plate perforation (erosion changing the surface)
+# and the Taylor rod on its anvil, at 1, 3, 8 and all threads: every file they
+# write the same byte for byte, clocks aside (two runs of 5 to 30 s each at
+# 1 thread; ten times as long under the sanitizers).
+foreach(case perforation anvil)
+  add_test(NAME deck.contact_threads_${case}
+           COMMAND ${_ct_python} ${_ct}/check_contact_threads.py $<TARGET_FILE:kestrom>
+                   ${PROJECT_SOURCE_DIR}/examples ${case})
+  set_tests_properties(deck.contact_threads_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
