@@ -53,6 +53,10 @@ struct ClassFamily {
 // file, a later stage or the device path reads them.
 bool point_fmat_kept();
 bool point_deps_kept();
+// On a continuation: stops, naming the array, where the restart deck switches
+// on a reader of F or the increments (state files, the device element path)
+// that the dump does not hold.
+void require_point_arrays_on_continuation();
 
 // Elements of one class-c element in a family.
 int64_t per_element(PerElement size, int32_t c);

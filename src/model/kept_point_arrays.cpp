@@ -8,7 +8,9 @@
 // run apart hand them on in a work buffer of their own (solid_stage_arrays_).
 #include "build_class_arrays.h"
 #include "build_internal.h"
+#include "class_arrays.h"
 #include "database.h"
+#include "element_classes.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
@@ -30,6 +32,12 @@ bool material_directions() {
     if (collect_element_ndir_(parm.data(), mat_type_(mat), mat) > 0) return true;
   return false;
 }
+
+// The strain increments of each solid class (class 0 unused).
+constexpr slot::R kDeps[10] = {slot::ip_tetl_deps, slot::ip_tetl_deps, slot::ip_hexl_deps,
+                               slot::ip_tetq_deps, slot::ip_hexq_deps, slot::ip_tetc_deps,
+                               slot::ip_hexc_deps, slot::ip_pril_deps, slot::ip_priq_deps,
+                               slot::ip_pric_deps};
 
 }  // namespace
 
@@ -53,4 +61,20 @@ bool point_deps_kept() {
          // included (theirs from the cycle they were last updated).
          || ig(kEosCount) > 0 || ig(kEquationOfStatePresent) != 0
          || count(kKeywordLoadDamping) > 0;  // stiffness damping
+}
+
+void require_point_arrays_on_continuation() {
+  // A restart deck may switch on the device element path or the state files,
+  // which read F (the device also the increments), where the first run kept
+  // neither: stop before the first cycle, naming the array, rather than run
+  // on without it.
+  const bool device = ig(kGpuElementProcessing) > 0;
+  const bool states = ig(kRestartPartId) != 0 || ig(kRestartPartSelection) == 100;
+  if (!device && !states) return;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) {
+    const int64_t points = int64_t{kClassPoints[c]} * solid_element_count(c);
+    if (points < 1) continue;
+    db_require_(kPoolR, class_arrays(c).fmat, 9 * points);
+    if (device) db_require_(kPoolR, kDeps[c], 6 * points);
+  }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "build_class_arrays.h"
 #include "build_internal.h"
 #include "build_placeholders.h"
 #include "database.h"
@@ -141,6 +142,7 @@ void process_input_data_dump_() {
   restart_part_sets();
   restart_part_list();
   restart_gpu_switches();
+  require_point_arrays_on_continuation();
   create_gpu_solver();
   if (ig(kSphPresent) > 0) restart_sph_from_dump_();
   restart_springback();
