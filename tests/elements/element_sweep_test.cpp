@@ -50,6 +50,21 @@ class OneSweep : public EnergyModel {
     eos_data_ = false;
     build_model();
   }
+  // The block with part 2 eroding elements whose increments pass 4e-4 (the
+  // others allow 100), deformed smoothly along x, and one node pushed through
+  // its neighbours so that the elements around it invert.
+  void deformed_block() {
+    three_part_block();
+    word(2, 91) = 4e-4;
+    const Vec3 pushed{12 * kH, 12 * kH, 3 * kH};
+    move_nodes([&](const Vec3& x) {
+      if (std::abs(x[0] - pushed[0]) < 0.3 * kH && std::abs(x[1] - pushed[1]) < 0.3 * kH &&
+          std::abs(x[2] - pushed[2]) < 0.3 * kH)
+        return Vec3{x[0] + 1.7 * kH, x[1], x[2]};
+      const double s = 1e-3 * x[0] / (24 * kH);
+      return Vec3{x[0] * (1.0 + s), x[1] * (1.0 - 0.3 * s) + 0.2 * s * x[2], x[2]};
+    });
+  }
   // Every array the stages read or write.
   Outcome take() const {
     const ClassArrays& c = class_arrays(kHexl);
@@ -91,19 +106,7 @@ class OneSweep : public EnergyModel {
 };
 
 TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
-  three_part_block();
-  // Part 2 erodes elements whose increments pass 4e-4 (the others allow 100).
-  word(2, 91) = 4e-4;
-  // A smooth deformation that grows along x, and one node pushed through its
-  // neighbours so that the elements around it invert.
-  const Vec3 pushed{12 * kH, 12 * kH, 3 * kH};
-  move_nodes([&](const Vec3& x) {
-    if (std::abs(x[0] - pushed[0]) < 0.3 * kH && std::abs(x[1] - pushed[1]) < 0.3 * kH &&
-        std::abs(x[2] - pushed[2]) < 0.3 * kH)
-      return Vec3{x[0] + 1.7 * kH, x[1], x[2]};
-    const double s = 1e-3 * x[0] / (24 * kH);
-    return Vec3{x[0] * (1.0 + s), x[1] * (1.0 - 0.3 * s) + 0.2 * s * x[2], x[2]};
-  });
+  deformed_block();
   const SolidArrays a = solid_arrays_(kHexl);
   const int64_t ne = a.count;
   ASSERT_GE(ne, 8192);
@@ -171,16 +174,7 @@ TEST_F(OneSweep, WithoutStoredFAndIncrementsTheSameBitwise) {
       }
       store_point_results_ = false;
     }
-    three_part_block();
-    word(2, 91) = 4e-4;
-    const Vec3 pushed{12 * kH, 12 * kH, 3 * kH};
-    move_nodes([&](const Vec3& x) {
-      if (std::abs(x[0] - pushed[0]) < 0.3 * kH && std::abs(x[1] - pushed[1]) < 0.3 * kH &&
-          std::abs(x[2] - pushed[2]) < 0.3 * kH)
-        return Vec3{x[0] + 1.7 * kH, x[1], x[2]};
-      const double s = 1e-3 * x[0] / (24 * kH);
-      return Vec3{x[0] * (1.0 + s), x[1] * (1.0 - 0.3 * s) + 0.2 * s * x[2], x[2]};
-    });
+    deformed_block();
     const SolidArrays a = solid_arrays_(kHexl);
     ASSERT_EQ(a.fmat == nullptr, !stored);
     ASSERT_EQ(a.deps == nullptr, !stored);
