@@ -318,14 +318,22 @@ struct Grid {
   int64_t entries;
 };
 
+// 400 small triangles on a plane facing up and 30 of the given size over
+// them facing down, stacked 0.01 apart.
+std::vector<HandTriangle> plane_under_covers(double cover_size) {
+  std::vector<HandTriangle> t;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) t.push_back(facing({0.5 * i, 0.5 * j, 0}, {0, 0, 1}, 0.1));
+  for (int k = 0; k < 30; ++k)
+    t.push_back(facing({4.75, 4.75, 0.3 + 0.01 * k}, {0, 0, -1}, cover_size));
+  return t;
+}
+
 TEST_F(SearchRows, OverflowingListsCoarsenTheGrid) {
   // Many small triangles on a plane and a few large ones over all of it:
   // each large box covers every cell, so the first grid's lists would
   // overflow 40 entries per triangle.
-  std::vector<HandTriangle> t;
-  for (int i = 0; i < 20; ++i)
-    for (int j = 0; j < 20; ++j) t.push_back(facing({0.5 * i, 0.5 * j, 0}, {0, 0, 1}, 0.1));
-  for (int k = 0; k < 30; ++k) t.push_back(facing({4.75, 4.75, 0.3 + 0.01 * k}, {0, 0, -1}, 20.0));
+  const std::vector<HandTriangle> t = plane_under_covers(20.0);
   write_triangles(t);
   const int64_t ntri = static_cast<int64_t>(t.size());
   const double tol = 0.05;
@@ -388,10 +396,7 @@ TEST_F(SearchRows, OverflowingListsCoarsenTheGrid) {
 TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
   // Enough triangles for the sort to run on the team: small ones on a plane,
   // large ones over all of it, so that cells hold many triangles each.
-  std::vector<HandTriangle> t;
-  for (int i = 0; i < 20; ++i)
-    for (int j = 0; j < 20; ++j) t.push_back(facing({0.5 * i, 0.5 * j, 0}, {0, 0, 1}, 0.1));
-  for (int k = 0; k < 30; ++k) t.push_back(facing({4.75, 4.75, 0.3 + 0.01 * k}, {0, 0, -1}, 2.0));
+  const std::vector<HandTriangle> t = plane_under_covers(2.0);
   write_triangles(t);
   const int outer = omp_get_max_threads();
   struct Sorted {
