@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "access_mesh.h"
+#include "class_arrays.h"
 
 namespace {
 
@@ -140,6 +141,23 @@ TEST_F(IpAccess, StrainAndStretchRecords) {
   EXPECT_EQ(u[4], 0.05);
   get_umat_tensor_(1, kShell, 2, u);  // zeros for other classes
   EXPECT_EQ(u[4], 0.0);
+}
+
+// A stretch set from outside brings its inverse along: U U^-1 = I.
+TEST_F(IpAccess, SetStretchSetsItsInverse) {
+  const double u[6] = {1.5, 1.2, 0.9, 0.1, -0.05, 0.02};  // xx yy zz xy yz zx
+  set_umat_tensor_(1, kHexl, 3, u);
+  double p[6];
+  for (int k = 1; k <= 6; ++k)
+    p[k - 1] = db_at(slot::ip_hexl_uinv, point_value_index(kHexl, 1, 3, 6, k));
+  const double a[9] = {u[0], u[3], u[5], u[3], u[1], u[4], u[5], u[4], u[2]};
+  const double b[9] = {p[0], p[3], p[5], p[3], p[1], p[4], p[5], p[4], p[2]};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double sum = 0.0;
+      for (int k = 0; k < 3; ++k) sum += a[i + 3 * k] * b[k + 3 * j];
+      EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-14) << i << " " << j;
+    }
 }
 
 TEST_F(IpAccess, GlobalStressUnderARotation) {
