@@ -403,17 +403,21 @@ TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
     std::array<int32_t, 3> dims;
     std::vector<int32_t> ptr, list;
   };
-  auto sorted_on = [&](int threads) {
-    omp_set_num_threads(threads);
-    double side[3], lo[3], hi[3];
+  // The grid's cell pointers and lists as the sort left them.
+  auto taken = [](const std::array<int32_t, 3>& dims) {
     Sorted s;
-    s.dims = sort_grid(0.05, side, lo, hi);
+    s.dims = dims;
     const int64_t cells = int64_t{s.dims[0]} * s.dims[1] * s.dims[2];
     const auto ptr = db_view(slot::ip_csup_ptr).span();
     s.ptr.assign(ptr.begin(), ptr.begin() + cells + 1);
     const auto list = db_view(slot::ip_csup_list).span();
     s.list.assign(list.begin(), list.begin() + (s.ptr.back() - 1));
     return s;
+  };
+  auto sorted_on = [&](int threads) {
+    omp_set_num_threads(threads);
+    double side[3], lo[3], hi[3];
+    return taken(sort_grid(0.05, side, lo, hi));
   };
   // The grid stages called by every thread of an enclosing team, as the
   // per-cycle set-up calls them, on arrays the team shares.
@@ -436,14 +440,7 @@ TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
           ints(slot::ip_face_ext), ints(slot::ip_node_free), std::span<const double, 3>(lo, 3),
           std::span<const double, 3>(hi, 3), dims, std::span<const double, 3>(side, 3));
     }
-    Sorted s;
-    s.dims = dims;
-    const int64_t cells = int64_t{s.dims[0]} * s.dims[1] * s.dims[2];
-    const auto ptr = db_view(slot::ip_csup_ptr).span();
-    s.ptr.assign(ptr.begin(), ptr.begin() + cells + 1);
-    const auto list = db_view(slot::ip_csup_list).span();
-    s.list.assign(list.begin(), list.begin() + (s.ptr.back() - 1));
-    return s;
+    return taken(dims);
   };
   // The cells-per-triangle factor adapts after every sort: each sort starts
   // from the same factor.
