@@ -59,7 +59,6 @@ class OneSweep : public EnergyModel {
                 bytes_of(c.stress),
                 bytes_of(c.strain),
                 bytes_of(c.umat),
-                bytes_of(slot::ip_hexl_uinv),
                 bytes_of(c.rmat),
                 bytes_of(c.fmat),
                 bytes_of(c.volume),
@@ -78,7 +77,6 @@ class OneSweep : public EnergyModel {
     restore(c.stress, o.arrays[k++]);
     restore(c.strain, o.arrays[k++]);
     restore(c.umat, o.arrays[k++]);
-    restore(slot::ip_hexl_uinv, o.arrays[k++]);
     restore(c.rmat, o.arrays[k++]);
     restore(c.fmat, o.arrays[k++]);
     restore(c.volume, o.arrays[k++]);
