@@ -1,6 +1,9 @@
 // Cost of the per-integration-point kinematics: polar decomposition of the
 // deformation gradient followed by the strain increment, as every solid
-// element family calls them once per integration point and cycle.
+// element family calls them once per integration point and cycle: from
+// scratch with the previous inverse stretch given, and started from the
+// previous stretch with the previous inverse formed from it (as the element
+// stages run them).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -101,6 +104,64 @@ void BM_PolarAndStrainIncrementSweep(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PolarAndStrainIncrementSweep);
+
+// The same sweep as the element stages run it now: the polar decomposition
+// started from the previous stretch, the previous inverse stretch formed from
+// the previous stretch instead of read.
+void BM_PolarFromPreviousAndStrainIncrementSweep(benchmark::State& state) {
+  const std::vector<Point>& data = points();
+  std::vector<std::array<double, 9>> rotations(kPoints);
+  std::vector<std::array<double, 6>> increments(kPoints);
+  for (auto _ : state) {
+    for (size_t i = 0; i < kPoints; ++i) {
+      const Point& p = data[i];
+      double u[6], ui[6], p0[6];
+      numerics_detail::symmetric_inverse(p.u0, p0);
+      polar_decomposition_from_(p.f, p.u0, rotations[i].data(), u, ui);
+      strain_increment_(u, p.u0, ui, p0, increments[i].data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.counters["ns_per_point"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kPoints),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Points that took the route from the previous stretch.
+  int near = 0;
+  for (const Point& p : data) {
+    double e[6], u[6], ui[6];
+    numerics_detail::green_strain_twice(p.f, e);
+    near += numerics_detail::stretch_near<double, bool>(e, p.u0[0] + p.u0[1] + p.u0[2], u, ui);
+  }
+  state.counters["near_fraction"] = static_cast<double>(near) / kPoints;
+}
+BENCHMARK(BM_PolarFromPreviousAndStrainIncrementSweep);
+
+void BM_PolarFromPrevious(benchmark::State& state) {
+  const std::vector<Point>& data = points();
+  size_t i = 0;
+  for (auto _ : state) {
+    double r[9], u[6], ui[6];
+    polar_decomposition_from_(data[i].f, data[i].u0, r, u, ui);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(u);
+    benchmark::DoNotOptimize(ui);
+    i = (i + 1) & (kPoints - 1);
+  }
+}
+BENCHMARK(BM_PolarFromPrevious);
+
+void BM_SymmetricInverse(benchmark::State& state) {
+  const std::vector<Point>& data = points();
+  size_t i = 0;
+  for (auto _ : state) {
+    double p0[6];
+    numerics_detail::symmetric_inverse(data[i].u0, p0);
+    benchmark::DoNotOptimize(p0);
+    i = (i + 1) & (kPoints - 1);
+  }
+}
+BENCHMARK(BM_SymmetricInverse);
 
 void BM_PolarDecomposition(benchmark::State& state) {
   const std::vector<Point>& data = points();

@@ -107,7 +107,6 @@ struct Block {
       put(s, std::vector<double>(np, 0.0));
     put(slot::ip_hexl_rmat, identity(9, np));
     put(slot::ip_hexl_umat, identity(6, np));
-    put(slot::ip_hexl_uinv, identity(6, np));
     for (slot::R s : {slot::ip_hexl_stress, slot::ip_hexl_strain, slot::ip_hexl_deps})
       put(s, std::vector<double>(6 * np, 0.0));
     put(slot::ip_hexl_esize, std::vector<double>(elements, 0.0));

@@ -25,9 +25,9 @@ KESTROM_HD inline void strain_of_element(const ElementKernelArrays& a, int64_t e
     return;
   }
   const solid_kernels::StrainElement se{a.defGrad + 9 * nq * e, a.rotation + 9 * nq * e,
-                                        a.stretch + 6 * nq * e, a.stretchInv + 6 * nq * e,
-                                        a.strain + 6 * nq * e,  deps,
-                                        a.volume + nq * e,      a.volumeInit + nq * e};
+                                        a.stretch + 6 * nq * e, a.strain + 6 * nq * e,
+                                        deps,                   a.volume + nq * e,
+                                        a.volumeInit + nq * e};
 #if !defined(__CUDACC__)
   if constexpr (C == kHexl)
     solid_kernels::hexl_strain_host(se);

@@ -12,7 +12,8 @@
 bool gpu_element_module_exists();
 // The element module of one class from its model-database arrays and counts
 // (the class's arrays named ip_<c>_...): the record keeps the addresses of
-// the arrays and copies the counts; its first-element position is 0.
+// the arrays and copies the counts; its first-element position is 0. uinv is
+// not used (may be null): the module forms U^-1 from umat where it needs it.
 void gpu_element_processing_create_(
     int32_t cls, int32_t* node, double* dxi_dy, double* ini_fmat, double* uinv, double* inivol,
     double* umat, double* stress, double* strain, double* size_sf, double* esize, double* stiffness,

@@ -41,7 +41,7 @@ void part_to_info_file_();
 // ---- Identity kinematic tensors ---------------------------------------------------
 // The nine per-class arrays of one tensor, in the class order tetl .. pric.
 using ClassTensorArrays = std::array<slot::R, 9>;
-extern const ClassTensorArrays kUmatArrays, kUinvArrays, kIniFmatArrays, kRmatArrays;
+extern const ClassTensorArrays kUmatArrays, kIniFmatArrays, kRmatArrays;
 // Values 1-3 of every integration point (six per point) set to 1.
 void init_umat_(const ClassTensorArrays& arrays);
 // Values 1, 5, 9 of every integration point (nine per point) set to 1.

@@ -718,6 +718,88 @@ KESTROM_HD KESTROM_INLINE inline void green_strain_twice(const T* f, T* e) {
   e[kXZ] = dot3(c0, c2);
 }
 
+// U^-1 of a symmetric U (six values) as its adjugate over its determinant.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void symmetric_inverse(const T* u, T* p) {
+  const T c11 = u[kYY] * u[kZZ] - u[kYZ] * u[kYZ];
+  const T c22 = u[kXX] * u[kZZ] - u[kXZ] * u[kXZ];
+  const T c33 = u[kXX] * u[kYY] - u[kXY] * u[kXY];
+  const T c12 = u[kXZ] * u[kYZ] - u[kXY] * u[kZZ];
+  const T c23 = u[kXY] * u[kXZ] - u[kXX] * u[kYZ];
+  const T c13 = u[kXY] * u[kYZ] - u[kXZ] * u[kYY];
+  const T inv = T(1.0) / (u[kXX] * c11 + u[kXY] * c12 + u[kXZ] * c13);
+  p[kXX] = c11 * inv;
+  p[kYY] = c22 * inv;
+  p[kZZ] = c33 * inv;
+  p[kXY] = c12 * inv;
+  p[kYZ] = c23 * inv;
+  p[kXZ] = c13 * inv;
+}
+
+// U - I and U^-1 - I as polynomials in E = C - I whose coefficients are
+// functions of the invariants s1, s2, s3 of U (sums of the principal
+// stretches, of their pairwise products, and their product), without the
+// eigenvalues (Cayley-Hamilton):
+//   U - I = b0 I + b1 E + b2 E^2 with D = s1 s2 - s3, K = 1 + s1 + s2 + s3,
+//     b2 = -1 / D, b1 = (s1^2 - s2 - 2) / D, b0 = det(E) (1 + s1) / (D K);
+//   s3 (U^-1 - I) = E - s1 (U - I) - det(E) / K I.
+// s3 = sqrt(det C); s1 is the root of
+//   f(x) = ((x^2 - I1) / 2)^2 - 2 x s3 - I2 (I1, I2 the invariants of C)
+// next to a start (the trace of the previous cycle's stretch), found by two
+// Halley steps (cubic convergence: a start 1e-2 off ends within rounding);
+// s2 = (s1^2 - I1) / 2. Small terms are formed first, so small strains keep
+// their digits. Returns false where the result is not to be trusted (then
+// the caller decomposes the point from scratch): E not within 0.5 of zero
+// in norm, or the second Halley step above 1e-6 (the start too far off), or
+// a root that is not the sum of the principal stretches (or not a number).
+// Three divisions and one square root.
+template <class T, class M>
+KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_inv) {
+  const T e1 = e[kXX] + e[kYY] + e[kZZ];
+  const T e2 = (e[kXX] * e[kYY] - e[kXY] * e[kXY]) + (e[kYY] * e[kZZ] - e[kYZ] * e[kYZ]) +
+               (e[kXX] * e[kZZ] - e[kXZ] * e[kXZ]);
+  const T e3 = det_symm_(e);
+  const T i1 = T(3.0) + e1;
+  const T i2 = T(3.0) + (T(2.0) * e1 + e2);
+  const T s3 = sqrt(T(1.0) + (e1 + (e2 + e3)));
+  T x = start, step = T(0.0);
+  KESTROM_UNROLL
+  for (int k = 0; k < 2; ++k) {
+    const T y = T(0.5) * (x * x - i1);
+    const T f = (y * y - i2) - T(2.0) * x * s3;
+    const T df = T(2.0) * (x * y - s3);
+    const T ddf = T(2.0) * (y + x * x);
+    step = T(2.0) * f * df / (T(2.0) * df * df - f * ddf);
+    x = x - step;
+  }
+  const T s1 = x, s2 = T(0.5) * (x * x - i1);
+  const T d = s1 * s2 - s3, k = T(1.0) + s1 + s2 + s3;
+  const T q = T(1.0) / (s3 * d * k);
+  const T inv_d = q * s3 * k;
+  const T b2 = -inv_d;
+  const T b1 = (s1 * s1 - s2 - T(2.0)) * inv_d;
+  const T b0 = e3 * (T(1.0) + s1) * (q * s3);
+  const T inv_s3 = q * d * k;
+  const T c0 = e3 * (q * s3 * d);
+  T ee[6];
+  ee[kXX] = e[kXX] * e[kXX] + e[kXY] * e[kXY] + e[kXZ] * e[kXZ];
+  ee[kYY] = e[kXY] * e[kXY] + e[kYY] * e[kYY] + e[kYZ] * e[kYZ];
+  ee[kZZ] = e[kXZ] * e[kXZ] + e[kYZ] * e[kYZ] + e[kZZ] * e[kZZ];
+  ee[kXY] = e[kXX] * e[kXY] + e[kXY] * e[kYY] + e[kXZ] * e[kYZ];
+  ee[kYZ] = e[kXY] * e[kXZ] + e[kYY] * e[kYZ] + e[kYZ] * e[kZZ];
+  ee[kXZ] = e[kXX] * e[kXZ] + e[kXY] * e[kYZ] + e[kXZ] * e[kZZ];
+  KESTROM_UNROLL
+  for (int c = 0; c < 6; ++c) {
+    const T diagonal = c < 3 ? 1.0 : 0.0;
+    const T a = (b1 * e[c] + b2 * ee[c]) + (c < 3 ? b0 : T(0.0));
+    u[c] = diagonal + a;
+    u_inv[c] = diagonal + (e[c] - s1 * a - (c < 3 ? c0 : T(0.0))) * inv_s3;
+  }
+  const T norm = e[kXX] * e[kXX] + e[kYY] * e[kYY] + e[kZZ] * e[kZZ] +
+                 T(2.0) * (e[kXY] * e[kXY] + e[kYZ] * e[kYZ] + e[kXZ] * e[kXZ]);
+  return M((norm <= T(0.25)) & (fabs(step) <= T(1e-6)) & (s1 > T(2.0)) & (s1 < T(4.0)));
+}
+
 }  // namespace numerics_detail
 
 // F = R U with R a rotation and U symmetric positive; also U^-1. U and U^-1
@@ -771,31 +853,21 @@ KESTROM_HD inline void polar_decomposition_(const double* f, double* r, double* 
   numerics_detail::polar_rotation(f, u_inv, r);
 }
 
-// polar_decomposition_ of count (at most 8) points at once, F, R 9 values
-// apart and U, U^-1 6 apart, with the same results point by point. The steps
-// run across the points (the host compiler vectorises them); the angle of
-// the eigenvalues is taken point by point, and a point outside the
-// interpolation's range is done again by polar_decomposition_.
-KESTROM_HD inline void polar_decomposition_points_(int count, const double* f, double* r, double* u,
-                                                   double* u_inv) {
-  double e[8][6], mean[8], amplitude[8], c[8];
-  bool spread[8], fast[8];
-  KESTROM_SIMD
-  for (int p = 0; p < count; ++p) {
-    numerics_detail::green_strain_twice(f + 9 * p, e[p]);
-    spread[p] = numerics_detail::stretch_invariants(e[p], mean[p], amplitude[p], c[p]);
+// polar_decomposition_ of F for a point whose stretch of the previous cycle
+// is u0 (not changed; u may be the same array): where the stretch changed
+// little the invariants of U follow from those of the previous one
+// (numerics_detail::stretch_near), else the point is decomposed from scratch.
+// The same results within rounding.
+KESTROM_HD inline void polar_decomposition_from_(const double* f, const double* u0, double* r,
+                                                 double* u, double* u_inv) {
+  double e[6];
+  numerics_detail::green_strain_twice(f, e);
+  const double start = u0[kXX] + u0[kYY] + u0[kZZ];
+  if (numerics_detail::stretch_near<double, bool>(e, start, u, u_inv)) {
+    numerics_detail::polar_rotation(f, u_inv, r);
+    return;
   }
-  for (int p = 0; p < count; ++p)
-    c[p] = spread[p] ? numerics_detail::stretch_angle_cosine(c[p]) : 1.0;
-  KESTROM_SIMD
-  for (int p = 0; p < count; ++p) {
-    double mu[3];
-    fast[p] = numerics_detail::stretch_roots(spread[p], mean[p], amplitude[p], c[p], mu);
-    numerics_detail::stretch_from_eigenvalues(e[p], mu, u + 6 * p, u_inv + 6 * p);
-    numerics_detail::polar_rotation(f + 9 * p, u_inv + 6 * p, r + 9 * p);
-  }
-  for (int p = 0; p < count; ++p)
-    if (!fast[p]) polar_decomposition_(f + 9 * p, r + 9 * p, u + 6 * p, u_inv + 6 * p);
+  polar_decomposition_(f, r, u, u_inv);
 }
 
 // Strain increment from the stretches of two cycles: with dU = U1 - U0 and

@@ -32,7 +32,6 @@ struct SolidArrays {
   const double* ini_fmat = nullptr;
   double* rmat = nullptr;
   double* umat = nullptr;
-  double* uinv = nullptr;
   double* stress = nullptr;
   double* strain = nullptr;
   double* deps = nullptr;

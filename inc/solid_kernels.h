@@ -230,24 +230,23 @@ KESTROM_HD inline JacobianOutcome jacobian_element(const JacobianElement& e, con
 
 // ---- Strain update -------------------------------------------------------------
 
-// Polar decomposition and strain increment of one point; the accumulated
-// strain is not touched.
-KESTROM_HD inline void point_strain_increment(const double* f, double* r, double* u, double* uinv,
+// Polar decomposition and strain increment of one point: u holds the
+// stretch of the previous cycle and gets the new one; the previous inverse
+// stretch is formed from the previous stretch (it is not kept between
+// cycles). The accumulated strain is not touched.
+KESTROM_HD inline void point_strain_increment(const double* f, double* r, double* u,
                                               double* deps) {
-  double u0[6], p0[6];
-  for (int i = 0; i < 6; ++i) {
-    u0[i] = u[i];
-    p0[i] = uinv[i];
-  }
-  polar_decomposition_(f, r, u, uinv);
-  strain_increment_(u, u0, uinv, p0, deps);
+  double u0[6], p0[6], u_inv[6];
+  for (int i = 0; i < 6; ++i) u0[i] = u[i];
+  numerics_detail::symmetric_inverse(u0, p0);
+  polar_decomposition_from_(f, u0, r, u, u_inv);
+  strain_increment_(u, u0, u_inv, p0, deps);
 }
 
 struct StrainElement {
   const double* fmat;
   double* rmat;
   double* umat;
-  double* uinv;
   double* strain;
   double* deps;
   const double* volume;
@@ -308,23 +307,8 @@ KESTROM_HD inline void accumulate_strain(const StrainElement& e);
 template <int C>
 KESTROM_HD inline void strain_element(const StrainElement& e) {
   constexpr int nq = SolidTraits<C>::kPoints;
-  // Polar decompositions eight points at a time, then the increments.
-  for (int first = 0; first < nq; first += 8) {
-    const int count = nq - first < 8 ? nq - first : 8;
-    double u0[8][6], p0[8][6];
-    for (int p = 0; p < count; ++p)
-      for (int i = 0; i < 6; ++i) {
-        u0[p][i] = e.umat[6 * (first + p) + i];
-        p0[p][i] = e.uinv[6 * (first + p) + i];
-      }
-    polar_decomposition_points_(count, e.fmat + 9 * first, e.rmat + 9 * first,
-                                e.umat + 6 * first, e.uinv + 6 * first);
-    KESTROM_SIMD
-    for (int p = 0; p < count; ++p) {
-      const int q = first + p;
-      strain_increment_(e.umat + 6 * q, u0[p], e.uinv + 6 * q, p0[p], e.deps + 6 * q);
-    }
-  }
+  for (int q = 0; q < nq; ++q)
+    point_strain_increment(e.fmat + 9 * q, e.rmat + 9 * q, e.umat + 6 * q, e.deps + 6 * q);
   if constexpr (C == kTetq) tetq_blend(e);
   accumulate_strain<C>(e);
 }

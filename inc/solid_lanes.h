@@ -3,8 +3,8 @@
 // per-point routines, instantiated on lanes::Group (two vector registers of
 // points worked on together) instead of double, so every point gets bitwise
 // the values of jacobian_element, strain_element and force_element (which
-// the device calls). The eigenvector form of a large stretch, which is not
-// uniform across the points, is done point by point.
+// the device calls). A stretch decomposed from scratch (one that changed much
+// in the cycle), which is not uniform across the points, is done point by point.
 #pragma once
 
 #include "lanes.h"
@@ -143,8 +143,9 @@ KESTROM_INLINE inline void hexl_point_strain(const StrainElement& e, int q, doub
 
 // strain_element<kHexl> for the points first .. first + W R - 1, given the
 // element's logarithmic volume strain: the registers together, so that their
-// square-root and division chains overlap. The increments are added to the
-// strains in the registers unless a point needs the eigenvector form.
+// division chains overlap. The increments are added to the strains in the
+// registers unless a point's stretch is decomposed from scratch
+// (polar_decomposition_from_ of a point whose stretch changed much).
 template <int W, int R>
 KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first, double ev) {
   using G = lanes::Group<W, R>;
@@ -152,24 +153,19 @@ KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first,
   const double* fmat = e.fmat + 9 * first;
   double* rmat = e.rmat + 9 * first;
   double* umat = e.umat + 6 * first;
-  double* uinv = e.uinv + 6 * first;
   double* strain = e.strain + 6 * first;
   double* deps = e.deps + 6 * first;
-  G f[9], g[6], mean, amplitude, cosine;
+  G f[9], g[6], u0[6], p0[6], u[6], u_inv[6], r[9], d[6];
   lanes::load_records<W, R, 9>(fmat, f);
-  numerics_detail::green_strain_twice(f, g);
-  const M spread = numerics_detail::stretch_invariants(g, mean, amplitude, cosine);
-  cosine = lane_select(spread, numerics_detail::stretch_angle_cosine(cosine), G(1.0));
-  G mu[3], u[6], u_inv[6], r[9], u0[6], p0s[6], d[6];
-  const M fast = numerics_detail::stretch_roots(spread, mean, amplitude, cosine, mu);
-  numerics_detail::stretch_from_eigenvalues(g, mu, u, u_inv);
-  numerics_detail::polar_rotation(f, u_inv, r);
   lanes::load_records<W, R, 6>(umat, u0);
-  lanes::load_records<W, R, 6>(uinv, p0s);
-  strain_increment_(u, u0, u_inv, p0s, d);
+  numerics_detail::symmetric_inverse(u0, p0);
+  numerics_detail::green_strain_twice(f, g);
+  const G start = u0[kXX] + u0[kYY] + u0[kZZ];
+  const M fast = numerics_detail::stretch_near<G, M>(g, start, u, u_inv);
+  numerics_detail::polar_rotation(f, u_inv, r);
+  strain_increment_(u, u0, u_inv, p0, d);
   lanes::store_records<W, R, 9>(r, rmat);
   lanes::store_records<W, R, 6>(u, umat);
-  lanes::store_records<W, R, 6>(u_inv, uinv);
   if (lanes::all(fast)) {
     G eps[6];
     lanes::load_records<W, R, 6>(strain, eps);
@@ -189,13 +185,13 @@ KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first,
   lanes::store_records<W, R, 6>(d, deps);
   for (int p = 0; p < W * R; ++p) {
     if (!lanes::lane(fast, p)) {
-      double old_u[6], old_inv[6];
+      double old_u[6], old_inv[6], inv[6];
       for (int i = 0; i < 6; ++i) {
         old_u[i] = u0[i][p];
-        old_inv[i] = p0s[i][p];
+        old_inv[i] = p0[i][p];
       }
-      polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, uinv + 6 * p);
-      strain_increment_(umat + 6 * p, old_u, uinv + 6 * p, old_inv, deps + 6 * p);
+      polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, inv);
+      strain_increment_(umat + 6 * p, old_u, inv, old_inv, deps + 6 * p);
     }
     hexl_point_strain(e, first + p, ev);
   }

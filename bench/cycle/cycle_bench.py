@@ -136,8 +136,8 @@ TAYLOR_BYTES = {
     "strains and rotations": [
         # node list, coordinates, reference inverse Jacobians, reference volumes, flags
         ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
-        # U, U^-1 and the strains: read and written back
-        ("E", "r", 3 * 384), ("E", "w", 3 * 384),
+        # U and the strains: read and written back (U^-1 is formed from U)
+        ("E", "r", 2 * 384), ("E", "w", 2 * 384),
         # streamed out: point volumes, rotations, strain increments (the
         # frames' strain rate reads them); F stays in the block, nothing else
         # of this run reads it
@@ -164,7 +164,7 @@ TAYLOR_BYTES = {
 TAYLOR_BYTES_APART = {
     "strains and rotations": [
         ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
-        ("E", "r", 3 * 384), ("E", "w", 3 * 384),
+        ("E", "r", 2 * 384), ("E", "w", 2 * 384),
         # streamed out: inverse Jacobians, point volumes, F, rotations, strain
         # increments (F and the increments to the stages' buffers where the
         # database does not keep them)
@@ -201,9 +201,9 @@ TAYLOR_BYTES_DEVICE = {
         # Jacobians, reference volumes; inverse Jacobians, volumes, F written
         ("E", "r", 4 + 32 + 576 + 64, ""), ("N", "r", 24, ""),
         ("E", "w", 2 * (576 + 64 + 576), ""),
-        # strain kernel: status, rigid flags, F, volumes; U, U^-1, strains read
+        # strain kernel: status, rigid flags, F, volumes; U, strains read
         # and written; rotations and increments written
-        ("E", "r", 4 + 4 + 576 + 64 + 64 + 3 * 384, ""), ("E", "w", 3 * 384, ""),
+        ("E", "r", 4 + 4 + 576 + 64 + 64 + 2 * 384, ""), ("E", "w", 2 * 384, ""),
         ("E", "w", 2 * (576 + 384), ""),
         # point volumes received
         ("E", "r", 64, ""), ("E", "w", 64, ""),

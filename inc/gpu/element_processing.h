@@ -59,7 +59,6 @@ struct ElemProcessInitParam {
   uint32_t* connectivity = nullptr;        // nn per element
   double* dxiDyRef = nullptr;              // w per point
   double* defGradInit = nullptr;           // 9 per point
-  double* stretchInv = nullptr;            // 6 per point
   double* volumeInit = nullptr;            // per point
   double* shapeDerivatives = nullptr;      // the family's derivative table
   double* weights = nullptr;               // ngp
@@ -297,8 +296,6 @@ class ElementProcessing {
   double* dRotation = nullptr;
   double* dStretch = nullptr;
   double* dStretchWork = nullptr;
-  double* dStretchInv = nullptr;
-  double* dStretchInvPrev = nullptr;
   double* dStrainIncrement[2] = {nullptr, nullptr};
   double* dStrain = nullptr;
   double* dStress = nullptr;

@@ -34,7 +34,6 @@ struct ElementKernelArrays {
   double* elementSize = nullptr;              // per element
   double* rotation = nullptr;                 // 9 per point
   double* stretch = nullptr;                  // 6 per point
-  double* stretchInv = nullptr;               // 6 per point
   double* strain = nullptr;                   // 6 per point
   double* increment = nullptr;                // 6 per point, this cycle
   const double* incrementPrevious = nullptr;  // 6 per point, the cycle before

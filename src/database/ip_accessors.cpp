@@ -225,21 +225,9 @@ void set_strain_tensor_(int32_t index, int32_t cls, int32_t point, std::span<con
 void get_umat_tensor_(int32_t index, int32_t cls, int32_t point, std::span<double, 6> u) {
   get_six(&ClassArrays::umat, index, cls, point, u);
 }
-// Also the point's U^-1, which the next strain increment pairs with U: a
-// stretch set from outside (a state file, a mapped state) with the inverse
-// left at its start value gave that increment from a wrong inverse.
+// The next strain increment forms U^-1 from this U: nothing else to update.
 void set_umat_tensor_(int32_t index, int32_t cls, int32_t point, std::span<const double, 6> u) {
   set_six(&ClassArrays::umat, index, cls, point, u);
-  if (!is_solid_class(cls)) return;
-  static const auto kUinv = std::array<slot::R, 10>{
-      slot::kBeforeFirstR_, slot::ip_tetl_uinv, slot::ip_hexl_uinv, slot::ip_tetq_uinv, slot::ip_hexq_uinv,
-      slot::ip_tetc_uinv, slot::ip_hexc_uinv, slot::ip_pril_uinv, slot::ip_priq_uinv,
-      slot::ip_pric_uinv};
-  const double m[9] = {u[kXX], u[kXY], u[kXZ], u[kXY], u[kYY], u[kYZ], u[kXZ], u[kYZ], u[kZZ]};
-  double inv[9], det;
-  inv_3x3_(m, inv, det);
-  const double six[6] = {inv[0], inv[4], inv[8], inv[1], inv[5], inv[2]};
-  write_record(kUinv[static_cast<size_t>(cls)], cls, index, record_point(cls, point), 6, six);
 }
 
 void get_umat_(int32_t index, int32_t cls, int32_t point, std::span<double, 6> u) {

@@ -46,7 +46,7 @@ constexpr int64_t kStrainChunk = 8;
 
 struct StageSlots {
   slot::I node, fail, pid, inifmat_flg;
-  slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, uinv, stress, strain, deps,
+  slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, stress, strain, deps,
       esize, size_sf, history;
 };
 
@@ -55,7 +55,7 @@ struct StageSlots {
     slot::ip_##c##_node, slot::ip_##c##_fail, slot::ip_##c##_pid, slot::ip_##c##_inifmat_flg,     \
         slot::ip_##c##_dxi_dx, slot::ip_##c##_dxi_dy, slot::ip_##c##_volume,                      \
         slot::ip_##c##_inivol, slot::ip_##c##_fmat, slot::ip_##c##_ini_fmat, slot::ip_##c##_rmat, \
-        slot::ip_##c##_umat, slot::ip_##c##_uinv, slot::ip_##c##_stress, slot::ip_##c##_strain,   \
+        slot::ip_##c##_umat, slot::ip_##c##_stress, slot::ip_##c##_strain,   \
         slot::ip_##c##_deps, slot::ip_##c##_esize, slot::ip_##c##_size_sf, slot::ip_##c##_history \
   }
 constexpr StageSlots kStageSlots[10] = {KESTROM_STAGE_SLOTS(tetl), KESTROM_STAGE_SLOTS(tetl),
@@ -192,8 +192,8 @@ bool jacobian_of(const double* coord, const SolidArrays& a, int64_t e,
 template <int C>
 StrainElement strain_arrays(const SolidArrays& a, int64_t e) {
   constexpr int nq = SolidTraits<C>::kPoints;
-  return {a.fmat + 9 * nq * e,   a.rmat + 9 * nq * e, a.umat + 6 * nq * e, a.uinv + 6 * nq * e,
-          a.strain + 6 * nq * e, a.deps + 6 * nq * e, a.volume + nq * e,   a.inivol + nq * e};
+  return {a.fmat + 9 * nq * e,   a.rmat + 9 * nq * e, a.umat + 6 * nq * e,
+          a.strain + 6 * nq * e, a.deps + 6 * nq * e, a.volume + nq * e, a.inivol + nq * e};
 }
 
 // Rotation, stretch, strain increment and total strain of element e; failed
@@ -278,9 +278,8 @@ inline void hexl_strain_into(const SolidArrays& a, int64_t e, int64_t i, const d
       std::fill_n(deps + 48 * i, 48, 0.0);
     return;
   }
-  const StrainElement se{
-      fmat,          rmat + 72 * i, a.umat + 48 * e, a.uinv + 48 * e, a.strain + 48 * e,
-      deps + 48 * i, volume,        a.inivol + 8 * e};
+  const StrainElement se{fmat,          rmat + 72 * i, a.umat + 48 * e,  a.strain + 48 * e,
+                         deps + 48 * i, volume,        a.inivol + 8 * e};
   if (wide)
     hexl_strain_wide(se);
   else
@@ -779,7 +778,6 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.ini_fmat = first_of(s.ini_fmat);
   a.rmat = first_of(s.rmat);
   a.umat = first_of(s.umat);
-  a.uinv = first_of(s.uinv);
   a.stress = first_of(s.stress);
   a.strain = first_of(s.strain);
   a.deps = db_capacity(kPoolR, s.deps) >= 6 * points ? first_of(s.deps) : nullptr;

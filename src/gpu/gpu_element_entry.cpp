@@ -28,7 +28,7 @@ bool gpu_element_module_exists() {
 }
 
 void gpu_element_processing_create_(
-    int32_t cls, int32_t* node, double* dxi_dy, double* ini_fmat, double* uinv, double* inivol,
+    int32_t cls, int32_t* node, double* dxi_dy, double* ini_fmat, double* /*uinv*/, double* inivol,
     double* umat, double* stress, double* strain, double* size_sf, double* esize, double* stiffness,
     double* history, float* damp_data, float* damp_stress, int32_t* lc_idat, double* lc_rdat,
     double* lc_val, int32_t* pid, int32_t* state_variables, int32_t* part_matid, int32_t* mat_type,
@@ -41,7 +41,6 @@ void gpu_element_processing_create_(
       .connectivity = unsigned_words(node),
       .dxiDyRef = dxi_dy,
       .defGradInit = ini_fmat,
-      .stretchInv = uinv,
       .volumeInit = inivol,
       .shapeDerivatives = shape_derivatives,
       .weights = weights,
@@ -116,7 +115,7 @@ void gpu_element_processing_create_main_() {
     const ClassArrays& s = class_arrays(c);
     gpu_element_processing_create_(
         c, const_cast<int32_t*>(a.node), const_cast<double*>(a.dxi_dy),
-        const_cast<double*>(a.ini_fmat), a.uinv, const_cast<double*>(a.inivol), a.umat, a.stress,
+        const_cast<double*>(a.ini_fmat), nullptr, const_cast<double*>(a.inivol), a.umat, a.stress,
         a.strain, const_cast<double*>(a.size_sf), a.esize, db_view(s.stiffness).data(), a.history,
         db_view(class_arrays(c).damp_data).data(), db_view(class_arrays(c).damp_stress).data(),
         db_view(slot::ip_lc_idat).data(), db_view(slot::ip_lc_rdat).data(),

@@ -145,14 +145,15 @@ void create_particle_module() {
 }
 
 // The element arrays the GPU element module starts from: every present
-// class's rotations, then strains, stretches and inverse stretches; the
+// class's rotations, then strains and stretches (the inverse stretches are
+// formed from the stretches where needed); the
 // internal energies when the stresses are updated on the GPU. A run
 // continued from a dump also sends the dumped deformation gradients: the
 // device recomputes them only for live elements, so an eroded element keeps
 // the one it had when it eroded, as in the uninterrupted run.
 void upload_element_arrays() {
   if (ig(kGpuElementProcessing) > 0) {
-    std::vector<int32_t> codes = {kGpuArrayRotation, kGpuArrayStrain, kGpuArrayUmat, kGpuArrayUinv};
+    std::vector<int32_t> codes = {kGpuArrayRotation, kGpuArrayStrain, kGpuArrayUmat};
     if (dump_flag_ == 1) codes.push_back(kGpuArrayFmat);
     for (int32_t code : codes) {
       for (int32_t c = 1; c <= 9; ++c) {
@@ -161,7 +162,6 @@ void upload_element_arrays() {
         const double* host = code == kGpuArrayRotation ? a.rmat
                              : code == kGpuArrayStrain ? a.strain
                              : code == kGpuArrayUmat   ? a.umat
-                             : code == kGpuArrayUinv   ? a.uinv
                                                        : a.fmat;
         gpu_set_memory_double_(c, code, host);
       }

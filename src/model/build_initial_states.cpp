@@ -33,10 +33,10 @@ int64_t nodes() {
   return ig(kNodeCount);
 }
 
-// Step 1: U, its inverse, F0 and R of every integration point are the identity.
+// Step 1: U, F0 and R of every integration point are the identity (U^-1 is
+// not kept: the strain stage forms it from U).
 void identity_tensors() {
   init_umat_(kUmatArrays);
-  init_umat_(kUinvArrays);
   init_ini_fmat_(kIniFmatArrays);
   init_rmat_(kRmatArrays);
 }

@@ -382,7 +382,6 @@ void per_class_arrays(const BuildState& state) {
       {kPoolR, KESTROM_CLASS_SLOTS(fmat), PerElement::kFmat},
       {kPoolI, KESTROM_CLASS_SLOTS(inifmat_flg), PerElement::kOne},
       {kPoolR, KESTROM_CLASS_SLOTS(umat), PerElement::kPoints6},
-      {kPoolR, KESTROM_CLASS_SLOTS(uinv), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(rmat), PerElement::kPoints9},
       {kPoolR, KESTROM_CLASS_SLOTS(stress), PerElement::kPoints6},
       {kPoolR, KESTROM_CLASS_SLOTS(strain), PerElement::kPoints6},

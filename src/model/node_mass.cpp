@@ -279,7 +279,6 @@ void write_lost_element_count(int32_t lost) {
         slot::ip_priq_##field, slot::ip_pric_##field                                            \
   }
 const ClassTensorArrays kUmatArrays = KESTROM_CLASS_TENSORS(umat);
-const ClassTensorArrays kUinvArrays = KESTROM_CLASS_TENSORS(uinv);
 const ClassTensorArrays kIniFmatArrays = KESTROM_CLASS_TENSORS(ini_fmat);
 const ClassTensorArrays kRmatArrays = KESTROM_CLASS_TENSORS(rmat);
 #undef KESTROM_CLASS_TENSORS

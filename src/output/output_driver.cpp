@@ -31,12 +31,12 @@ namespace {
 
 // Arrays of one class that only the output copies use.
 struct OutputClassArrays {
-  slot::R uinv, deps;
+  slot::R deps;
   slot::S energy, damp_stress;
 };
 #define KESTROM_OUTPUT_ARRAYS(c)                                                                \
   OutputClassArrays {                                                                           \
-    slot::ip_##c##_uinv, slot::ip_##c##_deps, slot::ip_##c##_energy, slot::ip_##c##_damp_stress \
+    slot::ip_##c##_deps, slot::ip_##c##_energy, slot::ip_##c##_damp_stress \
   }
 constexpr OutputClassArrays kOutputArrays[10] = {
     KESTROM_OUTPUT_ARRAYS(tetl), KESTROM_OUTPUT_ARRAYS(tetl), KESTROM_OUTPUT_ARRAYS(hexl),
@@ -300,7 +300,6 @@ void collect_element_data_from_gpu_(int32_t mode) {
     if (mode == 1) {
       copy_double(c, kGpuArrayFmat, a.fmat);
       copy_double(c, kGpuArrayUmat, a.umat);
-      copy_double(c, kGpuArrayUinv, kOutputArrays[c].uinv);
       // The damping stress relaxes over the run: a dump keeps the device's.
       if (ig(kStiffnessDamping) == 1)
         copy_float(c, kGpuArrayDampingStress, kOutputArrays[c].damp_stress);

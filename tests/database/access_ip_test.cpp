@@ -9,6 +9,7 @@
 
 #include "access_mesh.h"
 #include "class_arrays.h"
+#include "solid_kernels.h"
 
 namespace {
 
@@ -144,20 +145,26 @@ TEST_F(IpAccess, StrainAndStretchRecords) {
 }
 
 // A stretch set from outside brings its inverse along: U U^-1 = I.
-TEST_F(IpAccess, SetStretchSetsItsInverse) {
+// A stretch set from outside (a state file, a mapped state) is where the
+// next strain increment starts: F = R.U with that U gives no increment.
+TEST_F(IpAccess, SetStretchIsTheNextIncrementsStart) {
   const double u[6] = {1.5, 1.2, 0.9, 0.1, -0.05, 0.02};  // xx yy zz xy yz zx
   set_umat_tensor_(1, kHexl, 3, u);
-  double p[6];
+  double stored[6];
   for (int k = 1; k <= 6; ++k)
-    p[k - 1] = db_at(slot::ip_hexl_uinv, point_value_index(kHexl, 1, 3, 6, k));
-  const double a[9] = {u[0], u[3], u[5], u[3], u[1], u[4], u[5], u[4], u[2]};
-  const double b[9] = {p[0], p[3], p[5], p[3], p[1], p[4], p[5], p[4], p[2]};
+    stored[k - 1] = db_at(slot::ip_hexl_umat, point_value_index(kHexl, 1, 3, 6, k));
+  const double m[9] = {u[0], u[3], u[5], u[3], u[1], u[4], u[5], u[4], u[2]};  // column major
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  const double rz[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+  double f[9] = {};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      double sum = 0.0;
-      for (int k = 0; k < 3; ++k) sum += a[i + 3 * k] * b[k + 3 * j];
-      EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-14) << i << " " << j;
-    }
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) f[i + 3 * j] += rz[i + 3 * k] * m[k + 3 * j];
+  double r[9], deps[6];
+  solid_kernels::point_strain_increment(f, r, stored, deps);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(deps[k], 0.0, 1e-14) << k;
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(stored[k], u[k], 1e-14) << k;
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(r[k], rz[k], 1e-14) << k;
 }
 
 TEST_F(IpAccess, GlobalStressUnderARotation) {

@@ -43,6 +43,18 @@ add_test(NAME deck.example_rc_beam
                  $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/rc_beam.py)
 set_tests_properties(deck.example_rc_beam PROPERTIES TIMEOUT 600
                      ENVIRONMENT "OMP_WAIT_POLICY=passive")
+# The Taylor bar example itself (2,160 elements, 80 us) on 1, 4 and 8 threads:
+# every history file and frame alike, the final length and radius within
+# 1e-4 relative of the recorded ones, the energy balance within 0.05 % of the
+# impact energy.
+add_test(NAME deck.example_taylor_bar_conditions
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_taylor_example.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.example_taylor_bar_conditions PROPERTIES TIMEOUT 3600)
+else()
+  set_tests_properties(deck.example_taylor_bar_conditions PROPERTIES TIMEOUT 900)
+endif()
 # Coarse copies of the plate perforation, the blast plate and the Taylor bar
 # example, each dumped at half its end time (the perforation mid-penetration
 # with elements eroding) and continued with "d=", end bitwise where the

@@ -74,7 +74,6 @@ class OneSweep : public EnergyModel {
                 bytes_of(c.stress),
                 bytes_of(c.strain),
                 bytes_of(c.umat),
-                bytes_of(slot::ip_hexl_uinv),
                 bytes_of(c.rmat),
                 bytes_of(c.fmat),
                 bytes_of(c.volume),
@@ -93,7 +92,6 @@ class OneSweep : public EnergyModel {
     restore(c.stress, o.arrays[k++]);
     restore(c.strain, o.arrays[k++]);
     restore(c.umat, o.arrays[k++]);
-    restore(slot::ip_hexl_uinv, o.arrays[k++]);
     restore(c.rmat, o.arrays[k++]);
     restore(c.fmat, o.arrays[k++]);
     restore(c.volume, o.arrays[k++]);
@@ -158,7 +156,7 @@ TEST_F(OneSweep, WithoutStoredFAndIncrementsTheSameBitwise) {
     bool sweep;
   };
   const Run runs[] = {{1, false}, {4, false}, {1, true}, {4, true}};
-  const size_t fmat_entry = 7, deps_entry = 9;  // their places in an Outcome
+  const size_t fmat_entry = 6, deps_entry = 8;  // their places in an Outcome
   std::vector<Outcome> outcomes[2];
   const int threads_before = omp_get_max_threads();
   for (const bool stored : {true, false}) {

@@ -74,7 +74,6 @@ TEST_F(GpuElementPath, ClassesBecomeElementModulesSlicedOverTwoGpus) {
     EXPECT_EQ(r.dxiDyRef, a.dxi_dy);
     EXPECT_EQ(r.stress, a.stress);
     EXPECT_EQ(r.stretch, a.umat);
-    EXPECT_EQ(r.stretchInv, a.uinv);
     EXPECT_EQ(r.elementPart, reinterpret_cast<const uint32_t*>(a.pid));
     EXPECT_EQ(r.shapeDerivatives, solid_dn_block_(c));
     EXPECT_EQ(r.weights, solid_device_weights_(c));

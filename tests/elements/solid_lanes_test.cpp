@@ -155,25 +155,25 @@ class SolidLanesStrain : public SolidMesh, public ::testing::WithParamInterface<
 
 TEST_P(SolidLanesStrain, PointsMatchTheElementBody) {
   const bool large = GetParam();
-  std::vector<double> fmat, umat(48), uinv(48), strain(48), volume(8), inivol(8);
+  std::vector<double> fmat, umat(48), uinv(6), strain(48), volume(8), inivol(8);
   for (int q = 0; q < 8; ++q) {
     const std::vector<double> g = gradient(q, large);
     fmat.insert(fmat.end(), g.begin(), g.end());
     // The stretches of the cycle before: a slightly smaller deformation.
     double previous[9], r[9];
     for (int i = 0; i < 9; ++i) previous[i] = 0.999 * g[i] + (i % 4 == 0 ? 0.001 : 0.0);
-    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data() + 6 * q);
+    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data());
     for (int i = 0; i < 6; ++i) strain[6 * q + i] = 0.001 * (q + 1) * (i + 1);
     volume[q] = 1e-6 * (1.0 + 0.02 * q);
     inivol[q] = 1e-6;
   }
   struct Result {
-    std::vector<double> rmat, umat, uinv, strain, deps;
+    std::vector<double> rmat, umat, strain, deps;
   };
   auto run = [&](int width) {
-    Result r{std::vector<double>(72, 0.0), umat, uinv, strain, std::vector<double>(48, 0.0)};
-    const StrainElement e{fmat.data(),     r.rmat.data(), r.umat.data(), r.uinv.data(),
-                          r.strain.data(), r.deps.data(), volume.data(), inivol.data()};
+    Result r{std::vector<double>(72, 0.0), umat, strain, std::vector<double>(48, 0.0)};
+    const StrainElement e{fmat.data(),   r.rmat.data(),   r.umat.data(), r.strain.data(),
+                          r.deps.data(), volume.data(), inivol.data()};
     if (width == 0) strain_element<kHexl>(e);
     if (width == 2) hexl_strain_lanes<2>(e);
     if (width == 4) strain_wide(e);
@@ -185,7 +185,6 @@ TEST_P(SolidLanesStrain, PointsMatchTheElementBody) {
     const Result lanes = run(width);
     EXPECT_TRUE(same_bits(lanes.rmat, body.rmat)) << width;
     EXPECT_TRUE(same_bits(lanes.umat, body.umat)) << width;
-    EXPECT_TRUE(same_bits(lanes.uinv, body.uinv)) << width;
     EXPECT_TRUE(same_bits(lanes.strain, body.strain)) << width;
     EXPECT_TRUE(same_bits(lanes.deps, body.deps)) << width;
   }
@@ -199,8 +198,18 @@ INSTANTIATE_TEST_SUITE_P(SmallAndLargeStretches, SolidLanesStrain, ::testing::Bo
 
 // Kinds of point deformation: the lanes take different routes through the
 // polar decomposition (all three eigenvalues equal, a nearly double one, the
-// eigenvector form of a large stretch, a gradient that is not a number).
-enum class Point { kSmall, kIdentity, kIsotropic, kRotation, kNearDouble, kLarge, kNotANumber };
+// eigenvector form of a large stretch, a gradient that is not a number, a
+// stretch too far from the previous one to start from it).
+enum class Point {
+  kSmall,
+  kIdentity,
+  kIsotropic,
+  kRotation,
+  kNearDouble,
+  kLarge,
+  kNotANumber,
+  kFarStart,  // a moderate stretch far from the previous one: decomposed from scratch
+};
 
 std::vector<double> point_gradient(Point kind, int q) {
   std::vector<double> f = gradient(q, false);
@@ -226,6 +235,9 @@ std::vector<double> point_gradient(Point kind, int q) {
     case Point::kNotANumber:
       f[4] = std::nan("");
       break;
+    case Point::kFarStart:
+      f = {1.15 * c, 1.15 * s, 0, -s, c, 0, 0, 0, 0.95};
+      break;
   }
   return f;
 }
@@ -243,34 +255,34 @@ class SolidLanesMixedPoints : public SolidMesh, public ::testing::WithParamInter
 TEST_P(SolidLanesMixedPoints, PointsMatchTheElementBody) {
   const std::vector<Point>& kinds = GetParam().kinds;
   ASSERT_EQ(kinds.size(), 8u);
-  std::vector<double> fmat, umat(48), uinv(48), strain(48), volume(8), inivol(8);
+  std::vector<double> fmat, umat(48), uinv(6), strain(48), volume(8), inivol(8);
   for (int q = 0; q < 8; ++q) {
     const std::vector<double> g = point_gradient(kinds[q], q);
     fmat.insert(fmat.end(), g.begin(), g.end());
     double previous[9], r[9];
     for (int i = 0; i < 9; ++i) previous[i] = i % 4 == 0 ? 1.0 + 0.0005 * q : 0.0001 * i;
-    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data() + 6 * q);
+    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data());
     for (int i = 0; i < 6; ++i) strain[6 * q + i] = 0.002 * (q - 3) * (i + 1);
     strain[6 * q + 1] = -0.0;
     volume[q] = 1e-6 * (1.0 + 0.015 * q);
     inivol[q] = 1e-6 * (1.0 - 0.01 * q);
   }
   auto run = [&](int width) {
-    std::vector<std::vector<double>> r = {std::vector<double>(72, 0.0), umat, uinv, strain,
+    std::vector<std::vector<double>> r = {std::vector<double>(72, 0.0), umat, strain,
                                           std::vector<double>(48, 0.0)};
-    const StrainElement e{fmat.data(), r[0].data(), r[1].data(),   r[2].data(),
-                          r[3].data(), r[4].data(), volume.data(), inivol.data()};
+    const StrainElement e{fmat.data(), r[0].data(), r[1].data(),  r[2].data(),
+                          r[3].data(), volume.data(), inivol.data()};
     if (width == 0) strain_element<kHexl>(e);
     if (width == 2) hexl_strain_lanes<2>(e);
     if (width == 4) strain_wide(e);
     return r;
   };
   const auto body = run(0);
-  const char* names[5] = {"rmat", "umat", "uinv", "strain", "deps"};
+  const char* names[4] = {"rmat", "umat", "strain", "deps"};
   for (int width : {2, 4}) {
     if (width == 4 && !wide_available()) continue;
     const auto lanes = run(width);
-    for (int a = 0; a < 5; ++a) EXPECT_TRUE(same_bits(lanes[a], body[a])) << width << names[a];
+    for (int a = 0; a < 4; ++a) EXPECT_TRUE(same_bits(lanes[a], body[a])) << width << names[a];
   }
 }
 
@@ -292,6 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PointMix{"AllIdentity",
                                {P::kIdentity, P::kIdentity, P::kIdentity, P::kIdentity,
                                 P::kIdentity, P::kIdentity, P::kIdentity, P::kIdentity}},
+                      PointMix{"FarStarts",
+                               {P::kSmall, P::kFarStart, P::kSmall, P::kRotation, P::kFarStart,
+                                P::kFarStart, P::kFarStart, P::kFarStart}},
                       PointMix{"NotANumber",
                                {P::kSmall, P::kNotANumber, P::kSmall, P::kSmall, P::kNearDouble,
                                 P::kSmall, P::kSmall, P::kSmall}}),

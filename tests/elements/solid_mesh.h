@@ -199,7 +199,6 @@ class SolidMesh : public ::testing::Test {
     put(slots.ini_fmat, std::vector<double>(9 * nq * ne, 0.0));
     put(slots.rmat, identity(9, nq * ne));
     put(slots.umat, identity(6, nq * ne));
-    put(slots.uinv, identity(6, nq * ne));
     put(slots.stress, std::vector<double>(6 * nq * ne, 0.0));
     put(slots.strain, std::vector<double>(6 * nq * ne, 0.0));
     if (store_point_results_) put(slots.deps, std::vector<double>(6 * nq * ne, 0.0));
@@ -211,8 +210,8 @@ class SolidMesh : public ::testing::Test {
 
   struct Slots {
     slot::I node, pid, fail, inifmat_flg;
-    slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, uinv, stress, strain, deps,
-        esize, size_sf;
+    slot::R dxi_dx, dxi_dy, volume, inivol, fmat, ini_fmat, rmat, umat, stress, strain, deps, esize,
+        size_sf;
   };
   static Slots class_slots(int32_t c) {
 #define KESTROM_TEST_SLOTS(n)                                                                     \
@@ -220,7 +219,7 @@ class SolidMesh : public ::testing::Test {
     slot::ip_##n##_node, slot::ip_##n##_pid, slot::ip_##n##_fail, slot::ip_##n##_inifmat_flg,     \
         slot::ip_##n##_dxi_dx, slot::ip_##n##_dxi_dy, slot::ip_##n##_volume,                      \
         slot::ip_##n##_inivol, slot::ip_##n##_fmat, slot::ip_##n##_ini_fmat, slot::ip_##n##_rmat, \
-        slot::ip_##n##_umat, slot::ip_##n##_uinv, slot::ip_##n##_stress, slot::ip_##n##_strain,   \
+        slot::ip_##n##_umat, slot::ip_##n##_stress, slot::ip_##n##_strain,   \
         slot::ip_##n##_deps, slot::ip_##n##_esize, slot::ip_##n##_size_sf                         \
   }
     static const Slots table[10] = {KESTROM_TEST_SLOTS(tetl), KESTROM_TEST_SLOTS(tetl),

@@ -139,7 +139,7 @@ TEST_F(SolidBlock, ThreadCountInvariance) {
       std::fill(a.stress, a.stress + 6 * np, 0.0);
       std::fill(a.strain, a.strain + 6 * np, 0.0);
       for (int64_t q = 0; q < np; ++q)
-        for (int i = 0; i < 6; ++i) a.umat[6 * q + i] = a.uinv[6 * q + i] = i < 3 ? 1.0 : 0.0;
+        for (int i = 0; i < 6; ++i) a.umat[6 * q + i] = i < 3 ? 1.0 : 0.0;
     }
     const double dt = 2e-7;
     rg(kTimeStep) = rg(kPreviousTimeStep) = dt;
@@ -187,19 +187,16 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
   const int64_t ne = a.count, np = 8 * ne;
   ASSERT_GT(ne, 8192);
   // Non-trivial stretch state before the cycle.
-  for (int64_t q = 0; q < np; ++q) {
-    a.umat[6 * q] = 1.0 + 1e-3 * std::sin(0.1 * q);
-    a.uinv[6 * q] = 1.0 / a.umat[6 * q];
-  }
+  for (int64_t q = 0; q < np; ++q) a.umat[6 * q] = 1.0 + 1e-3 * std::sin(0.1 * q);
   struct State {
-    std::vector<double> dxi_dx, volume, fmat, rmat, umat, uinv, strain, deps;
+    std::vector<double> dxi_dx, volume, fmat, rmat, umat, strain, deps;
     std::vector<int32_t> fail;
   };
   const auto take = [&](const SolidArrays& s) {
     return State{
         {s.dxi_dx, s.dxi_dx + 9 * np}, {s.volume, s.volume + np}, {s.fmat, s.fmat + 9 * np},
-        {s.rmat, s.rmat + 9 * np},     {s.umat, s.umat + 6 * np}, {s.uinv, s.uinv + 6 * np},
-        {s.strain, s.strain + 6 * np}, {s.deps, s.deps + 6 * np}, {s.fail, s.fail + ne}};
+        {s.rmat, s.rmat + 9 * np},     {s.umat, s.umat + 6 * np}, {s.strain, s.strain + 6 * np},
+        {s.deps, s.deps + 6 * np},     {s.fail, s.fail + ne}};
   };
   const auto restore = [&](const State& t, const SolidArrays& s) {
     std::copy(t.dxi_dx.begin(), t.dxi_dx.end(), s.dxi_dx);
@@ -207,7 +204,6 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
     std::copy(t.fmat.begin(), t.fmat.end(), s.fmat);
     std::copy(t.rmat.begin(), t.rmat.end(), s.rmat);
     std::copy(t.umat.begin(), t.umat.end(), s.umat);
-    std::copy(t.uinv.begin(), t.uinv.end(), s.uinv);
     std::copy(t.strain.begin(), t.strain.end(), s.strain);
     std::copy(t.deps.begin(), t.deps.end(), s.deps);
     std::copy(t.fail.begin(), t.fail.end(), s.fail);
@@ -238,8 +234,7 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
     if (inverted[e]) continue;
     solid_kernels::strain_element<kHexl>(
         {expected.fmat.data() + 72 * e, expected.rmat.data() + 72 * e,
-         expected.umat.data() + 48 * e, expected.uinv.data() + 48 * e,
-         expected.strain.data() + 48 * e, expected.deps.data() + 48 * e,
+         expected.umat.data() + 48 * e, expected.strain.data() + 48 * e, expected.deps.data() + 48 * e,
          expected.volume.data() + 8 * e, a.inivol + 8 * e});
   }
   int64_t eroding = 0;
@@ -259,7 +254,6 @@ TEST_F(SolidBlock, LargeHexlBlockGivesTheElementBodiesResults) {
     EXPECT_EQ(got.fmat, expected.fmat) << threads;
     EXPECT_EQ(got.rmat, expected.rmat) << threads;
     EXPECT_EQ(got.umat, expected.umat) << threads;
-    EXPECT_EQ(got.uinv, expected.uinv) << threads;
     EXPECT_EQ(got.strain, expected.strain) << threads;
     EXPECT_EQ(got.deps, expected.deps) << threads;
     for (int64_t e = 0; e < ne; ++e) ASSERT_EQ(got.fail[e] != 0, inverted[e] != 0) << e;
@@ -346,8 +340,7 @@ void UnstoredHexl::check(int n) {
   const int64_t ne = a.count, np = 8 * ne;
   // The Jacobian bodies' inverses, volumes and F; the strain bodies' rotations.
   std::vector<double> dxi(9 * np), volume(np), fmat(9 * np), rmat(a.rmat, a.rmat + 9 * np),
-      umat(a.umat, a.umat + 6 * np), uinv(a.uinv, a.uinv + 6 * np),
-      strain(a.strain, a.strain + 6 * np), deps(6 * np);
+      umat(a.umat, a.umat + 6 * np), strain(a.strain, a.strain + 6 * np), deps(6 * np);
   std::vector<char> inverted(ne, 0);
   const double* coord = db_view(slot::ip_node_coord).data();
   for (int64_t e = 0; e < ne; ++e) {
@@ -369,8 +362,8 @@ void UnstoredHexl::check(int n) {
             .erode;
     if (inverted[e]) continue;
     solid_kernels::strain_element<kHexl>(
-        {fmat.data() + 72 * e, rmat.data() + 72 * e, umat.data() + 48 * e, uinv.data() + 48 * e,
-         strain.data() + 48 * e, deps.data() + 48 * e, volume.data() + 8 * e, a.inivol + 8 * e});
+        {fmat.data() + 72 * e, rmat.data() + 72 * e, umat.data() + 48 * e, strain.data() + 48 * e,
+         deps.data() + 48 * e, volume.data() + 8 * e, a.inivol + 8 * e});
   }
   int64_t eroding = 0;
   for (char c : inverted) eroding += c;
@@ -389,14 +382,12 @@ void UnstoredHexl::check(int n) {
         want[3 * (a.node[8 * e + k] - 1) + d] -= element_want[24 * e + 3 * k + d];
   }
   // The same start state for every thread count.
-  const std::vector<double> umat0(a.umat, a.umat + 6 * np), uinv0(a.uinv, a.uinv + 6 * np),
-      strain0(a.strain, a.strain + 6 * np);
+  const std::vector<double> umat0(a.umat, a.umat + 6 * np), strain0(a.strain, a.strain + 6 * np);
   const int threads_before = omp_get_max_threads();
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
     SolidArrays s = solid_arrays_(kHexl);
     std::copy(umat0.begin(), umat0.end(), s.umat);
-    std::copy(uinv0.begin(), uinv0.end(), s.uinv);
     std::copy(strain0.begin(), strain0.end(), s.strain);
     std::fill(s.fail, s.fail + ne, 0);
     compute_dxi_dx_();

@@ -191,4 +191,28 @@ TEST(SolidPolar, ModerateStretchesAreRecovered) {
   }
 }
 
+// The strain increment of a point whose stretch was set from outside the
+// strain stage (an initial state read from a state file sets U from its F):
+// the previous inverse stretch is formed from that U, so the first increment
+// of a further stretch is the trapezoidal one, (l1 - l0)(1/l0 + 1/l1)/2,
+// for every class body, and a rigid rotation on top adds nothing.
+TEST(PointStrainIncrement, PreviousInverseFollowsASetStretch) {
+  for (double l0 : {1.5, 0.7, 1.0}) {
+    for (double angle : {0.0, 0.3}) {
+      const double l1 = l0 * (1.0 + 1e-3);
+      double u[6] = {l0, 1.0, 1.0, 0.0, 0.0, 0.0};
+      const double c = std::cos(angle), s = std::sin(angle);
+      // F = Q diag(l1, 1, 1) with Q a rotation about z.
+      const double f[9] = {c * l1, s * l1, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0};
+      double r[9], deps[6];
+      solid_kernels::point_strain_increment(f, r, u, deps);
+      const double expected = (l1 - l0) * (1.0 / l0 + 1.0 / l1) / 2.0;
+      EXPECT_NEAR(deps[0], expected, 1e-15) << l0 << " " << angle;
+      for (int k = 1; k < 6; ++k) EXPECT_NEAR(deps[k], 0.0, 1e-16) << l0 << " " << k;
+      EXPECT_NEAR(u[0], l1, 4e-16) << l0;
+      EXPECT_NEAR(r[1], s, 4e-16) << l0;
+    }
+  }
+}
+
 }  // namespace

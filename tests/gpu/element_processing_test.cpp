@@ -67,7 +67,7 @@ struct Slice {
   int32_t cls = 0;
   int64_t ne = 0, nq = 0, ni = 0;
   std::vector<uint32_t> conn, pid, matid, types, fail;
-  std::vector<double> dxi_dy, ini_fmat, uinv, inivol, umat, stress, strain, size_sf, esize, volume,
+  std::vector<double> dxi_dy, ini_fmat, inivol, umat, stress, strain, size_sf, esize, volume,
       deps, weights, dn, history, part_reals, rotation, fmat, stiffness, eosdata;
   std::vector<int32_t> state_counts;
   std::vector<uint32_t> part_eos;
@@ -130,7 +130,6 @@ class ElementModule : public SolidBlock {
     s->ini_fmat.assign(9 * np, 0.0);
     for (int64_t k = 0; k < np; ++k)
       s->ini_fmat[9 * k] = s->ini_fmat[9 * k + 4] = s->ini_fmat[9 * k + 8] = 1.0;
-    s->uinv = copy_of(a.uinv, 6 * np);
     s->umat = copy_of(a.umat, 6 * np);
     s->inivol = copy_of(a.inivol, np);
     s->volume = copy_of(a.volume, np);
@@ -157,7 +156,6 @@ class ElementModule : public SolidBlock {
     init.connectivity = s->conn.data();
     init.dxiDyRef = s->dxi_dy.data();
     init.defGradInit = s->ini_fmat.data();
-    init.stretchInv = s->uinv.data();
     init.volumeInit = s->inivol.data();
     init.shapeDerivatives = s->dn.data();
     init.weights = s->weights.data();
@@ -278,7 +276,11 @@ class ElementModule : public SolidBlock {
     }
     EXPECT_TRUE(same_bits(get(s, 1, 9).data(), a.rmat, 9 * np)) << what << " R";
     EXPECT_TRUE(same_bits(get(s, 4, 6).data(), a.umat, 6 * np)) << what << " U";
-    EXPECT_TRUE(same_bits(get(s, 5, 6).data(), a.uinv, 6 * np)) << what << " U^-1";
+    // U^-1 is not kept on the device: asked for, it comes formed from U.
+    std::vector<double> inverse(6 * np);
+    for (int64_t k = 0; k < np; ++k)
+      numerics_detail::symmetric_inverse(a.umat + 6 * k, inverse.data() + 6 * k);
+    EXPECT_TRUE(same_bits(get(s, 5, 6).data(), inverse.data(), 6 * np)) << what << " U^-1";
     EXPECT_TRUE(same_bits(get(s, 7, 6).data(), a.strain, 6 * np)) << what << " strain";
     EXPECT_TRUE(same_bits(s.deps.data(), a.deps, 6 * np)) << what << " increments";
     EXPECT_TRUE(same_bits(get(s, 8, 6).data(), a.deps, 6 * np)) << what << " increments";
@@ -547,7 +549,6 @@ TEST_P(ElementModuleSlices, TwoSlicesOfAFamily) {
     init.connectivity += 8 * e0;
     init.dxiDyRef += 9 * nq * e0;
     init.defGradInit += 9 * nq * e0;
-    init.stretchInv += 6 * nq * e0;
     init.volumeInit += nq * e0;
     init.stretch += 6 * nq * e0;
     init.stress += 6 * nq * e0;
@@ -930,8 +931,9 @@ TEST_F(ElementModule, DeviceStateReadsTheFirstHalfStep) {
 
 // ---- Array access ------------------------------------------------------------------------
 
-// Every code's set then get gives back what was set, in the host's layout,
-// for the slice's part of the family array.
+// Every stored code's set then get gives back what was set, in the host's
+// layout, for the slice's part of the family array (code 5, U^-1, is formed
+// from U when asked for: checked against U where the stages are compared).
 TEST_F(ElementModule, ArrayCodesRoundTrip) {
   fill_patch(kTetq, 1);
   build();
@@ -943,7 +945,7 @@ TEST_F(ElementModule, ArrayCodesRoundTrip) {
     int64_t width;
   };
   for (const Code c :
-       {Code{1, 9}, Code{2, 9}, Code{4, 6}, Code{5, 6}, Code{6, 6}, Code{7, 6}, Code{8, 6}}) {
+       {Code{1, 9}, Code{2, 9}, Code{4, 6}, Code{6, 6}, Code{7, 6}, Code{8, 6}}) {
     std::vector<double> in(c.width * np);
     for (size_t k = 0; k < in.size(); ++k) in[k] = 0.5 + 0.001 * k + c.code;
     EXPECT_EQ(s.module->setDeviceMemoryArrayD(c.code, in.data()), 0);

@@ -28,7 +28,7 @@ struct Family {
     float* f = floats.data();
     ElemProcessInitParam p;
     p.connectivity = node.data();
-    p.dxiDyRef = p.defGradInit = p.stretchInv = p.volumeInit = r;
+    p.dxiDyRef = p.defGradInit = p.volumeInit = r;
     p.stretch = p.stress = p.strain = p.sizeFactors = p.elementSize = p.elementStiffness = r;
     p.history = r;
     p.eosData = r;
@@ -73,7 +73,6 @@ TEST(ElementRepacker, TetqFromElementTenMovesEachArrayByItsWidth) {
   EXPECT_EQ(moved(s.connectivity, whole.connectivity), 100);
   EXPECT_EQ(moved(s.dxiDyRef, whole.dxiDyRef), 480);  // 12 per point
   EXPECT_EQ(moved(s.defGradInit, whole.defGradInit), 360);
-  EXPECT_EQ(moved(s.stretchInv, whole.stretchInv), 240);
   EXPECT_EQ(moved(s.volumeInit, whole.volumeInit), 40);
   EXPECT_EQ(moved(s.stretch, whole.stretch), 240);
   EXPECT_EQ(moved(s.stress, whole.stress), 240);

@@ -323,10 +323,12 @@ TEST_F(KestromSolverElementsTest, ElementCreateEntryPacksTheRecord) {
   ASSERT_TRUE(gpu_element_module_exists());
   const ElemProcessInitParam r = kestrom_solver->elementPrototype(3)->getInitParam();
   EXPECT_EQ(r.connectivity, reinterpret_cast<uint32_t*>(i + 1));
-  const double* order[] = {r.dxiDyRef,    r.defGradInit,      r.stretchInv, r.volumeInit,
-                           r.stretch,     r.stress,           r.strain,     r.sizeFactors,
+  // The inverse stretches (argument 5, d + 4) are not kept by the module.
+  const double* order[] = {r.dxiDyRef,   r.defGradInit,      nullptr,   r.volumeInit,
+                           r.stretch,    r.stress,           r.strain,  r.sizeFactors,
                            r.elementSize, r.elementStiffness, r.history};
-  for (size_t k = 0; k < std::size(order); ++k) EXPECT_EQ(order[k], d + 2 + k) << k;
+  for (size_t k = 0; k < std::size(order); ++k)
+    if (order[k] != nullptr || k != 2) EXPECT_EQ(order[k], d + 2 + k) << k;
   EXPECT_EQ(r.shapeDerivatives, d + 23);
   EXPECT_EQ(r.weights, d + 24);
   EXPECT_EQ(r.dampingData, f + 1);

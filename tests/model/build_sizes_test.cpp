@@ -234,7 +234,8 @@ std::vector<Row> expected_sizes() {
       // Created by the first store of an initial gradient.
       {"ini_fmat", "r", [](int32_t, const Counts&) { return 0; }},
       {"umat", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
-      {"uinv", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
+      // Not kept: formed from U where needed.
+      {"uinv", "r", [](int32_t, const Counts&) { return 0; }},
       {"rmat", "r", [](int32_t c, const Counts& k) { return 9 * k.points[c]; }},
       {"stress", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},
       {"strain", "r", [](int32_t c, const Counts& k) { return 6 * k.points[c]; }},

@@ -209,10 +209,11 @@ TEST_F(BuildStates, ReferenceStateOfTheBlock) {
   run_build_to_initial_states();
   const int64_t points = 8LL * kClassPoints[kHexl];
   double volume = 0.0;
+  // U^-1 is formed from U where needed, not stored.
+  EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_uinv), 0);
   for (int64_t p = 1; p <= points; ++p) {
     for (int32_t k = 1; k <= 6; ++k) {
       EXPECT_EQ(db_at(slot::ip_hexl_umat, 6 * (p - 1) + k), k <= 3 ? 1.0 : 0.0);
-      EXPECT_EQ(db_at(slot::ip_hexl_uinv, 6 * (p - 1) + k), k <= 3 ? 1.0 : 0.0);
     }
     double f0[9];
     get_init_deformation_gradient_(1 + static_cast<int32_t>((p - 1) / 8), kHexl,

@@ -253,7 +253,6 @@ class MassesTest : public ::testing::Test {
       put(a.mscale, std::vector<double>(2 * static_cast<size_t>(count), 0.0));
       const int64_t points = static_cast<int64_t>(count) * kClassPoints[c];
       put(a.umat, std::vector<double>(6 * points, 0.0));
-      put(kUinvArrays[c - 1], std::vector<double>(6 * points, 0.0));
       put(a.ini_fmat, std::vector<double>(9 * points, 0.0));
       put(a.rmat, std::vector<double>(9 * points, 0.0));
     }

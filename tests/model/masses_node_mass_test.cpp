@@ -242,7 +242,6 @@ TEST_F(MassesTest, KinematicTensorsStartAsIdentity) {
   block(kTetl, 1, 1, 1);
   build();
   init_umat_(kUmatArrays);
-  init_umat_(kUinvArrays);
   init_ini_fmat_(kIniFmatArrays);
   init_rmat_(kRmatArrays);
   for (int32_t c : {kHexq, kTetl}) {
@@ -250,7 +249,6 @@ TEST_F(MassesTest, KinematicTensorsStartAsIdentity) {
     for (int64_t p = 0; p < points; ++p) {
       for (int k = 1; k <= 6; ++k) {
         EXPECT_EQ(db_at(kUmatArrays[c - 1], 6 * p + k), k <= 3 ? 1.0 : 0.0);
-        EXPECT_EQ(db_at(kUinvArrays[c - 1], 6 * p + k), k <= 3 ? 1.0 : 0.0);
       }
       for (int k = 1; k <= 9; ++k) {
         const double want = (k == 1 || k == 5 || k == 9) ? 1.0 : 0.0;

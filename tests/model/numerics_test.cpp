@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -584,6 +585,193 @@ TEST(Polar, ThirdAngleCosine) {
   EXPECT_EQ(stretch_angle_cosine(-1.0), 0.5);
   EXPECT_EQ(stretch_angle_cosine(-3.0), 0.5);
   EXPECT_TRUE(std::isnan(stretch_angle_cosine(std::nan(""))));
+}
+
+// ---- Polar decomposition started from the previous stretch --------------------
+
+namespace {
+
+// polar_decomposition_from_ with the previous stretch u0; `near` tells
+// whether the route from the previous stretch was taken.
+Polar decompose_from(const Mat& f, const Sym& u0, bool* near = nullptr) {
+  Polar p;
+  polar_decomposition_from_(f.data(), u0.data(), p.r.data(), p.u.data(), p.u_inv.data());
+  if (near != nullptr) {
+    double e[6], u[6], ui[6];
+    numerics_detail::green_strain_twice(f.data(), e);
+    *near = numerics_detail::stretch_near<double, bool>(e, u0[kXX] + u0[kYY] + u0[kZZ], u, ui);
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(SymmetricInverse, IsTheInverse) {
+  Random random(11);
+  for (int n = 0; n < 200; ++n) {
+    const Vec l{random.uniform(0.2, 3), random.uniform(0.2, 3), random.uniform(0.2, 3)};
+    const Sym u = with_eigenvalues(random.rotation(), l);
+    Sym p;
+    numerics_detail::symmetric_inverse(u.data(), p.data());
+    const Mat product = multiply(full(u), full(p)), i = identity();
+    EXPECT_LT(max_diff(product.data(), i.data(), 9), 1e-14);
+  }
+  const Sym unit{1, 1, 1, 0, 0, 0};
+  Sym p;
+  numerics_detail::symmetric_inverse(unit.data(), p.data());
+  EXPECT_EQ(p, unit);
+}
+
+// Rotation times stretch with known eigenpairs, the previous stretch a little
+// smaller along the same or a turned frame: U and R recovered to rounding,
+// through the route from the previous stretch.
+TEST(PolarFromPrevious, RotationTimesStretchIsRecovered) {
+  Random random(12);
+  struct Case {
+    double low, high;  // range of the principal stretches
+    double change;     // relative change of the stretches in the cycle
+    bool equal;        // two stretches nearly equal, or all three equal
+  };
+  const Case cases[] = {{0.87, 1.12, 1e-4, false}, {0.87, 1.12, 3e-3, false},
+                        {0.9, 1.1, 1e-6, true}, {0.999, 1.001, 1e-3, false}};
+  for (const Case& c : cases) {
+    for (int n = 0; n < 200; ++n) {
+      const Mat q = random.rotation(), frame = random.rotation();
+      Vec l{random.uniform(c.low, c.high), random.uniform(c.low, c.high),
+            random.uniform(c.low, c.high)};
+      if (c.equal) l[1] = n % 2 == 0 ? l[0] * (1 + 1e-12) : (l[2] = l[0]);
+      const Sym u = with_eigenvalues(frame, l);
+      const Vec l0{l[0] * (1 - c.change), l[1] * (1 - c.change), l[2] * (1 + c.change)};
+      const Sym u0 = with_eigenvalues(frame, l0);
+      const Mat f = multiply(q, full(u));
+      bool near = false;
+      const Polar p = decompose_from(f, u0, &near);
+      EXPECT_TRUE(near) << c.change;
+      EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 2e-15) << c.change;
+      EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 4e-15) << c.change;
+      expect_valid_polar(f, p, 1e-14);
+      // Within rounding of the decomposition from scratch.
+      const Polar scratch = decompose(f);
+      EXPECT_LT(max_diff(p.u.data(), scratch.u.data(), 6), 2e-15);
+      EXPECT_LT(max_diff(p.u_inv.data(), scratch.u_inv.data(), 6), 4e-15);
+    }
+  }
+}
+
+TEST(PolarFromPrevious, SmallStrainsKeepTheirDigits) {
+  // As for the decomposition from scratch: F = I + H, |H| about 1e-9, from
+  // U0 = I and from a U0 of the same size of strain.
+  Random random(13);
+  for (int n = 0; n < 100; ++n) {
+    Mat h = random.matrix();
+    for (double& v : h) v *= 1e-9;
+    Mat f = identity();
+    for (int k = 0; k < 9; ++k) f[k] += h[k];
+    const Sym u0 = n % 2 == 0 ? Sym{1, 1, 1, 0, 0, 0} : Sym{1 + 2e-9, 1 - 1e-9, 1, 1e-9, 0, 0};
+    bool near = false;
+    const Polar p = decompose_from(f, u0, &near);
+    EXPECT_TRUE(near);
+    Mat stored = f;
+    for (int k = 0; k < 3; ++k) at(stored, k, k) -= 1.0;
+    const Sym e = symm(stored);
+    Sym strain = p.u;
+    for (int k = 0; k < 3; ++k) strain[k] -= 1.0;
+    double diagonal = 0.0, shear = 0.0;
+    for (int k = 0; k < 3; ++k) diagonal = std::max(diagonal, std::fabs(strain[k] - e[k]));
+    for (int k = 3; k < 6; ++k) shear = std::max(shear, std::fabs(strain[k] - e[k]));
+    EXPECT_LT(diagonal, 1.2e-16);
+    EXPECT_LT(shear, 1e-17);
+  }
+}
+
+// Where the route from the previous stretch does not hold (a large stretch,
+// a start far off, a collapsed direction, a gradient that is not a number)
+// the point is decomposed from scratch: the same bits as polar_decomposition_.
+TEST(PolarFromPrevious, FarFromThePreviousStretchDecomposesFromScratch) {
+  const Sym unit{1, 1, 1, 0, 0, 0};
+  const Mat q = rotation({0.3, -1, 0.2}, 0.9);
+  const Mat large = multiply(q, full(Sym{1.9, 1.0, 0.8, 0.1, 0, 0}));
+  const Mat moderate = multiply(q, full(Sym{1.15, 1.0, 0.95, 0, 0.02, 0}));
+  const Mat collapsed{0, 0, 0, 0, 1, 0, 0, 0, 1};
+  Mat nan = identity();
+  at(nan, 1, 1) = std::nan("");
+  struct Case {
+    const char* name;
+    Mat f;
+    Sym u0;
+  };
+  const Case cases[] = {{"large", large, Sym{1.88, 1.0, 0.8, 0.1, 0, 0}},
+                        {"far start", moderate, unit},
+                        {"collapsed", collapsed, Sym{1e-3, 1, 1, 0, 0, 0}},
+                        {"not a number", nan, unit}};
+  for (const Case& c : cases) {
+    bool near = true;
+    const Polar p = decompose_from(c.f, c.u0, &near);
+    EXPECT_FALSE(near) << c.name;
+    const Polar scratch = decompose(c.f);
+    EXPECT_EQ(0, std::memcmp(p.u.data(), scratch.u.data(), sizeof(double) * 6)) << c.name;
+    EXPECT_EQ(0, std::memcmp(p.u_inv.data(), scratch.u_inv.data(), sizeof(double) * 6)) << c.name;
+    EXPECT_EQ(0, std::memcmp(p.r.data(), scratch.r.data(), sizeof(double) * 9)) << c.name;
+  }
+}
+
+// A rigid rotation on top of a stretch that does not change: the increment
+// is zero (to rounding), the rotation followed.
+TEST(PolarFromPrevious, RigidRotationGivesNoStrainIncrement) {
+  const Sym u0 = with_eigenvalues(rotation({1, 1, 0}, 0.4), Vec{1.1, 0.95, 1.0});
+  Sym p0;
+  numerics_detail::symmetric_inverse(u0.data(), p0.data());
+  for (double angle : {1e-6, 1e-3, 0.5, 3.0}) {
+    const Mat q = rotation({0.2, -0.7, 1.0}, angle);
+    const Polar p = decompose_from(multiply(q, full(u0)), u0);
+    Sym de;
+    strain_increment_(p.u.data(), u0.data(), p.u_inv.data(), p0.data(), de.data());
+    for (int k = 0; k < 6; ++k) EXPECT_LT(std::fabs(de[k]), 1e-15) << angle << " " << k;
+    EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 4e-15) << angle;
+  }
+  // No deformation at all: exactly zero.
+  const Sym unit{1, 1, 1, 0, 0, 0};
+  const Polar p = decompose_from(identity(), unit);
+  Sym de;
+  strain_increment_(p.u.data(), unit.data(), p.u_inv.data(), unit.data(), de.data());
+  EXPECT_EQ(de, Sym{});
+  EXPECT_EQ(p.u, unit);
+  EXPECT_EQ(p.r, identity());
+}
+
+// The stretch path of StrainIncrement.StretchSumsToLogarithmicStrain step by
+// step from the previous stretch, the previous inverse formed from it: the
+// same trapezoidal sum of the logarithmic strain.
+TEST(PolarFromPrevious, StepsSumToLogarithmicStrain) {
+  const Mat q = rotation({0.2, 1, -0.4}, 0.7);
+  Vec n{1, 2, 2};
+  double length;
+  normalize_(n.data(), length);
+  const int steps = 400;
+  const double h = 0.4 / steps;  // 1 to 1.4, within the route's range
+  Sym total{}, u0{1, 1, 1, 0, 0, 0};
+  int near_steps = 0;
+  for (int k = 1; k <= steps; ++k) {
+    const double stretch = 1.0 + k * h;
+    Mat f = identity();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) at(f, i, j) += (stretch - 1.0) * n[i] * n[j];
+    bool near = false;
+    const Polar now = decompose_from(multiply(q, f), u0, &near);
+    near_steps += near ? 1 : 0;
+    Sym p0, de;
+    numerics_detail::symmetric_inverse(u0.data(), p0.data());
+    strain_increment_(now.u.data(), u0.data(), now.u_inv.data(), p0.data(), de.data());
+    for (int c = 0; c < 6; ++c) total[c] += de[c];
+    u0 = now.u;
+  }
+  EXPECT_GT(near_steps, steps / 2);
+  // The trapezoidal rule of ln over [1, 1.4] with steps h: error about
+  // (h^2 / 12) (1 - 1 / 1.4^2).
+  const double expected = std::log(1.4) + h * h / 12.0 * (1.0 - 1.0 / 1.96);
+  const Sym e{expected * n[0] * n[0],     expected * n[1] * n[1],     expected * n[2] * n[2],
+              2 * expected * n[0] * n[1], 2 * expected * n[1] * n[2], 2 * expected * n[0] * n[2]};
+  EXPECT_LT(max_diff(total.data(), e.data(), 6), 1e-11);
 }
 
 TEST(StrainIncrement, NoChangeGivesZero) {

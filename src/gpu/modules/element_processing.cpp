@@ -210,7 +210,6 @@ void ElementProcessing::allocateDeviceMemory() {
   allocate(dDefGrad, 9 * npt_, __LINE__);
   allocate(dRotation, 9 * npt_, __LINE__);
   allocate(dStretch, 6 * npt_, __LINE__);
-  allocate(dStretchInv, 6 * npt_, __LINE__);
   allocate(dStrainIncrement[0], 6 * npt_, __LINE__);
   allocate(dStrainIncrement[1], 6 * npt_, __LINE__);
   allocate(dStrain, 6 * npt_, __LINE__);
@@ -289,7 +288,6 @@ int ElementProcessing::setDeviceMemoryInit() {
   upload(init_.shapeDerivatives, dShapeDerivatives, shapeWords_, __LINE__);
   upload(init_.connectivity, dConnectivity, uint64_t(nn_) * ne_, __LINE__);
   upload(init_.stretch, dStretch, 6 * npt_, __LINE__);
-  upload(init_.stretchInv, dStretchInv, 6 * npt_, __LINE__);
   upload(init_.stress, dStress, 6 * npt_, __LINE__);
   upload(init_.strain, dStrain, 6 * npt_, __LINE__);
   upload(init_.volumeInit, dVolumeInit, npt_, __LINE__);

@@ -7,6 +7,7 @@
 #include "gpu/element_processing.h"
 #include "gpu/gpu_error.h"
 #include "gpu/kernel_element.h"
+#include "numerics.h"
 
 namespace {
 
@@ -17,6 +18,19 @@ void release(T*& pointer) {
   freeDeviceArray(pointer, kTag, __LINE__);
 }
 
+// The inverse stretches (array code 5) are not kept on the device: they are
+// formed from the stretches when the host asks for them.
+constexpr int kInverseStretch = 5;
+
+// count points' inverse stretches from their stretches, in place.
+void invert_stretches(double* values, int64_t count) {
+  for (int64_t p = 0; p < count; ++p) {
+    double u[6];
+    for (int k = 0; k < 6; ++k) u[k] = values[6 * p + k];
+    numerics_detail::symmetric_inverse(u, values + 6 * p);
+  }
+}
+
 // A per-point array of the slice: its device block and words per point.
 struct ElementArrayView {
   void* device = nullptr;
@@ -24,7 +38,7 @@ struct ElementArrayView {
 };
 
 ElementArrayView view_of(int code, double* rotation, double* defGrad, double* defGradInit,
-                         double* stretch, double* stretchInv, double* stress, double* strain,
+                         double* stretch, double* stress, double* strain,
                          double* increment, double* dxiDx, double* volume, double* volumeInit,
                          int64_t w) {
   switch (code) {
@@ -36,8 +50,6 @@ ElementArrayView view_of(int code, double* rotation, double* defGrad, double* de
       return {defGradInit, 9};
     case 4:
       return {stretch, 6};
-    case 5:
-      return {stretchInv, 6};
     case 6:
       return {stress, 6};
     case 7:
@@ -72,13 +84,21 @@ int ElementProcessing::getDeviceMemoryArrayD(int code, double* host) {
     copyOut(code, dHistory, host != nullptr ? host + first : nullptr, nhist_, sizeof(double));
     return 0;
   }
+  if (code == kInverseStretch) {
+    copyOut(code, nullptr, nullptr, 0, 0);
+    if (host == nullptr) return 0;
+    double* out = host + int64_t{init_.firstElement} * ngp_ * 6;
+    __copyArrayDtoH(6 * npt_, sizeof(double), dStretch, out, kTag, __LINE__);
+    invert_stretches(out, npt_);
+    return 0;
+  }
   // Only the arrays the host reads back.
   if (code == 3 || code == 16 || code == 17) {
     copyOut(code, nullptr, nullptr, 0, 0);
     return 0;
   }
   const ElementArrayView v =
-      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
+      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStress, dStrain,
               dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
   const int64_t offset = int64_t{init_.firstElement} * ngp_ * v.width;
   copyOut(code, v.device, host != nullptr ? host + offset : nullptr, v.width * npt_,
@@ -96,9 +116,11 @@ int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
     return 0;
   }
   if (code == 14) return setDeviceMemoryTemperature(host);
-  if (code == 15) return 0;  // read only
+  if (code == 15 || code == kInverseStretch) return 0;  // read only
+  // A new stretch changes the inverse formed from it.
+  if (code == 4) fetched_[kInverseStretch] = false;
   const ElementArrayView v =
-      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
+      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStress, dStrain,
               dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
   if (v.device == nullptr) return 0;
   const int64_t offset = int64_t{init_.firstElement} * ngp_ * v.width;
@@ -122,9 +144,15 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
     return 0;
   }
   if (code == 9) return getElementHistory(element, host);
-  if (code != 1 && code != 4 && code != 5 && code != 6 && code != 7 && code != 8) return 0;
+  if (code == kInverseStretch) {
+    __copyArrayDtoH(6 * ngp_, sizeof(double), dStretch + int64_t{element} * ngp_ * 6, host, kTag,
+                    __LINE__);
+    invert_stretches(host, ngp_);
+    return 0;
+  }
+  if (code != 1 && code != 4 && code != 6 && code != 7 && code != 8) return 0;
   const ElementArrayView v =
-      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStretchInv, dStress, dStrain,
+      view_of(code, dRotation, dDefGrad, dDefGradInit, dStretch, dStress, dStrain,
               dStrainIncrement[current_], dDxiDx, dVolume, dVolumeInit, w_);
   const int64_t own = int64_t{element} * ngp_ * v.width;
   __copyArrayDtoH(ngp_ * v.width, sizeof(double), static_cast<double*>(v.device) + own, host, kTag,
@@ -256,8 +284,6 @@ int ElementProcessing::releaseMemory() {
   release(dRotation);
   release(dStretch);
   release(dStretchWork);
-  release(dStretchInv);
-  release(dStretchInvPrev);
   release(dStrainIncrement[0]);
   release(dStrainIncrement[1]);
   release(dStrain);

@@ -54,7 +54,6 @@ int ElementProcessing::execute1(DefgradRuntimeParam param) {
   a.elementSize = dElementSize;
   a.rotation = dRotation;
   a.stretch = dStretch;
-  a.stretchInv = dStretchInv;
   a.strain = dStrain;
   a.increment = dStrainIncrement[current_];
   a.incrementPrevious = dStrainIncrement[current_ ^ 1];

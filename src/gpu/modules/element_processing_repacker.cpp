@@ -46,7 +46,6 @@ ElemProcessInitParam ElementProcessingRepacker::repackInitParam(ElemProcessInitP
   param.connectivity = advance(param.connectivity, first * param.nodesPerElement);
   param.dxiDyRef = advance(param.dxiDyRef, p * w);
   param.defGradInit = advance(param.defGradInit, 9 * p);
-  param.stretchInv = advance(param.stretchInv, 6 * p);
   param.volumeInit = advance(param.volumeInit, p);
   param.stretch = advance(param.stretch, 6 * p);
   param.stress = advance(param.stress, 6 * p);

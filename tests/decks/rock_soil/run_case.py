@@ -88,6 +88,7 @@ def hoek_brown(confined):
     (compression positive) principal stresses of the printed stress
     (0.5 %)."""
     plastic = 0
+    confinement = {}
     for point in range(1, 9):
         yielded = False
         for r in point_rows(point):
@@ -106,9 +107,17 @@ def hoek_brown(confined):
                   "point %d, t = %g: sigma1 - sigma3 = %g at sigma3 = %g, the criterion gives %g"
                   % (point, r[TIME], s1 - s3, s3, q))
             if confined:
-                check(abs(s3 - 1.0e7) <= 0.05e7, "point %d, t = %g: confinement %g" %
-                      (point, r[TIME], s3))
+                confinement.setdefault(r[TIME], []).append(s3)
             plastic += 1
+    # The lateral forces fix the element's mean confinement, not each
+    # point's: past about 1.2 ms the flow without dilation on a
+    # pressure-dependent criterion lets a non-uniform mode grow from
+    # round-off (a 1e-12 change of E spreads the points' sigma3 by 1.4 MPa
+    # at 1.5 ms while their mean stays within 2.3 % of 10 MPa).
+    for t, values in sorted(confinement.items()):
+        mean = sum(values) / len(values)
+        check(abs(mean - 1.0e7) <= 0.05e7, "t = %g: mean confinement %g of %d points" %
+              (t, mean, len(values)))
     check(plastic >= 8 * 30, "%d rows on the criterion" % plastic)
     peak = max(-r[STRESS] for r in point_rows())
     print("Hoek-Brown: %d rows past yield on the criterion within 0.5 %%, largest axial stress %g"

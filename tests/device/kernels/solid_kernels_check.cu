@@ -30,14 +30,14 @@ __global__ void solid_jacobian_kernel(int64_t count, const double* x, const doub
 
 template <int C>
 __global__ void solid_strain_kernel(int64_t count, const double* fmat, double* rmat, double* umat,
-                                    double* uinv, double* strain, double* deps,
-                                    const double* volume, const double* inivol) {
+                                    double* strain, double* deps, const double* volume,
+                                    const double* inivol) {
   constexpr int nq = SolidTraits<C>::kPoints;
   const int64_t e = blockIdx.x * static_cast<int64_t>(blockDim.x) + threadIdx.x;
   if (e >= count) return;
   solid_kernels::strain_element<C>({fmat + 9 * nq * e, rmat + 9 * nq * e, umat + 6 * nq * e,
-                                    uinv + 6 * nq * e, strain + 6 * nq * e, deps + 6 * nq * e,
-                                    volume + nq * e, inivol + nq * e});
+                                    strain + 6 * nq * e, deps + 6 * nq * e, volume + nq * e,
+                                    inivol + nq * e});
 }
 
 template <int C>
