@@ -749,10 +749,22 @@ KESTROM_HD KESTROM_INLINE inline void symmetric_inverse(const T* u, T* p) {
 // Halley steps (cubic convergence: a start 1e-2 off ends within rounding);
 // s2 = (s1^2 - I1) / 2. Small terms are formed first, so small strains keep
 // their digits. Returns false where the result is not to be trusted (then
-// the caller decomposes the point from scratch): E not within 0.5 of zero
-// in norm, or the second Halley step above 1e-6 (the start too far off), or
-// a root that is not the sum of the principal stretches (or not a number).
+// the caller decomposes the point from scratch): a principal stretch outside
+// [kNearStretchLow, kNearStretchHigh], or D = (l1 + l2)(l2 + l3)(l1 + l3)
+// below 2 (the root's slope is 2 D: small D loses digits), or the second
+// Halley step above 1e-6 (the start too far off), or not a number. The
+// bounds follow from the characteristic cubic p(x) = x^3 - s1 x^2 + s2 x - s3
+// of U without its roots: p(a) < 0 with p'(a) > 0 and a < s1 / 3 puts a
+// below the smallest root, p(b) > 0 with p'(b) > 0 and b > s1 / 3 puts b
+// above the largest. A root of f other than the sum of the stretches
+// (l_i - l_j - l_k) has s2 < 0, so D < 0, and is refused too.
 // Three divisions and one square root.
+// Range of principal stretches over which stretch_near keeps U and U^-1 to
+// rounding (about 2e-15 of U and 2e-14 of U^-1 relative, against random
+// stretches and frames; below 0.3 the polynomials lose digits).
+inline constexpr double kNearStretchLow = 0.3;
+inline constexpr double kNearStretchHigh = 3.0;
+
 template <class T, class M>
 KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_inv) {
   const T e1 = e[kXX] + e[kYY] + e[kZZ];
@@ -795,9 +807,11 @@ KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_
     u[c] = diagonal + a;
     u_inv[c] = diagonal + (e[c] - s1 * a - (c < 3 ? c0 : T(0.0))) * inv_s3;
   }
-  const T norm = e[kXX] * e[kXX] + e[kYY] * e[kYY] + e[kZZ] * e[kZZ] +
-                 T(2.0) * (e[kXY] * e[kXY] + e[kYZ] * e[kYZ] + e[kXZ] * e[kXZ]);
-  return M((norm <= T(0.25)) & (fabs(step) <= T(1e-6)) & (s1 > T(2.0)) & (s1 < T(4.0)));
+  const T a = T(kNearStretchLow), b = T(kNearStretchHigh);
+  const T pa = ((a - s1) * a + s2) * a - s3, dpa = (T(3.0) * a - T(2.0) * s1) * a + s2;
+  const T pb = ((b - s1) * b + s2) * b - s3, dpb = (T(3.0) * b - T(2.0) * s1) * b + s2;
+  return M((d >= T(2.0)) & (fabs(step) <= T(1e-6)) & (T(3.0) * a < s1) & (pa < T(0.0)) &
+           (dpa > T(0.0)) & (T(3.0) * b > s1) & (pb > T(0.0)) & (dpb > T(0.0)));
 }
 
 }  // namespace numerics_detail

@@ -658,6 +658,35 @@ TEST(PolarFromPrevious, RotationTimesStretchIsRecovered) {
   }
 }
 
+// Large stretches inside the route's range (a compressed impact end, a
+// bar drawn out, near-equal pairs): U and U^-1 to rounding of their sizes,
+// R to rounding times the stretches' spread.
+TEST(PolarFromPrevious, LargeStretchesWithinTheRange) {
+  Random random(21);
+  const Vec stretches[] = {{0.35, 1.6, 1.7},  {2.8, 0.6, 0.6},   {1.8, 1.0, 0.55},
+                           {2.0, 2.0 * (1 + 1e-12), 0.5},     {0.31, 1.75, 1.8},
+                           {2.95, 1.0, 0.34}};
+  for (const Vec& l : stretches) {
+    const double high = std::max({l[0], l[1], l[2]}), low = std::min({l[0], l[1], l[2]});
+    for (double change : {1e-4, 3e-3}) {
+      for (int n = 0; n < 50; ++n) {
+        const Mat q = random.rotation(), frame = random.rotation();
+        const Sym u = with_eigenvalues(frame, l);
+        const Vec l0{l[0] * (1 - change), l[1] * (1 + change), l[2] * (1 - change)};
+        const Mat f = multiply(q, full(u));
+        bool near = false;
+        const Polar p = decompose_from(f, with_eigenvalues(frame, l0), &near);
+        EXPECT_TRUE(near) << l[0] << " " << change;
+        EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 2e-15 * high) << l[0];
+        EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 4e-15 * high / low) << l[0];
+        const Sym ui = with_eigenvalues(frame, Vec{1 / l[0], 1 / l[1], 1 / l[2]});
+        EXPECT_LT(max_diff(p.u_inv.data(), ui.data(), 6), 2e-14 / low) << l[0];
+        expect_valid_polar(f, p, 1e-13);
+      }
+    }
+  }
+}
+
 TEST(PolarFromPrevious, SmallStrainsKeepTheirDigits) {
   // As for the decomposition from scratch: F = I + H, |H| about 1e-9, from
   // U0 = I and from a U0 of the same size of strain.
@@ -690,7 +719,10 @@ TEST(PolarFromPrevious, SmallStrainsKeepTheirDigits) {
 TEST(PolarFromPrevious, FarFromThePreviousStretchDecomposesFromScratch) {
   const Sym unit{1, 1, 1, 0, 0, 0};
   const Mat q = rotation({0.3, -1, 0.2}, 0.9);
-  const Mat large = multiply(q, full(Sym{1.9, 1.0, 0.8, 0.1, 0, 0}));
+  const Mat large = multiply(q, full(Sym{3.4, 1.0, 0.8, 0.1, 0, 0}));
+  const Mat compressed = multiply(q, full(Sym{0.26, 1.0, 1.05, 0, 0.02, 0}));
+  // All three stretches small: D = (l1 + l2)(l2 + l3)(l1 + l3) about 1.
+  const Mat squeezed = multiply(q, full(Sym{0.5, 0.5, 0.52, 0, 0, 0.01}));
   const Mat moderate = multiply(q, full(Sym{1.15, 1.0, 0.95, 0, 0.02, 0}));
   const Mat collapsed{0, 0, 0, 0, 1, 0, 0, 0, 1};
   Mat nan = identity();
@@ -700,7 +732,9 @@ TEST(PolarFromPrevious, FarFromThePreviousStretchDecomposesFromScratch) {
     Mat f;
     Sym u0;
   };
-  const Case cases[] = {{"large", large, Sym{1.88, 1.0, 0.8, 0.1, 0, 0}},
+  const Case cases[] = {{"large", large, Sym{3.39, 1.0, 0.8, 0.1, 0, 0}},
+                        {"compressed", compressed, Sym{0.261, 1.0, 1.05, 0, 0.02, 0}},
+                        {"squeezed", squeezed, Sym{0.501, 0.5, 0.52, 0, 0, 0.01}},
                         {"far start", moderate, unit},
                         {"collapsed", collapsed, Sym{1e-3, 1, 1, 0, 0, 0}},
                         {"not a number", nan, unit}};
@@ -765,7 +799,7 @@ TEST(PolarFromPrevious, StepsSumToLogarithmicStrain) {
     for (int c = 0; c < 6; ++c) total[c] += de[c];
     u0 = now.u;
   }
-  EXPECT_GT(near_steps, steps / 2);
+  EXPECT_EQ(near_steps, steps);
   // The trapezoidal rule of ln over [1, 1.4] with steps h: error about
   // (h^2 / 12) (1 - 1 / 1.4^2).
   const double expected = std::log(1.4) + h * h / 12.0 * (1.0 - 1.0 / 1.96);
