@@ -137,17 +137,25 @@ void BM_PolarFromPreviousAndStrainIncrementSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_PolarFromPreviousAndStrainIncrementSweep);
 
-void BM_PolarFromPrevious(benchmark::State& state) {
+// One decomposition per iteration, cycling through the points.
+template <class Decompose>
+void time_decomposition(benchmark::State& state, Decompose decompose) {
   const std::vector<Point>& data = points();
   size_t i = 0;
   for (auto _ : state) {
     double r[9], u[6], ui[6];
-    polar_decomposition_from_(data[i].f, data[i].u0, r, u, ui);
+    decompose(data[i], r, u, ui);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(u);
     benchmark::DoNotOptimize(ui);
     i = (i + 1) & (kPoints - 1);
   }
+}
+
+void BM_PolarFromPrevious(benchmark::State& state) {
+  time_decomposition(state, [](const Point& p, double* r, double* u, double* ui) {
+    polar_decomposition_from_(p.f, p.u0, r, u, ui);
+  });
 }
 BENCHMARK(BM_PolarFromPrevious);
 
@@ -164,16 +172,9 @@ void BM_SymmetricInverse(benchmark::State& state) {
 BENCHMARK(BM_SymmetricInverse);
 
 void BM_PolarDecomposition(benchmark::State& state) {
-  const std::vector<Point>& data = points();
-  size_t i = 0;
-  for (auto _ : state) {
-    double r[9], u[6], ui[6];
-    polar_decomposition_(data[i].f, r, u, ui);
-    benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(u);
-    benchmark::DoNotOptimize(ui);
-    i = (i + 1) & (kPoints - 1);
-  }
+  time_decomposition(state, [](const Point& p, double* r, double* u, double* ui) {
+    polar_decomposition_(p.f, r, u, ui);
+  });
 }
 BENCHMARK(BM_PolarDecomposition);
 

@@ -473,6 +473,22 @@ void expect_valid_polar(const Mat& f, const Polar& p, double tol) {
   EXPECT_GT(l[1], 0.0);
 }
 
+// F = I + H with |H| small: U - I equals sym(H) to one rounding of 1 +
+// strain on the diagonal; the shears carry only the second-order term |H|^2
+// (a sum of lambda_i n_i n_i^T would leave rounding of 1 in them too).
+void expect_small_strain_digits(const Mat& f, const Polar& p) {
+  Mat stored = f;  // H as rounded into F
+  for (int k = 0; k < 3; ++k) at(stored, k, k) -= 1.0;
+  const Sym e = symm(stored);
+  Sym strain = p.u;
+  for (int k = 0; k < 3; ++k) strain[k] -= 1.0;
+  double diagonal = 0.0, shear = 0.0;
+  for (int k = 0; k < 3; ++k) diagonal = std::max(diagonal, std::fabs(strain[k] - e[k]));
+  for (int k = 3; k < 6; ++k) shear = std::max(shear, std::fabs(strain[k] - e[k]));
+  EXPECT_LT(diagonal, 1.2e-16);
+  EXPECT_LT(shear, 1e-17);
+}
+
 }  // namespace
 
 TEST(Polar, SimpleShear) {
@@ -538,20 +554,7 @@ TEST(Polar, SmallStrainsKeepTheirDigits) {
     for (double& v : h) v *= 1e-9;
     Mat f = identity();
     for (int k = 0; k < 9; ++k) f[k] += h[k];
-    const Polar p = decompose(f);
-    Mat stored = f;  // H as rounded into F
-    for (int k = 0; k < 3; ++k) at(stored, k, k) -= 1.0;
-    const Sym e = symm(stored);
-    Sym strain = p.u;
-    for (int k = 0; k < 3; ++k) strain[k] -= 1.0;
-    double diagonal = 0.0, shear = 0.0;
-    for (int k = 0; k < 3; ++k) diagonal = std::max(diagonal, std::fabs(strain[k] - e[k]));
-    for (int k = 3; k < 6; ++k) shear = std::max(shear, std::fabs(strain[k] - e[k]));
-    // One rounding of 1 + strain on the diagonal; the shears carry only the
-    // second-order term |H|^2 (a sum of lambda_i n_i n_i^T would leave
-    // rounding of 1 in them too).
-    EXPECT_LT(diagonal, 1.2e-16);
-    EXPECT_LT(shear, 1e-17);
+    expect_small_strain_digits(f, decompose(f));
   }
 }
 
@@ -700,16 +703,7 @@ TEST(PolarFromPrevious, SmallStrainsKeepTheirDigits) {
     bool near = false;
     const Polar p = decompose_from(f, u0, &near);
     EXPECT_TRUE(near);
-    Mat stored = f;
-    for (int k = 0; k < 3; ++k) at(stored, k, k) -= 1.0;
-    const Sym e = symm(stored);
-    Sym strain = p.u;
-    for (int k = 0; k < 3; ++k) strain[k] -= 1.0;
-    double diagonal = 0.0, shear = 0.0;
-    for (int k = 0; k < 3; ++k) diagonal = std::max(diagonal, std::fabs(strain[k] - e[k]));
-    for (int k = 3; k < 6; ++k) shear = std::max(shear, std::fabs(strain[k] - e[k]));
-    EXPECT_LT(diagonal, 1.2e-16);
-    EXPECT_LT(shear, 1e-17);
+    expect_small_strain_digits(f, p);
   }
 }
 
