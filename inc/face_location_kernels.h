@@ -513,6 +513,145 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
   return k;
 }
 
+// rebar_quad for the bilinear face (type 2) on four fixed nodes: the same
+// operations in the same order, hence the same bits, without the general
+// face's storage, node tables and loops over a run-time node count.
+struct Quad4 {
+  double x[4][3], s[4][3], nv[4][3], N[4], ds[4], dt[4];
+};
+
+// Values of the bilinear functions at xi (corners (-1,-1), (1,-1), (1,1),
+// (-1,1)); with derivatives, those at xi clamped onto the square.
+KESTROM_HD inline void quad4_values(Quad4& f, const double* xi) {
+  const double fs0 = 0.5 * (1.0 - xi[0]), fs1 = 0.5 * (1.0 + xi[0]);
+  const double ft0 = 0.5 * (1.0 - xi[1]), ft1 = 0.5 * (1.0 + xi[1]);
+  f.N[0] = fs0 * ft0;
+  f.N[1] = fs1 * ft0;
+  f.N[2] = fs1 * ft1;
+  f.N[3] = fs0 * ft1;
+}
+KESTROM_HD inline void quad4_full(Quad4& f, const double* xi) {
+  quad4_values(f, xi);
+  const double cs = face_shape::clamp(xi[0], -1.0, 1.0), ct = face_shape::clamp(xi[1], -1.0, 1.0);
+  const double fs0 = 0.5 * (1.0 - cs), fs1 = 0.5 * (1.0 + cs);
+  const double ft0 = 0.5 * (1.0 - ct), ft1 = 0.5 * (1.0 + ct);
+  f.ds[0] = -0.5 * ft0;
+  f.ds[1] = 0.5 * ft0;
+  f.ds[2] = 0.5 * ft1;
+  f.ds[3] = -0.5 * ft1;
+  f.dt[0] = fs0 * -0.5;
+  f.dt[1] = fs1 * -0.5;
+  f.dt[2] = fs1 * 0.5;
+  f.dt[3] = fs0 * 0.5;
+}
+KESTROM_HD inline void quad4_displace(Quad4& f, double d) {
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * f.nv[k][i];
+}
+KESTROM_HD inline void quad4_interpolate(const Quad4& f, const double (*pos)[3], double* y) {
+  for (int i = 0; i < 3; ++i)
+    y[i] = (((0.0 + f.N[0] * pos[0][i]) + f.N[1] * pos[1][i]) + f.N[2] * pos[2][i]) +
+           f.N[3] * pos[3][i];
+}
+KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
+  double y[3];
+  quad4_interpolate(f, f.x, y);
+  for (int i = 0; i < 3; ++i) y[i] = p[i] - y[i];
+  return std::sqrt(dot3(y, y));
+}
+
+KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, const double* normals,
+                                      const int32_t* nodes, double* xi, double& d, double* shape,
+                                      double& delta_out) {
+  Quad4 f;
+  for (int k = 0; k < 4; ++k) {
+    const double* c = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    const double* v = normals + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) f.x[k][i] = c[i], f.nv[k][i] = v[i];
+  }
+  xi[2] = 0.0;
+  quad4_full(f, xi);
+  quad4_displace(f, d);
+  double r[3];
+  quad4_interpolate(f, f.s, r);
+  for (int i = 0; i < 3; ++i) r[i] -= p[i];
+  int k = 0;
+  bool failed = false;
+  struct State {
+    double xi0 = 0.0, xi1 = 0.0, d = 0.0;
+    bool quiet = false;
+    KESTROM_HD bool same(const State& o) const {
+      return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
+    }
+  };
+  constexpr int kRing = 8;
+  State last[kRing];
+  int seen = 0, period = 0;
+  for (k = 1; k <= 50; ++k) {
+    double t1[3], t2[3], m[3], n[3];
+    for (int i = 0; i < 3; ++i) {
+      t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
+              f.ds[3] * f.s[3][i];
+      t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
+              f.dt[3] * f.s[3][i];
+    }
+    cross3(t1, t2, n);
+    unit3(n);
+    quad4_interpolate(f, f.nv, m);
+    unit3(m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = limit_step(delta, 0.5);
+    update(xi, d, delta, false);
+    if (max2(xi[0], xi[1]) > 2.5 || min2(xi[0], xi[1]) < -2.5) {
+      failed = true;
+      break;
+    }
+    quad4_displace(f, d);
+    {
+      double a[3], b[3], c[3];
+      for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
+      cross3(a, b, c);
+      unit3(c);
+      if (!(dot3(c, n) >= 0.0)) {
+        failed = true;
+        break;
+      }
+    }
+    if (sl > 0.05)
+      quad4_full(f, xi);
+    else
+      quad4_values(f, xi);
+    quad4_interpolate(f, f.s, r);
+    for (int i = 0; i < 3; ++i) r[i] -= p[i];
+    const State now{xi[0], xi[1], d, !(sl > 0.05)};
+    if (period == 0 && now.quiet) {
+      bool quiet = true;
+      for (int q = 1; q <= kRing && q <= seen && quiet; ++q) {
+        if (now.same(last[(seen - q) % kRing])) {
+          period = q;
+          break;
+        }
+        quiet = last[(seen - q) % kRing].quiet;
+      }
+    }
+    if (period > 0 && (50 - k) % period == 0) break;
+    last[seen % kRing] = now;
+    ++seen;
+  }
+  // The distance to the foot point, kept after every iteration by the general
+  // search, depends on the last shape values only.
+  if (failed) {
+    d = kFail;
+    delta_out = kFail;
+  } else {
+    delta_out = quad4_reach(f, p);
+    k = 50;
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;
+  return k;
+}
+
 KESTROM_HD inline int32_t rebar_tri(const double* coord, const double* p, const double* normals,
                                     const int32_t* nodes, int32_t type, double* xi, double& d,
                                     double* shape, double& delta_out) {
@@ -692,6 +831,7 @@ KESTROM_HD inline int32_t rebar(const double* coord, const double* x, const doub
                                 double* shape, double& reach_out) {
   if (ftype == 1 || ftype == 3 || ftype == 5)
     return rebar_tri(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
+  if (ftype == 2) return rebar_quad4(coord, x, normals, nodes, xi, dist, shape, reach_out);
   return rebar_quad(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
 }
 
