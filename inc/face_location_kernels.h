@@ -560,6 +560,50 @@ KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
   return std::sqrt(dot3(y, y));
 }
 
+// A parallelogram displaced along one common nodal normal: the search's
+// problem is then affine in (xi, eta, d), its Jacobian the same everywhere
+// (the clamped derivatives of a parallelogram do not depend on the point),
+// and every Newton step points from the iterate straight at the one root.
+KESTROM_HD inline bool quad4_affine(const Quad4& f) {
+  for (int i = 0; i < 3; ++i) {
+    if ((f.x[0][i] - f.x[1][i]) + (f.x[2][i] - f.x[3][i]) != 0.0) return false;
+    for (int k = 1; k < 4; ++k)
+      if (f.nv[k][i] != f.nv[0][i]) return false;
+  }
+  return true;
+}
+
+// The root of the affine problem from the iterate's Newton step, when the
+// iteration is sure to reach it: the step-limited iterates then run along the
+// segment from the start to the root, inside the +-2.5 box when both ends are
+// (kept off its edge by a margin far above round-off), on a displaced face
+// that is a translate of the face (the orientation test holds), so the search
+// converges there to round-off. False when this cannot be assured.
+KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const double* xi,
+                                         double d, double* root) {
+  double t1[3], t2[3], m[3], n[3];
+  for (int i = 0; i < 3; ++i) {
+    t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
+            f.ds[3] * f.s[3][i];
+    t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
+            f.dt[3] * f.s[3][i];
+  }
+  quad4_interpolate(f, f.nv, m);
+  unit3(m);
+  cross3(t1, t2, n);
+  // Well posed only when the normal crosses the face clearly.
+  const double area = std::sqrt(dot3(n, n));
+  if (!(area > 0.0) || !(std::fabs(dot3(n, m)) > 1e-3 * area)) return false;
+  double delta[3];
+  newton(t1, t2, m, r, delta);
+  root[0] = xi[0] - delta[0];
+  root[1] = xi[1] - delta[1];
+  root[2] = d - delta[2];
+  constexpr double kInside = 2.5 - 1e-9;
+  return max2(std::fabs(xi[0]), std::fabs(xi[1])) < kInside &&
+         max2(std::fabs(root[0]), std::fabs(root[1])) < kInside;
+}
+
 KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, const double* normals,
                                       const int32_t* nodes, double* xi, double& d, double* shape,
                                       double& delta_out) {
@@ -575,6 +619,16 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
   double r[3];
   quad4_interpolate(f, f.s, r);
   for (int i = 0; i < 3; ++i) r[i] -= p[i];
+  double root[3];
+  if (quad4_affine(f) && quad4_affine_root(f, r, xi, d, root)) {
+    xi[0] = root[0];
+    xi[1] = root[1];
+    d = root[2];
+    quad4_values(f, xi);
+    delta_out = quad4_reach(f, p);
+    for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;
+    return 50;
+  }
   int k = 0;
   bool failed = false;
   struct State {
