@@ -514,8 +514,9 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
 }
 
 // rebar_quad for the bilinear face (type 2) on four fixed nodes: the same
-// operations in the same order, hence the same bits, without the general
-// face's storage, node tables and loops over a run-time node count.
+// operations in the same order, without the general face's storage, node
+// tables and loops over a run-time node count; it ends once the iterates
+// have settled to round-off instead of running on to the 50th.
 struct Quad4 {
   double x[4][3], s[4][3], nv[4][3], N[4], ds[4], dt[4];
 };
@@ -662,12 +663,14 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
       break;
     }
     quad4_displace(f, d);
+    double facing = 0.0;
     {
       double a[3], b[3], c[3];
       for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
       cross3(a, b, c);
       unit3(c);
-      if (!(dot3(c, n) >= 0.0)) {
+      facing = dot3(c, n);
+      if (!(facing >= 0.0)) {
         failed = true;
         break;
       }
@@ -679,6 +682,13 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
     quad4_interpolate(f, f.s, r);
     for (int i = 0; i < 3; ++i) r[i] -= p[i];
     const State now{xi[0], xi[1], d, !(sl > 0.05)};
+    // A step at round-off size within the bounds and on a clearly unfolded
+    // face: the iterates to come stay on this state to round-off, and none of
+    // them can fail, so this state stands for the 50th.
+    if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
+        facing > 1e-6 &&
+        std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
+      break;
     if (period == 0 && now.quiet) {
       bool quiet = true;
       for (int q = 1; q <= kRing && q <= seen && quiet; ++q) {

@@ -458,10 +458,11 @@ TEST(RebarSearch, TriangleEstimateConvergenceAndLimit) {
 }
 
 // The bilinear search on four fixed nodes repeats the general search's
-// operations: every output equal to the bit on warped faces with tilted
-// nodal normals, points above, below, beside and far off (converged,
-// out-of-bounds and folded searches alike), from zero and non-zero starts.
-TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearchBitwise) {
+// operations and ends once settled: on warped faces with tilted nodal
+// normals, points above, below, beside and far off, from zero and non-zero
+// starts, it fails exactly where the general search fails, with the same
+// outputs to the bit, and converges where it converges, to round-off.
+TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearch) {
   std::mt19937_64 gen(104);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -491,11 +492,19 @@ TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearchBitwise) {
     const int32_t kb = rebar_face_parloc_(coord.data(), p, normal.data(), nodes, 2, xi_b, d_b,
                                           shape_b, reach_b);
     ASSERT_EQ(ka, kb) << trial;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_a[i], xi_b[i])) << trial;
-    ASSERT_TRUE(same(d_a, d_b)) << trial;
-    ASSERT_TRUE(same(reach_a, reach_b)) << trial;
-    for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << trial;
-    (d_a == kFail ? failed : converged) += 1;
+    if (d_a == kFail) {
+      ++failed;
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_a[i], xi_b[i])) << trial;
+      ASSERT_TRUE(same(d_a, d_b)) << trial;
+      ASSERT_TRUE(same(reach_a, reach_b)) << trial;
+      for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << trial;
+      continue;
+    }
+    ++converged;
+    for (int i = 0; i < 3; ++i) ASSERT_NEAR(xi_a[i], xi_b[i], 1e-13) << trial;
+    ASSERT_NEAR(d_a, d_b, 1e-13) << trial;
+    ASSERT_NEAR(reach_a, reach_b, 1e-13) << trial;
+    for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_a[j], shape_b[j], 1e-13) << trial;
   }
   EXPECT_GT(failed, 100);
   EXPECT_GT(converged, 10000);
