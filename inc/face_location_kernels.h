@@ -650,8 +650,7 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
       t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
               f.dt[3] * f.s[3][i];
     }
-    cross3(t1, t2, n);
-    unit3(n);
+    cross3(t1, t2, n);  // the face normal, left unscaled (see the orientation test)
     quad4_interpolate(f, f.nv, m);
     unit3(m);
     double delta[3];
@@ -663,14 +662,28 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
       break;
     }
     quad4_displace(f, d);
-    double facing = 0.0;
+    // Orientation: the unit normals' product c.n / (|c| |n|) >= 0. Unless the
+    // unscaled product is within 1e-12 |c| |n| of zero, its sign is that of
+    // the product of the unit vectors as the general search forms it (whose
+    // rounding errors stay below 1e-15 of |c| |n|); only then are the two
+    // vectors scaled. `clear`: the unit product above 1e-6.
+    bool clear = false;
     {
       double a[3], b[3], c[3];
       for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
       cross3(a, b, c);
-      unit3(c);
-      facing = dot3(c, n);
-      if (!(facing >= 0.0)) {
+      const double raw = dot3(c, n), size = dot3(c, c) * dot3(n, n);
+      bool unfolded = false;
+      if (raw * raw > 1e-24 * size) {
+        unfolded = raw > 0.0;
+        clear = unfolded && raw * raw > 1e-12 * size;
+      } else {
+        double nu[3] = {n[0], n[1], n[2]};
+        unit3(nu);
+        unit3(c);
+        unfolded = dot3(c, nu) >= 0.0;
+      }
+      if (!unfolded) {
         failed = true;
         break;
       }
@@ -686,7 +699,7 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
-        facing > 1e-6 &&
+        clear &&
         std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
       break;
     if (period == 0 && now.quiet) {
