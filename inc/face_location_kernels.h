@@ -589,6 +589,9 @@ KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const 
     t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
             f.dt[3] * f.s[3][i];
   }
+  // The Jacobian takes the unit normal, the displacement the nodal normal as
+  // it is: the distance steps go straight to the root only for a unit normal.
+  if (!(std::fabs(dot3(f.nv[0], f.nv[0]) - 1.0) <= 1e-14)) return false;
   quad4_interpolate(f, f.nv, m);
   unit3(m);
   cross3(t1, t2, n);
@@ -699,8 +702,7 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
-        clear &&
-        std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
+        clear && std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
       break;
     if (period == 0 && now.quiet) {
       bool quiet = true;

@@ -489,8 +489,8 @@ TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearch) {
     double shape_a[16], shape_b[16], reach_a = 0.0, reach_b = 0.0;
     const int32_t ka = face_location::rebar_quad(coord.data(), p, normal.data(), nodes, 2, xi_a,
                                                  d_a, shape_a, reach_a);
-    const int32_t kb = rebar_face_parloc_(coord.data(), p, normal.data(), nodes, 2, xi_b, d_b,
-                                          shape_b, reach_b);
+    const int32_t kb =
+        rebar_face_parloc_(coord.data(), p, normal.data(), nodes, 2, xi_b, d_b, shape_b, reach_b);
     ASSERT_EQ(ka, kb) << trial;
     if (d_a == kFail) {
       ++failed;
@@ -517,7 +517,7 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
   std::mt19937_64 gen(1041);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  int failed = 0, converged = 0, outside = 0;
+  int failed = 0, converged = 0, outside = 0, stretched = 0;
   for (int trial = 0; trial < 20000; ++trial) {
     // Origin, two edges and a normal tilted up to about 50 degrees off the
     // face; points up to 4 edge lengths off the centre.
@@ -527,7 +527,10 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
     const double b[3] = {scale * 0.3 * u(gen), scale * (1.0 + 0.3 * u(gen)), scale * 0.2 * u(gen)};
     double v[3] = {0.6 * u(gen), 0.6 * u(gen), 1.0};
     if (trial % 4 == 0) v[0] = v[1] = 0.0;
-    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    // Some nodal normals are not unit vectors (the distance then converges
+    // along its own path).
+    const double l =
+        std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * (trial % 11 == 0 ? 0.8 : 1.0);
     std::vector<double> coord(12), normal(12);
     for (int i = 0; i < 3; ++i) {
       coord[i] = o[i];
@@ -561,11 +564,13 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
     for (int i = 0; i < 3; ++i) ASSERT_NEAR(xi_a[i], xi_b[i], 1e-13) << trial;
     ASSERT_NEAR(d_a, d_b, 1e-13 * scale) << trial;
     ASSERT_NEAR(reach_a, reach_b, 1e-13 * scale) << trial;
+    if (trial % 11 == 0) ++stretched;
     for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_a[j], shape_b[j], 1e-13) << trial;
   }
   EXPECT_GT(failed, 500);
   EXPECT_GT(converged, 10000);
   EXPECT_GT(outside, 2000);
+  EXPECT_GT(stretched, 500);
 }
 
 }  // namespace
