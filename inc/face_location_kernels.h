@@ -513,6 +513,224 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
   return k;
 }
 
+// rebar_quad for the bilinear face (type 2) on four fixed nodes: the same
+// operations in the same order, without the general face's storage, node
+// tables and loops over a run-time node count; it ends once the iterates
+// have settled to round-off instead of running on to the 50th.
+struct Quad4 {
+  double x[4][3], s[4][3], nv[4][3], N[4], ds[4], dt[4];
+};
+
+// Values of the bilinear functions at xi (corners (-1,-1), (1,-1), (1,1),
+// (-1,1)); with derivatives, those at xi clamped onto the square.
+KESTROM_HD inline void quad4_values(Quad4& f, const double* xi) {
+  const double fs0 = 0.5 * (1.0 - xi[0]), fs1 = 0.5 * (1.0 + xi[0]);
+  const double ft0 = 0.5 * (1.0 - xi[1]), ft1 = 0.5 * (1.0 + xi[1]);
+  f.N[0] = fs0 * ft0;
+  f.N[1] = fs1 * ft0;
+  f.N[2] = fs1 * ft1;
+  f.N[3] = fs0 * ft1;
+}
+KESTROM_HD inline void quad4_full(Quad4& f, const double* xi) {
+  quad4_values(f, xi);
+  const double cs = face_shape::clamp(xi[0], -1.0, 1.0), ct = face_shape::clamp(xi[1], -1.0, 1.0);
+  const double fs0 = 0.5 * (1.0 - cs), fs1 = 0.5 * (1.0 + cs);
+  const double ft0 = 0.5 * (1.0 - ct), ft1 = 0.5 * (1.0 + ct);
+  f.ds[0] = -0.5 * ft0;
+  f.ds[1] = 0.5 * ft0;
+  f.ds[2] = 0.5 * ft1;
+  f.ds[3] = -0.5 * ft1;
+  f.dt[0] = fs0 * -0.5;
+  f.dt[1] = fs1 * -0.5;
+  f.dt[2] = fs1 * 0.5;
+  f.dt[3] = fs0 * 0.5;
+}
+KESTROM_HD inline void quad4_displace(Quad4& f, double d) {
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * f.nv[k][i];
+}
+KESTROM_HD inline void quad4_interpolate(const Quad4& f, const double (*pos)[3], double* y) {
+  for (int i = 0; i < 3; ++i)
+    y[i] = (((0.0 + f.N[0] * pos[0][i]) + f.N[1] * pos[1][i]) + f.N[2] * pos[2][i]) +
+           f.N[3] * pos[3][i];
+}
+KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
+  double y[3];
+  quad4_interpolate(f, f.x, y);
+  for (int i = 0; i < 3; ++i) y[i] = p[i] - y[i];
+  return std::sqrt(dot3(y, y));
+}
+
+// A parallelogram displaced along one common nodal normal: the search's
+// problem is then affine in (xi, eta, d), its Jacobian the same everywhere
+// (the clamped derivatives of a parallelogram do not depend on the point),
+// and every Newton step points from the iterate straight at the one root.
+KESTROM_HD inline bool quad4_affine(const Quad4& f) {
+  for (int i = 0; i < 3; ++i) {
+    if ((f.x[0][i] - f.x[1][i]) + (f.x[2][i] - f.x[3][i]) != 0.0) return false;
+    for (int k = 1; k < 4; ++k)
+      if (f.nv[k][i] != f.nv[0][i]) return false;
+  }
+  return true;
+}
+
+// The root of the affine problem from the iterate's Newton step, when the
+// iteration is sure to reach it: the step-limited iterates then run along the
+// segment from the start to the root, inside the +-2.5 box when both ends are
+// (kept off its edge by a margin far above round-off), on a displaced face
+// that is a translate of the face (the orientation test holds), so the search
+// converges there to round-off. False when this cannot be assured.
+KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const double* xi,
+                                         double d, double* root) {
+  double t1[3], t2[3], m[3], n[3];
+  for (int i = 0; i < 3; ++i) {
+    t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
+            f.ds[3] * f.s[3][i];
+    t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
+            f.dt[3] * f.s[3][i];
+  }
+  // The Jacobian takes the unit normal, the displacement the nodal normal as
+  // it is: the distance steps go straight to the root only for a unit normal.
+  if (!(std::fabs(dot3(f.nv[0], f.nv[0]) - 1.0) <= 1e-14)) return false;
+  quad4_interpolate(f, f.nv, m);
+  unit3(m);
+  cross3(t1, t2, n);
+  // Well posed only when the normal crosses the face clearly.
+  const double area = std::sqrt(dot3(n, n));
+  if (!(area > 0.0) || !(std::fabs(dot3(n, m)) > 1e-3 * area)) return false;
+  double delta[3];
+  newton(t1, t2, m, r, delta);
+  root[0] = xi[0] - delta[0];
+  root[1] = xi[1] - delta[1];
+  root[2] = d - delta[2];
+  constexpr double kInside = 2.5 - 1e-9;
+  return max2(std::fabs(xi[0]), std::fabs(xi[1])) < kInside &&
+         max2(std::fabs(root[0]), std::fabs(root[1])) < kInside;
+}
+
+KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, const double* normals,
+                                      const int32_t* nodes, double* xi, double& d, double* shape,
+                                      double& delta_out) {
+  Quad4 f;
+  for (int k = 0; k < 4; ++k) {
+    const double* c = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    const double* v = normals + 3 * (static_cast<int64_t>(nodes[k]) - 1);
+    for (int i = 0; i < 3; ++i) f.x[k][i] = c[i], f.nv[k][i] = v[i];
+  }
+  xi[2] = 0.0;
+  quad4_full(f, xi);
+  quad4_displace(f, d);
+  double r[3];
+  quad4_interpolate(f, f.s, r);
+  for (int i = 0; i < 3; ++i) r[i] -= p[i];
+  double root[3];
+  if (quad4_affine(f) && quad4_affine_root(f, r, xi, d, root)) {
+    xi[0] = root[0];
+    xi[1] = root[1];
+    d = root[2];
+    quad4_values(f, xi);
+    delta_out = quad4_reach(f, p);
+    for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;
+    return 50;
+  }
+  int k = 0;
+  bool failed = false;
+  struct State {
+    double xi0 = 0.0, xi1 = 0.0, d = 0.0;
+    bool quiet = false;
+    KESTROM_HD bool same(const State& o) const {
+      return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
+    }
+  };
+  constexpr int kRing = 8;
+  State last[kRing];
+  int seen = 0, period = 0;
+  for (k = 1; k <= 50; ++k) {
+    double t1[3], t2[3], m[3], n[3];
+    for (int i = 0; i < 3; ++i) {
+      t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
+              f.ds[3] * f.s[3][i];
+      t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
+              f.dt[3] * f.s[3][i];
+    }
+    cross3(t1, t2, n);  // the face normal, left unscaled (see the orientation test)
+    quad4_interpolate(f, f.nv, m);
+    unit3(m);
+    double delta[3];
+    newton(t1, t2, m, r, delta);
+    const double sl = limit_step(delta, 0.5);
+    update(xi, d, delta, false);
+    if (max2(xi[0], xi[1]) > 2.5 || min2(xi[0], xi[1]) < -2.5) {
+      failed = true;
+      break;
+    }
+    quad4_displace(f, d);
+    // Orientation: the unit normals' product c.n / (|c| |n|) >= 0. Unless the
+    // unscaled product is within 1e-12 |c| |n| of zero, its sign is that of
+    // the product of the unit vectors as the general search forms it (whose
+    // rounding errors stay below 1e-15 of |c| |n|); only then are the two
+    // vectors scaled. `clear`: the unit product above 1e-6.
+    bool clear = false;
+    {
+      double a[3], b[3], c[3];
+      for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
+      cross3(a, b, c);
+      const double raw = dot3(c, n), size = dot3(c, c) * dot3(n, n);
+      bool unfolded = false;
+      if (raw * raw > 1e-24 * size) {
+        unfolded = raw > 0.0;
+        clear = unfolded && raw * raw > 1e-12 * size;
+      } else {
+        double nu[3] = {n[0], n[1], n[2]};
+        unit3(nu);
+        unit3(c);
+        unfolded = dot3(c, nu) >= 0.0;
+      }
+      if (!unfolded) {
+        failed = true;
+        break;
+      }
+    }
+    if (sl > 0.05)
+      quad4_full(f, xi);
+    else
+      quad4_values(f, xi);
+    quad4_interpolate(f, f.s, r);
+    for (int i = 0; i < 3; ++i) r[i] -= p[i];
+    const State now{xi[0], xi[1], d, !(sl > 0.05)};
+    // A step at round-off size within the bounds and on a clearly unfolded
+    // face: the iterates to come stay on this state to round-off, and none of
+    // them can fail, so this state stands for the 50th.
+    if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
+        clear && std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
+      break;
+    if (period == 0 && now.quiet) {
+      bool quiet = true;
+      for (int q = 1; q <= kRing && q <= seen && quiet; ++q) {
+        if (now.same(last[(seen - q) % kRing])) {
+          period = q;
+          break;
+        }
+        quiet = last[(seen - q) % kRing].quiet;
+      }
+    }
+    if (period > 0 && (50 - k) % period == 0) break;
+    last[seen % kRing] = now;
+    ++seen;
+  }
+  // The distance to the foot point, kept after every iteration by the general
+  // search, depends on the last shape values only.
+  if (failed) {
+    d = kFail;
+    delta_out = kFail;
+  } else {
+    delta_out = quad4_reach(f, p);
+    k = 50;
+  }
+  for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;
+  return k;
+}
+
 KESTROM_HD inline int32_t rebar_tri(const double* coord, const double* p, const double* normals,
                                     const int32_t* nodes, int32_t type, double* xi, double& d,
                                     double* shape, double& delta_out) {
@@ -692,6 +910,7 @@ KESTROM_HD inline int32_t rebar(const double* coord, const double* x, const doub
                                 double* shape, double& reach_out) {
   if (ftype == 1 || ftype == 3 || ftype == 5)
     return rebar_tri(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
+  if (ftype == 2) return rebar_quad4(coord, x, normals, nodes, xi, dist, shape, reach_out);
   return rebar_quad(coord, x, normals, nodes, ftype, xi, dist, shape, reach_out);
 }
 

@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "face_location_kernels.h"
 #include "face_projection.h"
 
 namespace {
@@ -452,6 +455,122 @@ TEST(RebarSearch, TriangleEstimateConvergenceAndLimit) {
   EXPECT_EQ(s.k, 100);
   EXPECT_EQ(s.d, kFail);
   EXPECT_EQ(s.reach, kFail);
+}
+
+// The bilinear search on four fixed nodes repeats the general search's
+// operations and ends once settled: on warped faces with tilted nodal
+// normals, points above, below, beside and far off, from zero and non-zero
+// starts, it fails exactly where the general search fails, with the same
+// outputs to the bit, and converges where it converges, to round-off.
+TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearch) {
+  std::mt19937_64 gen(104);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int failed = 0, converged = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const double warp = trial % 4 == 0 ? 0.0 : 0.3 * u(gen), tilt = trial % 3 == 0 ? 0.0 : 0.6;
+    std::vector<double> coord(12), normal(12);
+    const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) {
+      coord[3 * k] = corner[k][0] + 0.2 * u(gen);
+      coord[3 * k + 1] = corner[k][1] + 0.2 * u(gen);
+      coord[3 * k + 2] = (k % 2 == 0 ? warp : -warp);
+      double v[3] = {tilt * u(gen), tilt * u(gen), 1.0};
+      const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      for (int i = 0; i < 3; ++i) normal[3 * k + i] = v[i] / l;
+    }
+    const int32_t nodes[16] = {1, 2, 3, 4};
+    const double reach = trial % 5 == 0 ? 4.0 : 1.5;
+    const double p[3] = {0.5 + reach * u(gen), 0.5 + reach * u(gen), 0.5 * reach * u(gen)};
+    double xi_a[3] = {0, 0, 0}, xi_b[3] = {0, 0, 0}, d_a = 0.0, d_b = 0.0;
+    if (trial % 7 == 0) {
+      xi_a[0] = xi_b[0] = u(gen), xi_a[1] = xi_b[1] = u(gen), d_a = d_b = 0.1 * u(gen);
+    }
+    double shape_a[16], shape_b[16], reach_a = 0.0, reach_b = 0.0;
+    const int32_t ka = face_location::rebar_quad(coord.data(), p, normal.data(), nodes, 2, xi_a,
+                                                 d_a, shape_a, reach_a);
+    const int32_t kb =
+        rebar_face_parloc_(coord.data(), p, normal.data(), nodes, 2, xi_b, d_b, shape_b, reach_b);
+    ASSERT_EQ(ka, kb) << trial;
+    if (d_a == kFail) {
+      ++failed;
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_a[i], xi_b[i])) << trial;
+      ASSERT_TRUE(same(d_a, d_b)) << trial;
+      ASSERT_TRUE(same(reach_a, reach_b)) << trial;
+      for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << trial;
+      continue;
+    }
+    ++converged;
+    for (int i = 0; i < 3; ++i) ASSERT_NEAR(xi_a[i], xi_b[i], 1e-13) << trial;
+    ASSERT_NEAR(d_a, d_b, 1e-13) << trial;
+    ASSERT_NEAR(reach_a, reach_b, 1e-13) << trial;
+    for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_a[j], shape_b[j], 1e-13) << trial;
+  }
+  EXPECT_GT(failed, 100);
+  EXPECT_GT(converged, 10000);
+}
+
+// A parallelogram with one common nodal normal is solved in closed form; the
+// answer is the general search's to round-off, and where that search fails
+// (the root beyond 2.5) the answer is its failure, bit for bit.
+TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
+  std::mt19937_64 gen(1041);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int failed = 0, converged = 0, outside = 0, stretched = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    // Origin, two edges and a normal tilted up to about 50 degrees off the
+    // face; points up to 4 edge lengths off the centre.
+    const double scale = trial % 3 == 0 ? 1e-3 : 2.0;
+    const double o[3] = {scale * u(gen), scale * u(gen), scale * u(gen)};
+    const double a[3] = {scale * (1.0 + 0.3 * u(gen)), scale * 0.3 * u(gen), scale * 0.2 * u(gen)};
+    const double b[3] = {scale * 0.3 * u(gen), scale * (1.0 + 0.3 * u(gen)), scale * 0.2 * u(gen)};
+    double v[3] = {0.6 * u(gen), 0.6 * u(gen), 1.0};
+    if (trial % 4 == 0) v[0] = v[1] = 0.0;
+    // Some nodal normals are not unit vectors (the distance then converges
+    // along its own path).
+    const double l =
+        std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * (trial % 11 == 0 ? 0.8 : 1.0);
+    std::vector<double> coord(12), normal(12);
+    for (int i = 0; i < 3; ++i) {
+      coord[i] = o[i];
+      coord[3 + i] = o[i] + a[i];
+      coord[9 + i] = o[i] + b[i];
+      // The fourth corner closes the parallelogram to the bit.
+      coord[6 + i] = coord[3 + i] - coord[i] + coord[9 + i];
+      for (int k = 0; k < 4; ++k) normal[3 * k + i] = v[i] / l;
+    }
+    const int32_t nodes[16] = {1, 2, 3, 4};
+    const double reach = trial % 5 == 0 ? 3.0 : 1.2;
+    double p[3];
+    for (int i = 0; i < 3; ++i)
+      p[i] = o[i] + (0.5 + reach * u(gen)) * a[i] + (0.5 + reach * u(gen)) * b[i] +
+             0.5 * scale * u(gen) * v[i] / l;
+    double xi_a[3] = {0, 0, 0}, xi_b[3] = {0, 0, 0}, d_a = 0.0, d_b = 0.0;
+    double shape_a[16], shape_b[16], reach_a = 0.0, reach_b = 0.0;
+    face_location::rebar_quad(coord.data(), p, normal.data(), nodes, 2, xi_a, d_a, shape_a,
+                              reach_a);
+    rebar_face_parloc_(coord.data(), p, normal.data(), nodes, 2, xi_b, d_b, shape_b, reach_b);
+    if (d_a == kFail) {
+      ++failed;
+      ASSERT_TRUE(same(d_b, kFail)) << trial;
+      ASSERT_TRUE(same(reach_b, kFail)) << trial;
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_a[i], xi_b[i])) << trial;
+      for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << trial;
+      continue;
+    }
+    ++converged;
+    if (std::max(std::fabs(xi_a[0]), std::fabs(xi_a[1])) > 1.0) ++outside;
+    for (int i = 0; i < 3; ++i) ASSERT_NEAR(xi_a[i], xi_b[i], 1e-13) << trial;
+    ASSERT_NEAR(d_a, d_b, 1e-13 * scale) << trial;
+    ASSERT_NEAR(reach_a, reach_b, 1e-13 * scale) << trial;
+    if (trial % 11 == 0) ++stretched;
+    for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_a[j], shape_b[j], 1e-13) << trial;
+  }
+  EXPECT_GT(failed, 500);
+  EXPECT_GT(converged, 10000);
+  EXPECT_GT(outside, 2000);
+  EXPECT_GT(stretched, 500);
 }
 
 }  // namespace
