@@ -353,18 +353,25 @@ void rebar_transfer_forces_1_() {
   const double* mass = db_view(slot::ip_node_mass).data();
   const bool contact = ig(kRebarContact) == 1;
   double* cforce = contact ? db_view(slot::ip_node_cforce).data() : nullptr;
-  std::vector<char>& serial = serial_buffer();
-  for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
-#pragma omp parallel if (n > 256)
-  {
-    HostWeights scratch;
-#pragma omp for schedule(static)
-    for (int32_t r = 1; r <= n; ++r)
-      if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, scratch);
-  }
   HostWeights scratch;
-  for (int32_t r = 1; r <= n; ++r)
-    if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, scratch);
+  // Steps 2-8 of a node touch only its own records and read nodal values
+  // that no other node's steps write, so their order is free: one thread
+  // takes them in node order.
+  if (omp_get_max_threads() == 1 || n <= 256) {
+    for (int32_t r = 1; r <= n; ++r) transfer_node(r, s[r - 1], force, cforce, scratch);
+  } else {
+    std::vector<char>& serial = serial_buffer();
+    for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
+#pragma omp parallel
+    {
+      HostWeights local;
+#pragma omp for schedule(static)
+      for (int32_t r = 1; r <= n; ++r)
+        if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, local);
+    }
+    for (int32_t r = 1; r <= n; ++r)
+      if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, scratch);
+  }
   for (int32_t r = 1; r <= n; ++r) {
     const NodeSlot& q = s[r - 1];
     if (q.transfer) {
