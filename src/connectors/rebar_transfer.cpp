@@ -64,11 +64,14 @@ WeightCache& cache() {
 }
 
 // What one rebar node hands over this cycle.
+// What one rebar node hands over this cycle, with its global node, host and
+// class, so that the hand-over reads none of its records.
 struct NodeSlot {
   double force[3];  // handed to the host
-  double kept[3];
   double dissipated;
-  int32_t transfer;
+  int32_t transfer, node, host, cls;
+  bool cached;   // the host weights are the kept ones
+  bool sliding;  // after the bond law
 };
 
 std::vector<NodeSlot>& slots() {
@@ -131,6 +134,7 @@ struct Weights {
   const double* n;
   const double* g;
   int32_t count;
+  bool cached;  // n and g are the kept weights
 };
 
 Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
@@ -153,14 +157,22 @@ Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
       c.cls[at] = cls;
       std::copy_n(xi, 4, c.xi[at].data());
     }
-    return {w, linear ? w : w + count, count};
+    return {w, linear ? w : w + count, count, true};
   }
   scratch.n.fill(0.0);
   element_sfun_(xi, cls, scratch.n.data());
-  if (linear) return {scratch.n.data(), scratch.n.data(), count};
+  if (linear) return {scratch.n.data(), scratch.n.data(), count, false};
   scratch.g.fill(0.0);
   element_sfun_geo_(xi, cls, scratch.g.data());
-  return {scratch.n.data(), scratch.g.data(), count};
+  return {scratch.n.data(), scratch.g.data(), count, false};
+}
+
+// The kept weights of rebar node r, known to stand.
+Weights cached_weights(int32_t r, int32_t cls) {
+  const WeightCache& c = cache();
+  const double* w = &c.w[static_cast<size_t>(r - 1) * static_cast<size_t>(c.capacity)];
+  const int32_t count = class_node_count(cls);
+  return {w, element_order(cls) == 1 ? w : w + count, count, true};
 }
 
 
@@ -213,8 +225,8 @@ bool relocate(int32_t r, const double* x, int32_t part) {
 }
 
 // Steps 2-8 of rebar node r; the hand-over of step 9 follows in node order.
-void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
-                   HostWeights& scratch) {
+void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
+                HostWeights& scratch) {
   slot.transfer = 0;
   slot.dissipated = 0.0;
   if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return;
@@ -292,16 +304,28 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
     rnode(r, kNodeSlip) = b.slip;
     rnode(r, kNodeBondStress) = b.stress;
   }
+  // The kept force is written at once: nothing reads it before the
+  // velocity update.
   for (int c = 0; c < 3; ++c) {
     if (slips) {
       slot.force[c] = f[c] - t[c] * fa - t[c] * fb;
-      slot.kept[c] = t[c] * (fa + fb);
+      rnode(r, kNodeKept + c) = t[c] * (fa + fb);
     } else {
       slot.force[c] = f[c];
-      slot.kept[c] = 0.0;
+      rnode(r, kNodeKept + c) = 0.0;
     }
   }
   slot.transfer = 1;
+  slot.node = g;
+  slot.host = inode(r, kNodeHost);
+  slot.cls = inode(r, kNodeHostClass);
+  slot.cached = w.cached;
+}
+
+void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
+                   HostWeights& scratch) {
+  bond_steps(r, slot, force, cforce, scratch);
+  slot.sliding = inode(r, kNodeBond) == 1;
 }
 
 // The node's momentum into its rebar part's row.
@@ -375,11 +399,10 @@ void rebar_transfer_forces_1_() {
   for (int32_t r = 1; r <= n; ++r) {
     const NodeSlot& q = s[r - 1];
     if (q.transfer) {
-      const int32_t g = inode(r, kNodeIndex);
+      const int32_t g = q.node;
       const double m = mass[g - 1], a = added[g - 1];
-      const int32_t cls = inode(r, kNodeHostClass);
-      const int32_t count = element_nodes_(inode(r, kNodeHost), cls, scratch.node);
-      const Weights w = node_weights(r, cls, scratch);
+      const int32_t count = element_nodes_(q.host, q.cls, scratch.node);
+      const Weights w = q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
       for (int32_t i = 0; i < count; ++i) {
         const int32_t h = scratch.node[i];
         for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += w.n[i] * q.force[c];
@@ -389,14 +412,13 @@ void rebar_transfer_forces_1_() {
       for (int c = 0; c < 3; ++c) {
         force[3 * (g - 1) + c] = 0.0;
         if (cforce != nullptr) cforce[3 * (g - 1) + c] = 0.0;
-        rnode(r, kNodeKept + c) = q.kept[c];
       }
       if (q.dissipated != 0.0) {
         rg(kRebarEnergyFirst) += q.dissipated;
         rglob(inode(r, kNodePart), 5) += q.dissipated;
       }
     }
-    add_slip_spring_energy(r);
+    if (q.sliding) add_slip_spring_energy(r);
   }
 }
 
