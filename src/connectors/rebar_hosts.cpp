@@ -11,6 +11,7 @@
 #include "ascii_headers.h"
 #include "class_arrays.h"
 #include "connectors/rebar_records.h"
+#include "connectors/rebar_run.h"
 #include "connectors/springs.h"
 #include "connectors_entry.h"
 #include "element_classes.h"
@@ -270,6 +271,7 @@ void init_rebar_3_() {
     inode(r, kNodeHostPart) = element_pid_(element, cls);
     for (int a = 0; a < 4; ++a) rnode(r, kNodeXi + a) = rnode(r, kNodeAnchorXi + a) = xi[a];
   }
+  rebar_transfer_prepare_();
   write_contact_row();
 }
 

@@ -8,6 +8,9 @@ namespace rebar {
 void rebar_force_update_1_();
 void rebar_transfer_forces_1_();
 void rebar_update_velo_1_();
+// Sizes the per-node buffers of the host coupling and evaluates the host
+// weights of the located rebar nodes (once the hosts are found).
+void rebar_transfer_prepare_();
 
 }  // namespace rebar
 

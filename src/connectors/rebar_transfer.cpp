@@ -6,7 +6,9 @@
 // The per-node work runs in parallel into one slot per rebar node (sliding
 // nodes, which relocate, and nodes with an expression bond curve on the
 // main thread); the hand-over into the host nodes then runs in rebar-node
-// order, so the sums do not depend on the thread count.
+// order, so the sums do not depend on the thread count. The host weights of
+// every node are kept between cycles while its host class and natural
+// coordinates stand; the buffers live across cycles.
 #include <omp.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "class_arrays.h"
 #include "clocks.h"
 #include "connectors/rebar_laws.h"
 #include "connectors/rebar_records.h"
@@ -39,30 +42,50 @@ constexpr int kMaxNodes = 64;
 // The host's nodes and weights at the node's natural coordinates.
 struct HostWeights {
   int32_t count = 0;
-  std::array<int32_t, kMaxNodes> node{};
-  std::array<double, kMaxNodes> n{}, g{};
+  std::array<int32_t, kMaxNodes> node;
+  std::array<double, kMaxNodes> n, g;
 };
 
-// Hosts of the linear classes have at most this many nodes, and their
-// geometric weights are their interpolation weights.
-constexpr int kLinearNodes = 8;
+// Host weights kept per rebar node between cycles. The weights depend only
+// on the host's class and the natural coordinates, so they stand while these
+// are the ones stored with them: a bonded node evaluates them once, a
+// sliding node when it moves in its host. Linear classes keep N (their
+// geometric weights are N), higher classes N and G.
+struct WeightCache {
+  int32_t capacity = 0;  // weights per node
+  std::vector<int32_t> cls;  // 0: nothing kept
+  std::vector<std::array<double, 4>> xi;
+  std::vector<double> w;
+};
 
-// What one rebar node hands over. A linear host's nodes and weights are kept
-// for the hand-over and the velocity update of the same cycle; those of a
-// higher-order host are evaluated again, which keeps a slot small.
+WeightCache& cache() {
+  static WeightCache c;
+  return c;
+}
+
+// What one rebar node hands over this cycle.
+// What one rebar node hands over this cycle, with its global node, host and
+// class, so that the hand-over reads none of its records.
 struct NodeSlot {
-  bool transfer = false;
-  double force[3] = {0, 0, 0};  // handed to the host
-  double kept[3] = {0, 0, 0};
-  double dissipated = 0.0;
-  int32_t count = 0;  // kept weights (0: none)
-  int32_t host = 0, cycle = -1;
-  int32_t node[kLinearNodes] = {};
-  double n[kLinearNodes] = {};
+  double force[3];  // handed to the host
+  double dissipated;
+  int32_t transfer, node, host, cls;
+  bool cached;   // the host weights are the kept ones
+  bool sliding;  // after the bond law
 };
 
 std::vector<NodeSlot>& slots() {
   static std::vector<NodeSlot> s;
+  return s;
+}
+
+std::vector<double>& kinetic_buffer() {
+  static std::vector<double> k;
+  return k;
+}
+
+std::vector<char>& serial_buffer() {
+  static std::vector<char> s;
   return s;
 }
 
@@ -75,10 +98,88 @@ double* rnode_ptr(int32_t r, int f) {
   return &rnode(r, f);
 }
 
-void interpolate(const HostWeights& s, const std::array<double, kMaxNodes>& w, double* x) {
+int32_t weights_needed(int32_t cls) {
+  return element_order(cls) == 1 ? class_node_count(cls) : 2 * class_node_count(cls);
+}
+
+// Sizes the per-node buffers for the current rebar nodes and the solid
+// classes of the model; a change of the largest class drops what was kept.
+void prepare_buffers() {
+  const int32_t n = nodes();
+  WeightCache& c = cache();
+  int32_t capacity = 0;
+  for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
+    if (solid_element_count(cls) > 0) capacity = std::max(capacity, weights_needed(cls));
+  const size_t count = static_cast<size_t>(n);
+  if (capacity != c.capacity || c.cls.size() != count) {
+    c.capacity = capacity;
+    c.cls.assign(count, 0);
+    c.xi.assign(count, {0.0, 0.0, 0.0, 0.0});
+    c.w.assign(count * static_cast<size_t>(capacity), 0.0);
+  }
+  if (slots().size() < count) slots().resize(count);
+  if (kinetic_buffer().size() < count) kinetic_buffer().resize(count);
+  if (serial_buffer().size() < count) serial_buffer().resize(count);
+}
+
+bool same_xi(const std::array<double, 4>& a, const double* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// Interpolation weights N and geometric weights G of rebar node r's host
+// class at its natural coordinates: the kept ones when they stand, else
+// evaluated (and kept when they fit). The pointers stay valid until the
+// node's weights are evaluated again.
+struct Weights {
+  const double* n;
+  const double* g;
+  int32_t count;
+  bool cached;  // n and g are the kept weights
+};
+
+Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
+  WeightCache& c = cache();
+  const double* xi = rnode_ptr(r, kNodeXi);
+  const int32_t count = class_node_count(cls);
+  const bool linear = element_order(cls) == 1;
+  const size_t at = static_cast<size_t>(r - 1);
+  if (at < c.cls.size() && weights_needed(cls) <= c.capacity) {
+    double* w = &c.w[at * static_cast<size_t>(c.capacity)];
+    if (c.cls[at] != cls || !same_xi(c.xi[at], xi)) {
+      scratch.n.fill(0.0);
+      element_sfun_(xi, cls, scratch.n.data());
+      std::copy_n(scratch.n.data(), count, w);
+      if (!linear) {
+        scratch.g.fill(0.0);
+        element_sfun_geo_(xi, cls, scratch.g.data());
+        std::copy_n(scratch.g.data(), count, w + count);
+      }
+      c.cls[at] = cls;
+      std::copy_n(xi, 4, c.xi[at].data());
+    }
+    return {w, linear ? w : w + count, count, true};
+  }
+  scratch.n.fill(0.0);
+  element_sfun_(xi, cls, scratch.n.data());
+  if (linear) return {scratch.n.data(), scratch.n.data(), count, false};
+  scratch.g.fill(0.0);
+  element_sfun_geo_(xi, cls, scratch.g.data());
+  return {scratch.n.data(), scratch.g.data(), count, false};
+}
+
+// The kept weights of rebar node r, known to stand.
+Weights cached_weights(int32_t r, int32_t cls) {
+  const WeightCache& c = cache();
+  const double* w = &c.w[static_cast<size_t>(r - 1) * static_cast<size_t>(c.capacity)];
+  const int32_t count = class_node_count(cls);
+  return {w, element_order(cls) == 1 ? w : w + count, count, true};
+}
+
+
+void interpolate(const int32_t* node, const double* w, int32_t count, double* x) {
   x[0] = x[1] = x[2] = 0.0;
-  for (int32_t i = 0; i < s.count; ++i) {
-    const double* p = coord(s.node[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    const double* p = coord(node[i]);
     for (int c = 0; c < 3; ++c) x[c] += w[i] * p[c];
   }
 }
@@ -123,12 +224,11 @@ bool relocate(int32_t r, const double* x, int32_t part) {
   return true;
 }
 
-// Steps 2-8 of rebar node r; the hand-over of step 9 is gathered later.
-void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce) {
-  slot.transfer = false;
+// Steps 2-8 of rebar node r; the hand-over of step 9 follows in node order.
+void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
+                HostWeights& scratch) {
+  slot.transfer = 0;
   slot.dissipated = 0.0;
-  slot.count = 0;
-  HostWeights s;
   if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return;
   if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
     inode(r, kNodeHost) = 0;
@@ -136,27 +236,24 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
   }
   const int32_t g = inode(r, kNodeIndex);
   const double* xr = coord(g);
-  s.count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), s.node);
-  s.n.fill(0.0);
-  element_sfun_(rnode_ptr(r, kNodeXi), inode(r, kNodeHostClass), s.n.data());
-  const int32_t part = element_pid_(inode(r, kNodeHost), inode(r, kNodeHostClass));
+  int32_t* host_nodes = scratch.node.data();
+  int32_t count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), scratch.node);
+  Weights w = node_weights(r, inode(r, kNodeHostClass), scratch);
   double xh[3];
-  interpolate(s, s.n, xh);
+  interpolate(host_nodes, w.n, count, xh);
   double dh[3];
   for (int c = 0; c < 3; ++c) dh[c] = xh[c] - rnode(r, kNodeHostPoint + c);
   const bool sliding = inode(r, kNodeBond) == 1;
+  // A bonded node keeps its host and coordinates: the host point stands.
   if (sliding) {
+    const int32_t part = element_pid_(inode(r, kNodeHost), inode(r, kNodeHostClass));
     if (!relocate(r, xr, part)) {
       inode(r, kNodeHost) = 0;
       return;
     }
-    s.count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), s.node);
-  }
-  // A bonded node keeps its host and coordinates: the host point stands.
-  if (sliding) {
-    s.n.fill(0.0);
-    element_sfun_(rnode_ptr(r, kNodeXi), inode(r, kNodeHostClass), s.n.data());
-    interpolate(s, s.n, xh);
+    count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), scratch.node);
+    w = node_weights(r, inode(r, kNodeHostClass), scratch);
+    interpolate(host_nodes, w.n, count, xh);
   }
   double r0[3];
   for (int c = 0; c < 3; ++c) {
@@ -179,19 +276,19 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
     int32_t anchor_nodes[kMaxNodes];
     const int32_t ac = inode(r, kNodeAnchorClass);
     const int32_t na = element_nodes_(inode(r, kNodeAnchor), ac, anchor_nodes);
-    double w[kMaxNodes] = {};
-    element_sfun_(xa_i, ac, w);
+    double wa[kMaxNodes] = {};
+    element_sfun_(xa_i, ac, wa);
     double xa[3] = {0, 0, 0};
     for (int32_t i = 0; i < na; ++i)
-      for (int c = 0; c < 3; ++c) xa[c] += w[i] * coord(anchor_nodes[i])[c];
+      for (int c = 0; c < 3; ++c) xa[c] += wa[i] * coord(anchor_nodes[i])[c];
     load_curve_(curve, distance(xa, xr), strength);
   }
   double fb = 0.0;
   bool slips = sliding;
-  double l = 0.0;
   if (!sliding && tau <= strength) {
     rnode(r, kNodeBondStress) = tau;
   } else {
+    double l = 0.0;
     if (!sliding) {
       inode(r, kNodeBond) = 1;
       l = rebar_law::first_slip(fa, area);
@@ -207,27 +304,30 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
     rnode(r, kNodeSlip) = b.slip;
     rnode(r, kNodeBondStress) = b.stress;
   }
+  // The kept force is written at once: nothing reads it before the
+  // velocity update.
   for (int c = 0; c < 3; ++c) {
     if (slips) {
       slot.force[c] = f[c] - t[c] * fa - t[c] * fb;
-      slot.kept[c] = t[c] * (fa + fb);
+      rnode(r, kNodeKept + c) = t[c] * (fa + fb);
     } else {
       slot.force[c] = f[c];
-      slot.kept[c] = 0.0;
+      rnode(r, kNodeKept + c) = 0.0;
     }
   }
-  slot.transfer = true;
-  slot.count = 0;
-  if (element_order(inode(r, kNodeHostClass)) == 1 && s.count <= kLinearNodes) {
-    slot.count = s.count;
-    slot.host = inode(r, kNodeHost);
-    slot.cycle = ig(kCycleCounter);
-    std::copy(s.node.begin(), s.node.begin() + s.count, slot.node);
-    std::copy(s.n.begin(), s.n.begin() + s.count, slot.n);
-  }
+  slot.transfer = 1;
+  slot.node = g;
+  slot.host = inode(r, kNodeHost);
+  slot.cls = inode(r, kNodeHostClass);
+  slot.cached = w.cached;
 }
 
-// The host weights of a coupled node at its (relocated) natural coordinates.
+void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
+                   HostWeights& scratch) {
+  bond_steps(r, slot, force, cforce, scratch);
+  slot.sliding = inode(r, kNodeBond) == 1;
+}
+
 // The node's momentum into its rebar part's row.
 void add_momentum(int32_t r, const double* velo, const double* mass) {
   const int32_t g = inode(r, kNodeIndex);
@@ -235,136 +335,133 @@ void add_momentum(int32_t r, const double* velo, const double* mass) {
     rglob(inode(r, kNodePart), kPartMomentum + c) += mass[g - 1] * velo[3 * (g - 1) + c];
 }
 
-void host_weights(int32_t r, HostWeights& w) {
-  const int32_t cls = inode(r, kNodeHostClass);
-  w.count = element_nodes_(inode(r, kNodeHost), cls, w.node);
-  w.n.fill(0.0);
-  w.g.fill(0.0);
-  element_sfun_(rnode_ptr(r, kNodeXi), cls, w.n.data());
-  element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, w.g.data());
-}
-
 bool serial_node(int32_t r) {
   return inode(r, kNodeBond) == 1 ||
          expression_curve(static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve))));
 }
 
+// The slip spring of a node starts loaded to the bond strength when its
+// bond first fails, an energy that no force has put in: its elastic energy
+// counts from that start, 1/2 A (tau_b |l| - tau_max 0.01 sqrt(A)), in the
+// elastic energy of the node's rebar part, so that the energy the spring
+// gives back as it unloads is not created. A released node keeps its last.
+// Under a bond curve the spring's stiffness follows the strength, and its
+// energy is no function of the slip measure alone: those nodes are left
+// as they are.
+void add_slip_spring_energy(int32_t r) {
+  if (inode(r, kNodeBond) != 1 || std::nearbyint(rnode(r, kNodeBondCurve)) != 0.0) return;
+  const double area = rnode(r, kNodeBondArea);
+  if (!(area > 0.0)) return;
+  const double start = rnode(r, kNodeBondStrength) * 0.01 * std::sqrt(area);
+  const double e =
+      0.5 * area * (rnode(r, kNodeBondStress) * std::fabs(rnode(r, kNodeSlip)) - start);
+  rg(kRebarEnergyFirst + 1) += e;
+  rglob(inode(r, kNodePart), 3) += e;
+}
+
 }  // namespace
+
+void rebar_transfer_prepare_() {
+  prepare_buffers();
+  HostWeights scratch;
+  for (int32_t r = 1; r <= nodes(); ++r)
+    if (inode(r, kNodeHost) != 0) node_weights(r, inode(r, kNodeHostClass), scratch);
+}
 
 void rebar_transfer_forces_1_() {
   const int32_t n = nodes();
+  prepare_buffers();
   std::vector<NodeSlot>& s = slots();
-  s.resize(static_cast<size_t>(n));
   double* force = db_view(slot::ip_node_force).data();
   double* added = db_view(slot::ip_node_addmass).data();
   const double* mass = db_view(slot::ip_node_mass).data();
   const bool contact = ig(kRebarContact) == 1;
   double* cforce = contact ? db_view(slot::ip_node_cforce).data() : nullptr;
-  std::vector<char> serial(static_cast<size_t>(n), 0);
-  for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
-#pragma omp parallel for schedule(static) if (n > 256)
-  for (int32_t r = 1; r <= n; ++r)
-    if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce);
-  for (int32_t r = 1; r <= n; ++r)
-    if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce);
-  HostWeights w;
+  HostWeights scratch;
+  // Steps 2-8 of a node touch only its own records and read nodal values
+  // that no other node's steps write, so their order is free: one thread
+  // takes them in node order.
+  if (omp_get_max_threads() == 1 || n <= 256) {
+    for (int32_t r = 1; r <= n; ++r) transfer_node(r, s[r - 1], force, cforce, scratch);
+  } else {
+    std::vector<char>& serial = serial_buffer();
+    for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
+#pragma omp parallel
+    {
+      HostWeights local;
+#pragma omp for schedule(static)
+      for (int32_t r = 1; r <= n; ++r)
+        if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, local);
+    }
+    for (int32_t r = 1; r <= n; ++r)
+      if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, scratch);
+  }
   for (int32_t r = 1; r <= n; ++r) {
     const NodeSlot& q = s[r - 1];
-    if (!q.transfer) continue;
-    const int32_t g = inode(r, kNodeIndex);
-    const double m = mass[g - 1], a = added[g - 1];
-    if (q.count > 0) {
-      for (int32_t i = 0; i < q.count; ++i) {
-        const int32_t h = q.node[i];
-        for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += q.n[i] * q.force[c];
-        added[h - 1] += q.n[i] * (m + a);
-      }
-    } else {
-      host_weights(r, w);
-      for (int32_t i = 0; i < w.count; ++i) {
-        const int32_t h = w.node[i];
+    if (q.transfer) {
+      const int32_t g = q.node;
+      const double m = mass[g - 1], a = added[g - 1];
+      const int32_t count = element_nodes_(q.host, q.cls, scratch.node);
+      const Weights w = q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t h = scratch.node[i];
         for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += w.n[i] * q.force[c];
         added[h - 1] += w.g[i] * (m + a);
       }
+      added[g - 1] = -m;
+      for (int c = 0; c < 3; ++c) {
+        force[3 * (g - 1) + c] = 0.0;
+        if (cforce != nullptr) cforce[3 * (g - 1) + c] = 0.0;
+      }
+      if (q.dissipated != 0.0) {
+        rg(kRebarEnergyFirst) += q.dissipated;
+        rglob(inode(r, kNodePart), 5) += q.dissipated;
+      }
     }
-    added[g - 1] = -m;
-    for (int c = 0; c < 3; ++c) {
-      force[3 * (g - 1) + c] = 0.0;
-      if (cforce != nullptr) cforce[3 * (g - 1) + c] = 0.0;
-      rnode(r, kNodeKept + c) = q.kept[c];
-    }
-    if (q.dissipated != 0.0) {
-      rg(kRebarEnergyFirst) += q.dissipated;
-      rglob(inode(r, kNodePart), 5) += q.dissipated;
-    }
-  }
-  // The slip spring of a node starts loaded to the bond strength when its
-  // bond first fails, an energy that no force has put in: its elastic energy
-  // counts from that start, 1/2 A (tau_b |l| - tau_max 0.01 sqrt(A)), in the
-  // elastic energy of the node's rebar part, so that the energy the spring
-  // gives back as it unloads is not created. A released node keeps its last.
-  // Under a bond curve the spring's stiffness follows the strength, and its
-  // energy is no function of the slip measure alone: those nodes are left
-  // as they are.
-  for (int32_t r = 1; r <= n; ++r) {
-    if (inode(r, kNodeBond) != 1 || std::nearbyint(rnode(r, kNodeBondCurve)) != 0.0) continue;
-    const double area = rnode(r, kNodeBondArea);
-    if (!(area > 0.0)) continue;
-    const double start = rnode(r, kNodeBondStrength) * 0.01 * std::sqrt(area);
-    const double e =
-        0.5 * area * (rnode(r, kNodeBondStress) * std::fabs(rnode(r, kNodeSlip)) - start);
-    rg(kRebarEnergyFirst + 1) += e;
-    rglob(inode(r, kNodePart), 3) += e;
+    if (q.sliding) add_slip_spring_energy(r);
   }
 }
 
 void rebar_update_velo_1_() {
   const int32_t n = nodes();
+  prepare_buffers();
   double* velo = db_view(slot::ip_node_velo).data();
   const double* mass = db_view(slot::ip_node_mass).data();
   const double dt = rg(kTimeStep);
   rg(kRebarEnergyFirst + 3) = 0.0;
   for (int32_t p = 1; p <= parts(); ++p)
     for (int f : {2, kPartMomentum, kPartMomentum + 1, kPartMomentum + 2}) rglob(p, f) = 0.0;
-  std::vector<double> kinetic(static_cast<size_t>(n), 0.0);
-  // The hand-over of this cycle kept the weights of the linear hosts.
-  const std::vector<NodeSlot>& s = slots();
-  const bool kept = s.size() == static_cast<size_t>(n);
-  const int32_t cycle = ig(kCycleCounter);
-#pragma omp parallel for schedule(static) if (n > 256)
-  for (int32_t r = 1; r <= n; ++r) {
-    const int32_t g = inode(r, kNodeIndex);
-    double* v = &velo[3 * (g - 1)];
-    const int32_t host = inode(r, kNodeHost);
-    if (host != 0) {
-      double vh[3] = {0, 0, 0};
-      const NodeSlot& q = s[r - 1];
-      if (kept && q.count > 0 && q.host == host && q.cycle == cycle) {
-        for (int32_t i = 0; i < q.count; ++i)
-          for (int c = 0; c < 3; ++c) vh[c] += q.n[i] * velo[3 * (q.node[i] - 1) + c];
-      } else {
+  std::vector<double>& kinetic = kinetic_buffer();
+#pragma omp parallel if (n > 256)
+  {
+    HostWeights scratch;
+#pragma omp for schedule(static)
+    for (int32_t r = 1; r <= n; ++r) {
+      const int32_t g = inode(r, kNodeIndex);
+      double* v = &velo[3 * (g - 1)];
+      const int32_t host = inode(r, kNodeHost);
+      if (host != 0) {
+        double vh[3] = {0, 0, 0};
         const int32_t cls = inode(r, kNodeHostClass);
-        int32_t hn[kMaxNodes];
-        double w[kMaxNodes] = {};
-        const int32_t count = element_nodes_(host, cls, hn);
-        element_sfun_geo_(rnode_ptr(r, kNodeXi), cls, w);
+        const int32_t count = element_nodes_(host, cls, scratch.node);
+        const Weights w = node_weights(r, cls, scratch);
         for (int32_t i = 0; i < count; ++i)
-          for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (hn[i] - 1) + c];
+          for (int c = 0; c < 3; ++c) vh[c] += w.g[i] * velo[3 * (scratch.node[i] - 1) + c];
+        if (inode(r, kNodeBond) == 1) {
+          const double* t = rnode_ptr(r, kNodeAxis);
+          const double va = dot_(v, t);
+          for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
+          const double vt = dot_(vh, t);
+          const double* k = rnode_ptr(r, kNodeKept);
+          const double accel = mass[g - 1] != 0.0 ? dot_(k, t) / mass[g - 1] * dt : 0.0;
+          for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
+        } else {
+          for (int c = 0; c < 3; ++c) v[c] = vh[c];
+        }
       }
-      if (inode(r, kNodeBond) == 1) {
-        const double* t = rnode_ptr(r, kNodeAxis);
-        const double va = dot_(v, t);
-        for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
-        const double vt = dot_(vh, t);
-        const double* k = rnode_ptr(r, kNodeKept);
-        const double accel = mass[g - 1] != 0.0 ? dot_(k, t) / mass[g - 1] * dt : 0.0;
-        for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
-      } else {
-        for (int c = 0; c < 3; ++c) v[c] = vh[c];
-      }
+      for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
+      kinetic[r - 1] = 0.5 * mass[g - 1] * dot_(v, v);
     }
-    for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
-    kinetic[r - 1] = 0.5 * mass[g - 1] * dot_(v, v);
   }
   for (int32_t r = 1; r <= n; ++r) {
     rg(kRebarEnergyFirst + 3) += kinetic[r - 1];

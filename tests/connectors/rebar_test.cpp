@@ -15,6 +15,7 @@
 
 #include "class_arrays.h"
 #include "connectors/rebar_records.h"
+#include "connectors/rebar_run.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
@@ -389,6 +390,53 @@ TEST_F(RebarBuild, EveryNodeFindsItsHostAtItsNaturalCoordinates) {
       std::array<double, 3> back{};
       xi_coord_(e, cls, xi, back);
       for (int a = 0; a < 3; ++a) EXPECT_NEAR(back[a], x[a], 1e-12 * 0.5) << "rebar node " << r;
+    }
+  }
+}
+
+// A bonded node takes its velocity from its host's nodes at its natural
+// coordinates; under a linear velocity field that is the field at the
+// node's point. When the coordinates change between cycles (a sliding node
+// moving in its host, a restart), the next update follows the new point.
+TEST_F(RebarBuild, HostVelocityFollowsTheNaturalCoordinatesFromCycleToCycle) {
+  const struct {
+    int32_t cls;
+    int order;
+  } table[] = {{kHexl, 1}, {kTetl, 1}, {kPril, 1}, {kHexl, 2}};
+  auto field = [](const std::array<double, 3>& x) {
+    return std::array<double, 3>{1.0 + 2.0 * x[0] - x[2], -0.5 + 3.0 * x[1], 0.25 * x[0] + x[2]};
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.cls * 10 + c.order);
+    build(materials() + raised(c.cls, c.order) +
+          component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.3) + "*END\n");
+    const int32_t bars = ig(kRebarNodeCount);
+    ASSERT_GT(bars, 8);
+    for (int32_t node = 1; node <= ig(kNodeCount); ++node) {
+      const auto v = field(x_of(node));
+      std::copy(v.begin(), v.end(), &db_at(slot::ip_node_velo, 3LL * node - 2));
+    }
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      rebar_update_velo_1_();
+      for (int32_t r = 1; r <= bars; ++r) {
+        const int32_t e = inode(r, kNodeHost), cls = inode(r, kNodeHostClass);
+        ASSERT_NE(e, 0) << r;
+        std::array<double, 4> xi{};
+        for (int a = 0; a < 4; ++a) xi[a] = rnode(r, kNodeXi + a);
+        std::array<double, 3> at{};
+        xi_coord_(e, cls, xi, at);
+        const auto want = field(at);
+        const double* v = &db_at(slot::ip_node_velo, 3LL * inode(r, kNodeIndex) - 2);
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(v[a], want[a], 1e-12) << "node " << r;
+        // The point moves inside the host for the next cycle: hexahedra
+        // halfway to the centre, simplex coordinates halfway to the centroid.
+        for (int a = 0; a < 4; ++a) {
+          double& q = rnode(r, kNodeXi + a);
+          if (is_hexahedron(cls)) q = a < 3 ? 0.5 * q : q;
+          if (is_tetrahedron(cls)) q = 0.5 * q + 0.125;
+          if (is_prism(cls)) q = a < 3 ? 0.5 * q + 1.0 / 6.0 : 0.5 * q;
+        }
+      }
     }
   }
 }
