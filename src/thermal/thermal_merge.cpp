@@ -79,6 +79,7 @@ struct PlanFace {
   int32_t fe = 0, fc = 0;  // the pair the face is attributed to
   int32_t e = 0, c = 0, mat = 0, slot_t = 0, local = 0, n = 0, stride = 0;
   int64_t t_index = 0;   // history position of point 1's temperature
+  int64_t p_index = 0;   // position of point 1 in the per-point arrays (volume, energy)
   bool element = false;  // the face has a solid element
   bool points = false;   // the element carries a temperature and holds the face
 };
@@ -144,7 +145,17 @@ PlanFace plan_face(const Faces& f, int32_t face) {
   d.points = true;
   d.stride = material_type_entry(number_of_state_variables_, type);
   d.t_index = db_at(class_arrays(c).lochis, e) - 1 + d.slot_t;
+  d.p_index = point_value_index(c, e, 1, 1, 1);
   return d;
+}
+
+// Faces ahead whose points are fetched while a face is taken.
+constexpr int32_t kAhead = 8;
+void prefetch_points(const PlanFace& d) {
+  if (!d.points) return;
+  const ClassArrays& arrays = class_arrays(d.c);
+  __builtin_prefetch(&db_at(arrays.history, d.t_index));
+  __builtin_prefetch(&db_at(arrays.volume, d.p_index));
 }
 
 // The call's data of a plan face.
@@ -161,13 +172,16 @@ void face_now(const Faces& f, const PlanFace& d, FaceNow& out) {
     const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
     if (k_curve == 0) x.k_material = m[thermal_word::kConductivity];
     if (d.points) {
-      const double* temperature = &db_at(class_arrays(d.c).history, d.t_index);
+      const ClassArrays& arrays = class_arrays(d.c);
+      const double* temperature = &db_at(arrays.history, d.t_index);
+      const double* volumes = &db_at(arrays.volume, d.p_index);
       const int32_t capacity_curve =
           static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
       for (int32_t i = 0; i < d.n; ++i) {
         const int32_t point = face_ip::point(d.c, d.local, i);
         const double t = temperature[static_cast<int64_t>(point - 1) * d.stride];
-        const double volume = ip_volume_(d.e, d.c, point);
+        // The volume of a tetl is kept at its one point.
+        const double volume = volumes[d.c == kTetl ? 0 : point - 1];
         double cp = m[thermal_word::kHeatCapacity];
         if (capacity_curve != 0) load_curve_(capacity_curve, t, cp);
         const double cap = volume * m[thermal_word::kDensity] * cp;
@@ -619,8 +633,10 @@ void thermal_merge_() {
     {
       const int32_t first = static_cast<int32_t>(int64_t{planned} * r / n);
       const int32_t end = static_cast<int32_t>(int64_t{planned} * (r + 1) / n);
-      for (int32_t i = first; i < end; ++i)
+      for (int32_t i = first; i < end; ++i) {
+        if (i + kAhead < end) prefetch_points(p.face[static_cast<size_t>(i + kAhead)]);
         face_now(f, p.face[static_cast<size_t>(i)], p.now[static_cast<size_t>(i)]);
+      }
     }
 #pragma omp barrier
     const int32_t first = static_cast<int32_t>(int64_t{count} * r / n);
@@ -639,28 +655,22 @@ void thermal_merge_() {
   bool any = false;
   for (int32_t r = 0; r < runs; ++r) {
     const TieWork& run = w.runs[static_cast<size_t>(r)];
-    for (const FaceShare& sh : run.shares) {
-      FaceSum& sum = sums[sh.face];
-      if (!sum.touched) {
-        sum.touched = true;
-        sum.shield = shield[p.face[static_cast<size_t>(sh.face)].face - 1];
+    for (const Exchange& x : run.exchanges)
+      for (int32_t i = x.first; i < x.end; ++i) {
+        const FaceShare& sh = run.shares[static_cast<size_t>(i)];
+        FaceSum& sum = sums[sh.face];
+        if (!sum.touched) {
+          sum.touched = true;
+          sum.shield = shield[p.face[static_cast<size_t>(sh.face)].face - 1];
+        }
+        sum.shield += sh.shield;
+        sum.change += sh.per_heat * x.q;
+        sum.partner_c += sh.partner_c;
+        sum.partner_ct += sh.partner_c * sh.partner_t;
       }
-      sum.shield += sh.shield;
-    }
     any = any || !run.exchanges.empty();
   }
   if (any) {
-    for (int32_t r = 0; r < runs; ++r) {
-      const TieWork& run = w.runs[static_cast<size_t>(r)];
-      for (const Exchange& x : run.exchanges)
-        for (int32_t i = x.first; i < x.end; ++i) {
-          const FaceShare& sh = run.shares[static_cast<size_t>(i)];
-          FaceSum& sum = sums[sh.face];
-          sum.change += sh.per_heat * x.q;
-          sum.partner_c += sh.partner_c;
-          sum.partner_ct += sh.partner_c * sh.partner_t;
-        }
-    }
     for (int32_t r = 0; r < runs; ++r)
       for (const FaceShare& sh : w.runs[static_cast<size_t>(r)].shares) {
         FaceSum& sum = sums[sh.face];
@@ -700,18 +710,34 @@ void thermal_merge_() {
   {
     const uint32_t r = static_cast<uint32_t>(omp_get_thread_num());
     const uint32_t n = static_cast<uint32_t>(omp_get_num_threads());
-    for (const auto& [k, d] : w.changed) {
+    const size_t all = w.changed.size();
+    for (size_t j = 0; j < all; ++j) {
+      const auto& [k, d] = w.changed[j];
       const PlanFace& fd = p.face[static_cast<size_t>(k)];
       const int32_t e = fd.e, c = fd.c;
       if ((static_cast<uint32_t>(e) * 31u + static_cast<uint32_t>(c)) % n != r) continue;
+      if (j + kAhead < all) {
+        const PlanFace& ahead = p.face[static_cast<size_t>(w.changed[j + kAhead].first)];
+        prefetch_points(ahead);
+        __builtin_prefetch(&db_at(class_arrays(ahead.c).eint, ahead.p_index));
+      }
       const double* m = f.mat + kMaterialWords * fd.mat;
-      double* temperature = &db_at(class_arrays(c).history, fd.t_index);
+      const ClassArrays& arrays = class_arrays(c);
+      double* temperature = &db_at(arrays.history, fd.t_index);
+      const double* volumes = &db_at(arrays.volume, fd.p_index);
+      float* energies = &db_at(arrays.eint, fd.p_index);
+      const int32_t curve = static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
       for (int32_t i = 0; i < fd.n; ++i) {
         const int32_t point = face_ip::point(c, fd.local, i);
         double& t = temperature[static_cast<int64_t>(point - 1) * fd.stride];
         const double t_new = t + d;
         t = t_new;
-        add_internal_energy_(e, c, point, point_capacity(e, c, point, m, t_new) * d);
+        // V rho c(T') D into the point's internal energy.
+        double cp = m[thermal_word::kHeatCapacity];
+        if (curve != 0) load_curve_(curve, t_new, cp);
+        const double capacity = volumes[c == kTetl ? 0 : point - 1] * m[thermal_word::kDensity] * cp;
+        float& energy = energies[point - 1];
+        energy = static_cast<float>(static_cast<double>(energy) + capacity * d);
       }
     }
   }
