@@ -154,8 +154,39 @@ constexpr int32_t kAhead = 8;
 void prefetch_points(const PlanFace& d) {
   if (!d.points) return;
   const ClassArrays& arrays = class_arrays(d.c);
-  __builtin_prefetch(&db_at(arrays.history, d.t_index));
+  const double* temperature = &db_at(arrays.history, d.t_index);
+  for (int32_t i = 0; i < d.n; ++i)
+    __builtin_prefetch(temperature + static_cast<int64_t>(face_ip::point(d.c, d.local, i) - 1) * d.stride);
   __builtin_prefetch(&db_at(arrays.volume, d.p_index));
+}
+
+// The call's data of a plan face.
+// The sums over the points of a plan face into x.
+void face_points(const double* mat, const PlanFace& d, FaceNow& x) {
+  if (!d.points) return;
+  const double* m = mat + kMaterialWords * d.mat;
+  const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
+  const ClassArrays& arrays = class_arrays(d.c);
+  const double* temperature = &db_at(arrays.history, d.t_index);
+  const double* volumes = &db_at(arrays.volume, d.p_index);
+  const int32_t capacity_curve = static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
+  for (int32_t i = 0; i < d.n; ++i) {
+    const int32_t point = face_ip::point(d.c, d.local, i);
+    const double t = temperature[static_cast<int64_t>(point - 1) * d.stride];
+    // The volume of a tetl is kept at its one point.
+    const double volume = volumes[d.c == kTetl ? 0 : point - 1];
+    double cp = m[thermal_word::kHeatCapacity];
+    if (capacity_curve != 0) load_curve_(capacity_curve, t, cp);
+    const double cap = volume * m[thermal_word::kDensity] * cp;
+    x.sc += cap;
+    x.sct += cap * t;
+    x.volume += volume;
+    if (k_curve != 0) {
+      double kc = 0.0;
+      load_curve_(k_curve, t, kc);
+      x.k_points = std::min(x.k_points, kc);
+    }
+  }
 }
 
 // The call's data of a plan face.
@@ -171,30 +202,7 @@ void face_now(const Faces& f, const PlanFace& d, FaceNow& out) {
     const double* m = f.mat + kMaterialWords * d.mat;
     const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
     if (k_curve == 0) x.k_material = m[thermal_word::kConductivity];
-    if (d.points) {
-      const ClassArrays& arrays = class_arrays(d.c);
-      const double* temperature = &db_at(arrays.history, d.t_index);
-      const double* volumes = &db_at(arrays.volume, d.p_index);
-      const int32_t capacity_curve =
-          static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
-      for (int32_t i = 0; i < d.n; ++i) {
-        const int32_t point = face_ip::point(d.c, d.local, i);
-        const double t = temperature[static_cast<int64_t>(point - 1) * d.stride];
-        // The volume of a tetl is kept at its one point.
-        const double volume = volumes[d.c == kTetl ? 0 : point - 1];
-        double cp = m[thermal_word::kHeatCapacity];
-        if (capacity_curve != 0) load_curve_(capacity_curve, t, cp);
-        const double cap = volume * m[thermal_word::kDensity] * cp;
-        x.sc += cap;
-        x.sct += cap * t;
-        x.volume += volume;
-        if (k_curve != 0) {
-          double kc = 0.0;
-          load_curve_(k_curve, t, kc);
-          x.k_points = std::min(x.k_points, kc);
-        }
-      }
-    }
+    face_points(f.mat, d, x);
   }
   out = x;
 }
@@ -292,15 +300,15 @@ void master_totals(Sides& s) {
 // One exchange: the tie's faces with their change per unit heat, the
 // partner side's capacity and temperature, the heat into the slave side.
 struct FaceShare {
-  int32_t face;  // plan face
+  int32_t face;     // plan face
   double per_heat;  // change of the face per unit heat into the slave side
-  double partner_c, partner_t;
-  double shield;  // covered fraction of the face
-  double mean;    // the face's mean temperature at the start of the call
+  double shield;    // covered fraction of the face
+  double mean;      // the face's mean temperature at the start of the call
 };
 struct Exchange {
-  int32_t first, end;  // its shares
+  int32_t first, slave, end;  // its shares: master faces, then slave faces from `slave`
   double q;
+  double cs, ts, cw, tm;  // the sides' capacities and temperatures
 };
 
 // The exchanges of a run of ties, in tie order.
@@ -422,13 +430,15 @@ void tie_exchange(const Plan& p, const PlanTie& t, double a, double dt, TieWork&
   const int32_t share0 = static_cast<int32_t>(w.shares.size());
   for (const Listed& l : s.master) {
     if (l.weight == 0.0) continue;
-    w.shares.push_back({l.face, -l.weight / s.cw, s.cs, s.ts, l.weight * a / s.am, l.mean()});
+    w.shares.push_back({l.face, -l.weight / s.cw, l.weight * a / s.am, l.mean()});
   }
+  const int32_t slave0 = static_cast<int32_t>(w.shares.size());
   for (const Listed& l : s.slave) {
     if (l.weight == 0.0) continue;
-    w.shares.push_back({l.face, l.weight / s.cs, s.cw, s.tm, l.weight * a / s.as, l.mean()});
+    w.shares.push_back({l.face, l.weight / s.cs, l.weight * a / s.as, l.mean()});
   }
-  w.exchanges.push_back({share0, static_cast<int32_t>(w.shares.size()), qn});
+  w.exchanges.push_back(
+      {share0, slave0, static_cast<int32_t>(w.shares.size()), qn, s.cs, s.ts, s.cw, s.tm});
 }
 
 // The plan face of global face `face`, added at its first use.
@@ -665,8 +675,11 @@ void thermal_merge_() {
         }
         sum.shield += sh.shield;
         sum.change += sh.per_heat * x.q;
-        sum.partner_c += sh.partner_c;
-        sum.partner_ct += sh.partner_c * sh.partner_t;
+        // The partner of a master face is the slave side and the reverse.
+        const double partner_c = i < x.slave ? x.cs : x.cw;
+        const double partner_t = i < x.slave ? x.ts : x.tm;
+        sum.partner_c += partner_c;
+        sum.partner_ct += partner_c * partner_t;
       }
     any = any || !run.exchanges.empty();
   }
