@@ -95,6 +95,7 @@ struct FaceNow {
   double sc = 0.0, sct = 0.0, volume = 0.0;
   double k_material = kNoConductivity, k_points = kNoConductivity;
   bool failed = false;
+  bool element = false, points = false;  // as in the plan face
 };
 
 struct PlanTie {
@@ -198,6 +199,8 @@ void face_now(const Faces& f, const PlanFace& d, FaceNow& out) {
   x.normal[2] = nv[2];
   x.area = f.area[d.face - 1];
   x.failed = d.fe >= 1 && element_fail_(d.fe, d.fc) != 0;
+  x.element = d.element;
+  x.points = d.points;
   if (d.element) {
     const double* m = f.mat + kMaterialWords * d.mat;
     const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
@@ -212,11 +215,10 @@ void face_now(const Faces& f, const PlanFace& d, FaceNow& out) {
 // even when the element carries no temperature). False when the face has
 // no points with a temperature.
 bool face_sums(const Plan& p, int32_t i, Listed& out, double& volume, double& k) {
-  const PlanFace& d = p.face[static_cast<size_t>(i)];
-  if (!d.element) return false;
   const FaceNow& x = p.now[static_cast<size_t>(i)];
+  if (!x.element) return false;
   k = std::min(k, x.k_material);
-  if (!d.points) return false;
+  if (!x.points) return false;
   out.sc += x.sc;
   out.sct += x.sct;
   volume += x.volume;
@@ -373,28 +375,30 @@ void tie_exchange(const Plan& p, const PlanTie& t, double a, double dt, TieWork&
   Sides& s = w.sides;
   // Master side.
   plan_master_list(p, t, s);
-  s.vm = 0.0;
-  s.am = 0.0;
-  s.km = kNoConductivity;
+  double vm = 0.0, am = 0.0, km = kNoConductivity;
   for (Listed& l : s.master) {
-    face_sums(p, l.face, l, s.vm, s.km);
-    s.am += l.weight * p.now[static_cast<size_t>(l.face)].area;
+    face_sums(p, l.face, l, vm, km);
+    am += l.weight * p.now[static_cast<size_t>(l.face)].area;
   }
+  s.vm = vm;
+  s.am = am;
+  s.km = km;
   master_totals(s);
   if (s.cw == 0.0) return;
   // Slave side: the faces at the node that face the master face.
   s.slave.clear();
-  s.vs = 0.0;
-  s.as = 0.0;
-  s.ks = kNoConductivity;
+  double vs = 0.0, as = 0.0, ks = kNoConductivity;
   for (int32_t j = t.slave_first; j < t.slave_end; ++j) {
     const int32_t g = p.lists[static_cast<size_t>(j)];
     if (!(plan_dot(p, g, t.f) <= -0.3)) continue;
     Listed l{g, 0.0};
-    if (!face_sums(p, g, l, s.vs, s.ks)) continue;
-    s.as += p.now[static_cast<size_t>(g)].area;
+    if (!face_sums(p, g, l, vs, ks)) continue;
+    as += p.now[static_cast<size_t>(g)].area;
     s.slave.push_back(l);
   }
+  s.vs = vs;
+  s.as = as;
+  s.ks = ks;
   if (s.slave.empty()) return;
   const double count = static_cast<double>(s.slave.size());
   double sc = 0.0, sct = 0.0;
