@@ -13,8 +13,11 @@
 // touching the lower slab; the contact stage of the worker (search and force
 // pass, csup_) on the same slabs for comparison; and two slabs tied by
 // MERGE, every node of the slave plane tied to the master plane at a
-// corner of its faces. Counters "us_per_point" and "us_per_node":
-// microseconds per contact point and cycle, per tied node and cycle.
+// corner of its faces, timed after a first untimed call, and (third
+// argument 1) in cycles that each follow a change of the topology, so that
+// the per-tie set-up runs in every call. Counters "us_per_point" and
+// "us_per_node": microseconds per contact point and cycle, per tied node and
+// cycle.
 //
 // Heat loads and radiation: a body heat source on every element of the block
 // and a surface flux on every exterior face of it ("us_per_entry" per
@@ -409,7 +412,15 @@ void BM_InterfaceTies(benchmark::State& state) {
   Threads threads(state.range(1));
   build_slabs(n, true);
   const int64_t nodes = tie_slabs(n);
-  for (auto _ : state) thermal_contact_();
+  // The first call sets up what the ties keep between cycles; a cycle of a
+  // changed topology (state.range(2) = 1) sets it up again.
+  thermal_contact_();
+  const bool changed = state.range(2) == 1;
+  for (auto _ : state) {
+    if (changed) ig(kTopologyChanged) = 1;
+    thermal_contact_();
+  }
+  ig(kTopologyChanged) = 0;
   state.counters["nodes"] = static_cast<double>(nodes);
   state.counters["us_per_node"] = benchmark::Counter(
       nodes * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -535,7 +546,10 @@ BENCHMARK(BM_InterfaceContact)
     ->ArgsProduct({{48, 150, 470}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContactStage)->ArgsProduct({{48, 150}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InterfaceTies)->ArgsProduct({{100, 316, 1000}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceTies)
+    ->ArgsProduct({{100, 316, 1000}, {1, 0}, {0}})
+    ->ArgsProduct({{100, 316}, {1}, {1}})
+    ->Unit(benchmark::kMillisecond);
 // Block edge n, threads.
 BENCHMARK(BM_BodyLoad)->ArgsProduct({{22, 47}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceLoad)->ArgsProduct({{22, 47}, {1, 0}})->Unit(benchmark::kMillisecond);

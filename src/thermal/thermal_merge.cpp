@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,6 +27,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
+#include "face_ip_table.h"
 #include "globals.h"
 #include "material_layout.h"
 #include "mesh_access.h"
@@ -64,110 +66,170 @@ struct Listed {
   double mean() const { return sc != 0.0 ? sct / sc : 0.0; }
 };
 
-// What a face contributes to a side, from the points next to it at the
-// temperatures of the start of the call: the sums of C and C T, the point
-// volumes, the material's constant conductivity (1e20 with a curve) and the
-// smallest curve conductivity at the points (1e20 without a curve).
-struct FaceData {
+// The tie plan: what of the ties depends only on the mesh and the tie
+// records (the master face, its neighbours and corner faces by the tie's
+// position, the exterior faces at the tied node, and per face its element,
+// material and points), kept between calls in tie order. It is rebuilt when
+// the tied nodes, their master faces or positions, the face set or the
+// model change, so that it always equals what the records give at the
+// call; the normals, areas, failure flags, materials and temperatures are
+// taken at every call.
+struct PlanFace {
+  int32_t face = 0;
+  int32_t fe = 0, fc = 0;  // the pair the face is attributed to
+  int32_t e = 0, c = 0, mat = 0, slot_t = 0, local = 0, n = 0, stride = 0;
+  int64_t t_index = 0;   // history position of point 1's temperature
+  int64_t p_index = 0;   // position of point 1 in the per-point arrays (volume, energy)
+  bool element = false;  // the face has a solid element
+  bool points = false;   // the element carries a temperature and holds the face
+};
+
+// What a face contributes to a side at this call, from the points next to it
+// at the temperatures of the start of the call: the sums of C and C T, the
+// point volumes, the material's constant conductivity (1e20 with a curve)
+// and the smallest curve conductivity at the points (1e20 without a curve);
+// with the face's normal, area and failure.
+struct FaceNow {
+  double normal[3] = {0.0, 0.0, 0.0};
+  double area = 0.0;
   double sc = 0.0, sct = 0.0, volume = 0.0;
   double k_material = kNoConductivity, k_points = kNoConductivity;
-  int32_t e = 0, c = 0, slot_t = 0, local = 0, n = 0;  // the element and its points
-  bool element = false;                                // the face has a solid element
-  bool points = false;  // the element carries a temperature and holds the face
+  bool failed = false;
+  bool element = false, points = false;  // as in the plan face
 };
 
-// The face data of one call, filled as faces are met. A face's state is
-// 2 x call once its data are stored, 2 x call - 1 while a thread computes
-// them; a thread that meets a face another thread is computing computes its
-// own copy (the same values).
-struct FaceCache {
-  std::unique_ptr<std::atomic<int64_t>[]> state;
-  std::vector<FaceData> data;
-  size_t size = 0;
-  int64_t call = 0;
+struct PlanTie {
+  int32_t node = 0, face = 0;  // the tie as recorded
+  double xi = 0.0, eta = 0.0;
+  int32_t f = 0, nxi = -1, neta = -1;  // plan faces: master, neighbours (-1 none)
+  int32_t corner_first = 0, corner_end = 0, slave_first = 0, slave_end = 0;  // into lists
+  bool triangle = false;
+  double wf = 1.0, wxi = 0.0, weta = 0.0, wc = 0.0;
 };
-FaceCache& face_cache() {
-  static FaceCache c;
-  return c;
+
+struct Plan {
+  bool valid = false;
+  uint64_t model = 0;
+  int32_t faces = 0, nodes = 0;
+  std::vector<PlanTie> ties;
+  std::vector<int32_t> lists;   // corner and slave candidates (plan faces)
+  std::vector<PlanFace> face;   // plan faces in order of first use
+  std::vector<int32_t> index;   // global face -> plan face, -1 when none
+  std::vector<FaceNow> now;
+};
+Plan& plan() {
+  static Plan p;
+  return p;
 }
 
-// The element of the face and its points as thermal_contact_face_2_ip_
-// gives them, with the sums over the points.
-FaceData compute_face(const Faces& f, int32_t face) {
-  FaceData d;
+// The static data of a face: its element as thermal_contact_face_2_ip_
+// gives it and the points next to the face.
+PlanFace plan_face(const Faces& f, int32_t face) {
+  PlanFace d;
+  d.face = face;
   const int32_t j = f.face_2[face - 1] + (f.face_ext[face - 1] == -1 ? 1 : 0);
-  const int32_t e = f.face_3[2 * (j - 1)], c = f.face_3[2 * (j - 1) + 1];
+  d.fe = f.face_3[2 * (j - 1)];
+  d.fc = f.face_3[2 * (j - 1) + 1];
+  const int32_t e = d.fe, c = d.fc;
   if (e < 1 || !is_solid_class(c)) return d;
   d.e = e;
   d.c = c;
   d.element = true;
-  const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
-  const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
-  if (k_curve == 0) d.k_material = m[thermal_word::kConductivity];
+  d.mat = element_mat_id_(e, c) - 1;
   const int32_t type = element_mat_type_(e, c);
   d.slot_t = material_type_entry(location_of_temperature_, type);
   if (d.slot_t == 0) return d;
   d.local = local_face_of(e, c, face);
   if (d.local == 0) return d;
-  std::array<int32_t, 16> points{};
-  element_face_ip_list_(c, d.local, points, d.n);
+  d.n = face_ip::count(c, d.local);
   if (d.n == 0) return d;
   d.points = true;
-  const int32_t stride = material_type_entry(number_of_state_variables_, type);
-  const ClassArrays& arrays = class_arrays(c);
-  const double* temperature = &db_at(arrays.history, db_at(arrays.lochis, e) - 1 + d.slot_t);
-  const int32_t capacity_curve = static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
-  for (int32_t i = 0; i < d.n; ++i) {
-    const double t = temperature[static_cast<int64_t>(points[i] - 1) * stride];
-    const double volume = ip_volume_(e, c, points[i]);
-    double cp = m[thermal_word::kHeatCapacity];
-    if (capacity_curve != 0) load_curve_(capacity_curve, t, cp);
-    const double cap = volume * m[thermal_word::kDensity] * cp;
-    d.sc += cap;
-    d.sct += cap * t;
-    d.volume += volume;
-    if (k_curve != 0) {
-      double kc = 0.0;
-      load_curve_(k_curve, t, kc);
-      d.k_points = std::min(d.k_points, kc);
-    }
-  }
+  d.stride = material_type_entry(number_of_state_variables_, type);
+  d.t_index = db_at(class_arrays(c).lochis, e) - 1 + d.slot_t;
+  d.p_index = point_value_index(c, e, 1, 1, 1);
   return d;
 }
 
-// The data of `face`; `local` holds them when another thread is computing
-// the cached copy.
-const FaceData& face_data(const Faces& f, int32_t face, FaceData& local) {
-  FaceCache& c = face_cache();
-  std::atomic<int64_t>& state = c.state[static_cast<size_t>(face)];
-  int64_t seen = state.load(std::memory_order_acquire);
-  if (seen == 2 * c.call) return c.data[static_cast<size_t>(face)];
-  if (seen < 2 * c.call - 1 &&
-      state.compare_exchange_strong(seen, 2 * c.call - 1, std::memory_order_acq_rel)) {
-    c.data[static_cast<size_t>(face)] = compute_face(f, face);
-    state.store(2 * c.call, std::memory_order_release);
-    return c.data[static_cast<size_t>(face)];
-  }
-  if (seen == 2 * c.call) return c.data[static_cast<size_t>(face)];
-  local = compute_face(f, face);
-  return local;
+// Faces ahead whose points are fetched while a face is taken.
+constexpr int32_t kAhead = 8;
+void prefetch_points(const PlanFace& d) {
+  if (!d.points) return;
+  const ClassArrays& arrays = class_arrays(d.c);
+  const double* temperature = &db_at(arrays.history, d.t_index);
+  for (int32_t i = 0; i < d.n; ++i)
+    __builtin_prefetch(temperature + static_cast<int64_t>(face_ip::point(d.c, d.local, i) - 1) * d.stride);
+  __builtin_prefetch(&db_at(arrays.volume, d.p_index));
 }
 
-// A face's sums into `out`, its point volumes into the side's volume and
-// its conductivities into the side's k; `own` takes the material's
-// constant conductivity even when the element carries no temperature.
-// False when the face has no points with a temperature.
-bool face_sums(const Faces& f, int32_t face, Listed& out, double& volume, double& k, bool own) {
-  FaceData local;
-  const FaceData& d = face_data(f, face, local);
-  if (!d.element) return false;
-  if (own) k = std::min(k, d.k_material);
-  if (!d.points) return false;
-  out.sc += d.sc;
-  out.sct += d.sct;
-  volume += d.volume;
-  k = std::min(k, d.k_points);
+// The call's data of a plan face.
+// The sums over the points of a plan face into x.
+void face_points(const double* mat, const PlanFace& d, FaceNow& x) {
+  if (!d.points) return;
+  const double* m = mat + kMaterialWords * d.mat;
+  const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
+  const ClassArrays& arrays = class_arrays(d.c);
+  const double* temperature = &db_at(arrays.history, d.t_index);
+  const double* volumes = &db_at(arrays.volume, d.p_index);
+  const int32_t capacity_curve = static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
+  for (int32_t i = 0; i < d.n; ++i) {
+    const int32_t point = face_ip::point(d.c, d.local, i);
+    const double t = temperature[static_cast<int64_t>(point - 1) * d.stride];
+    // The volume of a tetl is kept at its one point.
+    const double volume = volumes[d.c == kTetl ? 0 : point - 1];
+    double cp = m[thermal_word::kHeatCapacity];
+    if (capacity_curve != 0) load_curve_(capacity_curve, t, cp);
+    const double cap = volume * m[thermal_word::kDensity] * cp;
+    x.sc += cap;
+    x.sct += cap * t;
+    x.volume += volume;
+    if (k_curve != 0) {
+      double kc = 0.0;
+      load_curve_(k_curve, t, kc);
+      x.k_points = std::min(x.k_points, kc);
+    }
+  }
+}
+
+// The call's data of a plan face.
+void face_now(const Faces& f, const PlanFace& d, FaceNow& out) {
+  FaceNow x;
+  const double* nv = f.norm + 3LL * (d.face - 1);
+  x.normal[0] = nv[0];
+  x.normal[1] = nv[1];
+  x.normal[2] = nv[2];
+  x.area = f.area[d.face - 1];
+  x.failed = d.fe >= 1 && element_fail_(d.fe, d.fc) != 0;
+  x.element = d.element;
+  x.points = d.points;
+  if (d.element) {
+    const double* m = f.mat + kMaterialWords * d.mat;
+    const int32_t k_curve = static_cast<int32_t>(std::lround(m[thermal_word::kConductivityCurve]));
+    if (k_curve == 0) x.k_material = m[thermal_word::kConductivity];
+    face_points(f.mat, d, x);
+  }
+  out = x;
+}
+
+// A plan face's sums into `out`, its point volumes into the side's volume
+// and its conductivities into the side's k (the material's constant one
+// even when the element carries no temperature). False when the face has
+// no points with a temperature.
+bool face_sums(const Plan& p, int32_t i, Listed& out, double& volume, double& k) {
+  const FaceNow& x = p.now[static_cast<size_t>(i)];
+  if (!x.element) return false;
+  k = std::min(k, x.k_material);
+  if (!x.points) return false;
+  out.sc += x.sc;
+  out.sct += x.sct;
+  volume += x.volume;
+  k = std::min(k, x.k_points);
   return true;
+}
+
+double plan_dot(const Plan& p, int32_t a, int32_t b) {
+  const double* x = p.now[static_cast<size_t>(a)].normal;
+  const double* y = p.now[static_cast<size_t>(b)].normal;
+  return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
 }
 
 bool not_failed(const Faces& f, int32_t face) {
@@ -240,15 +302,15 @@ void master_totals(Sides& s) {
 // One exchange: the tie's faces with their change per unit heat, the
 // partner side's capacity and temperature, the heat into the slave side.
 struct FaceShare {
-  int32_t face;
+  int32_t face;     // plan face
   double per_heat;  // change of the face per unit heat into the slave side
-  double partner_c, partner_t;
-  double shield;  // covered fraction of the face
-  double mean;    // the face's mean temperature at the start of the call
+  double shield;    // covered fraction of the face
+  double mean;      // the face's mean temperature at the start of the call
 };
 struct Exchange {
-  int32_t first, end;  // its shares
+  int32_t first, slave, end;  // its shares: master faces, then slave faces from `slave`
   double q;
+  double cs, ts, cw, tm;  // the sides' capacities and temperatures
 };
 
 // The exchanges of a run of ties, in tie order.
@@ -267,6 +329,8 @@ struct Tie {
 // The sums of a face over the exchanges of the call.
 struct FaceSum {
   double change = 0.0, partner_c = 0.0, partner_ct = 0.0, factor = -1.0;
+  double shield = 0.0, increment = 0.0;
+  bool touched = false;
 };
 
 struct Work {
@@ -280,35 +344,61 @@ Work& work() {
   return w;
 }
 
-// The exchange of one tie into `w` (nothing when the tie does not conduct).
-void tie_exchange(const Faces& f, const Tie& tie, double dt, TieWork& w) {
-  Sides& s = w.sides;
-  const int32_t node = tie.node, face = tie.face;
-  const double a = tie.a;
-  // Master side.
-  master_list(f, face, tie.xi, tie.eta, s);
-  s.vm = 0.0;
-  s.am = 0.0;
-  s.km = kNoConductivity;
-  for (Listed& l : s.master) {
-    face_sums(f, l.face, l, s.vm, s.km, true);
-    s.am += l.weight * f.area[l.face - 1];
+// The master list of a planned tie: the admission by normal and failure at
+// this call (plan faces).
+void plan_master_list(const Plan& p, const PlanTie& t, Sides& s) {
+  s.master.clear();
+  if (t.triangle) {
+    s.master.push_back({t.f, 1.0});
+    return;
   }
+  s.master.push_back({t.f, t.wf});
+  for (const auto& [nb, w] : {std::pair{t.nxi, t.wxi}, std::pair{t.neta, t.weta}})
+    if (nb >= 0 && plan_dot(p, nb, t.f) > 0.5 && !p.now[static_cast<size_t>(nb)].failed)
+      s.master.push_back({nb, w});
+  if (t.corner_first == t.corner_end) return;
+  std::vector<int32_t>& corner_faces = s.corner_faces;
+  corner_faces.clear();
+  for (int32_t j = t.corner_first; j < t.corner_end; ++j) {
+    const int32_t g = p.lists[static_cast<size_t>(j)];
+    if (plan_dot(p, g, t.f) >= 0.5 && !p.now[static_cast<size_t>(g)].failed)
+      corner_faces.push_back(g);
+  }
+  const size_t nc = corner_faces.size();
+  const double w = nc <= 1 ? t.wc : t.wc / static_cast<double>(nc);
+  for (int32_t g : corner_faces) s.master.push_back({g, w});
+}
+
+// The exchange of one tie into `w` (nothing when the tie does not conduct);
+// the shares name the global faces.
+void tie_exchange(const Plan& p, const PlanTie& t, double a, double dt, TieWork& w) {
+  Sides& s = w.sides;
+  // Master side.
+  plan_master_list(p, t, s);
+  double vm = 0.0, am = 0.0, km = kNoConductivity;
+  for (Listed& l : s.master) {
+    face_sums(p, l.face, l, vm, km);
+    am += l.weight * p.now[static_cast<size_t>(l.face)].area;
+  }
+  s.vm = vm;
+  s.am = am;
+  s.km = km;
   master_totals(s);
   if (s.cw == 0.0) return;
   // Slave side: the faces at the node that face the master face.
   s.slave.clear();
-  s.vs = 0.0;
-  s.as = 0.0;
-  s.ks = kNoConductivity;
-  for (int32_t j = f.node_face_ptr[node - 1]; j < f.node_face_ptr[node]; ++j) {
-    const int32_t g = f.node_face_list[j - 1];
-    if (f.face_ext[g - 1] == 0 || !(f.dot(g, face) <= -0.3)) continue;
+  double vs = 0.0, as = 0.0, ks = kNoConductivity;
+  for (int32_t j = t.slave_first; j < t.slave_end; ++j) {
+    const int32_t g = p.lists[static_cast<size_t>(j)];
+    if (!(plan_dot(p, g, t.f) <= -0.3)) continue;
     Listed l{g, 0.0};
-    if (!face_sums(f, g, l, s.vs, s.ks, true)) continue;
-    s.as += f.area[g - 1];
+    if (!face_sums(p, g, l, vs, ks)) continue;
+    as += p.now[static_cast<size_t>(g)].area;
     s.slave.push_back(l);
   }
+  s.vs = vs;
+  s.as = as;
+  s.ks = ks;
   if (s.slave.empty()) return;
   const double count = static_cast<double>(s.slave.size());
   double sc = 0.0, sct = 0.0;
@@ -344,13 +434,133 @@ void tie_exchange(const Faces& f, const Tie& tie, double dt, TieWork& w) {
   const int32_t share0 = static_cast<int32_t>(w.shares.size());
   for (const Listed& l : s.master) {
     if (l.weight == 0.0) continue;
-    w.shares.push_back({l.face, -l.weight / s.cw, s.cs, s.ts, l.weight * a / s.am, l.mean()});
+    w.shares.push_back({l.face, -l.weight / s.cw, l.weight * a / s.am, l.mean()});
   }
+  const int32_t slave0 = static_cast<int32_t>(w.shares.size());
   for (const Listed& l : s.slave) {
     if (l.weight == 0.0) continue;
-    w.shares.push_back({l.face, l.weight / s.cs, s.cw, s.tm, l.weight * a / s.as, l.mean()});
+    w.shares.push_back({l.face, l.weight / s.cs, l.weight * a / s.as, l.mean()});
   }
-  w.exchanges.push_back({share0, static_cast<int32_t>(w.shares.size()), qn});
+  w.exchanges.push_back(
+      {share0, slave0, static_cast<int32_t>(w.shares.size()), qn, s.cs, s.ts, s.cw, s.tm});
+}
+
+// The plan face of global face `face`, added at its first use.
+int32_t plan_index(Plan& p, const Faces& f, int32_t face) {
+  int32_t& i = p.index[static_cast<size_t>(face)];
+  if (i < 0) {
+    i = static_cast<int32_t>(p.face.size());
+    p.face.push_back(plan_face(f, face));
+  }
+  return i;
+}
+
+// The plan of the tied nodes `ties` (master list as master_list makes it,
+// without the tests on normals and failure that every call makes).
+void build_plan(Plan& p, const Faces& f, const std::vector<Tie>& ties, int32_t faces,
+                int32_t nodes) {
+  p.valid = true;
+  p.model = db_reset_count();
+  p.faces = faces;
+  p.nodes = nodes;
+  p.ties.clear();
+  p.lists.clear();
+  p.face.clear();
+  p.index.assign(static_cast<size_t>(faces) + 1, -1);
+  for (const Tie& tie : ties) {
+    PlanTie t;
+    t.node = tie.node;
+    t.face = tie.face;
+    t.xi = tie.xi;
+    t.eta = tie.eta;
+    const int32_t face = tie.face;
+    t.f = plan_index(p, f, face);
+    std::array<int32_t, 16> nodes_of{};
+    const int32_t* corner = f.face_1 + 6LL * (face - 1);
+    const int32_t type = corner[4];
+    for (int k = 0; k < 4; ++k) nodes_of[k] = corner[k];
+    int32_t neigh[4] = {f.neigh[4LL * (face - 1)], f.neigh[4LL * (face - 1) + 1],
+                        f.neigh[4LL * (face - 1) + 2], f.neigh[4LL * (face - 1) + 3]};
+    if (f.face_ext[face - 1] == -1) {
+      flip_face_(nodes_of, type);
+      if (!is_triangle_face_type(type)) std::swap(neigh[0], neigh[2]);
+    }
+    t.corner_first = t.corner_end = static_cast<int32_t>(p.lists.size());
+    if (is_triangle_face_type(type)) {
+      t.triangle = true;
+    } else {
+      const double xi = tie.xi, eta = tie.eta;
+      const double axi = 0.499 * std::min(std::fabs(xi), 1.0);
+      const double aeta = 0.499 * std::min(std::fabs(eta), 1.0);
+      t.wf = 1.0 - axi - aeta;
+      t.wxi = axi - aeta;
+      t.weta = aeta - axi;
+      t.wc = 1.0 - t.wf - t.wxi - t.weta;
+      const int32_t nxi = xi > 0.0 ? neigh[1] : neigh[3];
+      const int32_t neta = eta > 0.0 ? neigh[2] : neigh[0];
+      if (nxi > 0 && t.wxi > 1e-5) t.nxi = plan_index(p, f, nxi);
+      if (neta > 0 && t.weta > 1e-5) t.neta = plan_index(p, f, neta);
+      if (t.wc > 1e-5) {
+        const int32_t c = xi < 0.0 ? (eta < 0.0 ? 0 : 3) : (eta < 0.0 ? 1 : 2);
+        const int32_t node = nodes_of[c];
+        for (int32_t j = f.node_face_ptr[node - 1]; j < f.node_face_ptr[node]; ++j) {
+          const int32_t g = f.node_face_list[j - 1];
+          if (f.face_ext[g - 1] != 0) p.lists.push_back(plan_index(p, f, g));
+        }
+      }
+      t.corner_end = static_cast<int32_t>(p.lists.size());
+    }
+    t.slave_first = static_cast<int32_t>(p.lists.size());
+    for (int32_t j = f.node_face_ptr[tie.node - 1]; j < f.node_face_ptr[tie.node]; ++j) {
+      const int32_t g = f.node_face_list[j - 1];
+      if (f.face_ext[g - 1] != 0) p.lists.push_back(plan_index(p, f, g));
+    }
+    t.slave_end = static_cast<int32_t>(p.lists.size());
+    p.ties.push_back(t);
+  }
+  // Number the plan faces in global face order.
+  const size_t count = p.face.size();
+  std::vector<int32_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<int32_t>(i);
+  std::sort(order.begin(), order.end(), [&p](int32_t x, int32_t y) {
+    return p.face[static_cast<size_t>(x)].face < p.face[static_cast<size_t>(y)].face;
+  });
+  std::vector<int32_t> renumber(count);
+  std::vector<PlanFace> sorted(count);
+  for (size_t i = 0; i < count; ++i) {
+    renumber[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
+    sorted[i] = p.face[static_cast<size_t>(order[i])];
+    p.index[static_cast<size_t>(sorted[i].face)] = static_cast<int32_t>(i);
+  }
+  p.face.swap(sorted);
+  const auto to = [&renumber](int32_t& i) {
+    if (i >= 0) i = renumber[static_cast<size_t>(i)];
+  };
+  for (PlanTie& t : p.ties) {
+    to(t.f);
+    to(t.nxi);
+    to(t.neta);
+  }
+  for (int32_t& i : p.lists) to(i);
+  p.now.assign(count, FaceNow{});
+}
+
+// The plan holds for the ties of this call: the same model, face set and
+// tied nodes with the same master faces and positions, no change of the
+// mesh's topology in this cycle and no node splitting (which renumbers the
+// corners of faces).
+bool plan_holds(const Plan& p, const std::vector<Tie>& ties, int32_t faces, int32_t nodes) {
+  if (!p.valid || p.model != db_reset_count() || p.faces != faces || p.nodes != nodes ||
+      ig(kTopologyChanged) != 0 || ig(kSplitRecordCount) != 0 || p.ties.size() != ties.size())
+    return false;
+  for (size_t i = 0; i < ties.size(); ++i) {
+    const PlanTie& t = p.ties[i];
+    const Tie& n = ties[i];
+    if (t.node != n.node || t.face != n.face || std::memcmp(&t.xi, &n.xi, sizeof(double)) != 0 ||
+        std::memcmp(&t.eta, &n.eta, sizeof(double)) != 0)
+      return false;
+  }
+  return true;
 }
 
 // Curves of the conductivity and heat capacity all tabulated: the face data
@@ -399,14 +609,6 @@ void thermal_merge_() {
                 &db_at(slot::ip_face_area, 1),      &db_at(slot::ip_node_face_ptr, 1),
                 &db_at(slot::ip_node_face_list, 1), &db_at(slot::ip_mat_parm, 1)};
   const int64_t records = db_capacity(kPoolI, slot::ip_merge_ifail) / kTieInts;
-  FaceCache& cache = face_cache();
-  if (cache.size < static_cast<size_t>(faces) + 1) {
-    cache.size = static_cast<size_t>(faces) + 1;
-    cache.state = std::make_unique<std::atomic<int64_t>[]>(cache.size);
-    for (size_t i = 0; i < cache.size; ++i) cache.state[i].store(0, std::memory_order_relaxed);
-    cache.data.assign(cache.size, FaceData{});
-  }
-  ++cache.call;
   const double dt = rg(kTimeStep);
   Work& w = work();
   // The tied nodes with their master faces, in level order.
@@ -436,91 +638,123 @@ void thermal_merge_() {
     w.runs[static_cast<size_t>(r)].shares.clear();
     w.runs[static_cast<size_t>(r)].exchanges.clear();
   }
+  Plan& p = plan();
+  if (!plan_holds(p, w.ties, faces, nodes)) build_plan(p, f, w.ties, faces, nodes);
+  const int32_t planned = static_cast<int32_t>(p.face.size());
 #pragma omp parallel num_threads(runs) if (parallel)
   {
     const int32_t r = omp_get_thread_num(), n = omp_get_num_threads();
+    {
+      const int32_t first = static_cast<int32_t>(int64_t{planned} * r / n);
+      const int32_t end = static_cast<int32_t>(int64_t{planned} * (r + 1) / n);
+      for (int32_t i = first; i < end; ++i) {
+        if (i + kAhead < end) prefetch_points(p.face[static_cast<size_t>(i + kAhead)]);
+        face_now(f, p.face[static_cast<size_t>(i)], p.now[static_cast<size_t>(i)]);
+      }
+    }
+#pragma omp barrier
     const int32_t first = static_cast<int32_t>(int64_t{count} * r / n);
     const int32_t end = static_cast<int32_t>(int64_t{count} * (r + 1) / n);
     TieWork& run = w.runs[static_cast<size_t>(r)];
-    for (int32_t i = first; i < end; ++i) tie_exchange(f, w.ties[static_cast<size_t>(i)], dt, run);
+    for (int32_t i = first; i < end; ++i)
+      tie_exchange(p, p.ties[static_cast<size_t>(i)], w.ties[static_cast<size_t>(i)].a, dt, run);
   }
+  // The covered fractions, the face limit (each face's change within half
+  // its distance from the mean of the sides it exchanged with; each tie
+  // scaled by the smallest factor of its faces) and the changes, gathered
+  // per plan face in the order of the ties.
   double* shield = &db_at(slot::ip_face_shield, 1);
-  bool any = false;
-  for (int32_t r = 0; r < runs; ++r) {
-    const TieWork& run = w.runs[static_cast<size_t>(r)];
-    for (const FaceShare& sh : run.shares) shield[sh.face - 1] += sh.shield;
-    any = any || !run.exchanges.empty();
-  }
-  if (!any) return;
-  // The face limit: each face's change within half its distance from the
-  // mean of the sides it exchanged with; each tie scaled by the smallest
-  // factor of its faces.
-  if (w.sums.size() < static_cast<size_t>(faces) + 1)
-    w.sums.assign(static_cast<size_t>(faces) + 1, {});
+  if (w.sums.size() < static_cast<size_t>(planned)) w.sums.resize(static_cast<size_t>(planned));
   FaceSum* sums = w.sums.data();
+  bool any = false;
   for (int32_t r = 0; r < runs; ++r) {
     const TieWork& run = w.runs[static_cast<size_t>(r)];
     for (const Exchange& x : run.exchanges)
       for (int32_t i = x.first; i < x.end; ++i) {
         const FaceShare& sh = run.shares[static_cast<size_t>(i)];
         FaceSum& sum = sums[sh.face];
+        if (!sum.touched) {
+          sum.touched = true;
+          sum.shield = shield[p.face[static_cast<size_t>(sh.face)].face - 1];
+        }
+        sum.shield += sh.shield;
         sum.change += sh.per_heat * x.q;
-        sum.partner_c += sh.partner_c;
-        sum.partner_ct += sh.partner_c * sh.partner_t;
+        // The partner of a master face is the slave side and the reverse.
+        const double partner_c = i < x.slave ? x.cs : x.cw;
+        const double partner_t = i < x.slave ? x.ts : x.tm;
+        sum.partner_c += partner_c;
+        sum.partner_ct += partner_c * partner_t;
       }
+    any = any || !run.exchanges.empty();
   }
-  for (int32_t r = 0; r < runs; ++r)
-    for (const FaceShare& sh : w.runs[static_cast<size_t>(r)].shares) {
-      FaceSum& sum = sums[sh.face];
-      if (sum.factor >= 0.0) continue;
-      sum.factor = interface_heat::face_factor(sum.change, sh.mean, sum.partner_ct / sum.partner_c);
-    }
-  double* increment = &db_at(slot::ip_scratch_2, 1);
-  for (int32_t r = 0; r < runs; ++r) {
-    const TieWork& run = w.runs[static_cast<size_t>(r)];
-    for (const Exchange& x : run.exchanges) {
-      double scale = 1.0;
-      for (int32_t i = x.first; i < x.end; ++i)
-        scale = std::min(scale, sums[run.shares[static_cast<size_t>(i)].face].factor);
-      for (int32_t i = x.first; i < x.end; ++i) {
-        const FaceShare& sh = run.shares[static_cast<size_t>(i)];
-        increment[sh.face - 1] += sh.per_heat * scale * x.q;
+  if (any) {
+    for (int32_t r = 0; r < runs; ++r)
+      for (const FaceShare& sh : w.runs[static_cast<size_t>(r)].shares) {
+        FaceSum& sum = sums[sh.face];
+        if (sum.factor >= 0.0) continue;
+        sum.factor =
+            interface_heat::face_factor(sum.change, sh.mean, sum.partner_ct / sum.partner_c);
+      }
+    for (int32_t r = 0; r < runs; ++r) {
+      const TieWork& run = w.runs[static_cast<size_t>(r)];
+      for (const Exchange& x : run.exchanges) {
+        double scale = 1.0;
+        for (int32_t i = x.first; i < x.end; ++i)
+          scale = std::min(scale, sums[run.shares[static_cast<size_t>(i)].face].factor);
+        for (int32_t i = x.first; i < x.end; ++i) {
+          const FaceShare& sh = run.shares[static_cast<size_t>(i)];
+          sums[sh.face].increment += sh.per_heat * scale * x.q;
+        }
       }
     }
   }
-  for (int32_t r = 0; r < runs; ++r)
-    for (const FaceShare& sh : w.runs[static_cast<size_t>(r)].shares) sums[sh.face] = FaceSum{};
-  // The changes to the points next to each face, with their internal
-  // energy; every face with a change has its element in the face data. A
-  // point is next to several faces of its element: the faces of one element
-  // are taken by one thread in face order.
+  // The plan faces follow the global face order: the changes in face order.
   w.changed.clear();
-  for (int32_t i = 1; i <= faces; ++i) {
-    const double d = increment[i - 1];
-    if (d == 0.0) continue;
-    increment[i - 1] = 0.0;
-    if (cache.data[static_cast<size_t>(i)].n != 0) w.changed.push_back({i, d});
+  for (int32_t k = 0; k < planned; ++k) {
+    FaceSum& sum = sums[k];
+    if (!sum.touched) continue;
+    const PlanFace& fd = p.face[static_cast<size_t>(k)];
+    shield[fd.face - 1] = sum.shield;
+    if (sum.increment != 0.0 && fd.n != 0) w.changed.push_back({k, sum.increment});
+    sum = FaceSum{};
   }
+  if (w.changed.empty()) return;
+  // The changes to the points next to each face, with their internal
+  // energy. A point is next to several faces of its element: the faces of
+  // one element are taken by one thread in face order.
   const int32_t changed = static_cast<int32_t>(w.changed.size());
 #pragma omp parallel num_threads(runs) if (parallel && changed >= 256)
   {
     const uint32_t r = static_cast<uint32_t>(omp_get_thread_num());
     const uint32_t n = static_cast<uint32_t>(omp_get_num_threads());
-    for (const auto& [face, d] : w.changed) {
-      const FaceData& fd = cache.data[static_cast<size_t>(face)];
+    const size_t all = w.changed.size();
+    for (size_t j = 0; j < all; ++j) {
+      const auto& [k, d] = w.changed[j];
+      const PlanFace& fd = p.face[static_cast<size_t>(k)];
       const int32_t e = fd.e, c = fd.c;
       if ((static_cast<uint32_t>(e) * 31u + static_cast<uint32_t>(c)) % n != r) continue;
-      std::array<int32_t, 16> points{};
-      int32_t count = 0;
-      element_face_ip_list_(c, fd.local, points, count);
-      const double* m = f.mat + kMaterialWords * (element_mat_id_(e, c) - 1);
-      int32_t stride = 0;
-      double* temperature = point_temperatures(e, c, fd.slot_t, stride);
-      for (int32_t k = 0; k < count; ++k) {
-        double& t = temperature[static_cast<int64_t>(points[k] - 1) * stride];
+      if (j + kAhead < all) {
+        const PlanFace& ahead = p.face[static_cast<size_t>(w.changed[j + kAhead].first)];
+        prefetch_points(ahead);
+        __builtin_prefetch(&db_at(class_arrays(ahead.c).eint, ahead.p_index));
+      }
+      const double* m = f.mat + kMaterialWords * fd.mat;
+      const ClassArrays& arrays = class_arrays(c);
+      double* temperature = &db_at(arrays.history, fd.t_index);
+      const double* volumes = &db_at(arrays.volume, fd.p_index);
+      float* energies = &db_at(arrays.eint, fd.p_index);
+      const int32_t curve = static_cast<int32_t>(std::lround(m[thermal_word::kCapacityCurve]));
+      for (int32_t i = 0; i < fd.n; ++i) {
+        const int32_t point = face_ip::point(c, fd.local, i);
+        double& t = temperature[static_cast<int64_t>(point - 1) * fd.stride];
         const double t_new = t + d;
         t = t_new;
-        add_internal_energy_(e, c, points[k], point_capacity(e, c, points[k], m, t_new) * d);
+        // V rho c(T') D into the point's internal energy.
+        double cp = m[thermal_word::kHeatCapacity];
+        if (curve != 0) load_curve_(curve, t_new, cp);
+        const double capacity = volumes[c == kTetl ? 0 : point - 1] * m[thermal_word::kDensity] * cp;
+        float& energy = energies[point - 1];
+        energy = static_cast<float>(static_cast<double>(energy) + capacity * d);
       }
     }
   }

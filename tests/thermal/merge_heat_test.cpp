@@ -4,7 +4,8 @@
 // move is conserved, the halves approach their mean without passing it, and
 // with held ends the flow through the bar is that of one mesh. The master
 // list of a tie, released ties, the facing test of the slave faces, a
-// conductivity of 0 and the admission of the hotter side's faces.
+// conductivity of 0, the admission of the hotter side's faces, and the tie
+// faces kept between calls following released ties and changed topology.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -334,6 +335,38 @@ TEST_F(MergeHeat, ReleasedTiesAndZeroConductivityMoveNothing) {
     rg(kCurrentTime) = 1e-3;
     rg(kTimeStep) = 1e-5;
     for (int n = 0; n < 10; ++n) thermal_contact_();
+    EXPECT_EQ(heat(2), right);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The faces a tie reaches are kept between calls: after cycles that moved
+// heat, ties released, or slave faces turned interior in a cycle of changed
+// topology, move nothing from then on.
+TEST_F(MergeHeat, KeptTieFacesFollowReleasedTiesAndChangedTopology) {
+  struct Case {
+    const char* name;
+    bool release;
+  };
+  for (const Case& c : {Case{"released ties", true}, Case{"slave faces interior", false}}) {
+    SCOPED_TRACE(c.name);
+    build_bar(true, false);
+    rg(kCurrentTime) = 1e-3;
+    rg(kTimeStep) = 1e-5;
+    const double start = heat(2);
+    for (int n = 0; n < 3; ++n) thermal_contact_();
+    const double right = heat(2);
+    ASSERT_GT(right, start);  // the ties moved heat into the colder half
+    if (c.release) {
+      for (int32_t node = 1; node <= ig(kNodeCount); ++node)
+        if (db_at(slot::ip_merge_n2f, node) > 0) db_at(slot::ip_merge_n2f, node) *= -1;
+    } else {
+      for (int32_t f : plane_faces(2)) db_at(slot::ip_face_ext, f) = 0;
+      ig(kTopologyChanged) = 1;
+    }
+    for (int n = 0; n < 3; ++n) thermal_contact_();
+    ig(kTopologyChanged) = 0;
     EXPECT_EQ(heat(2), right);
     TearDown();
     SetUp();

@@ -18,6 +18,9 @@ Cases:
              same held layers (20 elements along each half);
   threads    the insulated bar on 1 and 4 threads: the part histories byte
              for byte.
+  restart    the insulated bar dumped halfway and continued from the dump
+             ("d="): the continued run ends with the part-history rows of the
+             uninterrupted run.
 """
 import os
 import shutil
@@ -67,14 +70,14 @@ def split_into_tets(line):
     return out
 
 
-def bar_deck(t_end, held, tied=True, interval=None, left_tets=False):
+def bar_deck(t_end, held, tied=True, interval=None, left_tets=False, dump=1.0):
     """Parts: 1 the left end layer, 2 the rest of the left half, 3 the rest of
     the right half, 4 the right end layer (2 and 3 at the tie). With left_tets
     the left half is cut into linear tetrahedra, so the tie's master faces are
     triangles."""
     right = 3 if tied else 2
     out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.9g, 0.9" % t_end,
-           "*OUTPUT", "%.9g, %.9g, 1.0" % (1.0, interval or t_end / 50.0),
+           "*OUTPUT", "%.9g, %.9g, %.9g" % (1.0, interval or t_end / 50.0, dump),
            "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, 0.0, 0.0, 1" % (CAP, K),
            "*MAT_ELASTIC", "1, %g, %g, 0.0, 0, 5" % (RHO, E)]
     for p, name in ((1, "left end"), (2, "left"), (3, "right"), (4, "right end")):
@@ -237,11 +240,35 @@ def threads(kestrom, folder):
     check(out[0] == out[1], "1 and 4 threads write the same part history")
 
 
+def restart(kestrom, folder):
+    t_end = 0.1 * T_INSULATED
+    first, continued = os.path.join(folder, "first"), os.path.join(folder, "continued")
+    run(kestrom, first, bar_deck(t_end, held=False, dump=0.5 * t_end))
+    os.makedirs(continued)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        check(os.path.exists(os.path.join(first, name)), "first run wrote " + name)
+        shutil.copy(os.path.join(first, name), continued)
+    env = dict(os.environ, OMP_NUM_THREADS="2", OMP_WAIT_POLICY="passive")
+    p = subprocess.run([kestrom, "d=kestrom_database1.bin"], cwd=continued, env=env,
+                       capture_output=True, text=True, timeout=900)
+    check(p.returncode == 0, "continued run ended with %d: %s" % (p.returncode, p.stdout[-2000:]))
+
+    def last_rows(sub):
+        with open(os.path.join(sub, "part.out")) as f:
+            data = [line for line in f if not line.startswith("#")]
+        end = data[-1].split()[0]
+        return [line for line in data if line.split()[0] == end]
+
+    check(last_rows(first) == last_rows(continued),
+          "the continued run ends with the part rows of the uninterrupted run")
+
+
 def main():
     kestrom, case = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_tied_heat_")
     try:
-        {"insulated": insulated, "insulated_tets": insulated_tets, "steady": steady, "threads": threads}[case](kestrom, folder)
+        {"insulated": insulated, "insulated_tets": insulated_tets, "steady": steady,
+         "threads": threads, "restart": restart}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
