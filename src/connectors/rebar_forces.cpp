@@ -4,11 +4,15 @@
 // bond area, bond strength and coupling radius for the host coupling and
 // the contact, the part energies, and the moments of the hinges.
 //
-// The trusses are updated in parallel into one slot each (trusses whose
-// curve is an expression run on the main thread, the evaluator and the
-// published plastic strain being global); the slots are then gathered into
-// the nodes in truss order, so the last truss at a node decides its bond
-// strength and curve and the sums do not depend on the thread count.
+// The trusses are updated in blocks: the trusses of a block in parallel into
+// one slot each (trusses whose curve is an expression run on the main
+// thread, the evaluator and the published plastic strain being global), then
+// the block's slots are gathered into the nodes in truss order while its
+// records are still in cache, so the last truss at a node decides its bond
+// strength and curve and the sums do not depend on the thread count. A
+// node's axis and radius are cleared just before the first truss that can
+// reach it is gathered (all nodes up to its number), so the clearing pass
+// streams along with the gather.
 #include <omp.h>
 
 #include <algorithm>
@@ -36,10 +40,13 @@ constexpr int kPartErosionStep = 6, kPartCriticalId = 51, kPartCriticalStep = 52
 constexpr int kTrussForce = 12, kTrussRate = 16, kTrussBondStress = 18;
 constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeBondStress = 16,
               kNodeRadius = 30, kNodeBondCurve = 45;
+// Trusses per block of the update: the block's records and slots stay in
+// the caches between the parallel update and the gather.
+constexpr int32_t kTrussBlock = 2048;
 
 // One truss's update, gathered into the nodes afterwards.
 struct TrussSlot {
-  bool live = false, erode = false;
+  bool live = false, erode = false, serial = false;
   int32_t part = 0;  // internal part index
   double axis[3] = {0, 0, 0};
   double length = 0.0, diameter = 0.0, force = 0.0, dep = 0.0, step = 0.0;
@@ -68,11 +75,27 @@ double part_real(int32_t part, int f) {
   return db_at(slot::ip_part_rdata, int64_t{kPartWords} * (part - 1) + f);
 }
 
+// The part of the last truss looked up (neighbouring trusses share their
+// part): its internal index and erosion step.
+struct PartCache {
+  int32_t id = 0, index = 0;
+  double erosion = 0.0;
+  bool valid = false;
+  void look_up(int32_t part_id) {
+    if (valid && part_id == id) return;
+    id = part_id;
+    index = part_u2i_(part_id, 0);
+    erosion = index >= 1 ? part_real(index, kPartErosionStep) : 0.0;
+    valid = true;
+  }
+};
+
 // Steps 1-10 of one truss on its own records; nothing outside the truss is
 // written.
-void update_truss(int32_t k, TrussSlot& s, bool publish) {
+void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts) {
   s = TrussSlot{};
-  s.part = part_u2i_(itruss(k, kTrussPartId), 0);
+  parts.look_up(itruss(k, kTrussPartId));
+  s.part = parts.index;
   if (rtruss(k, kTrussDamage) >= 1.0 || itruss(k, kTrussFailed) != 0) return;
   const double* x1 = coord(itruss(k, kTrussNode1));
   const double* x2 = coord(itruss(k, kTrussNode2));
@@ -127,7 +150,7 @@ void update_truss(int32_t k, TrussSlot& s, bool publish) {
   if (bends) step = std::min(step, st.bending);
   s.added = rebar_law::scaled_mass(mass, step, rg(kTimeStepMin));
   s.step = step;
-  const double erosion = s.part >= 1 ? part_real(s.part, kPartErosionStep) : 0.0;
+  const double erosion = parts.erosion;
   s.erode = st.axial < erosion || (bends && st.bending < erosion);
   for (int i = 0; i < 3; ++i) s.axis[i] = e[i];
   s.length = length;
@@ -220,76 +243,109 @@ void gather_truss(int32_t k, const TrussSlot& s, double* force, double* added) {
   rtruss(k, kTrussBondStress) = std::max(rnode(r1, kNodeBondStress), rnode(r2, kNodeBondStress));
 }
 
-// Hinge moments at the nodes between two bending bars; none across a break.
-void hinges(double* force) {
-  for (int32_t c = 1; c <= nodes(); ++c) {
-    const int32_t a = inode(c, kNodeHingeA), b = inode(c, kNodeHingeB);
-    if (a == 0 || b == 0) continue;
-    const int32_t ta = inode(c, kNodeHingeTrussA), tb = inode(c, kNodeHingeTrussB);
-    const int32_t p = ta > 0 ? itruss(ta, kTrussPart) : inode(c, kNodePart);
-    if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0)) {
-      // The bending energy a hinge holds when one of its bars breaks is
-      // released into the part's work, as a breaking truss's strain energy.
-      const double held = rnode(c, kNodeHingeEnergy);
-      if (held != 0.0) {
-        rg(kRebarEnergyFirst + 2) += held;
-        rglob(p, 4) += held;
-        rnode(c, kNodeHingeEnergy) = 0.0;
-      }
-      continue;
+// Hinge moment at node c between two bending bars; none across a break.
+void hinge_at(int32_t c, double* force) {
+  const int32_t a = inode(c, kNodeHingeA), b = inode(c, kNodeHingeB);
+  if (a == 0 || b == 0) return;
+  const int32_t ta = inode(c, kNodeHingeTrussA), tb = inode(c, kNodeHingeTrussB);
+  const int32_t p = ta > 0 ? itruss(ta, kTrussPart) : inode(c, kNodePart);
+  if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0)) {
+    // The bending energy a hinge holds when one of its bars breaks is
+    // released into the part's work, as a breaking truss's strain energy.
+    const double held = rnode(c, kNodeHingeEnergy);
+    if (held != 0.0) {
+      rg(kRebarEnergyFirst + 2) += held;
+      rglob(p, 4) += held;
+      rnode(c, kNodeHingeEnergy) = 0.0;
     }
-    const int32_t ga = inode(a, kNodeIndex), gb = inode(b, kNodeIndex), gc = inode(c, kNodeIndex);
-    const rebar_law::HingeResult h = rebar_law::hinge(
-        coord(ga), coord(gb), coord(gc), rnode(c, kNodeHingeYoung), rnode(c, kNodeHingeYield),
-        rnode(c, kNodeHingeDiameter), rnode(c, kNodeHingeAngle));
-    for (int i = 0; i < 3; ++i) {
-      force[3 * (ga - 1) + i] += h.force_a[i];
-      force[3 * (gb - 1) + i] += h.force_b[i];
-      force[3 * (gc - 1) + i] += h.force_c[i];
-    }
-    rnode(c, kNodeHingeAngle) = h.plastic_angle;
-    rg(kRebarEnergyFirst + 2) += h.plastic_work;
-    rg(kRebarEnergyFirst + 1) += h.elastic;
-    // The hinge's energies are the bar's: its part books them with the
-    // trusses', so that the energy balance counts the work of the moments.
-    rglob(p, 3) += h.elastic;
-    rglob(p, 4) += h.plastic_work;
-    rnode(c, kNodeHingeEnergy) = h.elastic;
+    return;
   }
+  const int32_t ga = inode(a, kNodeIndex), gb = inode(b, kNodeIndex), gc = inode(c, kNodeIndex);
+  const rebar_law::HingeResult h = rebar_law::hinge(
+      coord(ga), coord(gb), coord(gc), rnode(c, kNodeHingeYoung), rnode(c, kNodeHingeYield),
+      rnode(c, kNodeHingeDiameter), rnode(c, kNodeHingeAngle));
+  for (int i = 0; i < 3; ++i) {
+    force[3 * (ga - 1) + i] += h.force_a[i];
+    force[3 * (gb - 1) + i] += h.force_b[i];
+    force[3 * (gc - 1) + i] += h.force_c[i];
+  }
+  rnode(c, kNodeHingeAngle) = h.plastic_angle;
+  rg(kRebarEnergyFirst + 2) += h.plastic_work;
+  rg(kRebarEnergyFirst + 1) += h.elastic;
+  // The hinge's energies are the bar's: its part books them with the
+  // trusses', so that the energy balance counts the work of the moments.
+  rglob(p, 3) += h.elastic;
+  rglob(p, 4) += h.plastic_work;
+  rnode(c, kNodeHingeEnergy) = h.elastic;
+}
+
+// True when a curve or function record is evaluated rather than tabulated.
+bool model_has_expression_curves() {
+  const int32_t records = ig(kCurveCount) + ig(kFunctionCount);
+  for (int32_t c = 1; c <= records; ++c)
+    if (expression_curve(c)) return true;
+  return false;
+}
+
+void clear_node(int32_t r) {
+  for (int f = kNodeAxis; f < kNodeAxis + 3; ++f) rnode(r, f) = 0.0;
+  rnode(r, kNodeRadius) = 0.0;
 }
 
 }  // namespace
 
 void rebar_force_update_1_() {
-  const int32_t nt = trusses();
+  const int32_t nt = trusses(), nn = nodes();
   rg(kRebarEnergyFirst + 1) = 0.0;
   rg(kRebarTimeStep) = 1e20;
   for (int32_t p = 1; p <= parts(); ++p) rglob(p, 1) = rglob(p, 3) = 0.0;
-  for (int32_t r = 1; r <= nodes(); ++r) {
-    for (int f = kNodeAxis; f < kNodeAxis + 3; ++f) rnode(r, f) = 0.0;
-    rnode(r, kNodeRadius) = 0.0;
-  }
+  // Trusses on expression curves are updated after all others and before
+  // any gather, as the evaluator may read what the gather writes: such a
+  // model takes all trusses as one block.
+  const int32_t block = model_has_expression_curves() ? std::max(nt, 1) : kTrussBlock;
   std::vector<TrussSlot>& s = slots();
-  s.resize(static_cast<size_t>(nt));
-  std::vector<char> serial(static_cast<size_t>(nt), 0);
-  bool any_serial = false;
-  for (int32_t k = 1; k <= nt; ++k)
-    if (expression_curve(itruss(k, kTrussCurve))) serial[k - 1] = 1, any_serial = true;
-#pragma omp parallel for schedule(static) if (nt > 256)
-  for (int32_t k = 1; k <= nt; ++k)
-    if (!serial[k - 1]) update_truss(k, s[k - 1], false);
-  if (any_serial)
-    for (int32_t k = 1; k <= nt; ++k)
-      if (serial[k - 1]) update_truss(k, s[k - 1], true);
+  const auto slots_needed = static_cast<size_t>(std::min(nt, block));
+  if (s.size() < slots_needed) s.resize(slots_needed);
   double* force = db_view(slot::ip_node_force).data();
   double* added = db_view(slot::ip_node_addmass).data();
-  for (int32_t k = 1; k <= nt; ++k) gather_truss(k, s[k - 1], force, added);
-  for (int32_t r = 1; r <= nodes(); ++r) {
+  int32_t cleared = 0;  // nodes 1..cleared have their axis and radius cleared
+#pragma omp parallel if (nt > 256)
+  {
+    PartCache parts_seen;
+    for (int32_t first = 1; first <= nt; first += block) {
+      const int32_t last = std::min(nt, first + block - 1);
+#pragma omp for schedule(static)
+      for (int32_t k = first; k <= last; ++k) {
+        TrussSlot& ts = s[k - first];
+        if (expression_curve(itruss(k, kTrussCurve))) {
+          ts.serial = true;
+          continue;
+        }
+        update_truss(k, ts, false, parts_seen);
+      }
+      // The main thread runs the expression curves, the gather and the
+      // erosion and frequency cut-off services it calls.
+#pragma omp master
+      {
+        for (int32_t k = first; k <= last; ++k)
+          if (s[k - first].serial) update_truss(k, s[k - first], true, parts_seen);
+        for (int32_t k = first; k <= last; ++k) {
+          const int32_t reach = std::max(itruss(k, kTrussEnd1), itruss(k, kTrussEnd2));
+          while (cleared < reach) clear_node(++cleared);
+          gather_truss(k, s[k - first], force, added);
+        }
+      }
+#pragma omp barrier
+    }
+  }
+  while (cleared < nn) clear_node(++cleared);
+  // The bond areas, then the hinge moments on top of the truss forces.
+  for (int32_t r = 1; r <= nn; ++r) {
     double area = 0.0;
     normalize_(&rnode(r, kNodeAxis), area);
     rnode(r, kNodeBondArea) = area;
+    hinge_at(r, force);
   }
-  hinges(force);
 }
 
 }  // namespace rebar
