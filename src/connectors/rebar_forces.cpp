@@ -11,8 +11,10 @@
 // records are still in cache, so the last truss at a node decides its bond
 // strength and curve and the sums do not depend on the thread count. A
 // node's axis and radius are cleared just before the first truss that can
-// reach it is gathered (all nodes up to its number), so the clearing pass
-// streams along with the gather.
+// reach it is gathered (all nodes up to its number), and its bond area and
+// hinge are done as soon as no later truss reaches it, so the node passes
+// stream along with the gather; the hinge energies are added after all
+// trusses', in node order.
 #include <omp.h>
 
 #include <algorithm>
@@ -243,24 +245,49 @@ void gather_truss(int32_t k, const TrussSlot& s, double* force, double* added) {
   rtruss(k, kTrussBondStress) = std::max(rnode(r1, kNodeBondStress), rnode(r2, kNodeBondStress));
 }
 
+// Energies of one hinge, booked into the totals after all trusses' so that
+// every sum takes its terms in the order of a truss pass then a hinge pass.
+struct HingeBook {
+  int32_t part = 0;
+  bool moment = false, released = false;
+  double elastic = 0.0, plastic = 0.0;
+};
+
+std::vector<HingeBook>& hinge_books() {
+  static std::vector<HingeBook> b;
+  return b;
+}
+
+// Whether node c holds a hinge, and its neighbours and bars.
+struct HingeNodes {
+  int32_t a = 0, b = 0, ta = 0, tb = 0;
+  bool present() const { return a != 0 && b != 0; }
+};
+HingeNodes hinge_nodes(int32_t c) {
+  HingeNodes h;
+  h.a = inode(c, kNodeHingeA);
+  h.b = inode(c, kNodeHingeB);
+  if (h.present()) h.ta = inode(c, kNodeHingeTrussA), h.tb = inode(c, kNodeHingeTrussB);
+  return h;
+}
+
 // Hinge moment at node c between two bending bars; none across a break.
-void hinge_at(int32_t c, double* force) {
-  const int32_t a = inode(c, kNodeHingeA), b = inode(c, kNodeHingeB);
-  if (a == 0 || b == 0) return;
-  const int32_t ta = inode(c, kNodeHingeTrussA), tb = inode(c, kNodeHingeTrussB);
-  const int32_t p = ta > 0 ? itruss(ta, kTrussPart) : inode(c, kNodePart);
+void hinge_at(int32_t c, const HingeNodes& n, double* force, HingeBook& book) {
+  const int32_t ta = n.ta, tb = n.tb;
+  book = HingeBook{};
+  book.part = ta > 0 ? itruss(ta, kTrussPart) : inode(c, kNodePart);
   if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0)) {
     // The bending energy a hinge holds when one of its bars breaks is
     // released into the part's work, as a breaking truss's strain energy.
     const double held = rnode(c, kNodeHingeEnergy);
     if (held != 0.0) {
-      rg(kRebarEnergyFirst + 2) += held;
-      rglob(p, 4) += held;
+      book.released = true;
+      book.plastic = held;
       rnode(c, kNodeHingeEnergy) = 0.0;
     }
     return;
   }
-  const int32_t ga = inode(a, kNodeIndex), gb = inode(b, kNodeIndex), gc = inode(c, kNodeIndex);
+  const int32_t ga = inode(n.a, kNodeIndex), gb = inode(n.b, kNodeIndex), gc = inode(c, kNodeIndex);
   const rebar_law::HingeResult h = rebar_law::hinge(
       coord(ga), coord(gb), coord(gc), rnode(c, kNodeHingeYoung), rnode(c, kNodeHingeYield),
       rnode(c, kNodeHingeDiameter), rnode(c, kNodeHingeAngle));
@@ -270,13 +297,29 @@ void hinge_at(int32_t c, double* force) {
     force[3 * (gc - 1) + i] += h.force_c[i];
   }
   rnode(c, kNodeHingeAngle) = h.plastic_angle;
-  rg(kRebarEnergyFirst + 2) += h.plastic_work;
-  rg(kRebarEnergyFirst + 1) += h.elastic;
-  // The hinge's energies are the bar's: its part books them with the
-  // trusses', so that the energy balance counts the work of the moments.
-  rglob(p, 3) += h.elastic;
-  rglob(p, 4) += h.plastic_work;
+  book.moment = true;
+  book.plastic = h.plastic_work;
+  book.elastic = h.elastic;
   rnode(c, kNodeHingeEnergy) = h.elastic;
+}
+
+// The booked hinge energies into the totals and the parts, in node order.
+void add_hinge_energies(int32_t count) {
+  const std::vector<HingeBook>& books = hinge_books();
+  for (int32_t c = 1; c <= count; ++c) {
+    const HingeBook& h = books[c - 1];
+    if (h.released) {
+      rg(kRebarEnergyFirst + 2) += h.plastic;
+      rglob(h.part, 4) += h.plastic;
+    } else if (h.moment) {
+      rg(kRebarEnergyFirst + 2) += h.plastic;
+      rg(kRebarEnergyFirst + 1) += h.elastic;
+      // The hinge's energies are the bar's: its part books them with the
+      // trusses', so that the energy balance counts the work of the moments.
+      rglob(h.part, 3) += h.elastic;
+      rglob(h.part, 4) += h.plastic;
+    }
+  }
 }
 
 // True when a curve or function record is evaluated rather than tabulated.
@@ -292,6 +335,46 @@ void clear_node(int32_t r) {
   rnode(r, kNodeRadius) = 0.0;
 }
 
+// The nodes behind the gather: once no later truss reaches a node, its bond
+// area is final, and a hinge whose three nodes and two bars are all behind
+// takes its moment, in node order, on top of the complete truss forces.
+struct NodeFinish {
+  int32_t cleared = 0;     // nodes 1..cleared have their axis and radius cleared
+  int32_t normalised = 0;  // nodes 1..normalised have their bond area
+  int32_t hinged = 0;      // nodes 1..hinged have their hinge done
+  bool any_hinge = false;
+
+  void clear_to(int32_t r) {
+    while (cleared < r) clear_node(++cleared);
+  }
+  // below: the lowest node a truss after `gathered` reaches; `all` when
+  // every truss is gathered.
+  void advance(int32_t below, int32_t gathered, double* force, bool all = false) {
+    const int32_t last = below - 1;
+    clear_to(last);
+    while (normalised < last) {
+      const int32_t r = ++normalised;
+      double area = 0.0;
+      normalize_(&rnode(r, kNodeAxis), area);
+      rnode(r, kNodeBondArea) = area;
+    }
+    std::vector<HingeBook>& books = hinge_books();
+    while (hinged < normalised) {
+      const int32_t c = hinged + 1;
+      const HingeNodes n = hinge_nodes(c);
+      if (n.present()) {
+        if (!all && (std::max({n.a, n.b, c}) > normalised || std::max(n.ta, n.tb) > gathered))
+          return;
+        hinge_at(c, n, force, books[c - 1]);
+        any_hinge = true;
+      } else {
+        books[c - 1] = HingeBook{};
+      }
+      hinged = c;
+    }
+  }
+};
+
 }  // namespace
 
 void rebar_force_update_1_() {
@@ -303,17 +386,35 @@ void rebar_force_update_1_() {
   // any gather, as the evaluator may read what the gather writes: such a
   // model takes all trusses as one block.
   const int32_t block = model_has_expression_curves() ? std::max(nt, 1) : kTrussBlock;
+  const int32_t blocks = (nt + block - 1) / block;
   std::vector<TrussSlot>& s = slots();
   const auto slots_needed = static_cast<size_t>(std::min(nt, block));
   if (s.size() < slots_needed) s.resize(slots_needed);
+  std::vector<HingeBook>& books = hinge_books();
+  if (books.size() < static_cast<size_t>(nn)) books.resize(static_cast<size_t>(nn));
+  // reach[b]: the lowest node that a truss of block b or a later one reaches.
+  static std::vector<int32_t> reach;
+  if (reach.size() < static_cast<size_t>(blocks) + 1) reach.resize(static_cast<size_t>(blocks) + 1);
+  reach[blocks] = nn + 1;
   double* force = db_view(slot::ip_node_force).data();
   double* added = db_view(slot::ip_node_addmass).data();
-  int32_t cleared = 0;  // nodes 1..cleared have their axis and radius cleared
+  NodeFinish finish;
 #pragma omp parallel if (nt > 256)
   {
+#pragma omp for schedule(static)
+    for (int32_t b = 0; b < blocks; ++b) {
+      int32_t low = nn + 1;
+      const int32_t first = 1 + b * block, last = std::min(nt, first + block - 1);
+      for (int32_t k = first; k <= last; ++k)
+        low = std::min({low, itruss(k, kTrussEnd1), itruss(k, kTrussEnd2)});
+      reach[b] = low;
+    }
+#pragma omp master
+    for (int32_t b = blocks - 1; b >= 0; --b) reach[b] = std::min(reach[b], reach[b + 1]);
+#pragma omp barrier
     PartCache parts_seen;
-    for (int32_t first = 1; first <= nt; first += block) {
-      const int32_t last = std::min(nt, first + block - 1);
+    for (int32_t b = 0; b < blocks; ++b) {
+      const int32_t first = 1 + b * block, last = std::min(nt, first + block - 1);
 #pragma omp for schedule(static)
       for (int32_t k = first; k <= last; ++k) {
         TrussSlot& ts = s[k - first];
@@ -330,22 +431,16 @@ void rebar_force_update_1_() {
         for (int32_t k = first; k <= last; ++k)
           if (s[k - first].serial) update_truss(k, s[k - first], true, parts_seen);
         for (int32_t k = first; k <= last; ++k) {
-          const int32_t reach = std::max(itruss(k, kTrussEnd1), itruss(k, kTrussEnd2));
-          while (cleared < reach) clear_node(++cleared);
+          finish.clear_to(std::max(itruss(k, kTrussEnd1), itruss(k, kTrussEnd2)));
           gather_truss(k, s[k - first], force, added);
         }
+        finish.advance(reach[b + 1], last, force);
       }
 #pragma omp barrier
     }
   }
-  while (cleared < nn) clear_node(++cleared);
-  // The bond areas, then the hinge moments on top of the truss forces.
-  for (int32_t r = 1; r <= nn; ++r) {
-    double area = 0.0;
-    normalize_(&rnode(r, kNodeAxis), area);
-    rnode(r, kNodeBondArea) = area;
-    hinge_at(r, force);
-  }
+  finish.advance(nn + 1, nt, force, true);
+  if (finish.any_hinge) add_hinge_energies(nn);
 }
 
 }  // namespace rebar
