@@ -384,8 +384,11 @@ void rebar_force_update_1_() {
   for (int32_t p = 1; p <= parts(); ++p) rglob(p, 1) = rglob(p, 3) = 0.0;
   // Trusses on expression curves are updated after all others and before
   // any gather, as the evaluator may read what the gather writes: such a
-  // model takes all trusses as one block.
-  const int32_t block = model_has_expression_curves() ? std::max(nt, 1) : kTrussBlock;
+  // model takes all trusses as one block. So does a parallel update: with
+  // threads waiting on the gather of every block, the barriers would cost
+  // more than the caches save. The block size does not change the results.
+  const bool parallel = nt > 256 && omp_get_max_threads() > 1;
+  const int32_t block = parallel || model_has_expression_curves() ? std::max(nt, 1) : kTrussBlock;
   const int32_t blocks = (nt + block - 1) / block;
   std::vector<TrussSlot>& s = slots();
   const auto slots_needed = static_cast<size_t>(std::min(nt, block));
@@ -399,19 +402,21 @@ void rebar_force_update_1_() {
   double* force = db_view(slot::ip_node_force).data();
   double* added = db_view(slot::ip_node_addmass).data();
   NodeFinish finish;
-#pragma omp parallel if (nt > 256)
+#pragma omp parallel if (parallel)
   {
+    if (blocks > 1) {
 #pragma omp for schedule(static)
-    for (int32_t b = 0; b < blocks; ++b) {
-      int32_t low = nn + 1;
-      const int32_t first = 1 + b * block, last = std::min(nt, first + block - 1);
-      for (int32_t k = first; k <= last; ++k)
-        low = std::min({low, itruss(k, kTrussEnd1), itruss(k, kTrussEnd2)});
-      reach[b] = low;
-    }
+      for (int32_t b = 0; b < blocks; ++b) {
+        int32_t low = nn + 1;
+        const int32_t first = 1 + b * block, last = std::min(nt, first + block - 1);
+        for (int32_t k = first; k <= last; ++k)
+          low = std::min({low, itruss(k, kTrussEnd1), itruss(k, kTrussEnd2)});
+        reach[b] = low;
+      }
 #pragma omp master
-    for (int32_t b = blocks - 1; b >= 0; --b) reach[b] = std::min(reach[b], reach[b + 1]);
+      for (int32_t b = blocks - 1; b >= 0; --b) reach[b] = std::min(reach[b], reach[b + 1]);
 #pragma omp barrier
+    }
     PartCache parts_seen;
     for (int32_t b = 0; b < blocks; ++b) {
       const int32_t first = 1 + b * block, last = std::min(nt, first + block - 1);
