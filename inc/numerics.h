@@ -718,22 +718,25 @@ KESTROM_HD KESTROM_INLINE inline void green_strain_twice(const T* f, T* e) {
   e[kXZ] = dot3(c0, c2);
 }
 
-// U^-1 of a symmetric U (six values) as its adjugate over its determinant.
+// U^-1 of a symmetric U (six values) as its adjugate over its determinant;
+// returns the determinant.
 template <class T>
-KESTROM_HD KESTROM_INLINE inline void symmetric_inverse(const T* u, T* p) {
+KESTROM_HD KESTROM_INLINE inline T symmetric_inverse(const T* u, T* p) {
   const T c11 = u[kYY] * u[kZZ] - u[kYZ] * u[kYZ];
   const T c22 = u[kXX] * u[kZZ] - u[kXZ] * u[kXZ];
   const T c33 = u[kXX] * u[kYY] - u[kXY] * u[kXY];
   const T c12 = u[kXZ] * u[kYZ] - u[kXY] * u[kZZ];
   const T c23 = u[kXY] * u[kXZ] - u[kXX] * u[kYZ];
   const T c13 = u[kXY] * u[kYZ] - u[kXZ] * u[kYY];
-  const T inv = T(1.0) / (u[kXX] * c11 + u[kXY] * c12 + u[kXZ] * c13);
+  const T det = u[kXX] * c11 + u[kXY] * c12 + u[kXZ] * c13;
+  const T inv = T(1.0) / det;
   p[kXX] = c11 * inv;
   p[kYY] = c22 * inv;
   p[kZZ] = c33 * inv;
   p[kXY] = c12 * inv;
   p[kYZ] = c23 * inv;
   p[kXZ] = c13 * inv;
+  return det;
 }
 
 // U - I and U^-1 - I as polynomials in E = C - I whose coefficients are
@@ -882,6 +885,30 @@ KESTROM_HD inline void polar_decomposition_from_(const double* f, const double* 
     return;
   }
   polar_decomposition_(f, r, u, u_inv);
+}
+
+// Below this determinant a stretch counts as collapsed for its inverse: the
+// adjugate of a stretch with a (nearly) zero principal value in a turned
+// frame is rounding noise over a determinant that may be zero or negative.
+inline constexpr double kMinStretchDeterminant = 1e-12;
+
+// U^-1 of a stretch U (six values), as polar_decomposition_ gives it: the
+// adjugate over the determinant (numerics_detail::symmetric_inverse) where
+// the determinant is above kMinStretchDeterminant, else from the principal
+// stretches, each bounded from below by kMinStretch, so that a collapsed
+// point's inverse stays finite (huge entries, no division by zero).
+KESTROM_HD inline void stretch_inverse_(const double* u, double* u_inv) {
+  if (numerics_detail::symmetric_inverse(u, u_inv) > kMinStretchDeterminant) return;
+  double l[3], n[9];
+  eigen_3x3_symm_(u, l, n);
+  for (int k = 0; k < 6; ++k) u_inv[k] = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double inverse = l[i] > kMinStretch ? 1.0 / l[i] : 1.0 / kMinStretch;
+    const double* v = n + 3 * i;
+    const double outer[6] = {v[0] * v[0], v[1] * v[1], v[2] * v[2],
+                             v[0] * v[1], v[1] * v[2], v[0] * v[2]};
+    for (int k = 0; k < 6; ++k) u_inv[k] += inverse * outer[k];
+  }
 }
 
 // Strain increment from the stretches of two cycles: with dU = U1 - U0 and

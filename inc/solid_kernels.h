@@ -238,7 +238,7 @@ KESTROM_HD inline void point_strain_increment(const double* f, double* r, double
                                               double* deps) {
   double u0[6], p0[6], u_inv[6];
   for (int i = 0; i < 6; ++i) u0[i] = u[i];
-  numerics_detail::symmetric_inverse(u0, p0);
+  stretch_inverse_(u0, p0);
   polar_decomposition_from_(f, u0, r, u, u_inv);
   strain_increment_(u, u0, u_inv, p0, deps);
 }

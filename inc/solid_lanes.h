@@ -158,10 +158,13 @@ KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first,
   G f[9], g[6], u0[6], p0[6], u[6], u_inv[6], r[9], d[6];
   lanes::load_records<W, R, 9>(fmat, f);
   lanes::load_records<W, R, 6>(umat, u0);
-  numerics_detail::symmetric_inverse(u0, p0);
+  const G det0 = numerics_detail::symmetric_inverse(u0, p0);
   numerics_detail::green_strain_twice(f, g);
   const G start = u0[kXX] + u0[kYY] + u0[kZZ];
-  const M fast = numerics_detail::stretch_near<G, M>(g, start, u, u_inv);
+  // A collapsed previous stretch has its inverse from stretch_inverse_, point
+  // by point, as in point_strain_increment.
+  const M fast =
+      numerics_detail::stretch_near<G, M>(g, start, u, u_inv) & M(det0 > G(kMinStretchDeterminant));
   numerics_detail::polar_rotation(f, u_inv, r);
   strain_increment_(u, u0, u_inv, p0, d);
   lanes::store_records<W, R, 9>(r, rmat);
@@ -186,11 +189,9 @@ KESTROM_INLINE inline void hexl_strain_points(const StrainElement& e, int first,
   for (int p = 0; p < W * R; ++p) {
     if (!lanes::lane(fast, p)) {
       double old_u[6], old_inv[6], inv[6];
-      for (int i = 0; i < 6; ++i) {
-        old_u[i] = u0[i][p];
-        old_inv[i] = p0[i][p];
-      }
-      polar_decomposition_(fmat + 9 * p, rmat + 9 * p, umat + 6 * p, inv);
+      for (int i = 0; i < 6; ++i) old_u[i] = u0[i][p];
+      stretch_inverse_(old_u, old_inv);
+      polar_decomposition_from_(fmat + 9 * p, old_u, rmat + 9 * p, umat + 6 * p, inv);
       strain_increment_(umat + 6 * p, old_u, inv, old_inv, deps + 6 * p);
     }
     hexl_point_strain(e, first + p, ev);

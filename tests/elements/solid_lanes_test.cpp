@@ -172,7 +172,7 @@ TEST_P(SolidLanesStrain, PointsMatchTheElementBody) {
   };
   auto run = [&](int width) {
     Result r{std::vector<double>(72, 0.0), umat, strain, std::vector<double>(48, 0.0)};
-    const StrainElement e{fmat.data(),   r.rmat.data(),   r.umat.data(), r.strain.data(),
+    const StrainElement e{fmat.data(),   r.rmat.data(), r.umat.data(), r.strain.data(),
                           r.deps.data(), volume.data(), inivol.data()};
     if (width == 0) strain_element<kHexl>(e);
     if (width == 2) hexl_strain_lanes<2>(e);
@@ -208,8 +208,27 @@ enum class Point {
   kNearDouble,
   kLarge,
   kNotANumber,
-  kFarStart,  // a moderate stretch far from the previous one: decomposed from scratch
+  kFarStart,       // a moderate stretch far from the previous one: decomposed from scratch
+  kCollapsed,      // collapsed along a turned direction in this cycle and the one before
+  kFromCollapsed,  // a small stretch after a nearly collapsed one of the same trace
 };
+
+// F of the cycle before: a slightly smaller deformation, or a collapsed one.
+std::vector<double> previous_gradient(Point kind, int q) {
+  switch (kind) {
+    case Point::kCollapsed:  // I - n n^T with n = (1, 1, 0) / sqrt 2
+      return {0.5, -0.5, 0, -0.5, 0.5, 0, 0, 0, 1};
+    case Point::kFromCollapsed: {  // stretches 1e-14, 1.5, 1.5 along n, m, z
+      const double a = 1e-14, b = 1.5, xx = 0.5 * (a + b), xy = 0.5 * (a - b);
+      return {xx, xy, 0, xy, xx, 0, 0, 0, b};
+    }
+    default: {
+      std::vector<double> f(9);
+      for (int i = 0; i < 9; ++i) f[i] = i % 4 == 0 ? 1.0 + 0.0005 * q : 0.0001 * i;
+      return f;
+    }
+  }
+}
 
 std::vector<double> point_gradient(Point kind, int q) {
   std::vector<double> f = gradient(q, false);
@@ -238,6 +257,11 @@ std::vector<double> point_gradient(Point kind, int q) {
     case Point::kFarStart:
       f = {1.15 * c, 1.15 * s, 0, -s, c, 0, 0, 0, 0.95};
       break;
+    case Point::kCollapsed:
+      f = previous_gradient(kind, q);
+      break;
+    case Point::kFromCollapsed:
+      break;
   }
   return f;
 }
@@ -259,9 +283,9 @@ TEST_P(SolidLanesMixedPoints, PointsMatchTheElementBody) {
   for (int q = 0; q < 8; ++q) {
     const std::vector<double> g = point_gradient(kinds[q], q);
     fmat.insert(fmat.end(), g.begin(), g.end());
-    double previous[9], r[9];
-    for (int i = 0; i < 9; ++i) previous[i] = i % 4 == 0 ? 1.0 + 0.0005 * q : 0.0001 * i;
-    polar_decomposition_(previous, r, umat.data() + 6 * q, uinv.data());
+    double r[9];
+    polar_decomposition_(previous_gradient(kinds[q], q).data(), r, umat.data() + 6 * q,
+                         uinv.data());
     for (int i = 0; i < 6; ++i) strain[6 * q + i] = 0.002 * (q - 3) * (i + 1);
     strain[6 * q + 1] = -0.0;
     volume[q] = 1e-6 * (1.0 + 0.015 * q);
@@ -270,7 +294,7 @@ TEST_P(SolidLanesMixedPoints, PointsMatchTheElementBody) {
   auto run = [&](int width) {
     std::vector<std::vector<double>> r = {std::vector<double>(72, 0.0), umat, strain,
                                           std::vector<double>(48, 0.0)};
-    const StrainElement e{fmat.data(), r[0].data(), r[1].data(),  r[2].data(),
+    const StrainElement e{fmat.data(), r[0].data(),   r[1].data(),  r[2].data(),
                           r[3].data(), volume.data(), inivol.data()};
     if (width == 0) strain_element<kHexl>(e);
     if (width == 2) hexl_strain_lanes<2>(e);
@@ -284,6 +308,10 @@ TEST_P(SolidLanesMixedPoints, PointsMatchTheElementBody) {
     const auto lanes = run(width);
     for (int a = 0; a < 4; ++a) EXPECT_TRUE(same_bits(lanes[a], body[a])) << width << names[a];
   }
+  // A collapsed or reopening point still gets a finite increment.
+  for (int q = 0; q < 8; ++q)
+    if (kinds[q] == Point::kCollapsed || kinds[q] == Point::kFromCollapsed)
+      for (int k = 0; k < 6; ++k) EXPECT_TRUE(std::isfinite(body[3][6 * q + k])) << q << " " << k;
 }
 
 using P = Point;
@@ -307,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PointMix{"FarStarts",
                                {P::kSmall, P::kFarStart, P::kSmall, P::kRotation, P::kFarStart,
                                 P::kFarStart, P::kFarStart, P::kFarStart}},
+                      PointMix{"Collapsed",
+                               {P::kSmall, P::kCollapsed, P::kSmall, P::kFromCollapsed, P::kSmall,
+                                P::kSmall, P::kFromCollapsed, P::kCollapsed}},
                       PointMix{"NotANumber",
                                {P::kSmall, P::kNotANumber, P::kSmall, P::kSmall, P::kNearDouble,
                                 P::kSmall, P::kSmall, P::kSmall}}),

@@ -215,4 +215,67 @@ TEST(PointStrainIncrement, PreviousInverseFollowsASetStretch) {
   }
 }
 
+// A point whose stretch collapsed in a direction (bounded from below by the
+// smallest stretch): the next increment pairs that stretch with a finite
+// inverse, so a point that stays collapsed gets a zero increment, and one
+// that opens again a finite one. The collapsed direction lies along an axis
+// or turned (where the adjugate of U has a zero or negative determinant).
+TEST(PointStrainIncrement, CollapsedStretchGivesFiniteIncrements) {
+  struct Case {
+    const char* name;
+    double n[3];  // the collapsed direction
+  };
+  const Case cases[] = {
+      {"along x", {1, 0, 0}}, {"turned in a plane", {1, 1, 0}}, {"turned in space", {1, -2, 2}}};
+  for (const Case& c : cases) {
+    double n[3] = {c.n[0], c.n[1], c.n[2]}, length;
+    normalize_(n, length);
+    // F = I - n n^T: the direction n has no length left.
+    double f[9];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) f[i + 3 * j] = (i == j ? 1.0 : 0.0) - n[i] * n[j];
+    double u[6] = {1, 1, 1, 0, 0, 0}, r[9], deps[6];
+    solid_kernels::point_strain_increment(f, r, u, deps);
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(std::isfinite(deps[k])) << c.name << " " << k;
+    // Staying collapsed: no strain in the cycle.
+    solid_kernels::point_strain_increment(f, r, u, deps);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(deps[k], 0.0) << c.name << " " << k;
+    // Opening again to half the length along n: finite.
+    double g[9];
+    for (int i = 0; i < 9; ++i) g[i] = f[i];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) g[i + 3 * j] += 0.5 * n[i] * n[j];
+    solid_kernels::point_strain_increment(g, r, u, deps);
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(std::isfinite(deps[k])) << c.name << " " << k;
+    // n^T (deps with tensor shears) n: far beyond the ln 2 of a regular point.
+    const double along = deps[0] * n[0] * n[0] + deps[1] * n[1] * n[1] + deps[2] * n[2] * n[2] +
+                         deps[3] * n[0] * n[1] + deps[4] * n[1] * n[2] + deps[5] * n[0] * n[2];
+    EXPECT_GT(along, 1e3) << c.name;
+  }
+}
+
+// The inverse formed from a stretch: the adjugate where the stretch is
+// regular (the same bits), the bounded principal inverse where it collapsed.
+TEST(StretchInverse, RegularAndCollapsedStretches) {
+  const double regular[6] = {1.2, 0.9, 1.05, 0.05, -0.02, 0.01};
+  double a[6], b[6];
+  numerics_detail::symmetric_inverse(regular, a);
+  stretch_inverse_(regular, b);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(a[k], b[k]) << k;
+  // Collapsed along n = (1, 1, 0) / sqrt 2: U = I - n n^T has determinant 0
+  // (its adjugate over it is not a number). The inverse is finite: huge along
+  // n (the collapsed stretch is rounding of U, bounded by kMinStretch), 1 in
+  // the plane across n.
+  const double collapsed[6] = {0.5, 0.5, 1.0, -0.5, 0.0, 0.0};
+  double det = numerics_detail::symmetric_inverse(collapsed, a);
+  EXPECT_EQ(det, 0.0);
+  stretch_inverse_(collapsed, b);
+  for (int k = 0; k < 6; ++k) EXPECT_TRUE(std::isfinite(b[k])) << k;
+  EXPECT_GT(0.5 * (b[0] + b[1]) + b[3], 1e12);         // n^T U^-1 n
+  EXPECT_NEAR(0.5 * (b[0] + b[1]) - b[3], 1.0, 1e-6);  // m^T U^-1 m, m = (1, -1, 0) / sqrt 2
+  EXPECT_NEAR(b[2], 1.0, 1e-12);
+  EXPECT_EQ(b[4], 0.0);
+  EXPECT_EQ(b[5], 0.0);
+}
+
 }  // namespace

@@ -635,8 +635,10 @@ TEST(PolarFromPrevious, RotationTimesStretchIsRecovered) {
     double change;     // relative change of the stretches in the cycle
     bool equal;        // two stretches nearly equal, or all three equal
   };
-  const Case cases[] = {{0.87, 1.12, 1e-4, false}, {0.87, 1.12, 3e-3, false},
-                        {0.9, 1.1, 1e-6, true}, {0.999, 1.001, 1e-3, false}};
+  const Case cases[] = {{0.87, 1.12, 1e-4, false},
+                        {0.87, 1.12, 3e-3, false},
+                        {0.9, 1.1, 1e-6, true},
+                        {0.999, 1.001, 1e-3, false}};
   for (const Case& c : cases) {
     for (int n = 0; n < 200; ++n) {
       const Mat q = random.rotation(), frame = random.rotation();
@@ -666,9 +668,9 @@ TEST(PolarFromPrevious, RotationTimesStretchIsRecovered) {
 // R to rounding times the stretches' spread.
 TEST(PolarFromPrevious, LargeStretchesWithinTheRange) {
   Random random(21);
-  const Vec stretches[] = {{0.35, 1.6, 1.7},  {2.8, 0.6, 0.6},   {1.8, 1.0, 0.55},
-                           {2.0, 2.0 * (1 + 1e-12), 0.5},     {0.31, 1.75, 1.8},
-                           {2.95, 1.0, 0.34}};
+  const Vec stretches[] = {{0.35, 1.6, 1.7},  {2.8, 0.6, 0.6},
+                           {1.8, 1.0, 0.55},  {2.0, 2.0 * (1 + 1e-12), 0.5},
+                           {0.31, 1.75, 1.8}, {2.95, 1.0, 0.34}};
   for (const Vec& l : stretches) {
     const double high = std::max({l[0], l[1], l[2]}), low = std::min({l[0], l[1], l[2]});
     for (double change : {1e-4, 3e-3}) {
@@ -740,6 +742,73 @@ TEST(PolarFromPrevious, FarFromThePreviousStretchDecomposesFromScratch) {
     EXPECT_EQ(0, std::memcmp(p.u.data(), scratch.u.data(), sizeof(double) * 6)) << c.name;
     EXPECT_EQ(0, std::memcmp(p.u_inv.data(), scratch.u_inv.data(), sizeof(double) * 6)) << c.name;
     EXPECT_EQ(0, std::memcmp(p.r.data(), scratch.r.data(), sizeof(double) * 9)) << c.name;
+  }
+}
+
+// Starts on the other roots of the quartic of the stretch sum (l1 - l2 - l3
+// and its like), on a point where Halley's step divides by zero, and
+// gradients with an infinite entry: never taken as the stretch, the point is
+// decomposed from scratch. Near the ends of the range (0.3 and 3, two equal
+// stretches, a rotation of almost half a turn) the route holds.
+TEST(PolarFromPrevious, WrongRootsAndInfinitiesDecomposeFromScratch) {
+  const Mat q = rotation({0.4, 0.1, -1}, 1.3), frame = rotation({1, 2, 0.5}, 0.6);
+  const Vec triples[] = {{1.1, 0.9, 1.0}, {0.5, 1.0, 3.0}, {1.0, 0.5, 2.5}, {0.35, 2.9, 2.9}};
+  for (const Vec& l : triples) {
+    const Mat f = multiply(q, full(with_eigenvalues(frame, l)));
+    const double wrong[] = {l[0] - l[1] - l[2], l[1] - l[0] - l[2], l[2] - l[0] - l[1],
+                            -(l[0] + l[1] + l[2]), 0.0};
+    for (double root : wrong) {
+      const Sym u0{root / 3, root / 3, root / 3, 0, 0, 0};
+      bool near = true;
+      const Polar p = decompose_from(f, u0, &near);
+      EXPECT_FALSE(near) << l[0] << " " << root;
+      const Polar scratch = decompose(f);
+      EXPECT_EQ(0, std::memcmp(p.u.data(), scratch.u.data(), sizeof(double) * 6)) << root;
+      EXPECT_EQ(0, std::memcmp(p.r.data(), scratch.r.data(), sizeof(double) * 9)) << root;
+    }
+  }
+  const Sym unit{1, 1, 1, 0, 0, 0};
+  for (int k : {0, 4, 7}) {
+    for (double v : {HUGE_VAL, -HUGE_VAL}) {
+      Mat f = identity();
+      f[k] = v;
+      bool near = true;
+      decompose_from(f, unit, &near);
+      EXPECT_FALSE(near) << k << " " << v;
+    }
+  }
+}
+
+TEST(PolarFromPrevious, EndsOfTheRange) {
+  Random random(31);
+  // Two equal stretches at the bottom of the range and one near the top
+  // (D about 2.2), all three equal at either end, a rotation of nearly pi.
+  const Vec stretches[] = {{0.301, 0.301, 2.99},
+                           {0.31, 0.31, 1.62},
+                           {2.99, 2.99, 2.99},
+                           {0.32, 2.98, 2.98},
+                           {0.6, 0.6, 0.85}};
+  for (const Vec& l : stretches) {
+    const double high = std::max({l[0], l[1], l[2]}), low = std::min({l[0], l[1], l[2]});
+    for (int n = 0; n < 100; ++n) {
+      const Mat q = n % 2 == 0 ? rotation(random.matrix()[0] > 0 ? Vec{1, 0.2, 0} : Vec{0, 1, 1},
+                                          3.141592653589793 - 1e-9)
+                               : random.rotation();
+      const Mat frame = random.rotation();
+      const Sym u = with_eigenvalues(frame, l);
+      const Mat f = multiply(q, full(u));
+      const Vec l0{l[0] * (1 + 1e-4), l[1] * (1 - 1e-4), l[2] * (1 + 2e-4)};
+      bool near = false;
+      const Polar p = decompose_from(f, with_eigenvalues(frame, l0), &near);
+      EXPECT_TRUE(near) << l[0] << " " << l[2];
+      const Sym ui = with_eigenvalues(frame, Vec{1 / l[0], 1 / l[1], 1 / l[2]});
+      // U to rounding of its size, U^-1 and R to rounding times the spread of
+      // the stretches (the condition of the inverse).
+      EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 2e-15 * high) << l[0] << " " << l[2];
+      EXPECT_LT(max_diff(p.u_inv.data(), ui.data(), 6), 1e-14 * high / (low * low))
+          << l[0] << " " << l[2];
+      EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 2e-14 * high / low) << l[0] << " " << l[2];
+    }
   }
 }
 

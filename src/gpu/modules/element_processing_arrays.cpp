@@ -27,7 +27,7 @@ void invert_stretches(double* values, int64_t count) {
   for (int64_t p = 0; p < count; ++p) {
     double u[6];
     for (int k = 0; k < 6; ++k) u[k] = values[6 * p + k];
-    numerics_detail::symmetric_inverse(u, values + 6 * p);
+    stretch_inverse_(u, values + 6 * p);
   }
 }
 
