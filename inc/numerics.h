@@ -745,7 +745,7 @@ KESTROM_HD KESTROM_INLINE inline T symmetric_inverse(const T* u, T* p) {
 // eigenvalues (Cayley-Hamilton):
 //   U - I = b0 I + b1 E + b2 E^2 with D = s1 s2 - s3, K = 1 + s1 + s2 + s3,
 //     b2 = -1 / D, b1 = (s1^2 - s2 - 2) / D, b0 = det(E) (1 + s1) / (D K);
-//   s3 (U^-1 - I) = E - s1 (U - I) - det(E) / K I.
+// and U^-1 = adj(U) / det U.
 // s3 = sqrt(det C); s1 is the root of
 //   f(x) = ((x^2 - I1) / 2)^2 - 2 x s3 - I2 (I1, I2 the invariants of C)
 // next to a start (the trace of the previous cycle's stretch), found by two
@@ -760,10 +760,11 @@ KESTROM_HD KESTROM_INLINE inline T symmetric_inverse(const T* u, T* p) {
 // of U without its roots: p(a) < 0 with p'(a) > 0 and a < s1 / 3 puts a
 // below the smallest root, p(b) > 0 with p'(b) > 0 and b > s1 / 3 puts b
 // above the largest. A root of f other than the sum of the stretches
-// (l_i - l_j - l_k) has s2 < 0, so D < 0, and is refused too.
-// Three divisions and one square root.
+// (l_i - l_j - l_k) is refused too: a negative one fails a < s1 / 3, a
+// positive one (l_i above l_j + l_k) has x^2 < I1, so s2 < 0 and D < 0.
+// Four divisions and one square root.
 // Range of principal stretches over which stretch_near keeps U and U^-1 to
-// rounding (about 2e-15 of U and 2e-14 of U^-1 relative, against random
+// rounding (about 2e-15 of U and 1e-14 of U^-1 relative, against random
 // stretches and frames; below 0.3 the polynomials lose digits).
 inline constexpr double kNearStretchLow = 0.3;
 inline constexpr double kNearStretchHigh = 3.0;
@@ -794,8 +795,6 @@ KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_
   const T b2 = -inv_d;
   const T b1 = (s1 * s1 - s2 - T(2.0)) * inv_d;
   const T b0 = e3 * (T(1.0) + s1) * (q * s3);
-  const T inv_s3 = q * d * k;
-  const T c0 = e3 * (q * s3 * d);
   T ee[6];
   ee[kXX] = e[kXX] * e[kXX] + e[kXY] * e[kXY] + e[kXZ] * e[kXZ];
   ee[kYY] = e[kXY] * e[kXY] + e[kYY] * e[kYY] + e[kYZ] * e[kYZ];
@@ -808,8 +807,11 @@ KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_
     const T diagonal = c < 3 ? 1.0 : 0.0;
     const T a = (b1 * e[c] + b2 * ee[c]) + (c < 3 ? b0 : T(0.0));
     u[c] = diagonal + a;
-    u_inv[c] = diagonal + (e[c] - s1 * a - (c < 3 ? c0 : T(0.0))) * inv_s3;
   }
+  // U^-1 as the adjugate of U over its own determinant: the polynomial for
+  // U^-1 loses digits to cancellation where the stretches spread far (0.3,
+  // 0.3, 3), and s3 from det C where det C is small.
+  symmetric_inverse(u, u_inv);
   const T a = T(kNearStretchLow), b = T(kNearStretchHigh);
   const T pa = ((a - s1) * a + s2) * a - s3, dpa = (T(3.0) * a - T(2.0) * s1) * a + s2;
   const T pb = ((b - s1) * b + s2) * b - s3, dpb = (T(3.0) * b - T(2.0) * s1) * b + s2;
