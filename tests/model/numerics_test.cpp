@@ -807,7 +807,7 @@ TEST(PolarFromPrevious, EndsOfTheRange) {
       EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 2e-15 * high) << l[0] << " " << l[2];
       EXPECT_LT(max_diff(p.u_inv.data(), ui.data(), 6), 1e-14 * high / (low * low))
           << l[0] << " " << l[2];
-      EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 2e-14 * high / low) << l[0] << " " << l[2];
+      EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 2e-15 * high / low) << l[0] << " " << l[2];
     }
   }
 }
