@@ -51,11 +51,6 @@ struct Faces {
   const int32_t* node_face_ptr;
   const int32_t* node_face_list;
   const double* mat;
-  double dot(int32_t a, int32_t b) const {
-    const double* x = norm + 3LL * (a - 1);
-    const double* y = norm + 3LL * (b - 1);
-    return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
-  }
 };
 
 // One face of a side: its weight and the sums over its points.
@@ -232,61 +227,12 @@ double plan_dot(const Plan& p, int32_t a, int32_t b) {
   return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
 }
 
-bool not_failed(const Faces& f, int32_t face) {
-  const int32_t k = f.face_2[face - 1] + (f.face_ext[face - 1] == -1 ? 1 : 0);
-  return element_fail_(f.face_3[2 * (k - 1)], f.face_3[2 * (k - 1) + 1]) == 0;
-}
-
 struct Sides {
   std::vector<Listed> master, slave;
   std::vector<int32_t> corner_faces;
   double cw = 0.0, tm = 0.0, vm = 0.0, am = 0.0, km = kNoConductivity;
   double cs = 0.0, ts = 0.0, vs = 0.0, as = 0.0, ks = kNoConductivity;
 };
-
-// The master list of a tie at (xi, eta) of face F (steps of the admission
-// by weight, normal and failure).
-void master_list(const Faces& f, int32_t face, double xi, double eta, Sides& s) {
-  s.master.clear();
-  std::array<int32_t, 16> nodes{};
-  const int32_t* corner = f.face_1 + 6LL * (face - 1);
-  const int32_t type = corner[4];
-  for (int k = 0; k < 4; ++k) nodes[k] = corner[k];
-  int32_t neigh[4] = {f.neigh[4LL * (face - 1)], f.neigh[4LL * (face - 1) + 1],
-                      f.neigh[4LL * (face - 1) + 2], f.neigh[4LL * (face - 1) + 3]};
-  if (f.face_ext[face - 1] == -1) {
-    flip_face_(nodes, type);
-    if (!is_triangle_face_type(type)) std::swap(neigh[0], neigh[2]);
-  }
-  if (is_triangle_face_type(type)) {
-    s.master.push_back({face, 1.0});
-    return;
-  }
-  const double axi = 0.499 * std::min(std::fabs(xi), 1.0);
-  const double aeta = 0.499 * std::min(std::fabs(eta), 1.0);
-  const double wf = 1.0 - axi - aeta, wxi = axi - aeta, weta = aeta - axi;
-  const double wc = 1.0 - wf - wxi - weta;
-  s.master.push_back({face, wf});
-  const int32_t nxi = xi > 0.0 ? neigh[1] : neigh[3];
-  const int32_t neta = eta > 0.0 ? neigh[2] : neigh[0];
-  for (const auto& [nb, w] : {std::pair{nxi, wxi}, std::pair{neta, weta}})
-    if (nb > 0 && f.dot(nb, face) > 0.5 && w > 1e-5 && not_failed(f, nb))
-      s.master.push_back({nb, w});
-  if (wc > 1e-5) {
-    const int32_t c = xi < 0.0 ? (eta < 0.0 ? 0 : 3) : (eta < 0.0 ? 1 : 2);
-    const int32_t node = nodes[c];
-    std::vector<int32_t>& corner_faces = s.corner_faces;
-    corner_faces.clear();
-    for (int32_t j = f.node_face_ptr[node - 1]; j < f.node_face_ptr[node]; ++j) {
-      const int32_t g = f.node_face_list[j - 1];
-      if (f.face_ext[g - 1] != 0 && f.dot(g, face) >= 0.5 && not_failed(f, g))
-        corner_faces.push_back(g);
-    }
-    const size_t nc = corner_faces.size();
-    const double w = nc <= 1 ? wc : wc / static_cast<double>(nc);
-    for (int32_t g : corner_faces) s.master.push_back({g, w});
-  }
-}
 
 // Cw and Tm over the master faces of positive weight.
 void master_totals(Sides& s) {
@@ -588,10 +534,19 @@ void thermal_merge_master_list_(int32_t face, double xi, double eta,
                 &db_at(slot::ip_face_neigh, 1),     &db_at(slot::ip_face_norm, 1),
                 &db_at(slot::ip_face_area, 1),      &db_at(slot::ip_node_face_ptr, 1),
                 &db_at(slot::ip_node_face_list, 1), &db_at(slot::ip_mat_parm, 1)};
-  Sides s;
-  master_list(f, face, xi, eta, s);
+  // The list as the exchange makes it: a plan of this one tie (any node
+  // stands for the tied node, whose faces the master list does not use) and
+  // the admission at the faces' current normals and failure flags.
   out.clear();
-  for (const Listed& l : s.master) out.emplace_back(l.face, l.weight);
+  const int32_t faces = ig(kFaceCount), nodes = ig(kNodeCount);
+  if (face < 1 || face > faces || nodes < 1) return;
+  Plan p;
+  build_plan(p, f, {Tie{f.face_1[6LL * (face - 1)], face, xi, eta, 0.0}}, faces, nodes);
+  for (size_t i = 0; i < p.face.size(); ++i) face_now(f, p.face[i], p.now[i]);
+  Sides s;
+  plan_master_list(p, p.ties[0], s);
+  for (const Listed& l : s.master)
+    out.emplace_back(p.face[static_cast<size_t>(l.face)].face, l.weight);
 }
 
 void thermal_merge_() {

@@ -46,8 +46,9 @@ foreach(case contact_decay one_way no_function stiff threads device friction)
 endforeach()
 
 # Heat across tied meshes: a bar of a 2 x 2 and a 3 x 3 half tied by MERGE,
-# and its continuation from a dump (thermal/run_tied_case.py).
-foreach(case insulated insulated_tets steady threads restart)
+# the element stages on the host device, and its continuation from a dump
+# (thermal/run_tied_case.py).
+foreach(case insulated insulated_tets steady threads device restart)
   add_test(NAME deck.thermal.tied_${case}
            COMMAND ${_thermal_python} ${_thermal}/run_tied_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.thermal.tied_${case} PROPERTIES TIMEOUT 900)

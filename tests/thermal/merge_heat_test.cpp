@@ -5,7 +5,8 @@
 // with held ends the flow through the bar is that of one mesh. The master
 // list of a tie, released ties, the facing test of the slave faces, a
 // conductivity of 0, the admission of the hotter side's faces, and the tie
-// faces kept between calls following released ties and changed topology.
+// faces kept between calls following released ties, changed topology and
+// an eroded layer at the tie.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -240,12 +241,12 @@ TEST_F(MergeHeat, TiedHalvesConserveHeatAndApproachTheirMean) {
 
 // A wide bar (16 x 16 against 17 x 17 across: over 300 ties, enough for the ties
 // to be shared among threads): the temperatures and energies after some
-// steps are the same bit for bit on 1 and on 4 threads, and the heat is
+// steps are the same bit for bit on 1, 4 and 8 threads, and the heat is
 // conserved.
-TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneAndFourThreads) {
-  std::vector<double> result[2];
-  const int threads[2] = {1, 4};
-  for (int run = 0; run < 2; ++run) {
+TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneFourAndEightThreads) {
+  std::vector<double> result[3];
+  const int threads[3] = {1, 4, 8};
+  for (int run = 0; run < 3; ++run) {
     omp_set_num_threads(threads[run]);
     build_bar(true, false, 10.0, 10.0, 16, 17);
     ASSERT_GE(ties, 300);
@@ -267,10 +268,13 @@ TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneAndFourThreads) {
     SetUp();
   }
   omp_set_num_threads(2);
-  ASSERT_EQ(result[0].size(), result[1].size());
-  int32_t differ = 0;
-  for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[1][i];
-  EXPECT_EQ(differ, 0);
+  for (int run = 1; run < 3; ++run) {
+    SCOPED_TRACE(threads[run]);
+    ASSERT_EQ(result[0].size(), result[run].size());
+    int32_t differ = 0;
+    for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[run][i];
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 TEST_F(MergeHeat, HeldEndsCarryTheFlowOfOneMesh) {
@@ -371,6 +375,62 @@ TEST_F(MergeHeat, KeptTieFacesFollowReleasedTiesAndChangedTopology) {
     TearDown();
     SetUp();
   }
+}
+
+// Erosion in the order of the cycle: the middle element of the slave half's
+// layer at the tie fails in the element stage (its faces are still exterior
+// at that cycle's exchange), the exterior faces are marked after the
+// exchange, and the next cycle's exchange sees the changed topology. The
+// tied nodes at its face stay tied through the living elements around it,
+// but its face is no longer exterior: from the next cycle on, the eroded
+// element keeps its heat.
+TEST_F(MergeHeat, AnErodedSlaveElementTakesNoHeatFromTheNextCycleOn) {
+  build_bar(true, false);
+  rg(kCurrentTime) = 1e-3;
+  rg(kTimeStep) = 1e-5;
+  for (int n = 0; n < 3; ++n) thermal_contact_();
+  int32_t eroded = 0;
+  for (int32_t e = 1; e <= solid_element_count(kHexl); ++e) {
+    if (element_pid_(e, kHexl) != 2) continue;
+    std::array<int32_t, 64> nodes{};
+    element_nodes_(e, kHexl, nodes);
+    double x[3] = {0.0, 0.0, 0.0};
+    for (int32_t k = 0; k < 8; ++k)
+      for (int c = 0; c < 3; ++c) x[c] += x_of(nodes[static_cast<size_t>(k)], c) / 8.0;
+    if (x[0] < kL + kH && std::fabs(x[1] - 0.5 * kW) < 0.1 * kW &&
+        std::fabs(x[2] - 0.5 * kW) < 0.1 * kW)
+      eroded = e;
+  }
+  ASSERT_GT(eroded, 0);
+  const auto element_heat = [eroded] {
+    double s = 0.0;
+    for (int32_t p = 1; p <= 8; ++p) {
+      double t = 0.0;
+      get_history_variable_(eroded, kHexl, p, 7, t);
+      s += kRho * kCap * ip_volume_(eroded, kHexl, p) * t;
+    }
+    return s;
+  };
+  db_at(class_arrays(kHexl).fail, eroded) = 1;
+  // The cycle of the erosion: the exchange, then the marking of the faces.
+  ig(kErosionFlag) = 1;
+  ig(kTopologyChanged) = 1;
+  const double before = element_heat();
+  thermal_contact_();
+  const double after_erosion_cycle = element_heat();
+  EXPECT_GT(after_erosion_cycle, before);  // its face was still exterior
+  const size_t slave_faces = plane_faces(2).size();
+  mark_exterior_faces_();
+  ASSERT_EQ(plane_faces(2).size(), slave_faces - 1);
+  // The next cycle sees the changed topology; the ones after it no longer.
+  ig(kErosionFlag) = -1;
+  const double right = heat(2);
+  thermal_contact_();
+  EXPECT_GT(heat(2), right);  // the living slave faces still take heat
+  ig(kErosionFlag) = 0;
+  ig(kTopologyChanged) = 0;
+  for (int n = 0; n < 3; ++n) thermal_contact_();
+  EXPECT_EQ(element_heat(), after_erosion_cycle);
 }
 
 TEST_F(MergeHeat, OnlyTheHotterSidesFacesThatAreNotColderTakePart) {

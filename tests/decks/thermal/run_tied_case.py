@@ -16,8 +16,10 @@ Cases:
              steady: the heat through the held left end per unit time is
              within 10 % of that of a bar meshed 2 x 2 throughout with the
              same held layers (20 elements along each half);
-  threads    the insulated bar on 1 and 4 threads: the part histories byte
+  threads    the insulated bar on 1, 4 and 8 threads: the part histories byte
              for byte.
+  device     the insulated bar with the element stages on the host device:
+             the part history of the CPU run byte for byte.
   restart    the insulated bar dumped halfway and continued from the dump
              ("d="): the continued run ends with the part-history rows of the
              uninterrupted run.
@@ -70,13 +72,16 @@ def split_into_tets(line):
     return out
 
 
-def bar_deck(t_end, held, tied=True, interval=None, left_tets=False, dump=1.0):
+GPU_CARD = ["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
+
+
+def bar_deck(t_end, held, tied=True, interval=None, left_tets=False, dump=1.0, gpu=False):
     """Parts: 1 the left end layer, 2 the rest of the left half, 3 the rest of
     the right half, 4 the right end layer (2 and 3 at the tie). With left_tets
     the left half is cut into linear tetrahedra, so the tie's master faces are
     triangles."""
     right = 3 if tied else 2
-    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%.9g, 0.9" % t_end,
+    out = ["*KEYWORD"] + (GPU_CARD if gpu else []) + ["*UNIT_SYSTEM", "SI", "*TIME", "%.9g, 0.9" % t_end,
            "*OUTPUT", "%.9g, %.9g, %.9g" % (1.0, interval or t_end / 50.0, dump),
            "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, 0.0, 0.0, 1" % (CAP, K),
            "*MAT_ELASTIC", "1, %g, %g, 0.0, 0, 5" % (RHO, E)]
@@ -158,11 +163,11 @@ def merge_coincident(text):
     return "\n".join(lines[:start] + kept + [lines[end]] + body) + "\n"
 
 
-def run(kestrom, folder, text, threads=2):
+def run(kestrom, folder, text, threads=2, env=None):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "bar.k"), "w") as f:
         f.write(text)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive", **(env or {}))
     p = subprocess.run([kestrom, "i=bar.k"], cwd=folder, env=env, capture_output=True,
                        text=True, timeout=900)
     if p.returncode != 0:
@@ -233,11 +238,24 @@ def insulated_tets(kestrom, folder):
 
 def threads(kestrom, folder):
     out = []
-    for n in (1, 4):
+    for n in (1, 4, 8):
         sub = os.path.join(folder, "t%d" % n)
         run(kestrom, sub, bar_deck(0.2 * T_INSULATED, held=False), threads=n)
         out.append(open(os.path.join(sub, "part.out"), "rb").read())
-    check(out[0] == out[1], "1 and 4 threads write the same part history")
+    check(out[0] == out[1] == out[2], "1, 4 and 8 threads write the same part history")
+
+
+def device(kestrom, folder):
+    out = []
+    for gpu in (False, True):
+        sub = os.path.join(folder, "gpu" if gpu else "cpu")
+        run(kestrom, sub, bar_deck(0.2 * T_INSULATED, held=False, gpu=gpu),
+            env={"KESTROM_HOST_DEVICES": "1"} if gpu else None)
+        out.append(open(os.path.join(sub, "part.out"), "rb").read())
+        if gpu:
+            with open(os.path.join(sub, "gpu.info")) as f:
+                check("lement" in f.read(), "the element stages ran on the device")
+    check(out[0] == out[1], "the device run writes the part history of the CPU run")
 
 
 def restart(kestrom, folder):
@@ -268,7 +286,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="kestrom_tied_heat_")
     try:
         {"insulated": insulated, "insulated_tets": insulated_tets, "steady": steady,
-         "threads": threads, "restart": restart}[case](kestrom, folder)
+         "threads": threads, "device": device, "restart": restart}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)
