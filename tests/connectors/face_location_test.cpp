@@ -573,4 +573,76 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
   EXPECT_GT(stretched, 500);
 }
 
+// The bilinear search on four fixed nodes against the general search where
+// the closed forms and the early end are most at risk: points on the edges
+// and corners of a parallelogram and far along its normal, a parallelogram
+// collapsed onto a line or a point, a normal lying in the face, faces with
+// one node's normal turned (no closed form), a face folded over itself, and
+// a parallelogram of coordinates of very different sizes. Failures agree to
+// the bit, answers to round-off.
+TEST(RebarSearch, BilinearEdgeCasesMatchGeneralSearch) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  struct Case {
+    const char* name;
+    double x[4][3], n[3], p[3];
+    int turned;  // node whose normal is turned (-1: none)
+  };
+  const Case cases[] = {
+      {"edge", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 1}, {1, 0.5, 0.2}, -1},
+      {"corner", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 1}, {1, 1, -0.3}, -1},
+      {"origin corner", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 1}, {0, 0, 0}, -1},
+      {"far off", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 1}, {0.3, 0.6, 1e6}, -1},
+      {"skewed", {{0, 0, 0}, {1, 0, 0}, {1.9, 1, 0.1}, {0.9, 1, 0.1}}, {0, 0, 1}, {1, 0.5, 0.1}, -1},
+      {"line", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}}, {0, 0, 1}, {0.5, 0, 0.1}, -1},
+      {"point", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 0, 1}, {1, 1, 1.5}, -1},
+      {"normal in face", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {1, 0, 0}, {0.5, 0.5, 0.1}, -1},
+      {"turned normal", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 1}, {0.7, 0.2, 0.3}, 2},
+      {"folded", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 0, 1}, {0.5, 0.5, 0.1}, -1},
+      {"large coordinates", {{1e6, 1e6, 0}, {1e6 + 1e-3, 1e6, 0}, {1e6 + 1e-3, 1e6 + 1e-3, 0},
+                             {1e6, 1e6 + 1e-3, 0}}, {0, 0, 1}, {1e6 + 4e-4, 1e6 + 7e-4, 1e-4}, -1},
+  };
+  int converged = 0;
+  for (const Case& c : cases) {
+    for (const double start : {0.0, 0.9}) {
+      std::vector<double> coord(12), normal(12);
+      for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) {
+          coord[3 * k + i] = c.x[k][i];
+          normal[3 * k + i] = k == c.turned ? (i == 0 ? 0.6 : i == 2 ? 0.8 : 0.0) : c.n[i];
+        }
+      const int32_t nodes[16] = {1, 2, 3, 4};
+      double xi_a[3] = {start, -start, 0}, xi_b[3] = {start, -start, 0};
+      double d_a = 0.0, d_b = 0.0, shape_a[16], shape_b[16], reach_a = 0.0, reach_b = 0.0;
+      const int32_t ka = face_location::rebar_quad(coord.data(), c.p, normal.data(), nodes, 2,
+                                                   xi_a, d_a, shape_a, reach_a);
+      const int32_t kb = rebar_face_parloc_(coord.data(), c.p, normal.data(), nodes, 2, xi_b, d_b,
+                                            shape_b, reach_b);
+      const std::string where = std::string(c.name) + (start != 0.0 ? " from a start" : "");
+      EXPECT_EQ(ka, kb) << where;
+      if (d_a == kFail || d_b == kFail) {
+        EXPECT_TRUE(same(d_a, d_b)) << where;
+        EXPECT_TRUE(same(reach_a, reach_b)) << where;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(xi_a[i], xi_b[i])) << where;
+        continue;
+      }
+      // Round-off of coordinates large against the face is round-off of xi
+      // as large against 1.
+      double far = 0.0, edge = 0.0;
+      for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 4; ++k) far = std::max(far, std::fabs(c.x[k][i]));
+        edge += (c.x[1][i] - c.x[0][i]) * (c.x[1][i] - c.x[0][i]);
+      }
+      edge = std::sqrt(edge);
+      const double tol = 1e-12 + (edge > 0.0 ? 1e-14 * far / edge : 0.0);
+      const double size = 1.0 + std::fabs(c.p[2]);
+      ++converged;
+      for (int i = 0; i < 2; ++i) EXPECT_NEAR(xi_a[i], xi_b[i], tol) << where;
+      EXPECT_NEAR(d_a, d_b, tol * size) << where;
+      EXPECT_NEAR(reach_a, reach_b, tol * size) << where;
+      for (int j = 0; j < 16; ++j) EXPECT_NEAR(shape_a[j], shape_b[j], tol) << where;
+    }
+  }
+  EXPECT_GE(converged, 14);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Laws of the rebar in the run against their closed forms: the plastic
 // return with linear hardening, the rate factor at a steady plastic rate,
 // ductile failure and the neck, the stable steps, the hinge moment and its
-// plastic angle, the bond-slip law and the coupling kernel.
+// plastic angle, the bond-slip law and the coupling kernel; the rate return
+// at the edges of its iteration.
 #include "connectors/rebar_laws.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,38 @@ TEST(RebarLaws, SteadyPlasticRateRaisesTheFlowStressByTheRateFactor) {
     for (int i = 0; i < 20000; ++i) bar.step(k.rate * dt, dt);
     const double want = kYield * std::pow(1.0 + k.rate / k.eps0, k.c);
     EXPECT_NEAR(bar.s.sigma, want, 1e-2 * want) << k.c << " " << k.eps0;
+  }
+}
+
+TEST(RebarLaws, RateReturnAtTheEdgesOfItsIteration) {
+  // A perfectly plastic return at the edges of the rate iteration: no rate
+  // term (c = 0 or rate0 = 0), rates far below and far above rate0, a bare
+  // overshoot, a vanishing step. The increment is never negative and never
+  // more than the overshoot, and the returned stress is sy (1 + rate /
+  // rate0)^c at the plastic rate of the return (1 %); in a vanishing step
+  // nothing flows.
+  struct Case {
+    double c, eps0, excess, dt;
+  };
+  for (const Case k : {Case{0.0, 1.0, 1e8, 1e-7}, Case{0.05, 0.0, 1e8, 1e-7},
+                       Case{0.05, 1e6, 1e8, 1e-7}, Case{0.05, 1e-6, 1e8, 1e-7},
+                       Case{0.2, 1e-3, 1e9, 1e-9}, Case{0.05, 1.0, 1.0, 1e-7},
+                       Case{0.05, 1.0, 1e8, 0.0}, Case{1.0, 1e-3, 4e8, 1e-7}}) {
+    const double trial = kYield + k.excess, delta1 = k.excess / kE;
+    const double dep = plastic_increment(trial, kYield, kYield, kE, k.dt, k.c, k.eps0);
+    ASSERT_TRUE(std::isfinite(dep)) << k.c << " " << k.eps0 << " " << k.dt;
+    EXPECT_GE(dep, 0.0);
+    EXPECT_LE(dep, delta1 * (1.0 + 1e-12));
+    if (k.dt == 0.0 && k.c > 0.0 && k.eps0 > 0.0) {
+      // No time to flow in: the rate of any increment is unbounded.
+      EXPECT_LE(dep, 1e-12 * delta1);
+      continue;
+    }
+    const double stress = returned_stress(trial, kE, dep);
+    const double f = k.c == 0.0 || k.eps0 == 0.0
+                         ? 1.0
+                         : rate_factor(dep / guarded_step(k.dt), k.c, k.eps0);
+    EXPECT_NEAR(stress, f * kYield, 1e-2 * f * kYield) << k.c << " " << k.eps0 << " " << k.dt;
   }
 }
 

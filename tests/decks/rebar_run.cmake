@@ -23,7 +23,9 @@
 # the yield curvature, and a free bar swinging about its hinge keeps its
 # energy, elastic and yielding; CONTACT_REBAR in a model without bars runs
 # to its end; a bar's part row names its truss of the smallest step
-# by its element ID.
+# by its element ID; a shuffled bending chain of 3000 trusses, yielding,
+# rate-hardened and breaking, keeps its energy balance and gives the same
+# rows and bar state at 1, 4 and 8 threads.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -34,7 +36,8 @@ endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
              pullout pullout_back pullout_curve contact_rest contact_exclusions restart_block continued
-             gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed)
+             gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed
+             shuffled_chain)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

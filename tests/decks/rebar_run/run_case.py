@@ -837,6 +837,63 @@ def continued_failed(exe, work):
     print("continued_failed: dumps and rows equal")
 
 
+def shuffled_chain(exe, work):
+    """A free bending bar of 3000 trusses (more than one gather block of the
+    force update, and enough for its threaded path), its node and element IDs
+    shuffled and listed out of order, set moving at seeded random speeds:
+    its hinges bend and yield, the strain rate lifts the yield stress and
+    some trusses break at their work limit. The energy balance stays at the
+    initial kinetic energy (1 %), and the rows and the dump of its bars are
+    bitwise alike at 1, 4 and 8 threads."""
+    import random
+    rnd = random.Random(7)
+    n, step = 3000, 0.01
+    ids = list(range(1, n + 2))
+    rnd.shuffle(ids)
+    eids = list(range(1, n + 1))
+    rnd.shuffle(eids)
+    t_end = 4e-4
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.09" % t_end, "*OUTPUT", "1.0, %.17g, 0.0" % (t_end / 20)]
+    lines += rebar_material(yield_stress=4e8, hardening=1e9, bend=1, wc=4e4, rate=(1e-3, 0.05))
+    lines += ["*PART", '"bar"', "2, 2, 0, %.17g" % D, "*NODE"]
+    order = list(range(n + 1))
+    rnd.shuffle(order)
+    for i in order:
+        lines.append("%d, %.17g, %.17g, 0.0" % (ids[i], i * step, 0.0005 * rnd.random()))
+    lines.append("*ELEMENT_REBAR")
+    listed = list(range(n))
+    rnd.shuffle(listed)
+    for i in listed:
+        lines.append("%d, 2, %d, %d, 0" % (eids[i], ids[i], ids[i + 1]))
+    for i in range(n + 1):
+        v = 40.0 * (rnd.random() - 0.5)
+        lines += ["*INITIAL_VELOCITY", "0, %d, %.17g, %.17g, %.17g" % (
+            ids[i], 10.0 * (rnd.random() - 0.5), v, 0.3 * v)]
+    text = "\n".join(lines + ["*END", ""])
+    folders = {}
+    for threads in (1, 4, 8):
+        folders[threads] = os.path.join(work, "t%d" % threads)
+        run_deck_ok(exe, text, folders[threads], "chain.k", threads=threads)
+    itruss = dump_array(folders[1], "i", "ip_rebar_itruss")
+    broken = sum(1 for t in range(n) if itruss[100 * t + 8] != 0)
+    check(broken > 0, "no truss breaks: the deck does not test breaks")
+    energy = rows(os.path.join(folders[1], "energy.out"))
+    worst = max(abs(r[-1] - energy[0][-1]) for r in energy)
+    check(worst <= 1e-2 * energy[0][-1], "the balance moves by %.3g of %.3g J" %
+          (worst, energy[0][-1]))
+    for threads in (4, 8):
+        for name in ("rebar.out", "energy.out", "part.out"):
+            with open(os.path.join(folders[1], name), "rb") as a, \
+                    open(os.path.join(folders[threads], name), "rb") as b:
+                check(a.read() == b.read(), "%s differs at %d threads" % (name, threads))
+        for pool, name in (("i", "ip_rebar_itruss"), ("r", "ip_rebar_rtruss"),
+                           ("r", "ip_rebar_rnode"), ("r", "ip_rebar_rglob")):
+            check(dump_array(folders[1], pool, name) == dump_array(folders[threads], pool, name),
+                  "%s differs at %d threads" % (name, threads))
+    print("shuffled_chain: %d trusses broke, balance within %.3g J, alike at 1, 4, 8 threads" %
+          (broken, worst))
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -847,5 +904,6 @@ if __name__ == "__main__":
                    "restart_block": restart_block, "continued": continued,
                    "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
                    "contact_without_bars": contact_without_bars,
-                   "critical_truss": critical_truss, "continued_failed": continued_failed},
+                   "critical_truss": critical_truss, "continued_failed": continued_failed,
+                   "shuffled_chain": shuffled_chain},
                   "rebar_run"))
