@@ -436,6 +436,34 @@ KESTROM_HD inline bool same_bits(double a, double b) {
   return a == b && std::signbit(a) == std::signbit(b);
 }
 
+// One iterate of a rebar-face search: the natural coordinates, the distance,
+// and whether the step kept the derivatives.
+struct SearchState {
+  double xi0 = 0.0, xi1 = 0.0, d = 0.0;
+  bool quiet = false;
+  KESTROM_HD bool same(const SearchState& o) const {
+    return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
+  }
+};
+
+// The last eight iterates of a search.
+struct SearchRing {
+  static constexpr int kRing = 8;
+  SearchState last[kRing];
+  int seen = 0;
+  // The period with which `now` repeats an earlier iterate reached through
+  // values-only steps, or 0.
+  KESTROM_HD int period_of(const SearchState& now) const {
+    for (int p = 1; p <= kRing && p <= seen; ++p) {
+      const SearchState& before = last[(seen - p) % kRing];
+      if (now.same(before)) return p;
+      if (!before.quiet) return 0;
+    }
+    return 0;
+  }
+  KESTROM_HD void push(const SearchState& now) { last[seen++ % kRing] = now; }
+};
+
 KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const double* normals,
                                      const int32_t* nodes, int32_t type, double* xi, double& d,
                                      double* shape, double& delta_out) {
@@ -450,17 +478,9 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
   int k = 0;
   bool failed = false;
   // The iterates after the last steps, and whether each step kept the
-  // derivatives (a ring of kRing).
-  struct State {
-    double xi0 = 0.0, xi1 = 0.0, d = 0.0;
-    bool quiet = false;
-    KESTROM_HD bool same(const State& o) const {
-      return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
-    }
-  };
-  constexpr int kRing = 8;
-  State last[kRing];
-  int seen = 0, period = 0;
+  // derivatives.
+  SearchRing last;
+  int period = 0;
   for (k = 1; k <= 50; ++k) {
     double t1[3], t2[3], m[3], n[3];
     tangents(f, f.s, t1, t2);
@@ -488,20 +508,10 @@ KESTROM_HD inline int32_t rebar_quad(const double* coord, const double* p, const
     // (the derivatives unchanged), every later iteration repeats the cycle
     // exactly, and the state of the 50th is known: the loop stops at the
     // iteration of the cycle that the 50th would reach.
-    const State now{xi[0], xi[1], d, !(sl > 0.05)};
-    if (period == 0 && now.quiet) {
-      bool quiet = true;
-      for (int p = 1; p <= kRing && p <= seen && quiet; ++p) {
-        if (now.same(last[(seen - p) % kRing])) {
-          period = p;
-          break;
-        }
-        quiet = last[(seen - p) % kRing].quiet;
-      }
-    }
+    const SearchState now{xi[0], xi[1], d, !(sl > 0.05)};
+    if (period == 0 && now.quiet) period = last.period_of(now);
     if (period > 0 && (50 - k) % period == 0) break;
-    last[seen % kRing] = now;
-    ++seen;
+    last.push(now);
   }
   if (failed) {
     d = kFail;
@@ -635,16 +645,8 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
   }
   int k = 0;
   bool failed = false;
-  struct State {
-    double xi0 = 0.0, xi1 = 0.0, d = 0.0;
-    bool quiet = false;
-    KESTROM_HD bool same(const State& o) const {
-      return same_bits(xi0, o.xi0) && same_bits(xi1, o.xi1) && same_bits(d, o.d);
-    }
-  };
-  constexpr int kRing = 8;
-  State last[kRing];
-  int seen = 0, period = 0;
+  SearchRing last;
+  int period = 0;
   for (k = 1; k <= 50; ++k) {
     double t1[3], t2[3], m[3], n[3];
     for (int i = 0; i < 3; ++i) {
@@ -697,26 +699,16 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
       quad4_values(f, xi);
     quad4_interpolate(f, f.s, r);
     for (int i = 0; i < 3; ++i) r[i] -= p[i];
-    const State now{xi[0], xi[1], d, !(sl > 0.05)};
+    const SearchState now{xi[0], xi[1], d, !(sl > 0.05)};
     // A step at round-off size within the bounds and on a clearly unfolded
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
         clear && std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
       break;
-    if (period == 0 && now.quiet) {
-      bool quiet = true;
-      for (int q = 1; q <= kRing && q <= seen && quiet; ++q) {
-        if (now.same(last[(seen - q) % kRing])) {
-          period = q;
-          break;
-        }
-        quiet = last[(seen - q) % kRing].quiet;
-      }
-    }
+    if (period == 0 && now.quiet) period = last.period_of(now);
     if (period > 0 && (50 - k) % period == 0) break;
-    last[seen % kRing] = now;
-    ++seen;
+    last.push(now);
   }
   // The distance to the foot point, kept after every iteration by the general
   // search, depends on the last shape values only.
