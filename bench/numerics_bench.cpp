@@ -84,18 +84,15 @@ void BM_PolarAndStrainIncrement(benchmark::State& state) {
 }
 BENCHMARK(BM_PolarAndStrainIncrement);
 
-// An element-loop-like sweep over all points, writing the results to arrays.
-void BM_PolarAndStrainIncrementSweep(benchmark::State& state) {
+// An element-loop-like sweep over all points, writing the rotations and
+// increments to arrays: point(p, rotation, increment) per point.
+template <class PointStep>
+void time_sweep(benchmark::State& state, PointStep point) {
   const std::vector<Point>& data = points();
   std::vector<std::array<double, 9>> rotations(kPoints);
   std::vector<std::array<double, 6>> increments(kPoints);
   for (auto _ : state) {
-    for (size_t i = 0; i < kPoints; ++i) {
-      const Point& p = data[i];
-      double u[6], ui[6];
-      polar_decomposition_(p.f, rotations[i].data(), u, ui);
-      strain_increment_(u, p.u0, ui, p.ui0, increments[i].data());
-    }
+    for (size_t i = 0; i < kPoints; ++i) point(data[i], rotations[i].data(), increments[i].data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
@@ -103,29 +100,27 @@ void BM_PolarAndStrainIncrementSweep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * kPoints),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_PolarAndStrainIncrementSweep(benchmark::State& state) {
+  time_sweep(state, [](const Point& p, double* r, double* de) {
+    double u[6], ui[6];
+    polar_decomposition_(p.f, r, u, ui);
+    strain_increment_(u, p.u0, ui, p.ui0, de);
+  });
+}
 BENCHMARK(BM_PolarAndStrainIncrementSweep);
 
 // The same sweep as the element stages run it now: the polar decomposition
 // started from the previous stretch, the previous inverse stretch formed from
 // the previous stretch instead of read.
 void BM_PolarFromPreviousAndStrainIncrementSweep(benchmark::State& state) {
+  time_sweep(state, [](const Point& p, double* r, double* de) {
+    double u[6], ui[6], p0[6];
+    numerics_detail::symmetric_inverse(p.u0, p0);
+    polar_decomposition_from_(p.f, p.u0, r, u, ui);
+    strain_increment_(u, p.u0, ui, p0, de);
+  });
   const std::vector<Point>& data = points();
-  std::vector<std::array<double, 9>> rotations(kPoints);
-  std::vector<std::array<double, 6>> increments(kPoints);
-  for (auto _ : state) {
-    for (size_t i = 0; i < kPoints; ++i) {
-      const Point& p = data[i];
-      double u[6], ui[6], p0[6];
-      numerics_detail::symmetric_inverse(p.u0, p0);
-      polar_decomposition_from_(p.f, p.u0, rotations[i].data(), u, ui);
-      strain_increment_(u, p.u0, ui, p0, increments[i].data());
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kPoints);
-  state.counters["ns_per_point"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kPoints),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   // Points that took the route from the previous stretch.
   int near = 0;
   for (const Point& p : data) {

@@ -460,6 +460,14 @@ Polar decompose(const Mat& f) {
   return p;
 }
 
+// F = I + H with the entries of H random times `size`.
+Mat near_identity(Random& random, double size) {
+  Mat f = random.matrix();
+  for (double& v : f) v *= size;
+  for (int k = 0; k < 9; k += 4) f[k] += 1.0;
+  return f;
+}
+
 void expect_valid_polar(const Mat& f, const Polar& p, double tol) {
   const Mat ru = multiply(p.r, full(p.u));
   EXPECT_LT(max_diff(ru.data(), f.data(), 9), tol * frobenius(f));
@@ -550,10 +558,7 @@ TEST(Polar, SmallStrainsKeepTheirDigits) {
   // F = I + H with |H| about 1e-9: U - I = sym(H) + O(|H|^2).
   Random random(8);
   for (int n = 0; n < 100; ++n) {
-    Mat h = random.matrix();
-    for (double& v : h) v *= 1e-9;
-    Mat f = identity();
-    for (int k = 0; k < 9; ++k) f[k] += h[k];
+    const Mat f = near_identity(random, 1e-9);
     expect_small_strain_digits(f, decompose(f));
   }
 }
@@ -697,10 +702,7 @@ TEST(PolarFromPrevious, SmallStrainsKeepTheirDigits) {
   // U0 = I and from a U0 of the same size of strain.
   Random random(13);
   for (int n = 0; n < 100; ++n) {
-    Mat h = random.matrix();
-    for (double& v : h) v *= 1e-9;
-    Mat f = identity();
-    for (int k = 0; k < 9; ++k) f[k] += h[k];
+    const Mat f = near_identity(random, 1e-9);
     const Sym u0 = n % 2 == 0 ? Sym{1, 1, 1, 0, 0, 0} : Sym{1 + 2e-9, 1 - 1e-9, 1, 1e-9, 0, 0};
     bool near = false;
     const Polar p = decompose_from(f, u0, &near);
