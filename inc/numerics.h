@@ -667,6 +667,18 @@ KESTROM_HD KESTROM_INLINE inline bool stretch_eigenvalues(const double* e, doubl
 }
 
 // U and U^-1 from E and its eigenvalues (see above).
+// P = A B of two symmetric matrices that commute (six values each), so that
+// P is symmetric too.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void commuting_product(const T* a, const T* b, T* p) {
+  p[kXX] = a[kXX] * b[kXX] + a[kXY] * b[kXY] + a[kXZ] * b[kXZ];
+  p[kYY] = a[kXY] * b[kXY] + a[kYY] * b[kYY] + a[kYZ] * b[kYZ];
+  p[kZZ] = a[kXZ] * b[kXZ] + a[kYZ] * b[kYZ] + a[kZZ] * b[kZZ];
+  p[kXY] = a[kXX] * b[kXY] + a[kXY] * b[kYY] + a[kXZ] * b[kYZ];
+  p[kYZ] = a[kXY] * b[kXZ] + a[kYY] * b[kYZ] + a[kYZ] * b[kZZ];
+  p[kXZ] = a[kXX] * b[kXZ] + a[kXY] * b[kYZ] + a[kXZ] * b[kZZ];
+}
+
 template <class T>
 KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const T* e, const T* mu, T* u,
                                                                T* u_inv) {
@@ -679,16 +691,11 @@ KESTROM_HD KESTROM_INLINE inline void stretch_from_eigenvalues(const T* e, const
   const T h12 = -s3 * s23 * s13 * inv, h123 = (s1 + s2 + s3) * inv;
   const T first = mu[0] / (s1 * (T(1.0) + s1));
   const T g1 = first * s1, h1 = -first;
-  // M1 = E - mu1 I, M2 = E - mu2 I and P = M1 M2 (symmetric: they commute).
+  // M1 = E - mu1 I, M2 = E - mu2 I and P = M1 M2 (they commute).
   const T m1[6] = {e[kXX] - mu[0], e[kYY] - mu[0], e[kZZ] - mu[0], e[kXY], e[kYZ], e[kXZ]};
   const T m2[6] = {e[kXX] - mu[1], e[kYY] - mu[1], e[kZZ] - mu[1], e[kXY], e[kYZ], e[kXZ]};
   T p[6];
-  p[kXX] = m1[kXX] * m2[kXX] + m1[kXY] * m2[kXY] + m1[kXZ] * m2[kXZ];
-  p[kYY] = m1[kXY] * m2[kXY] + m1[kYY] * m2[kYY] + m1[kYZ] * m2[kYZ];
-  p[kZZ] = m1[kXZ] * m2[kXZ] + m1[kYZ] * m2[kYZ] + m1[kZZ] * m2[kZZ];
-  p[kXY] = m1[kXX] * m2[kXY] + m1[kXY] * m2[kYY] + m1[kXZ] * m2[kYZ];
-  p[kYZ] = m1[kXY] * m2[kXZ] + m1[kYY] * m2[kYZ] + m1[kYZ] * m2[kZZ];
-  p[kXZ] = m1[kXX] * m2[kXZ] + m1[kXY] * m2[kYZ] + m1[kXZ] * m2[kZZ];
+  commuting_product(m1, m2, p);
   KESTROM_UNROLL
   for (int k = 0; k < 6; ++k) {
     const T diagonal = k < 3 ? 1.0 : 0.0;
@@ -796,12 +803,7 @@ KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_
   const T b1 = (s1 * s1 - s2 - T(2.0)) * inv_d;
   const T b0 = e3 * (T(1.0) + s1) * (q * s3);
   T ee[6];
-  ee[kXX] = e[kXX] * e[kXX] + e[kXY] * e[kXY] + e[kXZ] * e[kXZ];
-  ee[kYY] = e[kXY] * e[kXY] + e[kYY] * e[kYY] + e[kYZ] * e[kYZ];
-  ee[kZZ] = e[kXZ] * e[kXZ] + e[kYZ] * e[kYZ] + e[kZZ] * e[kZZ];
-  ee[kXY] = e[kXX] * e[kXY] + e[kXY] * e[kYY] + e[kXZ] * e[kYZ];
-  ee[kYZ] = e[kXY] * e[kXZ] + e[kYY] * e[kYZ] + e[kYZ] * e[kZZ];
-  ee[kXZ] = e[kXX] * e[kXZ] + e[kXY] * e[kYZ] + e[kXZ] * e[kZZ];
+  commuting_product(e, e, ee);
   KESTROM_UNROLL
   for (int c = 0; c < 6; ++c) {
     const T diagonal = c < 3 ? 1.0 : 0.0;
