@@ -16,10 +16,10 @@ inline constexpr size_t kEndRecordBytes = 8;
 class CheckValue {
  public:
   void add(const void* data, size_t bytes);
-  uint32_t value() const { return ~crc_; }
+  uint32_t value() const { return value_; }
   // As the second integer of an end record.
   int32_t word() const { return static_cast<int32_t>(value()); }
 
  private:
-  uint32_t crc_ = 0xFFFFFFFFu;
+  uint32_t value_ = 0;
 };
