@@ -657,6 +657,9 @@ struct Quad4Start {
   double centre[3];
   double inverse[9];
   bool affine = false;  // the closed form applies to roots inside the bounds
+  // Affine faces: the face's width |e1 x e2| / (|e1| + |e2|) over two edges
+  // and its largest coordinate, for quad4_far_root.
+  double width = 0.0, extent = 0.0;
 };
 
 KESTROM_HD inline void quad4_load(Quad4& f, const double* coord, const double* normals,
@@ -676,6 +679,16 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
   quad4_displace(q.f, 0.0);
   quad4_interpolate(q.f, q.f.s, q.centre);
   q.affine = quad4_affine(q.f) && quad4_affine_inverse(q.f, q.inverse);
+  if (q.affine) {
+    double e1[3], e2[3], n[3];
+    for (int i = 0; i < 3; ++i) e1[i] = q.f.x[1][i] - q.f.x[0][i], e2[i] = q.f.x[3][i] - q.f.x[0][i];
+    cross3(e1, e2, n);
+    const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
+    q.width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
+    q.extent = 0.0;
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 3; ++i) q.extent = max2(q.extent, std::fabs(q.f.x[k][i]));
+  }
 }
 
 // The step-limited search of rebar_quad4 from the state f with residual r.
@@ -808,6 +821,24 @@ KESTROM_HD inline bool rebar_quad4_closed_form(const Quad4Start& q, const double
   if (!quad4_root_inside(root)) return false;
   quad4_affine_answer(q.f.x, root, p, xi, d, shape, delta_out);
   return true;
+}
+
+// Whether the search from the centre of an affine face ends, whatever its
+// rounding, with a natural coordinate beyond 2 in size: its root lies outside
+// the bounds (rebar_quad4_closed_form refused it), so the step-limited
+// iterates run along the segment towards it and either leave the +-2.5 box
+// or settle at the root itself (beyond 2.5 - 1e-9). What could stop them
+// inside is a failed orientation test, and on a translate of the face that
+// needs rounding errors of the coordinates and distances (below 1e-15 of
+// their size) near the face's width: ruled out by a margin of 1e6.
+KESTROM_HD inline bool quad4_far_root(const Quad4Start& q, const double* r) {
+  if (!q.affine) return false;
+  double root[3];
+  const double start[3] = {0.0, 0.0, 0.0};
+  quad4_root_step(q.inverse, r, start, 0.0, root);
+  if (quad4_root_inside(root)) return false;
+  const double size = q.extent + std::fabs(root[2]);
+  return std::fabs(root[0]) < 1e6 && std::fabs(root[1]) < 1e6 && 1e-9 * size < q.width;
 }
 
 // rebar_quad4 from the face centre on a prepared face: the same answer, bit

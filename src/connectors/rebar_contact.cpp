@@ -163,6 +163,55 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
     if (n_seen < kSeen) seen[n_seen++] = f;
     return false;
   };
+  // Step 4.4 for face f with its search answer.
+  auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
+                   const std::array<double, 16>& shape) {
+    const int32_t type = e.type, count = kFaceNodes[type];
+    double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
+    for (int32_t t = 0; t < count; ++t) {
+      const int64_t b = 3LL * (e.nodes[t] - 1);
+      for (int a = 0; a < 3; ++a) {
+        d[a] -= shape[t] * m.x[b + a];
+        u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
+      }
+    }
+    double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
+    normalize_(n, delta);
+    if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) return;
+    const double gap = delta - radius;
+    next_budget = std::min(next_budget, gap);
+    const double moved = std::sqrt(dot_(u, u));
+    if (!(gap < best_gap) || !(gap > -radius)) return;
+    if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) return;
+    if (!near_face(type, xi)) return;
+    best_gap = gap;
+    s.found = true;
+    s.count = count;
+    s.nodes = e.nodes;
+    s.shape = shape;
+    for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+  };
+  // The full search of face f (from the face's centre).
+  auto search = [&](int32_t f, const FaceEntry& e) {
+    double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
+    std::array<double, 16> shape;
+    if (e.type == 2)
+      face_location::rebar_quad4_from_centre(e.start, x, xi, dist, shape.data(), reach);
+    else
+      rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(),
+                         reach);
+    judge(f, e, xi, shape);
+  };
+  // Faces whose search ends beyond the near bounds (quad4_far_root) are never
+  // the best face; they can only lower the budget, and only while no face
+  // has a negative gap (the budget is then 0 whatever they give). Their
+  // searches wait for the end, when most are not needed. The budget is a
+  // minimum over gaps that are never -0, so its value does not depend on the
+  // order in which they come.
+  constexpr int kFar = 32;
+  int32_t far[kFar];
+  int n_far = 0;
   for (int32_t k = lo[2]; k <= hi[2]; ++k)
     for (int32_t j = lo[1]; j <= hi[1]; ++j)
       for (int32_t i = lo[0]; i <= hi[0]; ++i) {
@@ -174,40 +223,24 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
           if (e.part == host_part) continue;
           const int32_t type = e.type;
           if (type < 1 || type > 6) continue;
-          double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
-          std::array<double, 16> shape;
-          if (type == 2)
-            face_location::rebar_quad4_from_centre(e.start, x, xi, dist, shape.data(), reach);
-          else
-            rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), type, xi, dist, shape.data(),
-                               reach);
-          const int32_t count = kFaceNodes[type];
-          double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
-          for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
-          for (int32_t t = 0; t < count; ++t) {
-            const int64_t b = 3LL * (e.nodes[t] - 1);
-            for (int a = 0; a < 3; ++a) {
-              d[a] -= shape[t] * m.x[b + a];
-              u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
+          if (type == 2) {
+            double xi[3], dist = 0.0, reach = 0.0, r[3];
+            std::array<double, 16> shape;
+            if (face_location::rebar_quad4_closed_form(e.start, x, xi, dist, shape.data(), reach,
+                                                       r)) {
+              judge(f, e, xi, shape);
+              continue;
+            }
+            if (n_far < kFar && face_location::quad4_far_root(e.start, r)) {
+              far[n_far++] = f;
+              continue;
             }
           }
-          double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
-          normalize_(n, delta);
-          if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) continue;
-          const double gap = delta - radius;
-          next_budget = std::min(next_budget, gap);
-          const double moved = std::sqrt(dot_(u, u));
-          if (!(gap < best_gap) || !(gap > -radius)) continue;
-          if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) continue;
-          if (!near_face(type, xi)) continue;
-          best_gap = gap;
-          s.found = true;
-          s.count = count;
-          s.nodes = e.nodes;
-          s.shape = shape;
-          for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+          search(f, e);
         }
       }
+  if (!(next_budget < 0.0))
+    for (int q = 0; q < n_far; ++q) search(far[q], face_entry(faces, far[q], m, call));
   rnode(r, kNodeBudget) = std::max(next_budget, 0.0);
   if (!s.found) return;
   const double depth = std::fabs(best_gap);
