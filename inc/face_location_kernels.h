@@ -648,6 +648,21 @@ KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const 
   return quad4_root_inside(xi) && quad4_root_inside(root);
 }
 
+// The tangents, the unscaled normal t1 x t2 and the unit interpolated nodal
+// normal of an iterate of quad4_search.
+KESTROM_HD inline void quad4_start_jacobian(const Quad4& f, double* t1, double* t2, double* n,
+                                            double* m) {
+  for (int i = 0; i < 3; ++i) {
+    t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
+            f.ds[3] * f.s[3][i];
+    t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
+            f.dt[3] * f.s[3][i];
+  }
+  cross3(t1, t2, n);
+  quad4_interpolate(f, f.nv, m);
+  unit3(m);
+}
+
 // The searches of a bilinear face from its centre (xi = 0, d = 0) share
 // everything that does not depend on the point: the start state, the point
 // interpolated there and, when the closed form may apply, the inverse of its
@@ -660,6 +675,9 @@ struct Quad4Start {
   // Affine faces: the face's width |e1 x e2| / (|e1| + |e2|) over two edges
   // and its largest coordinate, for quad4_far_root.
   double width = 0.0, extent = 0.0;
+  // What the first iteration of quad4_search forms from the start alone: the
+  // unscaled face normal, the inverse of its Jacobian and |t1| + |t2|.
+  double first_n[3], first_inverse[9], first_lengths;
 };
 
 KESTROM_HD inline void quad4_load(Quad4& f, const double* coord, const double* normals,
@@ -678,6 +696,14 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
   quad4_full(q.f, xi);
   quad4_displace(q.f, 0.0);
   quad4_interpolate(q.f, q.f.s, q.centre);
+  {
+    double t1[3], t2[3], m[3];
+    quad4_start_jacobian(q.f, t1, t2, q.first_n, m);
+    double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
+    double det = 0.0;
+    inv_3x3_(j, q.first_inverse, det);
+    q.first_lengths = std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
+  }
   q.affine = quad4_affine(q.f) && quad4_affine_inverse(q.f, q.inverse);
   if (q.affine) {
     double e1[3], e2[3], n[3];
@@ -691,26 +717,31 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
   }
 }
 
-// The step-limited search of rebar_quad4 from the state f with residual r.
-KESTROM_HD inline int32_t quad4_search(Quad4& f, double* r, const double* p, double* xi,
-                                       double& d, double* shape, double& delta_out) {
+// The step-limited search of rebar_quad4 from the state f with residual r;
+// first_n, when given, with first_inverse and first_lengths: the values of
+// the first iteration formed once for the start (Quad4Start).
+KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p, double* xi,
+                                            double& d, double* shape, double& delta_out,
+                                            const double* first_n, const double* first_inverse,
+                                            double first_lengths) {
   int k = 0;
   bool failed = false;
   SearchRing last;
   int period = 0;
   for (k = 1; k <= 50; ++k) {
-    double t1[3], t2[3], m[3], n[3];
-    for (int i = 0; i < 3; ++i) {
-      t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
-              f.ds[3] * f.s[3][i];
-      t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
-              f.dt[3] * f.s[3][i];
+    double t1[3], t2[3], m[3], n[3], delta[3];
+    const bool start = k == 1 && first_n != nullptr;
+    if (start) {
+      // newton() with the start's inverse.
+      for (int i = 0; i < 3; ++i) n[i] = first_n[i], t1[i] = t2[i] = m[i] = 0.0;
+      for (int a = 0; a < 3; ++a)
+        delta[a] = first_inverse[a] * r[0] + first_inverse[a + 3] * r[1] +
+                   first_inverse[a + 6] * r[2];
+    } else {
+      // n: the face normal, left unscaled (see the orientation test).
+      quad4_start_jacobian(f, t1, t2, n, m);
+      newton(t1, t2, m, r, delta);
     }
-    cross3(t1, t2, n);  // the face normal, left unscaled (see the orientation test)
-    quad4_interpolate(f, f.nv, m);
-    unit3(m);
-    double delta[3];
-    newton(t1, t2, m, r, delta);
     const double sl = limit_step(delta, 0.5);
     update(xi, d, delta, false);
     if (max2(xi[0], xi[1]) > 2.5 || min2(xi[0], xi[1]) < -2.5) {
@@ -755,7 +786,9 @@ KESTROM_HD inline int32_t quad4_search(Quad4& f, double* r, const double* p, dou
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
-        clear && std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
+        clear &&
+        std::fabs(delta[2]) <=
+            1e-13 * (start ? first_lengths : std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
       break;
     if (period == 0 && now.quiet) period = last.period_of(now);
     if (period > 0 && (50 - k) % period == 0) break;
@@ -785,6 +818,11 @@ KESTROM_HD inline void quad4_affine_answer(const double (*x)[3], const double* r
   quad4_shape(N, xi);
   delta_out = quad4_reach(N, x, p);
   for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? N[j] : 0.0;
+}
+
+KESTROM_HD inline int32_t quad4_search(Quad4& f, double* r, const double* p, double* xi,
+                                       double& d, double* shape, double& delta_out) {
+  return quad4_search_body(f, r, p, xi, d, shape, delta_out, nullptr, nullptr, 0.0);
 }
 
 KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, const double* normals,
@@ -849,7 +887,8 @@ KESTROM_HD inline int32_t rebar_quad4_from_centre(const Quad4Start& q, const dou
   double r[3];
   if (rebar_quad4_closed_form(q, p, xi, d, shape, delta_out, r)) return 50;
   Quad4 f = q.f;
-  return quad4_search(f, r, p, xi, d, shape, delta_out);
+  return quad4_search_body(f, r, p, xi, d, shape, delta_out, q.first_n, q.first_inverse,
+                           q.first_lengths);
 }
 
 KESTROM_HD inline int32_t rebar_tri(const double* coord, const double* p, const double* normals,
