@@ -707,7 +707,8 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
   q.affine = quad4_affine(q.f) && quad4_affine_inverse(q.f, q.inverse);
   if (q.affine) {
     double e1[3], e2[3], n[3];
-    for (int i = 0; i < 3; ++i) e1[i] = q.f.x[1][i] - q.f.x[0][i], e2[i] = q.f.x[3][i] - q.f.x[0][i];
+    for (int i = 0; i < 3; ++i)
+      e1[i] = q.f.x[1][i] - q.f.x[0][i], e2[i] = q.f.x[3][i] - q.f.x[0][i];
     cross3(e1, e2, n);
     const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
     q.width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
@@ -735,8 +736,8 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
       // newton() with the start's inverse.
       for (int i = 0; i < 3; ++i) n[i] = first_n[i], t1[i] = t2[i] = m[i] = 0.0;
       for (int a = 0; a < 3; ++a)
-        delta[a] = first_inverse[a] * r[0] + first_inverse[a + 3] * r[1] +
-                   first_inverse[a + 6] * r[2];
+        delta[a] =
+            first_inverse[a] * r[0] + first_inverse[a + 3] * r[1] + first_inverse[a + 6] * r[2];
     } else {
       // n: the face normal, left unscaled (see the orientation test).
       quad4_start_jacobian(f, t1, t2, n, m);
@@ -820,8 +821,8 @@ KESTROM_HD inline void quad4_affine_answer(const double (*x)[3], const double* r
   for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? N[j] : 0.0;
 }
 
-KESTROM_HD inline int32_t quad4_search(Quad4& f, double* r, const double* p, double* xi,
-                                       double& d, double* shape, double& delta_out) {
+KESTROM_HD inline int32_t quad4_search(Quad4& f, double* r, const double* p, double* xi, double& d,
+                                       double* shape, double& delta_out) {
   return quad4_search_body(f, r, p, xi, d, shape, delta_out, nullptr, nullptr, 0.0);
 }
 
@@ -881,9 +882,8 @@ KESTROM_HD inline bool quad4_far_root(const Quad4Start& q, const double* r) {
 
 // rebar_quad4 from the face centre on a prepared face: the same answer, bit
 // for bit.
-KESTROM_HD inline int32_t rebar_quad4_from_centre(const Quad4Start& q, const double* p,
-                                                  double* xi, double& d, double* shape,
-                                                  double& delta_out) {
+KESTROM_HD inline int32_t rebar_quad4_from_centre(const Quad4Start& q, const double* p, double* xi,
+                                                  double& d, double* shape, double& delta_out) {
   double r[3];
   if (rebar_quad4_closed_form(q, p, xi, d, shape, delta_out, r)) return 50;
   Quad4 f = q.f;

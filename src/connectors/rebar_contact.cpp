@@ -75,8 +75,9 @@ void exterior_owner(int32_t f, int32_t& e, int32_t& c) {
 
 // What the search needs of a face in one call, whichever node meets it: the
 // part on its exterior side, its type and nodes as seen from outside and, for
-// a bilinear face, its search start. A face is met by many nodes of a call; each thread keeps the faces it
-// met last in a small table, valid for the call that filled them.
+// a bilinear face, its prepared search start. A face is met by many nodes of
+// a call; each thread keeps the faces it met last in a small table, valid for
+// the call that filled them.
 struct FaceEntry {
   uint64_t call = 0;
   int32_t face = 0, part = 0, type = 0;
@@ -199,8 +200,7 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
     if (e.type == 2)
       face_location::rebar_quad4_from_centre(e.start, x, xi, dist, shape.data(), reach);
     else
-      rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(),
-                         reach);
+      rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(), reach);
     judge(f, e, xi, shape);
   };
   // Faces whose search ends beyond the near bounds (quad4_far_root) are never
