@@ -4,10 +4,10 @@ slab of n x n x 2 linear hexahedra with n free bars lying across its top,
 a hair above it and falling under gravity, so that every bar node is
 searched every cycle and rests on the slab's top faces.
 
-usage: rebar_contact_bench.py <kestrom> [n ...]
+usage: rebar_contact_bench.py [--threads T] <kestrom> [n ...]
 
-Each deck runs once without CONTACT_REBAR and once with it, on one thread,
-at a fixed step so that both take the same cycles. From the solver's clocks
+Each deck runs once without CONTACT_REBAR and once with it, on one thread
+(or T), at a fixed step so that both take the same cycles. From the solver's clocks
 in kestrom.info: the rebar contact is the difference of "contact update"
 over rebar nodes x cycles, set against an element-cycle (the sum of
 "strains and rotations", "stress update" and "internal forces" over
@@ -65,13 +65,17 @@ def deck(n, contact, cycles):
     return "\n".join(out), len(elements), n * per_bar
 
 
-def timed(exe, text, folder, key):
-    return best_of_three(exe, text, folder, lambda f, _: info_clocks(f), key)
+def timed(exe, text, folder, key, threads):
+    return best_of_three(exe, text, folder, lambda f, _: info_clocks(f), key, threads)
 
 
 def main():
-    exe = os.path.abspath(sys.argv[1])
-    sizes = [int(a) for a in sys.argv[2:]] or [16, 50, 100]
+    args = sys.argv[1:]
+    threads = 1
+    if args[:1] == ["--threads"]:
+        threads, args = int(args[1]), args[2:]
+    exe = os.path.abspath(args[0])
+    sizes = [int(a) for a in args[1:]] or [16, 50, 100]
     work = tempfile.mkdtemp(prefix="kestrom_rebar_contact_bench_")
     cycles = 100
     element = lambda c: (c["strains and rotations"] + c["stress update"] +  # noqa: E731
@@ -84,8 +88,9 @@ def main():
             text1, _, _ = deck(n, True, cycles)
             folder = os.path.join(work, "n%d" % n)
             os.makedirs(folder)
-            plain = timed(exe, text0, folder, element)
-            with_contact = timed(exe, text1, folder, lambda c: c.get("contact update", 0.0))
+            plain = timed(exe, text0, folder, element, threads)
+            with_contact = timed(exe, text1, folder, lambda c: c.get("contact update", 0.0),
+                                 threads)
             per_element = element(plain) / (elements * cycles)
             per_node = (with_contact.get("contact update", 0.0) -
                         plain.get("contact update", 0.0)) / (bar_nodes * cycles)

@@ -34,15 +34,15 @@ def last_cycle(folder):
         return max(int(float(l.split()[13])) for l in f if not l.startswith("#"))
 
 
-def best_of_three(exe, text, folder, read, score):
-    """Runs the deck three times on one thread in folder; read(folder, screen)
-    gives each run's result, and the one with the smallest score(result) is
-    returned."""
+def best_of_three(exe, text, folder, read, score, threads=1):
+    """Runs the deck three times on one thread (or `threads`) in folder;
+    read(folder, screen) gives each run's result, and the one with the
+    smallest score(result) is returned."""
     best = None
     for _ in range(3):
         with open(os.path.join(folder, "b.k"), "w") as f:
             f.write(text)
-        env = dict(os.environ, OMP_NUM_THREADS="1")
+        env = dict(os.environ, OMP_NUM_THREADS=str(threads))
         done = subprocess.run([exe, "i=b.k"], cwd=folder, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, env=env, text=True)
         if done.returncode != 0:

@@ -533,13 +533,16 @@ struct Quad4 {
 
 // Values of the bilinear functions at xi (corners (-1,-1), (1,-1), (1,1),
 // (-1,1)); with derivatives, those at xi clamped onto the square.
-KESTROM_HD inline void quad4_values(Quad4& f, const double* xi) {
+KESTROM_HD inline void quad4_shape(double* N, const double* xi) {
   const double fs0 = 0.5 * (1.0 - xi[0]), fs1 = 0.5 * (1.0 + xi[0]);
   const double ft0 = 0.5 * (1.0 - xi[1]), ft1 = 0.5 * (1.0 + xi[1]);
-  f.N[0] = fs0 * ft0;
-  f.N[1] = fs1 * ft0;
-  f.N[2] = fs1 * ft1;
-  f.N[3] = fs0 * ft1;
+  N[0] = fs0 * ft0;
+  N[1] = fs1 * ft0;
+  N[2] = fs1 * ft1;
+  N[3] = fs0 * ft1;
+}
+KESTROM_HD inline void quad4_values(Quad4& f, const double* xi) {
+  quad4_shape(f.N, xi);
 }
 KESTROM_HD inline void quad4_full(Quad4& f, const double* xi) {
   quad4_values(f, xi);
@@ -559,16 +562,21 @@ KESTROM_HD inline void quad4_displace(Quad4& f, double d) {
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < 3; ++i) f.s[k][i] = f.x[k][i] + d * f.nv[k][i];
 }
-KESTROM_HD inline void quad4_interpolate(const Quad4& f, const double (*pos)[3], double* y) {
+KESTROM_HD inline void quad4_interpolate(const double* N, const double (*pos)[3], double* y) {
   for (int i = 0; i < 3; ++i)
-    y[i] = (((0.0 + f.N[0] * pos[0][i]) + f.N[1] * pos[1][i]) + f.N[2] * pos[2][i]) +
-           f.N[3] * pos[3][i];
+    y[i] = (((0.0 + N[0] * pos[0][i]) + N[1] * pos[1][i]) + N[2] * pos[2][i]) + N[3] * pos[3][i];
 }
-KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
+KESTROM_HD inline void quad4_interpolate(const Quad4& f, const double (*pos)[3], double* y) {
+  quad4_interpolate(f.N, pos, y);
+}
+KESTROM_HD inline double quad4_reach(const double* N, const double (*x)[3], const double* p) {
   double y[3];
-  quad4_interpolate(f, f.x, y);
+  quad4_interpolate(N, x, y);
   for (int i = 0; i < 3; ++i) y[i] = p[i] - y[i];
   return std::sqrt(dot3(y, y));
+}
+KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
+  return quad4_reach(f.N, f.x, p);
 }
 
 // A parallelogram displaced along one common nodal normal: the search's
@@ -584,14 +592,10 @@ KESTROM_HD inline bool quad4_affine(const Quad4& f) {
   return true;
 }
 
-// The root of the affine problem from the iterate's Newton step, when the
-// iteration is sure to reach it: the step-limited iterates then run along the
-// segment from the start to the root, inside the +-2.5 box when both ends are
-// (kept off its edge by a margin far above round-off), on a displaced face
-// that is a translate of the face (the orientation test holds), so the search
-// converges there to round-off. False when this cannot be assured.
-KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const double* xi,
-                                         double d, double* root) {
+// The conditions of quad4_affine_root that do not depend on the point, and
+// the inverse of the Jacobian [t1 | t2 | m] of the iterate's state (as
+// newton() forms it).
+KESTROM_HD inline bool quad4_affine_inverse(const Quad4& f, double* inverse) {
   double t1[3], t2[3], m[3], n[3];
   for (int i = 0; i < 3; ++i) {
     t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
@@ -608,58 +612,137 @@ KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const 
   // Well posed only when the normal crosses the face clearly.
   const double area = std::sqrt(dot3(n, n));
   if (!(area > 0.0) || !(std::fabs(dot3(n, m)) > 1e-3 * area)) return false;
+  double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
+  double det = 0.0;
+  inv_3x3_(j, inverse, det);
+  return true;
+}
+
+// The Newton step of newton() with the Jacobian's inverse, from (xi, d).
+KESTROM_HD inline void quad4_root_step(const double* inverse, const double* r, const double* xi,
+                                       double d, double* root) {
   double delta[3];
-  newton(t1, t2, m, r, delta);
+  for (int a = 0; a < 3; ++a)
+    delta[a] = inverse[a] * r[0] + inverse[a + 3] * r[1] + inverse[a + 6] * r[2];
   root[0] = xi[0] - delta[0];
   root[1] = xi[1] - delta[1];
   root[2] = d - delta[2];
-  constexpr double kInside = 2.5 - 1e-9;
-  return max2(std::fabs(xi[0]), std::fabs(xi[1])) < kInside &&
-         max2(std::fabs(root[0]), std::fabs(root[1])) < kInside;
 }
 
-KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, const double* normals,
-                                      const int32_t* nodes, double* xi, double& d, double* shape,
-                                      double& delta_out) {
+KESTROM_HD inline bool quad4_root_inside(const double* xi) {
+  constexpr double kInside = 2.5 - 1e-9;
+  return max2(std::fabs(xi[0]), std::fabs(xi[1])) < kInside;
+}
+
+// The root of the affine problem from the iterate's Newton step, when the
+// iteration is sure to reach it: the step-limited iterates then run along the
+// segment from the start to the root, inside the +-2.5 box when both ends are
+// (kept off its edge by a margin far above round-off), on a displaced face
+// that is a translate of the face (the orientation test holds), so the search
+// converges there to round-off. False when this cannot be assured.
+KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const double* xi,
+                                         double d, double* root) {
+  double inverse[9];
+  if (!quad4_affine_inverse(f, inverse)) return false;
+  quad4_root_step(inverse, r, xi, d, root);
+  return quad4_root_inside(xi) && quad4_root_inside(root);
+}
+
+// The tangents, the unscaled normal t1 x t2 and the unit interpolated nodal
+// normal of an iterate of quad4_search.
+KESTROM_HD inline void quad4_start_jacobian(const Quad4& f, double* t1, double* t2, double* n,
+                                            double* m) {
+  for (int i = 0; i < 3; ++i) {
+    t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
+            f.ds[3] * f.s[3][i];
+    t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
+            f.dt[3] * f.s[3][i];
+  }
+  cross3(t1, t2, n);
+  quad4_interpolate(f, f.nv, m);
+  unit3(m);
+}
+
+// The searches of a bilinear face from its centre (xi = 0, d = 0) share
+// everything that does not depend on the point: the start state, the point
+// interpolated there and, when the closed form may apply, the inverse of its
+// Jacobian. Prepared once, it serves every point searched on the face.
+struct Quad4Start {
   Quad4 f;
+  double centre[3];
+  double inverse[9];
+  bool affine = false;  // the closed form applies to roots inside the bounds
+  // Affine faces: the face's width |e1 x e2| / (|e1| + |e2|) over two edges
+  // and its largest coordinate, for quad4_far_root.
+  double width = 0.0, extent = 0.0;
+  // What the first iteration of quad4_search forms from the start alone: the
+  // unscaled face normal, the inverse of its Jacobian and |t1| + |t2|.
+  double first_n[3], first_inverse[9], first_lengths;
+};
+
+KESTROM_HD inline void quad4_load(Quad4& f, const double* coord, const double* normals,
+                                  const int32_t* nodes) {
   for (int k = 0; k < 4; ++k) {
     const double* c = coord + 3 * (static_cast<int64_t>(nodes[k]) - 1);
     const double* v = normals + 3 * (static_cast<int64_t>(nodes[k]) - 1);
     for (int i = 0; i < 3; ++i) f.x[k][i] = c[i], f.nv[k][i] = v[i];
   }
-  xi[2] = 0.0;
-  quad4_full(f, xi);
-  quad4_displace(f, d);
-  double r[3];
-  quad4_interpolate(f, f.s, r);
-  for (int i = 0; i < 3; ++i) r[i] -= p[i];
-  double root[3];
-  if (quad4_affine(f) && quad4_affine_root(f, r, xi, d, root)) {
-    xi[0] = root[0];
-    xi[1] = root[1];
-    d = root[2];
-    quad4_values(f, xi);
-    delta_out = quad4_reach(f, p);
-    for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;
-    return 50;
+}
+
+KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
+                                     const int32_t* nodes, Quad4Start& q) {
+  quad4_load(q.f, coord, normals, nodes);
+  const double xi[3] = {0.0, 0.0, 0.0};
+  quad4_full(q.f, xi);
+  quad4_displace(q.f, 0.0);
+  quad4_interpolate(q.f, q.f.s, q.centre);
+  {
+    double t1[3], t2[3], m[3];
+    quad4_start_jacobian(q.f, t1, t2, q.first_n, m);
+    double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
+    double det = 0.0;
+    inv_3x3_(j, q.first_inverse, det);
+    q.first_lengths = std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
   }
+  q.affine = quad4_affine(q.f) && quad4_affine_inverse(q.f, q.inverse);
+  if (q.affine) {
+    double e1[3], e2[3], n[3];
+    for (int i = 0; i < 3; ++i)
+      e1[i] = q.f.x[1][i] - q.f.x[0][i], e2[i] = q.f.x[3][i] - q.f.x[0][i];
+    cross3(e1, e2, n);
+    const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
+    q.width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
+    q.extent = 0.0;
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 3; ++i) q.extent = max2(q.extent, std::fabs(q.f.x[k][i]));
+  }
+}
+
+// The step-limited search of rebar_quad4 from the state f with residual r;
+// first_n, when given, with first_inverse and first_lengths: the values of
+// the first iteration formed once for the start (Quad4Start).
+KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p, double* xi,
+                                            double& d, double* shape, double& delta_out,
+                                            const double* first_n, const double* first_inverse,
+                                            double first_lengths) {
   int k = 0;
   bool failed = false;
   SearchRing last;
   int period = 0;
   for (k = 1; k <= 50; ++k) {
-    double t1[3], t2[3], m[3], n[3];
-    for (int i = 0; i < 3; ++i) {
-      t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
-              f.ds[3] * f.s[3][i];
-      t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
-              f.dt[3] * f.s[3][i];
+    double t1[3], t2[3], m[3], n[3], delta[3];
+    const bool start = k == 1 && first_n != nullptr;
+    if (start) {
+      // newton() with the start's inverse.
+      for (int i = 0; i < 3; ++i) n[i] = first_n[i], t1[i] = t2[i] = m[i] = 0.0;
+      for (int a = 0; a < 3; ++a)
+        delta[a] =
+            first_inverse[a] * r[0] + first_inverse[a + 3] * r[1] + first_inverse[a + 6] * r[2];
+    } else {
+      // n: the face normal, left unscaled (see the orientation test).
+      quad4_start_jacobian(f, t1, t2, n, m);
+      newton(t1, t2, m, r, delta);
     }
-    cross3(t1, t2, n);  // the face normal, left unscaled (see the orientation test)
-    quad4_interpolate(f, f.nv, m);
-    unit3(m);
-    double delta[3];
-    newton(t1, t2, m, r, delta);
     const double sl = limit_step(delta, 0.5);
     update(xi, d, delta, false);
     if (max2(xi[0], xi[1]) > 2.5 || min2(xi[0], xi[1]) < -2.5) {
@@ -704,7 +787,9 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
-        clear && std::fabs(delta[2]) <= 1e-13 * (std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
+        clear &&
+        std::fabs(delta[2]) <=
+            1e-13 * (start ? first_lengths : std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
       break;
     if (period == 0 && now.quiet) period = last.period_of(now);
     if (period > 0 && (50 - k) % period == 0) break;
@@ -721,6 +806,89 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
   }
   for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;
   return k;
+}
+
+// The closed-form answer on an affine face whose root lies inside the bounds.
+KESTROM_HD inline void quad4_affine_answer(const double (*x)[3], const double* root,
+                                           const double* p, double* xi, double& d, double* shape,
+                                           double& delta_out) {
+  xi[0] = root[0];
+  xi[1] = root[1];
+  d = root[2];
+  double N[4];
+  quad4_shape(N, xi);
+  delta_out = quad4_reach(N, x, p);
+  for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? N[j] : 0.0;
+}
+
+KESTROM_HD inline int32_t quad4_search(Quad4& f, double* r, const double* p, double* xi, double& d,
+                                       double* shape, double& delta_out) {
+  return quad4_search_body(f, r, p, xi, d, shape, delta_out, nullptr, nullptr, 0.0);
+}
+
+KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, const double* normals,
+                                      const int32_t* nodes, double* xi, double& d, double* shape,
+                                      double& delta_out) {
+  Quad4 f;
+  quad4_load(f, coord, normals, nodes);
+  xi[2] = 0.0;
+  quad4_full(f, xi);
+  quad4_displace(f, d);
+  double r[3];
+  quad4_interpolate(f, f.s, r);
+  for (int i = 0; i < 3; ++i) r[i] -= p[i];
+  double root[3];
+  if (quad4_affine(f) && quad4_affine_root(f, r, xi, d, root)) {
+    quad4_affine_answer(f.x, root, p, xi, d, shape, delta_out);
+    return 50;
+  }
+  return quad4_search(f, r, p, xi, d, shape, delta_out);
+}
+
+// The start of rebar_quad4 from the face centre (xi = 0, d = 0) on a
+// prepared face: true with the closed-form answer where it applies, otherwise
+// false with the start of the iteration (xi, d and the residual r).
+KESTROM_HD inline bool rebar_quad4_closed_form(const Quad4Start& q, const double* p, double* xi,
+                                               double& d, double* shape, double& delta_out,
+                                               double* r) {
+  for (int i = 0; i < 3; ++i) r[i] = q.centre[i] - p[i];
+  xi[0] = xi[1] = xi[2] = 0.0;
+  d = 0.0;
+  if (!q.affine) return false;
+  double root[3];
+  quad4_root_step(q.inverse, r, xi, d, root);
+  if (!quad4_root_inside(root)) return false;
+  quad4_affine_answer(q.f.x, root, p, xi, d, shape, delta_out);
+  return true;
+}
+
+// Whether the search from the centre of an affine face ends, whatever its
+// rounding, with a natural coordinate beyond 2 in size: its root lies outside
+// the bounds (rebar_quad4_closed_form refused it), so the step-limited
+// iterates run along the segment towards it and either leave the +-2.5 box
+// or settle at the root itself (beyond 2.5 - 1e-9). What could stop them
+// inside is a failed orientation test, and on a translate of the face that
+// needs rounding errors of the coordinates and distances (below 1e-15 of
+// their size) near the face's width: ruled out by a margin of 1e6.
+KESTROM_HD inline bool quad4_far_root(const Quad4Start& q, const double* r) {
+  if (!q.affine) return false;
+  double root[3];
+  const double start[3] = {0.0, 0.0, 0.0};
+  quad4_root_step(q.inverse, r, start, 0.0, root);
+  if (quad4_root_inside(root)) return false;
+  const double size = q.extent + std::fabs(root[2]);
+  return std::fabs(root[0]) < 1e6 && std::fabs(root[1]) < 1e6 && 1e-9 * size < q.width;
+}
+
+// rebar_quad4 from the face centre on a prepared face: the same answer, bit
+// for bit.
+KESTROM_HD inline int32_t rebar_quad4_from_centre(const Quad4Start& q, const double* p, double* xi,
+                                                  double& d, double* shape, double& delta_out) {
+  double r[3];
+  if (rebar_quad4_closed_form(q, p, xi, d, shape, delta_out, r)) return 50;
+  Quad4 f = q.f;
+  return quad4_search_body(f, r, p, xi, d, shape, delta_out, q.first_n, q.first_inverse,
+                           q.first_lengths);
 }
 
 KESTROM_HD inline int32_t rebar_tri(const double* coord, const double* p, const double* normals,

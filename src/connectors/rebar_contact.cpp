@@ -20,6 +20,7 @@
 #include "connectors_entry.h"
 #include "contact/contact_buckets.h"
 #include "database.h"
+#include "face_location_kernels.h"
 #include "face_projection.h"
 #include "globals.h"
 #include "mesh_access.h"
@@ -72,6 +73,45 @@ void exterior_owner(int32_t f, int32_t& e, int32_t& c) {
   c = db_at(slot::ip_face_3, 2LL * j);
 }
 
+// What the search needs of a face in one call, whichever node meets it: the
+// part on its exterior side, its type and nodes as seen from outside and, for
+// a bilinear face, its prepared search start. A face is met by many nodes of
+// a call; each thread keeps the faces it met last in a small table, valid for
+// the call that filled them.
+struct FaceEntry {
+  uint64_t call = 0;
+  int32_t face = 0, part = 0, type = 0;
+  std::array<int32_t, 16> nodes{};
+  face_location::Quad4Start start;
+};
+
+constexpr size_t kFaceTable = 256;
+
+struct FaceTable {
+  std::array<FaceEntry, kFaceTable> entries{};
+};
+
+std::vector<FaceTable>& face_tables() {
+  static std::vector<FaceTable> t;
+  return t;
+}
+
+const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t call) {
+  FaceEntry& e = table.entries[(static_cast<uint32_t>(f) * 2654435761u) >> 24];
+  if (e.call == call && e.face == f) return e;
+  e.call = call;
+  e.face = f;
+  int32_t el = 0, c = 0;
+  exterior_owner(f, el, c);
+  e.part = element_pid_(el, c);
+  e.type = face_type_(f);
+  if (e.type < 1 || e.type > 6) return e;
+  get_face_nodes_(f, e.nodes);
+  if (db_at(slot::ip_face_ext, f) == -1) flip_face_(e.nodes, e.type);
+  if (e.type == 2) face_location::quad4_prepare(m.x, m.normals, e.nodes.data(), e.start);
+  return e;
+}
+
 int32_t cell_bound(double value, int32_t n) {
   const double f = std::floor(value) + 1.0;
   if (!(f >= 1.0)) return 1;
@@ -85,7 +125,8 @@ bool near_face(int32_t type, const double* xi) {
 }
 
 // Steps 4.1-4.6 of rebar node r.
-void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, ContactSlot& s) {
+void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, FaceTable& faces,
+                 uint64_t call, ContactSlot& s) {
   s.found = false;
   const int32_t g = inode(r, kNodeIndex);
   const double* x = m.x + 3 * (g - 1);
@@ -123,6 +164,54 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Con
     if (n_seen < kSeen) seen[n_seen++] = f;
     return false;
   };
+  // Step 4.4 for face f with its search answer.
+  auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
+                   const std::array<double, 16>& shape) {
+    const int32_t type = e.type, count = kFaceNodes[type];
+    double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
+    for (int32_t t = 0; t < count; ++t) {
+      const int64_t b = 3LL * (e.nodes[t] - 1);
+      for (int a = 0; a < 3; ++a) {
+        d[a] -= shape[t] * m.x[b + a];
+        u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
+      }
+    }
+    double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
+    normalize_(n, delta);
+    if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) return;
+    const double gap = delta - radius;
+    next_budget = std::min(next_budget, gap);
+    const double moved = std::sqrt(dot_(u, u));
+    if (!(gap < best_gap) || !(gap > -radius)) return;
+    if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) return;
+    if (!near_face(type, xi)) return;
+    best_gap = gap;
+    s.found = true;
+    s.count = count;
+    s.nodes = e.nodes;
+    s.shape = shape;
+    for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+  };
+  // The full search of face f (from the face's centre).
+  auto search = [&](int32_t f, const FaceEntry& e) {
+    double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
+    std::array<double, 16> shape;
+    if (e.type == 2)
+      face_location::rebar_quad4_from_centre(e.start, x, xi, dist, shape.data(), reach);
+    else
+      rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(), reach);
+    judge(f, e, xi, shape);
+  };
+  // Faces whose search ends beyond the near bounds (quad4_far_root) are never
+  // the best face; they can only lower the budget, and only while no face
+  // has a negative gap (the budget is then 0 whatever they give). Their
+  // searches wait for the end, when most are not needed. The budget is a
+  // minimum over gaps that are never -0, so its value does not depend on the
+  // order in which they come.
+  constexpr int kFar = 32;
+  int32_t far[kFar];
+  int n_far = 0;
   for (int32_t k = lo[2]; k <= hi[2]; ++k)
     for (int32_t j = lo[1]; j <= hi[1]; ++j)
       for (int32_t i = lo[0]; i <= hi[0]; ++i) {
@@ -130,44 +219,28 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Con
         for (int32_t q = grid.pbuk[cell - 1]; q < grid.pbuk[cell]; ++q) {
           const int32_t f = grid.buk[q - 1];
           if (met_before(f)) continue;
-          int32_t e = 0, c = 0;
-          exterior_owner(f, e, c);
-          if (element_pid_(e, c) == host_part) continue;
-          const int32_t type = face_type_(f);
+          const FaceEntry& e = face_entry(faces, f, m, call);
+          if (e.part == host_part) continue;
+          const int32_t type = e.type;
           if (type < 1 || type > 6) continue;
-          std::array<int32_t, 16> nodes{};
-          get_face_nodes_(f, nodes);
-          if (db_at(slot::ip_face_ext, f) == -1) flip_face_(nodes, type);
-          double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
-          std::array<double, 16> shape{};
-          rebar_face_parloc_(m.x, x, m.normals, nodes.data(), type, xi, dist, shape.data(), reach);
-          const int32_t count = kFaceNodes[type];
-          double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
-          for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
-          for (int32_t t = 0; t < count; ++t) {
-            const int64_t b = 3LL * (nodes[t] - 1);
-            for (int a = 0; a < 3; ++a) {
-              d[a] -= shape[t] * m.x[b + a];
-              u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
+          if (type == 2) {
+            double xi[3], dist = 0.0, reach = 0.0, r[3];
+            std::array<double, 16> shape;
+            if (face_location::rebar_quad4_closed_form(e.start, x, xi, dist, shape.data(), reach,
+                                                       r)) {
+              judge(f, e, xi, shape);
+              continue;
+            }
+            if (n_far < kFar && face_location::quad4_far_root(e.start, r)) {
+              far[n_far++] = f;
+              continue;
             }
           }
-          double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
-          normalize_(n, delta);
-          if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) continue;
-          const double gap = delta - radius;
-          next_budget = std::min(next_budget, gap);
-          const double moved = std::sqrt(dot_(u, u));
-          if (!(gap < best_gap) || !(gap > -radius)) continue;
-          if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) continue;
-          if (!near_face(type, xi)) continue;
-          best_gap = gap;
-          s.found = true;
-          s.count = count;
-          s.nodes = nodes;
-          s.shape = shape;
-          for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+          search(f, e);
         }
       }
+  if (!(next_budget < 0.0))
+    for (int q = 0; q < n_far; ++q) search(far[q], face_entry(faces, far[q], m, call));
   rnode(r, kNodeBudget) = std::max(next_budget, 0.0);
   if (!s.found) return;
   const double depth = std::fabs(best_gap);
@@ -267,10 +340,16 @@ void contact_rebar_1_() {
   std::vector<ContactSlot>& s = slots();
   s.resize(static_cast<size_t>(nr));
   const bool searchable = grid.n[0] > 0 && grid.n[1] > 0 && grid.n[2] > 0 && faces > 0;
+  static uint64_t calls = 0;
+  const uint64_t call = ++calls;
+  std::vector<FaceTable>& tables = face_tables();
+  if (tables.size() < static_cast<size_t>(omp_get_max_threads()))
+    tables.resize(static_cast<size_t>(omp_get_max_threads()));
 #pragma omp parallel for schedule(dynamic, 64) if (nr > 256)
   for (int32_t r = 1; r <= nr; ++r) {
     if (searchable)
-      search_node(r, grid, m, closing, s[r - 1]);
+      search_node(r, grid, m, closing, tables[static_cast<size_t>(omp_get_thread_num())], call,
+                  s[r - 1]);
     else
       s[r - 1].found = false;
   }

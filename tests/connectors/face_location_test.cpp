@@ -645,4 +645,120 @@ TEST(RebarSearch, BilinearEdgeCasesMatchGeneralSearch) {
   EXPECT_GE(converged, 14);
 }
 
+// A bilinear face prepared once answers every point searched from its centre
+// exactly as the search on the bare face does: warped faces and turned
+// normals (the iteration), parallelograms along one normal with roots inside
+// and beyond the bounds (the closed form and its failure), flat and far
+// points, all bit for bit.
+TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
+  std::mt19937_64 gen(1042);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int closed = 0, failed = 0, iterated = 0;
+  for (int face = 0; face < 400; ++face) {
+    const bool parallelogram = face % 2 == 0;
+    const double scale = face % 3 == 0 ? 1e-3 : 1.5;
+    std::vector<double> coord(12), normal(12);
+    const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    double v[3] = {0.5 * u(gen), 0.5 * u(gen), 1.0};
+    if (face % 8 == 0) v[0] = v[1] = 0.0;
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    // Coordinates on a binary grid, so that the fourth corner closes the
+    // parallelogram to the bit.
+    auto grid = [](double c) { return std::ldexp(std::round(std::ldexp(c, 24)), -24); };
+    for (int k = 0; k < 4; ++k) {
+      for (int i = 0; i < 2; ++i) coord[3 * k + i] = grid(scale * (corner[k][i] + 0.2 * u(gen)));
+      coord[3 * k + 2] = parallelogram ? grid(0.1 * scale * u(gen)) : scale * 0.2 * u(gen);
+      double w[3] = {v[0], v[1], v[2]};
+      if (!parallelogram) w[0] += 0.3 * u(gen), w[1] += 0.3 * u(gen);
+      const double lw = parallelogram ? l : std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+      for (int i = 0; i < 3; ++i) normal[3 * k + i] = w[i] / lw;
+    }
+    if (parallelogram)
+      for (int i = 0; i < 3; ++i) coord[6 + i] = coord[3 + i] - coord[i] + coord[9 + i];
+    for (int k = 0; k < 4 && parallelogram; ++k)
+      for (int i = 0; i < 3; ++i) normal[3 * k + i] = v[i] / l;
+    const int32_t nodes[16] = {1, 2, 3, 4};
+    face_location::Quad4Start start;
+    face_location::quad4_prepare(coord.data(), normal.data(), nodes, start);
+    EXPECT_EQ(start.affine, parallelogram) << face;
+    for (int point = 0; point < 50; ++point) {
+      const double reach = point % 5 == 0 ? 3.0 : 1.2;
+      const double p[3] = {scale * (0.5 + reach * u(gen)), scale * (0.5 + reach * u(gen)),
+                           scale * (point % 7 == 0 ? 1e3 : 0.5) * u(gen)};
+      double xi_a[3] = {0, 0, 0}, xi_b[3] = {0.3, -0.2, 0.1}, d_a = 0.0, d_b = 0.7;
+      double shape_a[16], shape_b[16], reach_a = 0.0, reach_b = 0.0;
+      const int32_t ka = face_location::rebar_quad4(coord.data(), p, normal.data(), nodes, xi_a,
+                                                    d_a, shape_a, reach_a);
+      const int32_t kb =
+          face_location::rebar_quad4_from_centre(start, p, xi_b, d_b, shape_b, reach_b);
+      ASSERT_EQ(ka, kb) << face << " " << point;
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_a[i], xi_b[i])) << face << " " << point;
+      ASSERT_TRUE(same(d_a, d_b)) << face << " " << point;
+      ASSERT_TRUE(same(reach_a, reach_b)) << face << " " << point;
+      for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << face;
+      if (d_a == kFail)
+        ++failed;
+      else if (parallelogram && std::max(std::fabs(xi_a[0]), std::fabs(xi_a[1])) < 2.4)
+        ++closed;
+      else
+        ++iterated;
+    }
+  }
+  EXPECT_GT(closed, 3000);
+  EXPECT_GT(failed, 500);
+  EXPECT_GT(iterated, 5000);
+}
+
+// Where quad4_far_root says so, the search from the centre of an affine face
+// ends with a natural coordinate beyond 2 in size (failed or at its root),
+// so the face cannot be the near face of the point: parallelograms along one
+// normal, skewed and tilted, small and far from the origin, points with
+// roots just past the bounds and far out.
+TEST(RebarSearch, FarRootsEndBeyondTheNearBounds) {
+  std::mt19937_64 gen(1043);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto grid = [](double c) { return std::ldexp(std::round(std::ldexp(c, 30)), -30); };
+  int far = 0, near = 0;
+  for (int face = 0; face < 300; ++face) {
+    const double scale = face % 3 == 0 ? 1e-3 : face % 3 == 1 ? 0.05 : 2.0;
+    const double shift = face % 4 == 0 ? 100.0 : 0.0;
+    std::vector<double> coord(12), normal(12);
+    const double a[3] = {scale * (1.0 + 0.3 * u(gen)), scale * 0.4 * u(gen), scale * 0.2 * u(gen)};
+    const double b[3] = {scale * 0.4 * u(gen), scale * (1.0 + 0.3 * u(gen)), scale * 0.2 * u(gen)};
+    double v[3] = {0.5 * u(gen), 0.5 * u(gen), 1.0};
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int i = 0; i < 3; ++i) {
+      coord[i] = grid(shift + scale * u(gen));
+      coord[3 + i] = grid(coord[i] + a[i]);
+      coord[9 + i] = grid(coord[i] + b[i]);
+      coord[6 + i] = coord[3 + i] - coord[i] + coord[9 + i];
+      for (int k = 0; k < 4; ++k) normal[3 * k + i] = v[i] / l;
+    }
+    const int32_t nodes[16] = {1, 2, 3, 4};
+    face_location::Quad4Start start;
+    face_location::quad4_prepare(coord.data(), normal.data(), nodes, start);
+    ASSERT_TRUE(start.affine) << face;
+    for (int point = 0; point < 60; ++point) {
+      // Natural coordinates about the bounds (2.5) and beyond.
+      const double reach = point % 6 == 0 ? 40.0 : 1.5 + 0.6 * std::fabs(u(gen));
+      const double s = reach * u(gen), t = reach * u(gen), h = scale * u(gen);
+      double p[3];
+      for (int i = 0; i < 3; ++i)
+        p[i] = 0.25 * (coord[i] + coord[3 + i] + coord[6 + i] + coord[9 + i]) + 0.5 * s * a[i] +
+               0.5 * t * b[i] + h * v[i] / l;
+      double xi[3], d = 0.0, shape[16], reach_out = 0.0, r[3];
+      if (face_location::rebar_quad4_closed_form(start, p, xi, d, shape, reach_out, r)) continue;
+      if (!face_location::quad4_far_root(start, r)) {
+        ++near;
+        continue;
+      }
+      ++far;
+      face_location::rebar_quad4_from_centre(start, p, xi, d, shape, reach_out);
+      ASSERT_GT(std::max(std::fabs(xi[0]), std::fabs(xi[1])), 2.0) << face << " " << point;
+    }
+  }
+  EXPECT_GT(far, 2000);
+}
+
 }  // namespace

@@ -13,7 +13,9 @@
 # when the bar is pushed back and its slip springs unload; with
 # CONTACT_REBAR a free bar rests on a held block at m g / k per node, the
 # faces carrying its weight and the contact forces summing to 0, is caught
-# when dropped onto it, and a bar is never pushed by its own host part; the
+# when dropped onto it, and a bar is never pushed by its own host part; a
+# field of bars sliding over a held block's top and rim gives the same
+# contact rows and forces at 1, 4 and 8 threads, the forces summing to 0; the
 # keyword-deck restart writes the live bars, their nodes and state, and a run
 # from it has the same trusses and state; a pull-out with contact dumped
 # mid-slip and continued with d= ends bitwise equal to the whole run, alike
@@ -35,7 +37,8 @@ else()
 endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
-             pullout pullout_back pullout_curve contact_rest contact_exclusions restart_block continued
+             pullout pullout_back pullout_curve contact_rest contact_exclusions contact_threads
+             restart_block continued
              gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed
              shuffled_chain)
   add_test(NAME deck.rebar_run.${case}

@@ -578,6 +578,53 @@ def contact_exclusions(exe, work):
     print("contact_exclusions: %d hosted nodes never pushed" % len(hosted))
 
 
+def contact_threads(exe, work):
+    """A field of bars (more than one thread's share of nodes) lying on a
+    held block, sliding across its top and over its rim, gives the same
+    contact and rebar rows and the same node contact forces and rebar node
+    state at 1, 4 and 8 threads; the node and face forces of the last cycle
+    sum to 0 (1e-12 of the largest)."""
+    a, cells, bars, trusses = 0.05, 8, 8, 40
+    t_end = 2e-3
+    nodes, elements, _ = hex_block((cells, cells, 1), lambda i, j, k: (i * a, j * a, k * a), 1,
+                                   digits=17)
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0.0" % t_end, "*OUTPUT",
+             "1.0, %.17g, %.17g" % (t_end / 40, t_end),
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material() + [
+        "*PART", '"concrete"', "1, 1", "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    for b in range(bars):
+        bar_nodes, bar_elements = bar_lines(first_node=1001 + 100 * b, first_element=1 + 100 * b,
+                                            trusses=trusses, x0=-0.4 * a, x1=(cells - 0.6) * a,
+                                            y=(b + 0.5) * cells * a / bars, z=a + 0.5 * D + 1e-9)
+        lines += ["*NODE"] + bar_nodes + ["*ELEMENT_REBAR"] + bar_elements
+    lines += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 8, 0, 0, %.17g" % G] + \
+        curve(8, [(0.0, 1.0), (10.0 * t_end, 1.0)]) + \
+        ["*INITIAL_VELOCITY", "6, 2, 2.0, 0.5, -0.2", "*CONTACT_REBAR", "1", "*END", ""]
+    from scratch_runs import data_lines
+    folders = {}
+    for threads in (1, 4, 8):
+        folders[threads] = os.path.join(work, "t%d" % threads)
+        run_deck_ok(exe, "\n".join(lines), folders[threads], "field.k", threads=threads)
+    pushed = [r for r in contact_rows(folders[1]) if r[C_FZ] != 0.0]
+    check(len(pushed) > 10, "the bars were pushed in %d rows only" % len(pushed))
+    for threads in (4, 8):
+        for name in ("contact.out", "rebar.out"):
+            check(data_lines(folders[1], name) == data_lines(folders[threads], name),
+                  "%s differs at %d threads" % (name, threads))
+        for pool, name in (("r", "ip_node_cforce"), ("r", "ip_rebar_rnode"),
+                           ("r", "ip_rebar_cont_rdata"), ("i", "ip_rebar_cont_idata")):
+            check(dump_array(folders[1], pool, name) == dump_array(folders[threads], pool, name),
+                  "%s differs at %d threads" % (name, threads))
+    cforce = dump_array(folders[1], "r", "ip_node_cforce")
+    largest = max(abs(f) for f in cforce)
+    for c in range(3):
+        total = sum(cforce[c::3])
+        check(largest > 0.0 and abs(total) <= 1e-12 * largest,
+              "contact forces sum to %g (largest %g)" % (total, largest))
+    print("contact_threads: %d rows with contact, alike at 1, 4 and 8 threads" % len(pushed))
+
+
 # ---- Keyword-deck restart ----------------------------------------------------------------------
 def restart_block(exe, work):
     """The keyword-deck restart writes the live bars of a block at rest: its
@@ -901,6 +948,7 @@ if __name__ == "__main__":
                    "translate_spin": translate_spin, "pullout": pullout, "pullout_back": pullout_back,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
+                   "contact_threads": contact_threads,
                    "restart_block": restart_block, "continued": continued,
                    "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
                    "contact_without_bars": contact_without_bars,
