@@ -6,6 +6,10 @@
 
 // CPU contact set-up of the cycle.
 void csup_setup_();
+// Stops the run, naming the array, when a face or edge array that only
+// surface contact keeps (edge-to-face lists, edge angles, contact face flags,
+// reference areas, face heat) is missing.
+void csup_require_surface_arrays_();
 // GPU contact set-up; sets both outputs for csup_gpu_setup_.
 void triangle_setup_(int32_t& contact_flag, double& contact_value);
 void csup_gpu_setup_(int32_t& contact_flag, double& contact_value);

@@ -515,6 +515,7 @@ void damper_() {
   d.sforce = db_view(slot::ip_damper_sforce).data();
   d.mforce = db_view(slot::ip_damper_mforce).data();
   d.coord = db_view(slot::ip_node_coord).data();
+  db_require_(kPoolR, slot::ip_node_jforce, 3LL * ig(kNodeCount));
   d.jforce = db_view(slot::ip_node_jforce).data();
   d.normal = db_view(slot::ip_node_norm).data();
   damper_1_(d);

@@ -15,10 +15,22 @@
 // then the pass of the CPU or the device path. The surface-change state is
 // the one the main thread had when it started the worker; a change made
 // while the worker runs is seen by the next cycle's worker.
+void csup_require_surface_arrays_() {
+  const int64_t faces = ig(kFaceCount), edges = ig(kEdgeCount);
+  db_require_(kPoolI, slot::ip_face_contact, faces);
+  db_require_(kPoolR, slot::ip_face_ini_area, faces);
+  db_require_(kPoolR, slot::ip_face_t, faces);
+  db_require_(kPoolR, slot::ip_face_dq, faces);
+  db_require_(kPoolR, slot::ip_edge_sharp, edges);
+  db_require_(kPoolI, slot::ip_edge_fptr, edges + 1);
+  if (edges > 0) db_require_(kPoolI, slot::ip_edge_face, db_at(slot::ip_edge_fptr, edges + 1) - 1);
+}
+
 void csup_() {
   if (ig(kContactCount) < 1 || ig(kContactTriangleCount) < 1) return;
   timer_start_(kClockContactWorker);
   using namespace slot;
+  csup_require_surface_arrays_();
   if (contact_worker_surface_changed() != 0)
     csup_update_edge_angle_(ip_edge_fptr, ip_edge_face, ip_edge_sharp, ip_face_norm, ip_face_ext,
                             ip_face_1);

@@ -158,6 +158,7 @@ void csup_gpu_setup_(int32_t& search_flag, double& step_bound) {
   using namespace slot;
   clear_face_pressure();
   if (ig(kContactCount) <= 0) return;
+  csup_require_surface_arrays_();
   timer_start_(kClockContactSetup);
   const double t = rg(kCurrentTime);
   if (t == rg(kStartTime))

@@ -245,6 +245,7 @@ void csup_setup_() {
     std::fill_n(face_pressure, faces, 0.0f);
     return;
   }
+  csup_require_surface_arrays_();
   timer_start_(kClockContactSetup);
   const Buffers b = buffers();
   // Shared by the team.

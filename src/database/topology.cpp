@@ -209,9 +209,12 @@ int32_t element_face_(int32_t local, int32_t index, int32_t cls) {
 }
 
 int32_t element_edge_(int32_t local, int32_t index, int32_t cls) {
-  if (is_solid_class(cls))
-    return db_at(class_arrays(cls).edge,
-                 static_cast<int64_t>(kClassEdges[cls]) * (index - 1) + local);
+  if (is_solid_class(cls)) {
+    // The model build releases the maps at its end.
+    const int64_t j = static_cast<int64_t>(kClassEdges[cls]) * (index - 1) + local;
+    db_require_(kPoolI, class_arrays(cls).edge, j);
+    return db_at(class_arrays(cls).edge, j);
+  }
   return cls == kShell ? db_at(slot::ip_shell_edge, 4LL * (index - 1) + local) : 0;
 }
 

@@ -153,6 +153,8 @@ NodeArrays node_arrays() {
   a.initial = db_view(slot::ip_node_ini_coord).data();
   a.acc = db_view(slot::ip_node_acc).data();
   a.added = db_view(slot::ip_node_addmass).data();
+  if (ig(kDirectionalAddedMass) == 1)
+    db_require_(kPoolR, slot::ip_node_vecmass, 3LL * ig(kNodeCount));
   a.vecmass = ig(kDirectionalAddedMass) == 1 ? db_view(slot::ip_node_vecmass).data() : nullptr;
   a.eforce = db_view(slot::ip_node_eforce).data();
   a.shares = nullptr;

@@ -276,6 +276,7 @@ void write_rows(double t) {
 template <class Visit>
 void each_active_record(bool rigid_nodes, Visit visit) {
   const int32_t n = node_count();
+  db_require_(kPoolI, slot::ip_node_ptr_pre, 6 * (int64_t{n} + 1));
   const double t = rg(kCurrentTime), dt = rg(kTimeStep);
   int32_t last_function = 0;
   double last_value = 0.0;

@@ -280,7 +280,9 @@ MassSources mass_sources() {
 
 // The directional added masses (3 per node), null without them.
 const double* directional_masses() {
-  return ig(kDirectionalAddedMass) == 1 ? reals(slot::ip_node_vecmass) : nullptr;
+  if (ig(kDirectionalAddedMass) != 1) return nullptr;
+  db_require_(kPoolR, slot::ip_node_vecmass, 3LL * ig(kNodeCount));
+  return reals(slot::ip_node_vecmass);
 }
 
 void sum_masses(int64_t n, const Scratch& s) {
@@ -626,6 +628,8 @@ void work_terms(int64_t n, const double* start, double dt) {
 
 void prescribed_coordinates(int64_t n) {
   if (ig(kPrescribedCoordinates) != 1) return;
+  db_require_(kPoolI, slot::ip_node_predir, 3 * n);
+  db_require_(kPoolR, slot::ip_node_precoord, 3 * n);
   const int32_t* dir = ints(slot::ip_node_predir);
   const double* value = reals(slot::ip_node_precoord);
   double* coord = reals(slot::ip_node_coord);

@@ -190,6 +190,9 @@ void added_mass(BuildState& state) {
   int32_t list = 0;
   init_added_mass_(list, 1);
   create_array(slot::ip_addmass_list, list);
+  // Directional masses, three per node, where a command spreads its mass so.
+  if (ig(kDirectionalAddedMass) == 1 && db_capacity(kPoolR, slot::ip_node_vecmass) == 0)
+    create_array(slot::ip_node_vecmass, 3LL * ig(kNodeCount));
   init_added_mass_(list, 2);
 }
 
@@ -329,5 +332,7 @@ void build_connectors(BuildState& state) {
       heat_flux_elements != 0 || thermal_body != 0 || ig(kBcTemperatureCount) != 0 || heat_loads
           ? 1
           : 0;
+  // The covered face fractions belong to the heat exchanges.
+  if (ig(kHeatConduction) == 1) create_array(slot::ip_face_shield, int64_t{ig(kFaceCount)});
   count_echo();
 }

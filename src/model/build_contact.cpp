@@ -55,6 +55,19 @@ void node_friction_arrays() {
   create_array(slot::ip_cont_pressure, per_contact);
   create_array(slot::ip_cont_friction, per_contact);
   create_array(slot::ip_cont_fricenrg, per_contact);
+  // The face arrays of surface contact (CONTACT commands, the particle
+  // domain's structure contact): selection flags, reference areas, face
+  // temperatures and heat (-1e20: a face that takes no heat).
+  if (contacts() == 0 && command_count(kKeywordParticleDomain) == 0) return;
+  const int64_t f = faces();
+  {
+    const DbGrowthBatch batch;
+    create_array(slot::ip_face_contact, f);
+    create_array(slot::ip_face_ini_area, f);
+    create_array(slot::ip_face_t, f);
+    create_array(slot::ip_face_dq, f);
+  }
+  for (int64_t k = 1; k <= f; ++k) db_at(slot::ip_face_dq, k) = -1e20;
 }
 
 // Steps 5-6: faces of the element splitting and of REFINE_INTERFACE. Each

@@ -263,7 +263,8 @@ void apollo_and_element_sets() {
 void reference_copies() {
   create_array(slot::ip_node_mscale, nodes());
   const int64_t f = faces(), x = 3 * nodes();
-  if (f > 0) {
+  // Only surface contact keeps the reference areas.
+  if (f > 0 && db_capacity(kPoolR, slot::ip_face_ini_area) >= f) {
     const auto area = db_view(slot::ip_face_area);
     std::copy_n(area.data(), f, db_view(slot::ip_face_ini_area).data());
   }
@@ -397,7 +398,23 @@ void after_gpu(const BuildState& state) {
 
 // Step 29: the two user-ID lookup tables lose what the build gave them, and
 // the driver's work lists are released.
+// The sharer lists of the edges (ip_edge_2, ip_edge_3) and the element edge
+// maps serve the topology and contact set-up of the build only: the run and
+// its dump keep the edge records (ip_edge_1) alone.
+void release_edge_sharers() {
+  const DbGrowthBatch batch;
+  auto release = [](slot::I k) {
+    if (const int64_t n = db_capacity(kPoolI, k); n > 0) db_expand(k, -n);
+  };
+  release(slot::ip_edge_2);
+  release(slot::ip_edge_3);
+  static const auto kEdges = KESTROM_CLASS_SLOTS(edge);
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    release(static_cast<slot::I>(kEdges[static_cast<size_t>(c)]));
+}
+
 void release_tables(BuildState& state) {
+  release_edge_sharers();
   if (state.element_u2k_length > 0) db_expand(slot::ip_element_u2k, -state.element_u2k_length);
   if (state.node_u2k_length > 0) db_expand(slot::ip_node_u2k, -state.node_u2k_length);
   state.element_u2k_length = state.node_u2k_length = 0;

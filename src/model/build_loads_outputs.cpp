@@ -127,7 +127,6 @@ void pressure_loads(BuildState& state) {
     init_load_face_(2, sph_loads, activity_requests);
     state.sph_pressure_loads = sph_loads;
   }
-  create_array(slot::ip_face_shield, faces());
 }
 
 // Steps 12-14: thermal surface loads, radiation and underwater explosions.

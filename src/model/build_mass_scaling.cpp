@@ -50,7 +50,8 @@ void selective_mass_scaling() {
     for (int32_t c = 1; c <= 9; ++c) create_family_array(sms, c);
   }
   const int64_t n = nodes();
-  create_array(slot::ip_sms_nsf, n);
+  // The node factors belong to selective mass scaling only.
+  if (mode != 0) create_array(slot::ip_sms_nsf, n);
   if (mode != 1) return;
   create_array(slot::ip_sms_reorder, 2 * n);
   create_array(slot::ip_sms_row, n + 1);

@@ -42,6 +42,27 @@ int64_t edges() {
   return ig(kEdgeCount);
 }
 
+// Surface contact (CONTACT commands, the particle domain's structure
+// contact) reads the edge-to-face lists and the edge angles; a model without
+// it keeps neither (its face arrays are made by the contact build).
+bool surface_contact() {
+  return ig(kContactCount) > 0 || count(kKeywordParticleDomain) > 0;
+}
+// The particle domain (also driven by a powder burn) reads the face speeds
+// and paddings and gathers its loads on the nodes.
+bool particle_domain() {
+  return count(kKeywordParticleDomain) > 0 || ig(kPowderBurnPresent) == 1;
+}
+// Seed geometries grow their patch across the neighbouring exterior faces of
+// ip_face_6; nothing else reads that list.
+bool seed_geometries() {
+  for (int32_t k = 1; k <= count(kKeywordGeometry); ++k) {
+    const int32_t type = command_record_integer(kKeywordGeometry, k, 3);
+    if (type == kGeoSeedNode || type == kGeoSeedCoordinate) return true;
+  }
+  return false;
+}
+
 void create_families(std::span<const ClassFamily> families) {
   const DbGrowthBatch batch;
   for (const ClassFamily& f : families)
@@ -174,36 +195,40 @@ void face_and_edge_tables(BuildState& state) {
   init_transform_mesh_();
   redistribute_mesh_cartesian_();
   {
+    // The sharer lists keep their filled pairs: two words per (face or edge,
+    // element) pair in ip_face_3 and ip_edge_3, one local face number per
+    // face pair in ip_face_7. No stage adds faces or edges after this.
+    const int64_t face_pairs = db_at(slot::ip_face_2, faces() + 1) - 1;
+    const int64_t edge_pairs = db_at(slot::ip_edge_2, edges() + 1) - 1;
     const DbGrowthBatch batch;
     db_expand(slot::ip_face_1, -6 * (f0 - faces()));
     db_expand(slot::ip_face_2, -(f0 - faces()));
+    db_expand(slot::ip_face_3, -(4 * f0 - 2 * face_pairs));
+    db_expand(slot::ip_face_7, -(2 * f0 - face_pairs));
     db_expand(slot::ip_edge_1, -6 * (e0 - edges()));
     db_expand(slot::ip_edge_2, -(e0 - edges()));
+    db_expand(slot::ip_edge_3, -(4 * e0 - 2 * edge_pairs));
   }
 
   const int64_t f = faces(), e = edges();
-  std::optional<DbGrowthBatch> batch(std::in_place);  // up to the first use of ip_face_dq
-  create_array(slot::ip_edge_sharp, e);
-  create_array(slot::ip_edge_size, 3 * e);
+  std::optional<DbGrowthBatch> batch(std::in_place);
+  const bool particles = particle_domain();
+  if (surface_contact()) create_array(slot::ip_edge_sharp, e);
   create_array(slot::ip_face_4, f + 1);
   create_array(slot::ip_face_5, non_corner);
-  create_array(slot::ip_face_6, 4 * f);
-  create_array(slot::ip_face_contact, f);
+  if (seed_geometries()) create_array(slot::ip_face_6, 4 * f);
   create_array(slot::ip_face_refine, f);
-  create_array(slot::ip_face_ini_area, f);
   create_array(slot::ip_face_area, f);
   create_array(slot::ip_face_norm, 3 * f);
   create_array(slot::ip_face_center, 3 * f);
-  create_array(slot::ip_face_padding, f);
-  create_array(slot::ip_face_vmax, f);
+  if (particles) {
+    create_array(slot::ip_face_padding, f);
+    create_array(slot::ip_face_vmax, f);
+  }
   create_array(slot::ip_face_size, f);
   create_array(slot::ip_face_neigh, 4 * f);
-  create_array(slot::ip_face_t, f);
-  create_array(slot::ip_face_dq, f);
   create_array(slot::ip_face_thickness, f);
   batch.reset();
-  for (int64_t k = 1; k <= f; ++k) db_at(slot::ip_face_dq, k) = -1e20;
-  create_array(slot::ip_face_velo, 6 * f);
 
   const ClassFamily face_maps[] = {
       {kPoolI, KESTROM_CLASS_SLOTS(face), PerElement::kFaces},
@@ -259,43 +284,46 @@ void node_arrays(BuildState& state) {
   const int64_t widest =
       std::max<int64_t>({3LL * ig(kElementCount), 3 * f, 3LL * ig(kSphPresent), 6 * n});
   create_array(slot::ip_scratch_1, widest + 3);
-  create_array(slot::ip_scratch_2, f + 6 * n);
+  // The node stages take 6n reals, the face heat exchanges one per face, at
+  // different times.
+  create_array(slot::ip_scratch_2, std::max(f, 6 * n));
   create_array(slot::ip_node_i2u, added);
   create_array(slot::ip_node_u2i, added);
   create_array(slot::ip_node_u2k, added);
   state.node_u2k_length += added;
   create_array(slot::ip_node_bc, added);
-  create_array(slot::ip_node_ptr_pre, 6 * n + 6);
+  // ip_node_ptr_pre is made by the prescribed-motion set-up that fills it.
   create_array(slot::ip_cnorm_ptr, n + 1);
   create_array(slot::ip_node_type, n);
   create_array(slot::ip_node_type2, n);
   create_array(slot::ip_node_ext, n);
   create_array(slot::ip_node_free, n);
   create_array(slot::ip_node_rigid, n);
-  create_array(slot::ip_node_predir, 3 * n);
   create_array(slot::ip_face_ext, f);
   create_array(slot::ip_node_coord, 3 * added);
   for (slot::R k : {slot::ip_node_ini_coord, slot::ip_node_old_coord, slot::ip_node_velo})
     create_array(k, 3 * n);
   create_array(slot::ip_node_vabs, n);
-  for (slot::R k :
-       {slot::ip_node_acc, slot::ip_node_disp, slot::ip_node_force, slot::ip_node_eforce,
-        slot::ip_node_gforce, slot::ip_node_mforce, slot::ip_node_jforce})
+  for (slot::R k : {slot::ip_node_acc, slot::ip_node_disp, slot::ip_node_force,
+                    slot::ip_node_eforce, slot::ip_node_mforce})
     create_array(k, 3 * n);
+  // Damper forces only with dampers.
+  if (ig(kDamperCount) > 0) create_array(slot::ip_node_jforce, 3 * n);
+  if (particle_domain()) create_array(slot::ip_node_gforce, 3 * n);
   create_array(slot::ip_node_mass, n);
   create_array(slot::ip_node_norm, 3 * n);
   create_array(slot::ip_node_area, n);
   create_array(slot::ip_node_addstat, n);
   create_array(slot::ip_node_addmass, n);
-  for (slot::R k : {slot::ip_node_vecmass, slot::ip_node_rad, slot::ip_node_precoord})
-    create_array(k, 3 * n);
+  // ip_node_vecmass: made by the added-mass set-up when a mass is directional.
+  create_array(slot::ip_node_rad, 3 * n);
+  // The prescribed coordinates (ip_node_predir, ip_node_precoord) are kept
+  // only where a stage sets them.
   create_array(slot::ip_face_pressure, f);
   create_array(slot::ip_node_pressure, n);
   create_array(slot::ip_node_c_pressure, n);
   create_array(slot::ip_node_refmerge, n);
-  create_array(slot::ip_logical, 6 * n);
   create_array(slot::ip_node_ctip, n);
-  create_array(slot::ip_face_ctip, f);
 }
 
 // Steps 17 to 19: rebar trusses, part-ID change report, node completion.
@@ -391,11 +419,13 @@ void check_run_stop() {
 
 // Steps 29 to 31: edge-to-face and node-to-face lists, initial face areas.
 void face_lists() {
-  create_array(slot::ip_edge_fptr, edges() + 1);
   int32_t length = 0;
-  init_edge_face_list_(length, 1);
-  create_array(slot::ip_edge_face, length);
-  init_edge_face_list_(length, 2);
+  if (surface_contact()) {
+    create_array(slot::ip_edge_fptr, edges() + 1);
+    init_edge_face_list_(length, 1);
+    create_array(slot::ip_edge_face, length);
+    init_edge_face_list_(length, 2);
+  }
   create_array(slot::ip_node_face_ptr, nodes() + 1);
   init_node_face_list_(length, 1);
   create_array(slot::ip_node_face_list, length);

@@ -72,9 +72,9 @@ void mark_nodes_in_logical_expression_(int32_t id, std::span<int32_t> node_mask,
 
 void mark_nodes_in_logical_expression_1_(std::string_view text, std::span<int32_t> node_mask) {
   const int32_t n = node_count();
-  // Work selection: the first n entries of ip_logical.
-  if (db_capacity(kPoolI, slot::ip_logical) < 6LL * n + 1)
-    db_expand(slot::ip_logical, 6LL * n + 1 - db_capacity(kPoolI, slot::ip_logical));
+  // Work selection of one entry per node, outside the pools, so that no
+  // selection moves an array its caller holds.
+  std::vector<int32_t> work_nodes(static_cast<size_t>(std::max(n, 0)) + 1, 0);
   std::array<char, kTextWidth> line{};
   line.fill(' ');
   std::copy_n(text.begin(), std::min<size_t>(text.size(), kTextWidth), line.begin());
@@ -117,7 +117,7 @@ void mark_nodes_in_logical_expression_1_(std::string_view text, std::span<int32_
       if (end < count) codes[static_cast<size_t>(end)] = 0;
     }
     const int32_t first = start + 1;
-    int32_t* work = &db_at(slot::ip_logical, 1);
+    int32_t* work = work_nodes.data();
     // && and || left to right, with equal rank.
     int32_t last_list = -1, op = -1;
     for (int32_t t = first; t < end; ++t) {

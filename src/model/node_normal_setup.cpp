@@ -107,6 +107,8 @@ void reconcile_split_groups() {
 // initial coordinates.
 void edge_angles() {
   const int32_t ne = ig(kEdgeCount);
+  // Only surface contact reads the angles (and keeps their array).
+  if (db_capacity(kPoolR, slot::ip_edge_sharp) < ne) return;
   const auto face_1 = db_view(slot::ip_face_1);
   const auto face_2 = db_view(slot::ip_face_2);
   const auto edge_1 = db_view(slot::ip_edge_1);

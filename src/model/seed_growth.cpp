@@ -187,6 +187,7 @@ void set_seed_1_(std::span<const int32_t> seed, int32_t kind, std::span<int32_t>
 
 void set_seed_(std::span<const int32_t> seed, int32_t kind, std::span<int32_t> mask, double angle,
                int32_t start_mode, const double* direction) {
+  db_require_(kPoolI, slot::ip_face_6, 4LL * ig(kFaceCount));
   std::array<double, 3> unit = {0, 0, 0};
   if (direction != nullptr) unit = {direction[0], direction[1], direction[2]};
   set_seed_1_(seed, kind, mask, angle, start_mode, unit);

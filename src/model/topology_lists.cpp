@@ -80,6 +80,8 @@ std::vector<int32_t> edges_to_search(int32_t g) {
 template <typename Accept>
 int32_t neighbour_on_edge(int32_t i, int32_t g, int32_t a, int32_t b, Accept accept, bool first) {
   int32_t found = 0;
+  // The sharer lists exist during the model build only.
+  db_require_(kPoolI, slot::ip_edge_2, int64_t{g} + 1);
   const int32_t end = db_at(slot::ip_edge_2, g + 1);
   for (int32_t j = db_at(slot::ip_edge_2, g); j < end; ++j) {
     int32_t e, c, count;
@@ -106,6 +108,8 @@ void init_face_3_() {
     db_at(slot::ip_scratch_1, f) = alone && split_face_neighbor_(f) == 0 ? 1 : 0;
   }
   auto flagged = [](int32_t h) { return db_at(slot::ip_scratch_1, h) == 1; };
+  // Only a model with seed geometries keeps the neighbours.
+  if (db_capacity(kPoolI, slot::ip_face_6) < 4LL * faces) return;
   for (int32_t i = 1; i <= faces; ++i) {
     if (!flagged(i)) continue;
     const FaceEdges fe = face_edges(i);

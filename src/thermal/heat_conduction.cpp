@@ -576,8 +576,9 @@ void heat_flux_() {
 void calculate_face_temperature_() {
   if (ig(kFrictionHeatFlag) != 1) return;
   const int32_t faces = ig(::kFaceCount);
-  if (db_capacity(kPoolR, slot::ip_face_dq) < faces || db_capacity(kPoolR, slot::ip_face_t) < faces)
-    return;
+  // Friction heat comes with surface contact, which keeps the face heat.
+  db_require_(kPoolR, slot::ip_face_dq, faces);
+  db_require_(kPoolR, slot::ip_face_t, faces);
   const double* mat = db_view(slot::ip_mat_parm).data();
   for (int32_t i = 1; i <= faces; ++i) {
     double& dq = db_at(slot::ip_face_dq, i);

@@ -288,6 +288,7 @@ void limit_and_book(Work& w) {
     w.change[x.a] = 0.0;
     w.change[x.b] = 0.0;
   }
+  db_require_(kPoolR, slot::ip_face_shield, ig(kFaceCount));
   double* increment = &db_at(slot::ip_scratch_2, 1);
   double* shield = &db_at(slot::ip_face_shield, 1);
   const double* area = &db_at(slot::ip_face_area, 1);

@@ -618,6 +618,7 @@ void thermal_merge_() {
   // its distance from the mean of the sides it exchanged with; each tie
   // scaled by the smallest factor of its faces) and the changes, gathered
   // per plan face in the order of the ties.
+  db_require_(kPoolR, slot::ip_face_shield, ig(kFaceCount));
   double* shield = &db_at(slot::ip_face_shield, 1);
   if (w.sums.size() < static_cast<size_t>(planned)) w.sums.resize(static_cast<size_t>(planned));
   FaceSum* sums = w.sums.data();

@@ -8,9 +8,11 @@
 
 #include "build_test_support.h"
 #include "database.h"
+#include "element_classes.h"
 #include "expressions.h"
 #include "logs.h"
 #include "mesh_access.h"
+#include "contact_entry.h"
 #include "model/build_setup_services.h"
 #include "support/scratch_run.h"
 
@@ -86,8 +88,10 @@ TEST_F(LaterPhases, ArraysOfAModelWithoutContactOrMotion) {
       {"ip_rigid_nptr", 'i', [](int64_t, int64_t) { return int64_t{1}; }},
       {"ip_rigid_ptr_pre", 'i', [](int64_t, int64_t) { return int64_t{6}; }},
       {"ip_pre_temp_ptr", 'i', [](int64_t, int64_t) { return int64_t{101}; }},
-      {"ip_face_shield", 'r', [](int64_t, int64_t f) { return f; }},
-      {"ip_sms_nsf", 'r', [](int64_t n, int64_t) { return n; }},
+      // Heat exchanges only.
+      {"ip_face_shield", 'r', [](int64_t, int64_t) { return int64_t{0}; }},
+      // Without selective mass scaling.
+      {"ip_sms_nsf", 'r', [](int64_t, int64_t) { return int64_t{0}; }},
       {"ip_node_geofree", 'i', [](int64_t n, int64_t) { return n; }},
       {"ip_face_geofree", 'i', [](int64_t, int64_t f) { return f; }},
       {"ip_node_ipresc", 'i', [](int64_t, int64_t) { return int64_t{0}; }},
@@ -247,6 +251,92 @@ TEST_F(LaterPhases, ContactSetUpOnTheCpu) {
   EXPECT_EQ(length_of("ip_csup_mscale", 's'), 2 * f);
   EXPECT_EQ(length_of("ip_csup_master", 'i'), 0);  // no triangle: no second stage
   EXPECT_EQ(length_of("ip_cont_wear", 's'), 0);
+}
+
+// The face and edge arrays that only surface contact reads exist, at their
+// lengths, exactly where a CONTACT or a particle domain can read them; the
+// contact stages stop, naming the array, where one is missing.
+// Lengths of the surface-contact face and edge arrays, all 0 or all at their
+// lengths on the 2 x 2 x 2 block (36 faces: 24 outside, 12 inside; 54 edges).
+static void expect_surface_contact_arrays(bool kept) {
+  const int64_t f = ig(kFaceCount), e = ig(kEdgeCount);
+  ASSERT_EQ(f, 36);
+  ASSERT_EQ(e, 54);
+  const struct {
+    const char* name;
+    char pool;
+    int64_t length;
+  } rows[] = {
+      {"ip_edge_fptr", 'i', e + 1}, {"ip_edge_face", 'i', 4 * f}, {"ip_edge_sharp", 'r', e},
+      {"ip_face_contact", 'i', f},  {"ip_face_ini_area", 'r', f}, {"ip_face_t", 'r', f},
+      {"ip_face_dq", 'r', f},
+  };
+  for (const auto& r : rows) EXPECT_EQ(length_of(r.name, r.pool), kept ? r.length : 0) << r.name;
+}
+
+TEST_F(LaterPhases, WithoutContactNoSurfaceContactArrays) {
+  build_through(block_with(""));
+  expect_surface_contact_arrays(false);
+}
+
+TEST_F(LaterPhases, ContactKeepsTheSurfaceContactArrays) {
+  build_through(
+      block_with("*GEOMETRY_BOX\n9, 0\n50.0, 50.0, 50.0, 60.0, 60.0, 60.0\n"
+                 "*CONTACT\n1\n6, 1, 6, 1, 0.0, 1.0e9\n0, 0.0, 9\n"));
+  expect_surface_contact_arrays(true);
+  const int64_t f = ig(kFaceCount), e = ig(kEdgeCount);
+  // Faces without friction heat carry the no-heat mark.
+  for (int64_t i = 1; i <= f; ++i) EXPECT_EQ(db_at(slot::ip_face_dq, i), -1e20) << i;
+  // Every edge of the block lies on two to four faces.
+  for (int64_t g = 1; g <= e; ++g) {
+    const int32_t on = db_at(slot::ip_edge_fptr, g + 1) - db_at(slot::ip_edge_fptr, g);
+    EXPECT_GE(on, 2) << g;
+    EXPECT_LE(on, 4) << g;
+  }
+}
+
+TEST_F(LaterPhasesDeathTest, ContactStageWithoutItsFaceArraysStopsNamingThem) {
+  build_through(block_with(""));
+  EXPECT_STOP_SAYING(csup_require_surface_arrays_(),
+                     "array not kept in this run(.|\n)*ip_face_contact");
+}
+
+// The phases after the topology, to the end of the build.
+static void build_rest(BuildState& state) {
+  build_geometries_and_sets(state);
+  build_initial_states(state);
+  build_contact(state);
+  build_loads_outputs(state);
+  build_mass_scaling(state);
+  build_particles(state);
+  build_connectors(state);
+  int32_t work_size = 0;
+  build_end(state, work_size);
+}
+
+// The edge sharer lists and element edge maps serve the build alone: after
+// its end only the edge records remain, and a reader of the maps stops,
+// naming the array.
+TEST_F(LaterPhases, EdgeSharersAreReleasedAtTheEndOfTheBuild) {
+  BuildState state;
+  read_deck_text(block_with(""));
+  run_build(state);
+  const int64_t e = ig(kEdgeCount);
+  ASSERT_EQ(e, 54);
+  EXPECT_EQ(length_of("ip_hexl_edge", 'i'), 12 * 8);
+  EXPECT_EQ(length_of("ip_edge_3", 'i'), 2 * 12 * 8);
+  build_rest(state);
+  EXPECT_EQ(length_of("ip_edge_1", 'i'), 6 * e);
+  for (const char* name : {"ip_edge_2", "ip_edge_3", "ip_hexl_edge"})
+    EXPECT_EQ(length_of(name, 'i'), 0) << name;
+}
+
+TEST_F(LaterPhasesDeathTest, ElementEdgeAfterTheBuildStopsNamingTheMap) {
+  BuildState state;
+  read_deck_text(block_with(""));
+  run_build(state);
+  build_rest(state);
+  EXPECT_STOP_SAYING(element_edge_(1, 1, kHexl), "array not kept in this run(.|\n)*ip_hexl_edge");
 }
 
 // SMS with the time integration on the CPU: the per-class scaling arrays and

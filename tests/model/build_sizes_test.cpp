@@ -19,6 +19,9 @@
 
 namespace {
 
+constexpr int64_t kFacesPer[10] = {0, 4, 6, 4, 6, 4, 6, 5, 5, 5};
+constexpr int64_t kEdgesPer[10] = {0, 6, 12, 6, 12, 6, 12, 9, 9, 9};
+
 // The counts the formulas read, taken from the global records after the build.
 struct Counts {
   int64_t nodes, shells, elements, largest_node, largest_element, parts, faces, edges;
@@ -27,6 +30,8 @@ struct Counts {
   int64_t exterior_faces;
   int64_t n[10], points[10];
   int64_t f0, e0;
+  // Sharer pairs: every element lists each of its faces and edges once.
+  int64_t face_pairs, edge_pairs;
   static Counts now() {
     Counts c{};
     c.nodes = ig(kNodeCount);
@@ -51,6 +56,12 @@ struct Counts {
     }
     c.f0 = 6 * h + 4 * t + 5 * p + c.shells;
     c.e0 = 12 * h + 6 * t + 9 * p + 4 * c.shells;
+    c.face_pairs = c.shells;
+    c.edge_pairs = 4 * c.shells;
+    for (int32_t k = 1; k <= 9; ++k) {
+      c.face_pairs += kFacesPer[k] * c.n[k];
+      c.edge_pairs += kEdgesPer[k] * c.n[k];
+    }
     return c;
   }
 };
@@ -66,8 +77,6 @@ constexpr const char* kClasses[10] = {"",     "tetl", "hexl", "tetq", "hexq",
                                       "tetc", "hexc", "pril", "priq", "pric"};
 constexpr int64_t kNodesPer[10] = {0, 4, 8, 10, 27, 20, 64, 6, 18, 40};
 constexpr int64_t kCorner[10] = {0, 1, 8, 4, 8, 4, 8, 6, 6, 6};
-constexpr int64_t kFacesPer[10] = {0, 4, 6, 4, 6, 4, 6, 5, 5, 5};
-constexpr int64_t kEdgesPer[10] = {0, 6, 12, 6, 12, 6, 12, 9, 9, 9};
 
 int64_t jacobian_width(int32_t c) {
   return is_tetrahedron(c) || c == kPriq || c == kPric ? 12 : 9;
@@ -124,49 +133,62 @@ std::vector<Row> expected_sizes() {
          for (int k = 0; k < 9; ++k) most = std::max<int64_t>(most, ig(kSolidGroupFirst + k));
          return 10 * most + 10;
        }},
-      // Face and edge tables: estimates kept or shrunk to the counts.
+      // Face and edge tables: estimates shrunk to the counts and the pairs.
       {"ip_face_1", "i", [](const Counts& c) { return 6 * c.faces; }},
       {"ip_face_2", "i", [](const Counts& c) { return c.faces + 1; }},
-      {"ip_face_3", "i", [](const Counts& c) { return 4 * c.f0; }},
-      {"ip_face_7", "i", [](const Counts& c) { return 2 * c.f0; }},
+      {"ip_face_3", "i", [](const Counts& c) { return 2 * c.face_pairs; }},
+      {"ip_face_7", "i", [](const Counts& c) { return c.face_pairs; }},
       {"ip_edge_1", "i", [](const Counts& c) { return 6 * c.edges; }},
       {"ip_edge_2", "i", [](const Counts& c) { return c.edges + 1; }},
-      {"ip_edge_3", "i", [](const Counts& c) { return 4 * c.e0; }},
-      {"ip_edge_sharp", "r", [](const Counts& c) { return c.edges; }},
-      {"ip_edge_size", "r", [](const Counts& c) { return 3 * c.edges; }},
+      {"ip_edge_3", "i", [](const Counts& c) { return 2 * c.edge_pairs; }},
+      // Edge angles, edge-to-face lists, contact face flags, reference areas
+      // and face heat belong to surface contact (none in these decks).
+      {"ip_edge_sharp", "r", [](const Counts&) { return 0; }},
+      // Nothing reads edge sizes or face velocities.
+      {"ip_edge_size", "r", [](const Counts&) { return 0; }},
       {"ip_face_4", "i", [](const Counts& c) { return c.faces + 1; }},
       {"ip_face_5", "i", [](const Counts& c) { return c.face_extra_nodes; }},
       // Every face lists each of its edges and each of its nodes once.
-      {"ip_edge_face", "i", [](const Counts& c) { return c.face_corners; }},
+      {"ip_edge_face", "i", [](const Counts&) { return 0; }},
       {"ip_node_face_list", "i",
        [](const Counts& c) { return c.face_corners + c.face_extra_nodes; }},
-      {"ip_face_6", "i", [](const Counts& c) { return 4 * c.faces; }},
+      // Neighbours for seed geometries only (none here).
+      {"ip_face_6", "i", [](const Counts&) { return 0; }},
       {"ip_face_neigh", "i", [](const Counts& c) { return 4 * c.faces; }},
       {"ip_face_norm", "r", [](const Counts& c) { return 3 * c.faces; }},
       {"ip_face_center", "r", [](const Counts& c) { return 3 * c.faces; }},
-      {"ip_face_dq", "r", [](const Counts& c) { return c.faces; }},
+      {"ip_face_dq", "r", [](const Counts&) { return 0; }},
       {"ip_face_thickness", "s", [](const Counts& c) { return c.faces; }},
-      {"ip_face_velo", "s", [](const Counts& c) { return 6 * c.faces; }},
+      {"ip_face_velo", "s", [](const Counts&) { return 0; }},
       // Node arrays.
       {"ip_scratch_1", "i",
        [](const Counts& c) {
          return std::max<int64_t>(1, c.parts) +
                 std::max({3 * c.elements, 3 * c.faces, 6 * c.nodes}) + 3;
        }},
-      {"ip_scratch_2", "r", [](const Counts& c) { return c.faces + 6 * c.nodes; }},
-      {"ip_node_ptr_pre", "i", [](const Counts& c) { return 6 * c.nodes + 6; }},
+      {"ip_scratch_2", "r", [](const Counts& c) { return std::max(c.faces, 6 * c.nodes); }},
+      // Made by the prescribed-motion set-up (no BC_MOTION here).
+      {"ip_node_ptr_pre", "i", [](const Counts&) { return 0; }},
       {"ip_cnorm_ptr", "i", [](const Counts&) { return 0; }},  // released at the end
       {"ip_cnorm_val", "r", [](const Counts&) { return 0; }},
-      {"ip_node_predir", "i", [](const Counts& c) { return 3 * c.nodes; }},
+      // No stage of these decks prescribes coordinates.
+      {"ip_node_predir", "i", [](const Counts&) { return 0; }},
+      {"ip_node_precoord", "r", [](const Counts&) { return 0; }},
+      // Particle domain, dampers and directional added masses only.
+      {"ip_node_gforce", "r", [](const Counts&) { return 0; }},
+      {"ip_node_jforce", "r", [](const Counts&) { return 0; }},
+      {"ip_node_vecmass", "r", [](const Counts&) { return 0; }},
       {"ip_face_ext", "i", [](const Counts& c) { return c.faces; }},
-      {"ip_logical", "i", [](const Counts& c) { return 6 * c.nodes; }},
+      // The logical node selection works outside the pools.
+      {"ip_logical", "i", [](const Counts&) { return 0; }},
       {"ip_face_pressure", "s", [](const Counts& c) { return c.faces; }},
       {"ip_node_pressure", "s", [](const Counts& c) { return c.nodes; }},
       {"ip_node_c_pressure", "s", [](const Counts& c) { return c.nodes; }},
-      {"ip_face_ctip", "i", [](const Counts& c) { return c.faces; }},
+      // Crack tips are marked by element and node, not by face.
+      {"ip_face_ctip", "i", [](const Counts&) { return 0; }},
       {"ip_split_n2m", "i", [](const Counts& c) { return c.nodes; }},
       {"ip_split_n2g", "i", [](const Counts&) { return 0; }},  // no node splitting
-      {"ip_edge_fptr", "i", [](const Counts& c) { return c.edges + 1; }},
+      {"ip_edge_fptr", "i", [](const Counts&) { return 0; }},
       {"ip_node_face_ptr", "i", [](const Counts& c) { return c.nodes + 1; }},
       {"ip_node_static", "i", [](const Counts& c) { return c.nodes; }},
       {"ip_face_static", "i", [](const Counts& c) { return c.faces; }},
@@ -195,14 +217,16 @@ std::vector<Row> expected_sizes() {
     rows.push_back({name, "r", [](const Counts& c) { return c.nodes; }});
   for (const char* name :
        {"ip_node_ini_coord", "ip_node_old_coord", "ip_node_velo", "ip_node_acc", "ip_node_disp",
-        "ip_node_force", "ip_node_eforce", "ip_node_gforce", "ip_node_mforce", "ip_node_jforce",
-        "ip_node_norm", "ip_node_vecmass", "ip_node_rad", "ip_node_precoord"})
+        "ip_node_force", "ip_node_eforce", "ip_node_mforce", "ip_node_norm", "ip_node_rad"})
     rows.push_back({name, "r", [](const Counts& c) { return 3 * c.nodes; }});
-  for (const char* name : {"ip_face_contact", "ip_face_refine"})
-    rows.push_back({name, "i", [](const Counts& c) { return c.faces; }});
-  for (const char* name : {"ip_face_ini_area", "ip_face_area", "ip_face_padding", "ip_face_vmax",
-                           "ip_face_size", "ip_face_t"})
+  rows.push_back({"ip_face_refine", "i", [](const Counts& c) { return c.faces; }});
+  rows.push_back({"ip_face_contact", "i", [](const Counts&) { return 0; }});
+  for (const char* name : {"ip_face_area", "ip_face_size"})
     rows.push_back({name, "r", [](const Counts& c) { return c.faces; }});
+  // Surface contact (reference areas, face temperatures) and the particle
+  // domain (face speeds and paddings) only.
+  for (const char* name : {"ip_face_ini_area", "ip_face_t", "ip_face_padding", "ip_face_vmax"})
+    rows.push_back({name, "r", [](const Counts&) { return 0; }});
 
   // Per-class arrays: (suffix, pool, per element of class c).
   struct PerClass {

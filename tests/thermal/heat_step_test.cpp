@@ -42,6 +42,15 @@ class HeatStep : public HeatTest {
     thermal_();
     return ran();
   }
+  // Friction heat as a contact raises it, with the face temperatures and
+  // heat (-1e20: a face without heat) that the contact build keeps.
+  void friction_heat_on() {
+    ig(kFrictionHeatFlag) = 1;
+    const int64_t faces = ig(kFaceCount);
+    for (slot::R k : {slot::ip_face_t, slot::ip_face_dq})
+      if (db_capacity(kPoolR, k) < faces) db_expand(k, faces - db_capacity(kPoolR, k));
+    for (int64_t f = 1; f <= faces; ++f) db_at(slot::ip_face_dq, f) = -1e20;
+  }
 };
 
 // ---- Sub-cycling ---------------------------------------------------------------------
@@ -226,7 +235,7 @@ TEST_F(HeatStep, FaceHeatGoesToThePointsNextToTheFace) {
   d.k1 = 0.0;
   d.temperatures = initial_temperature_of_part(1, kCold);
   build(d.text());
-  ig(kFrictionHeatFlag) = 1;
+  friction_heat_on();
   const int32_t faces = ig(kFaceCount);
   for (int32_t f = 1; f <= faces; ++f) db_at(slot::ip_face_dq, f) = -1e20;
   // Face 1 takes 2 units of heat; the others take no part.
@@ -251,7 +260,7 @@ TEST_F(HeatStep, FaceHeatOnAMaterialWithoutHeatCapacityStays) {
   d.cap = 0.0;  // stored as 1e20; the deposit sees a capacity of 1e20 and spreads nothing visible
   d.temperatures = initial_temperature_of_part(1, kCold);
   build(d.text());
-  ig(kFrictionHeatFlag) = 1;
+  friction_heat_on();
   // A material record with heat capacity 0 (not through the card).
   db_at(slot::ip_mat_parm, thermal_word::kHeatCapacity + 1) = 0.0;
   db_at(slot::ip_face_dq, 1) = 2.0;

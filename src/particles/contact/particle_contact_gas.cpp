@@ -385,6 +385,8 @@ void particle_domain_gs_() {
   std::fill(cflg.data(), cflg.data() + cflg.size(), 0);
   float* old = db_view(slot::ip_pdomain_old_coord).data();
   if (n_f > 0) {
+    // Face paddings: kept by the model build with a particle domain.
+    db_require_(kPoolR, slot::ip_face_padding, ig(kFaceCount));
     const FaceTables ft = bind_face_tables();
     const NodeTables nt = bind_node_tables();
     const ContactFaceGrid grid = particle_contact_stored_face_grid_(a.idata, a.rdata);

@@ -401,6 +401,9 @@ void particle_domain_ss_() {
   cv.first_position = s.ptr_face[0];
   cv.n_f = s.ptr_face[1] - s.ptr_face[0];
   if (cv.n_f < 1) return;
+  // Face speeds and paddings: kept by the model build with a particle domain.
+  db_require_(kPoolR, slot::ip_face_vmax, ig(kFaceCount));
+  db_require_(kPoolR, slot::ip_face_padding, ig(kFaceCount));
   const FaceTables faces = bind_face_tables();
   const NodeTables nodes = bind_node_tables();
   cv.t = t;

@@ -77,6 +77,8 @@ ParticleArrays bind_particle_arrays() {
   a.csup_norm = first_of(db_view(slot::ip_csup_norm));
   a.node_coord = first_of(db_view(slot::ip_node_coord));
   a.node_force = first_of(db_view(slot::ip_node_force));
+  // Kept by the model build only where a particle domain exists.
+  db_require_(kPoolR, slot::ip_node_gforce, 3LL * ig(kNodeCount));
   a.node_gforce = first_of(db_view(slot::ip_node_gforce));
   a.node_pforce = first_of(db_view(slot::ip_node_pforce));
   a.node_mass = first_of(db_view(slot::ip_node_mass));
