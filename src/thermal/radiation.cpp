@@ -44,6 +44,10 @@
 
 namespace {
 
+// Face loops below this many faces (or pairs) run on the calling thread: a
+// parallel region costs more than such a loop, most of all on a busy machine.
+constexpr int32_t kParallelFaces = 1024;
+
 constexpr int32_t kKeyword = kKeywordLoadThermalRadiation;
 constexpr int64_t kRecordWords = 100;
 constexpr int64_t kEntryWords = 10;
@@ -374,7 +378,7 @@ void radiation_block_(int32_t command, int32_t& counter, int32_t mode) {
   // The partners of every emitter, found in parallel, then numbered in
   // emitter order.
   std::vector<std::vector<int32_t>> found(static_cast<size_t>(emitters));
-#pragma omp parallel
+#pragma omp parallel if (emitters > kParallelFaces / 16)
   {
     std::vector<int32_t> stamp(static_cast<size_t>(std::max(c.r2 + 1, 1)), 0);
     int32_t mark = 0;
@@ -545,14 +549,16 @@ void radiation_() {
     if (c.e2 < c.e1) continue;
     const double environment = rword(k, radiation_word::kEnvironment) + t0;
     const double env4 = environment * environment * environment * environment;
-#pragma omp parallel for schedule(static)
+    const bool many_emitters = c.e2 - c.e1 >= kParallelFaces;
+    const bool many_receivers = c.r2 - c.r1 >= kParallelFaces;
+#pragma omp parallel for schedule(static) if (many_emitters)
     for (int32_t s = c.e1; s <= c.e2; ++s) {
       q1[s - 1] = 0.0;
       t1[s - 1] =
           face_temperature(entry1(s, radiation_entry::kElement), entry1(s, radiation_entry::kClass),
                            entry1(s, radiation_entry::kSlot), entry1(s, radiation_entry::kLocal));
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (many_receivers)
     for (int32_t r = c.r1; r <= c.r2; ++r) {
       q2[r - 1] = 0.0;
       t2[r - 1] =
@@ -571,13 +577,14 @@ void radiation_() {
     // goes to (0 for none).
     std::vector<double> absorbs(static_cast<size_t>(c.r2 - c.r1 + 1));
     std::vector<int32_t> back(static_cast<size_t>(c.r2 - c.r1 + 1));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (many_receivers)
     for (int32_t r = c.r1; r <= c.r2; ++r) {
       absorbs[static_cast<size_t>(r - c.r1)] =
           emissivity(entry2(r, radiation_entry::kElement), entry2(r, radiation_entry::kClass));
       back[static_cast<size_t>(r - c.r1)] = face_map[entry2(r, radiation_entry::kFace) - 1];
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) \
+    if (many_emitters || last_pair - first_pair >= kParallelFaces)
     for (int32_t s = c.e1; s <= c.e2; ++s) {
       const int32_t fs = entry1(s, radiation_entry::kFace);
       const double eps =
