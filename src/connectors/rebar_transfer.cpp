@@ -388,6 +388,107 @@ Weights slot_weights(int32_t r, const NodeSlot& q, HostWeights& scratch) {
   return q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
 }
 
+// Global nodes stamped with the number of the current run of hand-overs.
+struct NodeStamps {
+  std::vector<uint32_t> stamp;
+  uint32_t current = 0;
+  // A new stamp for a node count; every node unstamped at first.
+  void next() {
+    const size_t size = static_cast<size_t>(ig(kNodeCount)) + 1;
+    if (stamp.size() != size) stamp.assign(size, 0);
+    if (++current == 0) {
+      std::fill(stamp.begin(), stamp.end(), 0);
+      current = 1;
+    }
+  }
+  // Stamps the node; false when it already was.
+  bool set(int32_t node) {
+    uint32_t& s = stamp[static_cast<size_t>(node)];
+    if (s == current) return false;
+    s = current;
+    return true;
+  }
+  bool has(int32_t node) const { return stamp[static_cast<size_t>(node)] == current; }
+};
+
+NodeStamps& stamps() {
+  static NodeStamps s;
+  return s;
+}
+
+constexpr int32_t kMaxRun = 16;
+
+// The hand-overs of the rebar nodes from r on that share one host (and keep
+// their weights), at most kMaxRun: each host node takes their terms in node
+// order, the sum kept in registers from term to term, so it ends as the
+// single hand-overs end. That holds while the host's nodes are distinct
+// and none is the global node of one of these rebar nodes; otherwise they
+// are handed over one by one. Returns the number of nodes handed over.
+int32_t hand_over_run(int32_t r, int32_t n, const std::vector<NodeSlot>& s, const NodalArrays& a,
+                      HostWeights& scratch) {
+  const NodeSlot& first = s[r - 1];
+  int32_t k = 1;
+  if (first.transfer && first.cached)
+    while (k < kMaxRun && r + k <= n) {
+      const NodeSlot& q = s[r + k - 1];
+      if (!q.transfer || !q.cached || q.host != first.host || q.cls != first.cls) break;
+      ++k;
+    }
+  const int32_t* host = host_nodes(first.host, first.cls);
+  const int32_t count = class_node_count(first.cls);
+  bool grouped = k > 1;
+  if (grouped) {
+    NodeStamps& st = stamps();
+    st.next();
+    for (int32_t i = 0; i < count && grouped; ++i) grouped = st.set(host[i]);
+    for (int32_t j = 0; j < k && grouped; ++j) grouped = !st.has(s[r + j - 1].node);
+  }
+  if (!grouped) {
+    for (int32_t j = 0; j < k; ++j)
+      hand_over(r + j, s[r + j - 1], slot_weights(r + j, s[r + j - 1], scratch), a);
+    return k;
+  }
+  // The rebar nodes' own parts in node order: none is a host node.
+  const double* wn[kMaxRun];
+  const double* wg[kMaxRun];
+  double total[kMaxRun], fx[kMaxRun], fy[kMaxRun], fz[kMaxRun];
+  for (int32_t j = 0; j < k; ++j) {
+    const NodeSlot& q = s[r + j - 1];
+    const Weights w = cached_weights(r + j, q.cls);
+    wn[j] = w.n;
+    wg[j] = w.g;
+    fx[j] = q.force[0], fy[j] = q.force[1], fz[j] = q.force[2];
+    const int32_t g = q.node;
+    const double m = a.mass[g - 1];
+    total[j] = m + a.added[g - 1];
+    a.added[g - 1] = -m;
+    for (int c = 0; c < 3; ++c) {
+      a.force[3 * (g - 1) + c] = 0.0;
+      if (a.cforce != nullptr) a.cforce[3 * (g - 1) + c] = 0.0;
+    }
+    if (q.dissipated != 0.0) {
+      rg(kRebarEnergyFirst) += q.dissipated;
+      rglob(inode(r + j, kNodePart), 5) += q.dissipated;
+    }
+    if (q.sliding) add_slip_spring_energy(r + j);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t h = host[i];
+    double* f = &a.force[3 * (h - 1)];
+    double f0 = f[0], f1 = f[1], f2 = f[2], added = a.added[h - 1];
+    for (int32_t j = 0; j < k; ++j) {
+      const double wi = wn[j][i];
+      f0 += wi * fx[j];
+      f1 += wi * fy[j];
+      f2 += wi * fz[j];
+      added += wg[j][i] * total[j];
+    }
+    f[0] = f0, f[1] = f1, f[2] = f2;
+    a.added[h - 1] = added;
+  }
+  return k;
+}
+
 // Velocity of rebar node r from its host (a node without host keeps its
 // own), the kept force cleared; returns the node's kinetic energy.
 double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch) {
@@ -466,7 +567,7 @@ void rebar_transfer_forces_1_() {
     for (int32_t r = 1; r <= n; ++r)
       if (serial[r - 1]) transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
   }
-  for (int32_t r = 1; r <= n; ++r) hand_over(r, s[r - 1], slot_weights(r, s[r - 1], scratch), a);
+  for (int32_t r = 1; r <= n;) r += hand_over_run(r, n, s, a, scratch);
 }
 
 void rebar_update_velo_1_() {
