@@ -8,7 +8,9 @@
 //
 // Counters: "per_truss" and "per_node" seconds per truss-cycle or rebar
 // node-cycle; compare with "per_element" of solid_bench (hexl
-// element-cycle).
+// element-cycle). The transfer and the velocity update are also timed
+// apart; their counters are of wall time, so that they hold at any thread
+// count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,6 +174,43 @@ void BM_RebarTransferAndVelocity(benchmark::State& state) {
       count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The two stages of the case above apart: the force transfer alone (the
+// velocity update untimed) or the velocity update alone.
+void transfer_or_velocity(benchmark::State& state, bool velocity) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  const bool hexq = state.range(1) != 0;
+  bars_in_block(count, false, false, hexq);
+  state.SetLabel(hexq ? "hexq" : "hexl");
+  stretch(count);
+  rebar_force_update_1_();
+  for (auto _ : state) {
+    state.PauseTiming();
+    stretch(count);
+    rebar_force_update_1_();
+    if (velocity) {
+      rebar_transfer_forces_1_();
+      state.ResumeTiming();
+      rebar_update_velo_1_();
+    } else {
+      state.ResumeTiming();
+      rebar_transfer_forces_1_();
+      state.PauseTiming();
+      rebar_update_velo_1_();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["per_node"] = benchmark::Counter(
+      count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_RebarTransfer(benchmark::State& state) {
+  transfer_or_velocity(state, false);
+}
+
+void BM_RebarVelocity(benchmark::State& state) {
+  transfer_or_velocity(state, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RebarForceUpdate)
@@ -182,12 +221,16 @@ BENCHMARK(BM_RebarForceUpdate)
     ->Args({100000, 1})
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebarTransferAndVelocity)
-    ->Args({1000, 0})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({1000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Unit(benchmark::kMillisecond);
+#define KESTROM_REBAR_NODE_ARGS       \
+  Args({1000, 0})                     \
+      ->Args({100000, 0})             \
+      ->Args({1000000, 0})            \
+      ->Args({1000, 1})               \
+      ->Args({100000, 1})             \
+      ->Args({1000000, 1})            \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()
+BENCHMARK(BM_RebarTransferAndVelocity)->KESTROM_REBAR_NODE_ARGS;
+BENCHMARK(BM_RebarTransfer)->KESTROM_REBAR_NODE_ARGS;
+BENCHMARK(BM_RebarVelocity)->KESTROM_REBAR_NODE_ARGS;
 BENCHMARK_MAIN();

@@ -39,10 +39,9 @@ constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeKept
 constexpr int kNodeBond = 6;
 constexpr int kMaxNodes = 64;
 
-// The host's nodes and weights at the node's natural coordinates.
+// Room for a host's weights at the node's natural coordinates (the host's
+// nodes are read in place from its element's row).
 struct HostWeights {
-  int32_t count = 0;
-  std::array<int32_t, kMaxNodes> node;
   std::array<double, kMaxNodes> n, g;
 };
 
@@ -52,7 +51,7 @@ struct HostWeights {
 // sliding node when it moves in its host. Linear classes keep N (their
 // geometric weights are N), higher classes N and G.
 struct WeightCache {
-  int32_t capacity = 0;  // weights per node
+  int32_t capacity = 0;      // weights per node
   std::vector<int32_t> cls;  // 0: nothing kept
   std::vector<std::array<double, 4>> xi;
   std::vector<double> w;
@@ -63,7 +62,6 @@ WeightCache& cache() {
   return c;
 }
 
-// What one rebar node hands over this cycle.
 // What one rebar node hands over this cycle, with its global node, host and
 // class, so that the hand-over reads none of its records.
 struct NodeSlot {
@@ -100,6 +98,11 @@ double* rnode_ptr(int32_t r, int f) {
 
 int32_t weights_needed(int32_t cls) {
   return element_order(cls) == 1 ? class_node_count(cls) : 2 * class_node_count(cls);
+}
+
+// The nodes of host element e of solid class cls, in element order.
+const int32_t* host_nodes(int32_t e, int32_t cls) {
+  return &db_at(class_arrays(cls).node, int64_t{kClassNodes[cls]} * (e - 1) + 1);
 }
 
 // Sizes the per-node buffers for the current rebar nodes and the solid
@@ -175,11 +178,11 @@ Weights cached_weights(int32_t r, int32_t cls) {
   return {w, element_order(cls) == 1 ? w : w + count, count, true};
 }
 
-
 void interpolate(const int32_t* node, const double* w, int32_t count, double* x) {
+  const double* coords = db_view(slot::ip_node_coord).data();
   x[0] = x[1] = x[2] = 0.0;
   for (int32_t i = 0; i < count; ++i) {
-    const double* p = coord(node[i]);
+    const double* p = &coords[3 * (node[i] - 1)];
     for (int c = 0; c < 3; ++c) x[c] += w[i] * p[c];
   }
 }
@@ -236,11 +239,9 @@ void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cf
   }
   const int32_t g = inode(r, kNodeIndex);
   const double* xr = coord(g);
-  int32_t* host_nodes = scratch.node.data();
-  int32_t count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), scratch.node);
   Weights w = node_weights(r, inode(r, kNodeHostClass), scratch);
   double xh[3];
-  interpolate(host_nodes, w.n, count, xh);
+  interpolate(host_nodes(inode(r, kNodeHost), inode(r, kNodeHostClass)), w.n, w.count, xh);
   double dh[3];
   for (int c = 0; c < 3; ++c) dh[c] = xh[c] - rnode(r, kNodeHostPoint + c);
   const bool sliding = inode(r, kNodeBond) == 1;
@@ -251,9 +252,8 @@ void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cf
       inode(r, kNodeHost) = 0;
       return;
     }
-    count = element_nodes_(inode(r, kNodeHost), inode(r, kNodeHostClass), scratch.node);
     w = node_weights(r, inode(r, kNodeHostClass), scratch);
-    interpolate(host_nodes, w.n, count, xh);
+    interpolate(host_nodes(inode(r, kNodeHost), inode(r, kNodeHostClass)), w.n, w.count, xh);
   }
   double r0[3];
   for (int c = 0; c < 3; ++c) {
@@ -328,18 +328,6 @@ void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double*
   slot.sliding = inode(r, kNodeBond) == 1;
 }
 
-// The node's momentum into its rebar part's row.
-void add_momentum(int32_t r, const double* velo, const double* mass) {
-  const int32_t g = inode(r, kNodeIndex);
-  for (int c = 0; c < 3; ++c)
-    rglob(inode(r, kNodePart), kPartMomentum + c) += mass[g - 1] * velo[3 * (g - 1) + c];
-}
-
-bool serial_node(int32_t r) {
-  return inode(r, kNodeBond) == 1 ||
-         expression_curve(static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve))));
-}
-
 // The slip spring of a node starts loaded to the bond strength when its
 // bond first fails, an energy that no force has put in: its elastic energy
 // counts from that start, 1/2 A (tau_b |l| - tau_max 0.01 sqrt(A)), in the
@@ -359,6 +347,190 @@ void add_slip_spring_energy(int32_t r) {
   rglob(inode(r, kNodePart), 3) += e;
 }
 
+// The nodal arrays of the hand-over.
+struct NodalArrays {
+  double* force;
+  double* added;
+  const double* mass;
+  double* cforce;  // null without rebar contact
+};
+
+// Step 9 of rebar node r from its slot, with its host weights w.
+void hand_over(int32_t r, const NodeSlot& q, const Weights& w, const NodalArrays& a) {
+  if (q.transfer) {
+    const int32_t g = q.node;
+    const double m = a.mass[g - 1], total = m + a.added[g - 1];
+    const double f0 = q.force[0], f1 = q.force[1], f2 = q.force[2];
+    const int32_t* host = host_nodes(q.host, q.cls);
+    for (int32_t i = 0; i < w.count; ++i) {
+      const int32_t h = host[i];
+      double* f = &a.force[3 * (h - 1)];
+      f[0] += w.n[i] * f0;
+      f[1] += w.n[i] * f1;
+      f[2] += w.n[i] * f2;
+      a.added[h - 1] += w.g[i] * total;
+    }
+    a.added[g - 1] = -m;
+    for (int c = 0; c < 3; ++c) {
+      a.force[3 * (g - 1) + c] = 0.0;
+      if (a.cforce != nullptr) a.cforce[3 * (g - 1) + c] = 0.0;
+    }
+    if (q.dissipated != 0.0) {
+      rg(kRebarEnergyFirst) += q.dissipated;
+      rglob(inode(r, kNodePart), 5) += q.dissipated;
+    }
+  }
+  if (q.sliding) add_slip_spring_energy(r);
+}
+
+// The host weights of a slot whose bond steps have run.
+Weights slot_weights(int32_t r, const NodeSlot& q, HostWeights& scratch) {
+  return q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
+}
+
+// Global nodes stamped with the number of the current run of hand-overs.
+struct NodeStamps {
+  std::vector<uint32_t> stamp;
+  uint32_t current = 0;
+  // A new stamp for a node count; every node unstamped at first.
+  void next() {
+    const size_t size = static_cast<size_t>(ig(kNodeCount)) + 1;
+    if (stamp.size() != size) stamp.assign(size, 0);
+    if (++current == 0) {
+      std::fill(stamp.begin(), stamp.end(), 0);
+      current = 1;
+    }
+  }
+  // Stamps the node; false when it already was.
+  bool set(int32_t node) {
+    uint32_t& s = stamp[static_cast<size_t>(node)];
+    if (s == current) return false;
+    s = current;
+    return true;
+  }
+  bool has(int32_t node) const { return stamp[static_cast<size_t>(node)] == current; }
+};
+
+NodeStamps& stamps() {
+  static NodeStamps s;
+  return s;
+}
+
+constexpr int32_t kMaxRun = 16;
+
+// The hand-overs of the rebar nodes from r on that share one host (and keep
+// their weights), at most kMaxRun: each host node takes their terms in node
+// order, the sum kept in registers from term to term, so it ends as the
+// single hand-overs end. That holds while the host's nodes are distinct
+// and none is the global node of one of these rebar nodes; otherwise they
+// are handed over one by one. Returns the number of nodes handed over.
+int32_t hand_over_run(int32_t r, int32_t n, const std::vector<NodeSlot>& s, const NodalArrays& a,
+                      HostWeights& scratch) {
+  const NodeSlot& first = s[r - 1];
+  int32_t k = 1;
+  if (first.transfer && first.cached)
+    while (k < kMaxRun && r + k <= n) {
+      const NodeSlot& q = s[r + k - 1];
+      if (!q.transfer || !q.cached || q.host != first.host || q.cls != first.cls) break;
+      ++k;
+    }
+  const int32_t* host = host_nodes(first.host, first.cls);
+  const int32_t count = class_node_count(first.cls);
+  bool grouped = k > 1;
+  if (grouped) {
+    NodeStamps& st = stamps();
+    st.next();
+    for (int32_t i = 0; i < count && grouped; ++i) grouped = st.set(host[i]);
+    for (int32_t j = 0; j < k && grouped; ++j) grouped = !st.has(s[r + j - 1].node);
+  }
+  if (!grouped) {
+    for (int32_t j = 0; j < k; ++j)
+      hand_over(r + j, s[r + j - 1], slot_weights(r + j, s[r + j - 1], scratch), a);
+    return k;
+  }
+  // The rebar nodes' own parts in node order: none is a host node.
+  const double* wn[kMaxRun];
+  const double* wg[kMaxRun];
+  double total[kMaxRun], fx[kMaxRun], fy[kMaxRun], fz[kMaxRun];
+  for (int32_t j = 0; j < k; ++j) {
+    const NodeSlot& q = s[r + j - 1];
+    const Weights w = cached_weights(r + j, q.cls);
+    wn[j] = w.n;
+    wg[j] = w.g;
+    fx[j] = q.force[0], fy[j] = q.force[1], fz[j] = q.force[2];
+    const int32_t g = q.node;
+    const double m = a.mass[g - 1];
+    total[j] = m + a.added[g - 1];
+    a.added[g - 1] = -m;
+    for (int c = 0; c < 3; ++c) {
+      a.force[3 * (g - 1) + c] = 0.0;
+      if (a.cforce != nullptr) a.cforce[3 * (g - 1) + c] = 0.0;
+    }
+    if (q.dissipated != 0.0) {
+      rg(kRebarEnergyFirst) += q.dissipated;
+      rglob(inode(r + j, kNodePart), 5) += q.dissipated;
+    }
+    if (q.sliding) add_slip_spring_energy(r + j);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t h = host[i];
+    double* f = &a.force[3 * (h - 1)];
+    double f0 = f[0], f1 = f[1], f2 = f[2], added = a.added[h - 1];
+    for (int32_t j = 0; j < k; ++j) {
+      const double wi = wn[j][i];
+      f0 += wi * fx[j];
+      f1 += wi * fy[j];
+      f2 += wi * fz[j];
+      added += wg[j][i] * total[j];
+    }
+    f[0] = f0, f[1] = f1, f[2] = f2;
+    a.added[h - 1] = added;
+  }
+  return k;
+}
+
+// Velocity of rebar node r from its host (a node without host keeps its
+// own), the kept force cleared; returns the node's kinetic energy.
+double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch) {
+  const int32_t g = inode(r, kNodeIndex);
+  double* v = &velo[3 * (g - 1)];
+  const int32_t host = inode(r, kNodeHost);
+  if (host != 0) {
+    double vh[3] = {0, 0, 0};
+    const int32_t cls = inode(r, kNodeHostClass);
+    const int32_t* nodes = host_nodes(host, cls);
+    const double* w = node_weights(r, cls, scratch).g;
+    const int32_t count = class_node_count(cls);
+    for (int32_t i = 0; i < count; ++i)
+      for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (nodes[i] - 1) + c];
+    if (inode(r, kNodeBond) == 1) {
+      const double* t = rnode_ptr(r, kNodeAxis);
+      const double va = dot_(v, t);
+      for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
+      const double vt = dot_(vh, t);
+      const double* k = rnode_ptr(r, kNodeKept);
+      const double accel = mass[g - 1] != 0.0 ? dot_(k, t) / mass[g - 1] * dt : 0.0;
+      for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
+    } else {
+      for (int c = 0; c < 3; ++c) v[c] = vh[c];
+    }
+  }
+  for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
+  return 0.5 * mass[g - 1] * dot_(v, v);
+}
+
+// The node's momentum into its rebar part's row.
+void add_momentum(int32_t r, const double* velo, const double* mass) {
+  const int32_t g = inode(r, kNodeIndex);
+  for (int c = 0; c < 3; ++c)
+    rglob(inode(r, kNodePart), kPartMomentum + c) += mass[g - 1] * velo[3 * (g - 1) + c];
+}
+
+bool serial_node(int32_t r) {
+  return inode(r, kNodeBond) == 1 ||
+         expression_curve(static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve))));
+}
+
 }  // namespace
 
 void rebar_transfer_prepare_() {
@@ -372,17 +544,16 @@ void rebar_transfer_forces_1_() {
   const int32_t n = nodes();
   prepare_buffers();
   std::vector<NodeSlot>& s = slots();
-  double* force = db_view(slot::ip_node_force).data();
-  double* added = db_view(slot::ip_node_addmass).data();
-  const double* mass = db_view(slot::ip_node_mass).data();
   const bool contact = ig(kRebarContact) == 1;
-  double* cforce = contact ? db_view(slot::ip_node_cforce).data() : nullptr;
+  const NodalArrays a{db_view(slot::ip_node_force).data(), db_view(slot::ip_node_addmass).data(),
+                      db_view(slot::ip_node_mass).data(),
+                      contact ? db_view(slot::ip_node_cforce).data() : nullptr};
   HostWeights scratch;
   // Steps 2-8 of a node touch only its own records and read nodal values
   // that no other node's steps write, so their order is free: one thread
   // takes them in node order.
   if (omp_get_max_threads() == 1 || n <= 256) {
-    for (int32_t r = 1; r <= n; ++r) transfer_node(r, s[r - 1], force, cforce, scratch);
+    for (int32_t r = 1; r <= n; ++r) transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
   } else {
     std::vector<char>& serial = serial_buffer();
     for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
@@ -391,35 +562,12 @@ void rebar_transfer_forces_1_() {
       HostWeights local;
 #pragma omp for schedule(static)
       for (int32_t r = 1; r <= n; ++r)
-        if (!serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, local);
+        if (!serial[r - 1]) transfer_node(r, s[r - 1], a.force, a.cforce, local);
     }
     for (int32_t r = 1; r <= n; ++r)
-      if (serial[r - 1]) transfer_node(r, s[r - 1], force, cforce, scratch);
+      if (serial[r - 1]) transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
   }
-  for (int32_t r = 1; r <= n; ++r) {
-    const NodeSlot& q = s[r - 1];
-    if (q.transfer) {
-      const int32_t g = q.node;
-      const double m = mass[g - 1], a = added[g - 1];
-      const int32_t count = element_nodes_(q.host, q.cls, scratch.node);
-      const Weights w = q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t h = scratch.node[i];
-        for (int c = 0; c < 3; ++c) force[3 * (h - 1) + c] += w.n[i] * q.force[c];
-        added[h - 1] += w.g[i] * (m + a);
-      }
-      added[g - 1] = -m;
-      for (int c = 0; c < 3; ++c) {
-        force[3 * (g - 1) + c] = 0.0;
-        if (cforce != nullptr) cforce[3 * (g - 1) + c] = 0.0;
-      }
-      if (q.dissipated != 0.0) {
-        rg(kRebarEnergyFirst) += q.dissipated;
-        rglob(inode(r, kNodePart), 5) += q.dissipated;
-      }
-    }
-    if (q.sliding) add_slip_spring_energy(r);
-  }
+  for (int32_t r = 1; r <= n;) r += hand_over_run(r, n, s, a, scratch);
 }
 
 void rebar_update_velo_1_() {
@@ -431,43 +579,25 @@ void rebar_update_velo_1_() {
   rg(kRebarEnergyFirst + 3) = 0.0;
   for (int32_t p = 1; p <= parts(); ++p)
     for (int f : {2, kPartMomentum, kPartMomentum + 1, kPartMomentum + 2}) rglob(p, f) = 0.0;
+  // The sums over the nodes run in node order at any thread count.
+  auto add_energy = [&](int32_t r, double kinetic) {
+    rg(kRebarEnergyFirst + 3) += kinetic;
+    rglob(inode(r, kNodePart), 2) += kinetic;
+    add_momentum(r, velo, mass);
+  };
+  if (omp_get_max_threads() == 1 || n <= 256) {
+    HostWeights scratch;
+    for (int32_t r = 1; r <= n; ++r) add_energy(r, follow_host(r, velo, mass, dt, scratch));
+    return;
+  }
   std::vector<double>& kinetic = kinetic_buffer();
-#pragma omp parallel if (n > 256)
+#pragma omp parallel
   {
     HostWeights scratch;
 #pragma omp for schedule(static)
-    for (int32_t r = 1; r <= n; ++r) {
-      const int32_t g = inode(r, kNodeIndex);
-      double* v = &velo[3 * (g - 1)];
-      const int32_t host = inode(r, kNodeHost);
-      if (host != 0) {
-        double vh[3] = {0, 0, 0};
-        const int32_t cls = inode(r, kNodeHostClass);
-        const int32_t count = element_nodes_(host, cls, scratch.node);
-        const Weights w = node_weights(r, cls, scratch);
-        for (int32_t i = 0; i < count; ++i)
-          for (int c = 0; c < 3; ++c) vh[c] += w.g[i] * velo[3 * (scratch.node[i] - 1) + c];
-        if (inode(r, kNodeBond) == 1) {
-          const double* t = rnode_ptr(r, kNodeAxis);
-          const double va = dot_(v, t);
-          for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
-          const double vt = dot_(vh, t);
-          const double* k = rnode_ptr(r, kNodeKept);
-          const double accel = mass[g - 1] != 0.0 ? dot_(k, t) / mass[g - 1] * dt : 0.0;
-          for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
-        } else {
-          for (int c = 0; c < 3; ++c) v[c] = vh[c];
-        }
-      }
-      for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
-      kinetic[r - 1] = 0.5 * mass[g - 1] * dot_(v, v);
-    }
+    for (int32_t r = 1; r <= n; ++r) kinetic[r - 1] = follow_host(r, velo, mass, dt, scratch);
   }
-  for (int32_t r = 1; r <= n; ++r) {
-    rg(kRebarEnergyFirst + 3) += kinetic[r - 1];
-    rglob(inode(r, kNodePart), 2) += kinetic[r - 1];
-    add_momentum(r, velo, mass);
-  }
+  for (int32_t r = 1; r <= n; ++r) add_energy(r, kinetic[r - 1]);
 }
 
 }  // namespace rebar

@@ -3,11 +3,13 @@
 // hosts, coupling springs, merging, part change and initial state, the
 // coupling command, hinges and the refinement on the keyword store.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -437,6 +439,75 @@ TEST_F(RebarBuild, HostVelocityFollowsTheNaturalCoordinatesFromCycleToCycle) {
           if (is_prism(cls)) q = a < 3 ? 0.5 * q + 1.0 / 6.0 : 0.5 * q;
         }
       }
+    }
+  }
+}
+
+// The hand-over gives each host node the weighted force and mass of its
+// rebar nodes, many to one host here (and hosts of the parallel pass): as
+// the weights sum to 1, the solid nodes gain the whole force and mass of
+// the rebar nodes, which keep none; one thread and four give the same
+// bytes.
+TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
+  constexpr int kAxis = 5, kBondArea = 8, kBondStrength = 9, kRadius = 30;
+  const struct {
+    int32_t cls;
+    int order;
+  } table[] = {{kHexl, 1}, {kHexl, 2}, {kTetl, 1}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.cls * 10 + c.order);
+    std::vector<double> first_force, first_added;
+    for (int threads : {1, 4}) {
+      build(materials() + raised(c.cls, c.order) +
+            component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.02) + "*END\n");
+      const int32_t bars = ig(kRebarNodeCount);
+      ASSERT_GT(bars, 256);
+      double* force = db_view(slot::ip_node_force).data();
+      double* added = db_view(slot::ip_node_addmass).data();
+      const double* mass = db_view(slot::ip_node_mass).data();
+      double want_force[3] = {0, 0, 0}, want_mass = 0.0;
+      for (int32_t r = 1; r <= bars; ++r) {
+        ASSERT_NE(inode(r, kNodeHost), 0) << r;
+        const int32_t g = inode(r, kNodeIndex);
+        rnode(r, kAxis) = 1.0, rnode(r, kAxis + 1) = 0.0, rnode(r, kAxis + 2) = 0.0;
+        rnode(r, kBondArea) = 1.0;
+        rnode(r, kBondStrength) = 1e20;
+        rnode(r, kRadius) = 0.005;
+        for (int a = 0; a < 3; ++a) {
+          force[3 * (g - 1) + a] = std::sin(0.37 * r + a) * (a + 1);
+          want_force[a] += force[3 * (g - 1) + a];
+        }
+        added[g - 1] = 0.125 * mass[g - 1];
+        want_mass += mass[g - 1] + added[g - 1];
+      }
+      const int saved = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      rebar_transfer_forces_1_();
+      omp_set_num_threads(saved);
+      std::vector<char> is_bar(static_cast<size_t>(ig(kNodeCount)) + 1, 0);
+      for (int32_t r = 1; r <= bars; ++r) {
+        const int32_t g = inode(r, kNodeIndex);
+        is_bar[g] = 1;
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(force[3 * (g - 1) + a], 0.0) << r;
+        EXPECT_EQ(added[g - 1], -mass[g - 1]) << r;
+      }
+      double got_force[3] = {0, 0, 0}, got_mass = 0.0;
+      for (int32_t node = 1; node <= ig(kNodeCount); ++node) {
+        if (is_bar[node]) continue;
+        for (int a = 0; a < 3; ++a) got_force[a] += force[3 * (node - 1) + a];
+        got_mass += added[node - 1];
+      }
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(got_force[a], want_force[a], 1e-11 * bars) << a;
+      EXPECT_NEAR(got_mass, want_mass, 1e-12 * want_mass);
+      const auto fv = db_view(slot::ip_node_force);
+      const auto av = db_view(slot::ip_node_addmass);
+      std::vector<double> f(fv.data(), fv.data() + fv.size()), m(av.data(), av.data() + av.size());
+      if (first_force.empty()) {
+        first_force = f, first_added = m;
+        continue;
+      }
+      EXPECT_EQ(0, std::memcmp(f.data(), first_force.data(), f.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(m.data(), first_added.data(), m.size() * sizeof(double)));
     }
   }
 }
