@@ -4,6 +4,7 @@
 // order through the node-to-face list, so any thread count gives the same
 // bits (and the same bits as a serial pass in face order).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -82,6 +83,35 @@ const FaceRule& face_rule(int32_t type) {
   }
 }
 
+// The parametric derivatives and positive-basis values of each face type
+// at the points of its rule, which depend on the type alone: computed once,
+// by the calls a face would make.
+struct RuleValues {
+  double dn[9][32];
+  double b[9][kMaxFaceNodes];
+};
+const RuleValues& rule_values(int32_t type) {
+  static const std::array<RuleValues, 7> table = [] {
+    std::array<RuleValues, 7> t{};
+    for (int32_t code = 1; code <= 6; ++code) {
+      const FaceRule& rule = face_rule(code);
+      for (int p = 0; p < rule.count; ++p) {
+        double pt[3] = {rule.pt[p][0], rule.pt[p][1], rule.pt[p][2]};
+        double values[kMaxFaceNodes];
+        if (is_triangle_face_type(code)) {
+          shapefun_tri_(values, t[code].dn[p], pt, code);
+          shapefun_tri_b_(t[code].b[p], pt, code);
+        } else {
+          shapefun_quad_(values, t[code].dn[p], pt, code);
+          shapefun_quad_b_(t[code].b[p], pt, code);
+        }
+      }
+    }
+    return t;
+  }();
+  return table[type];
+}
+
 // The shares of face f (1-based) by its rule; sign -1 reverses the normal.
 void face_shares(const NodeNormalArrays& a, int32_t f, FaceShares& s) {
   const int32_t type = a.face1[6LL * (f - 1) + 4];
@@ -101,16 +131,10 @@ void face_shares(const NodeNormalArrays& a, int32_t f, FaceShares& s) {
   const int rows = triangle ? 10 : 16;
   const double sign = a.face_ext[f - 1] == -1 ? -1.0 : 1.0;
   const FaceRule& rule = face_rule(type);
+  const RuleValues& values = rule_values(type);
   for (int p = 0; p < rule.count; ++p) {
-    double pt[3] = {rule.pt[p][0], rule.pt[p][1], rule.pt[p][2]};
-    double values[kMaxFaceNodes], dn[32], b[kMaxFaceNodes];
-    if (triangle) {
-      shapefun_tri_(values, dn, pt, type);
-      shapefun_tri_b_(b, pt, type);
-    } else {
-      shapefun_quad_(values, dn, pt, type);
-      shapefun_quad_b_(b, pt, type);
-    }
+    const double* dn = values.dn[p];
+    const double* b = values.b[p];
     double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
     for (int k = 0; k < n; ++k)
       for (int d = 0; d < 3; ++d) {
