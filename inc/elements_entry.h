@@ -29,6 +29,9 @@ void compute_element_size_();
 // Stable time step of the cycle: previous step into rglobal_ word 7, the new
 // one into word 8 (inc/time_step.h has the stage's services).
 void compute_time_step_size_();
+// compute_element_size_ and then compute_time_step_size_, each element sized
+// in the time step's own element loop.
+void compute_element_size_and_time_step_();
 void update_node_normal_();
 // Marks the exterior faces and the free-node flags of the current cycle.
 void mark_exterior_faces_();

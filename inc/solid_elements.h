@@ -73,10 +73,11 @@ void pril_dxidx_(const double* coord, const SolidArrays& a);
 void priq_dxidx_(const double* coord, const SolidArrays& a);
 void pric_dxidx_(const double* coord, const SolidArrays& a);
 
-// The cycle's hexl_dxidx_ and hexl_compute_strain_ in one sweep over the
-// elements, with the results of the two calls. Returns false, having done
-// nothing, where the sweep does not apply (a small class, the set-up call,
-// the device path): the caller then makes the two calls.
+// The cycle's hexl_dxidx_ and hexl_compute_strain_ together (one sweep over
+// a large class, one parallel region for a smaller one), with the results of
+// the two calls. Returns false, having done nothing, where this does not
+// apply (the set-up call, the device path): the caller then makes the two
+// calls.
 bool hexl_dxidx_and_strain_(const double* coord, const SolidArrays& a);
 
 // The model build's set-up call of the nine routines with the coordinates at

@@ -34,6 +34,23 @@ void get_face_area_(int32_t face, double& area);
 void compute_element_size_2_(const double* face_area, const double* volume, const int32_t* face,
                              double* esize, const double* size_sf, int32_t cls, int32_t points,
                              int32_t faces, int64_t n, double factor, int32_t entries);
+// The size of each element of one class from the arrays of the size stage,
+// for a stage that sizes the elements of its own loop (the stable time step).
+struct ElementSizes {
+  const double* face_area = nullptr;
+  const double* volume = nullptr;
+  const int32_t* face = nullptr;
+  double* esize = nullptr;
+  const double* size_sf = nullptr;
+  int32_t cls = 0, points = 0, faces = 0, entries = 0, face_count = 0;
+  double factor = 0.0;
+  // esize of element e (0-based).
+  void size(int64_t e) const;
+};
+// The size stage's arrays of class cls; false for a class the stage does not
+// size (the cubic hexahedron's size comes from its Jacobian pass) or without
+// elements.
+bool element_sizes_(int32_t cls, ElementSizes& sizes);
 
 // ---- Node normals -----------------------------------------------------------------------
 struct NodeNormalArrays {

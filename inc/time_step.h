@@ -18,9 +18,10 @@ double max_ignoring_nan(double a, double b);
 // critical steps of its elements, erodes the elements below their part's
 // erosion step, sets their mass factors and the per-part step records, and
 // lowers the cycle's smallest element step (smallest, with its element index
-// and class; a tie keeps the element met first).
+// and class; a tie keeps the element met first). With with_sizes the loop
+// first gives each element its size (as compute_element_size_ does).
 void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
-                               int32_t& element_class);
+                               int32_t& element_class, bool with_sizes = false);
 // Contact step of the cycle into rglobal_ word 11531, smoothed so that it
 // rises by at most 1 % of the gap per cycle.
 void compute_contact_time_step_size_();

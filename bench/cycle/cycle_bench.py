@@ -151,9 +151,11 @@ TAYLOR_BYTES = {
     ],
     "time step": [("E", "r", 32 + 8 + 48 + 16), ("N", "r", 24), ("E", "w", 2 * 8)],
     "node stages": [
-        # added mass, force check, accelerations, velocities, coordinates, energy sums
-        ("N", "r", 8 + 24 + 24 + 24 + 16 + 24 + 24 + 24 + 24 + 24 + 24),
-        ("N", "w", 2 * (8 + 24 + 24 + 16) + 24 + 24 + 24 + 24 + 2 * 24 + 24 + 8),
+        # added mass, force check, accelerations, velocities, coordinates, energy
+        # sums; the integration's per-node work and step-change terms, written
+        # in the node sweep and read by the block sums
+        ("N", "r", 8 + 24 + 24 + 24 + 16 + 24 + 24 + 24 + 24 + 24 + 24 + 24 + 8),
+        ("N", "w", 2 * (8 + 24 + 24 + 16) + 24 + 24 + 24 + 24 + 2 * 24 + 24 + 8 + 24 + 8),
     ],
 }
 

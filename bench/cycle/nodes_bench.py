@@ -68,9 +68,9 @@ NODE_BYTES = {
         # velocities (acceleration, velocity, boundary code, rigid flag; velocity
         # written); moves (old coordinates written, coordinates, displacements,
         # velocity, free and rigid flags); work (external force read and
-        # cleared, speed written)
+        # cleared, speed written, work terms written and read by the block sums)
         "time integration": (24 + 24 + 4 + 4 + 24) + (2 * 24 + 24 + 24 + 24 + 24 + 4 + 4)
-                            + (24 + 24 + 2 * 8),
+                            + (24 + 24 + 2 * 8 + 2 * 24),
     },
     "device": {
         # uploads: free flag, external force, internal force, mass, added mass;

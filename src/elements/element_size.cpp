@@ -35,46 +35,69 @@ int32_t size_entries(int32_t cls) {
 
 }  // namespace
 
+void ElementSizes::size(int64_t e) const {
+  const double* s = size_sf + entries * e;
+  const double scale = s[entries - 1];
+  double v = 0.0;
+  for (int32_t p = 0; p < points; ++p) v += volume[points * e + p];
+  double q = 0.0;
+  for (int32_t f = 0; f < faces; ++f) {
+    // Face group of face f (0-based): hexahedra pair the opposite faces,
+    // prisms split the side faces from the end faces.
+    int group = 0;
+    double weight = 1.0;
+    if (is_hexahedron(cls)) {
+      group = f / 2;
+    } else if (is_prism(cls)) {
+      group = f < 3 ? 0 : 1;
+      if (f < 3) weight = 0.6;
+    }
+    const double divisor = std::sqrt(1.0 + s[group]) * scale;
+    const int32_t id = face[faces * e + f];
+    if (id < 1 || id > face_count) continue;  // face list not built
+    q = std::max(q, weight * face_area[id - 1] / divisor);
+  }
+  esize[e] = factor * v / q;
+}
+
 void compute_element_size_2_(const double* face_area, const double* volume, const int32_t* face,
                              double* esize, const double* size_sf, int32_t cls, int32_t points,
                              int32_t faces, int64_t n, double factor, int32_t entries) {
-  const int32_t face_count = ig(kFaceCount);
+  const ElementSizes sizes{face_area, volume, face,    esize,          size_sf, cls,
+                           points,    faces,  entries, ig(kFaceCount), factor};
 #pragma omp parallel for schedule(static) if (n > kMinParallelElements)
-  for (int64_t e = 0; e < n; ++e) {
-    const double* s = size_sf + entries * e;
-    const double scale = s[entries - 1];
-    double v = 0.0;
-    for (int32_t p = 0; p < points; ++p) v += volume[points * e + p];
-    double q = 0.0;
-    for (int32_t f = 0; f < faces; ++f) {
-      // Face group of face f (0-based): hexahedra pair the opposite faces,
-      // prisms split the side faces from the end faces.
-      int group = 0;
-      double weight = 1.0;
-      if (is_hexahedron(cls)) {
-        group = f / 2;
-      } else if (is_prism(cls)) {
-        group = f < 3 ? 0 : 1;
-        if (f < 3) weight = 0.6;
-      }
-      const double divisor = std::sqrt(1.0 + s[group]) * scale;
-      const int32_t id = face[faces * e + f];
-      if (id < 1 || id > face_count) continue;  // face list not built
-      q = std::max(q, weight * face_area[id - 1] / divisor);
-    }
-    esize[e] = factor * v / q;
+  for (int64_t e = 0; e < n; ++e) sizes.size(e);
+}
+
+bool element_sizes_(int32_t cls, ElementSizes& sizes) {
+  const int32_t n = solid_element_count(cls);
+  if (n < 1) return false;
+  for (const SizeClass& c : kSizeClasses) {
+    if (c.cls != cls) continue;
+    const SolidArrays s = solid_arrays_(cls);
+    sizes = ElementSizes{db_view(slot::ip_face_area).data(),
+                         s.volume,
+                         db_view(class_arrays(cls).face).data(),
+                         s.esize,
+                         s.size_sf,
+                         cls,
+                         kClassPoints[cls],
+                         kClassFaces[cls],
+                         size_entries(cls),
+                         ig(kFaceCount),
+                         c.factor};
+    return true;
   }
+  return false;
 }
 
 void compute_element_size_() {
   timer_start_(kClockTimeStep);
-  const double* face_area = db_view(slot::ip_face_area).data();
   for (const SizeClass& c : kSizeClasses) {
-    const int32_t n = solid_element_count(c.cls);
-    if (n < 1) continue;
-    const SolidArrays s = solid_arrays_(c.cls);
-    compute_element_size_2_(face_area, s.volume, db_view(class_arrays(c.cls).face).data(), s.esize,
-                            s.size_sf, c.cls, kClassPoints[c.cls], kClassFaces[c.cls], n, c.factor,
-                            size_entries(c.cls));
+    ElementSizes sizes;
+    if (!element_sizes_(c.cls, sizes)) continue;
+    compute_element_size_2_(sizes.face_area, sizes.volume, sizes.face, sizes.esize, sizes.size_sf,
+                            sizes.cls, sizes.points, sizes.faces, solid_element_count(c.cls),
+                            sizes.factor, sizes.entries);
   }
 }

@@ -4,6 +4,7 @@
 // order through the node-to-face list, so any thread count gives the same
 // bits (and the same bits as a serial pass in face order).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -82,6 +83,35 @@ const FaceRule& face_rule(int32_t type) {
   }
 }
 
+// The parametric derivatives and positive-basis values of each face type
+// at the points of its rule, which depend on the type alone: computed once,
+// by the calls a face would make.
+struct RuleValues {
+  double dn[9][32];
+  double b[9][kMaxFaceNodes];
+};
+const RuleValues& rule_values(int32_t type) {
+  static const std::array<RuleValues, 7> table = [] {
+    std::array<RuleValues, 7> t{};
+    for (int32_t code = 1; code <= 6; ++code) {
+      const FaceRule& rule = face_rule(code);
+      for (int p = 0; p < rule.count; ++p) {
+        double pt[3] = {rule.pt[p][0], rule.pt[p][1], rule.pt[p][2]};
+        double values[kMaxFaceNodes];
+        if (is_triangle_face_type(code)) {
+          shapefun_tri_(values, t[code].dn[p], pt, code);
+          shapefun_tri_b_(t[code].b[p], pt, code);
+        } else {
+          shapefun_quad_(values, t[code].dn[p], pt, code);
+          shapefun_quad_b_(t[code].b[p], pt, code);
+        }
+      }
+    }
+    return t;
+  }();
+  return table[type];
+}
+
 // The shares of face f (1-based) by its rule; sign -1 reverses the normal.
 void face_shares(const NodeNormalArrays& a, int32_t f, FaceShares& s) {
   const int32_t type = a.face1[6LL * (f - 1) + 4];
@@ -101,16 +131,10 @@ void face_shares(const NodeNormalArrays& a, int32_t f, FaceShares& s) {
   const int rows = triangle ? 10 : 16;
   const double sign = a.face_ext[f - 1] == -1 ? -1.0 : 1.0;
   const FaceRule& rule = face_rule(type);
+  const RuleValues& values = rule_values(type);
   for (int p = 0; p < rule.count; ++p) {
-    double pt[3] = {rule.pt[p][0], rule.pt[p][1], rule.pt[p][2]};
-    double values[kMaxFaceNodes], dn[32], b[kMaxFaceNodes];
-    if (triangle) {
-      shapefun_tri_(values, dn, pt, type);
-      shapefun_tri_b_(b, pt, type);
-    } else {
-      shapefun_quad_(values, dn, pt, type);
-      shapefun_quad_b_(b, pt, type);
-    }
+    const double* dn = values.dn[p];
+    const double* b = values.b[p];
     double t1[3] = {0, 0, 0}, t2[3] = {0, 0, 0};
     for (int k = 0; k < n; ++k)
       for (int d = 0; d < 3; ++d) {
@@ -165,32 +189,39 @@ void prepare_work(int64_t nodes, int64_t faces) {
 
 // Numbers the counted faces in face order (slot, and the list of counted
 // faces): counts per fixed block of faces, the blocks' first numbers in
-// block order, then the numbers within each block.
+// block order, then the numbers within each block. Work-shared loops of the
+// enclosing region's team (or the calling thread's alone outside one); every
+// thread returns the count. Ends with a barrier.
+constexpr int64_t kNumberBlock = 4096;
 int32_t number_counted_faces(const NodeNormalArrays& a, int64_t faces) {
-  constexpr int64_t kBlock = 4096;
-  const int64_t blocks = (faces + kBlock - 1) / kBlock;
+  const int64_t blocks = (faces + kNumberBlock - 1) / kNumberBlock;
   std::vector<int32_t>& first = g_work.block_first;
+#pragma omp single
   if (static_cast<int64_t>(first.size()) < blocks + 1) first.resize(blocks + 1);
-  int32_t* slot = g_work.slot.data();
-#pragma omp parallel for schedule(static) if (faces > kMinParallel)
+  int32_t* starts = first.data();
+#pragma omp for schedule(static)
   for (int64_t b = 0; b < blocks; ++b) {
     int32_t count = 0;
-    for (int64_t f = b * kBlock + 1; f <= std::min(faces, (b + 1) * kBlock); ++f)
+    for (int64_t f = b * kNumberBlock + 1; f <= std::min(faces, (b + 1) * kNumberBlock); ++f)
       count += face_counts(a, static_cast<int32_t>(f)) ? 1 : 0;
-    first[b + 1] = count;
+    starts[b + 1] = count;
   }
-  first[0] = 0;
-  for (int64_t b = 0; b < blocks; ++b) first[b + 1] += first[b];
-  const int32_t counted = first[blocks];
-  if (static_cast<int32_t>(g_work.shares.size()) < counted) {
-    g_work.shares.resize(counted);
-    g_work.counted.resize(counted);
+#pragma omp single
+  {
+    starts[0] = 0;
+    for (int64_t b = 0; b < blocks; ++b) starts[b + 1] += starts[b];
+    const int32_t counted = starts[blocks];
+    if (static_cast<int32_t>(g_work.shares.size()) < counted) {
+      g_work.shares.resize(counted);
+      g_work.counted.resize(counted);
+    }
   }
+  int32_t* slot = g_work.slot.data();
   int32_t* listed = g_work.counted.data();
-#pragma omp parallel for schedule(static) if (faces > kMinParallel)
+#pragma omp for schedule(static)
   for (int64_t b = 0; b < blocks; ++b) {
-    int32_t next = first[b];
-    for (int64_t f = b * kBlock + 1; f <= std::min(faces, (b + 1) * kBlock); ++f) {
+    int32_t next = starts[b];
+    for (int64_t f = b * kNumberBlock + 1; f <= std::min(faces, (b + 1) * kNumberBlock); ++f) {
       if (face_counts(a, static_cast<int32_t>(f))) {
         slot[f - 1] = next;
         listed[next++] = static_cast<int32_t>(f);
@@ -199,7 +230,7 @@ int32_t number_counted_faces(const NodeNormalArrays& a, int64_t faces) {
       }
     }
   }
-  return counted;
+  return starts[blocks];
 }
 
 // The node-to-face list is usable: built, and the faces of every node in it.
@@ -278,45 +309,51 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
   if (a.norm == nullptr) return;
   const int64_t nodes = ig(kNodeCount), faces = ig(kFaceCount);
   prepare_work(nodes, faces);
-  // Counted faces, listed in order, and their shares.
-  const int32_t counted = number_counted_faces(a, faces);
-  FaceShares* shares = g_work.shares.data();
-  const int32_t* listed = g_work.counted.data();
-#pragma omp parallel for schedule(static) if (counted > kMinParallel / 4)
-  for (int32_t k = 0; k < counted; ++k) face_shares(a, listed[k], shares[k]);
   bool planes = false;
   for (int k = 0; k < 3; ++k) planes = planes || ig(kSymmetryPlaneFirst + k) == 1;
   planes = planes && a.symm_node != nullptr;
-
-  if (node_face_list_ready(nodes)) {
-    const int32_t* ptr = db_view(slot::ip_node_face_ptr).data();
-    const int32_t* list = db_view(slot::ip_node_face_list).data();
-#pragma omp parallel for schedule(static) if (nodes > kMinParallel)
-    for (int64_t n = 0; n < nodes; ++n) {
-      double v[3], area;
-      node_start(a, n, v, area);
-      const int32_t node = static_cast<int32_t>(n + 1);
-      // The run lists faces in descending order: walk it backwards.
-      int32_t previous = 0;
-      for (int32_t j = ptr[n + 1] - 1; j >= ptr[n]; --j) {
-        const int32_t f = list[j - 1];
-        if (f == previous) continue;  // a face listing the node twice
-        previous = f;
-        const int32_t k = f >= 1 && f <= faces ? g_work.slot[f - 1] : -1;
-        if (k < 0) continue;
-        const FaceShares& s = shares[k];
-        for (int32_t i = 0; i < s.count; ++i) {
-          if (s.nodes[i] != node) continue;
-          area += s.area[i];
-          for (int d = 0; d < 3; ++d) v[d] += s.normal[i][d];
+  const bool gather = node_face_list_ready(nodes);
+  const int32_t* ptr = gather ? db_view(slot::ip_node_face_ptr).data() : nullptr;
+  const int32_t* list = gather ? db_view(slot::ip_node_face_list).data() : nullptr;
+  // The numbering, the face shares and the gather share one region: its
+  // loops follow each other with a barrier between them.
+#pragma omp parallel if (faces > kMinParallel / 4 || nodes > kMinParallel)
+  {
+    // Counted faces, listed in order, and their shares.
+    const int32_t count = number_counted_faces(a, faces);
+    FaceShares* shares = g_work.shares.data();
+    const int32_t* listed = g_work.counted.data();
+#pragma omp for schedule(static)
+    for (int32_t k = 0; k < count; ++k) face_shares(a, listed[k], shares[k]);
+    if (gather) {
+#pragma omp for schedule(static) nowait
+      for (int64_t n = 0; n < nodes; ++n) {
+        double v[3], area;
+        node_start(a, n, v, area);
+        const int32_t node = static_cast<int32_t>(n + 1);
+        // The run lists faces in descending order: walk it backwards.
+        int32_t previous = 0;
+        for (int32_t j = ptr[n + 1] - 1; j >= ptr[n]; --j) {
+          const int32_t f = list[j - 1];
+          if (f == previous) continue;  // a face listing the node twice
+          previous = f;
+          const int32_t k = f >= 1 && f <= faces ? g_work.slot[f - 1] : -1;
+          if (k < 0) continue;
+          const FaceShares& s = shares[k];
+          for (int32_t i = 0; i < s.count; ++i) {
+            if (s.nodes[i] != node) continue;
+            area += s.area[i];
+            for (int d = 0; d < 3; ++d) v[d] += s.normal[i][d];
+          }
         }
+        node_finish(a, planes, n, v);
+        a.area[n] = area;
+        for (int d = 0; d < 3; ++d) a.norm[3 * n + d] = v[d];
       }
-      node_finish(a, planes, n, v);
-      a.area[n] = area;
-      for (int d = 0; d < 3; ++d) a.norm[3 * n + d] = v[d];
     }
-    return;
   }
+  if (gather) return;
+  FaceShares* shares = g_work.shares.data();
   // Without a node-to-face list: start values, then the faces in order.
   for (int64_t n = 0; n < nodes; ++n) {
     double v[3], area;

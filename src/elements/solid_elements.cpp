@@ -399,12 +399,37 @@ bool gpu_element_path() {
   return ig(kGpuElementProcessing) > 0 && gpu_element_module_exists();
 }
 
-// The Jacobian and strain passes of a large hexl class in one sweep; false
-// (nothing done) where the two passes must run on their own: a small class,
-// the set-up call, the device path.
+// The Jacobian and strain passes of a hexl class together (a large class in
+// one streamed sweep); false (nothing done) where the two passes must run on
+// their own: the set-up call, the device path.
 bool hexl_dxidx_strain_pass(const double* coord, const SolidArrays& a) {
-  if (a.count < kStreamElements || a.reference_setup || gpu_element_path()) return false;
-  hexl_streamed_sweep<true>(coord, a, JacobianContext<kHexl>(a));
+  if (a.reference_setup || gpu_element_path()) return false;
+  const int64_t ne = a.count;
+  if (ne < 1) return false;
+  const JacobianContext<kHexl> x(a);
+  if (ne >= kStreamElements) {
+    hexl_streamed_sweep<true>(coord, a, x);
+    return true;
+  }
+  // A smaller class: the two passes as they run apart, in one parallel
+  // region. An element the Jacobian pass flags gets no strain update (after
+  // the erosion the strain pass would pass it over as failed); the flagged
+  // elements erode after the region, in element order.
+  int8_t* erode = erode_flags(kHexl, ne);
+  bool any = false;
+#pragma omp parallel if (ne > kMinParallelElements)
+  {
+#pragma omp for schedule(static) reduction(|| : any)
+    for (int64_t e = 0; e < ne; ++e) {
+      erode[e] = jacobian_of<kHexl>(coord, a, e, x) ? 1 : 0;
+      any = any || erode[e] != 0;
+    }
+    // See strain_pass: the plastic elements' decompositions cost more.
+#pragma omp for schedule(dynamic, kStrainChunk) nowait
+    for (int64_t e = 0; e < ne; ++e)
+      if (erode[e] == 0) strain_of<kHexl>(a, e, x.wide);
+  }
+  if (any) erode_flagged(kHexl, ne);
   return true;
 }
 

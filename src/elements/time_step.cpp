@@ -36,6 +36,7 @@
 #include "messages.h"
 #include "size_factors.h"
 #include "sms.h"
+#include "surface_geometry.h"
 #include "units.h"
 
 namespace {
@@ -465,9 +466,11 @@ double max_ignoring_nan(double a, double b) {
 }
 
 void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
-                               int32_t& element_class) {
+                               int32_t& element_class, bool with_sizes) {
   const int32_t n = solid_element_count(cls);
   if (n < 1) return;
+  ElementSizes sizes;
+  const bool sized = with_sizes && element_sizes_(cls, sizes);
   const ClassArrays& arrays = class_arrays(cls);
   StepWorkspace& ws = workspace();
   StepContext x;
@@ -512,6 +515,9 @@ void compute_time_step_size_2_(int32_t cls, double& smallest, int32_t& element,
     ts.start(parts);
     const int32_t first = static_cast<int32_t>(static_cast<int64_t>(n) * tid / nt) + 1;
     const int32_t last = static_cast<int32_t>(static_cast<int64_t>(n) * (tid + 1) / nt);
+    // An element's step reads only its own size: the range is sized first.
+    if (sized)
+      for (int64_t k = first - 1; k < last; ++k) sizes.size(k);
     scan_elements(x, ts, first, last);
     // The elements that may give added mass: failures later in the stage only
     // take some away, so added mass with none of them has nothing to add.
@@ -646,7 +652,9 @@ void write_list_of_smallest_elements_() {
   unit_write_line(kUnitInfo, "");
 }
 
-void compute_time_step_size_() {
+namespace {
+
+void time_step_stage(bool with_sizes) {
   for (int32_t p = 1; p <= ig(kPartCount); ++p) {
     if (part_entry(p, kPartSmallestPerRun) == 1.0) continue;
     part_entry(p, kPartSmallestId) = 0.0;
@@ -661,7 +669,7 @@ void compute_time_step_size_() {
   double smallest = kStepNoLimit;
   int32_t element = 0, element_class = 0;
   for (int32_t c = 1; c <= kSolidClassCount; ++c)
-    compute_time_step_size_2_(c, smallest, element, element_class);
+    compute_time_step_size_2_(c, smallest, element, element_class, with_sizes);
   add_mass_();
   if (rg(kCurrentTime) == rg(kStartTime)) write_list_of_smallest_elements_();
   set_new_step();
@@ -671,4 +679,23 @@ void compute_time_step_size_() {
   write_time_step_row_(smallest, element > 0 ? solid_i2u_(element, element_class) : 0);
   stop_if_step_collapsed(smallest, element, element_class);
   timer_stop_(kClockTimeStep);
+}
+
+}  // namespace
+
+void compute_time_step_size_() {
+  time_step_stage(false);
+}
+
+void compute_element_size_and_time_step_() {
+  // The frequency cut-off and the step functions run before the element
+  // loop and may read the sizes: with them the sizes come first.
+  if (ig(kFrequencyCutoffCount) > 0 || ig(kMinTimeStepFunction) != 0 ||
+      ig(kMaxTimeStepFunction) != 0) {
+    compute_element_size_();
+    time_step_stage(false);
+    return;
+  }
+  timer_start_(kClockTimeStep);
+  time_step_stage(true);
 }

@@ -233,8 +233,10 @@ void topology_refresh() {
 void step_and_node_forces() {
   output_ascii_data_();
   compute_face_area_(0);
-  compute_element_size_();
-  if (ig(kTerminateFlag) != 1) compute_time_step_size_();
+  if (ig(kTerminateFlag) != 1)
+    compute_element_size_and_time_step_();
+  else
+    compute_element_size_();
   clip_final_step_();
   marked([] {
     timer_start_(kClockInternalForces);
@@ -313,14 +315,23 @@ void interval_bookkeeping() {
 }
 
 // True when the sum of every node velocity component is finite: a NaN or an
-// overflow anywhere in the state reaches the velocities within a cycle.
+// overflow anywhere in the state reaches the velocities within a cycle. The
+// sum only answers that question, so it is taken in vector lanes in any
+// order, and on the calling thread below 10^5 nodes: a thread team costs
+// more than the loop there.
 bool node_velocities_finite() {
+  constexpr int64_t kTeamEntries = 300000;
   const int64_t n = 3 * int64_t{ig(kNodeCount)};
   if (n == 0) return true;
   const double* v = db_view(slot::ip_node_velo).data();
   double sum = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : sum) if (n > 30000)
-  for (int64_t k = 0; k < n; ++k) sum += std::abs(v[k]);
+  if (n > kTeamEntries) {
+#pragma omp parallel for simd schedule(static) reduction(+ : sum)
+    for (int64_t k = 0; k < n; ++k) sum += std::abs(v[k]);
+  } else {
+#pragma omp simd reduction(+ : sum)
+    for (int64_t k = 0; k < n; ++k) sum += std::abs(v[k]);
+  }
   return std::isfinite(sum);
 }
 

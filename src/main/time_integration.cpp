@@ -191,10 +191,10 @@ void clear_output_node_forces() {
     rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
 }
 
-// Node k's force of a step whose only other force is the external one: a
-// free node's own forces dropped, the external force added, the sum copied
-// into wf. Returns whether k's augmentation list reaches other nodes (or
-// the lists are not built).
+// Node k's force of the step: a free node's own forces dropped, the force
+// sources added (node_update::sum_node_force), the sum copied into wf.
+// Returns whether k's augmentation list reaches other nodes (or the lists
+// are not built).
 inline bool node_step_force(int64_t k, const node_update::ForceSources& sources, double* force,
                             double* wf, const AugmentationLists& aug, bool lists_built) {
   node_update::sum_node_force(k, sources, force);
@@ -395,24 +395,25 @@ inline bool finite_force(const double* force, int64_t k) {
 
 enum class Accelerated { kDone, kOtherModel, kNonFiniteForce };
 
-// The force sums, masses, transfers and lumped accelerations of the common
-// model (no contact, damping, gas or merge-failure forces, no mass-scaling
-// commands, one merge level holding every node) in two sweeps over the
-// nodes in one parallel region: node by node the arithmetic of sum_forces,
-// sum_masses, level_transfers and lumped. With check, the region opens with
-// the sweep of the non-finite force check and stops, nothing written, when a
+// The force sums, masses, transfers and lumped accelerations of the models
+// whose nodes accelerate independently (no merge-failure forces, no
+// mass-scaling commands, no periodic pairs, one merge level holding every
+// node) in two sweeps over the nodes in one parallel region: node by node
+// the arithmetic of sum_forces, sum_masses, level_transfers and lumped, with
+// every force source of the step (contact, gas, damping, damper forces; the
+// damper forces cleared once added). With check, the region opens with the
+// sweep of the non-finite force check and stops, nothing written, when a
 // node's force is not finite. kOtherModel: other models, nothing done.
 Accelerated accelerate_independent_nodes(int64_t n, bool check) {
-  const bool common = ig(kContactRebarFirstInt) == 0 && ig(kContactCount) < 1 && ig(kCfdOn) != 1 &&
-                      ig(kDampingOn) == 0 && ig(kDamperCount) <= 0 && ig(kMergeFailureCount) <= 0 &&
-                      ig(kMassScalingClusterCount) == 0 && ig(kSmsLinearCount) == 0 &&
-                      ig(kSmsRollingCount) == 0 && ig(kPeriodicPairCount) < 1 &&
-                      lumped_accelerations();
+  const bool common = ig(kMergeFailureCount) <= 0 && ig(kMassScalingClusterCount) == 0 &&
+                      ig(kSmsLinearCount) == 0 && ig(kSmsRollingCount) == 0 &&
+                      ig(kPeriodicPairCount) < 1 && lumped_accelerations();
   if (!common || !independent_node_updates(n)) return Accelerated::kOtherModel;
   clear_output_node_forces();
   const Scratch s = scratch(n);
   double* force = reals(slot::ip_node_force);
-  const node_update::ForceSources sources = force_sources(true);
+  const node_update::ForceSources sources = force_sources(false);
+  double* jforce = ig(kDamperCount) > 0 ? reals(slot::ip_node_jforce) : nullptr;
   const int32_t* free_flag = sources.free_flag;
   const AugmentationLists aug = augmentation_lists();
   const bool lists_built = db_capacity(kPoolI, slot::ip_icon1) > n;
@@ -431,6 +432,8 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
 #pragma omp for schedule(static) reduction(|| : shared)
       for (int64_t k = 0; k < n; ++k) {
         shared = node_step_force(k, sources, force, wf, aug, lists_built) || shared;
+        if (jforce != nullptr)
+          for (int c = 0; c < 3; ++c) jforce[3 * k + c] = 0.0;
         s.own_mass[k] = s.working_mass[k] = masses(k);
       }
     }
@@ -638,6 +641,45 @@ void prescribed_coordinates(int64_t n) {
     if (dir[k] == 1) coord[k] = value[k];
 }
 
+// Node k's share of the step-change sum of book_step_change (0 for a rigid
+// node, which adds nothing there: the running sum is never -0).
+inline double step_change_term(int64_t k, const double* acc, const double* mass,
+                               const double* added, const int32_t* bc, const int32_t* rigid) {
+  if (rigid[k] != 0) return 0.0;
+  double a2 = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    const double a = acc[3 * k + c] * node_update::bc_factor(bc[k], c);
+    a2 += a * a;
+  }
+  return (mass[k] + added[k]) * a2;
+}
+
+// The arrays of book_step_change when this cycle changes the step, else
+// factor 0.
+struct StepChange {
+  double factor = 0.0;
+  const double* acc = nullptr;
+  const double* mass = nullptr;
+  const double* added = nullptr;
+  const int32_t* bc = nullptr;
+  const int32_t* rigid = nullptr;
+
+  explicit StepChange(int64_t n) {
+    if (rg(kCurrentTime) == rg(kStartTime)) return;
+    const double before = rg(kPreviousTimeStep), step = rg(kTimeStep);
+    const double f = 0.125 * (before * before - step * step);
+    if (n < 1 || f == 0.0 || !std::isfinite(f)) return;
+    factor = f;
+    acc = reals(slot::ip_node_acc);
+    mass = reals(slot::ip_node_mass);
+    added = reals(slot::ip_node_addmass);
+    bc = ints(slot::ip_node_bc);
+    rigid = ints(slot::ip_node_rigid);
+  }
+  bool due() const { return factor != 0.0; }
+  double term(int64_t k) const { return step_change_term(k, acc, mass, added, bc, rigid); }
+};
+
 // The change of the conserved energy of the central-difference step when
 // the step goes from dt- (the one before) to dt+ (the coming one): the
 // kinetic measure of the nodes' time, 1/2 m (|u|^2 - |a dt|^2 / 4) with u the
@@ -646,30 +688,12 @@ void prescribed_coordinates(int64_t n) {
 // node by node over fixed blocks with the masses of the kinetic measure;
 // rigid nodes are the rigid bodies' own. The first cycle changes no step:
 // the start velocities are those of the nodes' time, measured as they are.
-void book_step_change(int64_t n) {
-  if (rg(kCurrentTime) == rg(kStartTime)) return;
-  const double before = rg(kPreviousTimeStep), step = rg(kTimeStep);
-  const double factor = 0.125 * (before * before - step * step);
-  if (n < 1 || factor == 0.0 || !std::isfinite(factor)) return;
-  const double* acc = reals(slot::ip_node_acc);
-  const double* mass = reals(slot::ip_node_mass);
-  const double* added = reals(slot::ip_node_addmass);
-  const int32_t* bc = ints(slot::ip_node_bc);
-  const int32_t* rigid = ints(slot::ip_node_rigid);
+void book_step_change(const StepChange& change, int64_t n) {
+  if (!change.due()) return;
   double sums[2];
   blocked_sums(
-      n,
-      [&](int64_t k, double* s) {
-        if (rigid[k] != 0) return;
-        double a2 = 0.0;
-        for (int c = 0; c < 3; ++c) {
-          const double a = acc[3 * k + c] * node_update::bc_factor(bc[k], c);
-          a2 += a * a;
-        }
-        s[0] += (mass[k] + added[k]) * a2;
-      },
-      sums);
-  rg(kStepChangeEnergy) += factor * sums[0];
+      n, [&](int64_t k, double* s) { s[0] += change.term(k); }, sums);
+  rg(kStepChangeEnergy) += change.factor * sums[0];
 }
 
 void energy_updates() {
@@ -964,13 +988,59 @@ bool independent_node_updates(int64_t n) {
   return free_list.ptr[1] - free_list.ptr[0] == n && merged_list.ptr[1] == merged_list.ptr[0];
 }
 
+// Per-node terms of the block sums of the integration sweep, kept from the
+// node loop to the block sums: three work products F.du per node, three
+// damping products when damping is on, one step-change term. Grown only.
+struct SweepTerms {
+  std::vector<double> work, damping, step;
+  std::vector<double> sums;  // per block: work, damping, step
+  void size(int64_t n, int64_t blocks, bool with_damping, bool with_step) {
+    const auto grow = [](std::vector<double>& v, int64_t count) {
+      if (static_cast<int64_t>(v.size()) < count) v.resize(static_cast<size_t>(count));
+    };
+    grow(work, 3 * n);
+    if (with_damping) grow(damping, 3 * n);
+    if (with_step) grow(step, n);
+    grow(sums, 3 * blocks);
+  }
+};
+
+// Node k's work products (and damping products when dforce is given), the
+// terms node_update::node_work adds to its running sums, in its order.
+inline void node_work_terms(int64_t k, const double* coord, const double* x0, const double* eforce,
+                            const double* dforce, double dt, double* vabs, double* work,
+                            double* damping) {
+  double dx[3];
+  for (int c = 0; c < 3; ++c) dx[c] = coord[3 * k + c] - x0[c];
+  vabs[k] = node_update::length3(dx[0], dx[1], dx[2]) / dt;
+  for (int c = 0; c < 3; ++c) {
+    work[3 * k + c] = eforce[3 * k + c] * dx[c];
+    if (dforce != nullptr) damping[3 * k + c] = dforce[3 * k + c] * dx[c];
+  }
+}
+
+// The sum of terms[first .. last) in index order from 0.
+inline double ordered_sum(const double* terms, int64_t first, int64_t last) {
+  double sum = 0.0;
+  for (int64_t i = first; i < last; ++i) sum += terms[i];
+  return sum;
+}
+
 // The coordinate update, symmetry walls, work terms and force resets of
-// time_integration_2_ in one sweep over fixed blocks of nodes, for models
-// whose node updates are independent: node by node the same arithmetic, and
-// the work sums of the same blocks added in block order. With symmetry walls
-// the moves come first in a sweep of their own, as a node may move with the
-// velocities of others that a wall then changes.
-void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities) {
+// time_integration_2_ in one parallel region, for models whose node updates
+// are independent: node by node the same arithmetic. With velocities the
+// velocity update opens the region (a node moves with the velocities of the
+// nodes of its augmentation list: every velocity is updated before the first
+// move), and with a due step change its node terms are taken in the same
+// loop (they read the accelerations and masses only). The nodes are shared
+// evenly over the team; their work and step-change terms are kept per node
+// and summed afterwards per fixed block of nodes in node order, the block
+// sums added in block order, so the sums are those of one thread walking
+// the blocks. With symmetry walls the moves come first in a loop of their
+// own, as a node may move with the velocities of others that a wall then
+// changes.
+void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities,
+                                 const StepChange* step_change = nullptr) {
   const node_update::Motion m = node_motion(dt);
   double* old_coord = reals(slot::ip_node_old_coord);
   double* eforce = reals(slot::ip_node_eforce);
@@ -979,11 +1049,17 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
   double* mforce = ig(kMergeFailureCount) > 0 ? reals(slot::ip_node_mforce) : nullptr;
   double* vabs = reals(slot::ip_node_vabs);
   const bool work = dt > 0.0;
+  const bool step = step_change != nullptr && step_change->due();
   const SymmetryWalls walls;
-  static std::vector<double> partial;
+  static SweepTerms terms;
   const int64_t blocks = (n + kSumBlock - 1) / kSumBlock;
-  if (static_cast<int64_t>(partial.size()) < 2 * blocks) partial.resize(2 * blocks);
-  double* p = partial.data();
+  terms.size(n, blocks, damping && work, step);
+  double* work_terms = terms.work.data();
+  double* damping_terms = damping && work ? terms.damping.data() : nullptr;
+  double* step_terms = step ? terms.step.data() : nullptr;
+  double* block_sums = terms.sums.data();
+  // The sums of the blocks: one task per block and sum.
+  const int64_t chains = 3;
   const auto move = [&](int64_t k) {
     for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = m.coord[3 * k + c];
     m.displace(k);
@@ -991,43 +1067,57 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
   };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
-    // A node moves with the velocities of the nodes of its augmentation
-    // list: every velocity is updated before the first move.
-    if (velocities != nullptr) {
+    if (velocities != nullptr || step) {
 #pragma omp for schedule(static)
-      for (int64_t k = 0; k < n; ++k) (*velocities)(k);
+      for (int64_t k = 0; k < n; ++k) {
+        if (step) step_terms[k] = step_change->term(k);
+        if (velocities != nullptr) (*velocities)(k);
+      }
     }
     if (walls.any) {
 #pragma omp for schedule(static)
       for (int64_t k = 0; k < n; ++k) move(k);
     }
-    // The end of the region is the barrier after the last block.
-#pragma omp for schedule(static) nowait
-    for (int64_t b = 0; b < blocks; ++b) {
-      double sums[2] = {0.0, 0.0};
-      const int64_t end = std::min(n, (b + 1) * kSumBlock);
-      for (int64_t k = b * kSumBlock; k < end; ++k) {
-        if (!walls.any) move(k);
-        const double* x0 = old_coord + 3 * k;
-        if (walls.any)
-          for (int i = 0; i < 3; ++i)
-            if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
-        if (work) node_update::node_work(k, m.coord, x0, eforce, dforce, dt, vabs, sums);
-        for (int c = 0; c < 3; ++c) {
-          eforce[3 * k + c] = 0.0;
-          if (damping) dforce[3 * k + c] = 0.0;
-          if (mforce != nullptr) mforce[3 * k + c] = 0.0;
-        }
+#pragma omp for schedule(static)
+    for (int64_t k = 0; k < n; ++k) {
+      if (!walls.any) move(k);
+      const double* x0 = old_coord + 3 * k;
+      if (walls.any)
+        for (int i = 0; i < 3; ++i)
+          if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
+      if (work)
+        node_work_terms(k, m.coord, x0, eforce, dforce, dt, vabs, work_terms, damping_terms);
+      for (int c = 0; c < 3; ++c) {
+        eforce[3 * k + c] = 0.0;
+        if (damping) dforce[3 * k + c] = 0.0;
+        if (mforce != nullptr) mforce[3 * k + c] = 0.0;
       }
-      p[2 * b] = sums[0];
-      p[2 * b + 1] = sums[1];
     }
+    // The end of the region is the barrier after the last block sum.
+    if (work || step) {
+#pragma omp for schedule(static) nowait
+      for (int64_t task = 0; task < chains * blocks; ++task) {
+        const int64_t b = task / chains, chain = task % chains;
+        const int64_t first = b * kSumBlock, last = std::min(n, (b + 1) * kSumBlock);
+        double sum = 0.0;
+        if (chain == 0 && work) sum = ordered_sum(work_terms, 3 * first, 3 * last);
+        if (chain == 1 && damping_terms != nullptr)
+          sum = ordered_sum(damping_terms, 3 * first, 3 * last);
+        if (chain == 2 && step) sum = ordered_sum(step_terms, first, last);
+        block_sums[task] = sum;
+      }
+    }
+  }
+  if (step) {
+    double total = 0.0;
+    for (int64_t b = 0; b < blocks; ++b) total += block_sums[chains * b + 2];
+    rg(kStepChangeEnergy) += step_change->factor * total;
   }
   if (!work) return;
   double total[2] = {0.0, 0.0};
   for (int64_t b = 0; b < blocks; ++b) {
-    total[0] += p[2 * b];
-    total[1] += p[2 * b + 1];
+    total[0] += block_sums[chains * b];
+    total[1] += block_sums[chains * b + 1];
   }
   rg(kExternalWork) += total[0];
   if (damping) rg(kDampingEnergy) -= total[1];
@@ -1112,19 +1202,20 @@ void time_integration_() {
   nvtx_range_push_("time_integration");
   ensure_scratch(node_count());
   energy_updates();
-  book_step_change(node_count());
+  const StepChange step_change(node_count());
   // One condition decides the path of both steps, so the velocity update
   // happens exactly once.
   const int64_t n = node_count();
   if (!gpu_time_integration_active() && ig(kRebarTrussCount) == 0 && n > 0 &&
       independent_node_updates(n)) {
-    // The velocity update opens the sweep of the coordinate update: one
-    // parallel region for both steps.
+    // The step change and the velocity update open the sweep of the
+    // coordinate update: one parallel region for the three.
     const VelocityUpdate velocities;
     release_merges(ig(kMergeLevelCount));
-    integrate_independent_nodes(n, rg(kTimeStep), &velocities);
+    integrate_independent_nodes(n, rg(kTimeStep), &velocities, &step_change);
     prescribed_coordinates(n);
   } else {
+    book_step_change(step_change, n);
     if (!gpu_time_integration_active() || ig(kRebarTrussCount) > 0) time_integration_1_();
     if (ig(kRebarTrussCount) > 0) {
       if (n > 0 && ig(kMergeLevelCount) > 0) merged_node_velocities(ig(kMergeLevelCount));

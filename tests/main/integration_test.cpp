@@ -527,6 +527,93 @@ TEST_F(NodeModel, ExternalWorkOfManyNodesIsThreadCountInvariant) {
   EXPECT_EQ(ef(n, 2), 0.0);  // external forces are reset after integration
 }
 
+// Every force source of a step (contact forces in single precision, gas,
+// damping and damper forces besides the external ones) on several thousand
+// nodes, some free: each node's acceleration is its summed force over its
+// mass, added in the order of the sources, the same bits on 1 and 4 threads;
+// the damper forces are cleared once added.
+TEST_F(NodeModel, AccelerationOfEveryForceSourceIsThreadCountInvariant) {
+  constexpr int32_t n = 3000;
+  build(std::vector<double>(n, 3.0));
+  ig(kContactCount) = 1;
+  ig(kCfdOn) = 1;
+  ig(kDampingOn) = 1;
+  ig(kDamperCount) = 1;
+  db_expand(slot::ip_csup_force, 3 * n);
+  for (slot::R s : {slot::ip_node_cfd_force, slot::ip_node_dforce, slot::ip_node_jforce})
+    db_expand(s, 3 * n);
+  const auto term = [](int32_t k, int c, double phase) { return std::sin(0.31 * k + c + phase); };
+  std::vector<double> expected(3 * n);
+  std::vector<double> acc[2];
+  const int threads_before = omp_get_max_threads();
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    for (int32_t k = 1; k <= n; ++k) {
+      db_at(slot::ip_node_free, k) = k % 11 == 0 ? 1 : 0;
+      for (int c = 0; c < 3; ++c) {
+        const int64_t i = 3 * (k - 1) + c + 1;
+        f(k, c) = term(k, c, 0.0);
+        db_at(slot::ip_csup_force, i) = static_cast<float>(term(k, c, 1.0));
+        db_at(slot::ip_node_cfd_force, i) = term(k, c, 2.0);
+        ef(k, c) = term(k, c, 3.0);
+        db_at(slot::ip_node_dforce, i) = term(k, c, 4.0);
+        db_at(slot::ip_node_jforce, i) = term(k, c, 5.0);
+        // A free node loses its own and its contact forces.
+        const bool free = k % 11 == 0;
+        double sum = free ? 0.0 : term(k, c, 0.0);
+        if (!free) sum += static_cast<double>(static_cast<float>(term(k, c, 1.0)));
+        sum += term(k, c, 2.0);
+        sum += term(k, c, 3.0);
+        sum += term(k, c, 4.0);
+        sum += term(k, c, 5.0);
+        expected[i - 1] = sum / 3.0;
+      }
+    }
+    compute_acceleration_();
+    acc[run].assign(&a(1, 0), &a(1, 0) + 3 * n);
+  }
+  omp_set_num_threads(threads_before);
+  EXPECT_EQ(acc[0], acc[1]);
+  EXPECT_EQ(acc[0], expected);
+  for (int64_t i = 1; i <= 3 * n; ++i) ASSERT_EQ(db_at(slot::ip_node_jforce, i), 0.0) << i;
+}
+
+// The change of the step's energy when the step changes, 1/8 (dt-^2 - dt+^2)
+// times the sum of m |a|^2 over the nodes that are not rigid, summed over
+// several blocks of nodes: the same bits on 1 and 4 threads, and fixed
+// directions of a node left out of its |a|^2.
+TEST_F(NodeModel, StepChangeEnergyOfManyNodesIsThreadCountInvariant) {
+  constexpr int32_t n = 4500;
+  build(std::vector<double>(n, 2.0));
+  rg(kStartTime) = 0.0;
+  for (int32_t k = 1; k <= n; k += 5) db_at(slot::ip_node_rigid, k) = 1;
+  for (int32_t k = 3; k <= n; k += 5) db_at(slot::ip_node_bc, k) = 7;  // fixed
+  const double before = 2e-3, dt = 1e-3;
+  double expected = 0.0;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (db_at(slot::ip_node_rigid, k) != 0 || db_at(slot::ip_node_bc, k) == 7) continue;
+    for (int c = 0; c < 3; ++c) expected += 2.0 * std::pow(std::cos(0.19 * k + c), 2);
+  }
+  expected *= 0.125 * (before * before - dt * dt);
+  double energy[2];
+  const int threads_before = omp_get_max_threads();
+  for (int run = 0; run < 2; ++run) {
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    rg(kCurrentTime) = 1.0;
+    rg(kStepChangeEnergy) = 0.0;
+    rg(kPreviousTimeStep) = before;
+    rg(kTimeStep) = dt;
+    for (int32_t k = 1; k <= n; ++k)
+      for (int c = 0; c < 3; ++c) a(k, c) = std::cos(0.19 * k + c);
+    time_integration_();
+    energy[run] = rg(kStepChangeEnergy);
+  }
+  omp_set_num_threads(threads_before);
+  EXPECT_EQ(energy[0], energy[1]);
+  EXPECT_NEAR(energy[0], expected, 1e-12 * std::abs(expected));
+  EXPECT_GT(energy[0], 0.0);
+}
+
 TEST_F(NodeModel, PetrifiedNodesStayFrozenUpToTheEndOfTheList) {
   build({1.0, 1.0, 1.0});
   ig(kPetrifyCount) = 1;
