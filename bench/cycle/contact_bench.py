@@ -51,7 +51,9 @@ OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
                         [--no-perforation] [--no-lap] [--device] [--contact-device]
-       (--sizes "" leaves the blocks out)
+                        [--keep DIR]
+       (--sizes "" leaves the blocks out; --keep writes the decks and the run
+       folders into DIR and leaves them there)
 """
 import argparse
 import os
@@ -284,9 +286,12 @@ def main():
     parser.add_argument("--no-lap", action="store_true")
     parser.add_argument("--device", action="store_true")
     parser.add_argument("--contact-device", action="store_true")
+    parser.add_argument("--keep", metavar="DIR", default="")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
-    root = tempfile.mkdtemp(prefix="kestrom-contact-")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    root = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="kestrom-contact-")
     try:
         blocks(kestrom, args, root)
         if not args.no_perforation:
@@ -296,7 +301,8 @@ def main():
         if not args.no_taylor:
             taylor(kestrom, args, root)
     finally:
-        shutil.rmtree(root)
+        if not args.keep:
+            shutil.rmtree(root)
 
 
 if __name__ == "__main__":
