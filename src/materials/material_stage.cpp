@@ -8,6 +8,7 @@
 // energies and the eroded-element list do not depend on the thread count.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -718,13 +719,14 @@ struct RunBatch {
   std::vector<RunContext> runs;
   std::vector<const RunRoutines*> routines;
   struct Unit {
-    int32_t first, last, run;
+    int32_t first, last, run, block;
   };
   std::vector<Unit> units;
   struct Block {
     int32_t first, last;
   };
   std::vector<Block> blocks;
+  std::vector<int32_t> pending;  // units of each block not yet done
   std::vector<int32_t> run_blocks;  // first block of each run, and the end
   std::vector<double> adds, sums;
   int64_t elements = 0;
@@ -758,14 +760,21 @@ void flush_batch(const MaterialClassArgs& a, int32_t nel) {
   } else {
     b.units.clear();
     b.blocks.clear();
+    b.pending.clear();
     b.run_blocks.clear();
     for (int32_t r = 0; r < nruns; ++r) {
       const RunContext& run = b.runs[r];
       b.run_blocks.push_back(static_cast<int32_t>(b.blocks.size()));
-      for (int32_t first = run.e1; first <= run.e2; first += kEnergyBlock)
-        b.blocks.push_back({first, std::min(run.e2, first + kEnergyBlock - 1)});
-      for (int32_t first = run.e1; first <= run.e2; first += kBatchUnit)
-        b.units.push_back({first, std::min(run.e2, first + kBatchUnit - 1), r});
+      for (int32_t first = run.e1; first <= run.e2; first += kEnergyBlock) {
+        const int32_t last = std::min(run.e2, first + kEnergyBlock - 1);
+        const int32_t block = static_cast<int32_t>(b.blocks.size());
+        b.blocks.push_back({first, last});
+        b.pending.push_back(0);
+        for (int32_t f = first; f <= last; f += kBatchUnit) {
+          b.units.push_back({f, std::min(last, f + kBatchUnit - 1), r, block});
+          ++b.pending.back();
+        }
+      }
     }
     b.run_blocks.push_back(static_cast<int32_t>(b.blocks.size()));
     const int64_t nip = a.nip;
@@ -774,28 +783,25 @@ void flush_batch(const MaterialClassArgs& a, int32_t nel) {
     b.sums.assign(b.blocks.size(), 0.0);
     double* adds = b.adds.data();
     const int32_t nunits = static_cast<int32_t>(b.units.size());
-    const int32_t nblocks = static_cast<int32_t>(b.blocks.size());
-#pragma omp parallel
-    {
-#pragma omp for schedule(dynamic)
-      for (int32_t u = 0; u < nunits; ++u) {
-        const RunBatch::Unit& unit = b.units[u];
-        const RunContext& run = b.runs[unit.run];
-        const ElementAddsRun element = b.routines[unit.run]->element_adds;
-        for (int32_t e = unit.first; e <= unit.last; ++e) {
-          double* out = adds + nip * (e - 1);
-          std::fill(out, out + nip, 0.0);
-          PointEnergyAdds sum{out};
-          element(a, run, e, stored_places(a, e), a.fail[e - 1], sum);
-        }
+    // The thread that completes a block's last unit sums the block.
+    int32_t* pending = b.pending.data();
+#pragma omp parallel for schedule(dynamic)
+    for (int32_t u = 0; u < nunits; ++u) {
+      const RunBatch::Unit& unit = b.units[u];
+      const RunContext& run = b.runs[unit.run];
+      const ElementAddsRun element = b.routines[unit.run]->element_adds;
+      for (int32_t e = unit.first; e <= unit.last; ++e) {
+        double* out = adds + nip * (e - 1);
+        std::fill(out, out + nip, 0.0);
+        PointEnergyAdds sum{out};
+        element(a, run, e, stored_places(a, e), a.fail[e - 1], sum);
       }
-#pragma omp for schedule(static)
-      for (int32_t k = 0; k < nblocks; ++k) {
-        double sum = 0.0;
-        for (int64_t i = nip * (b.blocks[k].first - 1); i < nip * b.blocks[k].last; ++i)
-          sum += adds[i];
-        b.sums[k] = sum;
-      }
+      if (std::atomic_ref<int32_t>(pending[unit.block]).fetch_sub(1, std::memory_order_acq_rel) != 1)
+        continue;
+      const RunBatch::Block& block = b.blocks[unit.block];
+      double sum = 0.0;
+      for (int64_t i = nip * (block.first - 1); i < nip * block.last; ++i) sum += adds[i];
+      b.sums[unit.block] = sum;
     }
     for (int32_t r = 0; r < nruns; ++r) {
       const RunContext& run = b.runs[r];
