@@ -142,8 +142,8 @@ bool wide_lanes() {
 }
 
 void elastic_element_narrow(int32_t nip, const double* strain, const double* deps, double* stress,
-                            double* hist, int32_t nsv, const double* cmat, double dt,
-                            double& shear, double& bulk, double& bfac) {
+                            double* hist, int32_t nsv, const double* cmat, double dt, double& shear,
+                            double& bulk, double& bfac) {
   elastic_element_lanes<2>(nip, strain, deps, stress, hist, nsv, cmat, dt, shear, bulk, bfac);
 }
 

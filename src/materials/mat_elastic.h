@@ -95,9 +95,10 @@ KESTROM_HD inline void init_mat_elastic_point(const double* cmat, double* stress
 // two lanes, any other width the widest the processor has. Returns the
 // width, or 0 doing nothing for a card with a damage model, which the point
 // body takes point by point.
-int32_t mat_elastic_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
-                                double* stress, double* hist, int32_t nsv, const double* cmat,
-                                double dt, double& shear, double& bulk, double& bfac);
+int32_t mat_elastic_element_lanes_(int32_t width, int32_t nip, const double* strain,
+                                   const double* deps, double* stress, double* hist, int32_t nsv,
+                                   const double* cmat, double dt, double& shear, double& bulk,
+                                   double& bfac);
 
 // CPU routines of the material stage (argument lists of the dispatch tables;
 // dt from the global record).

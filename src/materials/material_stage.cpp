@@ -6,20 +6,19 @@
 // The elements of a run are updated in parallel; every erosion of a pass is
 // executed afterwards in ascending element order, so the arrays, the part
 // energies and the eroded-element list do not depend on the thread count.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
 
-#include <omp.h>
-
 #include "class_arrays.h"
 #include "clocks.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
-#include "particles_entry.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
 #include "material_layout.h"
@@ -75,6 +74,7 @@
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
+#include "particles_entry.h"
 #include "solid_elements.h"
 #include "units_system.h"
 
@@ -726,15 +726,14 @@ struct RunBatch {
     int32_t first, last;
   };
   std::vector<Block> blocks;
-  std::vector<int32_t> pending;  // units of each block not yet done
+  std::vector<int32_t> pending;     // units of each block not yet done
   std::vector<int32_t> run_blocks;  // first block of each run, and the end
   std::vector<double> adds, sums;
   int64_t elements = 0;
 };
 RunBatch g_batch;
 
-void add_batch_run(const MaterialClassArgs& a, int32_t part, int32_t e1, int32_t e2,
-                   int32_t nel) {
+void add_batch_run(const MaterialClassArgs& a, int32_t part, int32_t e1, int32_t e2, int32_t nel) {
   RunBatch& b = g_batch;
   const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
   b.runs.push_back(run_context(a, part, e1, e2, nel));
@@ -796,7 +795,8 @@ void flush_batch(const MaterialClassArgs& a, int32_t nel) {
         PointEnergyAdds sum{out};
         element(a, run, e, stored_places(a, e), a.fail[e - 1], sum);
       }
-      if (std::atomic_ref<int32_t>(pending[unit.block]).fetch_sub(1, std::memory_order_acq_rel) != 1)
+      if (std::atomic_ref<int32_t>(pending[unit.block]).fetch_sub(1, std::memory_order_acq_rel) !=
+          1)
         continue;
       const RunBatch::Block& block = b.blocks[unit.block];
       double sum = 0.0;

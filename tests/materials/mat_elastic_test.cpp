@@ -1,6 +1,8 @@
 // Elastic material: Hooke's law in total-strain form, thermal pressure,
 // pressure cut-off, the filtered-rate viscosity, the shear nonlinearity and
 // the start-up, through the CPU routines.
+#include "materials/mat_elastic.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,7 +17,6 @@
 #include "globals.h"
 #include "material_test_support.h"
 #include "materials/damage.h"
-#include "materials/mat_elastic.h"
 
 namespace {
 
@@ -262,8 +263,8 @@ TEST_P(ElasticElementLanes, EveryPointMatchesThePointBodyBitForBit) {
     int32_t counter = 0;
     for (int32_t p = 0; p < nip; ++p)
       mat_elastic_point(strain.data() + 6 * p, deps.data() + 6 * p, stress_point.data() + 6 * p,
-                        counter, hist_point.data() + nsv * p, r.data(), acc_point[0],
-                        acc_point[1], acc_point[2], dt, CpuDamage{});
+                        counter, hist_point.data() + nsv * p, r.data(), acc_point[0], acc_point[1],
+                        acc_point[2], dt, CpuDamage{});
     ASSERT_EQ(mat_elastic_element_lanes_(2, nip, strain.data(), deps.data(), stress_narrow.data(),
                                          hist_narrow.data(), nsv, r.data(), dt, acc_narrow[0],
                                          acc_narrow[1], acc_narrow[2]),
@@ -289,32 +290,31 @@ TEST_P(ElasticElementLanes, EveryPointMatchesThePointBodyBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, ElasticElementLanes,
-    ::testing::Values(
-        ElasticLaneCase{"linear_eight_points"},
-        ElasticLaneCase{"one_point", 1},
-        ElasticLaneCase{"six_points_wide_history", 6, 13},
-        ElasticLaneCase{"twenty_seven_points", 27},
-        ElasticLaneCase{"thermal_expansion", 8, hist_slot::kElasticCount,
-                        [](Record& r) {
-                          r[mat_slot::kHeatExpansion] = 1.2e-5;
-                          r[mat_slot::kReferenceTemperature] = 300.0;
-                        }},
-        ElasticLaneCase{"pressure_cut_off", 10, hist_slot::kElasticCount,
-                        [](Record& r) { r[mat_slot::kElasticPressureCutoff] = -2e6; }},
-        ElasticLaneCase{"nonlinear_shear", 9, hist_slot::kElasticCount,
-                        [](Record& r) {
-                          r[mat_slot::kElasticA] = -5.0;
-                          r[mat_slot::kElasticB] = 80.0;
-                        }},
-        ElasticLaneCase{"viscous_filtered_rate", 8, hist_slot::kElasticCount,
-                        [](Record& r) {
-                          r[mat_slot::kElasticViscosity] = 1e4;
-                          r[mat_slot::kElasticFilterTime] = 1e-6;
-                        }},
-        ElasticLaneCase{"viscous_unfiltered", 3, hist_slot::kElasticCount,
-                        [](Record& r) { r[mat_slot::kElasticViscosity] = 50.0; }},
-        ElasticLaneCase{"nan_increment", 8, hist_slot::kElasticCount,
-                        [](Record& r) { r[mat_slot::kElasticViscosity] = 1e3; }, 5}),
+    ::testing::Values(ElasticLaneCase{"linear_eight_points"}, ElasticLaneCase{"one_point", 1},
+                      ElasticLaneCase{"six_points_wide_history", 6, 13},
+                      ElasticLaneCase{"twenty_seven_points", 27},
+                      ElasticLaneCase{"thermal_expansion", 8, hist_slot::kElasticCount,
+                                      [](Record& r) {
+                                        r[mat_slot::kHeatExpansion] = 1.2e-5;
+                                        r[mat_slot::kReferenceTemperature] = 300.0;
+                                      }},
+                      ElasticLaneCase{
+                          "pressure_cut_off", 10, hist_slot::kElasticCount,
+                          [](Record& r) { r[mat_slot::kElasticPressureCutoff] = -2e6; }},
+                      ElasticLaneCase{"nonlinear_shear", 9, hist_slot::kElasticCount,
+                                      [](Record& r) {
+                                        r[mat_slot::kElasticA] = -5.0;
+                                        r[mat_slot::kElasticB] = 80.0;
+                                      }},
+                      ElasticLaneCase{"viscous_filtered_rate", 8, hist_slot::kElasticCount,
+                                      [](Record& r) {
+                                        r[mat_slot::kElasticViscosity] = 1e4;
+                                        r[mat_slot::kElasticFilterTime] = 1e-6;
+                                      }},
+                      ElasticLaneCase{"viscous_unfiltered", 3, hist_slot::kElasticCount,
+                                      [](Record& r) { r[mat_slot::kElasticViscosity] = 50.0; }},
+                      ElasticLaneCase{"nan_increment", 8, hist_slot::kElasticCount,
+                                      [](Record& r) { r[mat_slot::kElasticViscosity] = 1e3; }, 5}),
     [](const ::testing::TestParamInfo<ElasticLaneCase>& info) { return info.param.name; });
 
 // A card with a damage model is left to the point body.
