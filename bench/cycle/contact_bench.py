@@ -30,7 +30,8 @@ Then the Taylor rod of examples/taylor_bar.py (default mesh, 2,160 elements)
 on its elastic block through the frictionless contact, and on the rigid wall,
 each at 1 thread and at all cores: the clock rows per cycle in microseconds
 (contact update, strains, stress update, internal forces) and the whole
-cycle against the wall run.
+cycle against the wall run, per cycle ("vs wall") and per element-cycle
+("per el", the block's 500 elements counted).
 
 With --contact-device the block pairs and the Taylor rod on its block run
 also with the contact search on the device (*GPU "0, 0, 0, 1", one emulated
@@ -51,7 +52,9 @@ OMP_WAIT_POLICY=passive in the environment (see cycle_bench.py).
 Usage: contact_bench.py KESTROM [--sizes 1000,10000,100000] [--cycles 200]
                         [--threads 1,N] [--repeat 2] [--no-taylor]
                         [--no-perforation] [--no-lap] [--device] [--contact-device]
-       (--sizes "" leaves the blocks out)
+                        [--keep DIR]
+       (--sizes "" leaves the blocks out; --keep writes the decks and the run
+       folders into DIR and leaves them there)
 """
 import argparse
 import os
@@ -193,9 +196,10 @@ def blocks(kestrom, args, root):
 def taylor(kestrom, args, root):
     print(f"\n{'Taylor rod':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'cycle us':>10s}"
           f"{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
-          f"{'vs wall':>9s}")
+          f"{'vs wall':>9s}{'per el':>8s}")
     for threads in (int(t) for t in args.threads.split(",")):
         per_cycle = {}
+        elements = {}
         for variant in ("wall", "contact"):
             folder = os.path.join(root, f"taylor_{variant}")
             os.makedirs(folder, exist_ok=True)
@@ -206,6 +210,8 @@ def taylor(kestrom, args, root):
             deck = os.path.join(folder, "taylor.k")
             with open(deck, "w") as f:
                 f.write(deck_text)
+            block = deck_text.split("*ELEMENT_SOLID\n", 1)[1].split("*", 1)[0]
+            elements[variant] = sum(1 for line in block.splitlines() if not line.startswith("$"))
             searched = args.contact_device and variant == "contact"
             for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device,
                                      searched).items():
@@ -214,11 +220,13 @@ def taylor(kestrom, args, root):
                 per_cycle[variant, path] = r["cycle_time"] * us
                 ratio = per_cycle[variant, path] / per_cycle["wall", "cpu" if path == "search"
                                                              else path]
+                per_element = ratio * elements["wall"] / elements[variant]
                 print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
                       f"{r['cycle_time'] * us:10.2f}{contact_row(c) * us:9.2f}"
                       f"{c.get('strains and rotations', 0.0) * us:9.2f}"
                       f"{c.get('stress update', 0.0) * us:9.2f}"
-                      f"{c.get('internal forces', 0.0) * us:9.2f}{ratio:9.2f}", flush=True)
+                      f"{c.get('internal forces', 0.0) * us:9.2f}{ratio:9.2f}"
+                      f"{per_element:8.2f}", flush=True)
 
 
 def example_deck(folder, script, arguments):
@@ -284,9 +292,12 @@ def main():
     parser.add_argument("--no-lap", action="store_true")
     parser.add_argument("--device", action="store_true")
     parser.add_argument("--contact-device", action="store_true")
+    parser.add_argument("--keep", metavar="DIR", default="")
     args = parser.parse_args()
     kestrom = os.path.abspath(args.kestrom)
-    root = tempfile.mkdtemp(prefix="kestrom-contact-")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    root = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="kestrom-contact-")
     try:
         blocks(kestrom, args, root)
         if not args.no_perforation:
@@ -296,7 +307,8 @@ def main():
         if not args.no_taylor:
             taylor(kestrom, args, root)
     finally:
-        shutil.rmtree(root)
+        if not args.keep:
+            shutil.rmtree(root)
 
 
 if __name__ == "__main__":

@@ -113,19 +113,20 @@ inline constexpr int32_t kHeldHistoryWords = 512;
 
 // The increments of an element hold a NaN or a component over the limit.
 KESTROM_HD inline bool strain_increment_exceeds(const double* d, int32_t nip, double limit) {
-  // A count without an early exit, so the tests run in vector registers.
-  double bad = 0.0;
-  for (int64_t k = 0; k < 6LL * nip; ++k)
-    bad += std::isnan(d[k]) || std::fabs(d[k]) > limit ? 1.0 : 0.0;
-  return bad != 0.0;
+  // An integer count without an early exit: the tests run in vector
+  // registers and the counts add in any order (a floating-point count would
+  // wait on each add in turn).
+  int64_t bad = 0;
+  for (int64_t k = 0; k < 6LL * nip; ++k) bad += std::isnan(d[k]) || std::fabs(d[k]) > limit;
+  return bad != 0;
 }
 
 // Whether the stresses of an element's points are all finite and inside the
 // range.
 KESTROM_HD inline bool stress_in_range(const double* stress, int32_t nip, double range) {
-  double bad = 0.0;
-  for (int64_t k = 0; k < 6LL * nip; ++k) bad += !(std::fabs(stress[k]) <= range) ? 1.0 : 0.0;
-  return bad == 0.0;
+  int64_t bad = 0;
+  for (int64_t k = 0; k < 6LL * nip; ++k) bad += !(std::fabs(stress[k]) <= range);
+  return bad == 0;
 }
 
 // p + k, or null for a null p (an array the caller does not have).
@@ -169,10 +170,22 @@ KESTROM_HD inline int32_t element_points_update_(const ElementUpdateContext& c,
   double acc[4] = {row.start[0], row.start[1], row.start[2], row.start[3]};
   double saved[kHeldHistoryWords];
   if constexpr (Point::kWholeElement) {
-    const int64_t words = static_cast<int64_t>(c.nsv) * c.nip;
-    if (d.held) copy_words(d.history, words, saved);
-    point.element(c, d, counter);
-    if (d.held) copy_words(saved, words, d.history);
+    // A held element point by point, each point's history kept apart (the
+    // routine gives each point what it gives it among the others).
+    if (!d.held) {
+      point.element(c, d, c.nip, counter, acc);
+    } else {
+      for (int32_t p = 0; p < c.nip; ++p) {
+        ElementData one = d;
+        one.strain += 6 * p;
+        one.deps += 6 * p;
+        one.stress += 6 * p;
+        one.history += static_cast<int64_t>(p) * c.nsv;
+        copy_words(one.history, c.nsv, saved);
+        point.element(c, one, 1, counter, acc);
+        copy_words(saved, c.nsv, one.history);
+      }
+    }
   } else {
     PointCall call{};
     call.record = c.record;

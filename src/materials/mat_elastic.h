@@ -88,6 +88,18 @@ KESTROM_HD inline void init_mat_elastic_point(const double* cmat, double* stress
   for (int i = 0; i < 3; ++i) stress[i] = stress[i] - mean - p0;
 }
 
+// The stress update of the nip points of an element (records of 6 strain,
+// increment and stress values one after the other, history nsv values
+// apart) in vector lanes on the host: bitwise mat_elastic_point on each
+// point, shear, bulk and bfac taken over the points in order. Width 2 takes
+// two lanes, any other width the widest the processor has. Returns the
+// width, or 0 doing nothing for a card with a damage model, which the point
+// body takes point by point.
+int32_t mat_elastic_element_lanes_(int32_t width, int32_t nip, const double* strain,
+                                   const double* deps, double* stress, double* hist, int32_t nsv,
+                                   const double* cmat, double dt, double& shear, double& bulk,
+                                   double& bfac);
+
 // CPU routines of the material stage (argument lists of the dispatch tables;
 // dt from the global record).
 void mat_elastic_(const double* strain, const double* deps, double* stress, int32_t& counter,

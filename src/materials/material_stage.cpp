@@ -6,8 +6,11 @@
 // The elements of a run are updated in parallel; every erosion of a pass is
 // executed afterwards in ascending element order, so the arrays, the part
 // energies and the eroded-element list do not depend on the thread count.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -16,7 +19,6 @@
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
-#include "particles_entry.h"
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
 #include "material_layout.h"
@@ -72,6 +74,7 @@
 #include "materials/models/mat_za.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
+#include "particles_entry.h"
 #include "solid_elements.h"
 #include "units_system.h"
 
@@ -463,14 +466,35 @@ struct CpuPoint {
 struct CpuJcElement {
   static constexpr bool kHasRoutine = true;
   static constexpr bool kWholeElement = true;
-  void element(const ElementUpdateContext& c, const ElementData& d, int32_t& counter) const {
-    mat_jc_element_(c.nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
+  void element(const ElementUpdateContext& c, const ElementData& d, int32_t nip, int32_t& counter,
+               double*) const {
+    mat_jc_element_(nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
                     CpuDamage{});
   }
 };
 
+// The elastic material takes the points of the element in vector lanes, a
+// card with a damage model point by point (accumulators: shear, bulk, -,
+// bfac).
+struct CpuElasticElement {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = true;
+  void element(const ElementUpdateContext& c, const ElementData& d, int32_t nip, int32_t& counter,
+               double* acc) const {
+    if (mat_elastic_element_lanes_(0, nip, d.strain, d.deps, d.stress, d.history, c.nsv, c.record,
+                                   c.dt, acc[0], acc[1], acc[3]))
+      return;
+    for (int32_t p = 0; p < nip; ++p)
+      mat_elastic_point(d.strain + 6 * p, d.deps + 6 * p, d.stress + 6 * p, counter,
+                        d.history + static_cast<int64_t>(p) * c.nsv, c.record, acc[0], acc[1],
+                        acc[3], c.dt, CpuDamage{});
+  }
+};
+
 template <PointRoutine routine>
-using CpuPointOf = std::conditional_t<routine == call_jc, CpuJcElement, CpuPoint<routine>>;
+using CpuPointOf = std::conditional_t<
+    routine == call_jc, CpuJcElement,
+    std::conditional_t<routine == call_elastic, CpuElasticElement, CpuPoint<routine>>>;
 
 // The arrays of element e of the class, its increments, volumes and F read
 // at `at`.
@@ -501,9 +525,10 @@ ElementData element_data(const MaterialClassArgs& a, const RunContext& r, int32_
 // One element of a run through the element body; `state` is the element's
 // failure state as the update must see it. The codes go to the run's
 // scratch: the increment check's to `checked`, the update's to `codes`.
-template <PointRoutine routine>
+// Sum is a double or a PointEnergyAdds.
+template <PointRoutine routine, class Sum>
 void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
-                 const ElementPlaces& at, int32_t state, double& sum) {
+                 const ElementPlaces& at, int32_t state, Sum& sum) {
   int32_t checked = 0;
   const int32_t code = element_update_(r.update, element_data(a, r, e, at), state, sum, checked,
                                        CpuPointOf<routine>{});
@@ -529,7 +554,7 @@ void update_run(const MaterialClassArgs& a, const RunContext& r) {
     const int32_t last = std::min(r.e2, first + kEnergyBlock - 1);
     double sum = 0.0;
     for (int32_t e = first; e <= last; ++e)
-      run_element<routine>(a, r, e, stored_places(a, e), a.fail[e - 1], sum);
+      run_element<routine, double>(a, r, e, stored_places(a, e), a.fail[e - 1], sum);
     sums[b] = sum;
   }
   if (!r.update.energy) return;
@@ -541,14 +566,18 @@ void update_run(const MaterialClassArgs& a, const RunContext& r) {
 using UpdateRun = void (*)(const MaterialClassArgs&, const RunContext&);
 using ElementRun = void (*)(const MaterialClassArgs&, const RunContext&, int32_t,
                             const ElementPlaces&, int32_t, double&);
+using ElementAddsRun = void (*)(const MaterialClassArgs&, const RunContext&, int32_t,
+                                const ElementPlaces&, int32_t, PointEnergyAdds&);
 
 struct RunRoutines {
   UpdateRun run;
   ElementRun element;
+  ElementAddsRun element_adds;  // each point's energy half kept apart
 };
 
 template <PointRoutine routine>
-constexpr RunRoutines kRun{&update_run<routine>, &run_element<routine>};
+constexpr RunRoutines kRun{&update_run<routine>, &run_element<routine, double>,
+                           &run_element<routine, PointEnergyAdds>};
 
 // The element-run update of each material type, the point routine inlined;
 // a type without a built routine runs the checks and energies only.
@@ -662,6 +691,133 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   return r;
 }
 
+// Whether the run of part `part` may be updated together with the class's
+// other such runs: nothing erodes its elements before the update (no part
+// criteria, no particle conversion) and the type has no check after it.
+bool batched_run(const MaterialClassArgs& a, int32_t part) {
+  if (ig(kParticleErosion) == 1) return false;
+  const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
+  const double* prt = a.part_rdata + 1000LL * (part - 1);
+  return prt[6] == 0.0 && prt[7] == 0.0 && prt[8] == 0.0 && type != 37 && type != 46;
+}
+
+// Elements per work unit of a batch: a divisor of kEnergyBlock, small enough
+// that the units of a few part runs spread evenly over the threads.
+constexpr int32_t kBatchUnit = 32;
+static_assert(kEnergyBlock % kBatchUnit == 0);
+
+// Part runs of one class updated in one parallel region: the elements in
+// units of kBatchUnit taken by the threads as they come free, so that runs of
+// different sizes and materials share the threads instead of each run
+// splitting them by itself (a short run would else be walked on one thread).
+// Each point keeps its energy half; the halves are summed per block of
+// kEnergyBlock from the run's first element in element and point order, the
+// sums of a run's blocks in block order, as update_run adds them. The
+// erosions follow per run in run order. Grows to the largest class, never
+// per cycle.
+struct RunBatch {
+  std::vector<RunContext> runs;
+  std::vector<const RunRoutines*> routines;
+  struct Unit {
+    int32_t first, last, run, block;
+  };
+  std::vector<Unit> units;
+  struct Block {
+    int32_t first, last;
+  };
+  std::vector<Block> blocks;
+  std::vector<int32_t> pending;     // units of each block not yet done
+  std::vector<int32_t> run_blocks;  // first block of each run, and the end
+  std::vector<double> adds, sums;
+  int64_t elements = 0;
+};
+RunBatch g_batch;
+
+void add_batch_run(const MaterialClassArgs& a, int32_t part, int32_t e1, int32_t e2, int32_t nel) {
+  RunBatch& b = g_batch;
+  const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
+  b.runs.push_back(run_context(a, part, e1, e2, nel));
+  b.routines.push_back(&run_routines(type));
+  b.elements += e2 - e1 + 1;
+}
+
+void erode_run(const MaterialClassArgs& a, const RunContext& r, int32_t nel) {
+  erode_checked(a, r.e1, r.e2, pass_codes(nel, 1));
+  erode_marked(r.e1, r.e2, a.element_class, pass_codes(nel));
+}
+
+// Updates the runs gathered in g_batch and empties it.
+void flush_batch(const MaterialClassArgs& a, int32_t nel) {
+  RunBatch& b = g_batch;
+  if (b.runs.empty()) return;
+  const int32_t nruns = static_cast<int32_t>(b.runs.size());
+  if (b.elements < kParallelRun || omp_get_max_threads() < 2) {
+    for (int32_t r = 0; r < nruns; ++r) {
+      b.routines[r]->run(a, b.runs[r]);
+      erode_run(a, b.runs[r], nel);
+    }
+  } else {
+    b.units.clear();
+    b.blocks.clear();
+    b.pending.clear();
+    b.run_blocks.clear();
+    for (int32_t r = 0; r < nruns; ++r) {
+      const RunContext& run = b.runs[r];
+      b.run_blocks.push_back(static_cast<int32_t>(b.blocks.size()));
+      for (int32_t first = run.e1; first <= run.e2; first += kEnergyBlock) {
+        const int32_t last = std::min(run.e2, first + kEnergyBlock - 1);
+        const int32_t block = static_cast<int32_t>(b.blocks.size());
+        b.blocks.push_back({first, last});
+        b.pending.push_back(0);
+        for (int32_t f = first; f <= last; f += kBatchUnit) {
+          b.units.push_back({f, std::min(last, f + kBatchUnit - 1), r, block});
+          ++b.pending.back();
+        }
+      }
+    }
+    b.run_blocks.push_back(static_cast<int32_t>(b.blocks.size()));
+    const int64_t nip = a.nip;
+    if (static_cast<int64_t>(b.adds.size()) < nip * nel)
+      b.adds.resize(static_cast<size_t>(nip * nel));
+    b.sums.assign(b.blocks.size(), 0.0);
+    double* adds = b.adds.data();
+    const int32_t nunits = static_cast<int32_t>(b.units.size());
+    // The thread that completes a block's last unit sums the block.
+    int32_t* pending = b.pending.data();
+#pragma omp parallel for schedule(dynamic)
+    for (int32_t u = 0; u < nunits; ++u) {
+      const RunBatch::Unit& unit = b.units[u];
+      const RunContext& run = b.runs[unit.run];
+      const ElementAddsRun element = b.routines[unit.run]->element_adds;
+      for (int32_t e = unit.first; e <= unit.last; ++e) {
+        double* out = adds + nip * (e - 1);
+        std::fill(out, out + nip, 0.0);
+        PointEnergyAdds sum{out};
+        element(a, run, e, stored_places(a, e), a.fail[e - 1], sum);
+      }
+      if (std::atomic_ref<int32_t>(pending[unit.block]).fetch_sub(1, std::memory_order_acq_rel) !=
+          1)
+        continue;
+      const RunBatch::Block& block = b.blocks[unit.block];
+      double sum = 0.0;
+      for (int64_t i = nip * (block.first - 1); i < nip * block.last; ++i) sum += adds[i];
+      b.sums[unit.block] = sum;
+    }
+    for (int32_t r = 0; r < nruns; ++r) {
+      const RunContext& run = b.runs[r];
+      if (run.update.energy) {
+        double total = 0.0;
+        for (int32_t k = b.run_blocks[r]; k < b.run_blocks[r + 1]; ++k) total += b.sums[k];
+        *run.part_energy += total;
+      }
+      erode_run(a, run, nel);
+    }
+  }
+  b.runs.clear();
+  b.routines.clear();
+  b.elements = 0;
+}
+
 void cpu_run(const MaterialClassArgs& a, int32_t e1, int32_t e2, int32_t nel) {
   const int32_t cls = a.element_class;
   const int32_t part = a.pid[e1 - 1];
@@ -724,8 +880,16 @@ void mat_main_2_(const MaterialClassArgs& a) {
     const int32_t e1 = a.solid_group[10 * (g - 1) + cls - 1];
     const int32_t e2 = a.solid_group[10 * g + cls - 1] - 1;
     if (e1 < 1 || e2 < e1 || e2 > nel) continue;
+    const int32_t part = a.pid[e1 - 1];
+    if (part < 1) continue;
+    if (batched_run(a, part)) {
+      add_batch_run(a, part, e1, e2, nel);
+      continue;
+    }
+    flush_batch(a, nel);
     cpu_run(a, e1, e2, nel);
   }
+  flush_batch(a, nel);
   update_eos_data_(a.deps, a.volume, a.eosdata, npoints);
 }
 

@@ -2,7 +2,8 @@
 // sweep over element blocks: bitwise the stages run one after the other, on
 // a block of three parts (three material runs) with an inverted element, a
 // failed element, one with a pending erosion code and elements eroded by the
-// strain-increment check; and the cases that must run the stages apart.
+// strain-increment check; and the cases that must run the stages apart. The
+// stages apart update the part runs of the class together.
 #include <omp.h>
 
 #include <cmath>
@@ -249,6 +250,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, OneSweepOrApart,
                                            ApartCase{"volumetric_strain_erosion", 16, 8, 4, false},
                                            ApartCase{"plastic_strain_erosion", 16, 9, 4, false}),
                          [](const ::testing::TestParamInfo<ApartCase>& i) {
+                           return std::string(i.param.what);
+                         });
+
+// The part runs of a class too short to split the threads each (1,536, 512
+// and 256 elements, 2,304 in all) are updated in one parallel region: the
+// stages apart give bitwise the one-thread result on 3 and 4 threads,
+// erosions by the strain-increment check in the middle run included; also
+// with the middle run updated by itself between the others (a part erosion
+// criterion in force).
+struct RunsCase {
+  const char* what;
+  int part_word;  // a word of the middle part's record set to 0.5 (0: none)
+};
+
+class RunsTogether : public OneSweep, public ::testing::WithParamInterface<RunsCase> {};
+
+TEST_P(RunsTogether, TheStageApartIsTheOneThreadResultBitwise) {
+  cards_ = {Card{}, Card{1, 2700.0, 70e9, 0.33}, Card{1, 1200.0, 3e9, 0.4}};
+  hexl_block(16, 16, 6, kH, 1);
+  hexl_block(16, 16, 2, kH, 2, {0.0, 0.0, 6 * kH});
+  hexl_block(16, 16, 1, kH, 3, {0.0, 0.0, 8 * kH});
+  eos_data_ = false;
+  build_model();
+  word(2, 91) = 4e-4;
+  if (GetParam().part_word != 0) word(2, GetParam().part_word) = 0.5;
+  move_nodes([&](const Vec3& x) {
+    const double s = 1e-3 * x[0] / (16 * kH);
+    return Vec3{x[0] * (1.0 + s), x[1] * (1.0 - 0.3 * s) + 0.2 * s * x[2], x[2]};
+  });
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t ne = a.count;
+  ASSERT_EQ(ne, 2304);
+  a.fail[7] = 1;     // failed before the cycle
+  a.fail[1700] = 4;  // erosion pending from an earlier stage
+  for (int64_t k = 0; k < 48 * ne; ++k) a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
+  rg(kTimeStep) = 1e-7;
+  const Outcome start = take();
+  const int threads_before = omp_get_max_threads();
+  std::vector<Outcome> outcomes;
+  for (int threads : {1, 3, 4}) {
+    omp_set_num_threads(threads);
+    put_back(start);
+    compute_dxi_dx_();
+    compute_strain_();
+    mat_main_();
+    outcomes.push_back(take());
+  }
+  omp_set_num_threads(threads_before);
+  // The check eroded some of the middle part, and only there.
+  put_back(outcomes[0]);
+  int64_t checked = 0;
+  for (int64_t e = 0; e < ne; ++e) {
+    if (a.fail[e] == 0 || e == 7 || e == 1700) continue;
+    EXPECT_EQ(a.pid[e], 2) << e;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_LT(checked, 512);
+  for (size_t k = 1; k < outcomes.size(); ++k)
+    for (size_t j = 0; j < outcomes[0].arrays.size(); ++j)
+      EXPECT_TRUE(outcomes[k].arrays[j] == outcomes[0].arrays[j]) << "array " << j << ", run " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunsTogether,
+                         ::testing::Values(RunsCase{"all_together", 0},
+                                           RunsCase{"middle_run_apart", 7}),
+                         [](const ::testing::TestParamInfo<RunsCase>& i) {
                            return std::string(i.param.what);
                          });
 

@@ -32,8 +32,9 @@ namespace h = hist_slot;
 struct CpuJcElement {
   static constexpr bool kHasRoutine = true;
   static constexpr bool kWholeElement = true;
-  void element(const ElementUpdateContext& c, const ElementData& d, int32_t& counter) const {
-    mat_jc_element_(c.nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
+  void element(const ElementUpdateContext& c, const ElementData& d, int32_t nip, int32_t& counter,
+               double*) const {
+    mat_jc_element_(nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
                     CpuDamage{});
   }
 };

@@ -1,13 +1,22 @@
 // Elastic material: Hooke's law in total-strain form, thermal pressure,
 // pressure cut-off, the filtered-rate viscosity, the shear nonlinearity and
 // the start-up, through the CPU routines.
+#include "materials/mat_elastic.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "globals.h"
 #include "material_test_support.h"
+#include "materials/damage.h"
 
 namespace {
 
@@ -207,6 +216,119 @@ TEST_F(ElasticTest, StartUpTemperatureViscousTermAndInitialPressure) {
   init_mat_elastic_(rec.data(), zero, zero, q.hist.data(), xi, 1, 2);
   EXPECT_EQ(q.hist[hist_slot::kElasticTemperature], 400.0);
   EXPECT_DOUBLE_EQ(zero[0], -bulk_of(rec) * 3e-5 * 100.0);
+}
+
+// The element update in vector lanes against the point body, point by point
+// in order, over cycles of changing increments: stress, history and the
+// running shear, bulk and bfac bit for bit, at width 2 and at the widest
+// width, for full and partly filled lane groups and every branch of the
+// card.
+struct ElasticLaneCase {
+  std::string name;
+  int32_t nip = 8;
+  int32_t nsv = hist_slot::kElasticCount;
+  std::function<void(Record&)> card = [](Record&) {};
+  int32_t nan_point = -1;  // whose increment turns NaN at cycle 2
+};
+
+class ElasticElementLanes : public ::testing::TestWithParam<ElasticLaneCase> {};
+
+TEST_P(ElasticElementLanes, EveryPointMatchesThePointBodyBitForBit) {
+  const ElasticLaneCase& tc = GetParam();
+  Record r = elastic_constants(kRho, kE, kNu);
+  tc.card(r);
+  const int32_t nip = tc.nip, nsv = tc.nsv;
+  std::vector<double> strain(6 * nip, 0.0), deps(6 * nip, 0.0), stress(6 * nip, 0.0);
+  std::vector<double> hist(nsv * nip, 0.0);
+  for (int32_t p = 0; p < nip; ++p) {
+    double* h = hist.data() + nsv * p;
+    h[hist_slot::kElasticTemperature] = 293.0 + 40.0 * (p % 3);
+    for (int i = 0; i < 6; ++i) h[hist_slot::kElasticRateFirst + i] = 10.0 * (p + 1) - i;
+    for (int32_t j = hist_slot::kElasticCount; j < nsv; ++j) h[j] = 100.0 + j;  // not the model's
+  }
+  std::vector<double> stress_point = stress, hist_point = hist;
+  std::vector<double> stress_narrow = stress, hist_narrow = hist;
+  std::vector<double> stress_wide = stress, hist_wide = hist;
+  const double dt = 2e-7;
+  for (int32_t c = 0; c < 12; ++c) {
+    for (int32_t p = 0; p < nip; ++p)
+      for (int i = 0; i < 6; ++i) {
+        double& d = deps[6 * p + i];
+        d = 1e-4 * std::sin(0.7 * c + 1.3 * p + 0.9 * i) * (i < 3 ? 1.0 : 2.0);
+        if (p == tc.nan_point && c == 2 && i == 1) d = std::numeric_limits<double>::quiet_NaN();
+        strain[6 * p + i] += d;
+      }
+    double acc_point[3] = {0.0, 0.0, 0.0}, acc_narrow[3] = {0.0, 0.0, 0.0},
+           acc_wide[3] = {0.0, 0.0, 0.0};
+    int32_t counter = 0;
+    for (int32_t p = 0; p < nip; ++p)
+      mat_elastic_point(strain.data() + 6 * p, deps.data() + 6 * p, stress_point.data() + 6 * p,
+                        counter, hist_point.data() + nsv * p, r.data(), acc_point[0], acc_point[1],
+                        acc_point[2], dt, CpuDamage{});
+    ASSERT_EQ(mat_elastic_element_lanes_(2, nip, strain.data(), deps.data(), stress_narrow.data(),
+                                         hist_narrow.data(), nsv, r.data(), dt, acc_narrow[0],
+                                         acc_narrow[1], acc_narrow[2]),
+              2);
+    EXPECT_NE(mat_elastic_element_lanes_(0, nip, strain.data(), deps.data(), stress_wide.data(),
+                                         hist_wide.data(), nsv, r.data(), dt, acc_wide[0],
+                                         acc_wide[1], acc_wide[2]),
+              0);
+    for (const auto* other : {&stress_narrow, &stress_wide})
+      for (size_t k = 0; k < stress_point.size(); ++k)
+        ASSERT_EQ(std::bit_cast<uint64_t>((*other)[k]), std::bit_cast<uint64_t>(stress_point[k]))
+            << "stress " << k << " at cycle " << c;
+    for (const auto* other : {&hist_narrow, &hist_wide})
+      for (size_t k = 0; k < hist_point.size(); ++k)
+        ASSERT_EQ(std::bit_cast<uint64_t>((*other)[k]), std::bit_cast<uint64_t>(hist_point[k]))
+            << "history " << k << " at cycle " << c;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(acc_narrow[i]), std::bit_cast<uint64_t>(acc_point[i]));
+      EXPECT_EQ(std::bit_cast<uint64_t>(acc_wide[i]), std::bit_cast<uint64_t>(acc_point[i]));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, ElasticElementLanes,
+    ::testing::Values(ElasticLaneCase{"linear_eight_points"}, ElasticLaneCase{"one_point", 1},
+                      ElasticLaneCase{"six_points_wide_history", 6, 13},
+                      ElasticLaneCase{"twenty_seven_points", 27},
+                      ElasticLaneCase{"thermal_expansion", 8, hist_slot::kElasticCount,
+                                      [](Record& r) {
+                                        r[mat_slot::kHeatExpansion] = 1.2e-5;
+                                        r[mat_slot::kReferenceTemperature] = 300.0;
+                                      }},
+                      ElasticLaneCase{
+                          "pressure_cut_off", 10, hist_slot::kElasticCount,
+                          [](Record& r) { r[mat_slot::kElasticPressureCutoff] = -2e6; }},
+                      ElasticLaneCase{"nonlinear_shear", 9, hist_slot::kElasticCount,
+                                      [](Record& r) {
+                                        r[mat_slot::kElasticA] = -5.0;
+                                        r[mat_slot::kElasticB] = 80.0;
+                                      }},
+                      ElasticLaneCase{"viscous_filtered_rate", 8, hist_slot::kElasticCount,
+                                      [](Record& r) {
+                                        r[mat_slot::kElasticViscosity] = 1e4;
+                                        r[mat_slot::kElasticFilterTime] = 1e-6;
+                                      }},
+                      ElasticLaneCase{"viscous_unfiltered", 3, hist_slot::kElasticCount,
+                                      [](Record& r) { r[mat_slot::kElasticViscosity] = 50.0; }},
+                      ElasticLaneCase{"nan_increment", 8, hist_slot::kElasticCount,
+                                      [](Record& r) { r[mat_slot::kElasticViscosity] = 1e3; }, 5}),
+    [](const ::testing::TestParamInfo<ElasticLaneCase>& info) { return info.param.name; });
+
+// A card with a damage model is left to the point body.
+TEST(ElasticElementLanesRefusal, DamageModelTakesThePointBody) {
+  Record r = elastic_constants(kRho, kE, kNu);
+  r[mat_slot::kDamageModel] = 1.0;
+  double strain[6] = {1e-3, 0, 0, 0, 0, 0}, deps[6] = {1e-3, 0, 0, 0, 0, 0}, stress[6] = {};
+  double hist[hist_slot::kElasticCount] = {};
+  double shear = 0.0, bulk = 0.0, bfac = 0.0;
+  EXPECT_EQ(mat_elastic_element_lanes_(0, 1, strain, deps, stress, hist, hist_slot::kElasticCount,
+                                       r.data(), 1e-7, shear, bulk, bfac),
+            0);
+  for (double s : stress) EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(bulk, 0.0);
 }
 
 }  // namespace
