@@ -38,7 +38,7 @@ endif()
 
 foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
              pullout pullout_back pullout_curve contact_rest contact_exclusions contact_threads
-             restart_block continued
+             contact_fast restart_block continued
              gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed
              shuffled_chain)
   add_test(NAME deck.rebar_run.${case}

@@ -494,11 +494,14 @@ def pullout_curve(exe, work):
 G = 9.81
 
 
-def contact_deck(t_end, height, ascii_dt, embedded=False, below=False):
+def contact_deck(t_end, height, ascii_dt, embedded=False, below=False, bar_speed=None,
+                 block_speed=None):
     """A held block (the pull block) and a free bar lying along x above its
     top face at `height` over the touching position, falling under gravity;
     with `embedded` a second bar inside the block just below its top face,
-    with `below` the free bar under the block's bottom face."""
+    with `below` the free bar under the block's bottom face. With
+    `bar_speed` or `block_speed` there is no gravity: the bar starts moving
+    down at bar_speed, or the block, free, moves up at block_speed."""
     # Four elements across, so that the nodes under the bar have vertical
     # normals; the bar keeps clear of the block's ends.
     a = LENGTH / CELLS
@@ -514,8 +517,19 @@ def contact_deck(t_end, height, ascii_dt, embedded=False, below=False):
         inner_nodes, inner_bars = bar_lines(first_node=951, first_element=101,
                                             z=WIDTH - 0.4 * D, x0=0.2, x1=0.8)
         lines += ["*NODE"] + inner_nodes + ["*ELEMENT_REBAR"] + inner_bars
-    lines += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 8, 0, 0, %.17g" % G] + \
-        curve(8, [(0.0, 1.0), (10.0 * t_end, 1.0)]) + ["*CONTACT_REBAR", "1", "*END", ""]
+    if bar_speed is None and block_speed is None:
+        lines += ["*BC_MOTION", "6, 1, 7, 0", "*LOAD_GRAVITY", "3, 8, 0, 0, %.17g" % G] + \
+            curve(8, [(0.0, 1.0), (10.0 * t_end, 1.0)])
+    if bar_speed is not None:
+        # A part's initial velocity reaches only its solids: the bar's nodes
+        # are given theirs as a node set.
+        ids = [str(int(line.split(",")[0])) for line in bar_nodes]
+        lines += ["*BC_MOTION", "6, 1, 7, 0", "*SET_NODE", "5"] + \
+            [", ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)] + \
+            ["*INITIAL_VELOCITY", "1, 5, 0.0, 0.0, %.17g" % -bar_speed]
+    if block_speed is not None:
+        lines += ["*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, %.17g" % block_speed]
+    lines += ["*CONTACT_REBAR", "1", "*END", ""]
     return "\n".join(lines)
 
 
@@ -623,6 +637,54 @@ def contact_threads(exe, work):
         check(largest > 0.0 and abs(total) <= 1e-12 * largest,
               "contact forces sum to %g (largest %g)" % (total, largest))
     print("contact_threads: %d rows with contact, alike at 1, 4 and 8 threads" % len(pushed))
+
+
+def contact_fast(exe, work):
+    """A bar closing in on the block at 2, 20 and 100 m/s, or at rest with
+    the free block closing in at 2 and 20 m/s, bounces off the top face: no
+    bar node ends inside the block, the bar leaves with nearly its speed of
+    approach (held block: the penalty's damping takes a few per cent; free
+    block, 40 times heavier than the bar: about twice the block's speed),
+    the bar's kinetic energy never grows and the free pair keeps its
+    momentum (the node and face forces cancel). The bounce lasts some ten
+    cycles and so mostly falls between the rows of contact.out, which give
+    the force of their own cycle: the bar's motion is what shows it."""
+    height = 0.5 * D
+    m_bar = RHO_S * AREA * 0.6
+    for bar_speed, block_speed in ((2.0, None), (20.0, None), (100.0, None), (None, 2.0),
+                                   (None, 20.0)):
+        v = bar_speed if bar_speed is not None else block_speed
+        t_end = 3.0 * height / v
+        folder = os.path.join(work, "bar%s_block%s" % (bar_speed, block_speed))
+        run_deck_ok(exe, contact_deck(t_end, height, t_end / 50, bar_speed=bar_speed,
+                                      block_speed=block_speed), folder, "contact.k")
+        label = "bar at %s, block at %s m/s" % (bar_speed, block_speed)
+        coord = dump_array(folder, "r", "ip_node_coord")
+        velo = dump_array(folder, "r", "ip_node_velo")
+        mass = dump_array(folder, "r", "ip_node_mass")
+        block, bar = range(0, 90), range(90, 106)
+        top = max(coord[3 * k + 2] for k in block)
+        lowest = min(coord[3 * k + 2] for k in bar)
+        check(lowest > top, "%s: a bar node at z = %g, inside the block (top %g)" %
+              (label, lowest, top))
+        vz = [velo[3 * k + 2] for k in bar]
+        kinetic = sum(0.5 * mass[k] * sum(velo[3 * k + a] ** 2 for a in range(3)) for k in bar)
+        if block_speed is None:
+            check(all(0.95 * v <= w <= v for w in vz), "%s: the bar leaves at %s" % (label, vz))
+            check(kinetic <= 0.5 * m_bar * v * v * (1.0 + 1e-9),
+                  "%s: the bar's kinetic energy grew to %g" % (label, kinetic))
+        else:
+            m_block = RHO_C * LENGTH * WIDTH * WIDTH
+            p0 = m_block * block_speed
+            p = sum(mass[k] * velo[3 * k + 2] for k in list(block) + list(bar))
+            check(abs(p - p0) <= 1e-6 * p0, "%s: momentum %g, want %g" % (label, p, p0))
+            want = 2.0 * m_block / (m_block + m_bar) * v
+            check(all(0.85 * want <= w <= 1.05 * want for w in vz),
+                  "%s: the bar leaves at %s, want about %g" % (label, vz, want))
+            energy = rows(os.path.join(folder, "energy.out"))
+            check(energy[-1][-1] <= energy[0][-1] * (1.0 + 1e-3),
+                  "%s: the energy grew from %g to %g" % (label, energy[0][-1], energy[-1][-1]))
+        print("contact_fast: %s: leaves at %.4g..%.4g m/s" % (label, min(vz), max(vz)))
 
 
 # ---- Keyword-deck restart ----------------------------------------------------------------------
@@ -948,7 +1010,7 @@ if __name__ == "__main__":
                    "translate_spin": translate_spin, "pullout": pullout, "pullout_back": pullout_back,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
-                   "contact_threads": contact_threads,
+                   "contact_threads": contact_threads, "contact_fast": contact_fast,
                    "restart_block": restart_block, "continued": continued,
                    "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
                    "contact_without_bars": contact_without_bars,
