@@ -418,8 +418,8 @@ void vary_temperatures() {
       const int32_t s = material_type_entry(location_of_temperature_, element_mat_type_(e, c));
       if (s == 0) continue;
       for (int32_t p = 1; p <= kClassPoints[c]; ++p)
-        store_history_variable_(e, c, p, s,
-                                300.0 + static_cast<double>((e * 7919LL + p * 104729LL) % 1000) * 0.1);
+        store_history_variable_(
+            e, c, p, s, 300.0 + static_cast<double>((e * 7919LL + p * 104729LL) % 1000) * 0.1);
     }
 }
 

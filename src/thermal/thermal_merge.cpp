@@ -175,7 +175,7 @@ struct Call {
   std::vector<MaterialNow> materials;
   std::array<ClassNow, 10> cls{};
   std::vector<FaceNow> now;
-  std::vector<uint8_t> flags;    // kElement | kPoints | kFailed per plan face
+  std::vector<uint8_t> flags;  // kElement | kPoints | kFailed per plan face
   std::vector<FaceSum> sums;
   std::vector<uint8_t> touched;  // 1 when an exchange named the face
   std::vector<uint8_t> owner;    // run whose ties alone name the face, or kShared
@@ -723,7 +723,8 @@ bool gather_ties(const Plan& p, Work& w, int32_t faces, int32_t nodes, int32_t l
         // The ties so far as the plan holds them.
         holds = false;
         for (size_t j = 0; j < i; ++j)
-          w.ties.push_back({p.keys[j].node, p.keys[j].face, p.keys[j].xi, p.keys[j].eta, w.area[j]});
+          w.ties.push_back(
+              {p.keys[j].node, p.keys[j].face, p.keys[j].xi, p.keys[j].eta, w.area[j]});
       }
       w.area.push_back(rf[8]);
       w.ties.push_back({node, face, rf[0], rf[1], rf[8]});
@@ -884,8 +885,8 @@ void thermal_merge_() {
   const int32_t count = static_cast<int32_t>(p.ties.size());
   const int32_t planned = static_cast<int32_t>(p.face.size());
   size_call(call, static_cast<size_t>(planned));
-  const bool parallel =
-      omp_get_max_threads() > 1 && !omp_in_parallel() && count >= 256 && curves_tabulated(call.f.mat);
+  const bool parallel = omp_get_max_threads() > 1 && !omp_in_parallel() && count >= 256 &&
+                        curves_tabulated(call.f.mat);
   const int32_t runs = parallel ? std::min(omp_get_max_threads(), kMaxRuns) : 1;
   if (static_cast<int32_t>(w.runs.size()) < runs) w.runs.resize(static_cast<size_t>(runs));
   for (int32_t r = 0; r < runs; ++r) w.runs[static_cast<size_t>(r)].pending.clear();
@@ -902,7 +903,8 @@ void thermal_merge_() {
         const size_t k = static_cast<size_t>(i);
         face_now(call, p.face[k], call.now[k], call.flags[k]);
         const FaceNow& x = call.now[k];
-        call.sums[k] = {0.0, 0.0, 0.0, shield[p.face[k].face - 1], x.sc != 0.0 ? x.sct / x.sc : 0.0};
+        call.sums[k] = {0.0, 0.0, 0.0, shield[p.face[k].face - 1],
+                        x.sc != 0.0 ? x.sct / x.sc : 0.0};
         call.touched[k] = 0;
         if (n > 1) {
           const int32_t first = p.face_ties[static_cast<size_t>(p.face_ties_ptr[k])];
@@ -930,7 +932,8 @@ void thermal_merge_() {
   // mean of the sides it exchanged with. Where it binds, each exchange is
   // scaled by the smallest factor of its faces.
   w.limited.clear();
-  if (w.factor.size() != static_cast<size_t>(planned)) w.factor.assign(static_cast<size_t>(planned), 1.0);
+  if (w.factor.size() != static_cast<size_t>(planned))
+    w.factor.assign(static_cast<size_t>(planned), 1.0);
   for (int32_t k = 0; k < planned; ++k) {
     if (call.touched[static_cast<size_t>(k)] == 0) continue;
     const FaceSum& sum = call.sums[static_cast<size_t>(k)];
