@@ -15,7 +15,10 @@
 // MERGE, every node of the slave plane tied to the master plane at a
 // corner of its faces, timed after a first untimed call, and (third
 // argument 1) in cycles that each follow a change of the topology, so that
-// the per-tie set-up runs in every call. Counters "us_per_point" and
+// the per-tie set-up runs in every call, or (third argument 2) with
+// temperatures that vary from point to point (300 to 400 in a fixed
+// pattern), so that the face limit binds at some faces and the exchanges
+// at them are scaled. Counters "us_per_point" and
 // "us_per_node": microseconds per contact point and cycle, per tied node and
 // cycle.
 //
@@ -45,6 +48,7 @@
 #include "contact_entry.h"
 #include "database.h"
 #include "deck_reader_entry.h"
+#include "element_state.h"
 #include "elements_entry.h"
 #include "globals.h"
 #include "material_layout.h"
@@ -407,11 +411,24 @@ int64_t tie_slabs(int n) {
   return r;
 }
 
+// Temperatures of every point between 300 and 400 in a fixed pattern.
+void vary_temperatures() {
+  for (int32_t c = 1; c <= 9; ++c)
+    for (int32_t e = 1; e <= solid_element_count(c); ++e) {
+      const int32_t s = material_type_entry(location_of_temperature_, element_mat_type_(e, c));
+      if (s == 0) continue;
+      for (int32_t p = 1; p <= kClassPoints[c]; ++p)
+        store_history_variable_(
+            e, c, p, s, 300.0 + static_cast<double>((e * 7919LL + p * 104729LL) % 1000) * 0.1);
+    }
+}
+
 void BM_InterfaceTies(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Threads threads(state.range(1));
   build_slabs(n, true);
   const int64_t nodes = tie_slabs(n);
+  if (state.range(2) == 2) vary_temperatures();
   // The first call sets up what the ties keep between cycles; a cycle of a
   // changed topology (state.range(2) = 1) sets it up again.
   thermal_contact_();
@@ -549,6 +566,7 @@ BENCHMARK(BM_ContactStage)->ArgsProduct({{48, 150}, {1, 0}})->Unit(benchmark::kM
 BENCHMARK(BM_InterfaceTies)
     ->ArgsProduct({{100, 316, 1000}, {1, 0}, {0}})
     ->ArgsProduct({{100, 316}, {1}, {1}})
+    ->ArgsProduct({{100, 316, 1000}, {1, 0}, {2}})
     ->Unit(benchmark::kMillisecond);
 // Block edge n, threads.
 BENCHMARK(BM_BodyLoad)->ArgsProduct({{22, 47}, {1, 0}})->Unit(benchmark::kMillisecond);
