@@ -14,6 +14,15 @@
 
 namespace lanes {
 
+// Whether this processor runs the four-wide (AVX2) forms; else two wide.
+inline bool wide_lanes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide;
+}
+
 template <int W>
 struct RawTypes;
 template <>

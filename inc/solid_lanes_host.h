@@ -9,13 +9,7 @@
 
 namespace solid_kernels {
 
-inline bool wide_lanes() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide;
-}
+using lanes::wide_lanes;
 
 struct HexlTables {
   HexlLaneTables<2> narrow;

@@ -355,6 +355,22 @@ struct NodalArrays {
   double* cforce;  // null without rebar contact
 };
 
+// What rebar node r keeps once its force and mass went to its host: its
+// mass m taken back from the added mass, no force of its own, and the
+// slip's dissipation booked.
+void leave_to_host(int32_t r, const NodeSlot& q, double m, const NodalArrays& a) {
+  const int32_t g = q.node;
+  a.added[g - 1] = -m;
+  for (int c = 0; c < 3; ++c) {
+    a.force[3 * (g - 1) + c] = 0.0;
+    if (a.cforce != nullptr) a.cforce[3 * (g - 1) + c] = 0.0;
+  }
+  if (q.dissipated != 0.0) {
+    rg(kRebarEnergyFirst) += q.dissipated;
+    rglob(inode(r, kNodePart), 5) += q.dissipated;
+  }
+}
+
 // Step 9 of rebar node r from its slot, with its host weights w.
 void hand_over(int32_t r, const NodeSlot& q, const Weights& w, const NodalArrays& a) {
   if (q.transfer) {
@@ -370,15 +386,7 @@ void hand_over(int32_t r, const NodeSlot& q, const Weights& w, const NodalArrays
       f[2] += w.n[i] * f2;
       a.added[h - 1] += w.g[i] * total;
     }
-    a.added[g - 1] = -m;
-    for (int c = 0; c < 3; ++c) {
-      a.force[3 * (g - 1) + c] = 0.0;
-      if (a.cforce != nullptr) a.cforce[3 * (g - 1) + c] = 0.0;
-    }
-    if (q.dissipated != 0.0) {
-      rg(kRebarEnergyFirst) += q.dissipated;
-      rglob(inode(r, kNodePart), 5) += q.dissipated;
-    }
+    leave_to_host(r, q, m, a);
   }
   if (q.sliding) add_slip_spring_energy(r);
 }
@@ -461,15 +469,7 @@ int32_t hand_over_run(int32_t r, int32_t n, const std::vector<NodeSlot>& s, cons
     const int32_t g = q.node;
     const double m = a.mass[g - 1];
     total[j] = m + a.added[g - 1];
-    a.added[g - 1] = -m;
-    for (int c = 0; c < 3; ++c) {
-      a.force[3 * (g - 1) + c] = 0.0;
-      if (a.cforce != nullptr) a.cforce[3 * (g - 1) + c] = 0.0;
-    }
-    if (q.dissipated != 0.0) {
-      rg(kRebarEnergyFirst) += q.dissipated;
-      rglob(inode(r + j, kNodePart), 5) += q.dissipated;
-    }
+    leave_to_host(r + j, q, m, a);
     if (q.sliding) add_slip_spring_energy(r + j);
   }
   for (int32_t i = 0; i < count; ++i) {

@@ -126,14 +126,6 @@ KESTROM_INLINE inline void elastic_element_lanes(int32_t nip, const double* stra
   }
 }
 
-bool wide_lanes() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide;
-}
-
 [[gnu::target("avx2")]] void elastic_element_wide(int32_t nip, const double* strain,
                                                   const double* deps, double* stress, double* hist,
                                                   int32_t nsv, const double* cmat, double dt,
@@ -154,7 +146,7 @@ int32_t mat_elastic_element_lanes_(int32_t width, int32_t nip, const double* str
                                    const double* cmat, double dt, double& shear, double& bulk,
                                    double& bfac) {
   if (cmat[mat_slot::kDamageModel] != 0.0) return 0;
-  if (width != 2 && wide_lanes()) {
+  if (width != 2 && lanes::wide_lanes()) {
     elastic_element_wide(nip, strain, deps, stress, hist, nsv, cmat, dt, shear, bulk, bfac);
     return 4;
   }

@@ -164,14 +164,6 @@ KESTROM_INLINE inline void jc_element_lanes(int32_t nip, const double* strain, c
   }
 }
 
-bool wide_lanes() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide;
-}
-
 [[gnu::target("avx2")]] void jc_element_wide(int32_t nip, const double* strain,
                                              const double* deps, double* stress, int32_t& counter,
                                              double* hist, int32_t nsv, const double* cmat,
@@ -190,7 +182,7 @@ void jc_element_narrow(int32_t nip, const double* strain, const double* deps, do
 int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
                               double* stress, int32_t& counter, double* hist, int32_t nsv,
                               const double* cmat, double dt, const JcDamageHook& damage) {
-  if (width != 2 && wide_lanes()) {
+  if (width != 2 && lanes::wide_lanes()) {
     jc_element_wide(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
     return 4;
   }
