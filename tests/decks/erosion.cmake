@@ -29,3 +29,14 @@ foreach(case negative_limit_squeezed negative_limit_pulled positive_limit_pulled
   set_tests_properties(deck.erosion.volumetric_${case} PROPERTIES TIMEOUT 120
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=1")
 endforeach()
+
+# A block of several parts of one class, each with its own material, some
+# eroding during the run (erosion/check_mixed_block_threads.py): every file
+# the run writes is the same at 1, 3 and 4 threads.
+foreach(case batched criterion crushed)
+  add_test(NAME deck.erosion.mixed_block_threads_${case}
+           COMMAND ${_erosion_python} ${_erosion}/check_mixed_block_threads.py
+                   $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.erosion.mixed_block_threads_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
