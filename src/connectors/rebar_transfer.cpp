@@ -424,6 +424,42 @@ NodeStamps& stamps() {
   return s;
 }
 
+// Rebar node of each global node in independent_updates, 0 for none.
+std::vector<int32_t>& node_owners() {
+  static std::vector<int32_t> o;
+  return o;
+}
+
+// Whether the velocity updates of the rebar nodes are free of one another:
+// no global node is the node of two rebar nodes, and none is a host node of
+// another rebar node, whose update reads the velocity that its own writes.
+bool independent_updates(int32_t n) {
+  std::vector<int32_t>& owner = node_owners();
+  const size_t size = static_cast<size_t>(ig(kNodeCount)) + 1;
+  if (owner.size() != size) owner.assign(size, 0);
+  bool independent = true;
+  for (int32_t r = 1; r <= n && independent; ++r) {
+    int32_t& o = owner[static_cast<size_t>(inode(r, kNodeIndex))];
+    independent = o == 0;
+    o = r;
+  }
+  if (independent) {
+#pragma omp parallel for schedule(static) reduction(&& : independent)
+    for (int32_t r = 1; r <= n; ++r) {
+      const int32_t host = inode(r, kNodeHost);
+      if (host == 0) continue;
+      const int32_t cls = inode(r, kNodeHostClass);
+      const int32_t* nodes = host_nodes(host, cls);
+      for (int32_t i = 0; i < class_node_count(cls); ++i) {
+        const int32_t o = owner[static_cast<size_t>(nodes[i])];
+        if (o != 0 && o != r) independent = false;
+      }
+    }
+  }
+  for (int32_t r = 1; r <= n; ++r) owner[static_cast<size_t>(inode(r, kNodeIndex))] = 0;
+  return independent;
+}
+
 constexpr int32_t kMaxRun = 16;
 
 // The hand-overs of the rebar nodes from r on that share one host (and keep
@@ -585,7 +621,9 @@ void rebar_update_velo_1_() {
     rglob(inode(r, kNodePart), 2) += kinetic;
     add_momentum(r, velo, mass);
   };
-  if (omp_get_max_threads() == 1 || n <= 256) {
+  // Where one update reads a velocity that another writes, they run one by
+  // one in node order, as on one thread.
+  if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
     HostWeights scratch;
     for (int32_t r = 1; r <= n; ++r) add_energy(r, follow_host(r, velo, mass, dt, scratch));
     return;

@@ -512,6 +512,44 @@ TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
   }
 }
 
+// A rebar node that stands on a host node of other rebar nodes (a bar tied
+// to the solid's nodes) writes the velocity that their updates read: the
+// updates then run in node order, and four threads give the bytes of one.
+// The node stands at the start of the second thread's share, its readers at
+// the end of the first's, so that a parallel pass would read it written.
+TEST_F(RebarBuild, VelocityUpdateOfABarOnAHostNodeIsTheSameAtAnyThreadCount) {
+  build(materials() + raised(kHexl, 1) +
+        component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.02) + "*END\n");
+  const int32_t bars = ig(kRebarNodeCount);
+  ASSERT_GT(bars, 256);
+  const int32_t writer = (bars + 3) / 4 + 1;  // first of the second share of four
+  const int32_t host = inode(writer - 1, kNodeHost), cls = inode(writer - 1, kNodeHostClass);
+  ASSERT_NE(host, 0);
+  // The writer takes the first node of its reader's host, off its own
+  // point, so that its update changes that node's velocity.
+  inode(writer, kNodeIndex) =
+      db_at(class_arrays(cls).node, int64_t{kClassNodes[cls]} * (host - 1) + 1);
+  const int32_t n = ig(kNodeCount);
+  std::vector<double> start(3 * static_cast<size_t>(n));
+  for (size_t k = 0; k < start.size(); ++k) start[k] = std::sin(0.41 * static_cast<double>(k));
+  std::vector<double> first;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    double* velo = db_view(slot::ip_node_velo).data();
+    std::copy(start.begin(), start.end(), velo);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    rebar_update_velo_1_();
+    omp_set_num_threads(saved);
+    std::vector<double> got(velo, velo + start.size());
+    if (first.empty()) {
+      first = got;
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(first.data(), got.data(), got.size() * sizeof(double)), 0);
+  }
+}
+
 TEST_F(RebarBuild, SharedFacesGoToTheHigherElementAndTheFaceToleranceHolds) {
   // Bars of nodes on the face x = 0.5 between elements 1 and 2, and just
   // outside the face x = 0 of element 1 (half edge 0.25: natural 1e-6 and

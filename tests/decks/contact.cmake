@@ -84,6 +84,16 @@ add_test(NAME deck.contact_eroding_target
          COMMAND ${_ct_python} ${_ct}/check_eroding_target.py $<TARGET_FILE:kestrom>)
 set_tests_properties(deck.contact_eroding_target PROPERTIES TIMEOUT ${_ct_timeout}
                      ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=2")
+# A striker on an eroding or node-splitting target, contact of all faces with
+# friction heat, continued from its half-way dump: the continuation ends as
+# the whole run, its history files byte for byte.
+foreach(case eroding splitting)
+  add_test(NAME deck.contact_heated_continuation_${case}
+           COMMAND ${_ct_python} ${_ct}/check_heated_continuation.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.contact_heated_continuation_${case} PROPERTIES TIMEOUT ${_ct_timeout}
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
 
 # Penetration relaxation: the RELOCATE_NODE file of the pushed-out nodes and a
 # second run that starts from it.
