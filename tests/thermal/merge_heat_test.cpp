@@ -277,6 +277,58 @@ TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneFourAndEightThreads) {
   }
 }
 
+// The wide bar with a patchwork of temperatures at the tie and a step long
+// enough for the face limit to bind at many faces, some next to each other
+// (ties whose faces are limited share faces with ties that are not): the
+// same bits on 1, 2, 3, 4 and 8 threads, also after master elements fail and
+// ties are released between calls, and the heat is conserved.
+TEST_F(MergeHeat, LimitedFacesInAPatchworkGiveTheSameBitsOnAnyThreadCount) {
+  const int threads[5] = {1, 2, 3, 4, 8};
+  std::vector<double> result[5];
+  for (int run = 0; run < 5; ++run) {
+    omp_set_num_threads(threads[run]);
+    build_bar(true, false, 10.0, 10.0, 16, 17);
+    ASSERT_GE(ties, 300);
+    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e)
+      for (int32_t p = 1; p <= 8; ++p)
+        store_history_variable_(e, kHexl, p, 7,
+                                200.0 + 100.0 * static_cast<double>((e * 7 + p / 5) % 5));
+    const double total = heat();
+    rg(kCurrentTime) = 1e-3;
+    rg(kTimeStep) = 1e-2;
+    for (int32_t n = 0; n < 12; ++n) {
+      if (n == 4)  // a column of master elements at the tie fails
+        for (int32_t e = 1; e <= solid_element_count(kHexl); ++e)
+          if (element_pid_(e, kHexl) == 1 && e % 97 == 19) db_at(class_arrays(kHexl).fail, e) = 1;
+      if (n == 8)  // every fifth tie is released
+        for (int32_t node = 1; node <= ig(kNodeCount); ++node)
+          if (db_at(slot::ip_merge_n2f, node) % 5 == 1) db_at(slot::ip_merge_n2f, node) *= -1;
+      thermal_contact_();
+    }
+    EXPECT_NEAR(heat(), total, 1e-9 * total);
+    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e) {
+      std::array<float, 8> energy{};
+      get_element_internal_energy_(e, kHexl, energy);
+      for (int32_t p = 1; p <= 8; ++p) {
+        double t = 0.0;
+        get_history_variable_(e, kHexl, p, 7, t);
+        result[run].push_back(t);
+        result[run].push_back(energy[static_cast<size_t>(p - 1)]);
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+  omp_set_num_threads(2);
+  for (int run = 1; run < 5; ++run) {
+    SCOPED_TRACE(threads[run]);
+    ASSERT_EQ(result[0].size(), result[run].size());
+    int32_t differ = 0;
+    for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[run][i];
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST_F(MergeHeat, HeldEndsCarryTheFlowOfOneMesh) {
   double gradient[2];
   for (bool tied : {false, true}) {
