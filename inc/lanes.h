@@ -123,6 +123,23 @@ KESTROM_INLINE inline void scatter(Lanes<W> a, double* values, int stride, int o
   for (int p = 0; p < W; ++p) values[stride * p + offset] = a.v[p];
 }
 
+// The same for a batch whose first `live` lanes hold points: the others
+// take `fill` and are never stored.
+template <int W>
+KESTROM_INLINE inline Lanes<W> gather_live(const double* values, int32_t stride, int32_t offset,
+                                           int32_t live, double fill = 0.0) {
+  if (live == W) return gather<W>(values, stride, offset);
+  Lanes<W> r(fill);
+  for (int32_t p = 0; p < live; ++p) r.set(p, values[stride * p + offset]);
+  return r;
+}
+template <int W>
+KESTROM_INLINE inline void scatter_live(Lanes<W> a, double* values, int32_t stride,
+                                        int32_t offset, int32_t live) {
+  if (live == W) return scatter(a, values, stride, offset);
+  for (int32_t p = 0; p < live; ++p) values[stride * p + offset] = a[p];
+}
+
 // W consecutive doubles from p (no alignment needed), and back.
 template <int W>
 KESTROM_INLINE inline Lanes<W> load(const double* p) {

@@ -28,21 +28,8 @@ void init_mat_elastic_(const double* cmat, double* stress, const double* strain,
 
 namespace {
 
-// values[stride * p + offset] of the first `live` lanes, 0 in the others.
-template <int W>
-KESTROM_INLINE inline lanes::Lanes<W> gather_live(const double* values, int32_t stride,
-                                                  int32_t offset, int32_t live) {
-  if (live == W) return lanes::gather<W>(values, stride, offset);
-  lanes::Lanes<W> r(0.0);
-  for (int32_t p = 0; p < live; ++p) r.set(p, values[stride * p + offset]);
-  return r;
-}
-template <int W>
-KESTROM_INLINE inline void scatter_live(lanes::Lanes<W> a, double* values, int32_t stride,
-                                        int32_t offset, int32_t live) {
-  if (live == W) return lanes::scatter(a, values, stride, offset);
-  for (int32_t p = 0; p < live; ++p) values[stride * p + offset] = a[p];
-}
+using lanes::gather_live;
+using lanes::scatter_live;
 
 // mat_elastic_point without the damage step on W points at once: the same
 // operations in the same order, lane by lane. The unused lanes of the last

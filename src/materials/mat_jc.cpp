@@ -23,22 +23,10 @@ namespace {
 // groups overlap.
 constexpr int32_t kBlockPoints = 8;
 
-// values[stride * p + offset] of the first `live` lanes, fill in the others
-// (never read past the last point of the element).
-template <int W>
-KESTROM_INLINE inline lanes::Lanes<W> gather_live(const double* values, int32_t stride,
-                                                  int32_t offset, int32_t live, double fill) {
-  if (live == W) return lanes::gather<W>(values, stride, offset);
-  lanes::Lanes<W> r(fill);
-  for (int32_t p = 0; p < live; ++p) r.set(p, values[stride * p + offset]);
-  return r;
-}
-template <int W>
-KESTROM_INLINE inline void scatter_live(lanes::Lanes<W> a, double* values, int32_t stride,
-                                        int32_t offset, int32_t live) {
-  if (live == W) return lanes::scatter(a, values, stride, offset);
-  for (int32_t p = 0; p < live; ++p) values[stride * p + offset] = a[p];
-}
+// The first `live` lanes of a batch (never read past the last point of the
+// element).
+using lanes::gather_live;
+using lanes::scatter_live;
 
 // Four full points in AVX2 registers: the strain, increment and stress rows
 // through lanes::load_records / store_records; the first eight history
