@@ -19,7 +19,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scratch_runs import Failure, check, run_deck_ok, main  # noqa: E402
+from scratch_runs import Failure, check, hex_block, run_deck_ok, main  # noqa: E402
 
 T_END, DUMP = 1.0e-4, 5.0e-5
 THREADS = 2
@@ -27,24 +27,8 @@ THREADS = 2
 
 def block(first_node, first_element, part, z0, cells, size):
     a = size / cells
-    nodes, elements, ids = [], [], {}
-    n = first_node
-    for k in range(cells + 1):
-        for j in range(cells + 1):
-            for i in range(cells + 1):
-                ids[(i, j, k)] = n
-                nodes.append("%d, %.17g, %.17g, %.17g" % (n, i * a, j * a, z0 + k * a))
-                n += 1
-    e = first_element
-    for k in range(cells):
-        for j in range(cells):
-            for i in range(cells):
-                c = [ids[(i, j, k)], ids[(i + 1, j, k)], ids[(i + 1, j + 1, k)],
-                     ids[(i, j + 1, k)], ids[(i, j, k + 1)], ids[(i + 1, j, k + 1)],
-                     ids[(i + 1, j + 1, k + 1)], ids[(i, j + 1, k + 1)]]
-                elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
-                e += 1
-    return nodes, elements, ids
+    return hex_block((cells, cells, cells), lambda i, j, k: (i * a, j * a, z0 + k * a), part,
+                     first_node, first_element, digits=17)
 
 
 def deck(failure):
