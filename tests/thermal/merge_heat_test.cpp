@@ -181,6 +181,33 @@ class MergeHeat : public HeatTest {
     compute_time_step_size_();
     rg(kCurrentTime) += rg(kTimeStep);
   }
+  // Temperature and internal energy of every point, in element and point
+  // order: what the thread-count tests compare bit for bit.
+  static std::vector<double> point_states() {
+    std::vector<double> out;
+    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e) {
+      std::array<float, 8> energy{};
+      get_element_internal_energy_(e, kHexl, energy);
+      for (int32_t p = 1; p <= 8; ++p) {
+        double t = 0.0;
+        get_history_variable_(e, kHexl, p, 7, t);
+        out.push_back(t);
+        out.push_back(energy[static_cast<size_t>(p - 1)]);
+      }
+    }
+    return out;
+  }
+  // Every run's states equal the first run's bit for bit.
+  static void expect_same_bits(const std::vector<std::vector<double>>& result,
+                               const std::vector<int>& threads) {
+    for (size_t run = 1; run < result.size(); ++run) {
+      SCOPED_TRACE(threads[run]);
+      ASSERT_EQ(result[0].size(), result[run].size());
+      int32_t differ = 0;
+      for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[run][i];
+      EXPECT_EQ(differ, 0);
+    }
+  }
   // Sum of C T over the points of the elements of a part (0: all).
   static double heat(int32_t part = 0) {
     double s = 0.0;
@@ -244,9 +271,9 @@ TEST_F(MergeHeat, TiedHalvesConserveHeatAndApproachTheirMean) {
 // steps are the same bit for bit on 1, 4 and 8 threads, and the heat is
 // conserved.
 TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneFourAndEightThreads) {
-  std::vector<double> result[3];
-  const int threads[3] = {1, 4, 8};
-  for (int run = 0; run < 3; ++run) {
+  const std::vector<int> threads = {1, 4, 8};
+  std::vector<std::vector<double>> result(threads.size());
+  for (size_t run = 0; run < threads.size(); ++run) {
     omp_set_num_threads(threads[run]);
     build_bar(true, false, 10.0, 10.0, 16, 17);
     ASSERT_GE(ties, 300);
@@ -254,27 +281,12 @@ TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneFourAndEightThreads) {
     for (int32_t n = 0; n < 20; ++n) step();
     EXPECT_NEAR(heat(), total, 1e-9 * total);
     EXPECT_LT(heat(1), left);  // the ties moved heat
-    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e) {
-      std::array<float, 8> energy{};
-      get_element_internal_energy_(e, kHexl, energy);
-      for (int32_t p = 1; p <= 8; ++p) {
-        double t = 0.0;
-        get_history_variable_(e, kHexl, p, 7, t);
-        result[run].push_back(t);
-        result[run].push_back(energy[static_cast<size_t>(p - 1)]);
-      }
-    }
+    result[run] = point_states();
     TearDown();
     SetUp();
   }
   omp_set_num_threads(2);
-  for (int run = 1; run < 3; ++run) {
-    SCOPED_TRACE(threads[run]);
-    ASSERT_EQ(result[0].size(), result[run].size());
-    int32_t differ = 0;
-    for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[run][i];
-    EXPECT_EQ(differ, 0);
-  }
+  expect_same_bits(result, threads);
 }
 
 // The wide bar with a patchwork of temperatures at the tie and a step long
@@ -283,9 +295,9 @@ TEST_F(MergeHeat, WideTieOfManyNodesGivesTheSameBitsOnOneFourAndEightThreads) {
 // same bits on 1, 2, 3, 4 and 8 threads, also after master elements fail and
 // ties are released between calls, and the heat is conserved.
 TEST_F(MergeHeat, LimitedFacesInAPatchworkGiveTheSameBitsOnAnyThreadCount) {
-  const int threads[5] = {1, 2, 3, 4, 8};
-  std::vector<double> result[5];
-  for (int run = 0; run < 5; ++run) {
+  const std::vector<int> threads = {1, 2, 3, 4, 8};
+  std::vector<std::vector<double>> result(threads.size());
+  for (size_t run = 0; run < threads.size(); ++run) {
     omp_set_num_threads(threads[run]);
     build_bar(true, false, 10.0, 10.0, 16, 17);
     ASSERT_GE(ties, 300);
@@ -306,27 +318,12 @@ TEST_F(MergeHeat, LimitedFacesInAPatchworkGiveTheSameBitsOnAnyThreadCount) {
       thermal_contact_();
     }
     EXPECT_NEAR(heat(), total, 1e-9 * total);
-    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e) {
-      std::array<float, 8> energy{};
-      get_element_internal_energy_(e, kHexl, energy);
-      for (int32_t p = 1; p <= 8; ++p) {
-        double t = 0.0;
-        get_history_variable_(e, kHexl, p, 7, t);
-        result[run].push_back(t);
-        result[run].push_back(energy[static_cast<size_t>(p - 1)]);
-      }
-    }
+    result[run] = point_states();
     TearDown();
     SetUp();
   }
   omp_set_num_threads(2);
-  for (int run = 1; run < 5; ++run) {
-    SCOPED_TRACE(threads[run]);
-    ASSERT_EQ(result[0].size(), result[run].size());
-    int32_t differ = 0;
-    for (size_t i = 0; i < result[0].size(); ++i) differ += result[0][i] != result[run][i];
-    EXPECT_EQ(differ, 0);
-  }
+  expect_same_bits(result, threads);
 }
 
 TEST_F(MergeHeat, HeldEndsCarryTheFlowOfOneMesh) {
