@@ -158,31 +158,18 @@ struct JacobianContext {
 
 enum class JacobianResult { kSkipped, kValid, kInverted };
 
-// Inverse Jacobians, volumes and F of element e into the given places.
-// Failed elements, and rigid ones outside the set-up and the first cycle, are
-// passed over.
+// The Jacobian body of element e with its reference inverses at dxi_dy.
 template <int C>
-JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t e,
-                             const JacobianContext<C>& x, double* dxi_dx, double* volume,
-                             double* fmat) {
+JacobianResult jacobian_with(const double* coord, const SolidArrays& a, int64_t e,
+                             const JacobianContext<C>& x, const double* dxi_dy, double* dxi_dx,
+                             double* volume, double* fmat) {
   using T = SolidTraits<C>;
-  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
-  if (a.fail[e] != 0) return JacobianResult::kSkipped;
-  if (T::kRigidSkip && !x.process_rigid && rigid(a, e)) return JacobianResult::kSkipped;
+  constexpr int nn = T::kNodes, nq = T::kPoints;
   double xe[3 * nn];
   gather_coordinates<C>(coord, a.node + nn * e, xe);
   JacobianElement je;
   je.x = xe;
-  // hexl's reference inverses may be unstored (solid_arrays_): formed here
-  // from the reference coordinates, bitwise as the set-up call stored them.
-  // The set-up call itself writes them where it writes the current ones.
-  alignas(64) double reference[ni * nq];
-  if (a.dxi_dy != nullptr)
-    je.dxi_dy = a.dxi_dy + ni * nq * e;
-  else if (a.reference_setup)
-    je.dxi_dy = dxi_dx;
-  else
-    je.dxi_dy = hexl_reference_of<C>(a, e, &x.tables, x.wide, reference);
+  je.dxi_dy = dxi_dy;
   je.dxi_dx = dxi_dx;
   je.volume = volume;
   // tetq measures a point against its volume of the previous cycle.
@@ -199,6 +186,36 @@ JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t 
   else
     outcome = jacobian_element<C>(je, x.dn, x.w);
   return outcome.erode ? JacobianResult::kInverted : JacobianResult::kValid;
+}
+
+// The body with hexl's reference inverses formed from the reference
+// coordinates (not stored, see solid_arrays_), bitwise as the set-up call
+// stored them; out of line, so that the stored layout's loop stays as it is.
+template <int C>
+[[gnu::noinline]] JacobianResult jacobian_formed(const double* coord, const SolidArrays& a,
+                                                 int64_t e, const JacobianContext<C>& x,
+                                                 double* dxi_dx, double* volume, double* fmat) {
+  alignas(64) double reference[SolidTraits<C>::kInverse * SolidTraits<C>::kPoints];
+  const double* dxi_dy = hexl_reference_of<C>(a, e, &x.tables, x.wide, reference);
+  return jacobian_with<C>(coord, a, e, x, dxi_dy, dxi_dx, volume, fmat);
+}
+
+// Inverse Jacobians, volumes and F of element e into the given places.
+// Failed elements, and rigid ones outside the set-up and the first cycle, are
+// passed over. Unstored reference inverses (hexl) are formed where needed; the
+// set-up call writes them where it writes the current ones.
+template <int C>
+JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t e,
+                             const JacobianContext<C>& x, double* dxi_dx, double* volume,
+                             double* fmat) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints, ni = T::kInverse;
+  if (a.fail[e] != 0) return JacobianResult::kSkipped;
+  if (T::kRigidSkip && !x.process_rigid && rigid(a, e)) return JacobianResult::kSkipped;
+  if (a.dxi_dy == nullptr && !a.reference_setup)
+    return jacobian_formed<C>(coord, a, e, x, dxi_dx, volume, fmat);
+  const double* dxi_dy = a.dxi_dy != nullptr ? a.dxi_dy + ni * nq * e : dxi_dx;
+  return jacobian_with<C>(coord, a, e, x, dxi_dy, dxi_dx, volume, fmat);
 }
 
 // The same into the class arrays; returns whether the element must erode (an
@@ -737,8 +754,7 @@ void point_fmat(int32_t element, int32_t p, int32_t flag, std::span<double, 9> f
   gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   jacobian<C>(x, solid_dn_block_(C), q, j);
   alignas(64) double reference[ni * nq];
-  const double* dxi_dy =
-      hexl_reference_of<C>(a, e, nullptr, wide_lanes(), reference);
+  const double* dxi_dy = hexl_reference_of<C>(a, e, nullptr, wide_lanes(), reference);
   reduced_inverse<C>(dxi_dy + ni * q, d);
   const bool apply = !is_tetrahedron(C) && flag == 1 && a.inifmat_flg[e] == 1;
   deformation_gradient(j, d, apply ? a.ini_fmat + 9 * nq * e + 9 * q : nullptr, f.data());
@@ -765,8 +781,7 @@ void rebase(int32_t element, double& ratio) {
   double x[3 * nn];
   gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   alignas(64) double reference[ni * nq];
-  const double* dxi_dy =
-      hexl_reference_of<C>(a, e, nullptr, wide_lanes(), reference);
+  const double* dxi_dy = hexl_reference_of<C>(a, e, nullptr, wide_lanes(), reference);
   double old_sum = 0.0, new_sum = 0.0, largest = 1.0e-20;
   for (int q = 0; q < nq; ++q) {
     double j[9], inv[9], det;
