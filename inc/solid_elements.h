@@ -26,6 +26,7 @@ struct SolidArrays {
   const int32_t* inifmat_flg = nullptr;
   double* dxi_dx = nullptr;
   const double* dxi_dy = nullptr;
+  const double* reference_coord = nullptr;  // ip_node_ini_coord, where dxi_dy is null
   double* volume = nullptr;
   const double* inivol = nullptr;
   double* fmat = nullptr;
@@ -45,6 +46,9 @@ struct SolidArrays {
 
 // The class's own arrays as they lie now. dxi_dx is null for a hexl class
 // whose inverse Jacobians are not stored: the stages compute them where needed.
+// dxi_dy is null for a hexl class whose reference inverse Jacobians are not
+// stored: the stages form them from the reference coordinates
+// (reference_coord), bitwise as the set-up call stored them.
 // fmat and deps are null where the run does not keep them (the model build
 // decides: point_fmat_kept, point_deps_kept).
 SolidArrays solid_arrays_(int32_t cls);
@@ -61,6 +65,23 @@ SolidArrays solid_stage_arrays_(int32_t cls);
 // pass computes them again from the coordinates; on fewer, where the
 // arithmetic binds, and for the device element stages they are stored.
 bool hexl_inverse_jacobians_unstored();
+
+// Whether a model built now leaves hexl's reference inverse Jacobians
+// (ip_hexl_dxi_dy) unstored: the same rule. Every reader forms them from the
+// reference coordinates, which nothing changes after the set-up call. Where
+// the set-up call meets a failed hexl element (it would leave that element's
+// room as created) the array is created there and kept for the run.
+bool hexl_reference_inverses_formed();
+
+// Whether this run keeps ip_hexl_dxi_dy for a state the reference
+// coordinates do not give (hexl_reference_inverses_formed): then a dump
+// carries it at every thread count.
+bool hexl_reference_inverses_kept_by_state();
+
+// On a continuation from a dump: whether the dump carried ip_hexl_dxi_dy
+// (kept by state in the first run, or a device run), so that the next dump
+// carries it too.
+void keep_hexl_reference_inverses_of_dump();
 
 // ---- Inverse Jacobians, point volumes, deformation gradients ------------------------
 void tetl_dxidx_(const double* coord, const SolidArrays& a);

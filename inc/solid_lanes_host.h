@@ -34,6 +34,30 @@ struct HexlTables {
   hexl_force_lanes<4>(e, t, f, x);
 }
 
+// The reference inverse Jacobians of the eight points of a hexl element from
+// its reference node coordinates x0, into out (nine per point): bitwise what
+// the set-up call stores in ip_hexl_dxi_dy (the same sums and inverse, zero
+// at a point whose determinant is not positive).
+template <int W>
+KESTROM_INLINE inline void hexl_reference_inverses_lanes(const double* x0,
+                                                         const HexlLaneTables<W>& t, double* out) {
+  lanes::Group<W, 8 / W> a[9];
+  hexl_inverse_jacobians<W>(x0, t, a);
+  lanes::store_records<W, 8 / W, 9>(a, out);
+}
+[[gnu::target("avx2")]] inline void hexl_reference_inverses_wide(const double* x0,
+                                                                 const HexlLaneTables<4>& t,
+                                                                 double* out) {
+  hexl_reference_inverses_lanes<4>(x0, t, out);
+}
+inline void hexl_reference_inverses_host(const double* x0, const HexlTables& t, bool wide,
+                                         double* out) {
+  if (wide)
+    hexl_reference_inverses_wide(x0, t.wide, out);
+  else
+    hexl_reference_inverses_lanes<2>(x0, t.narrow, out);
+}
+
 // The three bodies at the processor's width.
 inline JacobianOutcome hexl_jacobian_host(const JacobianElement& e, const HexlTables& t) {
   return wide_lanes() ? hexl_jacobian_wide(e, t.wide) : hexl_jacobian_lanes<2>(e, t.narrow);

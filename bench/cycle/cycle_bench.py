@@ -134,8 +134,9 @@ TAYLOR_BYTES = {
     # bodies (timed as "strains and rotations"); a block's inverse Jacobians,
     # volumes, F, rotations and increments stay in local arrays between them.
     "strains and rotations": [
-        # node list, coordinates, reference inverse Jacobians, reference volumes, flags
-        ("E", "r", 32 + 576 + 64 + 8), ("N", "r", 24),
+        # node list, reference volumes, flags; coordinates and reference
+        # coordinates (the reference inverse Jacobians are formed from them)
+        ("E", "r", 32 + 64 + 8), ("N", "r", 24 + 24),
         # U and the strains: read and written back (U^-1 is formed from U)
         ("E", "r", 2 * 384), ("E", "w", 2 * 384),
         # streamed out: point volumes, rotations, strain increments (the

@@ -119,6 +119,25 @@ void gather_coordinates(const double* coord, const int32_t* nodes, double* x) {
     for (int r = 0; r < 3; ++r) x[3 * k + r] = coord[3 * (static_cast<int64_t>(nodes[k]) - 1) + r];
 }
 
+// The reference inverse Jacobians of element e: the stored ones, or (hexl,
+// where they are not stored) formed into `scratch` from the reference node
+// coordinates, bitwise as the set-up call stored them. Without `tables`
+// those of the class's derivative table.
+template <int C>
+const double* hexl_reference_of(const SolidArrays& a, int64_t e, const HexlTables* tables,
+                                bool wide, double* scratch) {
+  constexpr int nn = SolidTraits<C>::kNodes, nq = SolidTraits<C>::kPoints;
+  constexpr int ni = SolidTraits<C>::kInverse;
+  if (a.dxi_dy != nullptr) return a.dxi_dy + ni * nq * e;
+  if constexpr (C == kHexl) {
+    double x0[3 * nn];
+    gather_coordinates<C>(a.reference_coord, a.node + nn * e, x0);
+    const HexlTables& t = tables != nullptr ? *tables : hexl_tables_of(solid_dn_block_(kHexl));
+    hexl_reference_inverses_host(x0, t, wide, scratch);
+  }
+  return scratch;
+}
+
 // What the Jacobian body of a class needs besides the element's own arrays.
 template <int C>
 struct JacobianContext {
@@ -139,22 +158,18 @@ struct JacobianContext {
 
 enum class JacobianResult { kSkipped, kValid, kInverted };
 
-// Inverse Jacobians, volumes and F of element e into the given places.
-// Failed elements, and rigid ones outside the set-up and the first cycle, are
-// passed over.
+// The Jacobian body of element e with its reference inverses at dxi_dy.
 template <int C>
-JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t e,
-                             const JacobianContext<C>& x, double* dxi_dx, double* volume,
-                             double* fmat) {
+JacobianResult jacobian_with(const double* coord, const SolidArrays& a, int64_t e,
+                             const JacobianContext<C>& x, const double* dxi_dy, double* dxi_dx,
+                             double* volume, double* fmat) {
   using T = SolidTraits<C>;
-  constexpr int nn = T::kNodes, nq = T::kPoints, ni = T::kInverse;
-  if (a.fail[e] != 0) return JacobianResult::kSkipped;
-  if (T::kRigidSkip && !x.process_rigid && rigid(a, e)) return JacobianResult::kSkipped;
+  constexpr int nn = T::kNodes, nq = T::kPoints;
   double xe[3 * nn];
   gather_coordinates<C>(coord, a.node + nn * e, xe);
   JacobianElement je;
   je.x = xe;
-  je.dxi_dy = a.dxi_dy + ni * nq * e;
+  je.dxi_dy = dxi_dy;
   je.dxi_dx = dxi_dx;
   je.volume = volume;
   // tetq measures a point against its volume of the previous cycle.
@@ -171,6 +186,36 @@ JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t 
   else
     outcome = jacobian_element<C>(je, x.dn, x.w);
   return outcome.erode ? JacobianResult::kInverted : JacobianResult::kValid;
+}
+
+// The body with hexl's reference inverses formed from the reference
+// coordinates (not stored, see solid_arrays_), bitwise as the set-up call
+// stored them; out of line, so that the stored layout's loop stays as it is.
+template <int C>
+[[gnu::noinline]] JacobianResult jacobian_formed(const double* coord, const SolidArrays& a,
+                                                 int64_t e, const JacobianContext<C>& x,
+                                                 double* dxi_dx, double* volume, double* fmat) {
+  alignas(64) double reference[SolidTraits<C>::kInverse * SolidTraits<C>::kPoints];
+  const double* dxi_dy = hexl_reference_of<C>(a, e, &x.tables, x.wide, reference);
+  return jacobian_with<C>(coord, a, e, x, dxi_dy, dxi_dx, volume, fmat);
+}
+
+// Inverse Jacobians, volumes and F of element e into the given places.
+// Failed elements, and rigid ones outside the set-up and the first cycle, are
+// passed over. Unstored reference inverses (hexl) are formed where needed; the
+// set-up call writes them where it writes the current ones.
+template <int C>
+JacobianResult jacobian_into(const double* coord, const SolidArrays& a, int64_t e,
+                             const JacobianContext<C>& x, double* dxi_dx, double* volume,
+                             double* fmat) {
+  using T = SolidTraits<C>;
+  constexpr int nq = T::kPoints, ni = T::kInverse;
+  if (a.fail[e] != 0) return JacobianResult::kSkipped;
+  if (T::kRigidSkip && !x.process_rigid && rigid(a, e)) return JacobianResult::kSkipped;
+  if (a.dxi_dy == nullptr && !a.reference_setup)
+    return jacobian_formed<C>(coord, a, e, x, dxi_dx, volume, fmat);
+  const double* dxi_dy = a.dxi_dy != nullptr ? a.dxi_dy + ni * nq * e : dxi_dx;
+  return jacobian_with<C>(coord, a, e, x, dxi_dy, dxi_dx, volume, fmat);
 }
 
 // The same into the class arrays; returns whether the element must erode (an
@@ -708,7 +753,9 @@ void point_fmat(int32_t element, int32_t p, int32_t flag, std::span<double, 9> f
   double x[3 * nn], j[9], d[9];
   gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
   jacobian<C>(x, solid_dn_block_(C), q, j);
-  reduced_inverse<C>(a.dxi_dy + ni * nq * e + ni * q, d);
+  alignas(64) double reference[ni * nq];
+  const double* dxi_dy = hexl_reference_of<C>(a, e, nullptr, wide_lanes(), reference);
+  reduced_inverse<C>(dxi_dy + ni * q, d);
   const bool apply = !is_tetrahedron(C) && flag == 1 && a.inifmat_flg[e] == 1;
   deformation_gradient(j, d, apply ? a.ini_fmat + 9 * nq * e + 9 * q : nullptr, f.data());
   if constexpr (C == kHexl) {
@@ -733,6 +780,8 @@ void rebase(int32_t element, double& ratio) {
   double* ini_fmat = first_of(kStageSlots[C].ini_fmat);
   double x[3 * nn];
   gather_coordinates<C>(first_of(slot::ip_node_coord), a.node + nn * e, x);
+  alignas(64) double reference[ni * nq];
+  const double* dxi_dy = hexl_reference_of<C>(a, e, nullptr, wide_lanes(), reference);
   double old_sum = 0.0, new_sum = 0.0, largest = 1.0e-20;
   for (int q = 0; q < nq; ++q) {
     double j[9], inv[9], det;
@@ -747,7 +796,7 @@ void rebase(int32_t element, double& ratio) {
     new_sum += v;
     if constexpr (C == kHexl) inivol[k] = v / (old_volume / inivol[k]);
     double d[9], f[9], finv[9], fdet;
-    reduced_inverse<C>(a.dxi_dy + ni * nq * e + ni * q, d);
+    reduced_inverse<C>(dxi_dy + ni * q, d);
     mat_mul(j, d, f);
     inv_3x3_(f, finv, fdet);
     mat_mul(finv, a.fmat + 9 * k, ini_fmat + 9 * k);
@@ -762,10 +811,34 @@ void rebase(int32_t element, double& ratio) {
   if constexpr (C != kPric) a.esize[e] = 1.8 / std::sqrt(largest);
 }
 
+// Set where the set-up call or a dump keeps ip_hexl_dxi_dy although the
+// model build left it unstored (hexl_reference_inverses_kept_by_state).
+bool g_hexl_reference_kept = false;
+
+// The set-up call passes over failed elements, leaving their reference
+// inverses as the array was created (zero), which the reference coordinates
+// do not give: where the model build left them unstored and an element has
+// failed by now, they are stored for this run after all.
+// The rule does not depend on the thread count, so that a dump does not.
+void keep_reference_of_failed_hexl(const SolidArrays& a) {
+  if (std::none_of(a.fail, a.fail + a.count, [](int32_t f) { return f != 0; })) return;
+  g_hexl_reference_kept = true;
+  if (a.dxi_dy != nullptr) return;
+  const int64_t length = 72 * a.count;
+  db_expand(slot::ip_hexl_dxi_dy, length - db_capacity(kPoolR, slot::ip_hexl_dxi_dy));
+  std::fill_n(first_of(slot::ip_hexl_dxi_dy), length, 0.0);
+}
+
 template <int C>
 void set_up_reference(int32_t cls) {
   SolidArrays a = solid_arrays_(cls);
   if (a.count < 1) return;
+  if constexpr (C == kHexl) {
+    keep_reference_of_failed_hexl(a);
+    a = solid_arrays_(cls);
+  }
+  // Unstored reference inverses (hexl) go where the current ones go: into
+  // the pass's scratch, formed again by every reader.
   a.dxi_dx = const_cast<double*>(a.dxi_dy);
   a.inivol = a.volume;
   a.reference_setup = true;
@@ -793,7 +866,14 @@ SolidArrays solid_arrays_(int32_t cls) {
   a.dxi_dx = db_capacity(kPoolR, s.dxi_dx) >= inverse * kClassPoints[cls] * a.count
                  ? first_of(s.dxi_dx)
                  : nullptr;
-  a.dxi_dy = first_of(s.dxi_dy);
+  // So may hexl's reference inverses (hexl_reference_inverses_formed): the
+  // stages then form them from the reference coordinates.
+  if (db_capacity(kPoolR, s.dxi_dy) >= inverse * kClassPoints[cls] * a.count) {
+    a.dxi_dy = first_of(s.dxi_dy);
+  } else {
+    a.dxi_dy = nullptr;
+    a.reference_coord = first_of(slot::ip_node_ini_coord);
+  }
   a.volume = first_of(s.volume);
   a.inivol = first_of(s.inivol);
   // F and the increments are not kept where nothing but the next stage of
@@ -834,6 +914,19 @@ bool hexl_inverse_jacobians_unstored() {
   return ig(kGpuElementProcessing) < 1 && omp_get_max_threads() >= 4;
 }
 
+bool hexl_reference_inverses_formed() {
+  return hexl_inverse_jacobians_unstored();
+}
+
+bool hexl_reference_inverses_kept_by_state() {
+  return g_hexl_reference_kept;
+}
+
+void keep_hexl_reference_inverses_of_dump() {
+  const int64_t length = 72 * ig(kSolidCountFirst + kHexl - 1);
+  g_hexl_reference_kept = length > 0 && db_capacity(kPoolR, slot::ip_hexl_dxi_dy) >= length;
+}
+
 void tetl_dxidx_(const double* coord, const SolidArrays& a) {
   dxidx_pass<kTetl>(coord, a);
 }
@@ -866,6 +959,7 @@ void pric_dxidx_(const double* coord, const SolidArrays& a) {
 }
 
 void set_up_solid_references() {
+  g_hexl_reference_kept = false;
   set_up_reference<kTetl>(kTetl);
   set_up_reference<kTetq>(kTetq);
   set_up_reference<kTetc>(kTetc);

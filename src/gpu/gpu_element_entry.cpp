@@ -113,6 +113,9 @@ void gpu_element_processing_create_main_() {
     seed_damage_copy(c, n);
     const SolidArrays a = solid_arrays_(c);
     const ClassArrays& s = class_arrays(c);
+    // The device reads the stored reference inverses (only hexl's can be
+    // unstored): stop naming the array rather than hand over another's room.
+    if (a.dxi_dy == nullptr) db_require_(kPoolR, slot::ip_hexl_dxi_dy, 72LL * n);
     gpu_element_processing_create_(
         c, const_cast<int32_t*>(a.node), const_cast<double*>(a.dxi_dy),
         const_cast<double*>(a.ini_fmat), nullptr, const_cast<double*>(a.inivol), a.umat, a.stress,

@@ -27,6 +27,8 @@ enum class PerElement {
   kJacobian,       // 12 per point (tetrahedra, priq, pric) or 9 (hexahedra, pril)
   kForceJacobian,  // kJacobian, but none for hexl where hexl_inverse_jacobians_unstored():
                    // the CPU force pass then computes hexl's from the coordinates
+  kReferenceJacobian,  // kJacobian, but none for hexl where hexl_reference_inverses_formed():
+                       // the stages then form hexl's from the reference coordinates
   kPoints,         // 1 per integration point
   kPoints6,        // 6 per integration point
   kPoints9,        // 9 per integration point

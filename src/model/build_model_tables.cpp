@@ -374,7 +374,7 @@ void per_class_arrays(const BuildState& state) {
       {kPoolI, KESTROM_CLASS_SLOTS(pid), PerElement::kOne, slot::ip_shell_pid, 1},
       {kPoolI, KESTROM_CLASS_SLOTS(lochis), PerElement::kOne},
       {kPoolR, KESTROM_CLASS_SLOTS(dxi_dx), PerElement::kForceJacobian},
-      {kPoolR, KESTROM_CLASS_SLOTS(dxi_dy), PerElement::kJacobian},
+      {kPoolR, KESTROM_CLASS_SLOTS(dxi_dy), PerElement::kReferenceJacobian},
       {kPoolR, KESTROM_CLASS_SLOTS(volume), PerElement::kPoints, slot::ip_shell_volume, 1},
       {kPoolR, KESTROM_CLASS_SLOTS(inivol), PerElement::kPoints},
       {kPoolR, KESTROM_CLASS_SLOTS(mass), PerElement::kOne, slot::ip_shell_mass, 1},
@@ -429,6 +429,9 @@ int64_t per_element(PerElement size, int32_t c) {
       return (is_tetrahedron(c) || c == kPriq || c == kPric ? 12 : 9) * class_points(c);
     case PerElement::kForceJacobian:
       if (c == kHexl && hexl_inverse_jacobians_unstored()) return 0;
+      return per_element(PerElement::kJacobian, c);
+    case PerElement::kReferenceJacobian:
+      if (c == kHexl && hexl_reference_inverses_formed()) return 0;
       return per_element(PerElement::kJacobian, c);
     case PerElement::kPoints:
       return class_points(c);

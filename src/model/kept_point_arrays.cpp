@@ -65,7 +65,8 @@ bool point_deps_kept() {
 
 void require_point_arrays_on_continuation() {
   // A restart deck may switch on the device element path or the state files,
-  // which read F (the device also the increments), where the first run kept
+  // which read F (the device also the increments and hexl's reference
+  // inverse Jacobians), where the first run kept
   // neither: stop before the first cycle, naming the array, rather than run
   // on without it.
   const bool device = ig(kGpuElementProcessing) > 0;
@@ -76,5 +77,7 @@ void require_point_arrays_on_continuation() {
     if (points < 1) continue;
     db_require_(kPoolR, class_arrays(c).fmat, 9 * points);
     if (device) db_require_(kPoolR, kDeps[c], 6 * points);
+    // The device element stages read the stored reference inverses.
+    if (device && c == kHexl) db_require_(kPoolR, slot::ip_hexl_dxi_dy, 9 * points);
   }
 }

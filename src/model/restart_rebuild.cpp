@@ -20,6 +20,7 @@
 #include "model_sets.h"
 #include "output_entry.h"
 #include "shape_functions.h"
+#include "solid_elements.h"
 #include "sph_entry.h"
 #include "units_system.h"
 
@@ -142,6 +143,7 @@ void process_input_data_dump_() {
   restart_part_sets();
   restart_part_list();
   restart_gpu_switches();
+  keep_hexl_reference_inverses_of_dump();
   require_point_arrays_on_continuation();
   create_gpu_solver();
   if (ig(kSphPresent) > 0) restart_sph_from_dump_();

@@ -31,6 +31,7 @@
 #include "output_entry.h"
 #include "python_engine.h"
 #include "scripting_entry.h"
+#include "solid_elements.h"
 #include "startup.h"
 #include "text.h"
 #include "units.h"
@@ -70,21 +71,52 @@ const void* pool_data(int p) {
 
 // hexl's inverse Jacobians are stored only in a model built for fewer than
 // four threads without the device element stages, and every cycle computes
-// them again before reading them. The dump leaves their room out, so that it
-// is the same for any thread count; a continued run keeps that layout and
-// computes them from the coordinates (solid_arrays_ hands out a null array).
+// them again before reading them; its reference inverse Jacobians likewise,
+// every reader forming them from the reference coordinates (unless the run
+// keeps them for a state those do not give). The dump leaves their room out,
+// so that it is the same for any thread count; a continued run keeps that
+// layout and computes them from the coordinates (solid_arrays_ hands out
+// null arrays).
 struct LeftOut {
   int64_t slot = 0;   // 0: nothing left out
   int64_t first = 0;  // its first position in pool r
   int64_t length = 0;
 };
 
-LeftOut room_left_out() {
-  if (ig(kGpuElementProcessing) >= 1) return {};
-  const int64_t k = slot::ip_hexl_dxi_dx;
-  const int64_t length = db_capacity(kPoolR, k);
-  if (length <= 0) return {};
-  return {k, db_pair(kPoolR, k).first, length};
+// The rooms left out, in slot order (their positions in pool r follow it).
+struct LeftOutRooms {
+  LeftOut rooms[2];
+  int count = 0;
+  int64_t total() const {
+    int64_t n = 0;
+    for (int i = 0; i < count; ++i) n += rooms[i].length;
+    return n;
+  }
+  // Positions left out before slot k's room (rooms of slots below k).
+  int64_t shift_of(int64_t k) const {
+    int64_t n = 0;
+    for (int i = 0; i < count; ++i)
+      if (rooms[i].slot < k) n += rooms[i].length;
+    return n;
+  }
+  bool left_out(int64_t k) const {
+    for (int i = 0; i < count; ++i)
+      if (rooms[i].slot == k) return true;
+    return false;
+  }
+};
+
+LeftOutRooms rooms_left_out() {
+  LeftOutRooms out;
+  if (ig(kGpuElementProcessing) >= 1) return out;
+  auto add = [&out](int64_t k) {
+    const int64_t length = db_capacity(kPoolR, k);
+    if (length > 0) out.rooms[out.count++] = {k, db_pair(kPoolR, k).first, length};
+  };
+  static_assert(slot::ip_hexl_dxi_dx < slot::ip_hexl_dxi_dy);
+  add(slot::ip_hexl_dxi_dx);
+  if (!hexl_reference_inverses_kept_by_state()) add(slot::ip_hexl_dxi_dy);
+  return out;
 }
 
 // Rows 1-17 in order, then the end record with the check value of their
@@ -95,21 +127,20 @@ bool write_rows(int unit) {
     check.add(data, bytes);
     return unit_write_record(unit, data, bytes);
   };
-  const LeftOut left_out = room_left_out();
+  const LeftOutRooms left_out = rooms_left_out();
   const std::string version = version_text();
   if (!rec(version.data(), kVersionWidth)) return false;
   int64_t sizes[kDbArraySizeWords];
   std::copy(db_array_size_, db_array_size_ + kDbArraySizeWords, sizes);
-  sizes[4 + kPoolR] -= left_out.length;
+  sizes[4 + kPoolR] -= left_out.total();
   if (!rec(sizes, sizeof sizes)) return false;
   for (int64_t k = 1; k <= kDbPointerSlotsPerPool; ++k)
     for (int p = 0; p < kDbPoolCount; ++p) {
       const DbSlotPair pair = db_pair(DbPool(p), k);
-      const bool moved = left_out.slot != 0 && p == kPoolR && k > left_out.slot &&
-                         k <= kDbNamedSlots[kPoolR];
-      const int64_t shift = moved ? left_out.length : 0;
+      const bool moved = p == kPoolR && k <= kDbNamedSlots[kPoolR];
+      const int64_t shift = moved ? left_out.shift_of(k) : 0;
       int64_t words[2] = {pair.first - shift, pair.last - shift};
-      if (left_out.slot != 0 && p == kPoolR && k == left_out.slot) words[1] = pair.first - 1;
+      if (p == kPoolR && left_out.left_out(k)) words[1] = words[0] - 1;
       if (!rec(words, sizeof words)) return false;
     }
   for (int32_t kw = 1; kw <= kKeywordIdCount; ++kw) {
@@ -144,12 +175,15 @@ bool write_rows(int unit) {
     const size_t width = kPoolElementBytes[p];
     const size_t bytes = static_cast<size_t>(db_used_size(DbPool(p))) * width;
     const auto* data = static_cast<const unsigned char*>(pool_data(p));
-    RecordSegment segments[2] = {{data, bytes}, {data + bytes, 0}};
-    if (p == kPoolR && left_out.slot != 0) {
-      const size_t before = static_cast<size_t>(left_out.first - 1) * width;
-      const size_t after = before + static_cast<size_t>(left_out.length) * width;
-      segments[0] = {data, before};
-      segments[1] = {data + after, bytes - after};
+    RecordSegment segments[3] = {{data, bytes}, {data + bytes, 0}, {data + bytes, 0}};
+    if (p == kPoolR && left_out.count > 0) {
+      size_t from = 0;
+      for (int i = 0; i < left_out.count; ++i) {
+        const size_t before = static_cast<size_t>(left_out.rooms[i].first - 1) * width;
+        segments[i] = {data + from, before - from};
+        from = before + static_cast<size_t>(left_out.rooms[i].length) * width;
+      }
+      segments[left_out.count] = {data + from, bytes - from};
     }
     for (const RecordSegment& segment : segments) check.add(segment.data, segment.bytes);
     if (!unit_write_record_segments(unit, segments, g_split_limit)) return false;

@@ -130,6 +130,11 @@ class SolidMesh : public ::testing::Test {
   // hexl's inverse Jacobians stored (as for the device path) or not (as the
   // model build leaves them for the CPU stages).
   bool store_hexl_inverse_ = true;
+  // hexl's reference inverse Jacobians stored, or not (as the model build
+  // leaves them from four threads on: the stages form them).
+  bool store_hexl_reference_ = true;
+  // hexl elements (1-based) failed before the reference set-up call.
+  std::vector<int32_t> failed_hexl_;
   // F and the strain increments stored, or not (as the model build leaves
   // them where nothing but the element stages of the cycle reads them).
   bool store_point_results_ = true;
@@ -172,6 +177,7 @@ class SolidMesh : public ::testing::Test {
     // Material records of plain card values: every slot 0.
     put(slot::ip_mat_parm, std::vector<double>(200 * part_types_.size(), 0.0));
     for (int32_t c = 1; c <= 9; ++c) write_class(c);
+    for (int32_t e : failed_hexl_) db_at(slot::ip_hexl_fail, e) = 1;
     set_up_solid_references();
   }
 
@@ -192,7 +198,10 @@ class SolidMesh : public ::testing::Test {
     put(slots.inifmat_flg, std::vector<int32_t>(ne, 0));
     if (c != kHexl || store_hexl_inverse_)
       put(slots.dxi_dx, std::vector<double>(ni * nq * ne, 0.0));
-    put(slots.dxi_dy, std::vector<double>(ni * nq * ne, 0.0));
+    if (c != kHexl || store_hexl_reference_)
+      put(slots.dxi_dy, std::vector<double>(ni * nq * ne, 0.0));
+    else if (db_capacity(kPoolR, slots.dxi_dy) > 0)
+      db_expand(slots.dxi_dy, -db_capacity(kPoolR, slots.dxi_dy));
     put(slots.volume, std::vector<double>(nq * ne, 0.0));
     put(slots.inivol, std::vector<double>(nq * ne, 0.0));
     if (store_point_results_) put(slots.fmat, std::vector<double>(9 * nq * ne, 0.0));

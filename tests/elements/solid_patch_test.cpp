@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "solid_block.h"
 #include "solid_kernels.h"
+#include "solid_lanes_host.h"
 
 namespace {
 
@@ -409,6 +412,140 @@ void UnstoredHexl::check(int n) {
     }
   }
   omp_set_num_threads(threads_before);
+}
+
+// hexl's reference inverse Jacobians formed from the reference coordinates
+// (the model build's layout from four threads on) against the stored ones,
+// on a reference mesh that is not a lattice: the same bits in every reader,
+// through a cycle, F of single points, a re-basing of some elements on their
+// current shape mid-run (which changes their reference state) and a cycle
+// after it, in a class large enough for the streamed sweep and a small one,
+// on 1 and 4 threads.
+class FormedHexlReference : public SolidBlock,
+                            public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  struct Outcome {
+    std::vector<double> force1, fmat_points, ini_fmat, inivol, esize, ratios, fmat2, force2;
+    std::vector<int32_t> fail;
+  };
+  Outcome run(bool stored);
+};
+
+FormedHexlReference::Outcome FormedHexlReference::run(bool stored) {
+  const auto [n, threads] = GetParam();
+  store_hexl_reference_ = stored;
+  if (coords_.empty()) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        for (int k = 0; k < n; ++k) fill_cell(kHexl, i, j, k, n);
+    for (Vec3& x : coords_)
+      x = Vec3{x[0] + 0.07 * std::sin(1.3 * x[1] + 0.4 * x[2]), x[1] * (1.0 + 0.01 * x[0]),
+               x[2] + 0.05 * std::cos(0.9 * x[0] * x[1])};
+  }
+  const int threads_before = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  build();
+  SolidArrays a = solid_arrays_(kHexl);
+  EXPECT_EQ(a.dxi_dy == nullptr, !stored);
+  const int64_t ne = a.count, np = 8 * ne, nodes = ig(kNodeCount);
+  const auto deform = [&](double scale) {
+    move_nodes([&](const Vec3& x) {
+      return Vec3{x[0] + scale * std::sin(0.3 * x[1]), x[1] * (1.0 + 0.2 * scale * x[2]),
+                  x[2] - 0.4 * scale * x[0]};
+    });
+  };
+  const auto cycle = [&](std::vector<double>& force) {
+    compute_dxi_dx_();
+    compute_strain_();
+    const SolidArrays b = solid_arrays_(kHexl);
+    for (int64_t k = 0; k < 6 * np; ++k) b.stress[k] = 1e6 * std::sin(0.37 * k);
+    compute_internal_forces_();
+    const double* f = db_view(slot::ip_node_force).data();
+    force.assign(f, f + 3 * nodes);
+  };
+  Outcome o;
+  deform(0.01);
+  cycle(o.force1);
+  for (int32_t e = 1; e <= ne; e += 7)
+    for (int32_t p = 1; p <= 8; ++p) {
+      std::array<double, 9> f{};
+      hexl_compute_fmat_(e, p, 1, f);
+      o.fmat_points.insert(o.fmat_points.end(), f.begin(), f.end());
+    }
+  // Re-base every fifth element on its current shape.
+  for (int32_t e = 1; e <= ne; e += 5) {
+    double ratio = 0.0;
+    hexl_inifmat_(e, ratio);
+    db_at(slot::ip_hexl_inifmat_flg, e) = 1;
+    o.ratios.push_back(ratio);
+  }
+  a = solid_arrays_(kHexl);
+  o.ini_fmat.assign(a.ini_fmat, a.ini_fmat + 9 * np);
+  o.inivol.assign(a.inivol, a.inivol + np);
+  o.esize.assign(a.esize, a.esize + ne);
+  deform(0.02);
+  cycle(o.force2);
+  a = solid_arrays_(kHexl);
+  o.fmat2.assign(a.fmat, a.fmat + 9 * np);
+  o.fail.assign(a.fail, a.fail + ne);
+  omp_set_num_threads(threads_before);
+  return o;
+}
+
+TEST_P(FormedHexlReference, GivesTheStoredBitsInEveryReader) {
+  const Outcome stored = run(true);
+  // Formed bitwise as the set-up call stored them.
+  const SolidArrays a = solid_arrays_(kHexl);
+  const double* x0 = db_view(slot::ip_node_ini_coord).data();
+  const auto& tables = solid_kernels::hexl_tables_of(solid_dn_block_(kHexl));
+  for (int64_t e = 0; e < a.count; ++e) {
+    double x[24], formed[72];
+    for (int k = 0; k < 8; ++k)
+      for (int d = 0; d < 3; ++d) x[3 * k + d] = x0[3 * (a.node[8 * e + k] - 1) + d];
+    solid_kernels::hexl_reference_inverses_host(x, tables, solid_kernels::wide_lanes(), formed);
+    ASSERT_EQ(std::memcmp(formed, a.dxi_dy + 72 * e, sizeof formed), 0) << "element " << e + 1;
+  }
+  const Outcome formed = run(false);
+  EXPECT_EQ(formed.force1, stored.force1);
+  EXPECT_EQ(formed.fmat_points, stored.fmat_points);
+  EXPECT_EQ(formed.ratios, stored.ratios);
+  EXPECT_EQ(formed.ini_fmat, stored.ini_fmat);
+  EXPECT_EQ(formed.inivol, stored.inivol);
+  EXPECT_EQ(formed.esize, stored.esize);
+  EXPECT_EQ(formed.fmat2, stored.fmat2);
+  EXPECT_EQ(formed.force2, stored.force2);
+  EXPECT_EQ(formed.fail, stored.fail);
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndThreads, FormedHexlReference,
+                         ::testing::Values(std::pair{6, 1}, std::pair{6, 4}, std::pair{21, 1},
+                                           std::pair{21, 4}),
+                         [](const auto& info) {
+                           return "n" + std::to_string(info.param.first) + "_threads" +
+                                  std::to_string(info.param.second);
+                         });
+
+// The set-up call passes over a failed element and leaves its reference
+// inverses as created (zero), which the reference coordinates do not give:
+// a model whose build left them unstored stores them for the run after all.
+TEST_F(SolidBlock, FailedHexlAtTheSetUpKeepsTheReferenceInverses) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) fill_cell(kHexl, i, j, k, 3);
+  store_hexl_reference_ = false;
+  build();
+  EXPECT_EQ(solid_arrays_(kHexl).dxi_dy, nullptr);
+  EXPECT_FALSE(hexl_reference_inverses_kept_by_state());
+  failed_hexl_ = {5};
+  build();
+  const SolidArrays a = solid_arrays_(kHexl);
+  ASSERT_NE(a.dxi_dy, nullptr);
+  EXPECT_TRUE(hexl_reference_inverses_kept_by_state());
+  for (int64_t e = 0; e < a.count; ++e) {
+    const bool zero = std::all_of(a.dxi_dy + 72 * e, a.dxi_dy + 72 * (e + 1),
+                                  [](double v) { return v == 0.0; });
+    EXPECT_EQ(zero, e == 4) << "element " << e + 1;
+  }
 }
 
 }  // namespace

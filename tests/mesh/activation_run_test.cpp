@@ -244,6 +244,59 @@ TEST_F(BornPart, OneAndEightThreadsGiveTheSameBits) {
   EXPECT_EQ(one.stress, eight.stress);
 }
 
+// The switch-on resets the reference of the born elements mid-run (F0 from
+// F against the reference inverse Jacobians): built for one thread the run
+// stores hexl's reference inverse Jacobians, for four it forms them from the
+// reference coordinates; both reset to the same bits, in both modes.
+TEST_F(BornPart, AReferenceResetGivesTheSameBitsWithTheReferenceInversesStoredOrFormed) {
+  const int threads = omp_get_max_threads();
+  for (const double xi : {0.0, 1.0e-3}) {
+    BarDeck deck;
+    deck.extra = activation(kOn, 0.0, xi);
+    omp_set_num_threads(1);
+    const RunOut stored = run(deck);
+    const int64_t points = 8LL * solid_element_count(2);
+    EXPECT_GE(db_capacity(kPoolR, slot::ip_hexl_dxi_dy), 9 * points);
+    restart();
+    omp_set_num_threads(4);
+    const RunOut formed = run(deck);
+    EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_dxi_dy), 0);
+    restart();
+    EXPECT_EQ(count(formed.out, "\n Activating 2 elements at time "), 1) << xi;
+    EXPECT_EQ(formed.cycles, stored.cycles) << xi;
+    EXPECT_EQ(formed.f, stored.f) << xi;
+    EXPECT_EQ(formed.stress, stored.stress) << xi;
+    EXPECT_EQ(formed.x, stored.x) << xi;
+    EXPECT_EQ(formed.v, stored.v) << xi;
+  }
+  omp_set_num_threads(threads);
+}
+
+// The dump leaves hexl's reference inverse Jacobians out at every thread
+// count: a run continued on another thread count from a dump before the
+// switch-on forms them and resets the reference to the whole run's bits.
+TEST_F(BornPart, ARunContinuedOnAnotherThreadCountResetsTheReferenceToTheSameBits) {
+  const int threads = omp_get_max_threads();
+  for (const auto& [first, second] : {std::pair{1, 4}, std::pair{4, 1}}) {
+    BarDeck deck;
+    deck.dump = 2.5e-5;
+    deck.extra = activation(kOn, 0.0, 0.0);
+    omp_set_num_threads(first);
+    const RunOut whole = run(deck);
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "kestrom_database1.bin"));
+    omp_set_num_threads(second);
+    const RunOut continued = continue_from(1, deck);
+    EXPECT_EQ(db_capacity(kPoolR, slot::ip_hexl_dxi_dy), 0) << first << " " << second;
+    EXPECT_EQ(continued.time, whole.time) << first << " " << second;
+    EXPECT_EQ(continued.f, whole.f) << first << " " << second;
+    EXPECT_EQ(continued.x, whole.x) << first << " " << second;
+    EXPECT_EQ(continued.v, whole.v) << first << " " << second;
+    EXPECT_EQ(continued.stress, whole.stress) << first << " " << second;
+    restart();
+  }
+  omp_set_num_threads(threads);
+}
+
 TEST_F(BornPart, ARunContinuedFromADumpBeforeTheActivationEndsWithTheSameBitsAndOneLine) {
   BarDeck deck;
   deck.dump = 2.5e-5;

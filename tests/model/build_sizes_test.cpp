@@ -247,7 +247,12 @@ std::vector<Row> expected_sizes() {
        [](int32_t c, const Counts& k) {
          return c == 2 && hexl_inverse_jacobians_unstored() ? 0 : jacobian_width(c) * k.points[c];
        }},
-      {"dxi_dy", "r", [](int32_t c, const Counts& k) { return jacobian_width(c) * k.points[c]; }},
+      // hexl's reference ones are formed from the reference coordinates
+      // from four threads on.
+      {"dxi_dy", "r",
+       [](int32_t c, const Counts& k) {
+         return c == 2 && hexl_reference_inverses_formed() ? 0 : jacobian_width(c) * k.points[c];
+       }},
       {"volume", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
       {"inivol", "r", [](int32_t c, const Counts& k) { return k.points[c]; }},
       {"mass", "r", [](int32_t, const Counts&) { return 1; }},

@@ -8,7 +8,11 @@
 #   states   keyword-deck state files of every part (they write F)
 #   device   the element stages on the device (F and the increments)
 # The states and device continuations must stop before their first cycle,
-# naming the array, never run on without it.
+# naming the array, never run on without it. A second first run keeps F and
+# the increments (state files of every part, element results in the frames)
+# at four threads, where hexl's reference inverse Jacobians are formed, not
+# stored, and its dump leaves them out: the device continuation from it must
+# stop naming them (the device reads them stored).
 # usage: run_kept_arrays_restart_case.sh <kestrom> <taylor_bar.py>
 set -euo pipefail
 exe=$(realpath "$1"); generator=$(realpath "$2")
@@ -53,4 +57,19 @@ for entry in "${cases[@]}"; do
     ! grep -q "^ *Time, dt:" "$dir/screen.txt" || fail "$name: cycles ran before the error"
   fi
 done
+mkdir "$work/kept" "$work/kept_device"
+sed -e 's/^0, 2$/0, 1, 100/' "$work/first/t.k" > "$work/kept/t.k"
+grep -q "^0, 1, 100\$" "$work/kept/t.k" || fail "the kept deck has no state-file level"
+(cd "$work/kept" && OMP_NUM_THREADS=4 "$exe" i=t.k > screen.txt 2>&1) || fail "kept run ended with $?"
+cp "$work/kept/kestrom_database1.bin" "$work/kept/kestrom_database1.dat" "$work/kept_device/"
+printf '*KEYWORD\n*TIME\n8.0000e-06, 0.9\n*GPU\n         0         1         0         0         0         0         0         0\n*END\n' \
+  > "$work/kept_device/r.k"
+set +e
+(cd "$work/kept_device" && OMP_NUM_THREADS=4 "$exe" d=kestrom_database1.bin i=r.k > screen.txt 2>&1)
+code=$?
+set -e
+[ $code -ne 0 ] || fail "kept_device: ran on without ip_hexl_dxi_dy"
+grep -q "Error: array not kept in this run" "$work/kept_device/screen.txt" || fail "kept_device: no error text"
+grep -q "^ *ip_hexl_dxi_dy\$" "$work/kept_device/screen.txt" || fail "kept_device: the error names no ip_hexl_dxi_dy"
+! grep -q "^ *Time, dt:" "$work/kept_device/screen.txt" || fail "kept_device: cycles ran before the error"
 echo "continuations that need an array the dump lacks stop naming it; the plain one ends equal"
