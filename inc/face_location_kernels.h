@@ -579,17 +579,53 @@ KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
   return quad4_reach(f.N, f.x, p);
 }
 
+// Nodal normals whose components differ by no more than this (a few units in
+// the last place of a unit vector's components, as the averaged normals of a
+// flat surface do) count as one common normal: the displaced face is then a
+// translate of the face to round-off of the distance.
+constexpr double kSameNormal = 1e-15;
+
+KESTROM_HD inline bool quad4_same_normals(const Quad4& f, bool& exact) {
+  exact = true;
+  for (int k = 1; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) {
+      if (f.nv[k][i] == f.nv[0][i]) continue;
+      exact = false;
+      if (!(std::fabs(f.nv[k][i] - f.nv[0][i]) <= kSameNormal)) return false;
+    }
+  return true;
+}
+
 // A parallelogram displaced along one common nodal normal: the search's
 // problem is then affine in (xi, eta, d), its Jacobian the same everywhere
 // (the clamped derivatives of a parallelogram do not depend on the point),
 // and every Newton step points from the iterate straight at the one root.
-KESTROM_HD inline bool quad4_affine(const Quad4& f) {
-  for (int i = 0; i < 3; ++i) {
+// `exact`: the nodal normals are equal to the bit.
+KESTROM_HD inline bool quad4_affine(const Quad4& f, bool& exact) {
+  for (int i = 0; i < 3; ++i)
     if ((f.x[0][i] - f.x[1][i]) + (f.x[2][i] - f.x[3][i]) != 0.0) return false;
-    for (int k = 1; k < 4; ++k)
-      if (f.nv[k][i] != f.nv[0][i]) return false;
-  }
-  return true;
+  return quad4_same_normals(f, exact);
+}
+
+// The face's width |e1 x e2| / (|e1| + |e2|) over two edges and its largest
+// coordinate.
+KESTROM_HD inline void quad4_width(const Quad4& f, double& width, double& extent) {
+  double e1[3], e2[3], n[3];
+  for (int i = 0; i < 3; ++i) e1[i] = f.x[1][i] - f.x[0][i], e2[i] = f.x[3][i] - f.x[0][i];
+  cross3(e1, e2, n);
+  const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
+  width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
+  extent = 0.0;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) extent = max2(extent, std::fabs(f.x[k][i]));
+}
+
+// With normals equal only to round-off, the displaced faces along the way
+// to the root differ from translates by round-off of the distance: the
+// orientation test holds unless the face's width is near that (ruled out by
+// a margin of 1e6, as in quad4_far_root).
+KESTROM_HD inline bool quad4_translates(double width, double extent, const double* root) {
+  return 1e-9 * (extent + std::fabs(root[2])) < width;
 }
 
 // The conditions of quad4_affine_root that do not depend on the point, and
@@ -641,11 +677,15 @@ KESTROM_HD inline bool quad4_root_inside(const double* xi) {
 // that is a translate of the face (the orientation test holds), so the search
 // converges there to round-off. False when this cannot be assured.
 KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const double* xi,
-                                         double d, double* root) {
+                                         double d, double* root, bool exact) {
   double inverse[9];
   if (!quad4_affine_inverse(f, inverse)) return false;
   quad4_root_step(inverse, r, xi, d, root);
-  return quad4_root_inside(xi) && quad4_root_inside(root);
+  if (!(quad4_root_inside(xi) && quad4_root_inside(root))) return false;
+  if (exact) return true;
+  double width = 0.0, extent = 0.0;
+  quad4_width(f, width, extent);
+  return quad4_translates(width, extent, root);
 }
 
 // The tangents, the unscaled normal t1 x t2 and the unit interpolated nodal
@@ -672,6 +712,7 @@ struct Quad4Start {
   double centre[3];
   double inverse[9];
   bool affine = false;  // the closed form applies to roots inside the bounds
+  bool exact = false;   // ... with nodal normals equal to the bit
   // Affine faces: the face's width |e1 x e2| / (|e1| + |e2|) over two edges
   // and its largest coordinate, for quad4_far_root.
   double width = 0.0, extent = 0.0;
@@ -704,18 +745,8 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
     inv_3x3_(j, q.first_inverse, det);
     q.first_lengths = std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
   }
-  q.affine = quad4_affine(q.f) && quad4_affine_inverse(q.f, q.inverse);
-  if (q.affine) {
-    double e1[3], e2[3], n[3];
-    for (int i = 0; i < 3; ++i)
-      e1[i] = q.f.x[1][i] - q.f.x[0][i], e2[i] = q.f.x[3][i] - q.f.x[0][i];
-    cross3(e1, e2, n);
-    const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
-    q.width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
-    q.extent = 0.0;
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 3; ++i) q.extent = max2(q.extent, std::fabs(q.f.x[k][i]));
-  }
+  q.affine = quad4_affine(q.f, q.exact) && quad4_affine_inverse(q.f, q.inverse);
+  if (q.affine) quad4_width(q.f, q.width, q.extent);
 }
 
 // The step-limited search of rebar_quad4 from the state f with residual r;
@@ -838,7 +869,8 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
   quad4_interpolate(f, f.s, r);
   for (int i = 0; i < 3; ++i) r[i] -= p[i];
   double root[3];
-  if (quad4_affine(f) && quad4_affine_root(f, r, xi, d, root)) {
+  bool exact = false;
+  if (quad4_affine(f, exact) && quad4_affine_root(f, r, xi, d, root, exact)) {
     quad4_affine_answer(f.x, root, p, xi, d, shape, delta_out);
     return 50;
   }
@@ -858,6 +890,7 @@ KESTROM_HD inline bool rebar_quad4_closed_form(const Quad4Start& q, const double
   double root[3];
   quad4_root_step(q.inverse, r, xi, d, root);
   if (!quad4_root_inside(root)) return false;
+  if (!q.exact && !quad4_translates(q.width, q.extent, root)) return false;
   quad4_affine_answer(q.f.x, root, p, xi, d, shape, delta_out);
   return true;
 }

@@ -168,22 +168,26 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
                    const std::array<double, 16>& shape) {
     const int32_t type = e.type, count = kFaceNodes[type];
-    double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
-    for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
+    double d[3] = {x[0], x[1], x[2]};
     for (int32_t t = 0; t < count; ++t) {
       const int64_t b = 3LL * (e.nodes[t] - 1);
-      for (int a = 0; a < 3; ++a) {
-        d[a] -= shape[t] * m.x[b + a];
-        u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
-      }
+      for (int a = 0; a < 3; ++a) d[a] -= shape[t] * m.x[b + a];
     }
     double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
     normalize_(n, delta);
     if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) return;
     const double gap = delta - radius;
     next_budget = std::min(next_budget, gap);
-    const double moved = std::sqrt(dot_(u, u));
     if (!(gap < best_gap) || !(gap > -radius)) return;
+    // The relative displacement of the cycle, only for a face that could be
+    // the best one.
+    double u[3];
+    for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
+    for (int32_t t = 0; t < count; ++t) {
+      const int64_t b = 3LL * (e.nodes[t] - 1);
+      for (int a = 0; a < 3; ++a) u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
+    }
+    const double moved = std::sqrt(dot_(u, u));
     if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) return;
     if (!near_face(type, xi)) return;
     best_gap = gap;

@@ -510,14 +510,16 @@ TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearch) {
   EXPECT_GT(converged, 10000);
 }
 
-// A parallelogram with one common nodal normal is solved in closed form; the
-// answer is the general search's to round-off, and where that search fails
-// (the root beyond 2.5) the answer is its failure, bit for bit.
+// A parallelogram with one common nodal normal (to the bit, or to a few units
+// in the last place) is solved in closed form; the answer is the general
+// search's to round-off, and where that search fails (the root beyond 2.5)
+// the answer is its failure, bit for bit.
 TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
   std::mt19937_64 gen(1041);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  int failed = 0, converged = 0, outside = 0, stretched = 0;
+  int failed = 0, converged = 0, outside = 0, stretched = 0, nudged = 0, nudged_closed = 0,
+      nudged_affine = 0;
   for (int trial = 0; trial < 20000; ++trial) {
     // Origin, two edges and a normal tilted up to about 50 degrees off the
     // face; points up to 4 edge lengths off the centre.
@@ -539,6 +541,23 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
       // The fourth corner closes the parallelogram to the bit.
       coord[6 + i] = coord[3 + i] - coord[i] + coord[9 + i];
       for (int k = 0; k < 4; ++k) normal[3 * k + i] = v[i] / l;
+    }
+    // Averaged normals of a flat surface differ in their last bits: one or
+    // two units in the last place on some nodes' components.
+    if (trial % 7 == 3) {
+      ++nudged;
+      const int32_t corners[16] = {1, 2, 3, 4};
+      face_location::Quad4Start before, after;
+      face_location::quad4_prepare(coord.data(), normal.data(), corners, before);
+      for (int k = 1; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) {
+          double& c = normal[3 * k + i];
+          for (int step = 0; step < (k + i + trial) % 3; ++step)
+            c = std::nextafter(c, (k + i) % 2 == 0 ? 2.0 : -2.0);
+        }
+      face_location::quad4_prepare(coord.data(), normal.data(), corners, after);
+      ASSERT_EQ(after.affine, before.affine) << trial;
+      if (after.affine) ++nudged_affine;
     }
     const int32_t nodes[16] = {1, 2, 3, 4};
     const double reach = trial % 5 == 0 ? 3.0 : 1.2;
@@ -565,12 +584,16 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
     ASSERT_NEAR(d_a, d_b, 1e-13 * scale) << trial;
     ASSERT_NEAR(reach_a, reach_b, 1e-13 * scale) << trial;
     if (trial % 11 == 0) ++stretched;
+    if (trial % 7 == 3 && std::max(std::fabs(xi_a[0]), std::fabs(xi_a[1])) < 2.4) ++nudged_closed;
     for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_a[j], shape_b[j], 1e-13) << trial;
   }
   EXPECT_GT(failed, 500);
   EXPECT_GT(converged, 10000);
   EXPECT_GT(outside, 2000);
   EXPECT_GT(stretched, 500);
+  EXPECT_GT(nudged, 2000);
+  EXPECT_GT(nudged_closed, 1000);
+  EXPECT_GT(nudged_affine, 800);
 }
 
 // The bilinear search on four fixed nodes against the general search where
