@@ -903,14 +903,40 @@ KESTROM_HD inline bool rebar_quad4_closed_form(const Quad4Start& q, const double
 // inside is a failed orientation test, and on a translate of the face that
 // needs rounding errors of the coordinates and distances (below 1e-15 of
 // their size) near the face's width: ruled out by a margin of 1e6.
+KESTROM_HD inline bool quad4_far_root_of(const Quad4Start& q, const double* root) {
+  if (!q.affine) return false;
+  if (quad4_root_inside(root)) return false;
+  const double size = q.extent + std::fabs(root[2]);
+  return std::fabs(root[0]) < 1e6 && std::fabs(root[1]) < 1e6 && 1e-9 * size < q.width;
+}
+
+// The same from the residual r at the centre.
 KESTROM_HD inline bool quad4_far_root(const Quad4Start& q, const double* r) {
   if (!q.affine) return false;
   double root[3];
   const double start[3] = {0.0, 0.0, 0.0};
   quad4_root_step(q.inverse, r, start, 0.0, root);
-  if (quad4_root_inside(root)) return false;
-  const double size = q.extent + std::fabs(root[2]);
-  return std::fabs(root[0]) < 1e6 && std::fabs(root[1]) < 1e6 && 1e-9 * size < q.width;
+  return quad4_far_root_of(q, root);
+}
+
+// rebar_quad4_closed_form for a caller that reads only the natural
+// coordinates and the shape values: the same values, without the distances;
+// on an affine face `root` keeps the root (for quad4_far_root_of) either way.
+KESTROM_HD inline bool rebar_quad4_closed_form_shape(const Quad4Start& q, const double* p,
+                                                     double* xi, double* shape, double* r,
+                                                     double* root) {
+  for (int i = 0; i < 3; ++i) r[i] = q.centre[i] - p[i];
+  xi[0] = xi[1] = xi[2] = 0.0;
+  if (!q.affine) return false;
+  quad4_root_step(q.inverse, r, xi, 0.0, root);
+  if (!quad4_root_inside(root)) return false;
+  if (!q.exact && !quad4_translates(q.width, q.extent, root)) return false;
+  xi[0] = root[0];
+  xi[1] = root[1];
+  double N[4];
+  quad4_shape(N, xi);
+  for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? N[j] : 0.0;
+  return true;
 }
 
 // rebar_quad4 from the face centre on a prepared face: the same answer, bit

@@ -228,14 +228,14 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
           const int32_t type = e.type;
           if (type < 1 || type > 6) continue;
           if (type == 2) {
-            double xi[3], dist = 0.0, reach = 0.0, r[3];
+            double xi[3], r[3], root[3];
             std::array<double, 16> shape;
-            if (face_location::rebar_quad4_closed_form(e.start, x, xi, dist, shape.data(), reach,
-                                                       r)) {
+            if (face_location::rebar_quad4_closed_form_shape(e.start, x, xi, shape.data(), r,
+                                                             root)) {
               judge(f, e, xi, shape);
               continue;
             }
-            if (n_far < kFar && face_location::quad4_far_root(e.start, r)) {
+            if (n_far < kFar && face_location::quad4_far_root_of(e.start, root)) {
               far[n_far++] = f;
               continue;
             }

@@ -720,6 +720,23 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
       ASSERT_TRUE(same(d_a, d_b)) << face << " " << point;
       ASSERT_TRUE(same(reach_a, reach_b)) << face << " " << point;
       for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << face;
+      // The closed form without the distances: the same coordinates and
+      // shape values, and the same far-root decision from its root.
+      {
+        double xi_c[3], xi_e[3], shape_c[16], shape_e[16], r_c[3], r_e[3], root[3], d_e = 0.0,
+            reach_e = 0.0;
+        const bool shaped =
+            face_location::rebar_quad4_closed_form_shape(start, p, xi_c, shape_c, r_c, root);
+        ASSERT_EQ(shaped, face_location::rebar_quad4_closed_form(start, p, xi_e, d_e, shape_e,
+                                                                 reach_e, r_e))
+            << face << " " << point;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_c[i], xi_e[i]) && same(r_c[i], r_e[i]));
+        for (int j = 0; j < 16 && shaped; ++j) ASSERT_TRUE(same(shape_c[j], shape_e[j])) << face;
+        if (!shaped)
+          ASSERT_EQ(face_location::quad4_far_root_of(start, root),
+                    face_location::quad4_far_root(start, r_e))
+              << face << " " << point;
+      }
       if (d_a == kFail)
         ++failed;
       else if (parallelogram && std::max(std::fabs(xi_a[0]), std::fabs(xi_a[1])) < 2.4)
