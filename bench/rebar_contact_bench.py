@@ -6,6 +6,9 @@ searched every cycle and rests on the slab's top faces.
 
 usage: rebar_contact_bench.py [--threads T] [--offset] <kestrom> [n ...]
 
+With --offset the bars lie off the slab's grid: no bar node sits on a face
+edge or exactly at a search bound, and each node meets more faces.
+
 Each deck runs once without CONTACT_REBAR and once with it, on one thread
 (or T), at a fixed step so that both take the same cycles. From the solver's clocks
 in kestrom.info: the rebar contact is the difference of "contact update"

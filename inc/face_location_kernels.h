@@ -752,10 +752,21 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
 // The step-limited search of rebar_quad4 from the state f with residual r;
 // first_n, when given, with first_inverse and first_lengths: the values of
 // the first iteration formed once for the start (Quad4Start).
+//
+// `shape_only`: for a caller that reads the natural coordinates and the shape
+// values but neither distance. The step J^-1 r with J = [t1 | t2 | m], m the
+// unit interpolated nodal normal V / |V|, takes an error e of the distance
+// alone (r = e V) to (0, 0, |V| e): the distance converges by the factor
+// 1 - |V| per iteration while xi stays where it is. Once xi has settled (the
+// end test below without its distance condition) on a face clearly unfolded
+// (unit product above 1e-3), with 0.5 <= |V| <= 1.5 and a distance step below
+// 1e-7 of |t1| + |t2|, the iterations to come move the distance by less than
+// twice that step, which cannot fold the displaced face, and leave xi and the
+// shape values as they are to round-off: the search ends there.
 KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p, double* xi,
                                             double& d, double* shape, double& delta_out,
                                             const double* first_n, const double* first_inverse,
-                                            double first_lengths) {
+                                            double first_lengths, bool shape_only = false) {
   int k = 0;
   bool failed = false;
   SearchRing last;
@@ -786,7 +797,7 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
     // the product of the unit vectors as the general search forms it (whose
     // rounding errors stay below 1e-15 of |c| |n|); only then are the two
     // vectors scaled. `clear`: the unit product above 1e-6.
-    bool clear = false;
+    bool clear = false, firm = false;
     {
       double a[3], b[3], c[3];
       for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
@@ -796,6 +807,7 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
       if (raw * raw > 1e-24 * size) {
         unfolded = raw > 0.0;
         clear = unfolded && raw * raw > 1e-12 * size;
+        firm = unfolded && raw * raw > 1e-6 * size;
       } else {
         double nu[3] = {n[0], n[1], n[2]};
         unit3(nu);
@@ -818,10 +830,17 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
-        clear &&
-        std::fabs(delta[2]) <=
-            1e-13 * (start ? first_lengths : std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
-      break;
+        clear) {
+      const double lengths =
+          start ? first_lengths : std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
+      if (std::fabs(delta[2]) <= 1e-13 * lengths) break;
+      if (shape_only && firm && std::fabs(delta[2]) <= 1e-7 * lengths) {
+        double v[3];
+        quad4_interpolate(f, f.nv, v);
+        const double size_v = std::sqrt(dot3(v, v));
+        if (size_v >= 0.5 && size_v <= 1.5) break;
+      }
+    }
     if (period == 0 && now.quiet) period = last.period_of(now);
     if (period > 0 && (50 - k) % period == 0) break;
     last.push(now);
@@ -937,6 +956,19 @@ KESTROM_HD inline bool rebar_quad4_closed_form_shape(const Quad4Start& q, const 
   quad4_shape(N, xi);
   for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? N[j] : 0.0;
   return true;
+}
+
+// rebar_quad4_from_centre for a caller that reads only the natural
+// coordinates and the shape values (quad4_search_body's `shape_only`): the
+// closed form as there, failures bit for bit, answers to round-off; the
+// distance is left unsettled.
+KESTROM_HD inline void rebar_quad4_from_centre_shape(const Quad4Start& q, const double* p,
+                                                     double* xi, double& d, double* shape) {
+  double r[3], delta_out = 0.0;
+  if (rebar_quad4_closed_form(q, p, xi, d, shape, delta_out, r)) return;
+  Quad4 f = q.f;
+  quad4_search_body(f, r, p, xi, d, shape, delta_out, q.first_n, q.first_inverse,
+                    q.first_lengths, true);
 }
 
 // rebar_quad4 from the face centre on a prepared face: the same answer, bit

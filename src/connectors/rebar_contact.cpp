@@ -202,7 +202,7 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
     double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
     std::array<double, 16> shape;
     if (e.type == 2)
-      face_location::rebar_quad4_from_centre(e.start, x, xi, dist, shape.data(), reach);
+      face_location::rebar_quad4_from_centre_shape(e.start, x, xi, dist, shape.data());
     else
       rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(), reach);
     judge(f, e, xi, shape);

@@ -677,7 +677,7 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
   std::mt19937_64 gen(1042);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  int closed = 0, failed = 0, iterated = 0;
+  int closed = 0, failed = 0, iterated = 0, unsettled = 0;
   for (int face = 0; face < 400; ++face) {
     const bool parallelogram = face % 2 == 0;
     const double scale = face % 3 == 0 ? 1e-3 : 1.5;
@@ -720,6 +720,22 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
       ASSERT_TRUE(same(d_a, d_b)) << face << " " << point;
       ASSERT_TRUE(same(reach_a, reach_b)) << face << " " << point;
       for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << face;
+      // The search for the shape values alone: failures bit for bit, answers
+      // to round-off, the distance left unsettled on some warped faces.
+      {
+        double xi_s[3] = {0, 0, 0}, d_s = 0.0, shape_s[16];
+        face_location::rebar_quad4_from_centre_shape(start, p, xi_s, d_s, shape_s);
+        if (d_b == kFail) {
+          ASSERT_TRUE(same(d_s, kFail)) << face << " " << point;
+          for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_s[i], xi_b[i])) << face << " " << point;
+          for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_s[j], shape_b[j])) << face;
+        } else {
+          ASSERT_NE(d_s, kFail) << face << " " << point;
+          for (int i = 0; i < 3; ++i) ASSERT_NEAR(xi_s[i], xi_b[i], 1e-13) << face << " " << point;
+          for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_s[j], shape_b[j], 1e-13) << face;
+          if (!same(d_s, d_b)) ++unsettled;
+        }
+      }
       // The closed form without the distances: the same coordinates and
       // shape values, and the same far-root decision from its root.
       {
@@ -748,6 +764,7 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
   EXPECT_GT(closed, 3000);
   EXPECT_GT(failed, 500);
   EXPECT_GT(iterated, 5000);
+  EXPECT_GT(unsettled, 1000);
 }
 
 // Where quad4_far_root says so, the search from the centre of an affine face
