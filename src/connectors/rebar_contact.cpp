@@ -173,9 +173,20 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
       const int64_t b = 3LL * (e.nodes[t] - 1);
       for (int a = 0; a < 3; ++a) d[a] -= shape[t] * m.x[b + a];
     }
-    double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
-    normalize_(n, delta);
-    if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) return;
+    // The normal test on n = d / |d| (normalize_). Its product with the face
+    // normal differs from d.fn / |d| by a few units in the last place of
+    // |fn|: off a band of 1e-9 |fn| around 0.707 the test is decided without
+    // forming n, which only a face that could be the best one needs.
+    const double* fn = m.face_normals + 3LL * (f - 1);
+    const double delta = std::sqrt(dot_(d, d));
+    const double slack = 1e-9 * delta * (std::fabs(fn[0]) + std::fabs(fn[1]) + std::fabs(fn[2]));
+    const double along = dot_(d, fn);
+    if (!(delta > 0.0 && along >= 0.707 * delta + slack)) {
+      if (delta > 0.0 && along < 0.707 * delta - slack) return;
+      double n[3] = {d[0], d[1], d[2]}, length = 0.0;
+      normalize_(n, length);
+      if (dot_(n, fn) < 0.707) return;
+    }
     const double gap = delta - radius;
     next_budget = std::min(next_budget, gap);
     if (!(gap < best_gap) || !(gap > -radius)) return;
@@ -195,7 +206,9 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
     s.count = count;
     s.nodes = e.nodes;
     s.shape = shape;
-    for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+    // n as normalize_ forms it (delta > 0 here: the gap is below 0).
+    const double inverse = 1.0 / delta;
+    for (int a = 0; a < 3; ++a) best_n[a] = d[a] * inverse;
   };
   // The full search of face f (from the face's centre).
   auto search = [&](int32_t f, const FaceEntry& e) {
