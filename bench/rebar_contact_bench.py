@@ -4,7 +4,10 @@ slab of n x n x 2 linear hexahedra with n free bars lying across its top,
 a hair above it and falling under gravity, so that every bar node is
 searched every cycle and rests on the slab's top faces.
 
-usage: rebar_contact_bench.py [--threads T] <kestrom> [n ...]
+usage: rebar_contact_bench.py [--threads T] [--offset] <kestrom> [n ...]
+
+With --offset the bars lie off the slab's grid: no bar node sits on a face
+edge or exactly at a search bound, and each node meets more faces.
 
 Each deck runs once without CONTACT_REBAR and once with it, on one thread
 (or T), at a fixed step so that both take the same cycles. From the solver's clocks
@@ -25,9 +28,13 @@ H = 0.05  # slab cell (m)
 D = 0.01  # bar diameter (m)
 STEP = 2.0e-6
 BARS_PER_CELL = 4  # bar nodes per slab cell along a bar
+# --offset: the bars moved off the slab's grid (along by this share of their
+# node spacing, across by this share of a cell), so that no bar node lies
+# on a face edge or a search bound.
+OFFSET = (0.37, 0.13)
 
 
-def deck(n, contact, cycles):
+def deck(n, contact, cycles, offset=False):
     out = ["*KEYWORD", "*TIME", "%g, 0.0, 0.0, %g" % (cycles * STEP, STEP), "*OUTPUT",
            "1.0, 1.0, 1.0", "*MAT_ELASTIC", "1, 2400.0, 3.0e10, 0.0",
            "*MAT_REBAR", "2, 7800.0, 2.0e11", "5", "*CURVE", "5", "0.0, 4e8", "1.0, 4e8",
@@ -50,9 +57,10 @@ def deck(n, contact, cycles):
     h = H / BARS_PER_CELL
     first, bars, z = 10 ** 7, [], 2 * H + 0.5 * D + 1e-9
     for b in range(n):
-        y = (b + 0.5) * H
+        y = (b + (0.5 + OFFSET[1] if offset else 0.5)) * H
+        dx = OFFSET[0] * h if offset else 0.0
         for q in range(per_bar):
-            out.append("%d, %.9g, %.9g, %.9g" % (first + b * per_bar + q, (q + 1) * h, y, z))
+            out.append("%d, %.9g, %.9g, %.9g" % (first + b * per_bar + q, (q + 1) * h + dx, y, z))
         for q in range(per_bar - 1):
             node = first + b * per_bar + q
             bars.append("%d, 2, %d, %d, 0" % (len(bars) + 1, node, node + 1))
@@ -71,9 +79,12 @@ def timed(exe, text, folder, key, threads):
 
 def main():
     args = sys.argv[1:]
-    threads = 1
-    if args[:1] == ["--threads"]:
-        threads, args = int(args[1]), args[2:]
+    threads, offset = 1, False
+    while args[:1] in (["--threads"], ["--offset"]):
+        if args[0] == "--offset":
+            offset, args = True, args[1:]
+        else:
+            threads, args = int(args[1]), args[2:]
     exe = os.path.abspath(args[0])
     sizes = [int(a) for a in args[1:]] or [16, 50, 100]
     work = tempfile.mkdtemp(prefix="kestrom_rebar_contact_bench_")
@@ -84,8 +95,8 @@ def main():
         print("%6s %9s %14s %18s %7s" % ("n", "bar nodes", "element-cycle",
                                          "contact node-cycle", "ratio"))
         for n in sizes:
-            text0, elements, bar_nodes = deck(n, False, cycles)
-            text1, _, _ = deck(n, True, cycles)
+            text0, elements, bar_nodes = deck(n, False, cycles, offset)
+            text1, _, _ = deck(n, True, cycles, offset)
             folder = os.path.join(work, "n%d" % n)
             os.makedirs(folder)
             plain = timed(exe, text0, folder, element, threads)

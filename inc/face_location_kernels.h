@@ -579,17 +579,53 @@ KESTROM_HD inline double quad4_reach(const Quad4& f, const double* p) {
   return quad4_reach(f.N, f.x, p);
 }
 
+// Nodal normals whose components differ by no more than this (a few units in
+// the last place of a unit vector's components, as the averaged normals of a
+// flat surface do) count as one common normal: the displaced face is then a
+// translate of the face to round-off of the distance.
+constexpr double kSameNormal = 1e-15;
+
+KESTROM_HD inline bool quad4_same_normals(const Quad4& f, bool& exact) {
+  exact = true;
+  for (int k = 1; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) {
+      if (f.nv[k][i] == f.nv[0][i]) continue;
+      exact = false;
+      if (!(std::fabs(f.nv[k][i] - f.nv[0][i]) <= kSameNormal)) return false;
+    }
+  return true;
+}
+
 // A parallelogram displaced along one common nodal normal: the search's
 // problem is then affine in (xi, eta, d), its Jacobian the same everywhere
 // (the clamped derivatives of a parallelogram do not depend on the point),
 // and every Newton step points from the iterate straight at the one root.
-KESTROM_HD inline bool quad4_affine(const Quad4& f) {
-  for (int i = 0; i < 3; ++i) {
+// `exact`: the nodal normals are equal to the bit.
+KESTROM_HD inline bool quad4_affine(const Quad4& f, bool& exact) {
+  for (int i = 0; i < 3; ++i)
     if ((f.x[0][i] - f.x[1][i]) + (f.x[2][i] - f.x[3][i]) != 0.0) return false;
-    for (int k = 1; k < 4; ++k)
-      if (f.nv[k][i] != f.nv[0][i]) return false;
-  }
-  return true;
+  return quad4_same_normals(f, exact);
+}
+
+// The face's width |e1 x e2| / (|e1| + |e2|) over two edges and its largest
+// coordinate.
+KESTROM_HD inline void quad4_width(const Quad4& f, double& width, double& extent) {
+  double e1[3], e2[3], n[3];
+  for (int i = 0; i < 3; ++i) e1[i] = f.x[1][i] - f.x[0][i], e2[i] = f.x[3][i] - f.x[0][i];
+  cross3(e1, e2, n);
+  const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
+  width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
+  extent = 0.0;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) extent = max2(extent, std::fabs(f.x[k][i]));
+}
+
+// With normals equal only to round-off, the displaced faces along the way
+// to the root differ from translates by round-off of the distance: the
+// orientation test holds unless the face's width is near that (ruled out by
+// a margin of 1e6, as in quad4_far_root).
+KESTROM_HD inline bool quad4_translates(double width, double extent, const double* root) {
+  return 1e-9 * (extent + std::fabs(root[2])) < width;
 }
 
 // The conditions of quad4_affine_root that do not depend on the point, and
@@ -641,11 +677,15 @@ KESTROM_HD inline bool quad4_root_inside(const double* xi) {
 // that is a translate of the face (the orientation test holds), so the search
 // converges there to round-off. False when this cannot be assured.
 KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const double* xi,
-                                         double d, double* root) {
+                                         double d, double* root, bool exact) {
   double inverse[9];
   if (!quad4_affine_inverse(f, inverse)) return false;
   quad4_root_step(inverse, r, xi, d, root);
-  return quad4_root_inside(xi) && quad4_root_inside(root);
+  if (!(quad4_root_inside(xi) && quad4_root_inside(root))) return false;
+  if (exact) return true;
+  double width = 0.0, extent = 0.0;
+  quad4_width(f, width, extent);
+  return quad4_translates(width, extent, root);
 }
 
 // The tangents, the unscaled normal t1 x t2 and the unit interpolated nodal
@@ -672,6 +712,7 @@ struct Quad4Start {
   double centre[3];
   double inverse[9];
   bool affine = false;  // the closed form applies to roots inside the bounds
+  bool exact = false;   // ... with nodal normals equal to the bit
   // Affine faces: the face's width |e1 x e2| / (|e1| + |e2|) over two edges
   // and its largest coordinate, for quad4_far_root.
   double width = 0.0, extent = 0.0;
@@ -704,27 +745,28 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
     inv_3x3_(j, q.first_inverse, det);
     q.first_lengths = std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
   }
-  q.affine = quad4_affine(q.f) && quad4_affine_inverse(q.f, q.inverse);
-  if (q.affine) {
-    double e1[3], e2[3], n[3];
-    for (int i = 0; i < 3; ++i)
-      e1[i] = q.f.x[1][i] - q.f.x[0][i], e2[i] = q.f.x[3][i] - q.f.x[0][i];
-    cross3(e1, e2, n);
-    const double edges = std::sqrt(dot3(e1, e1)) + std::sqrt(dot3(e2, e2));
-    q.width = edges > 0.0 ? std::sqrt(dot3(n, n)) / edges : 0.0;
-    q.extent = 0.0;
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 3; ++i) q.extent = max2(q.extent, std::fabs(q.f.x[k][i]));
-  }
+  q.affine = quad4_affine(q.f, q.exact) && quad4_affine_inverse(q.f, q.inverse);
+  if (q.affine) quad4_width(q.f, q.width, q.extent);
 }
 
 // The step-limited search of rebar_quad4 from the state f with residual r;
 // first_n, when given, with first_inverse and first_lengths: the values of
 // the first iteration formed once for the start (Quad4Start).
+//
+// `shape_only`: for a caller that reads the natural coordinates and the shape
+// values but neither distance. The step J^-1 r with J = [t1 | t2 | m], m the
+// unit interpolated nodal normal V / |V|, takes an error e of the distance
+// alone (r = e V) to (0, 0, |V| e): the distance converges by the factor
+// 1 - |V| per iteration while xi stays where it is. Once xi has settled (the
+// end test below without its distance condition) on a face clearly unfolded
+// (unit product above 1e-3), with 0.5 <= |V| <= 1.5 and a distance step below
+// 1e-7 of |t1| + |t2|, the iterations to come move the distance by less than
+// twice that step, which cannot fold the displaced face, and leave xi and the
+// shape values as they are to round-off: the search ends there.
 KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p, double* xi,
                                             double& d, double* shape, double& delta_out,
                                             const double* first_n, const double* first_inverse,
-                                            double first_lengths) {
+                                            double first_lengths, bool shape_only = false) {
   int k = 0;
   bool failed = false;
   SearchRing last;
@@ -755,7 +797,7 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
     // the product of the unit vectors as the general search forms it (whose
     // rounding errors stay below 1e-15 of |c| |n|); only then are the two
     // vectors scaled. `clear`: the unit product above 1e-6.
-    bool clear = false;
+    bool clear = false, firm = false;
     {
       double a[3], b[3], c[3];
       for (int i = 0; i < 3; ++i) a[i] = f.s[2][i] - f.s[0][i], b[i] = f.s[3][i] - f.s[1][i];
@@ -765,6 +807,7 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
       if (raw * raw > 1e-24 * size) {
         unfolded = raw > 0.0;
         clear = unfolded && raw * raw > 1e-12 * size;
+        firm = unfolded && raw * raw > 1e-6 * size;
       } else {
         double nu[3] = {n[0], n[1], n[2]};
         unit3(nu);
@@ -787,10 +830,17 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
     // face: the iterates to come stay on this state to round-off, and none of
     // them can fail, so this state stands for the 50th.
     if (now.quiet && sl <= 1e-13 && max2(std::fabs(xi[0]), std::fabs(xi[1])) < 2.5 - 1e-9 &&
-        clear &&
-        std::fabs(delta[2]) <=
-            1e-13 * (start ? first_lengths : std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2))))
-      break;
+        clear) {
+      const double lengths =
+          start ? first_lengths : std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
+      if (std::fabs(delta[2]) <= 1e-13 * lengths) break;
+      if (shape_only && firm && std::fabs(delta[2]) <= 1e-7 * lengths) {
+        double v[3];
+        quad4_interpolate(f, f.nv, v);
+        const double size_v = std::sqrt(dot3(v, v));
+        if (size_v >= 0.5 && size_v <= 1.5) break;
+      }
+    }
     if (period == 0 && now.quiet) period = last.period_of(now);
     if (period > 0 && (50 - k) % period == 0) break;
     last.push(now);
@@ -838,7 +888,8 @@ KESTROM_HD inline int32_t rebar_quad4(const double* coord, const double* p, cons
   quad4_interpolate(f, f.s, r);
   for (int i = 0; i < 3; ++i) r[i] -= p[i];
   double root[3];
-  if (quad4_affine(f) && quad4_affine_root(f, r, xi, d, root)) {
+  bool exact = false;
+  if (quad4_affine(f, exact) && quad4_affine_root(f, r, xi, d, root, exact)) {
     quad4_affine_answer(f.x, root, p, xi, d, shape, delta_out);
     return 50;
   }
@@ -858,6 +909,7 @@ KESTROM_HD inline bool rebar_quad4_closed_form(const Quad4Start& q, const double
   double root[3];
   quad4_root_step(q.inverse, r, xi, d, root);
   if (!quad4_root_inside(root)) return false;
+  if (!q.exact && !quad4_translates(q.width, q.extent, root)) return false;
   quad4_affine_answer(q.f.x, root, p, xi, d, shape, delta_out);
   return true;
 }
@@ -870,14 +922,53 @@ KESTROM_HD inline bool rebar_quad4_closed_form(const Quad4Start& q, const double
 // inside is a failed orientation test, and on a translate of the face that
 // needs rounding errors of the coordinates and distances (below 1e-15 of
 // their size) near the face's width: ruled out by a margin of 1e6.
+KESTROM_HD inline bool quad4_far_root_of(const Quad4Start& q, const double* root) {
+  if (!q.affine) return false;
+  if (quad4_root_inside(root)) return false;
+  const double size = q.extent + std::fabs(root[2]);
+  return std::fabs(root[0]) < 1e6 && std::fabs(root[1]) < 1e6 && 1e-9 * size < q.width;
+}
+
+// The same from the residual r at the centre.
 KESTROM_HD inline bool quad4_far_root(const Quad4Start& q, const double* r) {
   if (!q.affine) return false;
   double root[3];
   const double start[3] = {0.0, 0.0, 0.0};
   quad4_root_step(q.inverse, r, start, 0.0, root);
-  if (quad4_root_inside(root)) return false;
-  const double size = q.extent + std::fabs(root[2]);
-  return std::fabs(root[0]) < 1e6 && std::fabs(root[1]) < 1e6 && 1e-9 * size < q.width;
+  return quad4_far_root_of(q, root);
+}
+
+// rebar_quad4_closed_form for a caller that reads only the natural
+// coordinates and the shape values: the same values, without the distances;
+// on an affine face `root` keeps the root (for quad4_far_root_of) either way.
+KESTROM_HD inline bool rebar_quad4_closed_form_shape(const Quad4Start& q, const double* p,
+                                                     double* xi, double* shape, double* r,
+                                                     double* root) {
+  for (int i = 0; i < 3; ++i) r[i] = q.centre[i] - p[i];
+  xi[0] = xi[1] = xi[2] = 0.0;
+  if (!q.affine) return false;
+  quad4_root_step(q.inverse, r, xi, 0.0, root);
+  if (!quad4_root_inside(root)) return false;
+  if (!q.exact && !quad4_translates(q.width, q.extent, root)) return false;
+  xi[0] = root[0];
+  xi[1] = root[1];
+  double N[4];
+  quad4_shape(N, xi);
+  for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? N[j] : 0.0;
+  return true;
+}
+
+// rebar_quad4_from_centre for a caller that reads only the natural
+// coordinates and the shape values (quad4_search_body's `shape_only`): the
+// closed form as there, failures bit for bit, answers to round-off; the
+// distance is left unsettled.
+KESTROM_HD inline void rebar_quad4_from_centre_shape(const Quad4Start& q, const double* p,
+                                                     double* xi, double& d, double* shape) {
+  double r[3], delta_out = 0.0;
+  if (rebar_quad4_closed_form(q, p, xi, d, shape, delta_out, r)) return;
+  Quad4 f = q.f;
+  quad4_search_body(f, r, p, xi, d, shape, delta_out, q.first_n, q.first_inverse,
+                    q.first_lengths, true);
 }
 
 // rebar_quad4 from the face centre on a prepared face: the same answer, bit

@@ -168,22 +168,37 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
                    const std::array<double, 16>& shape) {
     const int32_t type = e.type, count = kFaceNodes[type];
-    double d[3] = {x[0], x[1], x[2]}, u[3] = {0, 0, 0};
+    double d[3] = {x[0], x[1], x[2]};
+    for (int32_t t = 0; t < count; ++t) {
+      const int64_t b = 3LL * (e.nodes[t] - 1);
+      for (int a = 0; a < 3; ++a) d[a] -= shape[t] * m.x[b + a];
+    }
+    // The normal test on n = d / |d| (normalize_). Its product with the face
+    // normal differs from d.fn / |d| by a few units in the last place of
+    // |fn|: off a band of 1e-9 |fn| around 0.707 the test is decided without
+    // forming n, which only a face that could be the best one needs.
+    const double* fn = m.face_normals + 3LL * (f - 1);
+    const double delta = std::sqrt(dot_(d, d));
+    const double slack = 1e-9 * delta * (std::fabs(fn[0]) + std::fabs(fn[1]) + std::fabs(fn[2]));
+    const double along = dot_(d, fn);
+    if (!(delta > 0.0 && along >= 0.707 * delta + slack)) {
+      if (delta > 0.0 && along < 0.707 * delta - slack) return;
+      double n[3] = {d[0], d[1], d[2]}, length = 0.0;
+      normalize_(n, length);
+      if (dot_(n, fn) < 0.707) return;
+    }
+    const double gap = delta - radius;
+    next_budget = std::min(next_budget, gap);
+    if (!(gap < best_gap) || !(gap > -radius)) return;
+    // The relative displacement of the cycle, only for a face that could be
+    // the best one.
+    double u[3];
     for (int a = 0; a < 3; ++a) u[a] = x[a] - m.x_old[3 * (g - 1) + a];
     for (int32_t t = 0; t < count; ++t) {
       const int64_t b = 3LL * (e.nodes[t] - 1);
-      for (int a = 0; a < 3; ++a) {
-        d[a] -= shape[t] * m.x[b + a];
-        u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
-      }
+      for (int a = 0; a < 3; ++a) u[a] -= shape[t] * (m.x[b + a] - m.x_old[b + a]);
     }
-    double n[3] = {d[0], d[1], d[2]}, delta = 0.0;
-    normalize_(n, delta);
-    if (dot_(n, m.face_normals + 3LL * (f - 1)) < 0.707) return;
-    const double gap = delta - radius;
-    next_budget = std::min(next_budget, gap);
     const double moved = std::sqrt(dot_(u, u));
-    if (!(gap < best_gap) || !(gap > -radius)) return;
     if (!(std::fabs(std::fabs(gap) - p0) < 1.1 * moved)) return;
     if (!near_face(type, xi)) return;
     best_gap = gap;
@@ -191,14 +206,16 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
     s.count = count;
     s.nodes = e.nodes;
     s.shape = shape;
-    for (int a = 0; a < 3; ++a) best_n[a] = n[a];
+    // n as normalize_ forms it (delta > 0 here: the gap is below 0).
+    const double inverse = 1.0 / delta;
+    for (int a = 0; a < 3; ++a) best_n[a] = d[a] * inverse;
   };
   // The full search of face f (from the face's centre).
   auto search = [&](int32_t f, const FaceEntry& e) {
     double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
     std::array<double, 16> shape;
     if (e.type == 2)
-      face_location::rebar_quad4_from_centre(e.start, x, xi, dist, shape.data(), reach);
+      face_location::rebar_quad4_from_centre_shape(e.start, x, xi, dist, shape.data());
     else
       rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(), reach);
     judge(f, e, xi, shape);
@@ -224,14 +241,14 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
           const int32_t type = e.type;
           if (type < 1 || type > 6) continue;
           if (type == 2) {
-            double xi[3], dist = 0.0, reach = 0.0, r[3];
+            double xi[3], r[3], root[3];
             std::array<double, 16> shape;
-            if (face_location::rebar_quad4_closed_form(e.start, x, xi, dist, shape.data(), reach,
-                                                       r)) {
+            if (face_location::rebar_quad4_closed_form_shape(e.start, x, xi, shape.data(), r,
+                                                             root)) {
               judge(f, e, xi, shape);
               continue;
             }
-            if (n_far < kFar && face_location::quad4_far_root(e.start, r)) {
+            if (n_far < kFar && face_location::quad4_far_root_of(e.start, root)) {
               far[n_far++] = f;
               continue;
             }

@@ -510,14 +510,16 @@ TEST(RebarSearch, BilinearQuadrilateralMatchesGeneralSearch) {
   EXPECT_GT(converged, 10000);
 }
 
-// A parallelogram with one common nodal normal is solved in closed form; the
-// answer is the general search's to round-off, and where that search fails
-// (the root beyond 2.5) the answer is its failure, bit for bit.
+// A parallelogram with one common nodal normal (to the bit, or to a few units
+// in the last place) is solved in closed form; the answer is the general
+// search's to round-off, and where that search fails (the root beyond 2.5)
+// the answer is its failure, bit for bit.
 TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
   std::mt19937_64 gen(1041);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  int failed = 0, converged = 0, outside = 0, stretched = 0;
+  int failed = 0, converged = 0, outside = 0, stretched = 0, nudged = 0, nudged_closed = 0,
+      nudged_affine = 0;
   for (int trial = 0; trial < 20000; ++trial) {
     // Origin, two edges and a normal tilted up to about 50 degrees off the
     // face; points up to 4 edge lengths off the centre.
@@ -539,6 +541,23 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
       // The fourth corner closes the parallelogram to the bit.
       coord[6 + i] = coord[3 + i] - coord[i] + coord[9 + i];
       for (int k = 0; k < 4; ++k) normal[3 * k + i] = v[i] / l;
+    }
+    // Averaged normals of a flat surface differ in their last bits: one or
+    // two units in the last place on some nodes' components.
+    if (trial % 7 == 3) {
+      ++nudged;
+      const int32_t corners[16] = {1, 2, 3, 4};
+      face_location::Quad4Start before, after;
+      face_location::quad4_prepare(coord.data(), normal.data(), corners, before);
+      for (int k = 1; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) {
+          double& c = normal[3 * k + i];
+          for (int step = 0; step < (k + i + trial) % 3; ++step)
+            c = std::nextafter(c, (k + i) % 2 == 0 ? 2.0 : -2.0);
+        }
+      face_location::quad4_prepare(coord.data(), normal.data(), corners, after);
+      ASSERT_EQ(after.affine, before.affine) << trial;
+      if (after.affine) ++nudged_affine;
     }
     const int32_t nodes[16] = {1, 2, 3, 4};
     const double reach = trial % 5 == 0 ? 3.0 : 1.2;
@@ -565,12 +584,16 @@ TEST(RebarSearch, ParallelogramAlongOneNormalMatchesGeneralSearch) {
     ASSERT_NEAR(d_a, d_b, 1e-13 * scale) << trial;
     ASSERT_NEAR(reach_a, reach_b, 1e-13 * scale) << trial;
     if (trial % 11 == 0) ++stretched;
+    if (trial % 7 == 3 && std::max(std::fabs(xi_a[0]), std::fabs(xi_a[1])) < 2.4) ++nudged_closed;
     for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_a[j], shape_b[j], 1e-13) << trial;
   }
   EXPECT_GT(failed, 500);
   EXPECT_GT(converged, 10000);
   EXPECT_GT(outside, 2000);
   EXPECT_GT(stretched, 500);
+  EXPECT_GT(nudged, 2000);
+  EXPECT_GT(nudged_closed, 1000);
+  EXPECT_GT(nudged_affine, 800);
 }
 
 // The bilinear search on four fixed nodes against the general search where
@@ -654,7 +677,7 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
   std::mt19937_64 gen(1042);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  int closed = 0, failed = 0, iterated = 0;
+  int closed = 0, failed = 0, iterated = 0, unsettled = 0;
   for (int face = 0; face < 400; ++face) {
     const bool parallelogram = face % 2 == 0;
     const double scale = face % 3 == 0 ? 1e-3 : 1.5;
@@ -697,6 +720,39 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
       ASSERT_TRUE(same(d_a, d_b)) << face << " " << point;
       ASSERT_TRUE(same(reach_a, reach_b)) << face << " " << point;
       for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_a[j], shape_b[j])) << face;
+      // The search for the shape values alone: failures bit for bit, answers
+      // to round-off, the distance left unsettled on some warped faces.
+      {
+        double xi_s[3] = {0, 0, 0}, d_s = 0.0, shape_s[16];
+        face_location::rebar_quad4_from_centre_shape(start, p, xi_s, d_s, shape_s);
+        if (d_b == kFail) {
+          ASSERT_TRUE(same(d_s, kFail)) << face << " " << point;
+          for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_s[i], xi_b[i])) << face << " " << point;
+          for (int j = 0; j < 16; ++j) ASSERT_TRUE(same(shape_s[j], shape_b[j])) << face;
+        } else {
+          ASSERT_NE(d_s, kFail) << face << " " << point;
+          for (int i = 0; i < 3; ++i) ASSERT_NEAR(xi_s[i], xi_b[i], 1e-13) << face << " " << point;
+          for (int j = 0; j < 16; ++j) ASSERT_NEAR(shape_s[j], shape_b[j], 1e-13) << face;
+          if (!same(d_s, d_b)) ++unsettled;
+        }
+      }
+      // The closed form without the distances: the same coordinates and
+      // shape values, and the same far-root decision from its root.
+      {
+        double xi_c[3], xi_e[3], shape_c[16], shape_e[16], r_c[3], r_e[3], root[3], d_e = 0.0,
+            reach_e = 0.0;
+        const bool shaped =
+            face_location::rebar_quad4_closed_form_shape(start, p, xi_c, shape_c, r_c, root);
+        ASSERT_EQ(shaped, face_location::rebar_quad4_closed_form(start, p, xi_e, d_e, shape_e,
+                                                                 reach_e, r_e))
+            << face << " " << point;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(same(xi_c[i], xi_e[i]) && same(r_c[i], r_e[i]));
+        for (int j = 0; j < 16 && shaped; ++j) ASSERT_TRUE(same(shape_c[j], shape_e[j])) << face;
+        if (!shaped)
+          ASSERT_EQ(face_location::quad4_far_root_of(start, root),
+                    face_location::quad4_far_root(start, r_e))
+              << face << " " << point;
+      }
       if (d_a == kFail)
         ++failed;
       else if (parallelogram && std::max(std::fabs(xi_a[0]), std::fabs(xi_a[1])) < 2.4)
@@ -708,6 +764,7 @@ TEST(RebarSearch, PreparedFaceAnswersAsTheSearchFromTheCentre) {
   EXPECT_GT(closed, 3000);
   EXPECT_GT(failed, 500);
   EXPECT_GT(iterated, 5000);
+  EXPECT_GT(unsettled, 1000);
 }
 
 // Where quad4_far_root says so, the search from the centre of an affine face
