@@ -41,9 +41,15 @@ constexpr int kMaxNodes = 64;
 
 // Room for a host's weights at the node's natural coordinates (the host's
 // nodes are read in place from its element's row).
+// `formed`, when set, is room for the weights of one hexq host that stays
+// while the node's hand-over is pending: they are formed there from the
+// natural coordinates (the same bits as the kept ones) instead of read.
 struct HostWeights {
   std::array<double, kMaxNodes> n, g;
+  double* formed = nullptr;
 };
+
+constexpr int32_t kFormedWeights = 54;
 
 // Host weights kept per rebar node between cycles. The weights depend only
 // on the host's class and the natural coordinates, so they stand while these
@@ -69,8 +75,10 @@ struct NodeSlot {
   double force[3];  // handed to the host
   double dissipated;
   int32_t transfer, node, host, cls;
-  bool cached;   // the host weights are the kept ones
+  bool cached;   // wn and wg stand until the hand-over
   bool sliding;  // after the bond law
+  const double* wn;
+  const double* wg;
 };
 
 std::vector<NodeSlot>& slots() {
@@ -150,6 +158,10 @@ Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
   const int32_t count = class_node_count(cls);
   const bool linear = element_order(cls) == 1;
   const size_t at = static_cast<size_t>(r - 1);
+  if (scratch.formed != nullptr && cls == kHexq) {
+    hexq_weights_(xi, scratch.formed, scratch.formed + count);
+    return {scratch.formed, scratch.formed + count, count, true};
+  }
   if (at < c.cls.size() && weights_needed(cls) <= c.capacity) {
     double* w = &c.w[at * static_cast<size_t>(c.capacity)];
     if (c.cls[at] != cls || !same_xi(c.xi[at], xi)) {
@@ -172,14 +184,6 @@ Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
   scratch.g.fill(0.0);
   element_sfun_geo_(xi, cls, scratch.g.data());
   return {scratch.n.data(), scratch.g.data(), count, false};
-}
-
-// The kept weights of rebar node r, known to stand.
-Weights cached_weights(int32_t r, int32_t cls) {
-  const WeightCache& c = cache();
-  const double* w = &c.w[static_cast<size_t>(r - 1) * static_cast<size_t>(c.capacity)];
-  const int32_t count = class_node_count(cls);
-  return {w, element_order(cls) == 1 ? w : w + count, count, true};
 }
 
 void interpolate(const int32_t* node, const double* w, int32_t count, double* x) {
@@ -324,6 +328,8 @@ void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cf
   slot.host = inode(r, kNodeHost);
   slot.cls = inode(r, kNodeHostClass);
   slot.cached = w.cached;
+  slot.wn = w.n;
+  slot.wg = w.g;
 }
 
 void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
@@ -397,7 +403,8 @@ void hand_over(int32_t r, const NodeSlot& q, const Weights& w, const NodalArrays
 
 // The host weights of a slot whose bond steps have run.
 Weights slot_weights(int32_t r, const NodeSlot& q, HostWeights& scratch) {
-  return q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
+  if (q.cached) return {q.wn, q.wg, class_node_count(q.cls), true};
+  return node_weights(r, q.cls, scratch);
 }
 
 // Global nodes stamped with the number of the current run of hand-overs.
@@ -513,9 +520,8 @@ int32_t hand_over_run(int32_t r, int32_t n, const Slots& s, const NodalArrays& a
   double total[kMaxRun], fx[kMaxRun], fy[kMaxRun], fz[kMaxRun];
   for (int32_t j = 0; j < k; ++j) {
     const NodeSlot& q = s(r + j);
-    const Weights w = cached_weights(r + j, q.cls);
-    wn[j] = w.n;
-    wg[j] = w.g;
+    wn[j] = q.wn;
+    wg[j] = q.wg;
     fx[j] = q.force[0], fy[j] = q.force[1], fz[j] = q.force[2];
     const int32_t g = q.node;
     const double m = a.mass[g - 1];
@@ -600,16 +606,24 @@ void prefetch_weights(int32_t r, bool g) {
   prefetch_lines(w + from, count * sizeof(double));
 }
 
+// Whether the rebar records and kept weights of n nodes stream from memory
+// every cycle (rather than stay in cache): their lines are then asked for
+// ahead, and hexq hosts form their weights rather than read them.
+bool streaming(int32_t n) {
+  constexpr size_t kCacheBytes = size_t{8} << 20;
+  return static_cast<size_t>(n) * (2 * sizeof(double) * kWords) > kCacheBytes;
+}
+
 // The record lines of rebar node r that the bond steps read and write, and
-// the interpolation weights that they read.
-void prefetch_transfer(int32_t r) {
+// the kept weights when they are read.
+void prefetch_transfer(int32_t r, bool weights) {
   const int32_t* i = &inode(r, 1);
   __builtin_prefetch(i + 1, 1);
   __builtin_prefetch(i + 6, 1);
   __builtin_prefetch(i + 22);
   const double* d = &rnode(r, 1);
   for (int f : {0, 7, 15, 29, 33, 38, 43, 44}) __builtin_prefetch(d + f, 1);
-  prefetch_weights(r, false);
+  if (weights) prefetch_weights(r, false);
 }
 
 // The record lines of rebar node r that its velocity update reads and
@@ -683,14 +697,19 @@ constexpr int32_t kChunk = 64;
 // kChunk nodes at a time, so that the hand-overs find the weights and the
 // slots still in cache; the sums into the host nodes keep node order.
 void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
+  const bool streams = streaming(n);
+  const bool form = streams && solid_element_count(kHexq) > 0;
+  static std::vector<double> room(static_cast<size_t>(kChunk) * kFormedWeights);
   std::array<NodeSlot, kChunk> local{};
   for (int32_t first = 1; first <= n; first += kChunk) {
     const int32_t last = std::min(n, first + kChunk - 1);
     const Slots s{local.data(), first};
     for (int32_t r = first; r <= last; ++r) {
-      if (r + kAhead <= n) prefetch_transfer(r + kAhead);
+      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead, !form);
+      if (form) scratch.formed = &room[static_cast<size_t>(r - first) * kFormedWeights];
       transfer_node(r, s(r), a.force, a.cforce, scratch);
     }
+    scratch.formed = nullptr;
     for (int32_t r = first; r <= last;) r += hand_over_run(r, last, s, a, scratch);
   }
 }
@@ -721,9 +740,10 @@ void rebar_transfer_forces_1_() {
   // Steps 2-8 of a node touch only its own records and read nodal values
   // that no other node's steps write, so their order is free: one thread
   // takes them in node order.
+  const bool streams = streaming(n);
   if (one_thread) {
     for (int32_t r = 1; r <= n; ++r) {
-      if (r + kAhead <= n) prefetch_transfer(r + kAhead);
+      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead, true);
       transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
     }
   } else {
@@ -740,7 +760,7 @@ void rebar_transfer_forces_1_() {
       if (serial[r - 1]) transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
   }
   // The hand-overs read the slots and both kinds of weights, kMaxRun nodes ahead.
-  int32_t ahead = 1;
+  int32_t ahead = streams ? 1 : n + 1;
   for (int32_t r = 1; r <= n;) {
     for (; ahead <= std::min(n, r + kMaxRun); ++ahead) {
       __builtin_prefetch(&s[ahead - 1]);
@@ -768,9 +788,10 @@ void rebar_update_velo_1_() {
   // Where one update reads a velocity that another writes, they run one by
   // one in node order, as on one thread.
   if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
+    const bool streams = streaming(n);
     HostWeights scratch;
     for (int32_t r = 1; r <= n; ++r) {
-      if (r + kAhead <= n) prefetch_velocity(r + kAhead);
+      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead);
       add_energy(r, follow_host(r, velo, mass, dt, scratch));
     }
     return;

@@ -447,21 +447,30 @@ TEST_F(RebarBuild, HostVelocityFollowsTheNaturalCoordinatesFromCycleToCycle) {
 // rebar nodes, many to one host here (and hosts of the parallel pass): as
 // the weights sum to 1, the solid nodes gain the whole force and mass of
 // the rebar nodes, which keep none; one thread and four give the same
-// bytes.
+// bytes. The last case has so many nodes that one thread forms the hexq
+// weights on the spot instead of reading the kept ones.
 TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
   constexpr int kAxis = 5, kBondArea = 8, kBondStrength = 9, kRadius = 30;
   const struct {
     int32_t cls;
     int order;
-  } table[] = {{kHexl, 1}, {kHexl, 2}, {kTetl, 1}};
+    int lines;
+    double length;
+    int32_t at_least;
+  } table[] = {{kHexl, 1, 2, 0.02, 257},
+               {kHexl, 2, 2, 0.02, 257},
+               {kTetl, 1, 2, 0.02, 257},
+               {kHexl, 2, 7, 0.008, 6000}};
   for (const auto& c : table) {
     SCOPED_TRACE(c.cls * 10 + c.order);
     std::vector<double> first_force, first_added;
     for (int threads : {1, 4}) {
       build(materials() + raised(c.cls, c.order) +
-            component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.02) + "*END\n");
+            component(1, 2, {c.lines, c.lines, c.lines}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9},
+                      c.length) +
+            "*END\n");
       const int32_t bars = ig(kRebarNodeCount);
-      ASSERT_GT(bars, 256);
+      ASSERT_GE(bars, c.at_least);
       double* force = db_view(slot::ip_node_force).data();
       double* added = db_view(slot::ip_node_addmass).data();
       const double* mass = db_view(slot::ip_node_mass).data();
