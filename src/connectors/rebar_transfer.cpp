@@ -547,8 +547,10 @@ int32_t hand_over_run(int32_t r, int32_t n, const Slots& s, const NodalArrays& a
 }
 
 // Velocity of rebar node r from its host (a node without host keeps its
-// own), the kept force cleared; returns the node's kinetic energy.
-double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch) {
+// own), the kept force cleared; returns the node's kinetic energy. With
+// `form`, a hexq host's weights are formed from the natural coordinates.
+double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch,
+                   bool form = false) {
   const int32_t g = inode(r, kNodeIndex);
   double* v = &velo[3 * (g - 1)];
   const int32_t host = inode(r, kNodeHost);
@@ -556,7 +558,11 @@ double follow_host(int32_t r, double* velo, const double* mass, double dt, HostW
     double vh[3] = {0, 0, 0};
     const int32_t cls = inode(r, kNodeHostClass);
     const int32_t* nodes = host_nodes(host, cls);
-    const double* w = node_weights(r, cls, scratch).g;
+    const double* w = scratch.g.data();
+    if (form && cls == kHexq)
+      hexq_weights_(rnode_ptr(r, kNodeXi), nullptr, scratch.g.data());
+    else
+      w = node_weights(r, cls, scratch).g;
     const int32_t count = class_node_count(cls);
     for (int32_t i = 0; i < count; ++i)
       for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (nodes[i] - 1) + c];
@@ -628,14 +634,14 @@ void prefetch_transfer(int32_t r, bool weights) {
 
 // The record lines of rebar node r that its velocity update reads and
 // writes, and its geometric weights.
-void prefetch_velocity(int32_t r) {
+void prefetch_velocity(int32_t r, bool weights) {
   const int32_t* i = &inode(r, 1);
   __builtin_prefetch(i + 1);
   __builtin_prefetch(i + 6);
   const double* d = &rnode(r, 1);
   __builtin_prefetch(d, 1);
   __builtin_prefetch(d + 14, 1);
-  prefetch_weights(r, true);
+  if (weights) prefetch_weights(r, true);
 }
 
 bool serial_node(int32_t r) {
@@ -789,10 +795,11 @@ void rebar_update_velo_1_() {
   // one in node order, as on one thread.
   if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
     const bool streams = streaming(n);
+    const bool form = streams && solid_element_count(kHexq) > 0;
     HostWeights scratch;
     for (int32_t r = 1; r <= n; ++r) {
-      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead);
-      add_energy(r, follow_host(r, velo, mass, dt, scratch));
+      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead, !form);
+      add_energy(r, follow_host(r, velo, mass, dt, scratch, form));
     }
     return;
   }

@@ -447,8 +447,9 @@ TEST_F(RebarBuild, HostVelocityFollowsTheNaturalCoordinatesFromCycleToCycle) {
 // rebar nodes, many to one host here (and hosts of the parallel pass): as
 // the weights sum to 1, the solid nodes gain the whole force and mass of
 // the rebar nodes, which keep none; one thread and four give the same
-// bytes. The last case has so many nodes that one thread forms the hexq
-// weights on the spot instead of reading the kept ones.
+// bytes, also in the velocity update that follows. The last case has so
+// many nodes that one thread forms the hexq weights on the spot instead of
+// reading the kept ones.
 TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
   constexpr int kAxis = 5, kBondArea = 8, kBondStrength = 9, kRadius = 30;
   const struct {
@@ -463,7 +464,7 @@ TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
                {kHexl, 2, 7, 0.008, 6000}};
   for (const auto& c : table) {
     SCOPED_TRACE(c.cls * 10 + c.order);
-    std::vector<double> first_force, first_added;
+    std::vector<double> first_force, first_added, first_velo;
     for (int threads : {1, 4}) {
       build(materials() + raised(c.cls, c.order) +
             component(1, 2, {c.lines, c.lines, c.lines}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9},
@@ -508,15 +509,22 @@ TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
       }
       for (int a = 0; a < 3; ++a) EXPECT_NEAR(got_force[a], want_force[a], 1e-11 * bars) << a;
       EXPECT_NEAR(got_mass, want_mass, 1e-12 * want_mass);
+      double* velo = db_view(slot::ip_node_velo).data();
+      for (int32_t k = 0; k < 3 * ig(kNodeCount); ++k) velo[k] = std::sin(0.41 * k);
+      omp_set_num_threads(threads);
+      rebar_update_velo_1_();
+      omp_set_num_threads(saved);
       const auto fv = db_view(slot::ip_node_force);
       const auto av = db_view(slot::ip_node_addmass);
       std::vector<double> f(fv.data(), fv.data() + fv.size()), m(av.data(), av.data() + av.size());
+      std::vector<double> v(velo, velo + 3 * static_cast<size_t>(ig(kNodeCount)));
       if (first_force.empty()) {
-        first_force = f, first_added = m;
+        first_force = f, first_added = m, first_velo = v;
         continue;
       }
       EXPECT_EQ(0, std::memcmp(f.data(), first_force.data(), f.size() * sizeof(double)));
       EXPECT_EQ(0, std::memcmp(m.data(), first_added.data(), m.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(v.data(), first_velo.data(), v.size() * sizeof(double)));
     }
   }
 }
