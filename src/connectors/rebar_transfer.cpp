@@ -6,7 +6,10 @@
 // The per-node work runs in parallel into one slot per rebar node (sliding
 // nodes, which relocate, and nodes with an expression bond curve on the
 // main thread); the hand-over into the host nodes then runs in rebar-node
-// order, so the sums do not depend on the thread count. The host weights of
+// order, so the sums do not depend on the thread count. One thread hands
+// over every few nodes right after their bond steps where that reads the
+// same forces (no rebar node on a solid node, none shared), and with many
+// nodes forms hexq weights instead of reading them from memory. The host weights of
 // every node are kept between cycles while its host class and natural
 // coordinates stand; the buffers live across cycles.
 #include <omp.h>
@@ -149,7 +152,7 @@ struct Weights {
   const double* n;
   const double* g;
   int32_t count;
-  bool cached;  // n and g are the kept weights
+  bool cached;  // n and g stand until the node's hand-over (kept or formed)
 };
 
 Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
@@ -649,19 +652,22 @@ bool serial_node(int32_t r) {
          expression_curve(static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve))));
 }
 
-// Global nodes that are nodes of a solid element, kept for the node count
-// and the solid element counts they were marked for.
+// Global nodes that are nodes of a solid element, kept for the node count,
+// the solid element counts and the growth count of the integer pool (a new
+// model grows it) they were marked for.
 struct SolidNodeMarks {
   std::vector<char> mark;
-  std::array<int32_t, kSolidClassCount + 2> key{};
+  std::array<uint64_t, kSolidClassCount + 3> key{};
 };
 
 const std::vector<char>& solid_node_marks() {
   static SolidNodeMarks m;
-  std::array<int32_t, kSolidClassCount + 2> key{};
-  key[0] = ig(kNodeCount);
-  for (int32_t cls = 1; cls <= kSolidClassCount; ++cls) key[cls] = solid_element_count(cls);
-  key[kSolidClassCount + 1] = 1;
+  std::array<uint64_t, kSolidClassCount + 3> key{};
+  key[0] = static_cast<uint64_t>(ig(kNodeCount));
+  for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
+    key[cls] = static_cast<uint64_t>(solid_element_count(cls));
+  key[kSolidClassCount + 1] = db_arrays_.generation[kPoolI];
+  key[kSolidClassCount + 2] = 1;
   if (key != m.key) {
     m.mark.assign(static_cast<size_t>(ig(kNodeCount)) + 1, 0);
     for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
