@@ -7,9 +7,9 @@
 // nodes, which relocate, and nodes with an expression bond curve on the
 // main thread); the hand-over into the host nodes then runs in rebar-node
 // order, so the sums do not depend on the thread count. One thread hands
-// over every few nodes right after their bond steps where that reads the
-// same forces (no rebar node on a solid node, none shared), and with many
-// nodes forms hexq weights instead of reading them from memory. The host weights of
+// over every few of many nodes right after their bond steps where that
+// reads the same forces (no rebar node on a solid node, none shared), and
+// forms hexq weights instead of reading them from memory. The host weights of
 // every node are kept between cycles while its host class and natural
 // coordinates stand; the buffers live across cycles.
 #include <omp.h>
@@ -709,15 +709,14 @@ constexpr int32_t kChunk = 64;
 // kChunk nodes at a time, so that the hand-overs find the weights and the
 // slots still in cache; the sums into the host nodes keep node order.
 void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
-  const bool streams = streaming(n);
-  const bool form = streams && solid_element_count(kHexq) > 0;
+  const bool form = solid_element_count(kHexq) > 0;
   static std::vector<double> room(static_cast<size_t>(kChunk) * kFormedWeights);
   std::array<NodeSlot, kChunk> local{};
   for (int32_t first = 1; first <= n; first += kChunk) {
     const int32_t last = std::min(n, first + kChunk - 1);
     const Slots s{local.data(), first};
     for (int32_t r = first; r <= last; ++r) {
-      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead, !form);
+      if (r + kAhead <= n) prefetch_transfer(r + kAhead, !form);
       if (form) scratch.formed = &room[static_cast<size_t>(r - first) * kFormedWeights];
       transfer_node(r, s(r), a.force, a.cforce, scratch);
     }
@@ -745,7 +744,8 @@ void rebar_transfer_forces_1_() {
                       contact ? db_view(slot::ip_node_cforce).data() : nullptr};
   HostWeights scratch;
   const bool one_thread = omp_get_max_threads() == 1 || n <= 256;
-  if (one_thread && own_nodes_apart(n)) {
+  // Nodes that stay in cache gain nothing from the chunks.
+  if (one_thread && streaming(n) && own_nodes_apart(n)) {
     transfer_in_chunks(n, a, scratch);
     return;
   }

@@ -529,8 +529,8 @@ TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
   }
 }
 
-// One thread hands over a few rebar nodes at a time, before the bond steps
-// of the nodes after them: that may not change what the later steps read.
+// One thread hands over many rebar nodes a few at a time, before the bond
+// steps of the nodes after them: that may not change what the later steps read.
 // A rebar node on a host node of an earlier one, or two rebar nodes on one
 // global node, read a force that an earlier hand-over writes: one thread
 // then gives the bytes of four, which hand over after all the bond steps.
@@ -541,10 +541,11 @@ TEST_F(RebarBuild, HandOverOfEarlierNodesLeavesTheForcesLaterNodesReadAtAnyThrea
     SCOPED_TRACE(static_cast<int>(c));
     std::vector<double> first_force, first_added;
     for (int threads : {1, 4}) {
+      // Enough nodes that one thread hands over in chunks.
       build(materials() + raised(kHexl, 1) +
-            component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.02) + "*END\n");
+            component(1, 2, {7, 7, 7}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.008) + "*END\n");
       const int32_t bars = ig(kRebarNodeCount);
-      ASSERT_GT(bars, 256);
+      ASSERT_GE(bars, 6000);
       // The later node sits well after the earlier one's group of nodes.
       const int32_t earlier = 1, later = 200;
       const int32_t host = inode(earlier, kNodeHost), cls = inode(earlier, kNodeHostClass);
