@@ -37,9 +37,6 @@ void element_sfun_(const double* pt, int32_t code, double* n);
 // sum 1, 1 at its own corner); the linear classes give element_sfun_'s
 // values; any other code writes nothing.
 void element_sfun_geo_(const double* pt, int32_t code, double* n);
-// hexq's weights of both kinds at pt in one call, the same bits as
-// element_sfun_ (n, skipped when null) and element_sfun_geo_ (g) of hexq.
-void hexq_weights_(const double* pt, double* n, double* g);
 
 // Parametric position of local node k (1-based) of solid class cls; pt
 // holds four values (tetrahedral classes give four volume coordinates).

@@ -8,8 +8,7 @@
 // main thread); the hand-over into the host nodes then runs in rebar-node
 // order, so the sums do not depend on the thread count. One thread hands
 // over every few of many nodes right after their bond steps where that
-// reads the same forces (no rebar node on a solid node, none shared), and
-// forms hexq weights instead of reading them from memory. The host weights of
+// reads the same forces (no rebar node on a solid node, none shared). The host weights of
 // every node are kept between cycles while its host class and natural
 // coordinates stand; the buffers live across cycles.
 #include <omp.h>
@@ -44,15 +43,9 @@ constexpr int kMaxNodes = 64;
 
 // Room for a host's weights at the node's natural coordinates (the host's
 // nodes are read in place from its element's row).
-// `formed`, when set, is room for the weights of one hexq host that stays
-// while the node's hand-over is pending: they are formed there from the
-// natural coordinates (the same bits as the kept ones) instead of read.
 struct HostWeights {
   std::array<double, kMaxNodes> n, g;
-  double* formed = nullptr;
 };
-
-constexpr int32_t kFormedWeights = 54;
 
 // Host weights kept per rebar node between cycles. The weights depend only
 // on the host's class and the natural coordinates, so they stand while these
@@ -152,7 +145,7 @@ struct Weights {
   const double* n;
   const double* g;
   int32_t count;
-  bool cached;  // n and g stand until the node's hand-over (kept or formed)
+  bool cached;  // n and g are the kept weights
 };
 
 Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
@@ -161,10 +154,6 @@ Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
   const int32_t count = class_node_count(cls);
   const bool linear = element_order(cls) == 1;
   const size_t at = static_cast<size_t>(r - 1);
-  if (scratch.formed != nullptr && cls == kHexq) {
-    hexq_weights_(xi, scratch.formed, scratch.formed + count);
-    return {scratch.formed, scratch.formed + count, count, true};
-  }
   if (at < c.cls.size() && weights_needed(cls) <= c.capacity) {
     double* w = &c.w[at * static_cast<size_t>(c.capacity)];
     if (c.cls[at] != cls || !same_xi(c.xi[at], xi)) {
@@ -550,10 +539,8 @@ int32_t hand_over_run(int32_t r, int32_t n, const Slots& s, const NodalArrays& a
 }
 
 // Velocity of rebar node r from its host (a node without host keeps its
-// own), the kept force cleared; returns the node's kinetic energy. With
-// `form`, a hexq host's weights are formed from the natural coordinates.
-double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch,
-                   bool form = false) {
+// own), the kept force cleared; returns the node's kinetic energy.
+double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch) {
   const int32_t g = inode(r, kNodeIndex);
   double* v = &velo[3 * (g - 1)];
   const int32_t host = inode(r, kNodeHost);
@@ -561,11 +548,7 @@ double follow_host(int32_t r, double* velo, const double* mass, double dt, HostW
     double vh[3] = {0, 0, 0};
     const int32_t cls = inode(r, kNodeHostClass);
     const int32_t* nodes = host_nodes(host, cls);
-    const double* w = scratch.g.data();
-    if (form && cls == kHexq)
-      hexq_weights_(rnode_ptr(r, kNodeXi), nullptr, scratch.g.data());
-    else
-      w = node_weights(r, cls, scratch).g;
+    const double* w = node_weights(r, cls, scratch).g;
     const int32_t count = class_node_count(cls);
     for (int32_t i = 0; i < count; ++i)
       for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (nodes[i] - 1) + c];
@@ -617,7 +600,7 @@ void prefetch_weights(int32_t r, bool g) {
 
 // Whether the rebar records and kept weights of n nodes stream from memory
 // every cycle (rather than stay in cache): their lines are then asked for
-// ahead, and hexq hosts form their weights rather than read them.
+// ahead, and one thread hands over in chunks.
 bool streaming(int32_t n) {
   constexpr size_t kCacheBytes = size_t{8} << 20;
   return static_cast<size_t>(n) * (2 * sizeof(double) * kWords) > kCacheBytes;
@@ -625,26 +608,26 @@ bool streaming(int32_t n) {
 
 // The record lines of rebar node r that the bond steps read and write, and
 // the kept weights when they are read.
-void prefetch_transfer(int32_t r, bool weights) {
+void prefetch_transfer(int32_t r) {
   const int32_t* i = &inode(r, 1);
   __builtin_prefetch(i + 1, 1);
   __builtin_prefetch(i + 6, 1);
   __builtin_prefetch(i + 22);
   const double* d = &rnode(r, 1);
   for (int f : {0, 7, 15, 29, 33, 38, 43, 44}) __builtin_prefetch(d + f, 1);
-  if (weights) prefetch_weights(r, false);
+  prefetch_weights(r, false);
 }
 
 // The record lines of rebar node r that its velocity update reads and
 // writes, and its geometric weights.
-void prefetch_velocity(int32_t r, bool weights) {
+void prefetch_velocity(int32_t r) {
   const int32_t* i = &inode(r, 1);
   __builtin_prefetch(i + 1);
   __builtin_prefetch(i + 6);
   const double* d = &rnode(r, 1);
   __builtin_prefetch(d, 1);
   __builtin_prefetch(d + 14, 1);
-  if (weights) prefetch_weights(r, true);
+  prefetch_weights(r, true);
 }
 
 bool serial_node(int32_t r) {
@@ -709,18 +692,14 @@ constexpr int32_t kChunk = 64;
 // kChunk nodes at a time, so that the hand-overs find the weights and the
 // slots still in cache; the sums into the host nodes keep node order.
 void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
-  const bool form = solid_element_count(kHexq) > 0;
-  static std::vector<double> room(static_cast<size_t>(kChunk) * kFormedWeights);
   std::array<NodeSlot, kChunk> local{};
   for (int32_t first = 1; first <= n; first += kChunk) {
     const int32_t last = std::min(n, first + kChunk - 1);
     const Slots s{local.data(), first};
     for (int32_t r = first; r <= last; ++r) {
-      if (r + kAhead <= n) prefetch_transfer(r + kAhead, !form);
-      if (form) scratch.formed = &room[static_cast<size_t>(r - first) * kFormedWeights];
+      if (r + kAhead <= n) prefetch_transfer(r + kAhead);
       transfer_node(r, s(r), a.force, a.cforce, scratch);
     }
-    scratch.formed = nullptr;
     for (int32_t r = first; r <= last;) r += hand_over_run(r, last, s, a, scratch);
   }
 }
@@ -755,7 +734,7 @@ void rebar_transfer_forces_1_() {
   const bool streams = streaming(n);
   if (one_thread) {
     for (int32_t r = 1; r <= n; ++r) {
-      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead, true);
+      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead);
       transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
     }
   } else {
@@ -801,11 +780,10 @@ void rebar_update_velo_1_() {
   // one in node order, as on one thread.
   if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
     const bool streams = streaming(n);
-    const bool form = streams && solid_element_count(kHexq) > 0;
     HostWeights scratch;
     for (int32_t r = 1; r <= n; ++r) {
-      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead, !form);
-      add_energy(r, follow_host(r, velo, mass, dt, scratch, form));
+      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead);
+      add_energy(r, follow_host(r, velo, mass, dt, scratch));
     }
     return;
   }

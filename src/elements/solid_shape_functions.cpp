@@ -187,17 +187,6 @@ void hexq_values(const double* pt, double* n, bool positive) {
   hex_tensor<3>(kHexqNode, 27, f, 1, 1, n);
 }
 
-// hexq's 27 tensor products of the 1-D factors f, each formed as
-// (f[0] f[1]) f[2] like hex_tensor, with the node table unrolled.
-[[gnu::always_inline]] inline void hexq_tensor(const double (&f)[3][3], double* __restrict n) {
-  double p[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) p[i][j] = f[0][i] * f[1][j];
-#pragma GCC unroll 27
-  for (int k = 0; k < 27; ++k)
-    n[k] = p[kHexqNode[k][0] + 1][kHexqNode[k][1] + 1] * f[2][kHexqNode[k][2] + 1];
-}
-
 void hexc_values(const double* pt, double* n, bool positive) {
   double f[3][4];
   for (int d = 0; d < 3; ++d) positive ? positive3(pt[d], f[d]) : lagrange3(pt[d], f[d]);
@@ -337,17 +326,6 @@ void element_sfun_(const double* pt, int32_t code, double* n) {
     n[0] = 1.0 - pt[0];
     n[1] = pt[0];
   }
-}
-
-void hexq_weights_(const double* pt, double* __restrict n, double* __restrict g) {
-  const double x[3] = {pt[0], pt[1], pt[2]};
-  double f[3][3];
-  if (n != nullptr) {
-    for (int d = 0; d < 3; ++d) lagrange2(x[d], f[d]);
-    hexq_tensor(f, n);
-  }
-  for (int d = 0; d < 3; ++d) positive2(x[d], f[d]);
-  hexq_tensor(f, g);
 }
 
 void element_sfun_geo_(const double* pt, int32_t code, double* n) {

@@ -448,8 +448,8 @@ TEST_F(RebarBuild, HostVelocityFollowsTheNaturalCoordinatesFromCycleToCycle) {
 // the weights sum to 1, the solid nodes gain the whole force and mass of
 // the rebar nodes, which keep none; one thread and four give the same
 // bytes, also in the velocity update that follows. The last case has so
-// many nodes that one thread forms the hexq weights on the spot instead of
-// reading the kept ones.
+// many nodes that one thread hands over in chunks and asks for the record
+// lines ahead.
 TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
   constexpr int kAxis = 5, kBondArea = 8, kBondStrength = 9, kRadius = 30;
   const struct {

@@ -2,11 +2,7 @@
 // 1 at its own corner and 0 at the other corners, for every face type code.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <random>
-#include <vector>
 
 #include "element_classes.h"
 #include "shape_functions.h"
@@ -134,34 +130,6 @@ TEST_P(ElementBasis, LagrangeValuesEqualTheReferenceFunctionsAlsoOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ElementBasis, testing::Range(1, 10));
-
-// The one-call hexq weights are the class's two bases bit for bit, inside
-// and outside the element, at its nodes and with the first kind skipped.
-TEST(ElementBasisHexq, BothKindsInOneCallKeepTheBits) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> u(-1.2, 1.2);
-  std::vector<std::array<double, 4>> points;
-  for (int trial = 0; trial < 200; ++trial)
-    points.push_back({u(random), u(random), u(random), 0.0});
-  for (int32_t k = 1; k <= kClassNodes[kHexq]; ++k) {
-    std::array<double, 4> pt{};
-    solid_node_point_(kHexq, k, pt.data());
-    points.push_back(pt);
-  }
-  points.push_back({-0.0, 1e-300, 1.0 - 1e-16, 0.0});
-  for (const auto& pt : points) {
-    double n[27], g[27], g_only[27], n_ref[64], g_ref[64];
-    element_sfun_(pt.data(), kHexq, n_ref);
-    element_sfun_geo_(pt.data(), kHexq, g_ref);
-    hexq_weights_(pt.data(), n, g);
-    hexq_weights_(pt.data(), nullptr, g_only);
-    for (int j = 0; j < 27; ++j) {
-      EXPECT_EQ(std::bit_cast<uint64_t>(n[j]), std::bit_cast<uint64_t>(n_ref[j])) << j;
-      EXPECT_EQ(std::bit_cast<uint64_t>(g[j]), std::bit_cast<uint64_t>(g_ref[j])) << j;
-      EXPECT_EQ(std::bit_cast<uint64_t>(g_only[j]), std::bit_cast<uint64_t>(g_ref[j])) << j;
-    }
-  }
-}
 
 TEST(ElementBasisLinear, LinearCodesShareTheLagrangeValues) {
   const double pt[4] = {0.2, 0.3, 0.1, -0.4};
