@@ -6,7 +6,9 @@
 // The per-node work runs in parallel into one slot per rebar node (sliding
 // nodes, which relocate, and nodes with an expression bond curve on the
 // main thread); the hand-over into the host nodes then runs in rebar-node
-// order, so the sums do not depend on the thread count. The host weights of
+// order, so the sums do not depend on the thread count. One thread hands
+// over every few of many nodes right after their bond steps where that
+// reads the same forces (no rebar node on a solid node, none shared). The host weights of
 // every node are kept between cycles while its host class and natural
 // coordinates stand; the buffers live across cycles.
 #include <omp.h>
@@ -52,6 +54,7 @@ struct HostWeights {
 // geometric weights are N), higher classes N and G.
 struct WeightCache {
   int32_t capacity = 0;      // weights per node
+  int32_t g_at = 0;          // where G starts in a node of the largest class
   std::vector<int32_t> cls;  // 0: nothing kept
   std::vector<std::array<double, 4>> xi;
   std::vector<double> w;
@@ -68,8 +71,10 @@ struct NodeSlot {
   double force[3];  // handed to the host
   double dissipated;
   int32_t transfer, node, host, cls;
-  bool cached;   // the host weights are the kept ones
+  bool cached;   // wn and wg stand until the hand-over
   bool sliding;  // after the bond law
+  const double* wn;
+  const double* wg;
 };
 
 std::vector<NodeSlot>& slots() {
@@ -112,7 +117,10 @@ void prepare_buffers() {
   WeightCache& c = cache();
   int32_t capacity = 0;
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
-    if (solid_element_count(cls) > 0) capacity = std::max(capacity, weights_needed(cls));
+    if (solid_element_count(cls) > 0 && weights_needed(cls) > capacity) {
+      capacity = weights_needed(cls);
+      c.g_at = element_order(cls) == 1 ? 0 : class_node_count(cls);
+    }
   const size_t count = static_cast<size_t>(n);
   if (capacity != c.capacity || c.cls.size() != count) {
     c.capacity = capacity;
@@ -168,14 +176,6 @@ Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
   scratch.g.fill(0.0);
   element_sfun_geo_(xi, cls, scratch.g.data());
   return {scratch.n.data(), scratch.g.data(), count, false};
-}
-
-// The kept weights of rebar node r, known to stand.
-Weights cached_weights(int32_t r, int32_t cls) {
-  const WeightCache& c = cache();
-  const double* w = &c.w[static_cast<size_t>(r - 1) * static_cast<size_t>(c.capacity)];
-  const int32_t count = class_node_count(cls);
-  return {w, element_order(cls) == 1 ? w : w + count, count, true};
 }
 
 void interpolate(const int32_t* node, const double* w, int32_t count, double* x) {
@@ -320,6 +320,8 @@ void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cf
   slot.host = inode(r, kNodeHost);
   slot.cls = inode(r, kNodeHostClass);
   slot.cached = w.cached;
+  slot.wn = w.n;
+  slot.wg = w.g;
 }
 
 void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
@@ -393,7 +395,8 @@ void hand_over(int32_t r, const NodeSlot& q, const Weights& w, const NodalArrays
 
 // The host weights of a slot whose bond steps have run.
 Weights slot_weights(int32_t r, const NodeSlot& q, HostWeights& scratch) {
-  return q.cached ? cached_weights(r, q.cls) : node_weights(r, q.cls, scratch);
+  if (q.cached) return {q.wn, q.wg, class_node_count(q.cls), true};
+  return node_weights(r, q.cls, scratch);
 }
 
 // Global nodes stamped with the number of the current run of hand-overs.
@@ -462,19 +465,30 @@ bool independent_updates(int32_t n) {
 
 constexpr int32_t kMaxRun = 16;
 
+// The slots of the rebar nodes from `base` on.
+struct Slots {
+  NodeSlot* data;
+  int32_t base;
+  NodeSlot& operator()(int32_t r) const { return data[r - base]; }
+};
+
 // The hand-overs of the rebar nodes from r on that share one host (and keep
 // their weights), at most kMaxRun: each host node takes their terms in node
 // order, the sum kept in registers from term to term, so it ends as the
 // single hand-overs end. That holds while the host's nodes are distinct
 // and none is the global node of one of these rebar nodes; otherwise they
 // are handed over one by one. Returns the number of nodes handed over.
-int32_t hand_over_run(int32_t r, int32_t n, const std::vector<NodeSlot>& s, const NodalArrays& a,
+int32_t hand_over_run(int32_t r, int32_t n, const Slots& s, const NodalArrays& a,
                       HostWeights& scratch) {
-  const NodeSlot& first = s[r - 1];
+  const NodeSlot& first = s(r);
+  if (!first.transfer) {
+    if (first.sliding) add_slip_spring_energy(r);
+    return 1;
+  }
   int32_t k = 1;
-  if (first.transfer && first.cached)
+  if (first.cached)
     while (k < kMaxRun && r + k <= n) {
-      const NodeSlot& q = s[r + k - 1];
+      const NodeSlot& q = s(r + k);
       if (!q.transfer || !q.cached || q.host != first.host || q.cls != first.cls) break;
       ++k;
     }
@@ -485,11 +499,11 @@ int32_t hand_over_run(int32_t r, int32_t n, const std::vector<NodeSlot>& s, cons
     NodeStamps& st = stamps();
     st.next();
     for (int32_t i = 0; i < count && grouped; ++i) grouped = st.set(host[i]);
-    for (int32_t j = 0; j < k && grouped; ++j) grouped = !st.has(s[r + j - 1].node);
+    for (int32_t j = 0; j < k && grouped; ++j) grouped = !st.has(s(r + j).node);
   }
   if (!grouped) {
     for (int32_t j = 0; j < k; ++j)
-      hand_over(r + j, s[r + j - 1], slot_weights(r + j, s[r + j - 1], scratch), a);
+      hand_over(r + j, s(r + j), slot_weights(r + j, s(r + j), scratch), a);
     return k;
   }
   // The rebar nodes' own parts in node order: none is a host node.
@@ -497,10 +511,9 @@ int32_t hand_over_run(int32_t r, int32_t n, const std::vector<NodeSlot>& s, cons
   const double* wg[kMaxRun];
   double total[kMaxRun], fx[kMaxRun], fy[kMaxRun], fz[kMaxRun];
   for (int32_t j = 0; j < k; ++j) {
-    const NodeSlot& q = s[r + j - 1];
-    const Weights w = cached_weights(r + j, q.cls);
-    wn[j] = w.n;
-    wg[j] = w.g;
+    const NodeSlot& q = s(r + j);
+    wn[j] = q.wn;
+    wg[j] = q.wg;
     fx[j] = q.force[0], fy[j] = q.force[1], fz[j] = q.force[2];
     const int32_t g = q.node;
     const double m = a.mass[g - 1];
@@ -562,9 +575,133 @@ void add_momentum(int32_t r, const double* velo, const double* mass) {
     rglob(inode(r, kNodePart), kPartMomentum + c) += mass[g - 1] * velo[3 * (g - 1) + c];
 }
 
+// Rebar nodes ahead of the one at work whose record lines and kept weights
+// are asked for, so that their fetch overlaps the work.
+constexpr int32_t kAhead = 4;
+
+// Asks for the lines of [p, p + bytes) to be read.
+void prefetch_lines(const void* p, size_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+  __builtin_prefetch(c + bytes - 1);
+}
+
+// The kept weights of rebar node r: the geometric ones (g) or all, as a
+// node of the largest class keeps them.
+void prefetch_weights(int32_t r, bool g) {
+  const WeightCache& c = cache();
+  const size_t at = static_cast<size_t>(r - 1);
+  if (c.capacity == 0 || at >= c.cls.size()) return;
+  const double* w = &c.w[at * static_cast<size_t>(c.capacity)];
+  const size_t from = g ? static_cast<size_t>(c.g_at) : 0;
+  const size_t count = static_cast<size_t>(g && c.g_at == 0 ? c.capacity : c.capacity - from);
+  prefetch_lines(w + from, count * sizeof(double));
+}
+
+// Whether the rebar records and kept weights of n nodes stream from memory
+// every cycle (rather than stay in cache): their lines are then asked for
+// ahead, and one thread hands over in chunks.
+bool streaming(int32_t n) {
+  constexpr size_t kCacheBytes = size_t{8} << 20;
+  return static_cast<size_t>(n) * (2 * sizeof(double) * kWords) > kCacheBytes;
+}
+
+// The record lines of rebar node r that the bond steps read and write, and
+// the kept weights when they are read.
+void prefetch_transfer(int32_t r) {
+  const int32_t* i = &inode(r, 1);
+  __builtin_prefetch(i + 1, 1);
+  __builtin_prefetch(i + 6, 1);
+  __builtin_prefetch(i + 22);
+  const double* d = &rnode(r, 1);
+  for (int f : {0, 7, 15, 29, 33, 38, 43, 44}) __builtin_prefetch(d + f, 1);
+  prefetch_weights(r, false);
+}
+
+// The record lines of rebar node r that its velocity update reads and
+// writes, and its geometric weights.
+void prefetch_velocity(int32_t r) {
+  const int32_t* i = &inode(r, 1);
+  __builtin_prefetch(i + 1);
+  __builtin_prefetch(i + 6);
+  const double* d = &rnode(r, 1);
+  __builtin_prefetch(d, 1);
+  __builtin_prefetch(d + 14, 1);
+  prefetch_weights(r, true);
+}
+
 bool serial_node(int32_t r) {
   return inode(r, kNodeBond) == 1 ||
          expression_curve(static_cast<int32_t>(std::nearbyint(rnode(r, kNodeBondCurve))));
+}
+
+// Global nodes that are nodes of a solid element, kept for the node count,
+// the solid element counts and the growth count of the integer pool (a new
+// model grows it) they were marked for.
+struct SolidNodeMarks {
+  std::vector<char> mark;
+  std::array<uint64_t, kSolidClassCount + 3> key{};
+};
+
+const std::vector<char>& solid_node_marks() {
+  static SolidNodeMarks m;
+  std::array<uint64_t, kSolidClassCount + 3> key{};
+  key[0] = static_cast<uint64_t>(ig(kNodeCount));
+  for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
+    key[cls] = static_cast<uint64_t>(solid_element_count(cls));
+  key[kSolidClassCount + 1] = db_arrays_.generation[kPoolI];
+  key[kSolidClassCount + 2] = 1;
+  if (key != m.key) {
+    m.mark.assign(static_cast<size_t>(ig(kNodeCount)) + 1, 0);
+    for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
+      for (int32_t e = 1; e <= solid_element_count(cls); ++e) {
+        const int32_t* nodes = host_nodes(e, cls);
+        for (int32_t i = 0; i < class_node_count(cls); ++i)
+          if (nodes[i] > 0 && nodes[i] <= ig(kNodeCount)) m.mark[static_cast<size_t>(nodes[i])] = 1;
+      }
+    m.key = key;
+  }
+  return m.mark;
+}
+
+NodeStamps& own_stamps() {
+  static NodeStamps s;
+  return s;
+}
+
+// Whether the hand-over of a rebar node may run before the bond steps of
+// the nodes after it: the hand-overs write the host nodes and the rebar
+// node's own, the bond steps read the rebar node's own force only, so it
+// holds when no rebar node's global node is a node of a solid element (a
+// host node, also after relocation) and no two rebar nodes share one.
+bool own_nodes_apart(int32_t n) {
+  const std::vector<char>& solid = solid_node_marks();
+  NodeStamps& own = own_stamps();
+  own.next();
+  for (int32_t r = 1; r <= n; ++r) {
+    const int32_t g = inode(r, kNodeIndex);
+    if (g < 1 || g > ig(kNodeCount) || solid[static_cast<size_t>(g)] != 0 || !own.set(g))
+      return false;
+  }
+  return true;
+}
+
+constexpr int32_t kChunk = 64;
+
+// The transfer on one thread with the bond steps and the hand-overs of
+// kChunk nodes at a time, so that the hand-overs find the weights and the
+// slots still in cache; the sums into the host nodes keep node order.
+void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
+  std::array<NodeSlot, kChunk> local{};
+  for (int32_t first = 1; first <= n; first += kChunk) {
+    const int32_t last = std::min(n, first + kChunk - 1);
+    const Slots s{local.data(), first};
+    for (int32_t r = first; r <= last; ++r) {
+      if (r + kAhead <= n) prefetch_transfer(r + kAhead);
+      transfer_node(r, s(r), a.force, a.cforce, scratch);
+    }
+    for (int32_t r = first; r <= last;) r += hand_over_run(r, last, s, a, scratch);
+  }
 }
 
 }  // namespace
@@ -585,11 +722,21 @@ void rebar_transfer_forces_1_() {
                       db_view(slot::ip_node_mass).data(),
                       contact ? db_view(slot::ip_node_cforce).data() : nullptr};
   HostWeights scratch;
+  const bool one_thread = omp_get_max_threads() == 1 || n <= 256;
+  // Nodes that stay in cache gain nothing from the chunks.
+  if (one_thread && streaming(n) && own_nodes_apart(n)) {
+    transfer_in_chunks(n, a, scratch);
+    return;
+  }
   // Steps 2-8 of a node touch only its own records and read nodal values
   // that no other node's steps write, so their order is free: one thread
   // takes them in node order.
-  if (omp_get_max_threads() == 1 || n <= 256) {
-    for (int32_t r = 1; r <= n; ++r) transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
+  const bool streams = streaming(n);
+  if (one_thread) {
+    for (int32_t r = 1; r <= n; ++r) {
+      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead);
+      transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
+    }
   } else {
     std::vector<char>& serial = serial_buffer();
     for (int32_t r = 1; r <= n; ++r) serial[r - 1] = serial_node(r) ? 1 : 0;
@@ -603,7 +750,15 @@ void rebar_transfer_forces_1_() {
     for (int32_t r = 1; r <= n; ++r)
       if (serial[r - 1]) transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
   }
-  for (int32_t r = 1; r <= n;) r += hand_over_run(r, n, s, a, scratch);
+  // The hand-overs read the slots and both kinds of weights, kMaxRun nodes ahead.
+  int32_t ahead = streams ? 1 : n + 1;
+  for (int32_t r = 1; r <= n;) {
+    for (; ahead <= std::min(n, r + kMaxRun); ++ahead) {
+      __builtin_prefetch(&s[ahead - 1]);
+      prefetch_weights(ahead, false);
+    }
+    r += hand_over_run(r, n, Slots{s.data(), 1}, a, scratch);
+  }
 }
 
 void rebar_update_velo_1_() {
@@ -624,8 +779,12 @@ void rebar_update_velo_1_() {
   // Where one update reads a velocity that another writes, they run one by
   // one in node order, as on one thread.
   if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
+    const bool streams = streaming(n);
     HostWeights scratch;
-    for (int32_t r = 1; r <= n; ++r) add_energy(r, follow_host(r, velo, mass, dt, scratch));
+    for (int32_t r = 1; r <= n; ++r) {
+      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead);
+      add_energy(r, follow_host(r, velo, mass, dt, scratch));
+    }
     return;
   }
   std::vector<double>& kinetic = kinetic_buffer();

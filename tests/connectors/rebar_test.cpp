@@ -447,21 +447,31 @@ TEST_F(RebarBuild, HostVelocityFollowsTheNaturalCoordinatesFromCycleToCycle) {
 // rebar nodes, many to one host here (and hosts of the parallel pass): as
 // the weights sum to 1, the solid nodes gain the whole force and mass of
 // the rebar nodes, which keep none; one thread and four give the same
-// bytes.
+// bytes, also in the velocity update that follows. The last case has so
+// many nodes that one thread hands over in chunks and asks for the record
+// lines ahead.
 TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
   constexpr int kAxis = 5, kBondArea = 8, kBondStrength = 9, kRadius = 30;
   const struct {
     int32_t cls;
     int order;
-  } table[] = {{kHexl, 1}, {kHexl, 2}, {kTetl, 1}};
+    int lines;
+    double length;
+    int32_t at_least;
+  } table[] = {{kHexl, 1, 2, 0.02, 257},
+               {kHexl, 2, 2, 0.02, 257},
+               {kTetl, 1, 2, 0.02, 257},
+               {kHexl, 2, 7, 0.008, 6000}};
   for (const auto& c : table) {
     SCOPED_TRACE(c.cls * 10 + c.order);
-    std::vector<double> first_force, first_added;
+    std::vector<double> first_force, first_added, first_velo;
     for (int threads : {1, 4}) {
       build(materials() + raised(c.cls, c.order) +
-            component(1, 2, {2, 2, 2}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.02) + "*END\n");
+            component(1, 2, {c.lines, c.lines, c.lines}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9},
+                      c.length) +
+            "*END\n");
       const int32_t bars = ig(kRebarNodeCount);
-      ASSERT_GT(bars, 256);
+      ASSERT_GE(bars, c.at_least);
       double* force = db_view(slot::ip_node_force).data();
       double* added = db_view(slot::ip_node_addmass).data();
       const double* mass = db_view(slot::ip_node_mass).data();
@@ -499,6 +509,67 @@ TEST_F(RebarBuild, HandOverKeepsTheTotalForceAndMassAtAnyThreadCount) {
       }
       for (int a = 0; a < 3; ++a) EXPECT_NEAR(got_force[a], want_force[a], 1e-11 * bars) << a;
       EXPECT_NEAR(got_mass, want_mass, 1e-12 * want_mass);
+      double* velo = db_view(slot::ip_node_velo).data();
+      for (int32_t k = 0; k < 3 * ig(kNodeCount); ++k) velo[k] = std::sin(0.41 * k);
+      omp_set_num_threads(threads);
+      rebar_update_velo_1_();
+      omp_set_num_threads(saved);
+      const auto fv = db_view(slot::ip_node_force);
+      const auto av = db_view(slot::ip_node_addmass);
+      std::vector<double> f(fv.data(), fv.data() + fv.size()), m(av.data(), av.data() + av.size());
+      std::vector<double> v(velo, velo + 3 * static_cast<size_t>(ig(kNodeCount)));
+      if (first_force.empty()) {
+        first_force = f, first_added = m, first_velo = v;
+        continue;
+      }
+      EXPECT_EQ(0, std::memcmp(f.data(), first_force.data(), f.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(m.data(), first_added.data(), m.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(v.data(), first_velo.data(), v.size() * sizeof(double)));
+    }
+  }
+}
+
+// One thread hands over many rebar nodes a few at a time, before the bond
+// steps of the nodes after them: that may not change what the later steps read.
+// A rebar node on a host node of an earlier one, or two rebar nodes on one
+// global node, read a force that an earlier hand-over writes: one thread
+// then gives the bytes of four, which hand over after all the bond steps.
+TEST_F(RebarBuild, HandOverOfEarlierNodesLeavesTheForcesLaterNodesReadAtAnyThreadCount) {
+  constexpr int kAxis = 5, kBondArea = 8, kBondStrength = 9, kRadius = 30;
+  enum Case { kApart, kOnHostNode, kSharedNode };
+  for (Case c : {kApart, kOnHostNode, kSharedNode}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    std::vector<double> first_force, first_added;
+    for (int threads : {1, 4}) {
+      // Enough nodes that one thread hands over in chunks.
+      build(materials() + raised(kHexl, 1) +
+            component(1, 2, {7, 7, 7}, 0, {0.1, 0.15, 0.2, 0.9, 0.8, 0.9}, 0.008) + "*END\n");
+      const int32_t bars = ig(kRebarNodeCount);
+      ASSERT_GE(bars, 6000);
+      // The later node sits well after the earlier one's group of nodes.
+      const int32_t earlier = 1, later = 200;
+      const int32_t host = inode(earlier, kNodeHost), cls = inode(earlier, kNodeHostClass);
+      ASSERT_NE(host, 0);
+      if (c == kOnHostNode)
+        inode(later, kNodeIndex) =
+            db_at(class_arrays(cls).node, int64_t{kClassNodes[cls]} * (host - 1) + 1);
+      if (c == kSharedNode) inode(later, kNodeIndex) = inode(earlier, kNodeIndex);
+      double* force = db_view(slot::ip_node_force).data();
+      double* added = db_view(slot::ip_node_addmass).data();
+      const double* mass = db_view(slot::ip_node_mass).data();
+      for (int32_t node = 1; node <= ig(kNodeCount); ++node)
+        for (int a = 0; a < 3; ++a) force[3 * (node - 1) + a] = std::cos(0.23 * node + a);
+      for (int32_t r = 1; r <= bars; ++r) {
+        rnode(r, kAxis) = 1.0, rnode(r, kAxis + 1) = 0.0, rnode(r, kAxis + 2) = 0.0;
+        rnode(r, kBondArea) = 1.0;
+        rnode(r, kBondStrength) = 1e20;
+        rnode(r, kRadius) = 0.005;
+        added[inode(r, kNodeIndex) - 1] = 0.125 * mass[inode(r, kNodeIndex) - 1];
+      }
+      const int saved = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      rebar_transfer_forces_1_();
+      omp_set_num_threads(saved);
       const auto fv = db_view(slot::ip_node_force);
       const auto av = db_view(slot::ip_node_addmass);
       std::vector<double> f(fv.data(), fv.data() + fv.size()), m(av.data(), av.data() + av.size());
