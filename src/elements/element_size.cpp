@@ -40,22 +40,30 @@ void ElementSizes::size(int64_t e) const {
   const double scale = s[entries - 1];
   double v = 0.0;
   for (int32_t p = 0; p < points; ++p) v += volume[points * e + p];
+  // Face groups (0-based faces): hexahedra pair the opposite faces, prisms
+  // split the side faces (weight 0.6) from the end faces, tetrahedra have one.
+  // The faces of a group share the divisor and the weight, so the group's
+  // largest area gives its largest quotient: one root and one division per
+  // group, the same bits as per face (rounding is monotone).
+  const int32_t groups = is_hexahedron(cls) ? 3 : (is_prism(cls) ? 2 : 1);
+  const int32_t* ids = face + faces * e;
   double q = 0.0;
-  for (int32_t f = 0; f < faces; ++f) {
-    // Face group of face f (0-based): hexahedra pair the opposite faces,
-    // prisms split the side faces from the end faces.
-    int group = 0;
-    double weight = 1.0;
-    if (is_hexahedron(cls)) {
-      group = f / 2;
-    } else if (is_prism(cls)) {
-      group = f < 3 ? 0 : 1;
-      if (f < 3) weight = 0.6;
+  for (int32_t g = 0, f = 0; g < groups; ++g) {
+    const int32_t end = is_hexahedron(cls) ? f + 2 : (is_prism(cls) && g == 0 ? 3 : faces);
+    const double weight = is_prism(cls) && g == 0 ? 0.6 : 1.0;
+    const double divisor = std::sqrt(1.0 + s[g]) * scale;
+    double largest = 0.0;
+    for (; f < end; ++f) {
+      const int32_t id = ids[f];
+      if (id < 1 || id > face_count) continue;  // face list not built
+      const double area = face_area[id - 1];
+      // A divisor that is not positive reverses the order: face by face.
+      if (divisor > 0.0)
+        largest = std::max(largest, area);
+      else
+        q = std::max(q, weight * area / divisor);
     }
-    const double divisor = std::sqrt(1.0 + s[group]) * scale;
-    const int32_t id = face[faces * e + f];
-    if (id < 1 || id > face_count) continue;  // face list not built
-    q = std::max(q, weight * face_area[id - 1] / divisor);
+    if (divisor > 0.0) q = std::max(q, weight * largest / divisor);
   }
   esize[e] = factor * v / q;
 }

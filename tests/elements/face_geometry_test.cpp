@@ -282,6 +282,53 @@ TEST_F(ElementSizes, PrismSideFacesCountSixTenths) {
   EXPECT_NEAR(db_at(slot::ip_pril_esize, 1), 0.8 * 2.0 / (0.6 * 4.0 * std::sqrt(2.0)), 1e-13);
 }
 
+// Every face counts with its own group's addend and weight: each face in
+// turn made far the largest (area 100) decides the size, divided by the
+// root of its group's addend (hexl pairs 1/2, 3/4, 5/6 with addends 0, 3,
+// 8: divisors 1, 2, 3; pril sides with weight 0.6 and addend 3, ends with
+// addend 8); with its number replaced by 0 (not a built face) it is passed
+// over and one of the others decides.
+void expect_each_face_in_its_group(SurfaceMesh& mesh, int32_t cls, double factor, double volume,
+                                   const std::vector<double>& entries,
+                                   const std::vector<double>& divisor) {
+  const auto sf = cls == kHexl ? slot::ip_hexl_size_sf : slot::ip_pril_size_sf;
+  const auto esize = cls == kHexl ? slot::ip_hexl_esize : slot::ip_pril_esize;
+  for (size_t k = 0; k < entries.size(); ++k) db_at(sf, static_cast<int32_t>(k + 1)) = entries[k];
+  const auto faces = class_arrays(cls).face;
+  for (int32_t f = 1; f <= static_cast<int32_t>(divisor.size()); ++f) {
+    const int32_t id = db_at(faces, f);
+    const double area = db_at(slot::ip_face_area, id);
+    db_at(slot::ip_face_area, id) = 100.0;
+    compute_element_size_();
+    const double largest = db_at(esize, 1);
+    EXPECT_NEAR(largest, factor * volume / (100.0 * divisor[f - 1]), 1e-13) << "face " << f;
+    db_at(faces, f) = 0;
+    compute_element_size_();
+    EXPECT_GT(db_at(esize, 1), 3.0 * largest) << "face " << f;
+    db_at(faces, f) = id;
+    db_at(slot::ip_face_area, id) = area;
+  }
+  (void)mesh;
+}
+
+TEST_F(ElementSizes, EachHexlFaceIsDividedByItsOwnPair) {
+  element(kHexl, [](const Vec3& u) { return Vec3{u[0], 2.0 * u[1], 4.0 * u[2]}; });
+  faces_from_elements();
+  build_surface();
+  compute_face_area_(0);
+  expect_each_face_in_its_group(*this, kHexl, 0.96, 8.0, {0.0, 3.0, 8.0, 1.0},
+                                {1.0, 1.0, 0.5, 0.5, 1.0 / 3.0, 1.0 / 3.0});
+}
+
+TEST_F(ElementSizes, EachPrismFaceIsDividedByItsOwnGroup) {
+  element(kPril, [](const Vec3& u) { return Vec3{u[0], u[1], 4.0 * u[2]}; });
+  faces_from_elements();
+  build_surface();
+  compute_face_area_(0);
+  expect_each_face_in_its_group(*this, kPril, 0.8, 2.0, {3.0, 8.0, 1.0},
+                                {0.3, 0.3, 0.3, 1.0 / 3.0, 1.0 / 3.0});
+}
+
 TEST_F(ElementSizes, FailedElementsAreSizedToo) {
   box_element(kHexl, 2.0);
   faces_from_elements();
