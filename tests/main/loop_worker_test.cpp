@@ -1,6 +1,9 @@
 // The contact worker thread: started and joined only with contacts, its wall
 // time added to clock 6, and the check that no pool grows while it runs.
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
 
 #include "clocks.h"
 #include "contact_worker.h"
@@ -60,4 +63,24 @@ TEST_F(ContactWorker, PoolGrowthWhileTheWorkerRunsIsDetected) {
       },
       "pool grew while the contact worker ran");
 #endif
+}
+
+// The worker is kept from cycle to cycle and runs beside the main thread's
+// team, which keeps the run's threads; without contact commands in the
+// model the pass takes no team of its own.
+TEST_F(ContactWorker, WorkerRunsBesideTheMainThreadsWholeTeam) {
+  const int saved = omp_get_max_threads();
+  for (int threads : {1, 2, 4, 1}) {
+    omp_set_num_threads(threads);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      c_contact_(0, 1);
+      EXPECT_TRUE(contact_worker_running());
+      EXPECT_EQ(contact_worker_pass_team(), 1);
+      EXPECT_EQ(omp_get_max_threads(), threads);
+      c_thread_join_(0, 1);
+      EXPECT_FALSE(contact_worker_running());
+      EXPECT_EQ(omp_get_max_threads(), threads);
+    }
+  }
+  omp_set_num_threads(saved);
 }
