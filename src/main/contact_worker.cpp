@@ -23,6 +23,7 @@
 #include "clocks.h"
 #include "contact/contact_face_heat.h"
 #include "contact/contact_pass.h"
+#include "main/contact_team_balance.h"
 #include "contact_entry.h"
 #include "database.h"
 #include "expressions.h"
@@ -146,49 +147,8 @@ void* contact_pass_cycle(int32_t team) {
   return contact_thread_super(nullptr);
 }
 
-// The team of the pass beside the main thread's stages, which keep all the
-// run's threads: a thread that the main thread's team gave up would end and
-// be created again at the next full region, every cycle. The pass starts
-// alone; every kWindow cycles, while the pass is the longer side, it takes a
-// thread more when that would shorten it by a clear margin, and gives one
-// back when the main thread's side is the longer one even so. Its team stays
-// within the processors the run leaves free. The results do not depend on
-// the team's size.
-class TeamBalance {
- public:
-  static int32_t free_processors(int threads) {
-    return std::max(1, std::min(threads, omp_get_num_procs() - threads));
-  }
-  int32_t size(int threads) {
-    team_ = std::min(team_, free_processors(threads));
-    return team_;
-  }
-  // One cycle's worker time and the main thread's time beside it.
-  void book(double worker, double main, int threads) {
-    worker_ += worker;
-    main_ += main;
-    if (++cycles_ < kWindow) return;
-    const double now = std::max(worker_, main_);
-    const double k = team_;
-    if (worker_ > main_ && team_ < free_processors(threads) &&
-        worker_ * k / (k + 1) < kMargin * now)
-      ++team_;
-    else if (team_ > 1 && std::max(worker_ * k / (k - 1), main_) < kMargin * now)
-      --team_;
-    worker_ = main_ = 0.0;
-    cycles_ = 0;
-  }
-
- private:
-  static constexpr int kWindow = 32;
-  static constexpr double kMargin = 0.95;
-  int32_t team_ = 1;
-  double worker_ = 0.0, main_ = 0.0;
-  int cycles_ = 0;
-};
-
 TeamBalance& team_balance() {
-  static TeamBalance b;
+  static TeamBalance b(omp_get_num_procs());
   return b;
 }
 
