@@ -7,6 +7,7 @@
 
 // Starts the worker (slot 1) running the contact stage when the model has at
 // least one contact; nothing otherwise. Called right after the contact set-up.
+// The worker is one thread kept for the run, beside the main thread's team.
 void c_contact_(int32_t legacy_counter, int32_t contact_count);
 // Waits for the worker and adds its wall time to clock 6; nothing without
 // contacts. Called after the dampers.
@@ -35,8 +36,9 @@ bool contact_worker_pools_unchanged();
 // when. A change made during the cycle is seen by the next cycle's worker
 // (the state stays set through the cycle after the face lists are rebuilt).
 int32_t contact_worker_surface_changed();
-// Threads of the force pass that c_contact_ runs on the main thread with the
-// OpenMP team (set before the pass, 1 on the worker and outside the stage).
+// Threads of this cycle's force pass: the team the worker opens, within the
+// processors the run's threads leave free (1 when the pass evaluates pair
+// functions or no processor is free).
 int32_t contact_worker_pass_team();
 
 // The worker evaluates expressions with cells of its own (ExpressionCellsScope

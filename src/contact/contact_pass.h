@@ -10,11 +10,10 @@ void csup_cpu_(int32_t step_parity);
 // The CPU pass can share its points over the OpenMP team: the contact is on
 // the CPU path, there is more than one thread, and no command evaluates a
 // friction or wear function, which reads contact variables published per
-// pair. The cycle then runs the pass on the main thread with the team
-// instead of on the worker beside the element stages.
+// pair. The worker beside the element stages may then open a team of its
+// own for the pass.
 bool csup_team_pass_();
-// The threads of this cycle's pass: the team when the cycle runs the pass on
-// the main thread with it, else 1 (on the worker beside the element stages,
-// or outside a cycle).
+// The threads of this cycle's pass: the worker's team (contact_worker.h), 1
+// outside a cycle.
 int32_t csup_pass_team_();
 void csup_gpu_(int32_t step_parity);

@@ -125,8 +125,10 @@ struct RecordingEnv {
 void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
   PassLogs& logs = pass_logs();
   csup_team_(team > 1, [&] {
-#pragma omp single
-    {
+    // The stiffness functions are evaluated by the team's first thread, the
+    // worker itself, with the worker's expression cells; another thread of
+    // its team would read the main thread's.
+    if (omp_get_thread_num() == 0) {
       const auto threads = static_cast<size_t>(csup_team_size_());
       if (logs.thread.size() < threads) logs.thread.resize(threads);
       if (logs.triangle.size() < static_cast<size_t>(a.ntri))
@@ -146,6 +148,7 @@ void ModelEnv::triangles(const CsupPassArrays& a, double d, double tmax) {
         values.emplace_back(f, value);
       }
     }
+#pragma omp barrier
     // Chunks of triangles small enough to even out the near points, which
     // cluster where the bodies meet.
     constexpr int32_t kChunk = 32;
@@ -260,8 +263,7 @@ void csup_cpu_(int32_t step_parity) {
   static std::vector<std::pair<int32_t, double>> stiffness;
   ModelEnv env{csup_pair_arrays_(step_parity)};
   env.stiffness = &stiffness;
-  // The worker thread runs beside the element stages' team: it takes no
-  // team of its own.
+  // The worker's team beside the element stages' (contact_worker.cpp).
   env.team = csup_pass_team_();
   csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();

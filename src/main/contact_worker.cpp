@@ -1,19 +1,29 @@
-// The contact worker thread of a cycle, its stopwatch, the state it takes
-// over from the main thread when it starts (its own expression cells and the
+// The contact worker of a cycle, its stopwatch, the state it takes over from
+// the main thread when it starts (its own expression cells and the
 // surface-change state) and the checks that keep the main thread from
 // changing the model database under it.
+//
+// The worker is one thread kept for the whole run: each cycle's start wakes
+// it and the join waits for its signal, so a cycle creates no thread, and a
+// team the worker opens for the pass keeps its threads from cycle to cycle.
+// The main thread's stages keep the run's threads beside it.
 #include "contact_worker.h"
 
 #include <omp.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <chrono>
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 #include "clocks.h"
 #include "contact/contact_face_heat.h"
 #include "contact/contact_pass.h"
+#include "main/contact_team_balance.h"
 #include "contact_entry.h"
 #include "database.h"
 #include "expressions.h"
@@ -36,14 +46,63 @@ struct WorkerTables {
   ExpressionCells cells;
   // The surface-change state when the worker started.
   int32_t surface_changed = 0;
-  // Threads of this cycle's force pass: the team when the pass runs on the
-  // main thread, 1 on the worker.
+  // Threads of this cycle's force pass (the worker's team).
   int32_t pass_team = 1;
+  // The main thread's thread count when the worker started.
+  int main_threads = 1;
+  // When the worker was started (steady clock, seconds).
+  double started = 0.0;
 };
 
 WorkerTables& tables() {
   static WorkerTables t;
   return t;
+}
+
+void* contact_pass_cycle(int32_t team);
+
+// The kept worker thread: waits for a cycle's start, runs the stage on a
+// team of the given size, signals its end. Ends when the program does.
+class PassThread {
+ public:
+  PassThread() : thread_([this] { loop(); }) {}
+  PassThread(const PassThread&) = delete;
+  PassThread& operator=(const PassThread&) = delete;
+  ~PassThread() {
+    // A stop raised on the worker itself ends the program from this thread.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+      return;
+    }
+    quit_ = true;
+    start_.release();
+    thread_.join();
+  }
+  pthread_t handle() { return thread_.native_handle(); }
+  void start(int32_t team) {
+    team_ = team;
+    start_.release();
+  }
+  void wait() { done_.acquire(); }
+
+ private:
+  void loop() {
+    for (;;) {
+      start_.acquire();
+      if (quit_) return;
+      contact_pass_cycle(team_);
+      done_.release();
+    }
+  }
+  std::binary_semaphore start_{0}, done_{0};
+  int32_t team_ = 1;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+PassThread& pass_thread() {
+  static PassThread p;
+  return p;
 }
 
 bool pools_unchanged() {
@@ -56,7 +115,7 @@ bool pools_unchanged() {
 void wait_for_worker() {
   WorkerTables& t = tables();
   if (!t.running) return;
-  utilWaitForThreads(&t.thread[kContactSlot - 1], 1);
+  pass_thread().wait();
   t.running = false;
 }
 
@@ -79,6 +138,26 @@ void* contact_thread_super(void* unused) {
   watch.stopTimer();
   return nullptr;
 }
+
+namespace {
+
+// One cycle's stage on the kept worker, on a team of the given size.
+void* contact_pass_cycle(int32_t team) {
+  omp_set_num_threads(team);
+  return contact_thread_super(nullptr);
+}
+
+TeamBalance& team_balance() {
+  static TeamBalance b(omp_get_num_procs());
+  return b;
+}
+
+double seconds_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 void* contact_thread(void* slot) {
   const int32_t k = *static_cast<int32_t*>(slot);
@@ -103,22 +182,22 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   copy_expression_cells_(t.cells);
   t.surface_changed = ig(kTopologyChanged);
   contact_face_heat_start_();
-  // With a team for the force pass the stage runs here, before the element
-  // stages, on all the team's threads; beside the element stages a single
-  // worker would bind the cycle from a few threads on. Without a thread it
-  // runs here too.
-  t.pass_team = csup_team_pass_() ? omp_get_max_threads() : 1;
-  t.running = t.pass_team == 1 && utilStartThread(contact_thread_super, nullptr, t.thread[s]);
-  if (!t.running) {
-    contact_thread_super(nullptr);
-    t.pass_team = 1;
-  }
+  t.main_threads = omp_get_max_threads();
+  t.pass_team = csup_team_pass_() ? team_balance().size(t.main_threads) : 1;
+  PassThread& worker = pass_thread();
+  t.thread[s] = worker.handle();
+  t.running = true;
+  worker.start(t.pass_team);
+  t.started = seconds_now();
 }
 
 void c_thread_join_(int32_t legacy_counter, int32_t contact_count) {
   if (contact_count < 1) return;
   WorkerTables& t = tables();
+  const double beside = seconds_now() - t.started;
+  const bool balanced = t.running && t.main_threads > 1 && csup_team_pass_();
   wait_for_worker();
+  if (balanced) team_balance().book(t.seconds[kContactSlot - 1], beside, t.main_threads);
   // The main thread must not grow a pool while the worker reads the arrays.
   assert(pools_unchanged() && "a model-database pool grew while the contact worker ran");
   const size_t s = kContactSlot - 1;
