@@ -18,6 +18,11 @@ element and cycle.
 Then the plate perforation of examples/plate_perforation.py (its default
 deck, 3,024 elements, erosion changing the contact surface as it goes): the
 whole run's microseconds per element-cycle and the clock rows per cycle.
+From four threads on, a model whose solids are one hexl class of at least
+512 elements (without an equation of state or the part erosion criteria)
+runs its strain, material and force stages in one sweep per
+element block: the sweep's time is booked under "strains and rotations"
+(the "strains" column) and the "stress" and "forces" columns then read 0.
 
 Then the spot-welded lap joint of examples/spot_weld_lap.py (its default
 deck, 2,624 elements, four welds, a rigid impactor, two contacts) and its

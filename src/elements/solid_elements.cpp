@@ -268,6 +268,10 @@ void strain_of(const SolidArrays& a, int64_t e, bool wide) {
 // not read each line from memory before overwriting it: a third less memory
 // traffic in the Jacobian pass, a sixth less in the strain pass.
 constexpr int64_t kStreamElements = 8192;
+// Classes from this size on may run their element stages in one sweep
+// (hexl_element_stages_sweep_); below it the stages are too short for the
+// sweep to pay.
+constexpr int64_t kSweepElements = 512;
 
 // Stores that bypass the caches, count doubles from `from` to `to`; the
 // thread calls stream_fence() before others read them.
@@ -296,6 +300,15 @@ inline void stream_out(double* to, const double* from, int count, bool wide) {
   if (wide) return stream_wide(to, from, count);
 #endif
   stream_narrow(to, from, count);
+}
+// A block's results into the class arrays: streamed past the caches for a
+// class far larger than them, else plain stores, so that the next stage
+// finds them in the cache.
+inline void store_out(double* to, const double* from, int count, bool stream, bool wide) {
+  if (stream)
+    stream_out(to, from, count, wide);
+  else
+    std::memcpy(to, from, sizeof(double) * static_cast<size_t>(count));
 }
 inline void stream_fence() {
 #if defined(__x86_64__)
@@ -352,7 +365,8 @@ struct HexlBlock {
 // The block's values stay in `b` for the stages that follow in the same sweep.
 template <bool Strain>
 bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
-                            const JacobianContext<kHexl>& x, int8_t* erode, HexlBlock& b) {
+                            const JacobianContext<kHexl>& x, int8_t* erode, HexlBlock& b,
+                            bool stream = true) {
   double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
@@ -375,12 +389,12 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
                        erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
   }
   const int n = static_cast<int>(last - first);
-  if (a.dxi_dx != nullptr) stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
-  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
-  if (a.fmat != nullptr) stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
+  if (a.dxi_dx != nullptr) store_out(a.dxi_dx + 72 * first, dxi, 72 * n, stream, x.wide);
+  store_out(a.volume + 8 * first, volume, 8 * n, stream, x.wide);
+  if (a.fmat != nullptr) store_out(a.fmat + 72 * first, fmat, 72 * n, stream, x.wide);
   if constexpr (Strain) {
-    stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
-    if (a.deps != nullptr) stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
+    store_out(a.rmat + 72 * first, rmat, 72 * n, stream, x.wide);
+    if (a.deps != nullptr) store_out(a.deps + 48 * first, deps, 48 * n, stream, x.wide);
   }
   return any;
 }
@@ -652,26 +666,32 @@ void force_pass(const SolidArrays& a, double* node_force) {
   force_passes(&own, 1, node_force);
 }
 
-// ---- The element stages of a large hexl class in one sweep -----------------------------------
+// ---- The element stages of a hexl class in one sweep -----------------------------------------
 
 // Jacobian, strain, material update and element forces of hexl elements
 // first..last - 1 of material unit `unit`: the bodies of the stages element
 // by element, with the inverse Jacobians, volumes, F, rotations and
 // increments of the block kept in local arrays between them (the stored
-// ones are streamed out for the outputs, dumps and the next cycle). The same
-// arithmetic, in the same order per element, as the stages run apart. An
-// inverted element is flagged in `erode`, updated as failed and gives no
-// force; the caller erodes it after the sweep.
+// ones are written out for the outputs, dumps and the next cycle, streamed
+// past the caches with `stream`). The same arithmetic, in the same order per
+// element, as the stages run apart. An inverted element is flagged in
+// `erode`, updated as failed and gives no force; the caller erodes it after
+// the sweep. With `sum` the unit's energy sum runs on; without, each point's
+// energy half is kept apart (material_sweep_element_adds_).
 bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_t first,
                                int64_t last, int32_t unit, const JacobianContext<kHexl>& x,
-                               int8_t* erode, double* buffer, double& sum, HexlBlock& b) {
-  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b);
+                               int8_t* erode, double* buffer, double* sum, HexlBlock& b,
+                               bool stream) {
+  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b, stream);
   const double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   const int n = static_cast<int>(last - first);
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
     const ElementPlaces at{deps + 48 * i, volume + 8 * i, fmat + 72 * i};
-    material_sweep_element_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0, sum);
+    if (sum != nullptr)
+      material_sweep_element_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0, *sum);
+    else
+      material_sweep_element_adds_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0);
   }
   // The force vectors, streamed out too: the gather reads them from memory.
   alignas(64) double force[24 * kStreamBlock];
@@ -686,7 +706,7 @@ bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_
     x.wide ? hexl_force_wide(fe, x.tables.wide, f, nullptr)
            : hexl_force_lanes<2>(fe, x.tables.narrow, f, nullptr);
   }
-  stream_out(buffer + 24 * first, force, 24 * n, x.wide);
+  store_out(buffer + 24 * first, force, 24 * n, stream, x.wide);
   return any;
 }
 
@@ -1001,7 +1021,7 @@ void pric_compute_strain_(const SolidArrays& a) {
 
 bool hexl_element_stages_sweep_(double* node_force) {
   const SolidArrays a = solid_arrays_(kHexl);
-  if (a.count < kStreamElements || gpu_element_path()) return false;
+  if (a.count < kSweepElements || gpu_element_path()) return false;
   if (!material_sweep_plan_(kHexl)) return false;
   const int64_t ne = a.count, nodes = ig(kNodeCount);
   build_gather(kHexl, a, nodes);
@@ -1009,23 +1029,41 @@ bool hexl_element_stages_sweep_(double* node_force) {
   const JacobianContext<kHexl> x(a);
   int8_t* erode = erode_flags(kHexl, ne);
   double* buffer = g_workspace[kHexl].force.data();
+  // A class far larger than the caches walks whole energy blocks and streams
+  // its results out; a smaller one walks slices of the blocks (its blocks
+  // would be too few to keep the threads busy) and stores them plainly.
+  const bool stream = ne >= kStreamElements;
   const int32_t units = material_sweep_units_();
+  const int32_t slices = material_sweep_slices_();
   bool any = false;
 #pragma omp parallel reduction(|| : any)
   {
     HexlBlock local;
+    if (stream) {
 #pragma omp for schedule(dynamic, 2) nowait
-    for (int32_t u = 0; u < units; ++u) {
-      int32_t first = 0, last = 0;
-      material_sweep_unit_(u, first, last);
-      double sum = 0.0;
-      for (int64_t b = first - 1; b < last; b += kStreamBlock)
-        if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u, x,
-                                      erode, buffer, sum, local))
-          any = true;
-      material_sweep_sum_(u, sum);
+      for (int32_t u = 0; u < units; ++u) {
+        int32_t first = 0, last = 0;
+        material_sweep_unit_(u, first, last);
+        double sum = 0.0;
+        for (int64_t b = first - 1; b < last; b += kStreamBlock)
+          if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
+                                        x, erode, buffer, &sum, local, true))
+            any = true;
+        material_sweep_sum_(u, sum);
+      }
+      stream_fence();
+    } else {
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int32_t p = 0; p < slices; ++p) {
+        int32_t u = 0, first = 0, last = 0;
+        material_sweep_slice_(p, u, first, last);
+        for (int64_t b = first - 1; b < last; b += kStreamBlock)
+          if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
+                                        x, erode, buffer, nullptr, local, false))
+            any = true;
+        material_sweep_slice_done_(u);
+      }
     }
-    stream_fence();
   }
   // The erosions in the order of the stages: inverted elements, then the
   // material's per run. An element the increment check eroded was given its

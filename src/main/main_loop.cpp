@@ -180,6 +180,10 @@ void element_and_force_stages() {
     runtime_damage_map_(0);
     trimming_();
     compute_internal_forces_();
+  } else {
+    // The heat step is not due in a swept cycle, but its call counts the
+    // cycle and its step towards the next one, as in the cycles run apart.
+    marked([] { thermal_(); });
   }
   marked([] {
     apply_external_forces_();

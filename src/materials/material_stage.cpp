@@ -900,12 +900,22 @@ namespace {
 struct SweepPlan {
   MaterialClassArgs a{};
   std::vector<RunContext> runs;
-  std::vector<ElementRun> routines;
+  std::vector<const RunRoutines*> routines;
   struct Unit {
     int32_t first, last, run;  // run -1: elements outside every run
   };
   std::vector<Unit> units;
   std::vector<double> sums;
+  // The slices of the units (kBatchUnit elements), for a class too small
+  // for its units to spread over the threads: each point's energy half is
+  // kept in `adds`, and the thread that completes a unit's last slice sums
+  // the unit's halves in element and point order.
+  struct Slice {
+    int32_t first, last, unit;
+  };
+  std::vector<Slice> slices;
+  std::vector<int32_t> pending;  // slices of each unit not yet done
+  std::vector<double> adds;
 };
 SweepPlan g_sweep;
 
@@ -913,6 +923,21 @@ SweepPlan g_sweep;
 void add_units(int32_t first, int32_t last, int32_t run) {
   for (int32_t b = first; b <= last; b += kEnergyBlock)
     g_sweep.units.push_back({b, std::min(last, b + kEnergyBlock - 1), run});
+}
+
+void plan_slices(int32_t nel) {
+  SweepPlan& plan = g_sweep;
+  plan.slices.clear();
+  plan.pending.assign(plan.units.size(), 0);
+  for (size_t u = 0; u < plan.units.size(); ++u) {
+    const SweepPlan::Unit& unit = plan.units[u];
+    for (int32_t f = unit.first; f <= unit.last; f += kBatchUnit) {
+      plan.slices.push_back({f, std::min(unit.last, f + kBatchUnit - 1), static_cast<int32_t>(u)});
+      ++plan.pending[u];
+    }
+  }
+  const size_t points = static_cast<size_t>(plan.a.nip) * static_cast<size_t>(nel);
+  if (plan.adds.size() < points) plan.adds.resize(points);
 }
 
 }  // namespace
@@ -946,12 +971,48 @@ bool material_sweep_plan_(int32_t cls) {
     if (next < e1) add_units(next, e1 - 1, -1);
     add_units(e1, e2, static_cast<int32_t>(plan.runs.size()));
     plan.runs.push_back(run_context(a, part, e1, e2, nel));
-    plan.routines.push_back(run_routines(type).element);
+    plan.routines.push_back(&run_routines(type));
     next = e2 + 1;
   }
   if (next <= nel) add_units(next, nel, -1);
   plan.sums.assign(plan.units.size(), 0.0);
+  plan_slices(nel);
   return true;
+}
+
+int32_t material_sweep_slices_() {
+  return static_cast<int32_t>(g_sweep.slices.size());
+}
+
+void material_sweep_slice_(int32_t slice, int32_t& unit, int32_t& first, int32_t& last) {
+  const SweepPlan::Slice& p = g_sweep.slices[slice];
+  unit = p.unit;
+  first = p.first;
+  last = p.last;
+}
+
+void material_sweep_element_adds_(int32_t unit, int32_t e, const ElementPlaces& at, bool inverted) {
+  const int32_t run = g_sweep.units[unit].run;
+  if (run < 0) return;
+  const MaterialClassArgs& a = g_sweep.a;
+  double* out = g_sweep.adds.data() + static_cast<int64_t>(a.nip) * (e - 1);
+  std::fill(out, out + a.nip, 0.0);
+  PointEnergyAdds sum{out};
+  g_sweep.routines[run]->element_adds(a, g_sweep.runs[run], e, at, inverted ? 1 : a.fail[e - 1],
+                                      sum);
+}
+
+void material_sweep_slice_done_(int32_t unit) {
+  SweepPlan& plan = g_sweep;
+  if (std::atomic_ref<int32_t>(plan.pending[unit]).fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return;
+  const SweepPlan::Unit& u = plan.units[unit];
+  double sum = 0.0;
+  if (u.run >= 0) {
+    const int64_t nip = plan.a.nip;
+    for (int64_t i = nip * (u.first - 1); i < nip * u.last; ++i) sum += plan.adds[i];
+  }
+  plan.sums[unit] = sum;
 }
 
 int32_t material_sweep_units_() {
@@ -968,7 +1029,7 @@ void material_sweep_element_(int32_t unit, int32_t e, const ElementPlaces& at, b
   const int32_t run = g_sweep.units[unit].run;
   if (run < 0) return;
   const MaterialClassArgs& a = g_sweep.a;
-  g_sweep.routines[run](a, g_sweep.runs[run], e, at, inverted ? 1 : a.fail[e - 1], sum);
+  g_sweep.routines[run]->element(a, g_sweep.runs[run], e, at, inverted ? 1 : a.fail[e - 1], sum);
 }
 
 void material_sweep_sum_(int32_t unit, double sum) {

@@ -33,6 +33,18 @@ void material_sweep_element_(int32_t unit, int32_t e, const ElementPlaces& at, b
 // The energy sum of a unit, once its elements are done.
 void material_sweep_sum_(int32_t unit, double sum);
 
+// The same walk in slices of a few elements within the units, for a class
+// whose units are too few to spread over the threads: slice `slice` is
+// elements first..last of unit `unit`. An element of a slice keeps its
+// points' energy halves apart; once every element of the slice is updated,
+// material_sweep_slice_done_ counts the slice off, and the thread that
+// completes a unit sums its halves in element and point order (the sum the
+// unit's walk in one thread gives).
+int32_t material_sweep_slices_();
+void material_sweep_slice_(int32_t slice, int32_t& unit, int32_t& first, int32_t& last);
+void material_sweep_element_adds_(int32_t unit, int32_t e, const ElementPlaces& at, bool inverted);
+void material_sweep_slice_done_(int32_t unit);
+
 // After the sweep: the part energies in block order, then the erosions of
 // each run in run order (the increment check's, then the update's) and the
 // stage's closing checks. `unloaded` receives the elements the increment

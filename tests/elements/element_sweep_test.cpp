@@ -42,20 +42,22 @@ void restore(S s, const std::vector<char>& b) {
 
 class OneSweep : public EnergyModel {
  protected:
-  // A block of 24 x 24 x 16 cells (9,216 hexl) in three parts by layers.
-  void three_part_block() {
+  // A block of 24 x 24 x 16 cells (9,216 hexl) in three parts by layers (by
+  // default; z1, z2, z3 layers of cells).
+  void three_part_block(int z1 = 6, int z2 = 6, int z3 = 4) {
     cards_ = {Card{}, Card{1, 2700.0, 70e9, 0.33}, Card{}};
-    hexl_block(24, 24, 6, kH, 1);
-    hexl_block(24, 24, 6, kH, 2, {0.0, 0.0, 6 * kH});
-    hexl_block(24, 24, 4, kH, 3, {0.0, 0.0, 12 * kH});
+    hexl_block(24, 24, z1, kH, 1);
+    hexl_block(24, 24, z2, kH, 2, {0.0, 0.0, z1 * kH});
+    hexl_block(24, 24, z3, kH, 3, {0.0, 0.0, (z1 + z2) * kH});
     eos_data_ = false;
     build_model();
   }
   // The block with part 2 eroding elements whose increments pass 4e-4 (the
   // others allow 100), deformed smoothly along x, and one node pushed through
-  // its neighbours so that the elements around it invert.
-  void deformed_block() {
-    three_part_block();
+  // its neighbours so that the elements around it invert (the node at
+  // height 3 cells: inside the first part for the layers given).
+  void deformed_block(int z1 = 6, int z2 = 6, int z3 = 4) {
+    three_part_block(z1, z2, z3);
     word(2, 91) = 4e-4;
     const Vec3 pushed{12 * kH, 12 * kH, 3 * kH};
     move_nodes([&](const Vec3& x) {
@@ -146,6 +148,49 @@ TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
   omp_set_num_threads(threads_before);
 }
 
+// A class below the size that streams its results (24 x 24 x 6 cells, 3,456
+// hexl, parts of 2,304, 576 and 576 elements) walks its energy blocks in
+// slices spread over the threads: bitwise the stages run apart, on 1, 3, 4
+// and 8 threads, with an inverted element, a failed one, one with a pending
+// erosion code and the strain-increment check's erosions.
+TEST_F(OneSweep, SlicesOfASmallerClassEqualTheStagesApartBitwise) {
+  deformed_block(4, 1, 1);
+  const SolidArrays a = solid_arrays_(kHexl);
+  const int64_t ne = a.count;
+  ASSERT_EQ(ne, 3456);
+  a.fail[4] = 1;
+  a.fail[1500] = 4;
+  for (int64_t k = 0; k < 48 * ne; ++k) a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
+  rg(kTimeStep) = 1e-7;
+  const Outcome start = take();
+
+  const int threads_before = omp_get_max_threads();
+  omp_set_num_threads(1);
+  compute_dxi_dx_();
+  compute_strain_();
+  mat_main_();
+  compute_internal_forces_();
+  const Outcome apart = take();
+  int64_t inverted = 0, checked = 0;
+  const SolidArrays s = solid_arrays_(kHexl);
+  for (int64_t e = 0; e < ne; ++e) {
+    if (s.fail[e] == 0 || e == 4 || e == 1500) continue;
+    (s.pid[e] == 2 ? checked : inverted) += 1;
+  }
+  EXPECT_GT(inverted, 0);
+  EXPECT_GT(checked, 0);
+  EXPECT_LT(checked, ne / 3);
+  for (int threads : {1, 3, 4, 8}) {
+    omp_set_num_threads(threads);
+    put_back(start);
+    const bool swept =
+        threads >= 4 ? element_stages_in_one_sweep_() : hexl_element_stages_sweep_(force());
+    ASSERT_TRUE(swept) << threads;
+    EXPECT_TRUE(take() == apart) << threads;
+  }
+  omp_set_num_threads(threads_before);
+}
+
 // F and the strain increments not stored (the model build's layout where
 // nothing but the stages of the cycle reads them): the sweep keeps them in
 // its blocks, the stages run apart in their own buffers, and every stored
@@ -215,14 +260,15 @@ TEST_F(OneSweep, WithoutStoredFAndIncrementsTheSameBitwise) {
 }
 
 // Where the material update can not run per element inside the sweep, the
-// class is small or fewer than four threads run, the stages run apart and the
-// sweep does nothing.
+// class is small (400 elements) or fewer than four threads run, the stages
+// run apart and the sweep does nothing.
 struct ApartCase {
   const char* what;
   int cells_z;    // 16: 9,216 elements; 8: 4,608
   int part_word;  // a word of the part record set to 0.5 (0: none)
   int threads;
   bool one_sweep;
+  int cells_xy = 24;
 };
 
 class OneSweepOrApart : public OneSweep, public ::testing::WithParamInterface<ApartCase> {};
@@ -230,7 +276,7 @@ class OneSweepOrApart : public OneSweep, public ::testing::WithParamInterface<Ap
 TEST_P(OneSweepOrApart, OnlyWhereTheUpdateRunsPerElement) {
   const ApartCase& c = GetParam();
   cards_ = {Card{}};
-  hexl_block(24, 24, c.cells_z, kH, 1);
+  hexl_block(c.cells_xy, c.cells_xy, c.cells_z, kH, 1);
   eos_data_ = false;
   build_model();
   if (c.part_word != 0) word(1, c.part_word) = 0.5;
@@ -245,7 +291,8 @@ TEST_P(OneSweepOrApart, OnlyWhereTheUpdateRunsPerElement) {
 INSTANTIATE_TEST_SUITE_P(Cases, OneSweepOrApart,
                          ::testing::Values(ApartCase{"large_class", 16, 0, 4, true},
                                            ApartCase{"three_threads", 16, 0, 3, false},
-                                           ApartCase{"small_class", 8, 0, 4, false},
+                                           ApartCase{"smaller_class", 8, 0, 4, true},
+                                           ApartCase{"small_class", 1, 0, 4, false, 20},
                                            ApartCase{"geometric_strain_erosion", 16, 7, 4, false},
                                            ApartCase{"volumetric_strain_erosion", 16, 8, 4, false},
                                            ApartCase{"plastic_strain_erosion", 16, 9, 4, false}),
