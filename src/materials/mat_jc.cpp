@@ -174,9 +174,9 @@ KESTROM_INLINE inline Quad stress_power(const Quad* s, const Quad* d) {
                      Quad(0.0));
 }
 
-// Lanes where any of the six components is NaN or above `limit` in
-// magnitude (the test of strain_increment_exceeds), or is not within
-// `limit` (the test of stress_in_range), or-ed into `bad`.
+// The lanes that fail the test of strain_increment_exceeds (a component NaN
+// or above the limit in magnitude) or of stress_in_range (a component not
+// within the range), or-ed into `bad`.
 using QuadFlags = lanes::RawTypes<4>::Flags;
 KESTROM_INLINE inline void flag_increments(const Quad* d, double limit, QuadFlags& bad) {
   const Quad lim(limit);
@@ -190,13 +190,16 @@ KESTROM_INLINE inline bool any_flag(QuadFlags f) {
   return (f[0] | f[1] | f[2] | f[3]) != 0;
 }
 
-// mat_jc_element_pass_ on AVX2: the element's one or two groups of four
-// points stay in registers from the increment check to the energies.
-[[gnu::target("avx2")]] JcPass jc_element_pass_wide(int32_t nip, const JcElementPass& a,
-                                                    const JcConstants& k, double* adds) {
+// mat_jc_element_pass_ on AVX2 for G groups of four points: the element
+// stays in registers from the increment check to the energies, and the
+// groups' square-root and division chains overlap (G known when compiled).
+template <int32_t G>
+KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, const JcConstants& k,
+                                                    double* adds) {
   namespace h = hist_slot;
-  constexpr int32_t kGroups = kBlockPoints / 4;
-  const int32_t groups = nip / 4;
+  constexpr int32_t kGroups = G;
+  constexpr int32_t groups = G;
+  constexpr int32_t nip = 4 * G;
   Quad dg[kGroups][6];
   QuadFlags bad = {0, 0, 0, 0};
   for (int32_t g = 0; g < groups; ++g) {
@@ -246,6 +249,11 @@ KESTROM_INLINE inline bool any_flag(QuadFlags f) {
     for (int32_t p = 0; p < nip; ++p)
       a.eint[p] = static_cast<float>(static_cast<double>(a.eint[p]) + adds[p]);
   return JcPass::kUpdated;
+}
+
+[[gnu::target("avx2")]] JcPass jc_element_pass_wide(int32_t nip, const JcElementPass& a,
+                                                    const JcConstants& k, double* adds) {
+  return nip == 8 ? jc_element_pass_groups<2>(a, k, adds) : jc_element_pass_groups<1>(a, k, adds);
 }
 
 }  // namespace

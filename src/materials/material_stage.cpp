@@ -535,11 +535,19 @@ ElementData element_data(const MaterialClassArgs& a, const RunContext& r, int32_
 template <class Sum>
 bool jc_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
                      const ElementPlaces& at, Sum& sum) {
-  const ElementData d = element_data(a, r, e, at);
-  if (d.held || *d.fail != 0) return false;
+  // The element's places as element_data gives them, only those the pass reads.
+  if (a.fail[e - 1] != 0 || (a.restored != nullptr && a.restored[e - 1] != 0)) return false;
   const ElementUpdateContext& c = r.update;
-  const JcElementPass pass{d.strain, d.deps, d.stress, d.history, c.nsv,
-                           d.volume, d.eint,  c.limit,  c.stress_range};
+  const int64_t k0 = point_base(e, a.nip);
+  const JcElementPass pass{a.strain + 6 * k0,
+                           at.deps,
+                           a.stress + 6 * k0,
+                           a.history + (a.lochis[e - 1] - 1),
+                           c.nsv,
+                           at.volume,
+                           a.eint + k0,
+                           c.limit,
+                           c.stress_range};
   double adds[8];
   switch (mat_jc_element_pass_(c.nip, pass, r.jc, adds)) {
     case JcPass::kNotTaken:
@@ -560,7 +568,7 @@ bool jc_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   for (int i = 0; i < 4; ++i) {
     if (row.column[i] == 0) continue;
     if (row.nonzero_only && row.start[i] == 0.0) continue;
-    d.stiffness[row.column[i] - 1] = row.start[i];
+    a.stiffness[6LL * (e - 1) + row.column[i] - 1] = row.start[i];
   }
   return true;
 }
