@@ -2,6 +2,7 @@
 #include "materials/mat_jc.h"
 
 #include <cstring>
+#include <limits>
 
 #include "globals.h"
 #include "materials/damage.h"
@@ -165,7 +166,103 @@ void jc_element_narrow(int32_t nip, const double* strain, const double* deps, do
   jc_element_lanes<2>(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
 }
 
+// The stress power s : d of four points, 0 where it is not finite (as
+// point_stress_power: the six products added in component order).
+KESTROM_INLINE inline Quad stress_power(const Quad* s, const Quad* d) {
+  const Quad power = s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
+  return lane_select(fabs(power) <= Quad(std::numeric_limits<double>::max()), power,
+                     Quad(0.0));
+}
+
+// The lanes that fail the test of strain_increment_exceeds (a component NaN
+// or above the limit in magnitude) or of stress_in_range (a component not
+// within the range), or-ed into `bad`.
+using QuadFlags = lanes::RawTypes<4>::Flags;
+KESTROM_INLINE inline void flag_increments(const Quad* d, double limit, QuadFlags& bad) {
+  const Quad lim(limit);
+  for (int i = 0; i < 6; ++i) bad |= (d[i].v != d[i].v) | (fabs(d[i]).v > lim.v);
+}
+KESTROM_INLINE inline void flag_out_of_range(const Quad* s, double range, QuadFlags& bad) {
+  const Quad r(range);
+  for (int i = 0; i < 6; ++i) bad |= ~(fabs(s[i]).v <= r.v);
+}
+KESTROM_INLINE inline bool any_flag(QuadFlags f) {
+  return (f[0] | f[1] | f[2] | f[3]) != 0;
+}
+
+// mat_jc_element_pass_ on AVX2 for G groups of four points: the element
+// stays in registers from the increment check to the energies, and the
+// groups' square-root and division chains overlap (G known when compiled).
+template <int32_t G>
+KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, const JcConstants& k,
+                                                    double* adds) {
+  namespace h = hist_slot;
+  constexpr int32_t kGroups = G;
+  constexpr int32_t groups = G;
+  constexpr int32_t nip = 4 * G;
+  Quad dg[kGroups][6];
+  QuadFlags bad = {0, 0, 0, 0};
+  for (int32_t g = 0; g < groups; ++g) {
+    lanes::load_records<4, 6>(a.deps + 24 * g, dg[g]);
+    flag_increments(dg[g], a.limit, bad);
+  }
+  if (any_flag(bad)) return JcPass::kIncrementOverLimit;
+
+  JcPhase<Quad> q[kGroups];
+  Quad hv[kGroups][hist_slot::kJcCount];
+  Quad before[kGroups];
+  for (int32_t g = 0; g < groups; ++g) {
+    Quad eg[6], sg[6];
+    lanes::load_records<4, 6>(a.strain + 24 * g, eg);
+    lanes::load_records<4, 6>(a.stress + 24 * g, sg);
+    load_history(a.hist + static_cast<int64_t>(4) * g * a.nsv, a.nsv, hv[g]);
+    before[g] = stress_power(sg, dg[g]);
+    jc_phase_trial_(eg, dg[g], sg, hv[g][h::kJcPlasticStrain], hv[g][h::kJcTemperature],
+                    hv[g][h::kJcRate], hv[g][h::kJcVolumeOffset], k, q[g]);
+  }
+  for (int32_t g = 0; g < groups; ++g) jc_phase_yield_(hv[g][h::kJcWeldYield], k, q[g]);
+  for (int32_t g = 0; g < groups; ++g) jc_phase_return_(k, q[g]);
+  for (int32_t g = 0; g < groups; ++g) jc_phase_heat_(k, q[g]);
+
+  Quad out[kGroups][6];
+  for (int32_t g = 0; g < groups; ++g) {
+    const JcPhase<Quad>& r = q[g];
+    for (int i = 0; i < 3; ++i) out[g][i] = r.s[i] - r.p;
+    for (int i = 3; i < 6; ++i) out[g][i] = r.s[i];
+    flag_out_of_range(out[g], a.range, bad);
+    // Whole rows back: the slots the update leaves keep the values read.
+    Quad* v = hv[g];
+    v[h::kJcRate] = r.rate;
+    v[h::kJcTemperature] = r.temperature;
+    v[h::kJcYield] = r.yield_rate_free;
+    v[h::kJcPlasticStrain] = r.eps_p;
+    store_history(a.hist + static_cast<int64_t>(4) * g * a.nsv, a.nsv, v);
+  }
+  if (any_flag(bad)) return JcPass::kStressOutOfRange;
+  for (int32_t g = 0; g < groups; ++g) {
+    lanes::store_records<4, 6>(out[g], a.stress + 24 * g);
+    const Quad after = stress_power(out[g], dg[g]);
+    const Quad add = 0.5 * (before[g] + after) * lanes::load<4>(a.volume + 4 * g);
+    lanes::store(add, adds + 4 * g);
+  }
+  if (a.eint != nullptr)
+    for (int32_t p = 0; p < nip; ++p)
+      a.eint[p] = static_cast<float>(static_cast<double>(a.eint[p]) + adds[p]);
+  return JcPass::kUpdated;
+}
+
+[[gnu::target("avx2")]] JcPass jc_element_pass_wide(int32_t nip, const JcElementPass& a,
+                                                    const JcConstants& k, double* adds) {
+  return nip == 8 ? jc_element_pass_groups<2>(a, k, adds) : jc_element_pass_groups<1>(a, k, adds);
+}
+
 }  // namespace
+
+JcPass mat_jc_element_pass_(int32_t nip, const JcElementPass& a, const JcConstants& k,
+                            double* adds) {
+  if ((nip != 4 && nip != 8) || !lanes::wide_lanes()) return JcPass::kNotTaken;
+  return jc_element_pass_wide(nip, a, k, adds);
+}
 
 int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
                               double* stress, int32_t& counter, double* hist, int32_t nsv,

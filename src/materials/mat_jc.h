@@ -413,6 +413,37 @@ int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, 
                               double* stress, int32_t& counter, double* hist, int32_t nsv,
                               const double* cmat, double dt, const JcDamageHook& damage);
 
+// One active element of 4 or 8 points of a card without damage model, not
+// held and without equation of state, for mat_jc_element_pass_: its arrays
+// at its first point and the limits of the stage's element update.
+struct JcElementPass {
+  const double* strain;
+  const double* deps;
+  double* stress;
+  double* hist;
+  int32_t nsv;
+  const double* volume;
+  float* eint;   // null: no point energies
+  double limit;  // strain-increment limit of the part
+  double range;  // largest stress magnitude an update may leave
+};
+
+enum class JcPass : int32_t {
+  kNotTaken,           // not done (no AVX2): the caller runs the general update
+  kUpdated,            // stress, history and energies updated; adds[] filled
+  kIncrementOverLimit, // an increment is NaN or over the limit: nothing changed
+  kStressOutOfRange,   // the history is updated, the stress kept; no energy
+};
+
+// The stage's whole update of such an element in one pass over its arrays,
+// bitwise what the general element update does with mat_jc_element_: the
+// strain-increment check, the stress power before, the stress update, the
+// stress range check, the stress power after, the point energies (eint) and
+// each point's energy half in adds[p] (for the caller's sum, in point order).
+// k: jc_constants_ of the card and step.
+JcPass mat_jc_element_pass_(int32_t nip, const JcElementPass& a, const JcConstants& k,
+                            double* adds);
+
 // The element update of the CPU material stage (mat_jc_element_lanes_ at the
 // widest width).
 template <class Damage>

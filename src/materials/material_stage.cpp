@@ -83,6 +83,9 @@ namespace {
 // Equation-of-state type of the Mie-Grueneisen records.
 constexpr int32_t kEosGruneisen = 1;
 
+// Material type of the Johnson-Cook cards.
+constexpr int32_t kJcType = 2;
+
 using PointRoutine = void (*)(PointCall&);
 
 // The point bodies of mat_elastic_ and mat_jc_, called directly so that the
@@ -443,6 +446,10 @@ struct RunContext {
   int32_t* codes = nullptr;
   int32_t* checked = nullptr;
   double* part_energy = nullptr;
+  // Johnson-Cook without damage model and equation of state: the card's
+  // constants of the step, for the one-pass element update.
+  bool jc_pass = false;
+  JcConstants jc{};
 };
 
 // The largest stress magnitude an update may leave, 1e22 Pa in the model's
@@ -522,6 +529,50 @@ ElementData element_data(const MaterialClassArgs& a, const RunContext& r, int32_
                      a.restored != nullptr && a.restored[e - 1] != 0};
 }
 
+// An active Johnson-Cook element of a run with jc_pass in one pass
+// (mat_jc_element_pass_); false when the pass does not take it (the caller
+// runs the element body, which gives the same result).
+template <class Sum>
+bool jc_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
+                     const ElementPlaces& at, Sum& sum) {
+  // The element's places as element_data gives them, only those the pass reads.
+  if (a.fail[e - 1] != 0 || (a.restored != nullptr && a.restored[e - 1] != 0)) return false;
+  const ElementUpdateContext& c = r.update;
+  const int64_t k0 = point_base(e, a.nip);
+  const JcElementPass pass{a.strain + 6 * k0,
+                           at.deps,
+                           a.stress + 6 * k0,
+                           a.history + (a.lochis[e - 1] - 1),
+                           c.nsv,
+                           at.volume,
+                           a.eint + k0,
+                           c.limit,
+                           c.stress_range};
+  double adds[8];
+  switch (mat_jc_element_pass_(c.nip, pass, r.jc, adds)) {
+    case JcPass::kNotTaken:
+      return false;
+    case JcPass::kIncrementOverLimit:
+      r.checked[e - 1] = kErosionLargeStrainIncrement;
+      return true;
+    case JcPass::kStressOutOfRange:
+      r.codes[e - 1] = kErosionInvalidStress;
+      break;
+    case JcPass::kUpdated:
+      for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];
+      break;
+  }
+  // The routine row's stiffness words (its start values: the update without
+  // damage counts no failed point and fills no accumulator).
+  const MaterialRoutineRow& row = c.row;
+  for (int i = 0; i < 4; ++i) {
+    if (row.column[i] == 0) continue;
+    if (row.nonzero_only && row.start[i] == 0.0) continue;
+    a.stiffness[6LL * (e - 1) + row.column[i] - 1] = row.start[i];
+  }
+  return true;
+}
+
 // One element of a run through the element body; `state` is the element's
 // failure state as the update must see it. The codes go to the run's
 // scratch: the increment check's to `checked`, the update's to `codes`.
@@ -529,6 +580,9 @@ ElementData element_data(const MaterialClassArgs& a, const RunContext& r, int32_
 template <PointRoutine routine, class Sum>
 void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
                  const ElementPlaces& at, int32_t state, Sum& sum) {
+  if constexpr (routine == call_jc) {
+    if (r.jc_pass && state == 0 && jc_element_pass(a, r, e, at, sum)) return;
+  }
   int32_t checked = 0;
   const int32_t code = element_update_(r.update, element_data(a, r, e, at), state, sum, checked,
                                        CpuPointOf<routine>{});
@@ -688,6 +742,10 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   u.stress_range = material_stress_range();
   u.energy = type != 4;  // not rigid
   r.part_energy = prt + 11;
+  if (type == kJcType && u.record[mat_slot::kDamageModel] == 0.0 && u.eos_record == nullptr) {
+    r.jc_pass = true;
+    r.jc = jc_constants_(u.record, u.dt);
+  }
   return r;
 }
 

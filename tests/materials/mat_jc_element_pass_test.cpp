@@ -1,0 +1,203 @@
+// The one-pass update of a Johnson-Cook element (mat_jc_element_pass_, the
+// CPU stage's path for a card without damage model and equation of state)
+// against the general element body (element_update_ with the element update
+// mat_jc_element_): the same stress, history, point energies, energy sum and
+// outcome bit for bit, cycle after cycle, over elements that yield, harden,
+// heat and soften, meet a NaN or an oversized increment, or leave a stress
+// beyond the range.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "lanes.h"
+#include "material_test_support.h"
+#include "materials/element_update.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The stage's Johnson-Cook element body without damage.
+struct JcWhole {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = true;
+  void element(const ElementUpdateContext& c, const ElementData& d, int32_t nip, int32_t& counter,
+               double*) const {
+    mat_jc_element_(nip, d.strain, d.deps, d.stress, counter, d.history, c.nsv, c.record, c.dt,
+                    NoDamage{});
+  }
+};
+
+struct PassCase {
+  const char* name;
+  JcCard card;
+  int32_t nip;
+  int32_t nsv = hist_slot::kJcCount;
+  bool eint = true;        // the class keeps point energies
+  int32_t nan_cycle = -1;  // cycle whose increment at point 1 is NaN
+  int32_t big_cycle = -1;  // cycle whose increment at the last point is over the limit
+  double range = 1e22;     // stress range of the update
+};
+
+// One element's arrays.
+struct Element {
+  std::vector<double> strain, deps, stress, hist, volume;
+  std::vector<float> eint;
+  Element(const Record& r, const PassCase& tc)
+      : strain(6 * tc.nip, 0.0),
+        deps(6 * tc.nip, 0.0),
+        stress(6 * tc.nip, 0.0),
+        hist(tc.nsv * tc.nip, 0.0),
+        volume(tc.nip),
+        eint(tc.nip, 0.0f) {
+    for (int32_t p = 0; p < tc.nip; ++p) {
+      double* h = hist.data() + tc.nsv * p;
+      for (int32_t j = hist_slot::kJcCount; j < tc.nsv; ++j) h[j] = 100.0 + j;  // not the model's
+      init_mat_jc_point(r.data(), stress.data() + 6 * p, h);
+      h[hist_slot::kJcVolumeOffset] = 1e-5 * (p % 3);
+      volume[p] = 1e-9 * (1.0 + 0.01 * p);
+    }
+  }
+  ElementData data(int32_t* status, double* stiffness, double* size, bool eint_kept) {
+    return ElementData{stress.data(), strain.data(), deps.data(), volume.data(),
+                       nullptr,       nullptr,       volume.data(), hist.data(),
+                       nullptr,       0,             status,        size,
+                       stiffness,     eint_kept ? eint.data() : nullptr,
+                       nullptr,       0,             1,             false};
+  }
+};
+
+// Increment of point p at cycle c: a stretch along x with shears that differ
+// from point to point, so the points yield at different cycles.
+void increment(int32_t p, int32_t c, double* d) {
+  const double f = 1.0 + 0.37 * p + 0.011 * c;
+  d[0] = 4e-4 * f;
+  d[1] = -1.5e-4 * f;
+  d[2] = -1.2e-4 * (2.0 - 0.05 * p);
+  d[3] = 1e-4 * (p % 3 - 1);
+  d[4] = 2e-5 * p;
+  d[5] = -3e-5 * (c % 4);
+}
+
+void expect_same_bits(const std::vector<double>& a, const std::vector<double>& b,
+                      const char* what, int32_t cycle) {
+  for (size_t k = 0; k < a.size(); ++k)
+    ASSERT_EQ(std::bit_cast<uint64_t>(a[k]), std::bit_cast<uint64_t>(b[k]))
+        << what << " " << k << " at cycle " << cycle;
+}
+
+class JcElementOnePass : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
+  if (!lanes::wide_lanes()) GTEST_SKIP() << "the one-pass update needs AVX2";
+  const PassCase& tc = GetParam();
+  const Record r = jc_record(tc.card);
+  const double dt = 2e-6;
+  ElementUpdateContext c;
+  c.dt = dt;
+  c.row = MaterialRoutineRow{true,  PointCounter::kEvaluated, {0, 0, 0, 0}, {0, 0, 0, 0},
+                             false, 1};
+  c.record = r.data();
+  c.nip = tc.nip;
+  c.nsv = tc.nsv;
+  c.element_class = 2;
+  c.energy = true;
+  c.limit = 0.01;
+  c.stress_range = tc.range;
+  const JcConstants k = jc_constants_(r.data(), dt);
+  Element general(r, tc), pass(r, tc);
+  int32_t status = 0;
+  double stiffness[6] = {}, size = 0.01;
+  double sum_general = 0.0, sum_pass = 0.0;
+  int32_t outcomes[3] = {};  // updated, over the limit, out of range
+  for (int32_t cyc = 0; cyc < 40; ++cyc) {
+    for (Element* x : {&general, &pass})
+      for (int32_t p = 0; p < tc.nip; ++p) {
+        double* d = x->deps.data() + 6 * p;
+        increment(p, cyc, d);
+        if (cyc == tc.nan_cycle && p == 1) d[4] = kNaN;
+        if (cyc == tc.big_cycle && p == tc.nip - 1) d[2] = -0.02;
+        // An element over the limit erodes in the stage: its strain does not go on.
+        if (cyc != tc.nan_cycle && cyc != tc.big_cycle)
+          for (int i = 0; i < 6; ++i) x->strain[6 * p + i] += d[i];
+      }
+    int32_t checked = 0;
+    const int32_t code = element_update_(c, general.data(&status, stiffness, &size, tc.eint), 0,
+                                         sum_general, checked, JcWhole{});
+    const ::JcElementPass args{pass.strain.data(), pass.deps.data(), pass.stress.data(),
+                             pass.hist.data(),   tc.nsv,           pass.volume.data(),
+                             tc.eint ? pass.eint.data() : nullptr, c.limit, c.stress_range};
+    double adds[8];
+    const JcPass outcome = mat_jc_element_pass_(tc.nip, args, k, adds);
+    ASSERT_NE(outcome, JcPass::kNotTaken);
+    if (outcome == JcPass::kUpdated)
+      for (int32_t p = 0; p < tc.nip; ++p) sum_pass += adds[p];
+    ASSERT_EQ(checked != 0, outcome == JcPass::kIncrementOverLimit) << "cycle " << cyc;
+    ASSERT_EQ(code == kErosionInvalidStress, outcome == JcPass::kStressOutOfRange)
+        << "cycle " << cyc;
+    ++outcomes[outcome == JcPass::kUpdated ? 0 : outcome == JcPass::kIncrementOverLimit ? 1 : 2];
+    expect_same_bits(general.stress, pass.stress, "stress", cyc);
+    expect_same_bits(general.hist, pass.hist, "history", cyc);
+    for (int32_t p = 0; p < tc.nip; ++p)
+      ASSERT_EQ(std::bit_cast<uint32_t>(general.eint[p]), std::bit_cast<uint32_t>(pass.eint[p]))
+          << "energy of point " << p << " at cycle " << cyc;
+    ASSERT_EQ(std::bit_cast<uint64_t>(sum_general), std::bit_cast<uint64_t>(sum_pass))
+        << "cycle " << cyc;
+  }
+  EXPECT_EQ(status, 0);
+  // Each case reached what it is about.
+  EXPECT_GT(outcomes[0], 0);
+  EXPECT_EQ(outcomes[1], (tc.nan_cycle >= 0) + (tc.big_cycle >= 0));
+  if (tc.range < 1e22) {
+    EXPECT_GT(outcomes[2], 0);
+    return;  // the stress held below the yield stress
+  }
+  for (int32_t p = 0; p < tc.nip; ++p)
+    EXPECT_GT(pass.hist[tc.nsv * p + hist_slot::kJcPlasticStrain], 0.0) << "point " << p;
+}
+
+JcCard hot_card() {
+  JcCard c;
+  c.c = 0.014;
+  c.m = 0.8;
+  c.cp = 452.0;
+  c.eps0 = 1e-3;
+  return c;
+}
+JcCard linear_card() {  // the Taylor rod's: linear hardening, no rate term, no heat
+  JcCard c;
+  c.n = 1.0;
+  c.m = 1.0;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JcElementOnePass,
+    ::testing::Values(PassCase{"hexahedron", JcCard{}, 8},
+                      PassCase{"linear_hexahedron", linear_card(), 8},
+                      PassCase{"hot_quadratic_tetrahedron", hot_card(), 4, 10},
+                      PassCase{"without_point_energies", hot_card(), 8, 9, false},
+                      PassCase{"nan_increment", linear_card(), 8, 8, true, 7},
+                      PassCase{"increment_over_limit", JcCard{}, 4, 8, true, -1, 12},
+                      PassCase{"stress_out_of_range", JcCard{}, 8, 8, true, -1, -1, 4.2e8}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+// Elements of other point counts go the general way.
+TEST(JcElementOnePassPoints, OtherCountsAreNotTaken) {
+  const Record r = jc_record(JcCard{});
+  const JcConstants k = jc_constants_(r.data(), 1e-6);
+  std::vector<double> v(6 * 27, 0.0), h(8 * 27, 0.0);
+  std::vector<double> stress = v;
+  double adds[8];
+  for (int32_t nip : {1, 6, 10, 27}) {
+    const ::JcElementPass args{v.data(), v.data(), stress.data(), h.data(), 8, v.data(), nullptr,
+                             1.0,      1e22};
+    EXPECT_EQ(mat_jc_element_pass_(nip, args, k, adds), JcPass::kNotTaken) << nip;
+  }
+}
+
+}  // namespace
