@@ -28,8 +28,8 @@
 # by its element ID; a shuffled bending chain of 3000 trusses, yielding,
 # rate-hardened and breaking, keeps its energy balance and gives the same
 # rows and bar state at 1, 4 and 8 threads; 6516 rebar nodes in a drawn
-# block, apart, on solid nodes after the nodes they host, sharing one, and
-# in eroding hosts, give the same rows and dumps at 1, 4 and 8 threads and
+# block, apart, on solid nodes after the nodes they host, sharing one, in
+# eroding hosts, on breaking trusses and pushed by a lid through contact, give the same rows and dumps at 1, 4 and 8 threads and
 # continue bitwise from a dump.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)

@@ -1021,6 +1021,8 @@ def many_bars_deck(variant, t_end=2e-4):
     for b in range(36):
         y = 0.04 + (width - 0.08) * (b % 6 + 0.37) / 6
         z = 0.04 + (width - 0.08) * (b // 6 + 0.61) / 6
+        if variant == "lid":
+            z = width - 0.006 - 0.002 * (b % 3)
         bars.append([(node + q, 0.03 + (length - 0.06) * q / trusses, y, z)
                      for q in range(trusses + 1)])
         node += trusses + 1
@@ -1039,32 +1041,47 @@ def many_bars_deck(variant, t_end=2e-4):
     part = "1, 1, 0, 0.0, 0.0, 0.0, 0.0, 1e-3" if variant == "eroded" else "1, 1"
     lines = ["*KEYWORD", "*TIME", "%.17g, 0, 0, 0" % t_end,
              "*OUTPUT", "1.0, %.17g, %.17g" % (t_end / 10, t_end / 2),
-             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + rebar_material(tauf=2e5) + [
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + (
+                 rebar_material(tauf=1e8, wc=2e5) if variant == "broken" else
+                 rebar_material(tauf=2e5)) + [
         "*PART", '"concrete"', part, "*PART", '"bar"', "2, 2, 0, %.17g" % D,
         "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + ["*ELEMENT_REBAR"] + rebar
     for number, ids_ in ((1, start), (2, end)):
         lines += ["*SET_NODE", "%d" % number] + [", ".join(map(str, ids_[i:i + 8]))
                                                  for i in range(0, len(ids_), 8)]
     lines += ["*BC_MOTION", "1, 1, 1, 0", "*BC_MOTION", "1, 2, 0, 0", "2, 1, %d, 1.0" % CURVE_MOTION]
-    lines += curve(CURVE_MOTION, smooth_pull(4e-3, t_end)) + ["*END", ""]
+    lines += curve(CURVE_MOTION, smooth_pull(1.5e-2 if variant == "broken" else 4e-3, t_end))
+    if variant == "lid":
+        a = length / cells
+        lid, lid_elements, lid_ids = hex_block((cells, across, 1), lambda i, j, k: (
+            i * a, j * width / across, width + k * a), 3, first_node=400001, first_element=5001,
+            digits=17)
+        top = [lid_ids[(i, j, 1)] for i in range(cells + 1) for j in range(across + 1)]
+        lines += ["*PART", '"lid"', "3, 1", "*NODE"] + lid + ["*ELEMENT_SOLID"] + lid_elements
+        lines += ["*SET_NODE", "7"] + [", ".join(map(str, top[i:i + 8]))
+                                       for i in range(0, len(top), 8)]
+        lines += ["*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, -20.0", "*CONTACT_REBAR", "1"]
+    lines += ["*END", ""]
     return "\n".join(lines)
 
 
 def many_bars(exe, work):
     """Many rebar nodes in a drawn block, apart, joined to solid nodes and
-    to each other, and in a block whose elements erode mid-run: the rows
+    to each other, in a block whose elements erode mid-run, on trusses that
+    break and pushed by a lid through contact: the rows
     and final dumps are alike at 1, 4 and 8 threads, and the continuation
     of the 1-thread run from its halfway dump ends bitwise on its final
-    dump; the bonds slip."""
+    dump; the bonds slip, the trusses break, the lid pushes the bars."""
     from scratch_runs import whole_and_continued, data_lines
 
     def run_ok(exe, text, folder, threads=2, args=()):
         run_deck_ok(exe, text, folder, "bars.k", args=args, threads=threads)
 
-    alike = ("rebar.out", "energy.out", "part.out", "prescribed.out")
-    for variant in ("apart", "joined", "eroded"):
+    for variant in ("apart", "joined", "eroded", "broken", "lid"):
         folder = os.path.join(work, variant)
         text = many_bars_deck(variant)
+        alike = ("rebar.out", "energy.out", "part.out", "prescribed.out") + (
+            ("contact.out",) if variant == "lid" else ())
         whole, _ = whole_and_continued(run_ok, exe, text, folder, alike, ("rebar.out",))
         eight = os.path.join(folder, "whole8")
         run_ok(exe, text, eight, threads=8)
@@ -1076,8 +1093,14 @@ def many_bars(exe, work):
             check(dump_array(whole[1], pool, name, "kestrom_database2.bin") ==
                   dump_array(eight, pool, name, "kestrom_database2.bin"),
                   "%s: %s differs at 1 and 8 threads" % (variant, name))
-        slip = rebar_rows(whole[1])[-1][R_WS]
-        check(slip > 0.0, "%s: the bonds did not slip" % variant)
+        last = rebar_rows(whole[1])[-1]
+        check(variant == "broken" or last[R_WS] > 0.0, "%s: the bonds did not slip" % variant)
+        if variant == "broken":
+            check(last[R_WP] > 0.0 and last[R_MASS] < rebar_rows(whole[1])[0][R_MASS],
+                  "broken: the trusses did not yield and break: %s" % last)
+        if variant == "lid":
+            pushed = [r for r in contact_rows(whole[1]) if r[C_FZ] != 0.0]
+            check(len(pushed) > 2, "lid: the bars were pushed in %d rows only" % len(pushed))
         eroded = os.path.join(whole[1], "eroded_elements.info")
         check((variant == "eroded") == os.path.exists(eroded),
               "%s: erosion %s" % (variant, os.path.exists(eroded)))
