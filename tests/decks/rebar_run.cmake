@@ -27,7 +27,10 @@
 # to its end; a bar's part row names its truss of the smallest step
 # by its element ID; a shuffled bending chain of 3000 trusses, yielding,
 # rate-hardened and breaking, keeps its energy balance and gives the same
-# rows and bar state at 1, 4 and 8 threads.
+# rows and bar state at 1, 4 and 8 threads; 6516 rebar nodes in a drawn
+# block, apart, on solid nodes after the nodes they host, sharing one, in
+# eroding hosts, on breaking trusses and pushed by a lid through contact, give the same rows and dumps at 1, 4 and 8 threads and
+# continue bitwise from a dump.
 set(_rebar_run ${KESTROM_DECKS}/rebar_run)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -40,7 +43,7 @@ foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion tr
              pullout pullout_back pullout_curve contact_rest contact_exclusions contact_threads
              contact_fast restart_block continued
              gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed
-             shuffled_chain)
+             shuffled_chain many_bars)
   add_test(NAME deck.rebar_run.${case}
            COMMAND ${_rebar_run_python} ${_rebar_run}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.rebar_run.${case} PROPERTIES TIMEOUT 300

@@ -1003,6 +1003,110 @@ def shuffled_chain(exe, work):
           (broken, worst))
 
 
+def many_bars_deck(variant, t_end=2e-4):
+    """A block of 16 x 4 x 4 hexahedra, 2 m along x, with 36 bars of 180
+    trusses along x (6516 rebar nodes, enough that one thread hands over in
+    chunks), its face x = 0 held, its face x = L drawn along x, the bonds
+    weak enough to slip. `variant`: "apart"; "joined", where one bar starts
+    on a node of an inner solid, one ends on a node of the drawn face, two
+    bars share their first node and the last bar starts on a host node of
+    the first bar's nodes; "eroded", where the block's elements
+    near the drawn face erode mid-run on their volumetric strain."""
+    length, width, cells, across = 2.0, 0.5, 16, 4
+    nodes, elements, ids = hex_block((cells, across, across), lambda i, j, k: (
+        i * length / cells, j * width / across, k * width / across), 1, first_node=200001,
+        digits=17)
+    # The block's node IDs above the bars': rebar nodes on solid nodes come last.
+    bars, trusses, node = [], 180, 100001
+    for b in range(36):
+        y = 0.04 + (width - 0.08) * (b % 6 + 0.37) / 6
+        z = 0.04 + (width - 0.08) * (b // 6 + 0.61) / 6
+        if variant == "lid":
+            z = width - 0.006 - 0.002 * (b % 3)
+        bars.append([(node + q, 0.03 + (length - 0.06) * q / trusses, y, z)
+                     for q in range(trusses + 1)])
+        node += trusses + 1
+    bar_nodes = ["%d, %.17g, %.17g, %.17g" % n for bar in bars for n in bar]
+    chain = [[n[0] for n in bar] for bar in bars]
+    if variant == "joined":
+        chain[0][0] = ids[(cells // 2, across // 2, across // 2)]
+        chain[1][-1] = ids[(cells, across // 2, across // 2)]
+        chain[3][0] = chain[2][0]
+        # The last bar starts on a corner of the hosts of the first bar's nodes.
+        chain[35][0] = ids[(cells // 2, 1, 1)]
+    rebar = ["%d, 2, %d, %d, 0" % (1 + b * trusses + q, c[q], c[q + 1])
+             for b, c in enumerate(chain) for q in range(trusses)]
+    start = [ids[(0, j, k)] for j in range(across + 1) for k in range(across + 1)]
+    end = [ids[(cells, j, k)] for j in range(across + 1) for k in range(across + 1)]
+    part = "1, 1, 0, 0.0, 0.0, 0.0, 0.0, 1e-3" if variant == "eroded" else "1, 1"
+    lines = ["*KEYWORD", "*TIME", "%.17g, 0, 0, 0" % t_end,
+             "*OUTPUT", "1.0, %.17g, %.17g" % (t_end / 10, t_end / 2),
+             "*MAT_ELASTIC", "1, %.17g, %.17g, 0.0" % (RHO_C, E_C)] + (
+                 rebar_material(tauf=1e8, wc=2e5) if variant == "broken" else
+                 rebar_material(tauf=2e5)) + [
+        "*PART", '"concrete"', part, "*PART", '"bar"', "2, 2, 0, %.17g" % D,
+        "*NODE"] + nodes + bar_nodes + ["*ELEMENT_SOLID"] + elements + ["*ELEMENT_REBAR"] + rebar
+    for number, ids_ in ((1, start), (2, end)):
+        lines += ["*SET_NODE", "%d" % number] + [", ".join(map(str, ids_[i:i + 8]))
+                                                 for i in range(0, len(ids_), 8)]
+    lines += ["*BC_MOTION", "1, 1, 1, 0", "*BC_MOTION", "1, 2, 0, 0", "2, 1, %d, 1.0" % CURVE_MOTION]
+    lines += curve(CURVE_MOTION, smooth_pull(1.5e-2 if variant == "broken" else 4e-3, t_end))
+    if variant == "lid":
+        a = length / cells
+        lid, lid_elements, lid_ids = hex_block((cells, across, 1), lambda i, j, k: (
+            i * a, j * width / across, width + k * a), 3, first_node=400001, first_element=5001,
+            digits=17)
+        top = [lid_ids[(i, j, 1)] for i in range(cells + 1) for j in range(across + 1)]
+        lines += ["*PART", '"lid"', "3, 1", "*NODE"] + lid + ["*ELEMENT_SOLID"] + lid_elements
+        lines += ["*SET_NODE", "7"] + [", ".join(map(str, top[i:i + 8]))
+                                       for i in range(0, len(top), 8)]
+        lines += ["*INITIAL_VELOCITY", "6, 3, 0.0, 0.0, -20.0", "*CONTACT_REBAR", "1"]
+    lines += ["*END", ""]
+    return "\n".join(lines)
+
+
+def many_bars(exe, work):
+    """Many rebar nodes in a drawn block, apart, joined to solid nodes and
+    to each other, in a block whose elements erode mid-run, on trusses that
+    break and pushed by a lid through contact: the rows
+    and final dumps are alike at 1, 4 and 8 threads, and the continuation
+    of the 1-thread run from its halfway dump ends bitwise on its final
+    dump; the bonds slip, the trusses break, the lid pushes the bars."""
+    from scratch_runs import whole_and_continued, data_lines
+
+    def run_ok(exe, text, folder, threads=2, args=()):
+        run_deck_ok(exe, text, folder, "bars.k", args=args, threads=threads)
+
+    for variant in ("apart", "joined", "eroded", "broken", "lid"):
+        folder = os.path.join(work, variant)
+        text = many_bars_deck(variant)
+        alike = ("rebar.out", "energy.out", "part.out", "prescribed.out") + (
+            ("contact.out",) if variant == "lid" else ())
+        whole, _ = whole_and_continued(run_ok, exe, text, folder, alike, ("rebar.out",))
+        eight = os.path.join(folder, "whole8")
+        run_ok(exe, text, eight, threads=8)
+        for name in alike:
+            check(data_lines(whole[1], name) == data_lines(eight, name),
+                  "%s: %s differs at 1 and 8 threads" % (variant, name))
+        for pool, name in (("r", "ip_node_coord"), ("r", "ip_node_velo"),
+                           ("r", "ip_rebar_rnode")):
+            check(dump_array(whole[1], pool, name, "kestrom_database2.bin") ==
+                  dump_array(eight, pool, name, "kestrom_database2.bin"),
+                  "%s: %s differs at 1 and 8 threads" % (variant, name))
+        last = rebar_rows(whole[1])[-1]
+        check(variant == "broken" or last[R_WS] > 0.0, "%s: the bonds did not slip" % variant)
+        if variant == "broken":
+            check(last[R_WP] > 0.0 and last[R_MASS] < rebar_rows(whole[1])[0][R_MASS],
+                  "broken: the trusses did not yield and break: %s" % last)
+        if variant == "lid":
+            pushed = [r for r in contact_rows(whole[1]) if r[C_FZ] != 0.0]
+            check(len(pushed) > 2, "lid: the bars were pushed in %d rows only" % len(pushed))
+        eroded = os.path.join(whole[1], "eroded_elements.info")
+        check((variant == "eroded") == os.path.exists(eroded),
+              "%s: erosion %s" % (variant, os.path.exists(eroded)))
+    print("many_bars: alike at 1, 4 and 8 threads, continuations bitwise")
+
+
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
                    "free_stretch": free_stretch, "pulse": pulse,
@@ -1015,5 +1119,5 @@ if __name__ == "__main__":
                    "gpu_switch": gpu_switch, "hinge": hinge, "hinge_energy": hinge_energy,
                    "contact_without_bars": contact_without_bars,
                    "critical_truss": critical_truss, "continued_failed": continued_failed,
-                   "shuffled_chain": shuffled_chain},
+                   "shuffled_chain": shuffled_chain, "many_bars": many_bars},
                   "rebar_run"))
