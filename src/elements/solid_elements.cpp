@@ -943,7 +943,7 @@ bool hexl_reference_inverses_kept_by_state() {
 }
 
 void keep_hexl_reference_inverses_of_dump() {
-  const int64_t length = 72 * ig(kSolidCountFirst + kHexl - 1);
+  const int64_t length = int64_t{72} * ig(kSolidCountFirst + kHexl - 1);
   g_hexl_reference_kept = length > 0 && db_capacity(kPoolR, slot::ip_hexl_dxi_dy) >= length;
 }
 

@@ -12,7 +12,9 @@
 # the increments (state files of every part, element results in the frames)
 # at four threads, where hexl's reference inverse Jacobians are formed, not
 # stored, and its dump leaves them out: the device continuation from it must
-# stop naming them (the device reads them stored).
+# stop naming them (the device reads them stored). A dump of a device run
+# carries them: a continuation on the host at four threads keeps them, so
+# that a device continuation from its own dump runs to its end.
 # usage: run_kept_arrays_restart_case.sh <kestrom> <taylor_bar.py>
 set -euo pipefail
 exe=$(realpath "$1"); generator=$(realpath "$2")
@@ -72,4 +74,22 @@ set -e
 grep -q "Error: array not kept in this run" "$work/kept_device/screen.txt" || fail "kept_device: no error text"
 grep -q "^ *ip_hexl_dxi_dy\$" "$work/kept_device/screen.txt" || fail "kept_device: the error names no ip_hexl_dxi_dy"
 ! grep -q "^ *Time, dt:" "$work/kept_device/screen.txt" || fail "kept_device: cycles ran before the error"
-echo "continuations that need an array the dump lacks stop naming it; the plain one ends equal"
+
+# device run -> host continuation (four threads) -> device continuation
+mkdir "$work/chain_first" "$work/chain_host" "$work/chain_device"
+python3 "$generator" 3 2 36 gpu1 | sed -e "s/^8.0000e-05, 0.9\$/8.0000e-06, 0.9/" \
+  -e 's/^1.0e-5, 1.0e-6$/1.0e-6, 1.0e-7, 4.0e-6\n0, 2/' > "$work/chain_first/t.k"
+grep -q "^1, 1\$" "$work/chain_first/t.k" || fail "the device deck has no *GPU element switch"
+(cd "$work/chain_first" && OMP_NUM_THREADS=4 "$exe" i=t.k > screen.txt 2>&1) || fail "chain first run ended with $?"
+cp "$work/chain_first/kestrom_database1.bin" "$work/chain_first/kestrom_database1.dat" "$work/chain_host/"
+printf '*KEYWORD\n*TIME\n8.0000e-06, 0.9\n*GPU\n0, 0\n*END\n' > "$work/chain_host/r.k"
+(cd "$work/chain_host" && OMP_NUM_THREADS=4 "$exe" d=kestrom_database1.bin i=r.k > screen.txt 2>&1) ||
+  fail "chain_host: ended with $?: $(tail -3 "$work/chain_host/screen.txt")"
+[ -f "$work/chain_host/kestrom_database2.bin" ] || fail "chain_host: wrote no dump at its end"
+cp "$work/chain_host/kestrom_database2.bin" "$work/chain_host/kestrom_database2.dat" "$work/chain_device/"
+printf '*KEYWORD\n*TIME\n1.2000e-05, 0.9\n*GPU\n1, 1\n*END\n' > "$work/chain_device/r.k"
+(cd "$work/chain_device" && OMP_NUM_THREADS=4 "$exe" d=kestrom_database2.bin i=r.k > screen.txt 2>&1) ||
+  fail "chain_device: ended with $?: $(grep -A2 "Error" "$work/chain_device/screen.txt" | head -4)"
+grep -q "^ *Termination at time  1.2e-05" "$work/chain_device/screen.txt" || fail "chain_device: did not reach its end"
+echo "continuations that need an array the dump lacks stop naming it; the plain one ends equal;"
+echo "a host continuation of a device run keeps the reference inverses for the next device run"
