@@ -83,6 +83,12 @@ bool hexl_reference_inverses_kept_by_state();
 // carries it too.
 void keep_hexl_reference_inverses_of_dump();
 
+// On a continuation whose restart deck switches on the device element stages
+// (they read ip_hexl_dxi_dy stored) from a dump that left it out: the array
+// made and formed from the reference coordinates, bitwise as the set-up call
+// stored it, and kept for the run (its dumps carry it).
+void store_hexl_reference_inverses_();
+
 // ---- Inverse Jacobians, point volumes, deformation gradients ------------------------
 void tetl_dxidx_(const double* coord, const SolidArrays& a);
 void hexl_dxidx_(const double* coord, const SolidArrays& a);

@@ -947,6 +947,25 @@ void keep_hexl_reference_inverses_of_dump() {
   g_hexl_reference_kept = length > 0 && db_capacity(kPoolR, slot::ip_hexl_dxi_dy) >= length;
 }
 
+void store_hexl_reference_inverses_() {
+  const SolidArrays before = solid_arrays_(kHexl);
+  if (before.count < 1 || before.dxi_dy != nullptr) return;
+  const int64_t length = int64_t{72} * before.count;
+  db_expand(slot::ip_hexl_dxi_dy, length - db_capacity(kPoolR, slot::ip_hexl_dxi_dy));
+  const SolidArrays a = solid_arrays_(kHexl);
+  double* out = first_of(slot::ip_hexl_dxi_dy);
+  const double* reference = first_of(slot::ip_node_ini_coord);
+  const HexlTables& t = hexl_tables_of(solid_dn_block_(kHexl));
+  const bool wide = wide_lanes();
+#pragma omp parallel for schedule(static) if (a.count > 1024)
+  for (int64_t e = 0; e < a.count; ++e) {
+    double x0[24];
+    gather_coordinates<kHexl>(reference, a.node + 8 * e, x0);
+    hexl_reference_inverses_host(x0, t, wide, out + 72 * e);
+  }
+  g_hexl_reference_kept = true;
+}
+
 void tetl_dxidx_(const double* coord, const SolidArrays& a) {
   dxidx_pass<kTetl>(coord, a);
 }

@@ -16,6 +16,7 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "output_entry.h"
+#include "solid_elements.h"
 
 namespace {
 
@@ -77,7 +78,11 @@ void require_point_arrays_on_continuation() {
     if (points < 1) continue;
     db_require_(kPoolR, class_arrays(c).fmat, 9 * points);
     if (device) db_require_(kPoolR, kDeps[c], 6 * points);
-    // The device element stages read the stored reference inverses.
-    if (device && c == kHexl) db_require_(kPoolR, slot::ip_hexl_dxi_dy, 9 * points);
+    // The device element stages read the stored reference inverses: formed
+    // here where the dump left them out (the reference coordinates give them).
+    if (device && c == kHexl) {
+      store_hexl_reference_inverses_();
+      db_require_(kPoolR, slot::ip_hexl_dxi_dy, 9 * points);
+    }
   }
 }

@@ -75,11 +75,11 @@ set_tests_properties(deck.solid_runs.point_arrays_kept_only_for_their_readers
                      PROPERTIES TIMEOUT 900)
 
 # A continuation whose restart deck asks for F or the increments that the
-# first run did not keep (state files, the device element path; the device
-# also hexl's reference inverse Jacobians, which no dump carries) stops at
-# its start naming the array; a plain continuation ends where the first run
-# ends. A host continuation of a device run keeps the reference inverses its
-# dump carried, so that a device run continued from its dump runs on.
+# first run did not keep (state files, the device element path) stops at its
+# start naming the array; a plain continuation ends where the first run ends.
+# The device path also reads hexl's reference inverse Jacobians stored: a
+# device continuation from a dump that left them out forms them and runs on,
+# and a host continuation of a device run keeps the ones its dump carried.
 add_test(NAME deck.solid_runs.kept_point_arrays_on_continuation
          COMMAND ${_sr}/run_kept_arrays_restart_case.sh $<TARGET_FILE:kestrom>
                  ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py)

@@ -11,8 +11,9 @@
 # naming the array, never run on without it. A second first run keeps F and
 # the increments (state files of every part, element results in the frames)
 # at four threads, where hexl's reference inverse Jacobians are formed, not
-# stored, and its dump leaves them out: the device continuation from it must
-# stop naming them (the device reads them stored). A dump of a device run
+# stored, and its dump leaves them out: the device continuation from it
+# forms them from the reference coordinates and runs to its end (the device
+# reads them stored). A dump of a device run
 # carries them: a continuation on the host at four threads keeps them, so
 # that a device continuation from its own dump runs to its end.
 # usage: run_kept_arrays_restart_case.sh <kestrom> <taylor_bar.py>
@@ -70,10 +71,8 @@ set +e
 (cd "$work/kept_device" && OMP_NUM_THREADS=4 "$exe" d=kestrom_database1.bin i=r.k > screen.txt 2>&1)
 code=$?
 set -e
-[ $code -ne 0 ] || fail "kept_device: ran on without ip_hexl_dxi_dy"
-grep -q "Error: array not kept in this run" "$work/kept_device/screen.txt" || fail "kept_device: no error text"
-grep -q "^ *ip_hexl_dxi_dy\$" "$work/kept_device/screen.txt" || fail "kept_device: the error names no ip_hexl_dxi_dy"
-! grep -q "^ *Time, dt:" "$work/kept_device/screen.txt" || fail "kept_device: cycles ran before the error"
+[ $code -eq 0 ] || fail "kept_device: ended with $code: $(grep -A2 "Error" "$work/kept_device/screen.txt" | head -4)"
+grep -q "^ *Termination at time  8e-06" "$work/kept_device/screen.txt" || fail "kept_device: did not reach its end"
 
 # device run -> host continuation (four threads) -> device continuation
 mkdir "$work/chain_first" "$work/chain_host" "$work/chain_device"
