@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 
 #include "clocks.h"
@@ -100,9 +101,18 @@ class PassThread {
   std::thread thread_;
 };
 
-PassThread& pass_thread() {
-  static PassThread p;
-  return p;
+// The kept worker, started at the first call; nullptr while no thread can be
+// started (the system refuses one), tried again at the next call.
+PassThread* pass_thread() {
+  static std::unique_ptr<PassThread> p;
+  if (!p) {
+    try {
+      p = std::make_unique<PassThread>();
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }
+  return p.get();
 }
 
 bool pools_unchanged() {
@@ -115,7 +125,7 @@ bool pools_unchanged() {
 void wait_for_worker() {
   WorkerTables& t = tables();
   if (!t.running) return;
-  pass_thread().wait();
+  pass_thread()->wait();
   t.running = false;
 }
 
@@ -183,11 +193,19 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   t.surface_changed = ig(kTopologyChanged);
   contact_face_heat_start_();
   t.main_threads = omp_get_max_threads();
+  PassThread* worker = pass_thread();
+  if (worker == nullptr) {
+    // No thread to be had: the stage runs here, on the main thread's team
+    // when the pass can share its points, before the element stages.
+    t.pass_team = csup_team_pass_() ? t.main_threads : 1;
+    contact_thread_super(nullptr);
+    t.pass_team = 1;
+    return;
+  }
   t.pass_team = csup_team_pass_() ? team_balance().size(t.main_threads) : 1;
-  PassThread& worker = pass_thread();
-  t.thread[s] = worker.handle();
+  t.thread[s] = worker->handle();
   t.running = true;
-  worker.start(t.pass_team);
+  worker->start(t.pass_team);
   t.started = seconds_now();
 }
 

@@ -124,3 +124,13 @@ foreach(case perforation anvil)
   set_tests_properties(deck.contact_threads_${case} PROPERTIES TIMEOUT ${_ct_gpu_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+# The perforation at one thread in a process that can start no thread: the
+# contact stage runs on the main thread instead of its worker, and the run
+# writes what it writes with its worker.
+add_library(kestrom_no_thread_start SHARED ${PROJECT_SOURCE_DIR}/tests/support/no_thread_start.c)
+add_test(NAME deck.contact_threads_perforation_no_thread
+         COMMAND ${_ct_python} ${_ct}/check_contact_threads.py $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples perforation
+                 $<TARGET_FILE:kestrom_no_thread_start>)
+set_tests_properties(deck.contact_threads_perforation_no_thread PROPERTIES
+                     TIMEOUT ${_ct_gpu_timeout} ENVIRONMENT "OMP_WAIT_POLICY=passive")

@@ -55,7 +55,10 @@ TEST_F(ContactWorker, PoolGrowthWhileTheWorkerRunsIsDetected) {
   EXPECT_FALSE(contact_worker_pools_unchanged());
   c_thread_join_(0, 1);
 #else
-  // Debug builds stop at the join.
+  // Debug builds stop at the join. The child starts afresh: a forked copy of
+  // this process would lack the kept worker thread an earlier test started,
+  // and wait for it at the join.
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(
       {
         c_contact_(0, 1);

@@ -15,7 +15,12 @@ are left out: "kestrom.info", "kestrom.launcher", the frame index
 "kestrom.zek", the screen log and the result database files, which keep
 copies of them.
 
+With a fourth argument, a library that refuses every thread start, the
+case runs at 1 thread with and without it preloaded instead: a run that can
+have no contact worker must write the same files as one that has it.
+
 usage: check_contact_threads.py <kestrom> <examples folder> perforation|anvil
+                                [no-thread library]
 """
 import os
 import shutil
@@ -44,10 +49,14 @@ def compared(folder):
                   if n not in SKIPPED and not n.startswith("kestrom_database") and n != "deck.k")
 
 
-def run(exe, deck, threads):
+def run(exe, deck, threads, preload=None):
     work = tempfile.mkdtemp(prefix="kestrom_contact_threads_%d_" % os.getpid())
     shutil.copy(deck, os.path.join(work, "deck.k"))
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    if preload is not None:
+        env["LD_PRELOAD"] = preload
+        # A sanitizer runtime need not come first for this run.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     with open(os.path.join(work, "screen.txt"), "w") as screen:
         proc = subprocess.run([exe, "i=deck.k"], cwd=work, env=env, stdin=subprocess.DEVNULL,
                               stdout=screen, stderr=subprocess.STDOUT, timeout=900)
@@ -72,8 +81,13 @@ def main():
     deck = os.path.join(scratch, "deck.k")
     with open(deck, "w") as f:
         f.write(text)
-    counts = sorted({1, 3, 8, max(os.cpu_count() or 1, 1)})
-    runs = {t: run(exe, deck, t) for t in counts}
+    if len(sys.argv) > 4:
+        # 0 stands for the run without a thread of its own, at 1 thread.
+        counts = [1, 0]
+        runs = {1: run(exe, deck, 1), 0: run(exe, deck, 1, os.path.abspath(sys.argv[4]))}
+    else:
+        counts = sorted({1, 3, 8, max(os.cpu_count() or 1, 1)})
+        runs = {t: run(exe, deck, t) for t in counts}
     faults = []
     names = compared(runs[1])
     if not any(n.endswith(".out") for n in names) or not any(n.endswith(".zek") for n in names):
