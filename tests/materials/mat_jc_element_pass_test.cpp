@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -185,6 +186,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"increment_over_limit", JcCard{}, 4, 8, true, -1, 12},
                       PassCase{"stress_out_of_range", JcCard{}, 8, 8, true, -1, -1, 4.2e8}),
     [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+// Known answers: an element of 8 points stretched along x at constant
+// volume (no pressure) by the one pass. Once it yields, each point's von
+// Mises stress lies on the card's curve at the stored plastic strain and
+// filtered rate: (A + B eps_p^n) (1 + C ln(rate / eps0)). The secant return
+// is exact for linear hardening; for n != 1 it is close for increments small
+// against the plastic strain reached.
+struct CurveCase {
+  const char* name;
+  double n, c;
+  double tolerance;  // relative, once the plastic strain is 20 increments on
+};
+
+class JcElementOnePassCurve : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(JcElementOnePassCurve, StressFollowsTheHardeningAndRateLaw) {
+  if (!lanes::wide_lanes()) GTEST_SKIP() << "the one-pass update needs AVX2";
+  const CurveCase& tc = GetParam();
+  JcCard card;
+  card.n = tc.n;
+  card.c = tc.c;
+  card.eps0 = 1.0;
+  const Record r = jc_record(card);
+  const double dt = 1e-6, e = 2e-5;  // rate of the increments: 2e / dt = 40 /s
+  const JcConstants k = jc_constants_(r.data(), dt);
+  PassCase shape{"curve", card, 8};
+  Element x(r, shape);
+  for (int32_t p = 0; p < 8; ++p) x.hist[shape.nsv * p + hist_slot::kJcVolumeOffset] = 0.0;
+  const double d[6] = {2.0 * e, -e, -e, 0.0, 0.0, 0.0};
+  int32_t checked_points = 0;
+  for (int32_t cyc = 0; cyc < 600; ++cyc) {
+    for (int32_t p = 0; p < 8; ++p)
+      for (int i = 0; i < 6; ++i) {
+        x.deps[6 * p + i] = d[i];
+        x.strain[6 * p + i] += d[i];
+      }
+    const ::JcElementPass args{x.strain.data(), x.deps.data(), x.stress.data(), x.hist.data(),
+                             shape.nsv,         x.volume.data(), x.eint.data(),  0.01,
+                             1e22};
+    double adds[8];
+    ASSERT_EQ(mat_jc_element_pass_(8, args, k, adds), JcPass::kUpdated) << cyc;
+    for (int32_t p = 0; p < 8; ++p) {
+      const double* s = x.stress.data() + 6 * p;
+      const double* h = x.hist.data() + shape.nsv * p;
+      const double eps_p = h[hist_slot::kJcPlasticStrain];
+      if (eps_p < 20.0 * 2.0 * e) continue;
+      const double rate = h[hist_slot::kJcRate];
+      const double factor = rate > card.eps0 ? 1.0 + card.c * std::log(rate / card.eps0) : 1.0;
+      const double expected = (card.a + card.b * std::pow(eps_p, card.n)) * factor;
+      const double mean = (s[0] + s[1] + s[2]) / 3.0;
+      EXPECT_NEAR(mean, 0.0, 1e-6 * expected) << "point " << p << " cycle " << cyc;
+      double j2 = 0.0;
+      for (int i = 0; i < 3; ++i) j2 += 1.5 * (s[i] - mean) * (s[i] - mean);
+      ASSERT_NEAR(std::sqrt(j2), expected, tc.tolerance * expected)
+          << "point " << p << " cycle " << cyc << " eps_p " << eps_p;
+      ++checked_points;
+    }
+  }
+  // The filtered rate settles at 2e / dt and the plastic strain reaches
+  // about 600 x 2e less the elastic part.
+  EXPECT_NEAR(x.hist[hist_slot::kJcRate], 2.0 * e / dt, 1e-9 * 2.0 * e / dt);
+  EXPECT_GT(x.hist[hist_slot::kJcPlasticStrain], 0.02);
+  EXPECT_GT(checked_points, 8 * 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JcElementOnePassCurve,
+    ::testing::Values(CurveCase{"linear_rate_free", 1.0, 0.0, 1e-12},
+                      CurveCase{"linear_with_rate", 1.0, 0.014, 1e-12},
+                      CurveCase{"power_with_rate", 0.36, 0.014, 1e-4}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
 // Elements of other point counts go the general way.
 TEST(JcElementOnePassPoints, OtherCountsAreNotTaken) {
