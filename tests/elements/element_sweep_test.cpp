@@ -104,6 +104,31 @@ class OneSweep : public EnergyModel {
     restore(c.stiffness, o.arrays[k++]);
     restore(slot::ip_part_rdata, o.arrays[k++]);
   }
+  // The four stages run apart on the current threads; the cycle must have
+  // eroded the inverted elements and some of part 2 (elements `failed` and
+  // `pending` aside, set before the cycle).
+  Outcome stages_apart(int64_t failed, int64_t pending) {
+    compute_dxi_dx_();
+    compute_strain_();
+    mat_main_();
+    compute_internal_forces_();
+    const Outcome apart = take();
+    int64_t inverted = 0, checked = 0;
+    const SolidArrays s = solid_arrays_(kHexl);
+    for (int64_t e = 0; e < s.count; ++e) {
+      if (s.fail[e] == 0 || e == failed || e == pending) continue;
+      (s.pid[e] == 2 ? checked : inverted) += 1;
+    }
+    EXPECT_GT(inverted, 0);
+    EXPECT_GT(checked, 0);
+    EXPECT_LT(checked, s.count / 3);
+    return apart;
+  }
+  // The sweep on the current threads: the driver takes it from four threads
+  // on; below, the sweep itself is asked for.
+  bool sweep(int threads) {
+    return threads >= 4 ? element_stages_in_one_sweep_() : hexl_element_stages_sweep_(force());
+  }
 };
 
 TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
@@ -120,29 +145,11 @@ TEST_F(OneSweep, EqualsTheStagesApartBitwise) {
   const int threads_before = omp_get_max_threads();
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
+    SCOPED_TRACE(threads);
     put_back(start);
-    compute_dxi_dx_();
-    compute_strain_();
-    mat_main_();
-    compute_internal_forces_();
-    const Outcome apart = take();
-    // The cycle did erode: the inverted elements and some of part 2.
-    int64_t inverted = 0, checked = 0;
-    const SolidArrays s = solid_arrays_(kHexl);
-    for (int64_t e = 0; e < ne; ++e) {
-      if (s.fail[e] == 0 || e == 4 || e == 4000) continue;
-      (s.pid[e] == 2 ? checked : inverted) += 1;
-    }
-    EXPECT_GT(inverted, 0) << threads;
-    EXPECT_GT(checked, 0) << threads;
-    EXPECT_LT(checked, ne / 3) << threads;
-
+    const Outcome apart = stages_apart(4, 4000);
     put_back(start);
-    // The driver takes the sweep from four threads on; below, the sweep
-    // itself is asked for.
-    const bool swept =
-        threads >= 4 ? element_stages_in_one_sweep_() : hexl_element_stages_sweep_(force());
-    ASSERT_TRUE(swept) << threads;
+    ASSERT_TRUE(sweep(threads));
     EXPECT_TRUE(take() == apart) << threads;
   }
   omp_set_num_threads(threads_before);
@@ -166,26 +173,11 @@ TEST_F(OneSweep, SlicesOfASmallerClassEqualTheStagesApartBitwise) {
 
   const int threads_before = omp_get_max_threads();
   omp_set_num_threads(1);
-  compute_dxi_dx_();
-  compute_strain_();
-  mat_main_();
-  compute_internal_forces_();
-  const Outcome apart = take();
-  int64_t inverted = 0, checked = 0;
-  const SolidArrays s = solid_arrays_(kHexl);
-  for (int64_t e = 0; e < ne; ++e) {
-    if (s.fail[e] == 0 || e == 4 || e == 1500) continue;
-    (s.pid[e] == 2 ? checked : inverted) += 1;
-  }
-  EXPECT_GT(inverted, 0);
-  EXPECT_GT(checked, 0);
-  EXPECT_LT(checked, ne / 3);
+  const Outcome apart = stages_apart(4, 1500);
   for (int threads : {1, 3, 4, 8}) {
     omp_set_num_threads(threads);
     put_back(start);
-    const bool swept =
-        threads >= 4 ? element_stages_in_one_sweep_() : hexl_element_stages_sweep_(force());
-    ASSERT_TRUE(swept) << threads;
+    ASSERT_TRUE(sweep(threads)) << threads;
     EXPECT_TRUE(take() == apart) << threads;
   }
   omp_set_num_threads(threads_before);

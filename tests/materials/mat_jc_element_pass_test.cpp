@@ -72,18 +72,6 @@ struct Element {
   }
 };
 
-// Increment of point p at cycle c: a stretch along x with shears that differ
-// from point to point, so the points yield at different cycles.
-void increment(int32_t p, int32_t c, double* d) {
-  const double f = 1.0 + 0.37 * p + 0.011 * c;
-  d[0] = 4e-4 * f;
-  d[1] = -1.5e-4 * f;
-  d[2] = -1.2e-4 * (2.0 - 0.05 * p);
-  d[3] = 1e-4 * (p % 3 - 1);
-  d[4] = 2e-5 * p;
-  d[5] = -3e-5 * (c % 4);
-}
-
 void expect_same_bits(const std::vector<double>& a, const std::vector<double>& b,
                       const char* what, int32_t cycle) {
   for (size_t k = 0; k < a.size(); ++k)
@@ -119,7 +107,7 @@ TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
     for (Element* x : {&general, &pass})
       for (int32_t p = 0; p < tc.nip; ++p) {
         double* d = x->deps.data() + 6 * p;
-        increment(p, cyc, d);
+        jc_test_increment(p, cyc, d);
         if (cyc == tc.nan_cycle && p == 1) d[4] = kNaN;
         if (cyc == tc.big_cycle && p == tc.nip - 1) d[2] = -0.02;
         // An element over the limit erodes in the stage: its strain does not go on.

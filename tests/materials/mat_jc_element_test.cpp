@@ -28,18 +28,6 @@ struct ElementCase {
 
 class JcElementPhases : public ::testing::TestWithParam<ElementCase> {};
 
-// Increment of point p at cycle c: a stretch along x with a shear that
-// differs from point to point, so the points yield at different cycles.
-void increment(int32_t p, int32_t c, double* deps) {
-  const double f = 1.0 + 0.37 * p + 0.011 * c;
-  deps[0] = 4e-4 * f;
-  deps[1] = -1.5e-4 * f;
-  deps[2] = -1.2e-4 * (2.0 - 0.05 * p);
-  deps[3] = 1e-4 * (p % 3 - 1);
-  deps[4] = 2e-5 * p;
-  deps[5] = -3e-5 * (c % 4);
-}
-
 TEST_P(JcElementPhases, MatchesThePointBodyBitForBit) {
   const ElementCase& tc = GetParam();
   const Record r = jc_record(tc.card);
@@ -57,7 +45,7 @@ TEST_P(JcElementPhases, MatchesThePointBodyBitForBit) {
   const double dt = 2e-6;
   for (int32_t c = 0; c < 40; ++c) {
     for (int32_t p = 0; p < nip; ++p) {
-      increment(p, c, deps.data() + 6 * p);
+      jc_test_increment(p, c, deps.data() + 6 * p);
       for (int i = 0; i < 6; ++i) strain[6 * p + i] += deps[6 * p + i];
     }
     for (int32_t p = 0; p < nip; ++p)
@@ -197,7 +185,7 @@ TEST_P(JcElementLanes, EveryPointMatchesThePointBodyBitForBit) {
   for (int32_t c = 0; c < 30; ++c) {
     for (int32_t p = 0; p < nip; ++p) {
       double* d = deps.data() + 6 * p;
-      increment(p, c, d);
+      jc_test_increment(p, c, d);
       const double scale = tc.size * (tc.quiet > 0 && p % tc.quiet == 0 ? 1e-3 : 1.0);
       for (int i = 0; i < 6; ++i) d[i] *= scale;
       if (p == tc.nan_point && c == 3) d[p % 6] = kNaN;

@@ -41,6 +41,19 @@ struct JcCard {
   double d = 0.0, e = 0.0, eps_t = 0.0, limit = 0.0;
 };
 
+// Strain increment of point p at cycle c for the element-update tests: a
+// stretch along x with shears that differ from point to point, so the
+// points yield at different cycles.
+inline void jc_test_increment(int32_t p, int32_t c, double* d) {
+  const double f = 1.0 + 0.37 * p + 0.011 * c;
+  d[0] = 4e-4 * f;
+  d[1] = -1.5e-4 * f;
+  d[2] = -1.2e-4 * (2.0 - 0.05 * p);
+  d[3] = 1e-4 * (p % 3 - 1);
+  d[4] = 2e-5 * p;
+  d[5] = -3e-5 * (c % 4);
+}
+
 inline Record jc_record(const JcCard& card) {
   using namespace mat_slot;
   Record r = elastic_constants(7850.0, 200e9, 0.3);
