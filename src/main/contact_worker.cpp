@@ -193,16 +193,24 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   t.surface_changed = ig(kTopologyChanged);
   contact_face_heat_start_();
   t.main_threads = omp_get_max_threads();
-  PassThread* worker = pass_thread();
+  // Where the main thread's team holds every processor, a worker beside it
+  // would take a core from one of the team's threads, which the element
+  // stages' barriers then wait for: a pass that can share its points runs
+  // here on the whole team instead, before the element stages.
+  const bool team_pass = csup_team_pass_();
+  PassThread* worker =
+      team_pass && t.main_threads > 1 && t.main_threads >= omp_get_num_procs() ? nullptr
+                                                                               : pass_thread();
   if (worker == nullptr) {
-    // No thread to be had: the stage runs here, on the main thread's team
-    // when the pass can share its points, before the element stages.
-    t.pass_team = csup_team_pass_() ? t.main_threads : 1;
+    // No thread to be had, or no processor for it: the stage runs here, on
+    // the main thread's team when the pass can share its points, before the
+    // element stages.
+    t.pass_team = team_pass ? t.main_threads : 1;
     contact_thread_super(nullptr);
     t.pass_team = 1;
     return;
   }
-  t.pass_team = csup_team_pass_() ? team_balance().size(t.main_threads) : 1;
+  t.pass_team = team_pass ? team_balance().size(t.main_threads) : 1;
   t.thread[s] = worker->handle();
   t.running = true;
   worker->start(t.pass_team);
