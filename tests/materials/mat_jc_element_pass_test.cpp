@@ -149,14 +149,6 @@ TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
     EXPECT_GT(pass.hist[tc.nsv * p + hist_slot::kJcPlasticStrain], 0.0) << "point " << p;
 }
 
-JcCard hot_card() {
-  JcCard c;
-  c.c = 0.014;
-  c.m = 0.8;
-  c.cp = 452.0;
-  c.eps0 = 1e-3;
-  return c;
-}
 JcCard linear_card() {  // the Taylor rod's: linear hardening, no rate term, no heat
   JcCard c;
   c.n = 1.0;
@@ -168,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JcElementOnePass,
     ::testing::Values(PassCase{"hexahedron", JcCard{}, 8},
                       PassCase{"linear_hexahedron", linear_card(), 8},
-                      PassCase{"hot_quadratic_tetrahedron", hot_card(), 4, 10},
-                      PassCase{"without_point_energies", hot_card(), 8, 9, false},
+                      PassCase{"hot_quadratic_tetrahedron", jc_hot_card(), 4, 10},
+                      PassCase{"without_point_energies", jc_hot_card(), 8, 9, false},
                       PassCase{"nan_increment", linear_card(), 8, 8, true, 7},
                       PassCase{"increment_over_limit", JcCard{}, 4, 8, true, -1, 12},
                       PassCase{"stress_out_of_range", JcCard{}, 8, 8, true, -1, -1, 4.2e8}),

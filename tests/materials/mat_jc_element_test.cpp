@@ -72,14 +72,6 @@ JcCard rate_card() {
   c.c = 0.022;
   return c;
 }
-JcCard hot_card() {
-  JcCard c;
-  c.c = 0.014;
-  c.m = 0.8;
-  c.cp = 452.0;
-  c.eps0 = 1e-3;
-  return c;
-}
 JcCard welded_card() {
   JcCard c;
   c.eps_t = 0.02;
@@ -97,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JcElementPhases,
     ::testing::Values(ElementCase{"plain_hexahedron", JcCard{}, 8, hist_slot::kJcCount, 0.0, 0.0},
                       ElementCase{"rate_hexahedron", rate_card(), 8, hist_slot::kJcCount, 0.0, 0.0},
-                      ElementCase{"hot_softening", hot_card(), 8, 10, 0.0, 900.0},
+                      ElementCase{"hot_softening", jc_hot_card(), 8, 10, 0.0, 900.0},
                       ElementCase{"welded_start", welded_card(), 8, hist_slot::kJcCount, 1e8, 0.0},
                       ElementCase{"linear_quadratic_class", linear_card(), 27, 9, 0.0, 0.0},
                       ElementCase{"one_point", rate_card(), 1, hist_slot::kJcCount, 0.0, 0.0},
-                      ElementCase{"ten_points", hot_card(), 10, hist_slot::kJcCount, 0.0, 0.0},
+                      ElementCase{"ten_points", jc_hot_card(), 10, hist_slot::kJcCount, 0.0, 0.0},
                       ElementCase{"sixty_four_points", rate_card(), 64, 11, 0.0, 0.0}),
     [](const ::testing::TestParamInfo<ElementCase>& info) { return std::string(info.param.name); });
 

@@ -54,6 +54,16 @@ inline void jc_test_increment(int32_t p, int32_t c, double* d) {
   d[5] = -3e-5 * (c % 4);
 }
 
+// The steel with a rate term, thermal softening and adiabatic heating.
+inline JcCard jc_hot_card() {
+  JcCard c;
+  c.c = 0.014;
+  c.m = 0.8;
+  c.cp = 452.0;
+  c.eps0 = 1e-3;
+  return c;
+}
+
 inline Record jc_record(const JcCard& card) {
   using namespace mat_slot;
   Record r = elastic_constants(7850.0, 200e9, 0.3);
