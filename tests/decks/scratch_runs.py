@@ -45,6 +45,41 @@ def run_deck_ok(exe, text, folder, name, args=(), threads=None, timeout=600):
     return out
 
 
+def run_threads(exe, text, threads, prefix, timeout=600, preload=None):
+    """Runs the deck text as deck.k in a fresh folder at the given thread
+    count (with `preload` as LD_PRELOAD where given) and returns the folder;
+    stops the script unless the run ends normally. The screen log is
+    screen.txt."""
+    work = tempfile.mkdtemp(prefix="kestrom_%s_%d_%d_" % (prefix, os.getpid(), threads))
+    with open(os.path.join(work, "deck.k"), "w") as f:
+        f.write(text)
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    if preload is not None:
+        env["LD_PRELOAD"] = preload
+        # A sanitizer runtime need not come first for this run.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    with open(os.path.join(work, "screen.txt"), "w") as screen:
+        proc = subprocess.run([exe, "i=deck.k"], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=screen, stderr=subprocess.STDOUT, timeout=timeout)
+    with open(os.path.join(work, "screen.txt")) as screen:
+        log = screen.read()
+    if proc.returncode != 0 or "Termination at time" not in log:
+        print(log[-3000:])
+        raise SystemExit("FAILED: the run at %d threads did not end normally" % threads)
+    return work
+
+
+def thread_free_contents(path):
+    """A file's bytes to compare between thread counts: "dt.out" as its rows
+    without the last column (the wall clock)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if os.path.basename(path) != "dt.out":
+        return data
+    lines = data.decode().split("\n")
+    return [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
+
+
 def data_lines(folder, name):
     with open(os.path.join(folder, name)) as f:
         return [line for line in f if line.strip() and not line.startswith("#")]

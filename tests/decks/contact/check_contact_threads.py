@@ -28,20 +28,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from scratch_runs import run_threads, thread_free_contents as contents  # noqa: E402
+
 CASES = {
     "perforation": ("plate_perforation.py", ["400", "12", "3", "free"], None),
     "anvil": ("taylor_bar.py", ["4", "3", "54", "contact"], ("8.0000e-05,", "2.0000e-05,")),
 }
 SKIPPED = ("kestrom.info", "kestrom.launcher", "kestrom.zek", "screen.txt")
-
-
-def contents(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if os.path.basename(path) != "dt.out":
-        return data
-    lines = data.decode().split("\n")
-    return [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
 
 
 def compared(folder):
@@ -50,22 +44,8 @@ def compared(folder):
 
 
 def run(exe, deck, threads, preload=None):
-    work = tempfile.mkdtemp(prefix="kestrom_contact_threads_%d_" % os.getpid())
-    shutil.copy(deck, os.path.join(work, "deck.k"))
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    if preload is not None:
-        env["LD_PRELOAD"] = preload
-        # A sanitizer runtime need not come first for this run.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    with open(os.path.join(work, "screen.txt"), "w") as screen:
-        proc = subprocess.run([exe, "i=deck.k"], cwd=work, env=env, stdin=subprocess.DEVNULL,
-                              stdout=screen, stderr=subprocess.STDOUT, timeout=900)
-    with open(os.path.join(work, "screen.txt")) as screen:
-        text = screen.read()
-    if proc.returncode != 0 or "Termination at time" not in text:
-        print(text[-3000:])
-        raise SystemExit("FAILED: the run at %d threads did not end normally" % threads)
-    return work
+    with open(deck) as f:
+        return run_threads(exe, f.read(), threads, "contact_threads", 900, preload)
 
 
 def main():

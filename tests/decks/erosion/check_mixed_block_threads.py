@@ -26,9 +26,10 @@ usage: check_mixed_block_threads.py <kestrom> batched|criterion|crushed
 """
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from scratch_runs import run_threads, thread_free_contents as contents  # noqa: E402
 
 H = 0.005  # element edge
 SKIPPED = ("kestrom.info", "kestrom.launcher", "kestrom.zek", "screen.txt", "deck.k")
@@ -111,29 +112,8 @@ def deck(case):
     return "\n".join(lines)
 
 
-def contents(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if os.path.basename(path) != "dt.out":
-        return data
-    lines = data.decode().split("\n")
-    return [l if l.startswith("#") else l.rsplit(None, 1)[0] for l in lines if l.strip()]
-
-
 def run(exe, text, threads):
-    work = tempfile.mkdtemp(prefix="kestrom_mixed_block_%d_%d_" % (os.getpid(), threads))
-    with open(os.path.join(work, "deck.k"), "w") as f:
-        f.write(text)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    with open(os.path.join(work, "screen.txt"), "w") as screen:
-        proc = subprocess.run([exe, "i=deck.k"], cwd=work, env=env, stdin=subprocess.DEVNULL,
-                              stdout=screen, stderr=subprocess.STDOUT, timeout=600)
-    with open(os.path.join(work, "screen.txt")) as screen:
-        log = screen.read()
-    if proc.returncode != 0 or "Termination at time" not in log:
-        print(log[-3000:])
-        raise SystemExit("FAILED: the run at %d threads did not end normally" % threads)
-    return work
+    return run_threads(exe, text, threads, "mixed_block")
 
 
 def erosion_codes(folder):
