@@ -15,23 +15,13 @@
 
 #include "numerics.h"
 #include "solid_kernels.h"
-#include "solid_lanes.h"
+#include "solid_lanes_host.h"
 #include "solid_mesh.h"
 
 namespace {
 
 using namespace solid_kernels;
 using solid_test::SolidMesh;
-
-[[gnu::target("avx2")]] void force_wide(const ForceElement& e, const HexlLaneTables<4>& t,
-                                        double* f) {
-  hexl_force_lanes<4>(e, t, f);
-}
-
-bool wide_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
 
 // g[m][q] = 1 for one derivative m at one point q gives node k the table's
 // dN_k/dxi_m(q) in every component: the node order, the signs and the
@@ -146,10 +136,7 @@ class HexlForce : public SolidMesh, public ::testing::WithParamInterface<ForceCa
 
 TEST_P(HexlForce, MatchesTheDirectSumAndBalances) {
   const ForceCase c = GetParam();
-  HexlLaneTables<2> narrow;
-  HexlLaneTables<4> wide;
-  hexl_lane_tables(solid_dn_block_(kHexl), narrow);
-  hexl_lane_tables(solid_dn_block_(kHexl), wide);
+  const HexlTables tables(kHexl, solid_dn_block_(kHexl));
   std::mt19937_64 rng(20261231);
   for (int trial = 0; trial < 50; ++trial) {
     const ElementInputs in = random_element(rng, c.size, c.distortion, c.scale, c.rotated);
@@ -157,12 +144,12 @@ TEST_P(HexlForce, MatchesTheDirectSumAndBalances) {
     std::vector<double> f(24);
     force_element<kHexl>(e, solid_dn_block_(kHexl), f.data());
     std::vector<double> lanes(24);
-    hexl_force_lanes<2>(e, narrow, lanes.data());
+    hexl_force_lanes<2>(e, tables.narrow, lanes.data());
     EXPECT_EQ(0, std::memcmp(lanes.data(), f.data(), sizeof(double) * 24)) << "trial " << trial;
-    if (wide_available()) {
+    if (wide_lanes()) {
       // One spare double past the vector: the wide form writes none.
       std::vector<double> padded(25, 7.0);
-      force_wide(e, wide, padded.data());
+      hexl_force_wide(e, tables.wide, padded.data(), nullptr);
       EXPECT_EQ(0, std::memcmp(padded.data(), f.data(), sizeof(double) * 24)) << "trial " << trial;
       EXPECT_EQ(padded[24], 7.0);
     }
