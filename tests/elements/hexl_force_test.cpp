@@ -51,18 +51,25 @@ struct ElementInputs {
 // times size, its points' Jacobians inverted; stresses of scale `scale`
 // (symmetric tensors in the rotated frame) and rotations about random axes.
 ElementInputs random_element(std::mt19937_64& rng, double size, double distortion, double scale,
-                             bool rotated) {
+                             bool rotated, bool inverted, int invalid) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   const int c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   ElementInputs in;
   for (int k = 0; k < 8; ++k)
-    for (int d = 0; d < 3; ++d) in.x.push_back(size * (c[k][d] + distortion * u(rng)));
+    for (int d = 0; d < 3; ++d)
+      in.x.push_back((inverted && d == 0 ? -size : size) * (c[k][d] + distortion * u(rng)));
   const double* dn = solid_dn_block_(kHexl);
   for (int q = 0; q < 8; ++q) {
     double j[9], inv[9], det;
     jacobian<kHexl>(in.x.data(), dn, q, j);
     inv_3x3_(j, inv, det);
+    // A point the Jacobian pass finds invalid keeps a tiny volume and a zero
+    // inverse Jacobian.
+    if ((invalid >> q & 1) != 0) {
+      det *= 1.0e-12;
+      for (double& a : inv) a = 0.0;
+    }
     in.volume.push_back(det);
     in.dxi.insert(in.dxi.end(), inv, inv + 9);
     for (int i = 0; i < 6; ++i) in.stress.push_back(scale * u(rng));
@@ -130,6 +137,8 @@ struct ForceCase {
   const char* name;
   double size, distortion, scale;
   bool rotated;
+  bool inverted = false;  // mirrored: every point's volume negative
+  int invalid = 0;        // points (bits) with a zero inverse Jacobian
 };
 
 class HexlForce : public SolidMesh, public ::testing::WithParamInterface<ForceCase> {};
@@ -139,7 +148,7 @@ TEST_P(HexlForce, MatchesTheDirectSumAndBalances) {
   const HexlTables tables(kHexl, solid_dn_block_(kHexl));
   std::mt19937_64 rng(20261231);
   for (int trial = 0; trial < 50; ++trial) {
-    const ElementInputs in = random_element(rng, c.size, c.distortion, c.scale, c.rotated);
+    const ElementInputs in = random_element(rng, c.size, c.distortion, c.scale, c.rotated, c.inverted, c.invalid);
     const ForceElement e{in.volume.data(), in.stress.data(), in.dxi.data(), in.rmat.data()};
     std::vector<double> f(24);
     force_element<kHexl>(e, solid_dn_block_(kHexl), f.data());
@@ -190,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ForceCase{"Distorted", 0.01, 0.2, 1e8, false},
                       ForceCase{"DistortedRotated", 0.01, 0.2, 1e8, true},
                       ForceCase{"StronglyDistortedRotated", 1.0, 0.3, 1.0, true},
-                      ForceCase{"SmallElements", 1e-5, 0.15, 5e9, true}),
+                      ForceCase{"SmallElements", 1e-5, 0.15, 5e9, true},
+                      ForceCase{"Inverted", 0.01, 0.2, 1e8, true, true},
+                      ForceCase{"OneInvalidPoint", 0.01, 0.2, 1e8, true, false, 0x20},
+                      ForceCase{"SevenInvalidPoints", 0.01, 0.2, 1e8, true, false, 0xfe},
+                      ForceCase{"InvertedWithInvalidPoints", 0.01, 0.2, 1e8, true, true, 0x5a}),
     [](const ::testing::TestParamInfo<ForceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
