@@ -148,7 +148,8 @@ TEST_P(HexlForce, MatchesTheDirectSumAndBalances) {
   const HexlTables tables(kHexl, solid_dn_block_(kHexl));
   std::mt19937_64 rng(20261231);
   for (int trial = 0; trial < 50; ++trial) {
-    const ElementInputs in = random_element(rng, c.size, c.distortion, c.scale, c.rotated, c.inverted, c.invalid);
+    const ElementInputs in =
+        random_element(rng, c.size, c.distortion, c.scale, c.rotated, c.inverted, c.invalid);
     const ForceElement e{in.volume.data(), in.stress.data(), in.dxi.data(), in.rmat.data()};
     std::vector<double> f(24);
     force_element<kHexl>(e, solid_dn_block_(kHexl), f.data());
@@ -205,5 +206,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ForceCase{"SevenInvalidPoints", 0.01, 0.2, 1e8, true, false, 0xfe},
                       ForceCase{"InvertedWithInvalidPoints", 0.01, 0.2, 1e8, true, true, 0x5a}),
     [](const ::testing::TestParamInfo<ForceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A stress that is not a number at one point reaches every node's force in
+// every form, as it does in the direct sum (each point's derivatives are
+// nonzero at every node): the run's checks see it wherever they look.
+TEST_F(SolidMesh, HexlForceCarriesANotANumberStressToEveryNode) {
+  const HexlTables tables(kHexl, solid_dn_block_(kHexl));
+  std::mt19937_64 rng(7);
+  for (int q = 0; q < 8; ++q) {
+    ElementInputs in = random_element(rng, 0.01, 0.2, 1e8, true, false, 0);
+    in.stress[6 * q + 3] = std::nan("");
+    const ForceElement e{in.volume.data(), in.stress.data(), in.dxi.data(), in.rmat.data()};
+    double f[24], narrow[24], wide[24];
+    force_element<kHexl>(e, solid_dn_block_(kHexl), f);
+    hexl_force_lanes<2>(e, tables.narrow, narrow);
+    if (wide_lanes())
+      hexl_force_wide(e, tables.wide, wide, nullptr);
+    else
+      std::memcpy(wide, f, sizeof f);
+    const std::vector<double> want = direct_forces(in);
+    for (int i = 0; i < 24; ++i) {
+      EXPECT_EQ(std::isnan(want[i]), std::isnan(f[i])) << "point " << q << ", entry " << i;
+      EXPECT_TRUE(std::isnan(narrow[i]) && std::isnan(wide[i])) << "point " << q << ", entry " << i;
+    }
+  }
+}
 
 }  // namespace
