@@ -332,6 +332,64 @@ KESTROM_HD inline void accumulate_strain(const StrainElement& e) {
 
 // ---- Internal forces --------------------------------------------------------------
 
+// Sum, times the sign of axis a, of axis b and of both, of four values at
+// the (a, b) corners (-, -), (+, -), (-, +), (+, +).
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void corner_moments(T mm, T pm, T mp, T pp, T* out) {
+  const T lo = mm + pm, hi = mp + pp, dlo = pm - mm, dhi = pp - mp;
+  out[0] = lo + hi;
+  out[1] = dlo + dhi;
+  out[2] = hi - lo;
+  out[3] = dhi - dlo;
+}
+
+// hexl: node[k] = sum_q (x[q] dN_k/dxi + y[q] dN_k/deta + z[q] dN_k/dzeta)
+// at the points q without the derivative table. At the points (+-kHexlGauss
+// = +-c on each axis, signs as the corner nodes) the trilinear derivative
+// of node k with signs (a, b, d) is dN_k/dxi = a (1 + c b eta)(1 + c d zeta)
+// / 8, and likewise for eta and zeta, so the sum is one of the node sign
+// modes a, b, d, ab, bd, da, abd whose coefficients are sums of x, y, z
+// over the points times their signs: the point sums, then one butterfly to
+// the eight nodes. T is double or a lane type (each lane one force
+// component).
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void hexl_mode_sums(const T* x, const T* y, const T* z, T* node) {
+  constexpr double c1 = 0.125, c2 = 0.125 * kHexlGauss, c3 = 0.125 * (kHexlGauss * kHexlGauss);
+  // Each derivative summed along its own axis first, then the moments over
+  // the other two: mx over (eta, zeta), my (xi, zeta), mz (xi, eta).
+  T mx[4], my[4], mz[4];
+  corner_moments<T>(x[0] + x[1], x[3] + x[2], x[4] + x[5], x[7] + x[6], mx);
+  corner_moments<T>(y[0] + y[3], y[1] + y[2], y[4] + y[7], y[5] + y[6], my);
+  corner_moments<T>(z[0] + z[4], z[1] + z[5], z[3] + z[7], z[2] + z[6], mz);
+  const T a = c1 * mx[0], b = c1 * my[0], d = c1 * mz[0];
+  const T ab = c2 * (mx[1] + my[1]), bd = c2 * (my[2] + mz[2]), da = c2 * (mz[1] + mx[2]);
+  const T abd = c3 * (mx[3] + my[3] + mz[3]);
+  // The zeta = -1 and +1 layers, each a four-node butterfly in the node
+  // order (-, -), (+, -), (+, +), (-, +).
+  const T s[2] = {a - da, a + da}, t[2] = {b - bd, b + bd}, st[2] = {ab - abd, ab + abd};
+  const T u[2] = {-d, d};
+  KESTROM_UNROLL
+  for (int layer = 0; layer < 2; ++layer) {
+    const T lo = u[layer] - t[layer], hi = u[layer] + t[layer];
+    const T sm = s[layer] - st[layer], sp = s[layer] + st[layer];
+    T* n = node + 4 * layer;
+    n[0] = lo - sm;
+    n[1] = lo + sm;
+    n[2] = hi + sp;
+    n[3] = hi - sp;
+  }
+}
+
+// hexl: f(3k + i) = sum_q sum_m g[i + 3m][q] dN_k/dxi_m(q), component by
+// component.
+KESTROM_HD KESTROM_INLINE inline void hexl_mode_forces(const double (*g)[8], double* f) {
+  for (int i = 0; i < 3; ++i) {
+    double node[8];
+    hexl_mode_sums<double>(g[i], g[i + 3], g[i + 6], node);
+    for (int k = 0; k < 8; ++k) f[3 * k + i] = node[k];
+  }
+}
+
 struct ForceElement {
   const double* volume;
   const double* stress;  // rotated-frame stresses
@@ -348,6 +406,8 @@ KESTROM_HD inline void force_element(const ForceElement& e, const double* dn, do
   constexpr int nq = T::kPoints, nn = T::kNodes, ni = T::kInverse, nc = ni / 3;
   for (int i = 0; i < 3 * nn; ++i) f[i] = 0.0;
   double mean = 0.0;
+  // hexl: g[i][m] at i + 3m over the points, for hexl_mode_forces.
+  [[maybe_unused]] double point_g[C == kHexl ? 9 : 1][8];
   if constexpr (C == kHexl) {
     double sv = 0.0, sm = 0.0;
     for (int q = 0; q < nq; ++q) {
@@ -375,7 +435,10 @@ KESTROM_HD inline void force_element(const ForceElement& e, const double* dn, do
     for (int m = 0; m < nc; ++m)
       for (int i = 0; i < 3; ++i)
         g[i][m] = v * (row[i][0] * a[m] + row[i][1] * a[m + nc] + row[i][2] * a[m + 2 * nc]);
-    if constexpr (C == kTetl) {
+    if constexpr (C == kHexl) {
+      for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < 3; ++i) point_g[i + 3 * m][q] = g[i][m];
+    } else if constexpr (C == kTetl) {
       for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 3; ++i) f[3 * k + i] += g[i][k];
     } else {
@@ -389,6 +452,7 @@ KESTROM_HD inline void force_element(const ForceElement& e, const double* dn, do
       }
     }
   }
+  if constexpr (C == kHexl) hexl_mode_forces(point_g, f);
 }
 
 }  // namespace solid_kernels

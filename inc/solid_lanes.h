@@ -14,21 +14,17 @@ namespace solid_kernels {
 
 // The derivative table of hexl rearranged for lanes of width W, each entry
 // over all eight lanes (8 / W registers): by_point[k][s] holds dN_k/dxi_s
-// over the points, by_node[q][s] dN_k/dxi_s at point q over the nodes.
+// over the points.
 template <int W>
 struct HexlLaneTables {
   using Values = lanes::Group<W, 8 / W>;
   Values by_point[8][3];
-  Values by_node[8][3];
 };
 
 template <int W>
 inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
   for (int k = 0; k < 8; ++k)
-    for (int s = 0; s < 3; ++s) {
-      t.by_point[k][s] = lanes::gather_group<W, 8 / W>(dn, 3, 24 * k + s);
-      t.by_node[k][s] = lanes::gather_group<W, 8 / W>(dn, 24, 3 * k + s);
-    }
+    for (int s = 0; s < 3; ++s) t.by_point[k][s] = lanes::gather_group<W, 8 / W>(dn, 3, 24 * k + s);
 }
 
 // Registers worked on together: two of four lanes overlap the division and
@@ -213,8 +209,41 @@ KESTROM_INLINE inline void hexl_strain_lanes(const StrainElement& e) {
     hexl_strain_points<W, kHexlRegisters<W>>(e, first, ev);
 }
 
-// force_element<kHexl> across the points (all eight at once), then across
-// the nodes point by point (the order of the sums of the element body). With
+// hexl_mode_forces with the three force components in the lanes of
+// four-wide registers (the fourth lane a spare, never stored): g[i + 3m]
+// over the points turned, per derivative m, into one register per point.
+// (A template, so that nothing of four lanes is compiled where only two are
+// used.)
+template <int W>
+KESTROM_INLINE inline void hexl_mode_forces_wide(const lanes::Group<W, 8 / W>* g, double* f) {
+  static_assert(W == 4);
+  using Q = lanes::Lanes<W>;
+  using Raw = Q::Raw;
+  Q by_point[3][8];  // [m][q]: g[3m][q], g[1 + 3m][q], g[2 + 3m][q] in lanes 0, 1, 2
+  KESTROM_UNROLL
+  for (int m = 0; m < 3; ++m) {
+    KESTROM_UNROLL
+    for (int c = 0; c < 2; ++c) {
+      const Raw rows[4] = {g[3 * m].r[c].v, g[3 * m + 1].r[c].v, g[3 * m + 2].r[c].v,
+                           g[3 * m + 2].r[c].v};
+      Raw points[4];
+      lanes::detail::transpose4(rows, points);
+      KESTROM_UNROLL
+      for (int j = 0; j < 4; ++j) by_point[m][4 * c + j] = Q(points[j]);
+    }
+  }
+  Q node[8];
+  hexl_mode_sums<Q>(by_point[0], by_point[1], by_point[2], node);
+  // Node by node, each store's spare lane overwritten by the next node.
+  KESTROM_UNROLL
+  for (int k = 0; k < 7; ++k) lanes::store(node[k], f + 3 * k);
+  const lanes::detail::Half last = __builtin_shufflevector(node[7].v, node[7].v, 0, 1);
+  std::memcpy(f + 21, &last, sizeof last);
+  f[23] = node[7][2];
+}
+
+// force_element<kHexl> across the points (all eight at once), then the
+// element body's sums over the points and butterfly to the nodes. With
 // node coordinates x the inverse Jacobians are computed from them
 // (hexl_inverse_jacobians) instead of read from e.dxi_dx.
 template <int W>
@@ -247,38 +276,21 @@ KESTROM_INLINE inline void hexl_force_lanes(const ForceElement& e, const HexlLan
   s[1] += shift;
   s[2] += shift;
   const G row[3][3] = {{s[0], s[3], s[5]}, {s[3], s[1], s[4]}, {s[5], s[4], s[2]}};
-  alignas(64) double g[9][8];  // v sigma_i . grad xi_m at i + 3m, over the points
+  G g[9];  // v sigma_i . grad xi_m at i + 3m, over the points
   KESTROM_UNROLL
   for (int m = 0; m < 3; ++m) {
     KESTROM_UNROLL
     for (int i = 0; i < 3; ++i)
-      lanes::store_group(v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]),
-                         g[i + 3 * m]);
+      g[i + 3 * m] = v * (row[i][0] * a[m] + row[i][1] * a[m + 3] + row[i][2] * a[m + 6]);
   }
-  // Point by point, each point's nine values read once for all the nodes
-  // (a rolled loop: they are broadcast from memory).
-  lanes::Lanes<W> sum[nr][3];
-  KESTROM_UNROLL
-  for (int c = 0; c < nr; ++c) {
+  if constexpr (W == 4) {
+    hexl_mode_forces_wide<W>(g, f);
+  } else {
+    alignas(64) double by_point[9][8];
     KESTROM_UNROLL
-    for (int i = 0; i < 3; ++i) sum[c][i] = 0.0;
+    for (int r = 0; r < 9; ++r) lanes::store_group(g[r], by_point[r]);
+    hexl_mode_forces(by_point, f);
   }
-#pragma GCC unroll 1
-  for (int q = 0; q < 8; ++q) {
-    KESTROM_UNROLL
-    for (int i = 0; i < 3; ++i) {
-      const lanes::Lanes<W> gi[3] = {g[i][q], g[i + 3][q], g[i + 6][q]};
-      KESTROM_UNROLL
-      for (int c = 0; c < nr; ++c) {
-        lanes::Lanes<W> point = 0.0;
-        KESTROM_UNROLL
-        for (int m = 0; m < 3; ++m) point += t.by_node[q][m].r[c] * gi[m];
-        sum[c][i] += point;
-      }
-    }
-  }
-  KESTROM_UNROLL
-  for (int c = 0; c < nr; ++c) lanes::store_records<W, 3>(sum[c], f + 3 * W * c);
 }
 
 }  // namespace solid_kernels

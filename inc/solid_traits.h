@@ -81,6 +81,10 @@ inline constexpr int kSolidDnComps[10] = {0, 4, 3, 4, 3, 4, 3, 3, 4, 4};
 // Entries of a stored inverse Jacobian per point by class code.
 inline constexpr int kSolidInverseEntries[10] = {0, 12, 9, 12, 9, 12, 9, 9, 12, 12};
 
+// hexl's 2x2x2 rule: point q sits at the signs of corner node q times this
+// coordinate on each axis.
+inline constexpr double kHexlGauss = 0.57735;
+
 // Integration weights as the element stages use them on the host, point by
 // point (the volume rule of the class decides whether they are read).
 // hexq: by the number of zero coordinates of the point (none, one, two,
