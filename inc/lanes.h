@@ -340,6 +340,12 @@ KESTROM_INLINE inline bool all(GroupMask<W, N> a) {
   return all(every);
 }
 
+// all for numerics_detail::every_lane.
+template <int W, int N>
+KESTROM_INLINE inline bool every_lane(GroupMask<W, N> a) {
+  return all(a);
+}
+
 // Lane p of values[p * stride + offset] over the W * N lanes.
 template <int W, int N>
 KESTROM_INLINE inline Group<W, N> gather_group(const double* values, int stride, int offset) {

@@ -755,13 +755,14 @@ KESTROM_HD KESTROM_INLINE inline T symmetric_inverse(const T* u, T* p) {
 // and U^-1 = adj(U) / det U.
 // s3 = sqrt(det C); s1 is the root of
 //   f(x) = ((x^2 - I1) / 2)^2 - 2 x s3 - I2 (I1, I2 the invariants of C)
-// next to a start (the trace of the previous cycle's stretch), found by two
-// Halley steps (cubic convergence: a start 1e-2 off ends within rounding);
+// next to a start (the trace of the previous cycle's stretch), found by one
+// Halley step where that step is at most kNearOneStep, else by two (cubic
+// convergence: a start 1e-2 off ends within rounding);
 // s2 = (s1^2 - I1) / 2. Small terms are formed first, so small strains keep
 // their digits. Returns false where the result is not to be trusted (then
 // the caller decomposes the point from scratch): a principal stretch outside
 // [kNearStretchLow, kNearStretchHigh], or D = (l1 + l2)(l2 + l3)(l1 + l3)
-// below 2 (the root's slope is 2 D: small D loses digits), or the second
+// below 2 (the root's slope is 2 D: small D loses digits), or a second
 // Halley step above 1e-6 (the start too far off), or not a number. The
 // bounds follow from the characteristic cubic p(x) = x^3 - s1 x^2 + s2 x - s3
 // of U without its roots: p(a) < 0 with p'(a) > 0 and a < s1 / 3 puts a
@@ -769,12 +770,31 @@ KESTROM_HD KESTROM_INLINE inline T symmetric_inverse(const T* u, T* p) {
 // above the largest. A root of f other than the sum of the stretches
 // (l_i - l_j - l_k) is refused too: a negative one fails a < s1 / 3, a
 // positive one (l_i above l_j + l_k) has x^2 < I1, so s2 < 0 and D < 0.
-// Four divisions and one square root.
+// Three divisions (four with the second step) and one square root.
 // Range of principal stretches over which stretch_near keeps U and U^-1 to
 // rounding (about 2e-15 of U and 1e-14 of U^-1 relative, against random
 // stretches and frames; below 0.3 the polynomials lose digits).
 inline constexpr double kNearStretchLow = 0.3;
 inline constexpr double kNearStretchHigh = 3.0;
+
+// Largest first Halley step of stretch_near that ends the search: the error
+// after a step h is about c h^3 with c below 2 over the range (1e-18 here).
+inline constexpr double kNearOneStep = 1e-6;
+
+// Halley's step for the stretch sum at x (see stretch_near).
+template <class T>
+KESTROM_HD KESTROM_INLINE inline T halley_step_of_stretch_sum(T x, T i1, T i2, T s3) {
+  const T y = T(0.5) * (x * x - i1);
+  const T f = (y * y - i2) - T(2.0) * x * s3;
+  const T df = T(2.0) * (x * y - s3);
+  const T ddf = T(2.0) * (y + x * x);
+  return T(2.0) * f * df / (T(2.0) * df * df - f * ddf);
+}
+
+// Whether a point's flag holds (lanes.h gives the same over all its lanes).
+KESTROM_HD KESTROM_INLINE inline bool every_lane(bool m) {
+  return m;
+}
 
 template <class T, class M>
 KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_inv) {
@@ -785,15 +805,13 @@ KESTROM_HD KESTROM_INLINE inline M stretch_near(const T* e, T start, T* u, T* u_
   const T i1 = T(3.0) + e1;
   const T i2 = T(3.0) + (T(2.0) * e1 + e2);
   const T s3 = sqrt(T(1.0) + (e1 + (e2 + e3)));
-  T x = start, step = T(0.0);
-  KESTROM_UNROLL
-  for (int k = 0; k < 2; ++k) {
-    const T y = T(0.5) * (x * x - i1);
-    const T f = (y * y - i2) - T(2.0) * x * s3;
-    const T df = T(2.0) * (x * y - s3);
-    const T ddf = T(2.0) * (y + x * x);
-    step = T(2.0) * f * df / (T(2.0) * df * df - f * ddf);
-    x = x - step;
+  T step = halley_step_of_stretch_sum(start, i1, i2, s3);
+  T x = start - step;
+  const M once = M(fabs(step) <= T(kNearOneStep));
+  if (!every_lane(once)) {
+    const T second = halley_step_of_stretch_sum(x, i1, i2, s3);
+    x = lane_select(once, x, x - second);
+    step = lane_select(once, T(0.0), second);
   }
   const T s1 = x, s2 = T(0.5) * (x * x - i1);
   const T d = s1 * s2 - s3, k = T(1.0) + s1 + s2 + s3;

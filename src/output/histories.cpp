@@ -82,7 +82,6 @@ void write_output_element_() {
   if (pairs == 0 || !unit_is_open(kUnitElementOut)) return;
   const double t = rg(kCurrentTime);
   std::array<double, 6 * kMaxPoints> gpu_stress{}, gpu_strain{};
-  std::array<double, kMaxPoints> gpu_plastic{};
   std::string row;
   row.reserve(13 + 20 + 15 * 13);
   for (int32_t k = 1; k <= pairs; ++k) {
@@ -94,7 +93,6 @@ void write_output_element_() {
     if (gpu) {
       gpu_get_memory_element_double_(c, kGpuArrayStress, e, gpu_stress.data());
       gpu_get_memory_element_double_(c, kGpuArrayStrain, e, gpu_strain.data());
-      gpu_get_memory_element_double_(c, kGpuArrayPlasticStrain, e, gpu_plastic.data());
       // The damage of the row is read from the element's history as it stands
       // on the device now, as the stresses are.
       gpu_get_element_history_(c, e);
@@ -105,7 +103,10 @@ void write_output_element_() {
       if (gpu) {
         std::copy_n(gpu_stress.begin() + 6 * (p - 1), 6, s.begin());
         std::copy_n(gpu_strain.begin() + 6 * (p - 1), 6, eps.begin());
-        plastic = gpu_plastic[static_cast<size_t>(p - 1)];
+        // The plastic strain from the history just read back (the double the
+        // CPU row prints; the device's plastic-strain array holds floats,
+        // whose rounding can move the printed last digit).
+        plastic = plastic_strain_level_cpu_(e, c, p);
       } else {
         get_stress_tensor_(e, c, p, s);
         get_strain_tensor_(e, c, p, eps);

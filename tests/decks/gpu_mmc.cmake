@@ -10,12 +10,9 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_gmm_python python3)
 endif()
-# (rock_soil/mmc_uniaxial_strain is not among them: the device's element.out
-# prints the plastic strain from its single-precision output array, whose
-# fifth digit differs from the double of the CPU's history in one row.)
 set(_gmm_decks
-    rock_soil/mmc_hydrostatic concrete_rock/mmc_ost_compression concrete_rock/mmc_ost_hydrostatic
-    concrete_rock/mmc_ost_shear concrete_rock/mmc_ost_tension)
+    rock_soil/mmc_hydrostatic rock_soil/mmc_uniaxial_strain concrete_rock/mmc_ost_compression
+    concrete_rock/mmc_ost_hydrostatic concrete_rock/mmc_ost_shear concrete_rock/mmc_ost_tension)
 foreach(deck ${_gmm_decks})
   get_filename_component(case ${deck} NAME)
   add_test(NAME deck.gpu_mmc.${case}

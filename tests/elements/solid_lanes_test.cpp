@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(SmallAndLargeStretches, SolidLanesStrain, ::testing::Bo
 // Kinds of point deformation: the lanes take different routes through the
 // polar decomposition (all three eigenvalues equal, a nearly double one, the
 // eigenvector form of a large stretch, a gradient that is not a number, a
-// stretch too far from the previous one to start from it).
+// stretch too far from the previous one to start from it, one next to the
+// previous one, whose first Halley step ends the search).
 enum class Point {
   kSmall,
   kIdentity,
@@ -211,6 +212,7 @@ enum class Point {
   kFarStart,       // a moderate stretch far from the previous one: decomposed from scratch
   kCollapsed,      // collapsed along a turned direction in this cycle and the one before
   kFromCollapsed,  // a small stretch after a nearly collapsed one of the same trace
+  kNearStart,      // the stretch of the cycle before 1e-8 smaller: one Halley step
 };
 
 // F of the cycle before: a slightly smaller deformation, or a collapsed one.
@@ -221,6 +223,11 @@ std::vector<double> previous_gradient(Point kind, int q) {
     case Point::kFromCollapsed: {  // stretches 1e-14, 1.5, 1.5 along n, m, z
       const double a = 1e-14, b = 1.5, xx = 0.5 * (a + b), xy = 0.5 * (a - b);
       return {xx, xy, 0, xy, xx, 0, 0, 0, b};
+    }
+    case Point::kNearStart: {  // a first step of about 3e-8 (kSmall: 2e-3 and more)
+      std::vector<double> f = gradient(q, false);
+      for (double& x : f) x *= 1.0 - 1e-8;
+      return f;
     }
     default: {
       std::vector<double> f(9);
@@ -261,6 +268,7 @@ std::vector<double> point_gradient(Point kind, int q) {
       f = previous_gradient(kind, q);
       break;
     case Point::kFromCollapsed:
+    case Point::kNearStart:
       break;
   }
   return f;
@@ -338,6 +346,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PointMix{"Collapsed",
                                {P::kSmall, P::kCollapsed, P::kSmall, P::kFromCollapsed, P::kSmall,
                                 P::kSmall, P::kFromCollapsed, P::kCollapsed}},
+                      PointMix{"OneAndTwoHalleySteps",
+                               {P::kNearStart, P::kSmall, P::kNearStart, P::kNearStart,
+                                P::kNearStart, P::kNearStart, P::kSmall, P::kNearStart}},
+                      PointMix{"AllOneHalleyStep",
+                               {P::kNearStart, P::kNearStart, P::kNearStart, P::kNearStart,
+                                P::kNearStart, P::kNearStart, P::kNearStart, P::kNearStart}},
                       PointMix{"NotANumber",
                                {P::kSmall, P::kNotANumber, P::kSmall, P::kSmall, P::kNearDouble,
                                 P::kSmall, P::kSmall, P::kSmall}}),

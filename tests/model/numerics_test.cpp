@@ -814,6 +814,40 @@ TEST(PolarFromPrevious, EndsOfTheRange) {
   }
 }
 
+// Starts within kNearOneStep of the stretch sum end the search after one
+// Halley step, starts just beyond it after two: either way U, U^-1 and R to
+// the accuracy the route keeps, over the range and at its ends.
+TEST(PolarFromPrevious, OneOrTwoHalleyStepsKeepTheAccuracy) {
+  Random random(41);
+  const Vec stretches[] = {{1.0, 1.0, 1.0},     {0.97, 1.02, 1.01}, {0.35, 1.6, 1.7},
+                           {2.8, 0.6, 0.6},     {0.301, 0.301, 2.99}, {2.99, 2.99, 2.99},
+                           {0.6, 0.6, 0.85}};
+  const double offsets[] = {0.9 * numerics_detail::kNearOneStep,
+                            -0.9 * numerics_detail::kNearOneStep,
+                            3.0 * numerics_detail::kNearOneStep, -1e-3};
+  for (const Vec& l : stretches) {
+    const double high = std::max({l[0], l[1], l[2]}), low = std::min({l[0], l[1], l[2]});
+    for (double offset : offsets) {
+      for (int n = 0; n < 50; ++n) {
+        const Mat q = random.rotation(), frame = random.rotation();
+        const Sym u = with_eigenvalues(frame, l);
+        // The previous stretch with its trace `offset` away from this one's.
+        Sym u0 = u;
+        for (int k = 0; k < 3; ++k) u0[k] += offset / 3.0;
+        const Mat f = multiply(q, full(u));
+        bool near = false;
+        const Polar p = decompose_from(f, u0, &near);
+        EXPECT_TRUE(near) << l[0] << " " << l[2] << " " << offset;
+        const Sym ui = with_eigenvalues(frame, Vec{1 / l[0], 1 / l[1], 1 / l[2]});
+        EXPECT_LT(max_diff(p.u.data(), u.data(), 6), 2e-15 * high) << l[0] << " " << offset;
+        EXPECT_LT(max_diff(p.u_inv.data(), ui.data(), 6), 1e-14 * high / (low * low))
+            << l[0] << " " << offset;
+        EXPECT_LT(max_diff(p.r.data(), q.data(), 9), 2e-15 * high / low) << l[0] << " " << offset;
+      }
+    }
+  }
+}
+
 // A rigid rotation on top of a stretch that does not change: the increment
 // is zero (to rounding), the rotation followed.
 TEST(PolarFromPrevious, RigidRotationGivesNoStrainIncrement) {

@@ -14,10 +14,10 @@ increase curves. The impactor strikes at 150 m/s.
 - "elements": the deck runs on the CPU path and on one emulated host device
   (*GPU elements 1) with the CPU arithmetic (KESTROM_GPU_CPU_ARITHMETIC=1)
   at 1 and 4 threads: every ASCII history equals the CPU run's byte for
-  byte, except the plastic strain column of element.out, which prints the
-  device's 32-bit plastic strain (the rest of each row must be equal). On
-  top, the impactor's momentum falls once it touches and the energy balance
-  holds to 1 % of the impact energy.
+  byte, element.out with its plastic strain column too (the double of the
+  element's history, not the device's 32-bit copy). On top, the impactor's
+  momentum falls once it touches and the energy balance holds to 1 % of the
+  impact energy.
 - "continued": the device run dumps after 15 us, and its continuation from
   the dump on the device (d=) writes only rows of the uninterrupted device
   run, to its last, with the CPU arithmetic and with the device's own.
@@ -65,25 +65,11 @@ SLABS = [("legacy hot forming", LEGACY), ("mmc", MMC), ("mmc-ost", MMC_OST),
          ("weaker concrete 2018", C2018 % (6, "2.0e6, 20.0e6")), ("concrete 2021", C2021),
          ("mm concrete", MM)]
 V = 150.0
-# Tokens of an element.out row: time, id, point, 6 stresses, 6 strains,
-# volume, plastic strain, damage.
-PLASTIC = 16
 
 
 def deck():
     gb.SLABS, gb.LAYERS, gb.V = SLABS, len(SLABS), V
     return gb.block_deck()
-
-
-def element_rows(work):
-    """element.out without its plastic strain column."""
-    out = []
-    for line in ge.read(work, "element.out").decode().splitlines():
-        tokens = line.split()
-        if not line.startswith("#") and len(tokens) == PLASTIC + 2:
-            del tokens[PLASTIC]
-        out.append(tokens)
-    return out
 
 
 def elements(exe, base, text):
@@ -94,9 +80,7 @@ def elements(exe, base, text):
         if names != sorted(n for n in os.listdir(gpu) if n.endswith(".out") and n != "dt.out"):
             raise AssertionError("history files differ between %s and %s" % (cpu, gpu))
         for name in names:
-            same = (element_rows(cpu) == element_rows(gpu) if name == "element.out" else
-                    ge.read(cpu, name) == ge.read(gpu, name))
-            if not same:
+            if ge.read(cpu, name) != ge.read(gpu, name):
                 raise AssertionError("%s differs between the CPU and the device run (%s, %s, "
                                      "%d threads)" % (name, cpu, gpu, threads))
     start, end = gb.physics(os.path.join(base, "cpu1"))

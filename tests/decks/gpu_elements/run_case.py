@@ -256,15 +256,14 @@ def rubber_foam_models(exe):
 def device_polymers(exe):
     """The two Bergstrom-Boyce models and the dispersed-fibre tissue update
     their stresses on the device from the deformation gradients and stretch
-    tensors of the device's element pass: with the host arithmetic the
-    energies equal the host run's (element.out differs only where the device
-    hands out its plastic strain in single precision)."""
+    tensors of the device's element pass: with the host arithmetic every
+    history equals the host run's (element.out's plastic strain is the double
+    of the element's history, as on the host)."""
     decks = (("bb", "bb_tension.k"), ("bb", "bb_rate_fast.k"), ("bb", "bb_eos.k"),
              ("bb", "bbl_tension.k"), ("tissue", "tissue_fibre_tension.k"))
     for folder, name in decks:
         with open(os.path.join(HERE, "..", folder, name)) as f:
-            compare(exe, f.read(), names=("energy.out", "part.out"),
-                    env={"KESTROM_GPU_CPU_ARITHMETIC": "1"})
+            compare(exe, f.read(), env={"KESTROM_GPU_CPU_ARITHMETIC": "1"})
     print("BB, Bergstrom-Boyce and tissue cubes: the device run equals the host run")
 
 
@@ -279,8 +278,7 @@ PAIR_THERMAL = "*PROP_THERMAL\n5, 1.2e-4, 1500.0, 0.2, 0.9, 293.0, 0.0, 1\n"
 PAIR_FOAM_CURVE = "*CURVE\n81\n0.0, 1.0e4\n0.5, 1.0e4\n0.9, 1.0e5\n"
 PAIR_VISCOUS_CURVES = ("*CURVE\n7\n0.0, 0.0\n0.02, 1.0e4\n0.6, 2.0e4\n0.9, 2.0e5\n"
                        "*CURVE\n8\n0.0, 0.0\n1.0e4, 2.0e4\n")
-# (name, material 1, material 2, histories compared): the Bergstrom-Boyce
-# rows of element.out carry the device's single-precision plastic strain.
+# (name, material 1, material 2, histories compared).
 MATERIAL_PAIRS = (
     ("Mooney-Rivlin",
      "*MAT_MOONEY_RIVLIN\n1, 1100.0, 2.0e8, 0.49, 0, 0, 0\n"
@@ -306,13 +304,13 @@ MATERIAL_PAIRS = (
      "1.0e5, 0.5, 0.2, 5.0e5, 1.0\n",
      "*MAT_BERGSTROM_BOYCE\n2, 1100.0, 2.0e8, 0.45, 0, 0, 0\n"
      "1.0e6, 3.0, 0.1, 0.2, 0.5, 1.0, 0.05, 0.3\n1.0e5, 2.0e4, 1.0e5, 1.5, 1.0e-4, 0.5, 1.0e7, 5.0\n"
-     "1.0e5, 0.5, 0.2, 5.0e5, 1.0\n", ("energy.out", "node.out", "part.out")),
+     "1.0e5, 0.5, 0.2, 5.0e5, 1.0\n", COMPARED),
     ("BB",
      "*MAT_BB\n1, 1100.0, 2.0e8, 0.45, 0, 0, 0\n3.0e6, 2.0, 0.3, 1.0e5, 0.2\n"
      "2.0e6, 1.0e5, 0.5, 1.2, 0.05, 0.0, 1.0\n1.0e7, 5.0\n",
      "*MAT_BB\n2, 1100.0, 2.0e8, 0.45, 0, 0, 7\n1.0e6, 3.0, 0.1, 1.0e5, 0.2\n"
      "2.0e6, 1.0e5, 0.5, 1.2, 0.05, 0.0, 1.0\n1.0e7, 5.0\n*EOS_GRUNEISEN\n7, 1.49, 0.5, 0.0\n",
-     ("energy.out", "node.out", "part.out")),
+     COMPARED),
     ("tissue",
      "*MAT_TISSUE_DISPERSED\n1, 1100.0, 1.3e6\n0.1, 0.2, 0.5e9\n1, 2.0e5, 2.0, 1.0e6, 1, 0.3, 1, 0.0\n0\n",
      "*MAT_TISSUE_DISPERSED\n2, 1100.0, 0.3e6\n0.1, 0.2, 0.5e9\n2, 2.0e5, 2.0, 1.0e6, 2, 0.5, 1, 0.0\n0\n",
