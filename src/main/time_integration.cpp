@@ -1030,9 +1030,10 @@ struct SweepTerms {
 
   // The nodes [first, last) of one thread with the chains [c0, c1):
   // node(k, t) runs node k and writes its terms, chain by chain, to t.
-  template <class Node>
-  void walk(int64_t first, int64_t last, int c0, int c1, Node node) {
-    double t[7];
+  // The chains are template arguments: the loops over them unroll.
+  template <int c0, int c1, class Node>
+  void walk(int64_t first, int64_t last, Node node) {
+    double t[7] = {};
     const int64_t lead = std::min(last, (first + kSumBlock - 1) / kSumBlock * kSumBlock);
     for (int64_t k = first; k < lead; ++k) {
       node(k, t);
@@ -1117,12 +1118,14 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
   terms.size(n, blocks);
   // The chains of the node loop: work [, damping].
   const int work_chains = work ? (damping ? 2 : 1) : 0;
-  const auto move = [&](int64_t k) {
+  const auto move = [&](int64_t k) __attribute__((always_inline)) {
     for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = m.coord[3 * k + c];
     m.displace(k);
     m.move_listed(k);
   };
-  const auto node = [&](int64_t k, double* t) {
+  // The node bodies are inlined into the walks: as calls, they would take
+  // their arrays from the closure node by node.
+  const auto node = [&](int64_t k, double* t) __attribute__((always_inline)) {
     if (!walls.any) move(k);
     const double* x0 = old_coord + 3 * k;
     if (walls.any)
@@ -1135,7 +1138,7 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
       if (mforce != nullptr) mforce[3 * k + c] = 0.0;
     }
   };
-  const auto velocity = [&](int64_t k, double* t) {
+  const auto velocity = [&](int64_t k, double* t) __attribute__((always_inline)) {
     if (step) t[0] = step_change->term(k);
     if (velocities != nullptr) (*velocities)(k);
   };
@@ -1144,14 +1147,22 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
     int64_t first = 0, last = 0;
     team_range(n, first, last);
     if (velocities != nullptr || step) {
-      terms.walk(first, last, 2, step ? 3 : 2, velocity);
+      if (step)
+        terms.walk<2, 3>(first, last, velocity);
+      else
+        terms.walk<2, 2>(first, last, velocity);
 #pragma omp barrier
     }
     if (walls.any) {
       for (int64_t k = first; k < last; ++k) move(k);
 #pragma omp barrier
     }
-    terms.walk(first, last, 0, work_chains, node);
+    if (work_chains == 2)
+      terms.walk<0, 2>(first, last, node);
+    else if (work_chains == 1)
+      terms.walk<0, 1>(first, last, node);
+    else
+      terms.walk<0, 0>(first, last, node);
     // The end of the region is the barrier after the last block's sums.
     if (work || step) {
 #pragma omp barrier
