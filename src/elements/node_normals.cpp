@@ -5,9 +5,7 @@
 // bits (and the same bits as a serial pass in face order).
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -171,9 +169,6 @@ struct NormalWork {
   std::vector<double> kept_norm, kept_area;
   std::vector<char> was_static;
   std::vector<int32_t> block_first;  // first number of each block of faces
-  // Per node: a node of a counted face. The others gather no share and
-  // leave out the walk of their face lists.
-  std::vector<uint8_t> on_counted;
 };
 NormalWork g_work;
 
@@ -185,7 +180,6 @@ void prepare_work(int64_t nodes, int64_t faces) {
     g_work.model = db_reset_count();
   }
   if (static_cast<int64_t>(g_work.slot.size()) < faces) g_work.slot.resize(faces);
-  if (static_cast<int64_t>(g_work.on_counted.size()) < nodes) g_work.on_counted.resize(nodes);
   if (static_cast<int64_t>(g_work.was_static.size()) < nodes) {
     g_work.kept_norm.resize(3 * nodes, 0.0);
     g_work.kept_area.resize(nodes, 0.0);
@@ -323,27 +317,14 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
   const int32_t* list = gather ? db_view(slot::ip_node_face_list).data() : nullptr;
   // The numbering, the face shares and the gather share one region: its
   // loops follow each other with a barrier between them.
-  uint8_t* on_counted = g_work.on_counted.data();
 #pragma omp parallel if (faces > kMinParallel / 4 || nodes > kMinParallel)
   {
-    // The marks are cleared before the numbering's first barrier.
-    if (gather) {
-#pragma omp for schedule(static) nowait
-      for (int64_t n = 0; n < nodes; ++n) on_counted[n] = 0;
-    }
-    // Counted faces, listed in order, and their shares; with the gather the
-    // nodes of the counted faces marked.
+    // Counted faces, listed in order, and their shares.
     const int32_t count = number_counted_faces(a, faces);
     FaceShares* shares = g_work.shares.data();
     const int32_t* listed = g_work.counted.data();
 #pragma omp for schedule(static)
-    for (int32_t k = 0; k < count; ++k) {
-      FaceShares& s = shares[k];
-      face_shares(a, listed[k], s);
-      if (gather)
-        for (int32_t i = 0; i < s.count; ++i)
-          std::atomic_ref<uint8_t>(on_counted[s.nodes[i] - 1]).store(1, std::memory_order_relaxed);
-    }
+    for (int32_t k = 0; k < count; ++k) face_shares(a, listed[k], shares[k]);
     if (gather) {
 #pragma omp for schedule(static) nowait
       for (int64_t n = 0; n < nodes; ++n) {
@@ -352,8 +333,7 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
         const int32_t node = static_cast<int32_t>(n + 1);
         // The run lists faces in descending order: walk it backwards.
         int32_t previous = 0;
-        const int32_t last = on_counted[n] != 0 ? ptr[n] : ptr[n + 1];
-        for (int32_t j = ptr[n + 1] - 1; j >= last; --j) {
+        for (int32_t j = ptr[n + 1] - 1; j >= ptr[n]; --j) {
           const int32_t f = list[j - 1];
           if (f == previous) continue;  // a face listing the node twice
           previous = f;
