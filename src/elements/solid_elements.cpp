@@ -82,10 +82,8 @@ bool rigid(const SolidArrays& a, int64_t e) {
 struct ClassWorkspace {
   std::vector<int8_t> erode;     // per element: eroded by the current pass
   std::vector<double> force;     // per element: 3 per node, the internal force vector
-  // The gather lists in 32 bits (a class holds fewer than 2^31 element
-  // nodes long before memory runs out): less to read per node and cycle.
-  std::vector<int32_t> first;    // per node + 1: first entry of the node's gather list
-  std::vector<int32_t> entries;  // element nodes (force at 3 per entry), element order per node
+  std::vector<int64_t> first;    // per node + 1: first entry of the node's gather list
+  std::vector<int64_t> entries;  // positions in force, element order within each node
   int64_t gather_elements = -1;
   int64_t gather_nodes = -1;
   // F and the increments handed from stage to stage where the stages run
@@ -525,8 +523,8 @@ void strain_pass(const SolidArrays& a) {
 
 // ---- Force pass -----------------------------------------------------------------------------
 
-// Per node the element nodes whose force entries of the class buffer it
-// gathers, element by element in index order.
+// Per node the positions of its element force entries in the class buffer,
+// element by element in index order.
 void build_gather(int32_t cls, const SolidArrays& a, int64_t nodes) {
   ClassWorkspace& ws = g_workspace[cls];
   const int64_t nn = kClassNodes[cls], ne = a.count;
@@ -539,10 +537,10 @@ void build_gather(int32_t cls, const SolidArrays& a, int64_t nodes) {
   }
   for (int64_t n = 1; n <= nodes; ++n) ws.first[n] += ws.first[n - 1];
   ws.entries.assign(ws.first[nodes], 0);
-  std::vector<int32_t> next(ws.first.begin(), ws.first.end() - 1);
+  std::vector<int64_t> next(ws.first.begin(), ws.first.end() - 1);
   for (int64_t i = 0; i < nn * ne; ++i) {
     const int64_t n = a.node[i];
-    if (n >= 1 && n <= nodes) ws.entries[next[n - 1]++] = static_cast<int32_t>(i);
+    if (n >= 1 && n <= nodes) ws.entries[next[n - 1]++] = 3 * i;
   }
   ws.gather_elements = ne;
   ws.gather_nodes = nodes;
@@ -594,11 +592,11 @@ inline void gather_node(int64_t n, const int32_t* classes, int count, double* no
   if (!clear) fx = node_force[3 * n], fy = node_force[3 * n + 1], fz = node_force[3 * n + 2];
   for (int c = 0; c < count; ++c) {
     const ClassWorkspace& ws = g_workspace[classes[c]];
-    const int32_t* first = ws.first.data();
-    const int32_t* entries = ws.entries.data();
+    const int64_t* first = ws.first.data();
+    const int64_t* entries = ws.entries.data();
     const double* buffer = ws.force.data();
-    for (int32_t p = first[n]; p < first[n + 1]; ++p) {
-      const double* f = buffer + 3 * static_cast<int64_t>(entries[p]);
+    for (int64_t p = first[n]; p < first[n + 1]; ++p) {
+      const double* f = buffer + entries[p];
       fx -= f[0];
       fy -= f[1];
       fz -= f[2];
