@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+#include <omp.h>
+
 #include "class_arrays.h"
 #include "clocks.h"
 #include "connectors_entry.h"
@@ -191,15 +193,24 @@ void clear_output_node_forces() {
     rnode[10 * i] = rnode[10 * i + 1] = rnode[10 * i + 2] = 0.0;
 }
 
+// Node k's augmentation list reaches other nodes (or the lists are not built).
+inline bool list_shared(int64_t k, const AugmentationLists& aug, bool lists_built) {
+  return !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+}
+
 // Node k's force of the step: a free node's own forces dropped, the force
 // sources added (node_update::sum_node_force), the sum copied into wf.
-// Returns whether k's augmentation list reaches other nodes (or the lists
-// are not built).
-inline bool node_step_force(int64_t k, const node_update::ForceSources& sources, double* force,
-                            double* wf, const AugmentationLists& aug, bool lists_built) {
+inline void sum_step_force(int64_t k, const node_update::ForceSources& sources, double* force,
+                           double* wf) {
   node_update::sum_node_force(k, sources, force);
   for (int c = 0; c < 3; ++c) wf[3 * k + c] = force[3 * k + c];
-  return !lists_built || !aug.own_only(static_cast<int32_t>(k + 1));
+}
+
+// As sum_step_force; returns list_shared(k).
+inline bool node_step_force(int64_t k, const node_update::ForceSources& sources, double* force,
+                            double* wf, const AugmentationLists& aug, bool lists_built) {
+  sum_step_force(k, sources, force, wf);
+  return list_shared(k, aug, lists_built);
 }
 
 // The force sources of the step (only the external forces in the common model).
@@ -398,12 +409,15 @@ enum class Accelerated { kDone, kOtherModel, kNonFiniteForce };
 // The force sums, masses, transfers and lumped accelerations of the models
 // whose nodes accelerate independently (no merge-failure forces, no
 // mass-scaling commands, no periodic pairs, one merge level holding every
-// node) in two sweeps over the nodes in one parallel region: node by node
-// the arithmetic of sum_forces, sum_masses, level_transfers and lumped, with
-// every force source of the step (contact, gas, damping, damper forces; the
-// damper forces cleared once added). With check, the region opens with the
-// sweep of the non-finite force check and stops, nothing written, when a
-// node's force is not finite. kOtherModel: other models, nothing done.
+// node) in one parallel region: node by node the arithmetic of sum_forces,
+// sum_masses, level_transfers and lumped, with every force source of the
+// step (contact, gas, damping, damper forces; the damper forces cleared once
+// added). A first sweep reads the augmentation lists (and, with check, the
+// forces: a node's force that is not finite stops the region, nothing
+// written). When every node's list holds only the node itself, its transfer
+// and its acceleration touch it alone and follow its force and mass sums in
+// one sweep; otherwise the sums run alone and the transfers follow in list
+// order. kOtherModel: other models, nothing done.
 Accelerated accelerate_independent_nodes(int64_t n, bool check) {
   const bool common = ig(kMergeFailureCount) <= 0 && ig(kMassScalingClusterCount) == 0 &&
                       ig(kSmsLinearCount) == 0 && ig(kSmsRollingCount) == 0 &&
@@ -421,27 +435,29 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
   double* acc = reals(slot::ip_node_acc);
   const double* vecmass = directional_masses();
   double* wf = s.working_force;
-  bool shared = false, non_finite = false;
+  bool shared = !lists_built, non_finite = false;
+  const auto sums = [&](int64_t k) {
+    sum_step_force(k, sources, force, wf);
+    if (jforce != nullptr)
+      for (int c = 0; c < 3; ++c) jforce[3 * k + c] = 0.0;
+    s.own_mass[k] = s.working_mass[k] = masses(k);
+  };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
-    if (check) {
-#pragma omp for schedule(static) reduction(|| : non_finite)
-      for (int64_t k = 0; k < n; ++k) non_finite = non_finite || !finite_force(force, k);
-    }
-    if (!non_finite) {
-#pragma omp for schedule(static) reduction(|| : shared)
+    if (check || lists_built) {
+#pragma omp for schedule(static) reduction(|| : non_finite, shared)
       for (int64_t k = 0; k < n; ++k) {
-        shared = node_step_force(k, sources, force, wf, aug, lists_built) || shared;
-        if (jforce != nullptr)
-          for (int c = 0; c < 3; ++c) jforce[3 * k + c] = 0.0;
-        s.own_mass[k] = s.working_mass[k] = masses(k);
+        if (check) non_finite = non_finite || !finite_force(force, k);
+        if (lists_built) shared = shared || list_shared(k, aug, true);
       }
     }
-    // Every node's list holds only the node: its transfer and its
-    // acceleration touch it alone.
-    if (!non_finite && !shared) {
+    if (!non_finite && shared) {
+#pragma omp for schedule(static) nowait
+      for (int64_t k = 0; k < n; ++k) sums(k);
+    } else if (!non_finite) {
 #pragma omp for schedule(static) nowait
       for (int64_t k = 0; k < n; ++k) {
+        sums(k);
         if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
         for (int c = 0; c < 3; ++c) force[3 * k + c] = wf[3 * k + c];
         accelerate(k, force, s.working_mass[k], vecmass, acc);
@@ -988,42 +1004,88 @@ bool independent_node_updates(int64_t n) {
   return free_list.ptr[1] - free_list.ptr[0] == n && merged_list.ptr[1] == merged_list.ptr[0];
 }
 
-// Per-node terms of the block sums of the integration sweep, kept from the
-// node loop to the block sums: three work products F.du per node, three
-// damping products when damping is on, one step-change term. Grown only.
+// The block sums of the integration sweep: per fixed block of nodes, the
+// work products F.du (three per node), the damping products when damping is
+// on (three per node) and the step-change terms (one per node), each summed
+// in node order from zero. The team shares the nodes in contiguous ranges;
+// a thread sums the blocks that start in its range itself, and a block that
+// runs on past the range keeps its head's sums and where the head ends. The
+// nodes of a range that belong to a block begun before it keep their terms,
+// which the head's sums take on in node order once the team has passed a
+// barrier: the sums of one thread walking each block. Grown only.
 struct SweepTerms {
-  std::vector<double> work, damping, step;
-  std::vector<double> sums;  // per block: work, damping, step
-  void size(int64_t n, int64_t blocks, bool with_damping, bool with_step) {
-    const auto grow = [](std::vector<double>& v, int64_t count) {
+  static constexpr int kChains = 3;  // work, damping, step
+  static constexpr int kWidth[kChains] = {3, 3, 1};
+  std::vector<double> kept[kChains];  // per node: the terms of the nodes kept
+  std::vector<double> sums;           // per block: kChains sums
+  std::vector<int64_t> head_end;      // per block: the end of the head
+  void size(int64_t n, int64_t blocks) {
+    const auto grow = [](auto& v, int64_t count) {
       if (static_cast<int64_t>(v.size()) < count) v.resize(static_cast<size_t>(count));
     };
-    grow(work, 3 * n);
-    if (with_damping) grow(damping, 3 * n);
-    if (with_step) grow(step, n);
-    grow(sums, 3 * blocks);
+    for (int c = 0; c < kChains; ++c) grow(kept[c], kWidth[c] * n);
+    grow(sums, kChains * blocks);
+    grow(head_end, blocks);
+  }
+
+  // The nodes [first, last) of one thread with the chains [c0, c1):
+  // node(k, t) runs node k and writes its terms, chain by chain, to t.
+  // The chains are template arguments: the loops over them unroll.
+  template <int c0, int c1, class Node>
+  void walk(int64_t first, int64_t last, Node node) {
+    double t[7] = {};
+    const int64_t lead = std::min(last, (first + kSumBlock - 1) / kSumBlock * kSumBlock);
+    for (int64_t k = first; k < lead; ++k) {
+      node(k, t);
+      for (int c = c0, i = 0; c < c1; i += kWidth[c++])
+        std::copy_n(t + i, kWidth[c], kept[c].data() + kWidth[c] * k);
+    }
+    for (int64_t start = lead; start < last; start += kSumBlock) {
+      const int64_t end = std::min(last, start + kSumBlock);
+      double sum[kChains] = {0.0, 0.0, 0.0};
+      for (int64_t k = start; k < end; ++k) {
+        node(k, t);
+        for (int c = c0, i = 0; c < c1; i += kWidth[c++])
+          for (int j = 0; j < kWidth[c]; ++j) sum[c] += t[i + j];
+      }
+      const int64_t b = start / kSumBlock;
+      for (int c = c0; c < c1; ++c) sums[kChains * b + c] = sum[c];
+      head_end[b] = end;
+    }
+  }
+
+  // Block b's sums of the chains [c0, c1) take on the kept terms up to the
+  // block's end (n nodes in all).
+  void finish(int64_t b, int64_t n, int c0, int c1) {
+    const int64_t end = std::min(n, (b + 1) * kSumBlock);
+    for (int c = c0; c < c1; ++c) {
+      double sum = sums[kChains * b + c];
+      const double* terms = kept[c].data();
+      for (int64_t i = kWidth[c] * head_end[b]; i < kWidth[c] * end; ++i) sum += terms[i];
+      sums[kChains * b + c] = sum;
+    }
   }
 };
 
-// Node k's work products (and damping products when dforce is given), the
-// terms node_update::node_work adds to its running sums, in its order.
+// Node k's mean speed over the step and its work products w (and damping
+// products d when dforce is given), the terms node_update::node_work adds to
+// its running sums, in its order.
 inline void node_work_terms(int64_t k, const double* coord, const double* x0, const double* eforce,
-                            const double* dforce, double dt, double* vabs, double* work,
-                            double* damping) {
+                            const double* dforce, double dt, double* vabs, double* w, double* d) {
   double dx[3];
   for (int c = 0; c < 3; ++c) dx[c] = coord[3 * k + c] - x0[c];
   vabs[k] = node_update::length3(dx[0], dx[1], dx[2]) / dt;
   for (int c = 0; c < 3; ++c) {
-    work[3 * k + c] = eforce[3 * k + c] * dx[c];
-    if (dforce != nullptr) damping[3 * k + c] = dforce[3 * k + c] * dx[c];
+    w[c] = eforce[3 * k + c] * dx[c];
+    if (dforce != nullptr) d[c] = dforce[3 * k + c] * dx[c];
   }
 }
 
-// The sum of terms[first .. last) in index order from 0.
-inline double ordered_sum(const double* terms, int64_t first, int64_t last) {
-  double sum = 0.0;
-  for (int64_t i = first; i < last; ++i) sum += terms[i];
-  return sum;
+// The nodes [first, last) of thread tid of a team of nt sharing n nodes.
+inline void team_range(int64_t n, int64_t& first, int64_t& last) {
+  const int64_t nt = omp_get_num_threads(), tid = omp_get_thread_num();
+  first = n * tid / nt;
+  last = n * (tid + 1) / nt;
 }
 
 // The coordinate update, symmetry walls, work terms and force resets of
@@ -1033,12 +1095,12 @@ inline double ordered_sum(const double* terms, int64_t first, int64_t last) {
 // nodes of its augmentation list: every velocity is updated before the first
 // move), and with a due step change its node terms are taken in the same
 // loop (they read the accelerations and masses only). The nodes are shared
-// evenly over the team; their work and step-change terms are kept per node
-// and summed afterwards per fixed block of nodes in node order, the block
-// sums added in block order, so the sums are those of one thread walking
-// the blocks. With symmetry walls the moves come first in a loop of their
-// own, as a node may move with the velocities of others that a wall then
-// changes.
+// evenly over the team in contiguous ranges, the same in both loops, and
+// their work and step-change terms are summed per fixed block of nodes in
+// node order (SweepTerms), the block sums added in block order, so the sums
+// are those of one thread walking the blocks. With symmetry walls the moves
+// come first in a loop of their own, as a node may move with the velocities
+// of others that a wall then changes.
 void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities,
                                  const StepChange* step_change = nullptr) {
   const node_update::Motion m = node_motion(dt);
@@ -1053,61 +1115,66 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
   const SymmetryWalls walls;
   static SweepTerms terms;
   const int64_t blocks = (n + kSumBlock - 1) / kSumBlock;
-  terms.size(n, blocks, damping && work, step);
-  double* work_terms = terms.work.data();
-  double* damping_terms = damping && work ? terms.damping.data() : nullptr;
-  double* step_terms = step ? terms.step.data() : nullptr;
-  double* block_sums = terms.sums.data();
-  // The sums of the blocks: one task per block and sum.
-  const int64_t chains = 3;
-  const auto move = [&](int64_t k) {
+  terms.size(n, blocks);
+  // The chains of the node loop: work [, damping].
+  const int work_chains = work ? (damping ? 2 : 1) : 0;
+  const auto move = [&](int64_t k) __attribute__((always_inline)) {
     for (int c = 0; c < 3; ++c) old_coord[3 * k + c] = m.coord[3 * k + c];
     m.displace(k);
     m.move_listed(k);
   };
+  // The node bodies are inlined into the walks: as calls, they would take
+  // their arrays from the closure node by node.
+  const auto node = [&](int64_t k, double* t) __attribute__((always_inline)) {
+    if (!walls.any) move(k);
+    const double* x0 = old_coord + 3 * k;
+    if (walls.any)
+      for (int i = 0; i < 3; ++i)
+        if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
+    if (work) node_work_terms(k, m.coord, x0, eforce, dforce, dt, vabs, t, t + 3);
+    for (int c = 0; c < 3; ++c) {
+      eforce[3 * k + c] = 0.0;
+      if (damping) dforce[3 * k + c] = 0.0;
+      if (mforce != nullptr) mforce[3 * k + c] = 0.0;
+    }
+  };
+  const auto velocity = [&](int64_t k, double* t) __attribute__((always_inline)) {
+    if (step) t[0] = step_change->term(k);
+    if (velocities != nullptr) (*velocities)(k);
+  };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
+    int64_t first = 0, last = 0;
+    team_range(n, first, last);
     if (velocities != nullptr || step) {
-#pragma omp for schedule(static)
-      for (int64_t k = 0; k < n; ++k) {
-        if (step) step_terms[k] = step_change->term(k);
-        if (velocities != nullptr) (*velocities)(k);
-      }
+      if (step)
+        terms.walk<2, 3>(first, last, velocity);
+      else
+        terms.walk<2, 2>(first, last, velocity);
+#pragma omp barrier
     }
     if (walls.any) {
-#pragma omp for schedule(static)
-      for (int64_t k = 0; k < n; ++k) move(k);
+      for (int64_t k = first; k < last; ++k) move(k);
+#pragma omp barrier
     }
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k < n; ++k) {
-      if (!walls.any) move(k);
-      const double* x0 = old_coord + 3 * k;
-      if (walls.any)
-        for (int i = 0; i < 3; ++i)
-          if (walls.on[i]) walls.apply(i, k, m.coord, m.velo, x0);
-      if (work)
-        node_work_terms(k, m.coord, x0, eforce, dforce, dt, vabs, work_terms, damping_terms);
-      for (int c = 0; c < 3; ++c) {
-        eforce[3 * k + c] = 0.0;
-        if (damping) dforce[3 * k + c] = 0.0;
-        if (mforce != nullptr) mforce[3 * k + c] = 0.0;
-      }
-    }
-    // The end of the region is the barrier after the last block sum.
+    if (work_chains == 2)
+      terms.walk<0, 2>(first, last, node);
+    else if (work_chains == 1)
+      terms.walk<0, 1>(first, last, node);
+    else
+      terms.walk<0, 0>(first, last, node);
+    // The end of the region is the barrier after the last block's sums.
     if (work || step) {
+#pragma omp barrier
 #pragma omp for schedule(static) nowait
-      for (int64_t task = 0; task < chains * blocks; ++task) {
-        const int64_t b = task / chains, chain = task % chains;
-        const int64_t first = b * kSumBlock, last = std::min(n, (b + 1) * kSumBlock);
-        double sum = 0.0;
-        if (chain == 0 && work) sum = ordered_sum(work_terms, 3 * first, 3 * last);
-        if (chain == 1 && damping_terms != nullptr)
-          sum = ordered_sum(damping_terms, 3 * first, 3 * last);
-        if (chain == 2 && step) sum = ordered_sum(step_terms, first, last);
-        block_sums[task] = sum;
+      for (int64_t b = 0; b < blocks; ++b) {
+        terms.finish(b, n, 0, work_chains);
+        if (step) terms.finish(b, n, 2, 3);
       }
     }
   }
+  const double* block_sums = terms.sums.data();
+  constexpr int64_t chains = SweepTerms::kChains;
   if (step) {
     double total = 0.0;
     for (int64_t b = 0; b < blocks; ++b) total += block_sums[chains * b + 2];
@@ -1117,7 +1184,7 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
   double total[2] = {0.0, 0.0};
   for (int64_t b = 0; b < blocks; ++b) {
     total[0] += block_sums[chains * b];
-    total[1] += block_sums[chains * b + 1];
+    total[1] += damping ? block_sums[chains * b + 1] : 0.0;
   }
   rg(kExternalWork) += total[0];
   if (damping) rg(kDampingEnergy) -= total[1];

@@ -1094,12 +1094,27 @@ void material_sweep_sum_(int32_t unit, double sum) {
   g_sweep.sums[unit] = sum;
 }
 
+// Whether any of the class's nel elements carries an erosion mark of the
+// sweep: one scan in vector lanes, as the marks are rare, shared by the
+// team from a size where that costs less than the region.
+namespace {
+constexpr int32_t kParallelScan = 32768;
+bool any_erosion_mark(const int32_t* codes, const int32_t* checked, int32_t nel) {
+  int32_t marks = 0;
+#pragma omp parallel for simd schedule(static) reduction(| : marks) if (nel >= kParallelScan)
+  for (int32_t e = 0; e < nel; ++e) marks |= codes[e] | checked[e];
+  return marks != 0;
+}
+}  // namespace
+
 void material_sweep_finish_(std::vector<int32_t>& unloaded) {
   SweepPlan& plan = g_sweep;
   const MaterialClassArgs& a = plan.a;
   const int32_t nel = solid_element_count(a.element_class);
   std::vector<int32_t>& codes = pass_codes(nel);
   std::vector<int32_t>& checked = pass_codes(nel, 1);
+  // Without marks the runs erode nothing: their element walks are left out.
+  const bool marked = any_erosion_mark(codes.data(), checked.data(), nel);
   size_t u = 0;
   for (size_t r = 0; r < plan.runs.size(); ++r) {
     const RunContext& run = plan.runs[r];
@@ -1108,6 +1123,7 @@ void material_sweep_finish_(std::vector<int32_t>& unloaded) {
     for (; u < plan.units.size() && plan.units[u].run == static_cast<int32_t>(r); ++u)
       total += plan.sums[u];
     if (run.update.energy) *run.part_energy += total;
+    if (!marked) continue;
     for (int32_t e = run.e1; e <= run.e2; ++e)
       if (checked[e - 1] != 0 || codes[e - 1] == kErosionInvalidStress) unloaded.push_back(e);
     erode_checked(a, run.e1, run.e2, checked);
