@@ -96,11 +96,10 @@ void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_pre
 
 namespace {
 
-// The triangle loop of cpu_contact_calc_normal_area_; kWait closes it with
-// the loop's barrier.
-template <bool kWait>
+// The triangle loop of cpu_contact_calc_normal_area_; wait closes it with a
+// barrier.
 void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, slot::S h1,
-                      slot::S h2, slot::S h3, slot::I face_ext, slot::R node_coord) {
+                      slot::S h2, slot::S h3, slot::I face_ext, slot::R node_coord, bool wait) {
   const int64_t nt = triangles();
   if (nt <= 0) return;
   const int32_t* tf = db_view(face).data();
@@ -113,14 +112,11 @@ void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, sl
   float* r2 = db_view(h2).data();
   float* r3 = db_view(h3).data();
   csup_team_(nt > kMinParallelItems, [&] {
-    if constexpr (kWait) {
-#pragma omp for schedule(static)
-      for (int64_t t = 0; t < nt; ++t)
-        csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
-    } else {
 #pragma omp for schedule(static) nowait
-      for (int64_t t = 0; t < nt; ++t)
-        csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+    for (int64_t t = 0; t < nt; ++t)
+      csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+    if (wait) {
+#pragma omp barrier
     }
   });
 }
@@ -130,13 +126,13 @@ void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, sl
 void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
                                    slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
                                    slot::R node_coord) {
-  triangle_normals<true>(face, conn, area, norm, h1, h2, h3, face_ext, node_coord);
+  triangle_normals(face, conn, area, norm, h1, h2, h3, face_ext, node_coord, true);
 }
 
 void csup_triangle_normals_nowait_(slot::I face, slot::I conn, slot::S area, slot::S norm,
                                    slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
                                    slot::R node_coord) {
-  triangle_normals<false>(face, conn, area, norm, h1, h2, h3, face_ext, node_coord);
+  triangle_normals(face, conn, area, norm, h1, h2, h3, face_ext, node_coord, false);
 }
 
 void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, slot::R node_coord,
