@@ -61,13 +61,21 @@ void csup_part_contact_flag_reset_(slot::R part_rdata);
 void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R node_old_coord,
                       slot::I face_1, slot::I face_ext);
 
-// Current and previous coordinates of every contact point of the triangles on
-// exterior faces, interpolated over the face buffers.
+// Current coordinates of every contact point of the triangles on exterior
+// faces, and with previous the previous ones, interpolated over the face
+// buffers.
 void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_prev, slot::R xi,
-                         slot::I face, slot::I ptr_pene, slot::I face_1, slot::I face_ext);
+                         slot::I face, slot::I ptr_pene, slot::I face_1, slot::I face_ext,
+                         bool previous);
 
 // Normal, area and heights of every triangle on an exterior face.
 void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
+                                   slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
+                                   slot::R node_coord);
+
+// The same on a calling team without the barrier at the loop's end: a later
+// barrier of the caller closes it.
+void csup_triangle_normals_nowait_(slot::I face, slot::I conn, slot::S area, slot::S norm,
                                    slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
                                    slot::R node_coord);
 

@@ -218,8 +218,10 @@ KESTROM_HD inline void csup_face_coord_one_(int64_t f, const int32_t* face_1, co
 namespace csup_cycle_detail {
 
 // Points first .. end - 1 (1-based) of one face of type kType: the sums
-// over the face's nodes of the current and of the previous face buffer.
-template <int32_t kType>
+// over the face's nodes of the current and, with kPrevious, of the previous
+// face buffer. The current sums take the same terms in the same order
+// either way.
+template <int32_t kType, bool kPrevious>
 KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __restrict__ xi,
                                    const double* __restrict__ current,
                                    const double* __restrict__ previous, double* __restrict__ xc,
@@ -232,45 +234,55 @@ KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __r
     for (int a = 0; a < kCount; ++a)
       for (int d = 0; d < 3; ++d) {
         x[d] += n[a] * current[3 * a + d];
-        x0[d] += n[a] * previous[3 * a + d];
+        if constexpr (kPrevious) x0[d] += n[a] * previous[3 * a + d];
       }
     for (int d = 0; d < 3; ++d) {
       xc[3 * (k - 1) + d] = x[d];
-      xc_prev[3 * (k - 1) + d] = x0[d];
+      if constexpr (kPrevious) xc_prev[3 * (k - 1) + d] = x0[d];
     }
   }
+}
+
+template <int32_t kType>
+KESTROM_HD inline void face_points(bool previous, int64_t first, int64_t end, const double* xi,
+                                   const double* current, const double* prev_face, double* xc,
+                                   double* xc_prev) {
+  if (previous)
+    face_points<kType, true>(first, end, xi, current, prev_face, xc, xc_prev);
+  else
+    face_points<kType, false>(first, end, xi, current, prev_face, xc, xc_prev);
 }
 
 }  // namespace csup_cycle_detail
 
 // The points of triangle t (rows ptr_pene[t] .. ptr_pene[t + 1] - 1, 1-based)
-// when its face is exterior: the face interpolation of the current and of
-// the previous face buffer at each point's local coordinates, so the points
-// lie on the curved face.
+// when its face is exterior: the face interpolation of the current and, with
+// previous, of the previous face buffer at each point's local coordinates, so
+// the points lie on the curved face.
 KESTROM_HD inline void csup_contact_coord_one_(int64_t t, const int32_t* face,
                                                const int32_t* ptr_pene, const int32_t* face_1,
                                                const int32_t* face_ext, const double* xi,
                                                const double* xf, const double* xf_prev, double* xc,
-                                               double* xc_prev) {
+                                               double* xc_prev, bool previous) {
   using namespace csup_cycle_detail;
   const int64_t f = face[t] - 1;
   if (face_ext[f] == 0) return;
   const double* current = xf + kCsupFaceWords * f;
-  const double* previous = xf_prev + kCsupFaceWords * f;
+  const double* prev_face = xf_prev + kCsupFaceWords * f;
   const int64_t first = ptr_pene[t], end = ptr_pene[t + 1];
   switch (face_1[6 * f + 4]) {
     case 1:
-      return face_points<1>(first, end, xi, current, previous, xc, xc_prev);
+      return face_points<1>(previous, first, end, xi, current, prev_face, xc, xc_prev);
     case 2:
-      return face_points<2>(first, end, xi, current, previous, xc, xc_prev);
+      return face_points<2>(previous, first, end, xi, current, prev_face, xc, xc_prev);
     case 3:
-      return face_points<3>(first, end, xi, current, previous, xc, xc_prev);
+      return face_points<3>(previous, first, end, xi, current, prev_face, xc, xc_prev);
     case 4:
-      return face_points<4>(first, end, xi, current, previous, xc, xc_prev);
+      return face_points<4>(previous, first, end, xi, current, prev_face, xc, xc_prev);
     case 5:
-      return face_points<5>(first, end, xi, current, previous, xc, xc_prev);
+      return face_points<5>(previous, first, end, xi, current, prev_face, xc, xc_prev);
     case 6:
-      return face_points<6>(first, end, xi, current, previous, xc, xc_prev);
+      return face_points<6>(previous, first, end, xi, current, prev_face, xc, xc_prev);
     default:
       return;
   }

@@ -73,7 +73,8 @@ void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R n
 }
 
 void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_prev, slot::R xi,
-                         slot::I face, slot::I ptr_pene, slot::I face_1, slot::I face_ext) {
+                         slot::I face, slot::I ptr_pene, slot::I face_1, slot::I face_ext,
+                         bool previous) {
   const int64_t nt = triangles();
   if (nt <= 0) return;
   const int32_t* tf = db_view(face).data();
@@ -84,18 +85,21 @@ void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_pre
   const double* current_faces = db_view(xf).data();
   const double* previous_faces = db_view(xf_prev).data();
   double* current = db_view(xc).data();
-  double* previous = db_view(xc_prev).data();
+  double* previous_points = db_view(xc_prev).data();
   csup_team_(nt > kMinParallelItems, [&] {
 #pragma omp for schedule(static)
     for (int64_t t = 0; t < nt; ++t)
       csup_contact_coord_one_(t, tf, ptr, f1, ext, local, current_faces, previous_faces, current,
-                              previous);
+                              previous_points, previous);
   });
 }
 
-void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
-                                   slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
-                                   slot::R node_coord) {
+namespace {
+
+// The triangle loop of cpu_contact_calc_normal_area_; wait closes it with a
+// barrier.
+void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, slot::S h1,
+                      slot::S h2, slot::S h3, slot::I face_ext, slot::R node_coord, bool wait) {
   const int64_t nt = triangles();
   if (nt <= 0) return;
   const int32_t* tf = db_view(face).data();
@@ -108,10 +112,27 @@ void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slo
   float* r2 = db_view(h2).data();
   float* r3 = db_view(h3).data();
   csup_team_(nt > kMinParallelItems, [&] {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int64_t t = 0; t < nt; ++t)
       csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+    if (wait) {
+#pragma omp barrier
+    }
   });
+}
+
+}  // namespace
+
+void cpu_contact_calc_normal_area_(slot::I face, slot::I conn, slot::S area, slot::S norm,
+                                   slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
+                                   slot::R node_coord) {
+  triangle_normals(face, conn, area, norm, h1, h2, h3, face_ext, node_coord, true);
+}
+
+void csup_triangle_normals_nowait_(slot::I face, slot::I conn, slot::S area, slot::S norm,
+                                   slot::S h1, slot::S h2, slot::S h3, slot::I face_ext,
+                                   slot::R node_coord) {
+  triangle_normals(face, conn, area, norm, h1, h2, h3, face_ext, node_coord, false);
 }
 
 void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, slot::R node_coord,

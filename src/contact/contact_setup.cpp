@@ -86,12 +86,45 @@ bool command_activated_in_step() {
   return any;
 }
 
-void triangle_geometry(const Buffers& b) {
+// The set-up that last filled a current point buffer: the cycle and the
+// buffer. Each set-up fills a face's slot of a face buffer and the points of
+// its triangles in the point buffer of the same parity together, from the
+// same face buffer, so a point buffer holds the interpolation of the face
+// buffer of its parity. The previous buffers of the next cycle are that
+// cycle's current ones: their points need not be formed again unless the
+// previous face buffer is rewritten or the faces may have changed since.
+struct LastPoints {
+  int32_t cycle = -1;
+  const double* buffer = nullptr;
+};
+LastPoints& last_points() {
+  static LastPoints last;
+  return last;
+}
+
+// Whether this cycle's set-up forms the previous points as well.
+bool previous_points_due(const Buffers& b) {
+  const LastPoints& last = last_points();
+  const bool previous_faces_rewritten =
+      ig(kContactRebuild) == 1 || rg(kCurrentTime) <= rg(kStartTime);
+  const bool faces_may_change = ig(kTopologyChanged) != 0 || ig(kErosionFlag) != 0;
+  const bool kept = last.buffer == db_view(b.xc_prev).data() &&
+                    int64_t{last.cycle} + 1 == int64_t{ig(kRunCycleCounter)};
+  return previous_faces_rewritten || faces_may_change || !kept;
+}
+
+// Normal, area and heights of the triangles, on the calling team without a
+// closing barrier: nothing before the set-up's next barrier reads them.
+void triangle_normals() {
   using namespace slot;
-  cpu_contact_calc_normal_area_(ip_csup_face, ip_csup_conn, ip_csup_area, ip_csup_norm, ip_csup_h1,
-                                ip_csup_h2, ip_csup_h3, ip_face_ext, ip_node_coord);
+  csup_triangle_normals_nowait_(ip_csup_face, ip_csup_conn, ip_csup_area, ip_csup_norm,
+                                ip_csup_h1, ip_csup_h2, ip_csup_h3, ip_face_ext, ip_node_coord);
+}
+
+void contact_points(const Buffers& b, bool previous) {
+  using namespace slot;
   csup_contact_coord_(b.xc, b.xc_prev, b.xf, b.xf_prev, ip_csup_xi, ip_csup_face, ip_csup_ptr_pene,
-                      ip_face_1, ip_face_ext);
+                      ip_face_1, ip_face_ext, previous);
 }
 
 // Curvature and allowances of a search; returns the characteristic length W.
@@ -249,7 +282,6 @@ void csup_setup_() {
   timer_start_(kClockContactSetup);
   const Buffers b = buffers();
   // Shared by the team.
-  static bool search;
   static int32_t count;
   csup_team_(ig(kContactTriangleCount) > kMinParallelItems, [&] {
 #pragma omp for schedule(static) nowait
@@ -261,33 +293,36 @@ void csup_setup_() {
       csup_dt0_(slot::ip_csup_idat, slot::ip_csup_rdat, slot::ip_csup_active, slot::ip_csup_conn,
                 slot::ip_csup_dens, slot::ip_node_coord);
     }
+    // The corners are final after the activation's barrier.
+    triangle_normals();
     double dmax = 0.0;
     csup_compute_ndisp_(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
                         slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext,
                         slot::ip_node_velo, slot::ip_csup_rdat, dmax);
-#pragma omp single
-    {
-      rg(kSearchBudget) -= dmax;
-      if (command_activated_in_step()) rg(kSearchBudget) = 0.0;
-      search = !(rg(kSearchBudget) > 0.0 && ig(kContactRebuild) != 1);
-    }
+    // Every thread forms the same budget and decisions; the budget is stored
+    // once the later barriers have passed every thread's reading of it.
+    double budget = rg(kSearchBudget) - dmax;
+    if (command_activated_in_step()) budget = 0.0;
+    const bool search = !(budget > 0.0 && ig(kContactRebuild) != 1);
+    const bool previous = previous_points_due(b);
     csup_face_coord_(b.xf, b.xf_prev, slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_face_1,
                      slot::ip_face_ext);
+    contact_points(b, previous);
 
     int32_t& columns = contact_idat(1, csup_idat::kCandidateColumns);
     int32_t& cycles = contact_idat(1, csup_idat::kCyclesSinceSearch);
     if (!search) {
-      triangle_geometry(b);
       // The region's end closes it.
 #pragma omp single nowait
       {
+        rg(kSearchBudget) = budget;
         cycles += 1;
         ig(kContactRebuild) = 0;
+        last_points() = {ig(kRunCycleCounter), db_view(b.xc).data()};
       }
       return;
     }
     const int32_t n = columns;
-    triangle_geometry(b);
     const double w = search_geometry();
 #pragma omp single
     {
@@ -302,6 +337,7 @@ void csup_setup_() {
       rg(kLastSearchBudget) = rg(kSearchBudget);
       cycles = 0;
       ig(kContactRebuild) = 0;
+      last_points() = {ig(kRunCycleCounter), db_view(b.xc).data()};
     }
   });
   timer_stop_(kClockContactSetup);

@@ -336,6 +336,50 @@ TEST_F(Geometry, PreviousSlotWrittenOnlyInTheFirstAndForcedCycles) {
   expect_face(slot::ip_csup_xf0, slot::ip_node_old_coord, "cycle 2 previous");
 }
 
+// The previous points of a cycle are where the points were a cycle before:
+// after the whole model moves by d, each previous point sits d below its
+// current one, in ordinary cycles (whose previous slot the cycle before
+// filled) and in forced ones alike, and an ordinary cycle's previous points
+// are the last cycle's current points bit for bit.
+TEST_F(Geometry, PreviousPointsAreThoseOfTheCycleBefore) {
+  build_model(two_cubes());
+  const int64_t n = ig(kNodeCount), np = ig(kContactPointCount);
+  ASSERT_GT(np, 0);
+  auto points = [np](slot::R s) {
+    std::vector<double> all;
+    for (int64_t i = 1; i <= 3 * np; ++i) all.push_back(db_at(s, i));
+    return all;
+  };
+  auto expect_moved = [&](slot::R current, slot::R previous, const Vec3& d, const char* what) {
+    for (int64_t k = 1; k <= np; ++k)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_NEAR(point(previous, k)[c], point(current, k)[c] - d[static_cast<size_t>(c)], 1e-15)
+            << what << " point " << k;
+  };
+  struct Step {
+    Vec3 d;
+    bool forced;
+    const char* what;
+  };
+  const Step steps[] = {{{0.0, 0.0, 1e-4}, false, "cycle 1"},
+                        {{2e-4, -1e-4, 0.0}, false, "cycle 2"},
+                        {{0.0, 3e-4, 0.0}, true, "cycle 3, forced"},
+                        {{-1e-4, 0.0, 2e-4}, false, "cycle 4"}};
+  hold();
+  cycle();  // cycle 0 at the start time
+  for (const Step& s : steps) {
+    const bool odd = (ig(kRunCycleCounter) & 1) != 0;
+    const slot::R current = odd ? slot::ip_csup_xc0 : slot::ip_csup_xc;
+    const slot::R previous = odd ? slot::ip_csup_xc : slot::ip_csup_xc0;
+    const std::vector<double> before = points(previous);
+    move(1, static_cast<int32_t>(n), s.d);
+    if (s.forced) ig(kContactRebuild) = 1;
+    cycle();
+    expect_moved(current, previous, s.d, s.what);
+    if (!s.forced) EXPECT_EQ(points(previous), before) << s.what;
+  }
+}
+
 // ---- Thread count -------------------------------------------------------------------------------
 
 // Two rows of 300 distorted hexahedra, the upper one turning and sliding over
