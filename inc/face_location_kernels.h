@@ -628,26 +628,39 @@ KESTROM_HD inline bool quad4_translates(double width, double extent, const doubl
   return 1e-9 * (extent + std::fabs(root[2])) < width;
 }
 
-// The conditions of quad4_affine_root that do not depend on the point, and
-// the inverse of the Jacobian [t1 | t2 | m] of the iterate's state (as
-// newton() forms it).
-KESTROM_HD inline bool quad4_affine_inverse(const Quad4& f, double* inverse) {
-  double t1[3], t2[3], m[3], n[3];
+// The tangents, the unscaled normal t1 x t2 and the unit interpolated nodal
+// normal of an iterate of quad4_search.
+KESTROM_HD inline void quad4_start_jacobian(const Quad4& f, double* t1, double* t2, double* n,
+                                            double* m) {
   for (int i = 0; i < 3; ++i) {
     t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
             f.ds[3] * f.s[3][i];
     t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
             f.dt[3] * f.s[3][i];
   }
+  cross3(t1, t2, n);
+  quad4_interpolate(f, f.nv, m);
+  unit3(m);
+}
+
+// The conditions of quad4_affine_root that do not depend on the point, on
+// the unscaled normal n = t1 x t2 and the unit interpolated nodal normal m of
+// the iterate's state.
+KESTROM_HD inline bool quad4_affine_posed(const Quad4& f, const double* n, const double* m) {
   // The Jacobian takes the unit normal, the displacement the nodal normal as
   // it is: the distance steps go straight to the root only for a unit normal.
   if (!(std::fabs(dot3(f.nv[0], f.nv[0]) - 1.0) <= 1e-14)) return false;
-  quad4_interpolate(f, f.nv, m);
-  unit3(m);
-  cross3(t1, t2, n);
   // Well posed only when the normal crosses the face clearly.
   const double area = std::sqrt(dot3(n, n));
-  if (!(area > 0.0) || !(std::fabs(dot3(n, m)) > 1e-3 * area)) return false;
+  return area > 0.0 && std::fabs(dot3(n, m)) > 1e-3 * area;
+}
+
+// Those conditions and the inverse of the Jacobian [t1 | t2 | m] of the
+// iterate's state (as newton() forms it).
+KESTROM_HD inline bool quad4_affine_inverse(const Quad4& f, double* inverse) {
+  double t1[3], t2[3], m[3], n[3];
+  quad4_start_jacobian(f, t1, t2, n, m);
+  if (!quad4_affine_posed(f, n, m)) return false;
   double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
   double det = 0.0;
   inv_3x3_(j, inverse, det);
@@ -688,34 +701,21 @@ KESTROM_HD inline bool quad4_affine_root(const Quad4& f, const double* r, const 
   return quad4_translates(width, extent, root);
 }
 
-// The tangents, the unscaled normal t1 x t2 and the unit interpolated nodal
-// normal of an iterate of quad4_search.
-KESTROM_HD inline void quad4_start_jacobian(const Quad4& f, double* t1, double* t2, double* n,
-                                            double* m) {
-  for (int i = 0; i < 3; ++i) {
-    t1[i] = (((0.0 + f.ds[0] * f.s[0][i]) + f.ds[1] * f.s[1][i]) + f.ds[2] * f.s[2][i]) +
-            f.ds[3] * f.s[3][i];
-    t2[i] = (((0.0 + f.dt[0] * f.s[0][i]) + f.dt[1] * f.s[1][i]) + f.dt[2] * f.s[2][i]) +
-            f.dt[3] * f.s[3][i];
-  }
-  cross3(t1, t2, n);
-  quad4_interpolate(f, f.nv, m);
-  unit3(m);
-}
-
 // The searches of a bilinear face from its centre (xi = 0, d = 0) share
 // everything that does not depend on the point: the start state, the point
 // interpolated there and, when the closed form may apply, the inverse of its
 // Jacobian. Prepared once, it serves every point searched on the face.
+// What every point needs comes first, the face's corners (f.x) last of it,
+// so that a closed-form answer reads a few neighbouring cache lines.
 struct Quad4Start {
-  Quad4 f;
-  double centre[3];
-  double inverse[9];
   bool affine = false;  // the closed form applies to roots inside the bounds
   bool exact = false;   // ... with nodal normals equal to the bit
+  double centre[3];
+  double inverse[9];
   // Affine faces: the face's width |e1 x e2| / (|e1| + |e2|) over two edges
   // and its largest coordinate, for quad4_far_root.
   double width = 0.0, extent = 0.0;
+  Quad4 f;
   // What the first iteration of quad4_search forms from the start alone: the
   // unscaled face normal, the inverse of its Jacobian and |t1| + |t2|.
   double first_n[3], first_inverse[9], first_lengths;
@@ -737,16 +737,18 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
   quad4_full(q.f, xi);
   quad4_displace(q.f, 0.0);
   quad4_interpolate(q.f, q.f.s, q.centre);
-  {
-    double t1[3], t2[3], m[3];
-    quad4_start_jacobian(q.f, t1, t2, q.first_n, m);
-    double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
-    double det = 0.0;
-    inv_3x3_(j, q.first_inverse, det);
-    q.first_lengths = std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
-  }
-  q.affine = quad4_affine(q.f, q.exact) && quad4_affine_inverse(q.f, q.inverse);
-  if (q.affine) quad4_width(q.f, q.width, q.extent);
+  double t1[3], t2[3], m[3];
+  quad4_start_jacobian(q.f, t1, t2, q.first_n, m);
+  double j[9] = {t1[0], t1[1], t1[2], t2[0], t2[1], t2[2], m[0], m[1], m[2]};
+  double det = 0.0;
+  inv_3x3_(j, q.first_inverse, det);
+  q.first_lengths = std::sqrt(dot3(t1, t1)) + std::sqrt(dot3(t2, t2));
+  // The closed form's Jacobian is the start's own (quad4_affine_inverse forms
+  // the same products at the centre).
+  q.affine = quad4_affine(q.f, q.exact) && quad4_affine_posed(q.f, q.first_n, m);
+  if (!q.affine) return;
+  for (int k = 0; k < 9; ++k) q.inverse[k] = q.first_inverse[k];
+  quad4_width(q.f, q.width, q.extent);
 }
 
 // The step-limited search of rebar_quad4 from the state f with residual r;
@@ -762,7 +764,8 @@ KESTROM_HD inline void quad4_prepare(const double* coord, const double* normals,
 // (unit product above 1e-3), with 0.5 <= |V| <= 1.5 and a distance step below
 // 1e-7 of |t1| + |t2|, the iterations to come move the distance by less than
 // twice that step, which cannot fold the displaced face, and leave xi and the
-// shape values as they are to round-off: the search ends there.
+// shape values as they are to round-off: the search ends there. The
+// distance to the foot point (delta_out) is then not formed either.
 KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p, double* xi,
                                             double& d, double* shape, double& delta_out,
                                             const double* first_n, const double* first_inverse,
@@ -851,7 +854,7 @@ KESTROM_HD inline int32_t quad4_search_body(Quad4& f, double* r, const double* p
     d = kFail;
     delta_out = kFail;
   } else {
-    delta_out = quad4_reach(f, p);
+    if (!shape_only) delta_out = quad4_reach(f, p);
     k = 50;
   }
   for (int j = 0; j < 16; ++j) shape[j] = j < 4 ? f.N[j] : 0.0;

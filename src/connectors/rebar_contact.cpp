@@ -78,11 +78,11 @@ void exterior_owner(int32_t f, int32_t& e, int32_t& c) {
 // a bilinear face, its prepared search start. A face is met by many nodes of
 // a call; each thread keeps the faces it met last in a small table, valid for
 // the call that filled them.
-struct FaceEntry {
+struct alignas(64) FaceEntry {
   uint64_t call = 0;
   int32_t face = 0, part = 0, type = 0;
-  std::array<int32_t, 16> nodes{};
   face_location::Quad4Start start;
+  std::array<int32_t, 16> nodes{};
 };
 
 constexpr size_t kFaceTable = 256;
@@ -110,6 +110,17 @@ const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t
   if (db_at(slot::ip_face_ext, f) == -1) flip_face_(e.nodes, e.type);
   if (e.type == 2) face_location::quad4_prepare(m.x, m.normals, e.nodes.data(), e.start);
   return e;
+}
+
+// The node records are far apart (a record of 100 words each): the loops
+// over the rebar nodes ask for the words they read a few nodes ahead.
+constexpr int32_t kAhead = 8;
+
+void prefetch_record(int32_t r) {
+  __builtin_prefetch(&inode(r, kNodeIndex));
+  __builtin_prefetch(&inode(r, kNodeHostPart));
+  __builtin_prefetch(&rnode(r, kNodeRadius));
+  __builtin_prefetch(&rnode(r, kNodeBudget));
 }
 
 int32_t cell_bound(double value, int32_t n) {
@@ -169,9 +180,16 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
                    const std::array<double, 16>& shape) {
     const int32_t type = e.type, count = kFaceNodes[type];
     double d[3] = {x[0], x[1], x[2]};
-    for (int32_t t = 0; t < count; ++t) {
-      const int64_t b = 3LL * (e.nodes[t] - 1);
-      for (int a = 0; a < 3; ++a) d[a] -= shape[t] * m.x[b + a];
+    if (type == 2) {
+      // The corners as the face's prepared start holds them.
+      const double(*c)[3] = e.start.f.x;
+      for (int32_t t = 0; t < 4; ++t)
+        for (int a = 0; a < 3; ++a) d[a] -= shape[t] * c[t][a];
+    } else {
+      for (int32_t t = 0; t < count; ++t) {
+        const int64_t b = 3LL * (e.nodes[t] - 1);
+        for (int a = 0; a < 3; ++a) d[a] -= shape[t] * m.x[b + a];
+      }
     }
     // The normal test on n = d / |d| (normalize_). Its product with the face
     // normal differs from d.fn / |d| by a few units in the last place of
@@ -312,6 +330,7 @@ void contact_rebar_1_() {
   // The rebar nodes close in on the faces too: a bar falling onto a held
   // block moves while every exterior node rests.
   for (int32_t r = 1; r <= nr; ++r) {
+    if (r + kAhead <= nr) prefetch_record(r + kAhead);
     if (rnode(r, kNodeRadius) == 0.0) continue;
     const double* v = m.v + 3LL * (inode(r, kNodeIndex) - 1);
     speed = std::max(speed, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
@@ -364,6 +383,10 @@ void contact_rebar_1_() {
     tables.resize(static_cast<size_t>(omp_get_max_threads()));
 #pragma omp parallel for schedule(dynamic, 64) if (nr > 256)
   for (int32_t r = 1; r <= nr; ++r) {
+    if (r + kAhead <= nr) {
+      prefetch_record(r + kAhead);
+      __builtin_prefetch(&s[r + kAhead - 1], 1);
+    }
     if (searchable)
       search_node(r, grid, m, closing, tables[static_cast<size_t>(omp_get_thread_num())], call,
                   s[r - 1]);
@@ -373,6 +396,10 @@ void contact_rebar_1_() {
   double* cforce = db_view(slot::ip_node_cforce).data();
   double deepest = 0.0;
   for (int32_t r = 1; r <= nr; ++r) {
+    if (r + kAhead <= nr) {
+      __builtin_prefetch(&s[r + kAhead - 1]);
+      __builtin_prefetch(&inode(r + kAhead, kNodeIndex));
+    }
     const ContactSlot& q = s[r - 1];
     if (!q.found) continue;
     const int32_t g = inode(r, kNodeIndex);
