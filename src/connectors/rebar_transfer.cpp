@@ -596,6 +596,8 @@ void prefetch_weights(int32_t r, bool g) {
   const size_t from = g ? static_cast<size_t>(c.g_at) : 0;
   const size_t count = static_cast<size_t>(g && c.g_at == 0 ? c.capacity : c.capacity - from);
   prefetch_lines(w + from, count * sizeof(double));
+  __builtin_prefetch(&c.xi[at]);
+  __builtin_prefetch(&c.cls[at]);
 }
 
 // Whether the rebar records and kept weights of n nodes stream from memory
@@ -628,6 +630,52 @@ void prefetch_velocity(int32_t r) {
   __builtin_prefetch(d, 1);
   __builtin_prefetch(d + 14, 1);
   prefetch_weights(r, true);
+}
+
+// The nodal lines of the `count` host nodes that the bond steps and the
+// hand-over of their rebar nodes read and write: coordinates, forces, added
+// masses and the stamps of the hand-over's grouping test.
+void prefetch_host(const int32_t* nodes, int32_t count, const NodalArrays& a) {
+  const double* x = db_view(slot::ip_node_coord).data();
+  const std::vector<uint32_t>& stamp = stamps().stamp;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t h = static_cast<size_t>(nodes[i]);
+    __builtin_prefetch(x + 3 * h - 3);
+    __builtin_prefetch(x + 3 * h - 1);
+    __builtin_prefetch(a.force + 3 * h - 3, 1);
+    __builtin_prefetch(a.force + 3 * h - 1, 1);
+    __builtin_prefetch(a.added + h - 1, 1);
+    if (a.cforce != nullptr) __builtin_prefetch(a.cforce + 3 * h - 1, 1);
+    if (h < stamp.size()) __builtin_prefetch(&stamp[h], 1);
+  }
+}
+
+// Host and class of the last host whose lines were asked for.
+using HostKey = std::array<int32_t, 2>;
+
+// Calls ask(nodes, count) with the node row of rebar node r's host when that
+// host is not the last one asked for.
+template <class Ask>
+void ask_host(int32_t r, HostKey& last, Ask ask) {
+  const HostKey host{inode(r, kNodeHost), inode(r, kNodeHostClass)};
+  if (host[0] == 0 || host == last) return;
+  last = host;
+  ask(host_nodes(host[0], host[1]), class_node_count(host[1]));
+}
+
+// The host lines of the nodes ahead of a one-thread pass over the rebar
+// nodes: each stage reads what the one before asked for kAhead nodes
+// earlier (records, then the host's node row, then its nodal lines, which
+// `nodal` asks for).
+template <class Nodal>
+void prefetch_ahead(int32_t r, int32_t n, void (*records)(int32_t), HostKey (&last)[2],
+                    Nodal nodal) {
+  if (r + 3 * kAhead <= n) records(r + 3 * kAhead);
+  if (r + 2 * kAhead <= n)
+    ask_host(r + 2 * kAhead, last[0], [](const int32_t* nodes, int32_t count) {
+      prefetch_lines(nodes, static_cast<size_t>(count) * sizeof(int32_t));
+    });
+  if (r + kAhead <= n) ask_host(r + kAhead, last[1], nodal);
 }
 
 bool serial_node(int32_t r) {
@@ -678,7 +726,9 @@ bool own_nodes_apart(int32_t n) {
   const std::vector<char>& solid = solid_node_marks();
   NodeStamps& own = own_stamps();
   own.next();
+  constexpr int32_t kIndexAhead = 32;
   for (int32_t r = 1; r <= n; ++r) {
+    if (r + kIndexAhead <= n) __builtin_prefetch(&inode(r + kIndexAhead, kNodeIndex));
     const int32_t g = inode(r, kNodeIndex);
     if (g < 1 || g > ig(kNodeCount) || solid[static_cast<size_t>(g)] != 0 || !own.set(g))
       return false;
@@ -693,11 +743,13 @@ constexpr int32_t kChunk = 64;
 // slots still in cache; the sums into the host nodes keep node order.
 void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
   std::array<NodeSlot, kChunk> local{};
+  HostKey asked[2] = {{0, 0}, {0, 0}};
   for (int32_t first = 1; first <= n; first += kChunk) {
     const int32_t last = std::min(n, first + kChunk - 1);
     const Slots s{local.data(), first};
     for (int32_t r = first; r <= last; ++r) {
-      if (r + kAhead <= n) prefetch_transfer(r + kAhead);
+      prefetch_ahead(r, n, prefetch_transfer, asked,
+                     [&a](const int32_t* nodes, int32_t count) { prefetch_host(nodes, count, a); });
       transfer_node(r, s(r), a.force, a.cforce, scratch);
     }
     for (int32_t r = first; r <= last;) r += hand_over_run(r, last, s, a, scratch);
@@ -781,8 +833,15 @@ void rebar_update_velo_1_() {
   if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
     const bool streams = streaming(n);
     HostWeights scratch;
+    HostKey asked[2] = {{0, 0}, {0, 0}};
     for (int32_t r = 1; r <= n; ++r) {
-      if (streams && r + kAhead <= n) prefetch_velocity(r + kAhead);
+      if (streams)
+        prefetch_ahead(r, n, prefetch_velocity, asked, [velo](const int32_t* nodes, int32_t count) {
+          for (int32_t i = 0; i < count; ++i) {
+            __builtin_prefetch(velo + 3 * (nodes[i] - 1));
+            __builtin_prefetch(velo + 3 * (nodes[i] - 1) + 2);
+          }
+        });
       add_energy(r, follow_host(r, velo, mass, dt, scratch));
     }
     return;
