@@ -49,12 +49,19 @@ constexpr int32_t kTrussBlock = 2048;
 // One truss's update, gathered into the nodes afterwards.
 struct TrussSlot {
   bool live = false, erode = false, serial = false;
-  bool rated = false;  // its rated return is still to be made, from the trial stress
+  bool rated = false;  // its rated return is still to be made
   int32_t part = 0;    // internal part index
   double axis[3] = {0, 0, 0};
-  double length = 0.0, diameter = 0.0, area = 0.0, force = 0.0, dep = 0.0, step = 0.0;
+  double length = 0.0, diameter = 0.0, force = 0.0, dep = 0.0, step = 0.0;
   double elastic = 0.0, plastic = 0.0, added = 0.0;
-  double sigma = 0.0, eps_p = 0.0, damage = 0.0, trial = 0.0;
+  double sigma = 0.0, eps_p = 0.0, damage = 0.0;
+};
+
+// A rated return left to be made: its pass state, trial stress and the
+// bar's area.
+struct PendingReturn {
+  rebar_law::RateReturn ret;
+  double trial, area;
 };
 
 // Trusses whose rated returns take their passes side by side: the passes of
@@ -120,18 +127,18 @@ void apply_return(const rebar_law::TrussMaterial& m, TrussSlot& s, double trial,
 }
 
 // The force and energies of the slot's final stress.
-void close_slot(TrussSlot& s, double young, double dep) {
-  s.force = s.sigma * s.area;
+void close_slot(TrussSlot& s, double area, double young, double dep) {
+  s.force = s.sigma * area;
   s.dep = dep;
-  s.elastic = s.area * s.length * s.sigma * s.sigma / (2.0 * young);
-  s.plastic = s.area * s.length * std::fabs(s.sigma) * dep;
+  s.elastic = area * s.length * s.sigma * s.sigma / (2.0 * young);
+  s.plastic = area * s.length * std::fabs(s.sigma) * dep;
 }
 
 // Steps 1-10 of one truss on its own records; nothing outside the truss is
 // written. With `rated`, a return with the rate factor is left there to be
 // made (the slot marked rated) and the slot closed after it.
 void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
-                  rebar_law::RateReturn* rated = nullptr) {
+                  PendingReturn* rated = nullptr) {
   s = TrussSlot{};
   parts.look_up(itruss(k, kTrussPartId));
   s.part = parts.index;
@@ -166,10 +173,10 @@ void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
       const double delta1 = (std::fabs(trial) - sy) / m.young;
       const double sy2 = curve_at(curve, s.eps_p + delta1, publish);
       if (rated && !rebar_law::rate_free(m.rate_c, m.rate_eps0)) {
-        *rated = rebar_law::RateReturn(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
-                                       m.rate_eps0);
+        rated->ret = rebar_law::RateReturn(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
+                                           m.rate_eps0);
+        rated->trial = trial;
         s.rated = true;
-        s.trial = trial;
       } else {
         dep = rebar_law::plastic_increment(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
                                            m.rate_eps0);
@@ -192,15 +199,17 @@ void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
   for (int i = 0; i < 3; ++i) s.axis[i] = e[i];
   s.length = length;
   s.diameter = d;
-  s.area = area;
-  if (!s.rated) close_slot(s, m.young, dep);
+  if (s.rated)
+    rated->area = area;
+  else
+    close_slot(s, area, m.young, dep);
 }
 
 // Trusses first..last (at most kReturnLanes) into their slots, their rated
 // returns side by side; those on expression curves are left to the main
 // thread.
 void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& parts) {
-  rebar_law::RateReturn returns[kReturnLanes];
+  PendingReturn returns[kReturnLanes];
   int32_t lane_truss[kReturnLanes];
   int lanes = 0;
   for (int32_t k = first; k <= last; ++k) {
@@ -218,14 +227,15 @@ void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& pa
   for (int i = 0; i < lanes; ++i) open[i] = true;
   while (running > 0)
     for (int i = 0; i < lanes; ++i)
-      if (open[i] && returns[i].pass()) open[i] = false, --running;
+      if (open[i] && returns[i].ret.pass()) open[i] = false, --running;
   for (int i = 0; i < lanes; ++i) {
     const int32_t k = lane_truss[i];
     TrussSlot& ts = slots[k - first];
     const rebar_law::TrussMaterial m = truss_material(k);
-    apply_return(m, ts, ts.trial, returns[i].dep);
+    const double dep = returns[i].ret.dep;
+    apply_return(m, ts, returns[i].trial, dep);
     ts.rated = false;
-    close_slot(ts, m.young, returns[i].dep);
+    close_slot(ts, returns[i].area, m.young, dep);
   }
 }
 

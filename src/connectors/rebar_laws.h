@@ -65,16 +65,17 @@ KESTROM_HD inline int rate_ratio_settled(double a, double b, double c) {
 // at the return's own rate is only wanted to stop, which bounds on its ratio
 // decide but near the tolerance.
 struct RateReturn {
-  double trial_abs = 0.0, sy = 0.0, young = 0.0, c = 0.0, eps0 = 0.0, step = 0.0;
-  double delta1 = 0.0, young_delta1 = 0.0, rise_curve = 0.0;
+  double trial_abs, sy, young, c, eps0, step;
+  double delta1, young_delta1, rise_curve;
   // f = base^c is the factor at the rate r.
-  double r = 0.0, f = 1.0, base = 1.0, lo = 0.0, hi = 0.0;
+  double r, f, base, lo, hi;
   // The last power taken for the stop, by its base.
-  double stop_base = -1.0, stop_power = 0.0;
-  double dep = 0.0;  // the last increment computed
-  int passes = 0;
+  double stop_base, stop_power;
+  double dep;  // the last increment computed
+  int passes;
 
-  KESTROM_HD RateReturn() = default;
+  // Left unset, so that lanes kept for returns cost nothing until used.
+  KESTROM_HD RateReturn() {}
   KESTROM_HD RateReturn(double trial_abs_, double sy_, double sy2, double young_, double dt,
                         double c_, double eps0_)
       : trial_abs(trial_abs_), sy(sy_), young(young_), c(c_), eps0(eps0_) {
@@ -82,7 +83,11 @@ struct RateReturn {
     step = guarded_step(dt);
     young_delta1 = young * delta1;
     rise_curve = sy2 - sy;
+    r = 0.0, f = 1.0, base = 1.0, lo = 0.0;
     hi = delta1 / (dt > kTinyStep ? dt : kTinyStep);
+    stop_base = -1.0, stop_power = 0.0;
+    dep = 0.0;
+    passes = 0;
   }
 
   // One pass; true when the iteration has ended.
