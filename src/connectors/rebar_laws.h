@@ -38,16 +38,23 @@ KESTROM_HD inline double guarded_step(double dt) {
 }
 
 // Whether the rate factor's ratio q = (a / b)^c, of the factor at the base
-// a over the one at the base b, is settled, |q - 1| <= kRateTolerance: 1 or
-// 0 when bounds on log(a / b) decide it with a wide margin, so that the
-// rounded powers would decide it alike; -1 when too close to call, or for
-// bases or exponents out of range.
-KESTROM_HD inline int rate_ratio_settled(double a, double b, double c) {
+// a over the one at the base b (fb: the rounded b^c), is settled,
+// |q - 1| <= kRateTolerance: 1 or 0 when bounds on log(a / b) decide it
+// with a wide margin, so that the rounded powers would decide it alike; -1
+// when too close to call, or for bases, exponents or powers out of range.
+KESTROM_HD inline int rate_ratio_settled(double a, double b, double c, double fb) {
   // log(1 -+ tolerance), and the margins that cover the rounding of the
   // powers and their quotient many times over.
   constexpr double kLogBelow = -1.0000500033335834e-4, kLogAbove = 9.999500033330834e-05;
   constexpr double kInner = 1.0 - 1e-8, kOuter = 1.0 + 1e-8, kFinite = 1.7976931348623157e308;
+  // With fb at least twice the smallest normal and at most half the largest
+  // value, a^c within the tolerance band is a normal, finite power rounded
+  // like fb, and one outside it rounds outside it too (to 0, a subnormal or
+  // infinity included); beyond, the powers' overflow and underflow, not the
+  // bounds, decide.
+  constexpr double kLowPower = 4.4501477170144028e-308, kHighPower = 8.9884656743115795e307;
   if (!(a > 0.0 && b > 0.0 && a <= kFinite && b <= kFinite)) return -1;
+  if (!(fb >= kLowPower && fb <= kHighPower)) return -1;
   // log(rho) lies in [(rho - 1) / rho, rho - 1] for rho = a / b > 0, so
   // c log(rho) between p / a and p / b with p = c (a - b); the bounds are
   // compared as p against the thresholds times a or b.
@@ -116,7 +123,7 @@ struct RateReturn {
       hi = hi < r ? hi : r;
     }
     const double rn_base = 1.0 + rn / eps0;
-    int settled = rate_ratio_settled(rn_base, base, c);
+    int settled = rate_ratio_settled(rn_base, base, c, f);
     if (settled < 0) {
       if (rn_base != stop_base) stop_base = rn_base, stop_power = pow(rn_base, c);
       settled = fabs(stop_power / f - 1.0) <= kRateTolerance ? 1 : 0;
