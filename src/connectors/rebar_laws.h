@@ -76,7 +76,8 @@ struct RateReturn {
   double delta1, young_delta1, rise_curve;
   // f = base^c is the factor at the rate r.
   double r, f, base, lo, hi;
-  // The last power taken for the stop, by its base.
+  // The last power taken for the stop, by its base (NaN, equal to no base,
+  // before the first: a negative rate0 makes any base, -1 included).
   double stop_base, stop_power;
   double dep;  // the last increment computed
   int passes;
@@ -92,7 +93,7 @@ struct RateReturn {
     rise_curve = sy2 - sy;
     r = 0.0, f = 1.0, base = 1.0, lo = 0.0;
     hi = delta1 / (dt > kTinyStep ? dt : kTinyStep);
-    stop_base = -1.0, stop_power = 0.0;
+    stop_base = NAN, stop_power = 0.0;
     dep = 0.0;
     passes = 0;
   }

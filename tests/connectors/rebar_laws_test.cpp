@@ -170,6 +170,19 @@ TEST(RebarLaws, RateStopFromBoundsAgreesWithTheRoundedPowers) {
   EXPECT_GT(decided, 100);
 }
 
+TEST(RebarLaws, RateReturnWhoseFactorAtItsRateIsOneIsTheRateFreeReturn) {
+  // With rate0 = -1/2 and c = 2 the factor (1 + rate / rate0)^c is 1 at the
+  // rate 1 as at the rate 0: a return whose rate-free increment flows at
+  // the rate 1 (overshoot 2^-20 over the step 2^-20 at E = 1) stops at its
+  // first pass, on the rate-free increment.
+  const double x = std::ldexp(1.0, -20);
+  for (const double rise : {0.0, 0.5}) {
+    const double free = plastic_increment(1.0 + x, 1.0, 1.0 + rise * x, 1.0, x, 0.0, 0.0);
+    const double rated = plastic_increment(1.0 + x, 1.0, 1.0 + rise * x, 1.0, free, 2.0, -0.5);
+    EXPECT_EQ(rated, free) << rise;
+  }
+}
+
 TEST(RebarLaws, PerfectlyPlasticBarFailsAtTheCriticalWork) {
   for (const double wc : {4e6, 4e7}) {
     Bar bar;
