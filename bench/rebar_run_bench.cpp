@@ -6,6 +6,15 @@
 // stretched a little every cycle so that every truss takes its plastic path
 // and every node its bond law.
 //
+// The force update runs in seven loads: the bars of the first two have no
+// yield curve (yield stress 0: every truss flows back to zero stress each
+// cycle, at one fixed plastic rate), plain and with hinges and rate; the
+// others have a hardening curve and start on it, so that a truss stays
+// elastic (a yield stress far above its stress), or flows every cycle at
+// about its stretch rate, without or with the rate factor, on straight bars
+// or on bars bent a little at every inner node so that the hinges carry
+// moments.
+//
 // Counters: "per_truss" and "per_node" seconds per truss-cycle or rebar
 // node-cycle; compare with "per_element" of solid_bench (hexl
 // element-cycle). The transfer and the velocity update are also timed
@@ -20,6 +29,7 @@
 #include "connectors/rebar_records.h"
 #include "connectors/rebar_run.h"
 #include "connectors_entry.h"
+#include "curves.h"
 #include "database.h"
 #include "globals.h"
 #include "keyword_directory.h"
@@ -63,9 +73,45 @@ void store_hexq_block(int32_t n) {
   keyword_record_length(0, kKeywordElementQhex) = 29;
 }
 
+// How the bars of the force update are loaded.
+struct BarLoad {
+  const char* name = "zero_yield";
+  bool hinges = false, rate = false;
+  double yield = 0.0;  // of the hardening curve at zero plastic strain; 0: no curve
+  bool bent = false;   // inner nodes off the line, so that the hinges carry moments
+};
+
+constexpr double kRateC = 0.05, kRateEps0 = 1.0;
+constexpr double kStretch = 1e-6, kStep = 1e-6;  // strain per cycle and time step
+
+const BarLoad kLoads[] = {
+    {"zero_yield", false, false, 0.0, false},      {"zero_yield_hinge_rate", true, true, 0.0, false},
+    {"elastic", false, false, 1e11, false},        {"plastic", false, false, 4e8, false},
+    {"rate", false, true, 4e8, false},             {"hinge", true, false, 4e8, true},
+    {"hinge_rate", true, true, 4e8, true}};
+
+// The yield curve sy0 + 1e9 ep as the next tabulated curve record; its index.
+int32_t store_yield_curve(double sy0) {
+  const int32_t index = ig(kCurveCount) + 1;
+  const auto first = static_cast<int32_t>(db_view(slot::ip_lc_val).size() / 2 + 1);
+  db_append(slot::ip_lc_val, std::vector<double>{0.0, sy0, 10.0, sy0 + 1e10});
+  std::vector<int32_t> record(kCurveRecordWords, 0);
+  record[kCurveUserId - 1] = index;
+  record[kCurveFirstPair - 1] = first;
+  record[kCurveLastPair - 1] = first + 1;
+  record[kCurveKind - 1] = kCurveTabulated;
+  db_append(slot::ip_lc_idat, record);
+  db_expand(slot::ip_lc_rdat, kCurveRecordWords);
+  ig(kCurveCount) = index;
+  return index;
+}
+
 // `count` rebar nodes on bars along x, 0.25 apart, each bar 100 nodes long;
 // trusses between neighbours on a bar; hinges at the inner nodes when asked.
-void bars_in_block(int32_t count, bool hinges, bool rate, bool hexq = false) {
+// A bar with a curve starts on it: at its yield stress, times the rate
+// factor at the stretch rate when rated.
+void bars_in_block(int32_t count, bool hinges, bool rate, bool hexq = false,
+                   const BarLoad& load = BarLoad{}) {
   fresh_run();
   if (hexq)
     store_hexq_block(kBlock);
@@ -94,6 +140,9 @@ void bars_in_block(int32_t count, bool hinges, bool rate, bool hexq = false) {
   ig(kRebarGroupCount) = 1;
   iglob(1, 1) = 1;
   const double d = 0.02, area = 0.785398 * d * d, length = 0.25, rho = 7800.0, young = 2e11;
+  const int32_t curve = load.yield > 0.0 ? store_yield_curve(load.yield) : 0;
+  const double start_stress =
+      load.yield * (rate ? std::pow(1.0 + kStretch / kStep / kRateEps0, kRateC) : 1.0);
   int32_t t = 0;
   for (int32_t b = 0; b < bars; ++b) {
     const double y = 0.5 + std::fmod(b * 0.6180339887, 1.0) * (kBlock - 1);
@@ -102,6 +151,7 @@ void bars_in_block(int32_t count, bool hinges, bool rate, bool hexq = false) {
       const int32_t r = b * per_bar + q + 1, node = first + r;
       double* x = &db_at(slot::ip_node_coord, 3LL * node - 2);
       x[0] = 0.3 + length * q, x[1] = y, x[2] = z;
+      if (load.bent && q % 2 == 1) x[1] += 1e-3;
       db_at(slot::ip_node_mass, node) = rho * area * length;
       inode(r, kNodeIndex) = node;
       inode(r, kNodePart) = 1;
@@ -123,12 +173,22 @@ void bars_in_block(int32_t count, bool hinges, bool rate, bool hexq = false) {
       rtruss(t, kTrussLength) = rtruss(t, kTrussCurrentLength) = length;
       rtruss(t, kTrussTauf) = 1e6, rtruss(t, kTrussStepCap) = 1e20;
       rtruss(t, kTrussNecking) = 1e20, rtruss(t, kTrussWc) = 1e12;
-      if (rate) rtruss(t, kTrussRateC) = 0.05, rtruss(t, kTrussRateEps0) = 1.0;
+      if (rate) rtruss(t, kTrussRateC) = kRateC, rtruss(t, kTrussRateEps0) = kRateEps0;
+      itruss(t, kTrussCurve) = curve;
+      rtruss(t, kTrussStress) = start_stress;
     }
   }
   ig(kModelBuildPhase) = 0;
   init_rebar_3_();
-  rg(kTimeStep) = 1e-6;
+  if (load.bent)
+    for (int32_t k = 1; k <= trusses_count; ++k) {
+      // The start length of the bent bar, so that it starts unstrained.
+      const double* x1 = &db_at(slot::ip_node_coord, 3LL * itruss(k, kTrussNode1) - 2);
+      const double* x2 = &db_at(slot::ip_node_coord, 3LL * itruss(k, kTrussNode2) - 2);
+      const double l = std::hypot(x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]);
+      rtruss(k, kTrussLength) = rtruss(k, kTrussCurrentLength) = l;
+    }
+  rg(kTimeStep) = kStep;
 }
 
 // Stretches every bar by 1e-6 of its length along x about the block's middle.
@@ -136,14 +196,15 @@ void stretch(int32_t count) {
   const int32_t first = ig(kNodeCount) - count;
   for (int32_t r = 1; r <= count; ++r) {
     double* x = &db_at(slot::ip_node_coord, 3LL * (first + r) - 2);
-    x[0] += 1e-6 * (x[0] - 0.5 * kBlock);
+    x[0] += kStretch * (x[0] - 0.5 * kBlock);
   }
 }
 
 void BM_RebarForceUpdate(benchmark::State& state) {
   const int32_t count = static_cast<int32_t>(state.range(0));
-  const bool hinges_rate = state.range(1) != 0;
-  bars_in_block(count, hinges_rate, hinges_rate);
+  const BarLoad& load = kLoads[state.range(1)];
+  bars_in_block(count, load.hinges, load.rate, false, load);
+  state.SetLabel(load.name);
   for (auto _ : state) {
     state.PauseTiming();
     stretch(count);
@@ -214,12 +275,7 @@ void BM_RebarVelocity(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RebarForceUpdate)
-    ->Args({1000, 0})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({1000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1, 2, 3, 4, 5, 6}})
     ->Unit(benchmark::kMillisecond);
 #define KESTROM_REBAR_NODE_ARGS       \
   Args({1000, 0})                     \

@@ -49,12 +49,25 @@ constexpr int32_t kTrussBlock = 2048;
 // One truss's update, gathered into the nodes afterwards.
 struct TrussSlot {
   bool live = false, erode = false, serial = false;
-  int32_t part = 0;  // internal part index
+  bool rated = false;  // its rated return is still to be made
+  int32_t part = 0;    // internal part index
   double axis[3] = {0, 0, 0};
   double length = 0.0, diameter = 0.0, force = 0.0, dep = 0.0, step = 0.0;
   double elastic = 0.0, plastic = 0.0, added = 0.0;
   double sigma = 0.0, eps_p = 0.0, damage = 0.0;
 };
+
+// A rated return left to be made: its pass state, trial stress and the
+// bar's area.
+struct PendingReturn {
+  rebar_law::RateReturn ret;
+  double trial, area;
+};
+
+// Trusses whose rated returns take their passes side by side: the passes of
+// one return are a chain of dependent divisions and powers, those of
+// different trusses overlap.
+constexpr int32_t kReturnLanes = 4;
 
 std::vector<TrussSlot>& slots() {
   static std::vector<TrussSlot> s;
@@ -92,9 +105,40 @@ struct PartCache {
   }
 };
 
+rebar_law::TrussMaterial truss_material(int32_t k) {
+  rebar_law::TrussMaterial m;
+  m.young = rtruss(k, kTrussYoung);
+  m.wc = rtruss(k, kTrussWc);
+  m.rate_c = rtruss(k, kTrussRateC);
+  m.rate_eps0 = rtruss(k, kTrussRateEps0);
+  m.necking = rtruss(k, kTrussNecking);
+  m.neck_factor = rtruss(k, kTrussNeckFactor);
+  m.length0 = rtruss(k, kTrussLength);
+  m.diameter0 = rtruss(k, kTrussDiameter0);
+  return m;
+}
+
+// The plastic increment dep of the return from the trial stress into the
+// slot's state.
+void apply_return(const rebar_law::TrussMaterial& m, TrussSlot& s, double trial, double dep) {
+  s.eps_p += dep;
+  s.sigma = rebar_law::returned_stress(trial, m.young, dep);
+  s.damage += rebar_law::damage_increment(m, s.sigma, s.eps_p, dep);
+}
+
+// The force and energies of the slot's final stress.
+void close_slot(TrussSlot& s, double area, double young, double dep) {
+  s.force = s.sigma * area;
+  s.dep = dep;
+  s.elastic = area * s.length * s.sigma * s.sigma / (2.0 * young);
+  s.plastic = area * s.length * std::fabs(s.sigma) * dep;
+}
+
 // Steps 1-10 of one truss on its own records; nothing outside the truss is
-// written.
-void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts) {
+// written. With `rated`, a return with the rate factor is left there to be
+// made (the slot marked rated) and the slot closed after it.
+void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
+                  PendingReturn* rated = nullptr) {
   s = TrussSlot{};
   parts.look_up(itruss(k, kTrussPartId));
   s.part = parts.index;
@@ -112,34 +156,32 @@ void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts) {
     s.erode = false;
     return;
   }
-  rebar_law::TrussMaterial m;
-  m.young = rtruss(k, kTrussYoung);
-  m.wc = rtruss(k, kTrussWc);
-  m.rate_c = rtruss(k, kTrussRateC);
-  m.rate_eps0 = rtruss(k, kTrussRateEps0);
-  m.necking = rtruss(k, kTrussNecking);
-  m.neck_factor = rtruss(k, kTrussNeckFactor);
-  m.length0 = rtruss(k, kTrussLength);
-  m.diameter0 = rtruss(k, kTrussDiameter0);
+  const rebar_law::TrussMaterial m = truss_material(k);
   const double dt = rg(kTimeStep);
-  double sigma = rtruss(k, kTrussStress), eps_p = rtruss(k, kTrussPlasticStrain),
-         damage = rtruss(k, kTrussDamage);
+  s.sigma = rtruss(k, kTrussStress);
+  s.eps_p = rtruss(k, kTrussPlasticStrain);
+  s.damage = rtruss(k, kTrussDamage);
   const double strain = (length - previous) / previous;
   double dep = 0.0;
   if (strain != 0.0) {
     const int32_t curve = itruss(k, kTrussCurve);
-    const double trial = sigma + m.young * strain;
-    const double sy = curve_at(curve, eps_p, publish);
+    const double trial = s.sigma + m.young * strain;
+    const double sy = curve_at(curve, s.eps_p, publish);
     if (std::fabs(trial) <= sy) {
-      sigma = trial;
+      s.sigma = trial;
     } else {
       const double delta1 = (std::fabs(trial) - sy) / m.young;
-      const double sy2 = curve_at(curve, eps_p + delta1, publish);
-      dep = rebar_law::plastic_increment(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
-                                         m.rate_eps0);
-      eps_p += dep;
-      sigma = rebar_law::returned_stress(trial, m.young, dep);
-      damage += rebar_law::damage_increment(m, sigma, eps_p, dep);
+      const double sy2 = curve_at(curve, s.eps_p + delta1, publish);
+      if (rated && !rebar_law::rate_free(m.rate_c, m.rate_eps0)) {
+        rated->ret = rebar_law::RateReturn(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
+                                           m.rate_eps0);
+        rated->trial = trial;
+        s.rated = true;
+      } else {
+        dep = rebar_law::plastic_increment(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
+                                           m.rate_eps0);
+        apply_return(m, s, trial, dep);
+      }
     }
   }
   const double area = rtruss(k, kTrussArea) * m.length0 / length;
@@ -157,13 +199,44 @@ void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts) {
   for (int i = 0; i < 3; ++i) s.axis[i] = e[i];
   s.length = length;
   s.diameter = d;
-  s.force = sigma * area;
-  s.dep = dep;
-  s.elastic = area * length * sigma * sigma / (2.0 * m.young);
-  s.plastic = area * length * std::fabs(sigma) * dep;
-  s.sigma = sigma;
-  s.eps_p = eps_p;
-  s.damage = damage;
+  if (s.rated)
+    rated->area = area;
+  else
+    close_slot(s, area, m.young, dep);
+}
+
+// Trusses first..last (at most kReturnLanes) into their slots, their rated
+// returns side by side; those on expression curves are left to the main
+// thread.
+void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& parts) {
+  PendingReturn returns[kReturnLanes];
+  int32_t lane_truss[kReturnLanes];
+  int lanes = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    TrussSlot& ts = slots[k - first];
+    if (expression_curve(itruss(k, kTrussCurve))) {
+      ts = TrussSlot{};
+      ts.serial = true;
+      continue;
+    }
+    update_truss(k, ts, false, parts, &returns[lanes]);
+    if (ts.rated) lane_truss[lanes++] = k;
+  }
+  bool open[kReturnLanes];
+  int running = lanes;
+  for (int i = 0; i < lanes; ++i) open[i] = true;
+  while (running > 0)
+    for (int i = 0; i < lanes; ++i)
+      if (open[i] && returns[i].ret.pass()) open[i] = false, --running;
+  for (int i = 0; i < lanes; ++i) {
+    const int32_t k = lane_truss[i];
+    TrussSlot& ts = slots[k - first];
+    const rebar_law::TrussMaterial m = truss_material(k);
+    const double dep = returns[i].ret.dep;
+    apply_return(m, ts, returns[i].trial, dep);
+    ts.rated = false;
+    close_slot(ts, returns[i].area, m.young, dep);
+  }
 }
 
 // Adds the bar's half surface to the node's axis sum, oriented with the sum
@@ -420,14 +493,12 @@ void rebar_force_update_1_() {
     PartCache parts_seen;
     for (int32_t b = 0; b < blocks; ++b) {
       const int32_t first = 1 + b * block, last = std::min(nt, first + block - 1);
+      const int32_t groups = (last - first + kReturnLanes) / kReturnLanes;
 #pragma omp for schedule(static)
-      for (int32_t k = first; k <= last; ++k) {
-        TrussSlot& ts = s[k - first];
-        if (expression_curve(itruss(k, kTrussCurve))) {
-          ts.serial = true;
-          continue;
-        }
-        update_truss(k, ts, false, parts_seen);
+      for (int32_t g = 0; g < groups; ++g) {
+        const int32_t from = first + g * kReturnLanes;
+        update_trusses(from, std::min(last, from + kReturnLanes - 1), &s[from - first],
+                       parts_seen);
       }
       // The main thread runs the expression curves, the gather and the
       // erosion and frequency cut-off services it calls.

@@ -37,32 +37,83 @@ KESTROM_HD inline double guarded_step(double dt) {
   return dt < kTinyStep ? kTinyStep : dt;
 }
 
-// Plastic strain increment of a return from |trial| above the yield stress
-// sy (sy2: the curve one elastic overshoot further), with the rate factor
-// found by bracketing the plastic strain rate.
-KESTROM_HD inline double plastic_increment(double trial_abs, double sy, double sy2, double young,
-                                           double dt, double c, double eps0) {
-  if (c == 0.0 || eps0 == 0.0) {
-    const double x = trial_abs - sy;
-    return x * x / (young * (sy2 - sy + x));
+// Whether the rate factor's ratio q = (a / b)^c, of the factor at the base
+// a over the one at the base b (fb: the rounded b^c), is settled,
+// |q - 1| <= kRateTolerance: 1 or 0 when bounds on log(a / b) decide it
+// with a wide margin, so that the rounded powers would decide it alike; -1
+// when too close to call, or for bases, exponents or powers out of range.
+KESTROM_HD inline int rate_ratio_settled(double a, double b, double c, double fb) {
+  // log(1 -+ tolerance), and the margins that cover the rounding of the
+  // powers and their quotient many times over.
+  constexpr double kLogBelow = -1.0000500033335834e-4, kLogAbove = 9.999500033330834e-05;
+  constexpr double kInner = 1.0 - 1e-8, kOuter = 1.0 + 1e-8, kFinite = 1.7976931348623157e308;
+  // With fb at least twice the smallest normal and at most half the largest
+  // value, a^c within the tolerance band is a normal, finite power rounded
+  // like fb, and one outside it rounds outside it too (to 0, a subnormal or
+  // infinity included); beyond, the powers' overflow and underflow, not the
+  // bounds, decide.
+  constexpr double kLowPower = 4.4501477170144028e-308, kHighPower = 8.9884656743115795e307;
+  if (!(a > 0.0 && b > 0.0 && a <= kFinite && b <= kFinite)) return -1;
+  if (!(fb >= kLowPower && fb <= kHighPower)) return -1;
+  // log(rho) lies in [(rho - 1) / rho, rho - 1] for rho = a / b > 0, so
+  // c log(rho) between p / a and p / b with p = c (a - b); the bounds are
+  // compared as p against the thresholds times a or b.
+  const double p = c * (a - b);
+  const double below = c < 0.0 ? b : a, above = c < 0.0 ? a : b;  // of the lower, upper bound
+  if (p >= kLogBelow * kInner * below && p <= kLogAbove * kInner * above) return 1;
+  if (p < kLogBelow * kOuter * above || p > kLogAbove * kOuter * below) return 0;
+  return -1;
+}
+
+// The bracketing of the plastic strain rate of a return from |trial| above
+// the yield stress sy (sy2: the curve one elastic overshoot further), one
+// pass at a time, so that independent returns can take their passes side by
+// side. Each pass takes one power, the factor at the next rate; the factor
+// at the return's own rate is only wanted to stop, which bounds on its ratio
+// decide but near the tolerance.
+struct RateReturn {
+  double trial_abs, sy, young, c, eps0, step;
+  double delta1, young_delta1, rise_curve;
+  // f = base^c is the factor at the rate r.
+  double r, f, base, lo, hi;
+  // The last power taken for the stop, by its base (NaN, equal to no base,
+  // before the first: a negative rate0 makes any base, -1 included).
+  double stop_base, stop_power;
+  double dep;  // the last increment computed
+  int passes;
+
+  // Left unset, so that lanes kept for returns cost nothing until used.
+  KESTROM_HD RateReturn() {}
+  KESTROM_HD RateReturn(double trial_abs_, double sy_, double sy2, double young_, double dt,
+                        double c_, double eps0_)
+      : trial_abs(trial_abs_), sy(sy_), young(young_), c(c_), eps0(eps0_) {
+    delta1 = (trial_abs - sy) / young;
+    step = guarded_step(dt);
+    young_delta1 = young * delta1;
+    rise_curve = sy2 - sy;
+    r = 0.0, f = 1.0, base = 1.0, lo = 0.0;
+    hi = delta1 / (dt > kTinyStep ? dt : kTinyStep);
+    stop_base = NAN, stop_power = 0.0;
+    dep = 0.0;
+    passes = 0;
   }
-  const double delta1 = (trial_abs - sy) / young;
-  const double step = guarded_step(dt);
-  double r = 0.0, f = 1.0, lo = 0.0, hi = delta1 / (dt > kTinyStep ? dt : kTinyStep);
-  double dep = 0.0;
-  for (int pass = 0; pass < kRatePasses; ++pass) {
+
+  // One pass; true when the iteration has ended.
+  KESTROM_HD bool pass() {
+    ++passes;
     if (trial_abs < f * sy) {
       hi = r < hi ? r : hi;
       r = 0.9 * lo + 0.1 * hi;
-      f = rate_factor(r, c, eps0);
-      continue;
+      base = 1.0 + r / eps0;
+      f = pow(base, c);
+      return passes >= kRatePasses;
     }
     const double x = trial_abs - f * sy;
     // The curve's rise sy2 - sy spans the rate-free overshoot delta1; the
     // return at the rate factor overshoots only x / E, so the rise is taken
     // over that (the same secant slope): the stress then stays on f times
     // the curve at the new plastic strain instead of above it.
-    const double rise = delta1 > 0.0 ? (sy2 - sy) * x / (young * delta1) : 0.0;
+    const double rise = delta1 > 0.0 ? rise_curve * x / young_delta1 : 0.0;
     dep = x * x / (young * (f * rise + x));
     const double rn = dep / step;
     if (rn > r) {
@@ -72,13 +123,37 @@ KESTROM_HD inline double plastic_increment(double trial_abs, double sy, double s
       lo = lo > rn ? lo : rn;
       hi = hi < r ? hi : r;
     }
-    const double q = rate_factor(rn, c, eps0) / f;
+    const double rn_base = 1.0 + rn / eps0;
+    int settled = rate_ratio_settled(rn_base, base, c, f);
+    if (settled < 0) {
+      if (rn_base != stop_base) stop_base = rn_base, stop_power = pow(rn_base, c);
+      settled = fabs(stop_power / f - 1.0) <= kRateTolerance ? 1 : 0;
+    }
     // The next rate and its factor are only wanted when the iteration goes on.
-    if (fabs(q - 1.0) <= kRateTolerance) break;
+    if (settled || passes >= kRatePasses) return true;
     r = 0.5 * (lo + hi);
-    f = rate_factor(r, c, eps0);
+    base = 1.0 + r / eps0;
+    f = base == stop_base ? stop_power : pow(base, c);
+    return false;
   }
-  return dep;
+};
+
+KESTROM_HD inline bool rate_free(double c, double eps0) {
+  return c == 0.0 || eps0 == 0.0;
+}
+
+// Plastic strain increment of a return from |trial| above the yield stress
+// sy, with the rate factor found by bracketing the plastic strain rate.
+KESTROM_HD inline double plastic_increment(double trial_abs, double sy, double sy2, double young,
+                                           double dt, double c, double eps0) {
+  if (rate_free(c, eps0)) {
+    const double x = trial_abs - sy;
+    return x * x / (young * (sy2 - sy + x));
+  }
+  RateReturn ret(trial_abs, sy, sy2, young, dt, c, eps0);
+  while (!ret.pass()) {
+  }
+  return ret.dep;
 }
 
 // Stress after the plastic return, towards zero from the trial stress.

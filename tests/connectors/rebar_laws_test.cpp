@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "connectors/rebar_run.h"
 
@@ -126,6 +127,59 @@ TEST(RebarLaws, RateReturnAtTheEdgesOfItsIteration) {
                          ? 1.0
                          : rate_factor(dep / guarded_step(k.dt), k.c, k.eps0);
     EXPECT_NEAR(stress, f * kYield, 1e-2 * f * kYield) << k.c << " " << k.eps0 << " " << k.dt;
+  }
+}
+
+TEST(RebarLaws, RateStopFromBoundsAgreesWithTheRoundedPowers) {
+  // Where the bounds on the factor's ratio decide the stop, they decide as
+  // the rounded powers do, |pow(a, c) / pow(b, c) - 1| <= tolerance: at and
+  // around the tolerance, for negative, tiny and huge exponents, equal
+  // bases, and powers that overflow, underflow or are subnormal.
+  struct Case {
+    double a, b, c;
+  };
+  std::vector<Case> cases = {
+      {1.0, 1.0, 0.05},          {1.001, 1.0, 0.05},
+      {1.0, 1.001, -0.05},       {1e6, 1e6 * (1.0 + 2e-3), 0.05},
+      {4.2512392684975234e152, 4.2512392684975234e152, 15.703956243260677},
+      {1.1342283138266244e123, 1.1342281102867765e123, 557.223266542842},
+      {1554453136.8879883, 1554453084.6621778, -2976.5565705104354},
+      {2725338132.2413855, 2725338132.2413855, -191.84207683512091},
+      {0.081856173266611654, 0.081856173266611654, -711.65502848760968},
+      {1e300, 1e300 * (1.0 + 1e-9), -1.035},  // subnormal powers
+      {1.5, 1.5, 1e-310},        {1e-16, 2e-16, 1e-3},
+      {1.0e300, 1.0, 2.0}};
+  // Bases whose ratio's power sits at 1 -+ tolerance, to a few ulps.
+  for (const double c : {-40.0, -1.0, -1e-3, 1e-6, 0.05, 1.0, 300.0})
+    for (const double b : {1.0 + 1e-12, 1.5, 1e3, 1e150})
+      for (const double t : {std::log1p(-kRateTolerance), std::log1p(kRateTolerance)})
+        for (const double shift : {-1e-2, -1e-5, -1e-7, -1e-15, 0.0, 1e-15, 1e-7, 1e-5, 1e-2}) {
+          const double a = b * std::exp(t * (1.0 + shift) / c);
+          double x = std::nextafter(a, 0.0);
+          for (int k = 0; k < 3; ++k, x = std::nextafter(x, 2.0 * x)) cases.push_back({x, b, c});
+        }
+  int decided = 0;
+  for (const Case k : cases) {
+    const double fb = std::pow(k.b, k.c);
+    const int settled = rate_ratio_settled(k.a, k.b, k.c, fb);
+    if (settled < 0) continue;
+    ++decided;
+    EXPECT_EQ(settled == 1, std::fabs(std::pow(k.a, k.c) / fb - 1.0) <= kRateTolerance)
+        << k.a << " " << k.b << " " << k.c;
+  }
+  EXPECT_GT(decided, 100);
+}
+
+TEST(RebarLaws, RateReturnWhoseFactorAtItsRateIsOneIsTheRateFreeReturn) {
+  // With rate0 = -1/2 and c = 2 the factor (1 + rate / rate0)^c is 1 at the
+  // rate 1 as at the rate 0: a return whose rate-free increment flows at
+  // the rate 1 (overshoot 2^-20 over the step 2^-20 at E = 1) stops at its
+  // first pass, on the rate-free increment.
+  const double x = std::ldexp(1.0, -20);
+  for (const double rise : {0.0, 0.5}) {
+    const double free = plastic_increment(1.0 + x, 1.0, 1.0 + rise * x, 1.0, x, 0.0, 0.0);
+    const double rated = plastic_increment(1.0 + x, 1.0, 1.0 + rise * x, 1.0, free, 2.0, -0.5);
+    EXPECT_EQ(rated, free) << rise;
   }
 }
 
