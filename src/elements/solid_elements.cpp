@@ -354,6 +354,22 @@ struct HexlBlock {
   alignas(64) double deps[48 * kStreamBlock];
 };
 
+// Asks the caches for the coordinates (and, where the reference inverse
+// Jacobians are formed from them, the reference coordinates) of the nodes
+// of an element, while the element before it is worked on: the nodes of
+// consecutive elements are scattered over the node arrays, where the
+// processor cannot foresee the loads. Only a hint: the values read are the
+// same.
+inline void prefetch_nodes(const double* coord, const SolidArrays& a, int64_t e) {
+  const int32_t* nodes = a.node + 8 * e;
+  for (int k = 0; k < 8; ++k) {
+    const int64_t n = static_cast<int64_t>(nodes[k]) - 1;
+    if (n < 0) continue;
+    __builtin_prefetch(coord + 3 * n, 0, 3);
+    if (a.dxi_dy == nullptr) __builtin_prefetch(a.reference_coord + 3 * n, 0, 3);
+  }
+}
+
 // The Jacobian pass of hexl elements first..last - 1, computed into local
 // arrays and streamed out; elements the pass leaves alone keep their values.
 // Sets erode[e] for the elements that must erode; returns whether any must.
@@ -371,6 +387,7 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
     const int64_t i = e - first;
+    if (e + 1 < a.count) prefetch_nodes(coord, a, e + 1);
     const JacobianResult j =
         jacobian_into<kHexl>(coord, a, e, x, dxi + 72 * i, volume + 8 * i, fmat + 72 * i);
     erode[e] = j == JacobianResult::kInverted ? 1 : 0;
