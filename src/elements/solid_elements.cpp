@@ -848,6 +848,14 @@ void rebase(int32_t element, double& ratio) {
   if constexpr (C != kPric) a.esize[e] = 1.8 / std::sqrt(largest);
 }
 
+// Gives ip_hexl_dxi_dy room for the reference inverse Jacobians of count
+// hexl elements (72 values each); returns its first value.
+double* make_hexl_reference_array(int64_t count) {
+  const int64_t length = 72 * count;
+  db_expand(slot::ip_hexl_dxi_dy, length - db_capacity(kPoolR, slot::ip_hexl_dxi_dy));
+  return first_of(slot::ip_hexl_dxi_dy);
+}
+
 // Set where the set-up call or a dump keeps ip_hexl_dxi_dy although the
 // model build left it unstored (hexl_reference_inverses_kept_by_state).
 bool g_hexl_reference_kept = false;
@@ -861,9 +869,7 @@ void keep_reference_of_failed_hexl(const SolidArrays& a) {
   if (std::none_of(a.fail, a.fail + a.count, [](int32_t f) { return f != 0; })) return;
   g_hexl_reference_kept = true;
   if (a.dxi_dy != nullptr) return;
-  const int64_t length = 72 * a.count;
-  db_expand(slot::ip_hexl_dxi_dy, length - db_capacity(kPoolR, slot::ip_hexl_dxi_dy));
-  std::fill_n(first_of(slot::ip_hexl_dxi_dy), length, 0.0);
+  std::fill_n(make_hexl_reference_array(a.count), 72 * a.count, 0.0);
 }
 
 template <int C>
@@ -967,10 +973,8 @@ void keep_hexl_reference_inverses_of_dump() {
 void store_hexl_reference_inverses_() {
   const SolidArrays before = solid_arrays_(kHexl);
   if (before.count < 1 || before.dxi_dy != nullptr) return;
-  const int64_t length = int64_t{72} * before.count;
-  db_expand(slot::ip_hexl_dxi_dy, length - db_capacity(kPoolR, slot::ip_hexl_dxi_dy));
+  double* out = make_hexl_reference_array(before.count);
   const SolidArrays a = solid_arrays_(kHexl);
-  double* out = first_of(slot::ip_hexl_dxi_dy);
   const double* reference = first_of(slot::ip_node_ini_coord);
   const HexlTables& t = hexl_tables_of(solid_dn_block_(kHexl));
   const bool wide = wide_lanes();
