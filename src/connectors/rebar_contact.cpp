@@ -136,9 +136,9 @@ bool behind_face(const FaceEntry& e, const double* x, const double* fn) {
   return dot_(x, fn) < e.floor - 1e-9 * e.normal_sum * (reach + 7.25 * e.size);
 }
 
-const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t call) {
-  FaceEntry& e = table.entries[(static_cast<uint32_t>(f) * 2654435761u) >> 24];
-  if (e.call == call && e.face == f) return e;
+// Fills entry e of the table with face f.
+[[gnu::noinline]] const FaceEntry& fill_face_entry(FaceEntry& e, int32_t f, const Mesh& m,
+                                                   uint64_t call) {
   e.call = call;
   e.face = f;
   int32_t el = 0, c = 0;
@@ -155,6 +155,12 @@ const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t
   return e;
 }
 
+inline const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t call) {
+  FaceEntry& e = table.entries[(static_cast<uint32_t>(f) * 2654435761u) >> 24];
+  if (e.call == call && e.face == f) return e;
+  return fill_face_entry(e, f, m, call);
+}
+
 // The node records are far apart (a record of 100 words each): the loops
 // over the rebar nodes ask for the words they read a few nodes ahead.
 constexpr int32_t kAhead = 8;
@@ -166,11 +172,12 @@ void prefetch_record(int32_t r) {
   __builtin_prefetch(&rnode(r, kNodeBudget));
 }
 
+// floor(value) + 1 held to 1 .. n: 1 below 0 (and for a value that is not a
+// number), n from n on; in between floor is the truncation.
 int32_t cell_bound(double value, int32_t n) {
-  const double f = std::floor(value) + 1.0;
-  if (!(f >= 1.0)) return 1;
-  if (f > n) return n;
-  return static_cast<int32_t>(f);
+  if (!(value >= 0.0)) return 1;
+  if (value >= n) return n;
+  return static_cast<int32_t>(value) + 1;
 }
 
 bool near_face(int32_t type, const double* xi) {
