@@ -55,6 +55,9 @@ struct Grid {
   double x0[3] = {0, 0, 0}, h[3] = {1, 1, 1};
   const int32_t* pbuk = nullptr;
   const int32_t* buk = nullptr;
+  // Per face of the lists: the first and last cell per axis that hold it
+  // (the sort's ranges).
+  const int32_t* ranges = nullptr;
 };
 
 struct Mesh {
@@ -81,6 +84,10 @@ void exterior_owner(int32_t f, int32_t& e, int32_t& c) {
 struct alignas(64) FaceEntry {
   uint64_t call = 0;
   int32_t face = 0, part = 0, type = 0;
+  // A bilinear face: the lowest height along its normal that it reaches
+  // within the search bounds (face_floor), the sum of the normal's absolute
+  // components and the largest corner coordinate.
+  double floor = 0.0, normal_sum = 0.0, size = 0.0;
   face_location::Quad4Start start;
   std::array<int32_t, 16> nodes{};
 };
@@ -96,9 +103,42 @@ std::vector<FaceTable>& face_tables() {
   return t;
 }
 
-const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t call) {
-  FaceEntry& e = table.entries[(static_cast<uint32_t>(f) * 2654435761u) >> 24];
-  if (e.call == call && e.face == f) return e;
+// Every answer of a bilinear face's search has the shape values of natural
+// coordinates inside the +-2.5 box (the closed form takes roots inside it,
+// the walk keeps the values of its last iterate inside it). Over that box the
+// corner heights h_t = x_t . fn give the bilinear height
+// a0 + a1 xi + a2 eta + a3 xi eta, no lower than
+// a0 - 2.5 (|a1| + |a2|) - 6.25 |a3|.
+void face_floor(FaceEntry& e, const double* fn) {
+  const double(*c)[3] = e.start.f.x;
+  double h[4], size = 0.0;
+  for (int t = 0; t < 4; ++t) {
+    h[t] = dot_(c[t], fn);
+    for (int a = 0; a < 3; ++a) size = std::max(size, std::fabs(c[t][a]));
+  }
+  const double a0 = 0.25 * (((h[0] + h[1]) + h[2]) + h[3]);
+  const double a1 = 0.25 * ((h[1] + h[2]) - (h[0] + h[3]));
+  const double a2 = 0.25 * ((h[2] + h[3]) - (h[0] + h[1]));
+  const double a3 = 0.25 * ((h[0] + h[2]) - (h[1] + h[3]));
+  e.floor = a0 - 2.5 * (std::fabs(a1) + std::fabs(a2)) - 6.25 * std::fabs(a3);
+  e.normal_sum = std::fabs(fn[0]) + std::fabs(fn[1]) + std::fabs(fn[2]);
+  e.size = size;
+}
+
+// Whether point x lies behind bilinear face e, below the lowest height the
+// face reaches within the search bounds: then d = x - X has d . fn < 0 for
+// every answer X, and the normal test fails whatever the search gives. The
+// shape values there sum in size to at most 6.25, so the rounding of X, d and
+// the heights stays below 1e-13 of (|x| + 7.25 size) |fn|_1; the margin is
+// 1e-9 of it.
+bool behind_face(const FaceEntry& e, const double* x, const double* fn) {
+  const double reach = std::max({std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
+  return dot_(x, fn) < e.floor - 1e-9 * e.normal_sum * (reach + 7.25 * e.size);
+}
+
+// Fills entry e of the table with face f.
+[[gnu::noinline]] const FaceEntry& fill_face_entry(FaceEntry& e, int32_t f, const Mesh& m,
+                                                   uint64_t call) {
   e.call = call;
   e.face = f;
   int32_t el = 0, c = 0;
@@ -108,8 +148,17 @@ const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t
   if (e.type < 1 || e.type > 6) return e;
   get_face_nodes_(f, e.nodes);
   if (db_at(slot::ip_face_ext, f) == -1) flip_face_(e.nodes, e.type);
-  if (e.type == 2) face_location::quad4_prepare(m.x, m.normals, e.nodes.data(), e.start);
+  if (e.type == 2) {
+    face_location::quad4_prepare(m.x, m.normals, e.nodes.data(), e.start);
+    face_floor(e, m.face_normals + 3LL * (f - 1));
+  }
   return e;
+}
+
+inline const FaceEntry& face_entry(FaceTable& table, int32_t f, const Mesh& m, uint64_t call) {
+  FaceEntry& e = table.entries[(static_cast<uint32_t>(f) * 2654435761u) >> 24];
+  if (e.call == call && e.face == f) return e;
+  return fill_face_entry(e, f, m, call);
 }
 
 // The node records are far apart (a record of 100 words each): the loops
@@ -123,11 +172,12 @@ void prefetch_record(int32_t r) {
   __builtin_prefetch(&rnode(r, kNodeBudget));
 }
 
+// floor(value) + 1 held to 1 .. n: 1 below 0 (and for a value that is not a
+// number), n from n on; in between floor is the truncation.
 int32_t cell_bound(double value, int32_t n) {
-  const double f = std::floor(value) + 1.0;
-  if (!(f >= 1.0)) return 1;
-  if (f > n) return n;
-  return static_cast<int32_t>(f);
+  if (!(value >= 0.0)) return 1;
+  if (value >= n) return n;
+  return static_cast<int32_t>(value) + 1;
 }
 
 bool near_face(int32_t type, const double* xi) {
@@ -165,15 +215,14 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   double next_budget = 0.1 * radius, best_gap = 0.0, best_n[3] = {0, 0, 0};
   const int32_t host_part = inode(r, kNodeHostPart);
   // A face met again in another cell gives the same projection, gap and
-  // budget, and cannot become the best face twice: it is looked at once.
-  constexpr int kSeen = 64;
-  int32_t seen[kSeen];
-  int n_seen = 0;
-  auto met_before = [&](int32_t f) {
-    for (int s = 0; s < n_seen; ++s)
-      if (seen[s] == f) return true;
-    if (n_seen < kSeen) seen[n_seen++] = f;
-    return false;
+  // budget, and cannot become the best face twice: it is looked at once, in
+  // the first cell of the scan (z, then y, then x ascending) that holds it.
+  // Its cells and the node's are boxes, so that cell is the one of their
+  // common box's lower corner: per axis the later of the two first cells.
+  auto met_before = [&](int32_t f, int32_t i, int32_t j, int32_t k) {
+    const int32_t* first = grid.ranges + 6LL * (f - 1);
+    return (i != lo[0] && i != first[0]) || (j != lo[1] && j != first[1]) ||
+           (k != lo[2] && k != first[2]);
   };
   // Step 4.4 for face f with its search answer.
   auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
@@ -232,9 +281,10 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   auto search = [&](int32_t f, const FaceEntry& e) {
     double xi[3] = {0, 0, 0}, dist = 0.0, reach = 0.0;
     std::array<double, 16> shape;
-    if (e.type == 2)
+    if (e.type == 2) {
+      if (behind_face(e, x, m.face_normals + 3LL * (f - 1))) return;
       face_location::rebar_quad4_from_centre_shape(e.start, x, xi, dist, shape.data());
-    else
+    } else
       rebar_face_parloc_(m.x, x, m.normals, e.nodes.data(), e.type, xi, dist, shape.data(), reach);
     judge(f, e, xi, shape);
   };
@@ -253,7 +303,7 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
         const int64_t cell = (k - 1) * int64_t{grid.n[0]} * grid.n[1] + (j - 1) * grid.n[0] + i;
         for (int32_t q = grid.pbuk[cell - 1]; q < grid.pbuk[cell]; ++q) {
           const int32_t f = grid.buk[q - 1];
-          if (met_before(f)) continue;
+          if (met_before(f, i, j, k)) continue;
           const FaceEntry& e = face_entry(faces, f, m, call);
           if (e.part == host_part) continue;
           const int32_t type = e.type;
@@ -372,6 +422,7 @@ void contact_rebar_1_() {
   }
   grid.pbuk = db_view(slot::ip_rebar_cont_pbuk).data();
   grid.buk = db_view(slot::ip_rebar_cont_buk).data();
+  grid.ranges = db_view(slot::ip_rebar_cont_mfbuk).data();
   idata[kDeepestNode - 1] = 0;
   std::vector<ContactSlot>& s = slots();
   s.resize(static_cast<size_t>(nr));
