@@ -104,7 +104,7 @@ KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
   // the way up from the lower bound.
   s.too_high = s.trial_abs < s.f * s.sy;
   const R hi_high = s.r < s.hi ? s.r : s.hi;
-  const R r_high = 0.9 * s.lo + 0.1 * hi_high;
+  const R r_high = power_fma(s.lo, 0.9, 0.1 * hi_high);
   // Else the return at the factor f. The curve's rise sy2 - sy spans the
   // rate-free overshoot delta1; the return at the rate factor overshoots
   // only x / E, so the rise is taken over that (the same secant slope): the
@@ -113,7 +113,7 @@ KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
   const R x = s.trial_abs - s.f * s.sy;
   const R secant = s.rise_curve * x / s.young_delta1;
   const R rise = s.delta1 > 0.0 ? secant : R{};
-  const R dep = x * x / (s.young * (s.f * rise + x));
+  const R dep = x * x / (s.young * power_fma(s.f, rise, x));
   const R rn = dep / s.step;
   const M up = rn > s.r, down = rn < s.r;
   const R lo_up = s.lo > s.r ? s.lo : s.r, hi_up = s.hi < rn ? s.hi : rn;

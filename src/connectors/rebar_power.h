@@ -5,8 +5,9 @@
 // tenths of an ulp more at worst) for bases of normal size and results well
 // inside the normal range; elsewhere std pow. The same operations on one
 // value (the host and device form) and on four lanes (rate_powers),
-// every multiply-add written out as fma, so that all forms agree bitwise
-// whatever the compiler's contraction.
+// every multiply-add written out as fma (and the products left unfused
+// exact, or used by more than sums), so that all forms agree bitwise
+// whatever the compiler's contraction in the file that calls them.
 #pragma once
 
 #include <cmath>
@@ -413,16 +414,17 @@ KESTROM_HD KESTROM_INLINE inline R power_kernel(R a, R c, R& y) {
   const R u_error = rh - (u - w);
   const R h = u + half_square;
   const R h_error = half_square - (h - u);
-  const R small =
-      (k * kLn2Low + power_entry(kLogCentreLow, i)) + (e - rh * e - 0.5 * s_low) + rh * s * q;
+  const R small = power_fma(rh * s, q,
+                            power_fma(k, kLn2Low, power_entry(kLogCentreLow, i)) +
+                                (power_fma(-rh, e, e) - 0.5 * s_low));
   const R low = (w_error + u_error + h_error) + small;
   const R log_high = h + low;
   const R log_low = low - (log_high - h);
   // y = c log a = yh + yl; yh = (m 128 + j) ln2 / 128 + x, |x| <= ln2 / 256.
   const R yh = c * log_high;
-  const R yl = power_fma(c, log_high, -yh) + c * log_low;
+  const R yl = power_fma(c, log_low, power_fma(c, log_high, -yh));
   y = yh;
-  const R shifted = yh * k128ByLn2 + kShift;
+  const R shifted = power_fma(yh, k128ByLn2, kShift);
   const auto n_bits = power_bits(shifted);
   const R n = shifted - kShift;
   R x = power_fma(n, -kLn2By128High, yh);

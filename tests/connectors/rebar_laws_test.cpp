@@ -300,6 +300,54 @@ TEST(RebarLaws, RateReturnsSideBySideEndAsEachAlone) {
   }
 }
 
+// The scalar power and return called from code built for a processor with
+// fused multiply-adds, where the compiler may fuse what the source leaves
+// unfused.
+[[gnu::target("avx2,fma")]] double power_where_fused(double a, double c) {
+  return rate_power(a, c);
+}
+[[gnu::target("avx2,fma")]] void return_where_fused(RateReturn& ret) {
+  while (!ret.pass()) {
+  }
+}
+
+TEST(RebarLaws, RatePowerAndReturnAreTheLanesOnesWhereTheCallerFuses) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+    GTEST_SKIP() << "no fused multiply-add";
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  // A power near the bottom of the normal range whose rounding the fusion
+  // moved, then random ones.
+  std::vector<double> bases = {0x1.00a714bd223adp+0}, exponents = {-0x1.0f69267ab8f6fp+18};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n = 0; n < 20000; ++n) {
+    const double a = 1.0 + std::pow(10.0, -15.0 + 27.0 * unit(random));
+    bases.push_back(a);
+    exponents.push_back((n % 2 ? 1.0 : -1.0) * 700.0 * unit(random) / std::log(a));
+  }
+  while (bases.size() % 4) bases.push_back(1.5), exponents.push_back(0.1);
+  std::vector<double> lanes(bases.size());
+  rate_powers(bases.data(), exponents.data(), lanes.data(), static_cast<int>(bases.size()));
+  for (size_t i = 0; i < bases.size(); ++i)
+    ASSERT_TRUE(same(power_where_fused(bases[i], exponents[i]), lanes[i]))
+        << bases[i] << " " << exponents[i];
+  // Random returns, alone where fused and in the lanes.
+  for (int n = 0; n < 4000; ++n) {
+    const double sy = std::pow(10.0, 6.0 + 3.0 * unit(random));
+    const double excess = sy * std::pow(10.0, -8.0 + 8.5 * unit(random));
+    RateReturn alone(sy + excess, sy, sy + excess * 1e-2 * unit(random), kE,
+                     std::pow(10.0, -9.0 + 4.0 * unit(random)),
+                     std::pow(10.0, -2.3 + 1.6 * unit(random)),
+                     std::pow(10.0, -4.0 + 6.0 * unit(random)));
+    RateReturn side = alone;
+    return_where_fused(alone);
+    rate_returns(&side, 1);
+    ASSERT_TRUE(same(alone.dep, side.dep)) << n << " " << alone.dep << " " << side.dep;
+    ASSERT_EQ(alone.passes, side.passes) << n;
+  }
+}
+
 TEST(RebarLaws, RateReturnWhoseFactorAtItsRateIsOneIsTheRateFreeReturn) {
   // With rate0 = -1/2 and c = 2 the factor (1 + rate / rate0)^c is 1 at the
   // rate 1 as at the rate 0: a return whose rate-free increment flows at
