@@ -64,10 +64,10 @@ struct PendingReturn {
   double trial, area;
 };
 
-// Trusses whose rated returns take their passes side by side: the passes of
-// one return are a chain of dependent divisions and powers, those of
-// different trusses overlap.
-constexpr int32_t kReturnLanes = 4;
+// Trusses whose rated returns take their passes side by side, in vector
+// lanes: the passes of one return are a chain of dependent divisions and
+// powers, those of different trusses overlap.
+constexpr int32_t kReturnLanes = 16;
 
 std::vector<TrussSlot>& slots() {
   static std::vector<TrussSlot> s;
@@ -173,8 +173,8 @@ void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
       const double delta1 = (std::fabs(trial) - sy) / m.young;
       const double sy2 = curve_at(curve, s.eps_p + delta1, publish);
       if (rated && !rebar_law::rate_free(m.rate_c, m.rate_eps0)) {
-        rated->ret = rebar_law::RateReturn(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
-                                           m.rate_eps0);
+        rated->ret =
+            rebar_law::RateReturn(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c, m.rate_eps0);
         rated->trial = trial;
         s.rated = true;
       } else {
@@ -205,6 +205,14 @@ void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
     close_slot(s, area, m.young, dep);
 }
 
+// The rated returns to their ends, side by side.
+void take_passes(PendingReturn* returns, int lanes) {
+  rebar_law::RateReturn rets[kReturnLanes];
+  for (int i = 0; i < lanes; ++i) rets[i] = returns[i].ret;
+  rebar_law::rate_returns(rets, lanes);
+  for (int i = 0; i < lanes; ++i) returns[i].ret.dep = rets[i].dep;
+}
+
 // Trusses first..last (at most kReturnLanes) into their slots, their rated
 // returns side by side; those on expression curves are left to the main
 // thread.
@@ -222,12 +230,7 @@ void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& pa
     update_truss(k, ts, false, parts, &returns[lanes]);
     if (ts.rated) lane_truss[lanes++] = k;
   }
-  bool open[kReturnLanes];
-  int running = lanes;
-  for (int i = 0; i < lanes; ++i) open[i] = true;
-  while (running > 0)
-    for (int i = 0; i < lanes; ++i)
-      if (open[i] && returns[i].ret.pass()) open[i] = false, --running;
+  take_passes(returns, lanes);
   for (int i = 0; i < lanes; ++i) {
     const int32_t k = lane_truss[i];
     TrussSlot& ts = slots[k - first];
@@ -497,8 +500,7 @@ void rebar_force_update_1_() {
 #pragma omp for schedule(static)
       for (int32_t g = 0; g < groups; ++g) {
         const int32_t from = first + g * kReturnLanes;
-        update_trusses(from, std::min(last, from + kReturnLanes - 1), &s[from - first],
-                       parts_seen);
+        update_trusses(from, std::min(last, from + kReturnLanes - 1), &s[from - first], parts_seen);
       }
       // The main thread runs the expression curves, the gather and the
       // erosion and frequency cut-off services it calls.

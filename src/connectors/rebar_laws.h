@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "connectors/rebar_power.h"
 #include "numerics.h"  // KESTROM_HD, dot_, cross_, normalize_
 
 namespace rebar_law {
@@ -29,7 +30,7 @@ struct TrussState {
 };
 
 KESTROM_HD inline double rate_factor(double rate, double c, double eps0) {
-  return pow(1.0 + rate / eps0, c);
+  return rate_power(1.0 + rate / eps0, c);
 }
 
 // Step used by the rate iteration and the stored plastic rate.
@@ -37,12 +38,15 @@ KESTROM_HD inline double guarded_step(double dt) {
   return dt < kTinyStep ? kTinyStep : dt;
 }
 
-// Whether the rate factor's ratio q = (a / b)^c, of the factor at the base
-// a over the one at the base b (fb: the rounded b^c), is settled,
-// |q - 1| <= kRateTolerance: 1 or 0 when bounds on log(a / b) decide it
-// with a wide margin, so that the rounded powers would decide it alike; -1
-// when too close to call, or for bases, exponents or powers out of range.
-KESTROM_HD inline int rate_ratio_settled(double a, double b, double c, double fb) {
+// Where the rate factor's ratio q = (a / b)^c, of the factor at the base a
+// over the one at the base b (fb: the rounded b^c), is settled,
+// |q - 1| <= kRateTolerance, or not, by bounds on log(a / b) with a wide
+// margin, so that the rounded powers would decide it alike: one and zero
+// (never both); neither when too close to call, or for bases, exponents or
+// powers out of range. R is double (M bool) or a vector of doubles (M its
+// comparison flags).
+template <class R, class M>
+KESTROM_HD KESTROM_INLINE inline void rate_ratio_bounds(R a, R b, R c, R fb, M& one, M& zero) {
   // log(1 -+ tolerance), and the margins that cover the rounding of the
   // powers and their quotient many times over.
   constexpr double kLogBelow = -1.0000500033335834e-4, kLogAbove = 9.999500033330834e-05;
@@ -53,90 +57,129 @@ KESTROM_HD inline int rate_ratio_settled(double a, double b, double c, double fb
   // infinity included); beyond, the powers' overflow and underflow, not the
   // bounds, decide.
   constexpr double kLowPower = 4.4501477170144028e-308, kHighPower = 8.9884656743115795e307;
-  if (!(a > 0.0 && b > 0.0 && a <= kFinite && b <= kFinite)) return -1;
-  if (!(fb >= kLowPower && fb <= kHighPower)) return -1;
+  const M valid = (a > 0.0) & (b > 0.0) & (a <= kFinite) & (b <= kFinite) & (fb >= kLowPower) &
+                  (fb <= kHighPower);
   // log(rho) lies in [(rho - 1) / rho, rho - 1] for rho = a / b > 0, so
   // c log(rho) between p / a and p / b with p = c (a - b); the bounds are
   // compared as p against the thresholds times a or b.
-  const double p = c * (a - b);
-  const double below = c < 0.0 ? b : a, above = c < 0.0 ? a : b;  // of the lower, upper bound
-  if (p >= kLogBelow * kInner * below && p <= kLogAbove * kInner * above) return 1;
-  if (p < kLogBelow * kOuter * above || p > kLogAbove * kOuter * below) return 0;
-  return -1;
+  const R p = c * (a - b);
+  const M negative = c < 0.0;
+  const R below = negative ? b : a, above = negative ? a : b;  // of the lower, upper bound
+  one = valid & (p >= kLogBelow * kInner * below) & (p <= kLogAbove * kInner * above);
+  zero = valid & (one == 0) & ((p < kLogBelow * kOuter * above) | (p > kLogAbove * kOuter * below));
+}
+
+// 1 or 0 when the bounds settle the ratio or not, -1 when they cannot tell.
+KESTROM_HD inline int rate_ratio_settled(double a, double b, double c, double fb) {
+  bool one = false, zero = false;
+  rate_ratio_bounds(a, b, c, fb, one, zero);
+  return one ? 1 : zero ? 0 : -1;
 }
 
 // The bracketing of the plastic strain rate of a return from |trial| above
 // the yield stress sy (sy2: the curve one elastic overshoot further), one
-// pass at a time, so that independent returns can take their passes side by
-// side. Each pass takes one power, the factor at the next rate; the factor
-// at the return's own rate is only wanted to stop, which bounds on its ratio
-// decide but near the tolerance.
-struct RateReturn {
-  double trial_abs, sy, young, c, eps0, step;
-  double delta1, young_delta1, rise_curve;
+// pass at a time. A pass is made in two halves around the powers it wants:
+// rate_pass_begin finds the next rate and its base, and the base whose power
+// decides the stop where bounds on the factor's ratio do not (near the
+// tolerance); the caller then takes the powers and decides the stop. Both
+// sides of each choice are computed and one picked, so that the same
+// operations run on one return (R double, M bool) or on several side by
+// side in vector lanes (R a vector of doubles, M its comparison flags).
+template <class R, class M>
+struct RatePass {
+  R trial_abs, sy, young, c, eps0, step;
+  R delta1, young_delta1, rise_curve;
   // f = base^c is the factor at the rate r.
-  double r, f, base, lo, hi;
-  // The last power taken for the stop, by its base (NaN, equal to no base,
-  // before the first: a negative rate0 makes any base, -1 included).
-  double stop_base, stop_power;
-  double dep;  // the last increment computed
+  R r, f, base, lo, hi;
+  R dep;        // the last increment computed
+  R stop_base;  // of the power the stop wants (neither one nor zero)
+  M too_high;   // the pass begun found the rate too high: it only lowers it
+  M one, zero;  // the bounds' verdicts on the stop
+};
+
+template <class R, class M>
+KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
+  // The rate is too high where the factor lifts the yield stress above the
+  // trial: the upper bound comes down to it and the rate goes a tenth of
+  // the way up from the lower bound.
+  s.too_high = s.trial_abs < s.f * s.sy;
+  const R hi_high = s.r < s.hi ? s.r : s.hi;
+  const R r_high = power_fma(s.lo, 0.9, 0.1 * hi_high);
+  // Else the return at the factor f. The curve's rise sy2 - sy spans the
+  // rate-free overshoot delta1; the return at the rate factor overshoots
+  // only x / E, so the rise is taken over that (the same secant slope): the
+  // stress then stays on f times the curve at the new plastic strain
+  // instead of above it.
+  const R x = s.trial_abs - s.f * s.sy;
+  const R secant = s.rise_curve * x / s.young_delta1;
+  const R rise = s.delta1 > 0.0 ? secant : R{};
+  const R dep = x * x / (s.young * power_fma(s.f, rise, x));
+  const R rn = dep / s.step;
+  const M up = rn > s.r, down = rn < s.r;
+  const R lo_up = s.lo > s.r ? s.lo : s.r, hi_up = s.hi < rn ? s.hi : rn;
+  const R lo_down = s.lo > rn ? s.lo : rn, hi_down = s.hi < s.r ? s.hi : s.r;
+  const R lo = up ? lo_up : down ? lo_down : s.lo;
+  const R hi = up ? hi_up : down ? hi_down : s.hi;
+  const R stop_base = 1.0 + rn / s.eps0;
+  M one = s.too_high, zero = s.too_high;
+  rate_ratio_bounds(stop_base, s.base, s.c, s.f, one, zero);
+  // The next rate, wanted only when the iteration goes on.
+  const R r_on = 0.5 * (lo + hi);
+  s.one = s.too_high ? M{} : one;
+  s.zero = s.too_high ? s.too_high : zero;
+  s.stop_base = stop_base;
+  s.dep = s.too_high ? s.dep : dep;
+  s.lo = s.too_high ? s.lo : lo;
+  s.hi = s.too_high ? hi_high : hi;
+  s.r = s.too_high ? r_high : r_on;
+  s.base = 1.0 + s.r / s.eps0;
+}
+
+// The stop of the pass begun, with stop_power the power of its stop_base
+// where the bounds do not tell.
+template <class R, class M>
+KESTROM_HD KESTROM_INLINE inline M rate_pass_stops(const RatePass<R, M>& s, R stop_power) {
+  const R q = stop_power / s.f - 1.0;
+  const M close = (q <= kRateTolerance) & (q >= -kRateTolerance);
+  return s.one | ((s.zero == 0) & close);
+}
+
+// One return's bracketing, pass by pass.
+struct RateReturn : RatePass<double, bool> {
   int passes;
 
-  // Left unset, so that lanes kept for returns cost nothing until used.
   KESTROM_HD RateReturn() {}
   KESTROM_HD RateReturn(double trial_abs_, double sy_, double sy2, double young_, double dt,
-                        double c_, double eps0_)
-      : trial_abs(trial_abs_), sy(sy_), young(young_), c(c_), eps0(eps0_) {
+                        double c_, double eps0_) {
+    trial_abs = trial_abs_, sy = sy_, young = young_, c = c_, eps0 = eps0_;
     delta1 = (trial_abs - sy) / young;
     step = guarded_step(dt);
     young_delta1 = young * delta1;
     rise_curve = sy2 - sy;
     r = 0.0, f = 1.0, base = 1.0, lo = 0.0;
     hi = delta1 / (dt > kTinyStep ? dt : kTinyStep);
-    stop_base = NAN, stop_power = 0.0;
     dep = 0.0;
+    stop_base = 1.0;
+    too_high = one = zero = false;
     passes = 0;
   }
 
   // One pass; true when the iteration has ended.
   KESTROM_HD bool pass() {
     ++passes;
-    if (trial_abs < f * sy) {
-      hi = r < hi ? r : hi;
-      r = 0.9 * lo + 0.1 * hi;
-      base = 1.0 + r / eps0;
-      f = pow(base, c);
-      return passes >= kRatePasses;
-    }
-    const double x = trial_abs - f * sy;
-    // The curve's rise sy2 - sy spans the rate-free overshoot delta1; the
-    // return at the rate factor overshoots only x / E, so the rise is taken
-    // over that (the same secant slope): the stress then stays on f times
-    // the curve at the new plastic strain instead of above it.
-    const double rise = delta1 > 0.0 ? rise_curve * x / young_delta1 : 0.0;
-    dep = x * x / (young * (f * rise + x));
-    const double rn = dep / step;
-    if (rn > r) {
-      lo = lo > r ? lo : r;
-      hi = hi < rn ? hi : rn;
-    } else if (rn < r) {
-      lo = lo > rn ? lo : rn;
-      hi = hi < r ? hi : r;
-    }
-    const double rn_base = 1.0 + rn / eps0;
-    int settled = rate_ratio_settled(rn_base, base, c, f);
-    if (settled < 0) {
-      if (rn_base != stop_base) stop_base = rn_base, stop_power = pow(rn_base, c);
-      settled = fabs(stop_power / f - 1.0) <= kRateTolerance ? 1 : 0;
-    }
-    // The next rate and its factor are only wanted when the iteration goes on.
-    if (settled || passes >= kRatePasses) return true;
-    r = 0.5 * (lo + hi);
-    base = 1.0 + r / eps0;
-    f = base == stop_base ? stop_power : pow(base, c);
+    rate_pass_begin(*this);
+    const bool wanted = !one && !zero;
+    if (rate_pass_stops<double, bool>(*this, wanted ? rate_power(stop_base, c) : 1.0) ||
+        passes >= kRatePasses)
+      return true;
+    f = rate_power(base, c);
     return false;
   }
 };
+
+// The returns ret[0..count) to their ends (dep and passes), several side by
+// side in vector lanes where the processor has them. Host only.
+void rate_returns(RateReturn* ret, int count);
 
 KESTROM_HD inline bool rate_free(double c, double eps0) {
   return c == 0.0 || eps0 == 0.0;

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "connectors/rebar_run.h"
@@ -108,10 +111,10 @@ TEST(RebarLaws, RateReturnAtTheEdgesOfItsIteration) {
   struct Case {
     double c, eps0, excess, dt;
   };
-  for (const Case k : {Case{0.0, 1.0, 1e8, 1e-7}, Case{0.05, 0.0, 1e8, 1e-7},
-                       Case{0.05, 1e6, 1e8, 1e-7}, Case{0.05, 1e-6, 1e8, 1e-7},
-                       Case{0.2, 1e-3, 1e9, 1e-9}, Case{0.05, 1.0, 1.0, 1e-7},
-                       Case{0.05, 1.0, 1e8, 0.0}, Case{1.0, 1e-3, 4e8, 1e-7}}) {
+  for (const Case k :
+       {Case{0.0, 1.0, 1e8, 1e-7}, Case{0.05, 0.0, 1e8, 1e-7}, Case{0.05, 1e6, 1e8, 1e-7},
+        Case{0.05, 1e-6, 1e8, 1e-7}, Case{0.2, 1e-3, 1e9, 1e-9}, Case{0.05, 1.0, 1.0, 1e-7},
+        Case{0.05, 1.0, 1e8, 0.0}, Case{1.0, 1e-3, 4e8, 1e-7}}) {
     const double trial = kYield + k.excess, delta1 = k.excess / kE;
     const double dep = plastic_increment(trial, kYield, kYield, kE, k.dt, k.c, k.eps0);
     ASSERT_TRUE(std::isfinite(dep)) << k.c << " " << k.eps0 << " " << k.dt;
@@ -123,9 +126,8 @@ TEST(RebarLaws, RateReturnAtTheEdgesOfItsIteration) {
       continue;
     }
     const double stress = returned_stress(trial, kE, dep);
-    const double f = k.c == 0.0 || k.eps0 == 0.0
-                         ? 1.0
-                         : rate_factor(dep / guarded_step(k.dt), k.c, k.eps0);
+    const double f =
+        k.c == 0.0 || k.eps0 == 0.0 ? 1.0 : rate_factor(dep / guarded_step(k.dt), k.c, k.eps0);
     EXPECT_NEAR(stress, f * kYield, 1e-2 * f * kYield) << k.c << " " << k.eps0 << " " << k.dt;
   }
 }
@@ -138,17 +140,19 @@ TEST(RebarLaws, RateStopFromBoundsAgreesWithTheRoundedPowers) {
   struct Case {
     double a, b, c;
   };
-  std::vector<Case> cases = {
-      {1.0, 1.0, 0.05},          {1.001, 1.0, 0.05},
-      {1.0, 1.001, -0.05},       {1e6, 1e6 * (1.0 + 2e-3), 0.05},
-      {4.2512392684975234e152, 4.2512392684975234e152, 15.703956243260677},
-      {1.1342283138266244e123, 1.1342281102867765e123, 557.223266542842},
-      {1554453136.8879883, 1554453084.6621778, -2976.5565705104354},
-      {2725338132.2413855, 2725338132.2413855, -191.84207683512091},
-      {0.081856173266611654, 0.081856173266611654, -711.65502848760968},
-      {1e300, 1e300 * (1.0 + 1e-9), -1.035},  // subnormal powers
-      {1.5, 1.5, 1e-310},        {1e-16, 2e-16, 1e-3},
-      {1.0e300, 1.0, 2.0}};
+  std::vector<Case> cases = {{1.0, 1.0, 0.05},
+                             {1.001, 1.0, 0.05},
+                             {1.0, 1.001, -0.05},
+                             {1e6, 1e6 * (1.0 + 2e-3), 0.05},
+                             {4.2512392684975234e152, 4.2512392684975234e152, 15.703956243260677},
+                             {1.1342283138266244e123, 1.1342281102867765e123, 557.223266542842},
+                             {1554453136.8879883, 1554453084.6621778, -2976.5565705104354},
+                             {2725338132.2413855, 2725338132.2413855, -191.84207683512091},
+                             {0.081856173266611654, 0.081856173266611654, -711.65502848760968},
+                             {1e300, 1e300 * (1.0 + 1e-9), -1.035},  // subnormal powers
+                             {1.5, 1.5, 1e-310},
+                             {1e-16, 2e-16, 1e-3},
+                             {1.0e300, 1.0, 2.0}};
   // Bases whose ratio's power sits at 1 -+ tolerance, to a few ulps.
   for (const double c : {-40.0, -1.0, -1e-3, 1e-6, 0.05, 1.0, 300.0})
     for (const double b : {1.0 + 1e-12, 1.5, 1e3, 1e150})
@@ -158,16 +162,190 @@ TEST(RebarLaws, RateStopFromBoundsAgreesWithTheRoundedPowers) {
           double x = std::nextafter(a, 0.0);
           for (int k = 0; k < 3; ++k, x = std::nextafter(x, 2.0 * x)) cases.push_back({x, b, c});
         }
-  int decided = 0;
-  for (const Case k : cases) {
-    const double fb = std::pow(k.b, k.c);
-    const int settled = rate_ratio_settled(k.a, k.b, k.c, fb);
-    if (settled < 0) continue;
-    ++decided;
-    EXPECT_EQ(settled == 1, std::fabs(std::pow(k.a, k.c) / fb - 1.0) <= kRateTolerance)
-        << k.a << " " << k.b << " " << k.c;
+  // With std pow and with the rate factor's own power.
+  for (double (*power)(double, double) : {+[](double a, double c) { return std::pow(a, c); },
+                                          +[](double a, double c) { return rate_power(a, c); }}) {
+    int decided = 0;
+    for (const Case k : cases) {
+      const double fb = power(k.b, k.c);
+      const int settled = rate_ratio_settled(k.a, k.b, k.c, fb);
+      if (settled < 0) continue;
+      ++decided;
+      EXPECT_EQ(settled == 1, std::fabs(power(k.a, k.c) / fb - 1.0) <= kRateTolerance)
+          << k.a << " " << k.b << " " << k.c;
+    }
+    EXPECT_GT(decided, 100);
   }
-  EXPECT_GT(decided, 100);
+}
+
+TEST(RebarLaws, RatePowerIsWithinAFewUlpOfTheExactPower) {
+  // Random bases and exponents against the long double power: bases of the
+  // rate factor (just above 1 to 1e12), any normal base, exponents from
+  // 1e-6 to 1e3 of either sign, results to e^-700 and e^700.
+  struct Range {
+    double log_a_low, log_a_high, log_c_low, log_c_high;
+    bool near_one;  // a = 1 + 10^u instead of 10^u
+  };
+  std::mt19937_64 random(20261231);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double worst = 0.0;
+  int taken = 0;
+  for (const Range k : {Range{-15.0, 12.0, -3.0, 0.0, true}, Range{-300.0, 300.0, -6.0, 3.0, false},
+                        Range{-3.0, 3.0, -2.0, 3.0, false}}) {
+    for (int n = 0; n < 100000; ++n) {
+      const double u = k.log_a_low + (k.log_a_high - k.log_a_low) * unit(random);
+      const double a = k.near_one ? 1.0 + std::pow(10.0, u) : std::pow(10.0, u);
+      double c = std::pow(10.0, k.log_c_low + (k.log_c_high - k.log_c_low) * unit(random));
+      if (n % 2) c = -c;
+      const long double exact = powl(static_cast<long double>(a), static_cast<long double>(c));
+      if (!(std::fabs(c * std::log(a)) < 700.0)) continue;
+      const double ours = rate_power(a, c);
+      worst = std::max(worst, static_cast<double>(std::fabs((ours - exact) / exact)));
+      ++taken;
+    }
+  }
+  EXPECT_GT(taken, 200000);
+  EXPECT_LE(worst, 4e-16);
+}
+
+TEST(RebarLaws, RatePowerOnFourLanesIsTheScalarPower) {
+  // Lane by lane bitwise, in range and out of it: bases 1 and just above,
+  // subnormal, zero, negative, infinite, not a number; results that
+  // overflow or are subnormal, where std pow gives the value.
+  std::vector<double> bases = {1.0,
+                               1.0 + 1e-16,
+                               1.0 + 2e-16,
+                               1.5,
+                               2.0,
+                               1e-310,
+                               0.0,
+                               -1.0,
+                               -0.5,
+                               INFINITY,
+                               NAN,
+                               1e300,
+                               2.2250738585072014e-308,
+                               0.9999999};
+  std::vector<double> exponents = {0.05,   0.2,     -0.05,    0.0, 1e-310, 3.0,
+                                   1000.0, -1000.0, INFINITY, NAN, 2.5,    -2.3};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n = 0; n < 4000; ++n) {
+    bases.push_back(n % 2 ? 1.0 + std::pow(10.0, -16.0 + 28.0 * unit(random))
+                          : std::pow(10.0, -308.0 + 616.0 * unit(random)));
+    exponents.push_back((n % 3 ? 1.0 : -1.0) * std::pow(10.0, -4.0 + 7.0 * unit(random)));
+  }
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (size_t i = 0; i + 4 <= bases.size(); ++i) {
+    for (size_t j = 0; j + 4 <= exponents.size(); j += exponents.size() / 16 + 1) {
+      double lanes[4];
+      rate_powers(&bases[i], &exponents[j], lanes, 4);
+      for (int l = 0; l < 4; ++l) {
+        const double a = bases[i + l], c = exponents[j + l], one = rate_power(a, c);
+        ASSERT_TRUE(same(lanes[l], one)) << a << " " << c << " " << lanes[l] << " " << one;
+        const bool normal = a >= 2.2250738585072014e-308 && a <= 1.7976931348623157e308;
+        if (!normal || !std::isfinite(c) || std::fabs(c * std::log(a)) > 709.0)
+          EXPECT_TRUE(same(one, std::pow(a, c))) << a << " " << c;
+      }
+    }
+  }
+  EXPECT_EQ(rate_power(1.0, 0.05), 1.0);
+  EXPECT_EQ(rate_power(1.0, -7.5), 1.0);
+}
+
+TEST(RebarLaws, RateReturnsSideBySideEndAsEachAlone) {
+  // Returns run to their ends together (in vector lanes where the processor
+  // has them) end with the increment and the pass count of each return run
+  // alone, bitwise: random returns, and the edges of the iteration (no
+  // step, a negative rate0, rates far from rate0, bare overshoots), in
+  // groups of every size up to twenty.
+  struct Case {
+    double trial, sy, sy2, young, dt, c, eps0;
+  };
+  std::vector<Case> cases = {{kYield + 1e9, kYield, kYield, kE, 1e-9, 0.2, 1e-3},
+                             {kYield + 1e8, kYield, kYield, kE, 0.0, 0.05, 1.0},
+                             {kYield + 1.0, kYield, kYield, kE, 1e-7, 0.05, 1.0},
+                             {kYield + 1e8, kYield, kYield, kE, 1e-7, 0.05, 1e6},
+                             {kYield + 1e8, kYield, kYield, kE, 1e-7, 0.05, 1e-6},
+                             {kYield + 4e8, kYield, kYield, kE, 1e-7, 1.0, 1e-3},
+                             {1.0 + 0x1p-20, 1.0, 1.0, 1.0, 0x1p-20, 2.0, -0.5}};
+  std::mt19937_64 random(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n = 0; n < 2000; ++n) {
+    const double sy = std::pow(10.0, 6.0 + 3.0 * unit(random));
+    const double excess = sy * std::pow(10.0, -8.0 + 8.5 * unit(random));
+    cases.push_back({sy + excess, sy, sy + excess * 1e-2 * unit(random), kE,
+                     std::pow(10.0, -9.0 + 4.0 * unit(random)),
+                     std::pow(10.0, -2.3 + 1.6 * unit(random)),
+                     std::pow(10.0, -4.0 + 6.0 * unit(random))});
+  }
+  std::vector<RateReturn> alone, together;
+  for (const Case& k : cases) {
+    RateReturn ret(k.trial, k.sy, k.sy2, k.young, k.dt, k.c, k.eps0);
+    together.push_back(ret);
+    while (!ret.pass()) {
+    }
+    alone.push_back(ret);
+  }
+  size_t first = 0;
+  for (int group = 1; first < cases.size(); group = group % 20 + 1) {
+    const int count = static_cast<int>(std::min<size_t>(group, cases.size() - first));
+    rate_returns(&together[first], count);
+    for (int i = 0; i < count; ++i) {
+      const RateReturn &a = alone[first + i], &t = together[first + i];
+      ASSERT_EQ(std::memcmp(&a.dep, &t.dep, sizeof a.dep), 0) << first + i << " " << a.dep;
+      ASSERT_EQ(a.passes, t.passes) << first + i;
+    }
+    first += count;
+  }
+}
+
+// The scalar power and return called from code built for a processor with
+// fused multiply-adds, where the compiler may fuse what the source leaves
+// unfused.
+[[gnu::target("avx2,fma")]] double power_where_fused(double a, double c) {
+  return rate_power(a, c);
+}
+[[gnu::target("avx2,fma")]] void return_where_fused(RateReturn& ret) {
+  while (!ret.pass()) {
+  }
+}
+
+TEST(RebarLaws, RatePowerAndReturnAreTheLanesOnesWhereTheCallerFuses) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+    GTEST_SKIP() << "no fused multiply-add";
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  // A power near the bottom of the normal range whose rounding the fusion
+  // moved, then random ones.
+  std::vector<double> bases = {0x1.00a714bd223adp+0}, exponents = {-0x1.0f69267ab8f6fp+18};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n = 0; n < 20000; ++n) {
+    const double a = 1.0 + std::pow(10.0, -15.0 + 27.0 * unit(random));
+    bases.push_back(a);
+    exponents.push_back((n % 2 ? 1.0 : -1.0) * 700.0 * unit(random) / std::log(a));
+  }
+  while (bases.size() % 4) bases.push_back(1.5), exponents.push_back(0.1);
+  std::vector<double> lanes(bases.size());
+  rate_powers(bases.data(), exponents.data(), lanes.data(), static_cast<int>(bases.size()));
+  for (size_t i = 0; i < bases.size(); ++i)
+    ASSERT_TRUE(same(power_where_fused(bases[i], exponents[i]), lanes[i]))
+        << bases[i] << " " << exponents[i];
+  // Random returns, alone where fused and in the lanes.
+  for (int n = 0; n < 4000; ++n) {
+    const double sy = std::pow(10.0, 6.0 + 3.0 * unit(random));
+    const double excess = sy * std::pow(10.0, -8.0 + 8.5 * unit(random));
+    RateReturn alone(sy + excess, sy, sy + excess * 1e-2 * unit(random), kE,
+                     std::pow(10.0, -9.0 + 4.0 * unit(random)),
+                     std::pow(10.0, -2.3 + 1.6 * unit(random)),
+                     std::pow(10.0, -4.0 + 6.0 * unit(random)));
+    RateReturn side = alone;
+    return_where_fused(alone);
+    rate_returns(&side, 1);
+    ASSERT_TRUE(same(alone.dep, side.dep)) << n << " " << alone.dep << " " << side.dep;
+    ASSERT_EQ(alone.passes, side.passes) << n;
+  }
 }
 
 TEST(RebarLaws, RateReturnWhoseFactorAtItsRateIsOneIsTheRateFreeReturn) {

@@ -1,0 +1,128 @@
+// The rate factor's power and the rated returns' bracketing on four lanes
+// in vector registers.
+
+// The lane values never cross a call: every routine on them is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "connectors/rebar_power.h"
+
+#include "connectors/rebar_laws.h"
+
+namespace rebar_law {
+namespace {
+
+typedef int64_t QuadFlags __attribute__((vector_size(32)));
+using QuadPass = RatePass<PowerQuad, QuadFlags>;
+
+// Quads of returns whose passes are taken in one round: their chains of
+// divisions and powers overlap.
+constexpr int kQuads = 4;
+
+bool wide_lanes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return wide;
+}
+
+template <class Q>
+KESTROM_INLINE inline bool any_lane(Q m) {
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// Powers of four lanes, std pow where the kernel does not hold.
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline PowerQuad quad_power(PowerQuad a, PowerQuad c) {
+  using namespace power_tables;
+  PowerQuad y;
+  PowerQuad v = power_kernel(a, c, y);
+  const QuadFlags holds = (a >= kSmallestBase) & (a <= kLargestBase) & (y <= kLargestExponent) &
+                          (y >= -kLargestExponent);
+  if (!(holds[0] & holds[1] & holds[2] & holds[3]))
+    for (int l = 0; l < 4; ++l)
+      if (!holds[l]) v[l] = pow(a[l], c[l]);
+  return v;
+}
+
+[[gnu::target("avx2,fma")]] void powers_wide(const double* a, const double* c, double* out,
+                                             int count) {
+  for (int q = 0; q < count; q += 4) {
+    PowerQuad va, vc;
+    memcpy(&va, a + q, sizeof va);
+    memcpy(&vc, c + q, sizeof vc);
+    const PowerQuad v = quad_power(va, vc);
+    memcpy(out + q, &v, sizeof v);
+  }
+}
+
+// A field of the four returns of a quad in its lanes (lanes past the
+// returns copy the first: they run along and are dropped).
+#define REBAR_LANES(field)                                                   \
+  PowerQuad {                                                                \
+    ret[0].field, ret[lane[1]].field, ret[lane[2]].field, ret[lane[3]].field \
+  }
+
+// Up to kQuads * 4 returns to their ends, round by round; a return's
+// increment and passes are stored as it ends.
+[[gnu::target("avx2,fma")]] void returns_wide(RateReturn* returns, int count) {
+  QuadPass s[kQuads];
+  QuadFlags open[kQuads];
+  int quads = (count + 3) / 4;
+  for (int g = 0; g < quads; ++g) {
+    RateReturn* ret = returns + 4 * g;
+    const int live = count - 4 * g < 4 ? count - 4 * g : 4;
+    const int lane[4] = {0, live > 1 ? 1 : 0, live > 2 ? 2 : 0, live > 3 ? 3 : 0};
+    QuadPass& q = s[g];
+    q.trial_abs = REBAR_LANES(trial_abs), q.sy = REBAR_LANES(sy), q.young = REBAR_LANES(young);
+    q.c = REBAR_LANES(c), q.eps0 = REBAR_LANES(eps0), q.step = REBAR_LANES(step);
+    q.delta1 = REBAR_LANES(delta1), q.young_delta1 = REBAR_LANES(young_delta1);
+    q.rise_curve = REBAR_LANES(rise_curve), q.r = REBAR_LANES(r), q.f = REBAR_LANES(f);
+    q.base = REBAR_LANES(base), q.lo = REBAR_LANES(lo), q.hi = REBAR_LANES(hi);
+    q.dep = REBAR_LANES(dep), q.stop_base = REBAR_LANES(stop_base);
+    open[g] = QuadFlags{-1, live > 1 ? -1 : 0, live > 2 ? -1 : 0, live > 3 ? -1 : 0};
+  }
+  int running = quads;
+  for (int pass = 1; running > 0; ++pass) {
+    for (int g = 0; g < quads; ++g) {
+      if (!any_lane(open[g])) continue;
+      QuadPass& q = s[g];
+      rate_pass_begin(q);
+      const QuadFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
+      const PowerQuad stop_power =
+          any_lane(wanted) ? quad_power(q.stop_base, q.c) : PowerQuad{1.0, 1.0, 1.0, 1.0};
+      QuadFlags ends = rate_pass_stops(q, stop_power);
+      if (pass >= kRatePasses) ends = ends | open[g];
+      const QuadFlags ending = open[g] & ends;
+      for (int l = 0; l < 4; ++l)
+        if (ending[l]) returns[4 * g + l].dep = q.dep[l], returns[4 * g + l].passes = pass;
+      open[g] = open[g] & (ends == 0);
+      if (!any_lane(open[g])) {
+        --running;
+        continue;
+      }
+      q.f = quad_power(q.base, q.c);
+    }
+  }
+}
+
+#undef REBAR_LANES
+
+}  // namespace
+
+void rate_powers(const double* a, const double* c, double* out, int count) {
+  if (wide_lanes()) return powers_wide(a, c, out, count);
+  for (int l = 0; l < count; ++l) out[l] = rate_power(a[l], c[l]);
+}
+
+void rate_returns(RateReturn* ret, int count) {
+  if (!wide_lanes()) {
+    for (int i = 0; i < count; ++i)
+      while (!ret[i].pass()) {
+      }
+    return;
+  }
+  for (int first = 0; first < count; first += 4 * kQuads)
+    returns_wide(ret + first, count - first < 4 * kQuads ? count - first : 4 * kQuads);
+}
+
+}  // namespace rebar_law
