@@ -71,6 +71,9 @@ KESTROM_SOLID_TRAITS(kPric, 40, 28, 4, 12, SolidJacobian::kPrismDifference,
 
 #undef KESTROM_SOLID_TRAITS
 
+// hexl's Gauss point coordinate: its eight points at +-kHexlGauss.
+inline constexpr double kHexlGauss = 0.57735;
+
 // The derivative table solid_dn_: first 1-based word of each class's block
 // (index = class code) and its used length.
 inline constexpr int kSolidDnWords = 20879;

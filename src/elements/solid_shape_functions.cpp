@@ -228,7 +228,6 @@ void shell_values(const double* pt, double* n) {
 
 // ---- Integration rules --------------------------------------------------------
 
-constexpr double kHexlGauss = 0.57735;
 constexpr double kHexqGauss = static_cast<double>(0.7746f);
 constexpr double kHexcOuter = static_cast<double>(0.8611f);
 constexpr double kHexcInner = static_cast<double>(0.34f);
