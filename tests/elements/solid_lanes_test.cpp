@@ -83,6 +83,21 @@ TEST(Lanes, SpreadValueKeepsItsBits) {
   }
 }
 
+// hexl's Jacobian stage of one element: the element body (width 0) or the
+// points across two or four lanes.
+JacobianOutcome hexl_jacobian_by(const JacobianElement& e, int width) {
+  const double* dn = solid_dn_block_(kHexl);
+  if (width == 0) return jacobian_element<kHexl>(e, dn, solid_weights_(kHexl));
+  if (width == 2) {
+    HexlLaneTables<2> narrow;
+    hexl_lane_tables(dn, narrow);
+    return hexl_jacobian_lanes<2>(e, narrow);
+  }
+  HexlLaneTables<4> wide;
+  hexl_lane_tables(dn, wide);
+  return jacobian_wide(e, wide);
+}
+
 struct JacobianCase {
   bool inverted, with_f0, set_up;
   int pushed = 6;  // the corner moved through the element when inverted
@@ -92,12 +107,6 @@ class SolidLanesJacobian : public SolidMesh, public ::testing::WithParamInterfac
 
 TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
   const JacobianCase c = GetParam();
-  const double* dn = solid_dn_block_(kHexl);
-  const double* w = solid_weights_(kHexl);
-  HexlLaneTables<2> narrow;
-  HexlLaneTables<4> wide;
-  hexl_lane_tables(dn, narrow);
-  hexl_lane_tables(dn, wide);
   const std::vector<double> x = corners(0.4, c.inverted, c.pushed);
   std::vector<double> reference_inverse(72), reference_volume(8), f0(72);
   for (int q = 0; q < 8; ++q) {
@@ -126,11 +135,7 @@ TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
     e.size_sf = nullptr;
     e.esize = nullptr;
     e.at_start_time = false;
-    JacobianOutcome out;
-    if (width == 0) out = jacobian_element<kHexl>(e, dn, w);
-    if (width == 2) out = hexl_jacobian_lanes<2>(e, narrow);
-    if (width == 4) out = jacobian_wide(e, wide);
-    r.erode = out.erode;
+    r.erode = hexl_jacobian_by(e, width).erode;
     return r;
   };
   const Result body = run(0);
@@ -179,11 +184,6 @@ class SolidLanesOddElements : public SolidMesh {};
 
 TEST_F(SolidLanesOddElements, LanesKeepTheBitsAndMirrorsKeepTheSigns) {
   const double* dn = solid_dn_block_(kHexl);
-  const double* w = solid_weights_(kHexl);
-  HexlLaneTables<2> narrow;
-  HexlLaneTables<4> wide;
-  hexl_lane_tables(dn, narrow);
-  hexl_lane_tables(dn, wide);
   const int flip[8] = {1, 0, 3, 2, 5, 4, 7, 6};
   for (int kind = 0; kind <= 5; ++kind) {
     const std::vector<double> x = odd_corners(kind);
@@ -196,9 +196,7 @@ TEST_F(SolidLanesOddElements, LanesKeepTheBitsAndMirrorsKeepTheSigns) {
       vol.assign(8, 0.0);
       JacobianElement e{xs.data(), ref.data(), dxi.data(), vol.data(), refvol.data(),
                         fmat.data(), nullptr, nullptr, nullptr, false};
-      if (width == 0) return jacobian_element<kHexl>(e, dn, w).erode;
-      if (width == 2) return hexl_jacobian_lanes<2>(e, narrow).erode;
-      return jacobian_wide(e, wide).erode;
+      return hexl_jacobian_by(e, width).erode;
     };
     std::vector<double> dxi0, vol0;
     const bool erode0 = run(x, 0, dxi0, vol0);
