@@ -42,6 +42,70 @@ KESTROM_HD KESTROM_INLINE inline double column_derivative(const double* dn, int 
   }
 }
 
+// hexl's position is x(xi, eta, zeta) = (a0 + a1 xi + a2 eta + a3 zeta +
+// a4 xi eta + a5 eta zeta + a6 zeta xi + a7 xi eta zeta) / 8, the a's being
+// sums of the corner values c with signs: a[i - 1] = a_i / 8 (i = 1 .. 7),
+// by differences along xi, then eta, then zeta. T is double or lanes.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void hexl_corner_butterfly(const T* c, T* a) {
+  // Along xi at (eta, zeta) = (-, -), (+, -), (-, +), (+, +).
+  const T s0 = c[0] + c[1], d0 = c[1] - c[0];
+  const T s1 = c[3] + c[2], d1 = c[2] - c[3];
+  const T s2 = c[4] + c[5], d2 = c[5] - c[4];
+  const T s3 = c[7] + c[6], d3 = c[6] - c[7];
+  // Along eta at zeta = -, +.
+  const T ss_lo = s0 + s1, se_lo = s1 - s0, ds_lo = d0 + d1, de_lo = d1 - d0;
+  const T ss_hi = s2 + s3, se_hi = s3 - s2, ds_hi = d2 + d3, de_hi = d3 - d2;
+  // Along zeta.
+  a[0] = 0.125 * (ds_lo + ds_hi);
+  a[1] = 0.125 * (se_lo + se_hi);
+  a[2] = 0.125 * (ss_hi - ss_lo);
+  a[3] = 0.125 * (de_lo + de_hi);
+  a[4] = 0.125 * (se_hi - se_lo);
+  a[5] = 0.125 * (ds_hi - ds_lo);
+  a[6] = 0.125 * (de_hi - de_lo);
+}
+
+// The corner combinations of hexl's node coordinates x: b[4 (i - 1) + r] =
+// a_i / 8 of coordinate r (b[4 (i - 1) + 3] unused).
+KESTROM_HD KESTROM_INLINE inline void hexl_corner_combinations(const double* x, double* b) {
+  for (int r = 0; r < 3; ++r) {
+    double c[8], a[7];
+    for (int k = 0; k < 8; ++k) c[k] = x[3 * k + r];
+    hexl_corner_butterfly(c, a);
+    for (int i = 0; i < 7; ++i) b[4 * i + r] = a[i];
+  }
+}
+
+// Coordinate s of hexl's integration point q: the Gauss points +-kHexlGauss
+// in the order of the corners.
+KESTROM_HD KESTROM_INLINE constexpr double hexl_point_coordinate(int q, int s) {
+  const int side = s == 0 ? (q ^ (q >> 1)) & 1 : (q >> s) & 1;
+  return side != 0 ? kHexlGauss : -kHexlGauss;
+}
+
+// hexl's J(r, s) = dx_r/dxi_s at the point (xi, eta, zeta) from the corner
+// combinations b: dx/dxi = a1 + a6 zeta + (a4 + a7 zeta) eta and its cyclic
+// forms (over 8). T is double or lanes of points.
+template <class T>
+KESTROM_HD KESTROM_INLINE inline void hexl_jacobian_from(const double* b, T xi, T eta, T zeta,
+                                                         T* j) {
+  KESTROM_UNROLL
+  for (int r = 0; r < 3; ++r) {
+    const double* a = b + r;
+    const T shared = a[12] + a[24] * zeta;
+    j[r] = (a[0] + a[20] * zeta) + shared * eta;
+    j[3 + r] = (a[4] + a[16] * zeta) + shared * xi;
+    j[6 + r] = (a[8] + a[16] * eta) + (a[20] + a[24] * eta) * xi;
+  }
+}
+
+// hexl's J at point q.
+KESTROM_HD KESTROM_INLINE inline void hexl_jacobian_at(const double* b, int q, double* j) {
+  hexl_jacobian_from(b, hexl_point_coordinate(q, 0), hexl_point_coordinate(q, 1),
+                     hexl_point_coordinate(q, 2), j);
+}
+
 // J(r, s) = dx_r/dxi_s at point q.
 template <int C>
 KESTROM_HD KESTROM_INLINE inline void jacobian(const double* x, const double* dn, int q, double* j) {
@@ -50,6 +114,10 @@ KESTROM_HD KESTROM_INLINE inline void jacobian(const double* x, const double* dn
     for (int s = 0; s < 3; ++s)
       for (int r = 0; r < 3; ++r) j[r + 3 * s] = x[3 * (s + 1) + r] - x[r];
     return;
+  } else if constexpr (C == kHexl) {
+    double b[28];
+    hexl_corner_combinations(x, b);
+    hexl_jacobian_at(b, q, j);
   } else {
     for (int i = 0; i < 9; ++i) j[i] = 0.0;
     for (int k = 0; k < T::kNodes; ++k) {
@@ -161,9 +229,14 @@ KESTROM_HD inline JacobianOutcome jacobian_element(const JacobianElement& e, con
   JacobianOutcome out;
   double lost = 0.0, total = 0.0;  // tetq: lost and computed volume
   double size_measure = 1.0e-20;   // hexc: largest |grad xi|^2 / factors
+  double b[C == kHexl ? 28 : 1];   // hexl: the corner combinations, once
+  if constexpr (C == kHexl) hexl_corner_combinations(e.x, b);
   for (int q = 0; q < nq; ++q) {
     double j[9], inv[9], det;
-    jacobian<C>(e.x, dn, q, j);
+    if constexpr (C == kHexl)
+      hexl_jacobian_at(b, q, j);
+    else
+      jacobian<C>(e.x, dn, q, j);
     inv_3x3_(j, inv, det);
     double v = point_volume<C>(det, w, q);
     const double* f0 = e.f0 != nullptr ? e.f0 + 9 * q : nullptr;

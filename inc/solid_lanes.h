@@ -33,26 +33,46 @@ inline void hexl_lane_tables(const double* dn, HexlLaneTables<W>& t) {
 template <int W>
 inline constexpr int kHexlRegisters = W == 4 ? 2 : 1;
 
+// hexl's point coordinates over the lanes: c[s][q] = hexl_point_coordinate(q, s).
+struct HexlPointLanes {
+  alignas(32) double c[3][8];
+};
+inline constexpr HexlPointLanes kHexlPointLanes = [] {
+  HexlPointLanes t{};
+  for (int s = 0; s < 3; ++s)
+    for (int q = 0; q < 8; ++q) t.c[s][q] = hexl_point_coordinate(q, s);
+  return t;
+}();
+
+// hexl_corner_combinations of the node coordinates x; four lanes carry a
+// corner's three coordinates together (the fourth lane's value is not used).
+template <int W>
+KESTROM_INLINE inline void hexl_corner_combinations_lanes(const double* x, double* b) {
+  if constexpr (W == 4) {
+    lanes::Lanes<4> c[8], a[7];
+    KESTROM_UNROLL
+    for (int k = 0; k < 7; ++k) c[k] = lanes::load<4>(x + 3 * k);
+    const lanes::Lanes<4> last = lanes::load<4>(x + 20);
+    c[7] = lanes::Lanes<4>(__builtin_shufflevector(last.v, last.v, 1, 2, 3, 3));
+    hexl_corner_butterfly(c, a);
+    KESTROM_UNROLL
+    for (int i = 0; i < 7; ++i) lanes::store(a[i], b + 4 * i);
+  } else {
+    hexl_corner_combinations(x, b);
+  }
+}
+
 // The Jacobians J of the points first .. first + W R - 1 from the element's
-// node coordinates x, register by register: its nine sums stay in registers.
+// corner combinations b (hexl_corner_combinations), register by register.
 template <int W, int R>
-KESTROM_INLINE inline void hexl_point_jacobians(const double* x, const HexlLaneTables<W>& t,
-                                                int first, lanes::Group<W, R>* j) {
+KESTROM_INLINE inline void hexl_point_jacobians(const double* b, int first, lanes::Group<W, R>* j) {
   KESTROM_UNROLL
   for (int c = 0; c < R; ++c) {
+    const int q = first + W * c;
     lanes::Lanes<W> sum[9];
-    KESTROM_UNROLL
-    for (int i = 0; i < 9; ++i) sum[i] = 0.0;
-    for (int k = 0; k < 8; ++k) {
-      const double* xk = x + 3 * k;
-      KESTROM_UNROLL
-      for (int s = 0; s < 3; ++s) {
-        const lanes::Lanes<W> d = t.by_point[k][s].r[first / W + c];
-        sum[3 * s] += xk[0] * d;
-        sum[3 * s + 1] += xk[1] * d;
-        sum[3 * s + 2] += xk[2] * d;
-      }
-    }
+    hexl_jacobian_from(b, lanes::load<W>(kHexlPointLanes.c[0] + q),
+                       lanes::load<W>(kHexlPointLanes.c[1] + q),
+                       lanes::load<W>(kHexlPointLanes.c[2] + q), sum);
     KESTROM_UNROLL
     for (int i = 0; i < 9; ++i) j[i].r[c] = sum[i];
   }
@@ -62,24 +82,27 @@ KESTROM_INLINE inline void hexl_point_jacobians(const double* x, const HexlLaneT
 // hexl_jacobian_points stores them (zero at a point whose determinant is not
 // positive): the same sums and inverse lane by lane, so bitwise the same.
 template <int W>
-KESTROM_INLINE inline void hexl_inverse_jacobians(const double* x, const HexlLaneTables<W>& t,
+KESTROM_INLINE inline void hexl_inverse_jacobians(const double* x, const HexlLaneTables<W>&,
                                                   lanes::Group<W, 8 / W>* a) {
   using G = lanes::Group<W, 8 / W>;
   G j[9], inv[9], det;
-  hexl_point_jacobians<W, 8 / W>(x, t, 0, j);
+  alignas(32) double b[28];
+  hexl_corner_combinations_lanes<W>(x, b);
+  hexl_point_jacobians<W, 8 / W>(b, 0, j);
   inv_3x3_(j, inv, det);
   const lanes::GroupMask<W, 8 / W> valid = det > G(0.0);
   KESTROM_UNROLL
   for (int i = 0; i < 9; ++i) a[i] = lane_select(valid, inv[i], G(0.0));
 }
 
-// jacobian_element<kHexl> for the points first .. first + W R - 1.
+// jacobian_element<kHexl> for the points first .. first + W R - 1, given the
+// element's corner combinations b.
 template <int W, int R>
-KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
-                                                const HexlLaneTables<W>& t, int first) {
+KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e, const double* b,
+                                                int first) {
   using G = lanes::Group<W, R>;
   G j[9];
-  hexl_point_jacobians<W, R>(e.x, t, first, j);
+  hexl_point_jacobians<W, R>(b, first, j);
   G inv[9], det;
   inv_3x3_(j, inv, det);
   const lanes::GroupMask<W, R> valid = det > G(0.0);
@@ -113,11 +136,13 @@ KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e,
 // jacobian_element<kHexl> across the points.
 template <int W>
 KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
-                                                          const HexlLaneTables<W>& t) {
+                                                          const HexlLaneTables<W>&) {
   constexpr int step = W * kHexlRegisters<W>;
+  alignas(32) double b[28];
+  hexl_corner_combinations_lanes<W>(e.x, b);
   bool valid = true;
   for (int first = 0; first < 8; first += step)
-    valid = hexl_jacobian_points<W, kHexlRegisters<W>>(e, t, first) && valid;
+    valid = hexl_jacobian_points<W, kHexlRegisters<W>>(e, b, first) && valid;
   JacobianOutcome outcome;
   outcome.erode = !valid;
   return outcome;

@@ -351,6 +351,7 @@ void cohesive_force(const Records& r, int64_t j, const Lists& l, double dt, doub
   q.d0 = rt[13];
   q.share = rt[18];
   q.d_max = rt[12];
+  q.first = it[8] != 0;
   const merge_fail_law::CohesiveStep step = q.p6 == 0.0
                                                 ? merge_fail_law::cohesive_linear(q, delta, n)
                                                 : merge_fail_law::cohesive_bilinear(q, delta);

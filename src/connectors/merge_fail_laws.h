@@ -164,11 +164,14 @@ KESTROM_HD inline ForceStep force_step(double lambda, double p5, double dt, doub
 
 // Parameters and state of a released cohesive tie: strengths p1, p2,
 // fracture energies p3, p4, shape p6, area, the normal distance d0 at
-// set-up, the normal share r at release, and the largest separation measure
-// (negative before the first evaluation).
+// set-up, the normal share r at release, the largest separation measure
+// (negative before the first evaluation), and whether this is the first
+// evaluation after the release (the slave has not moved off its face point
+// since its tie placed it there).
 struct Cohesive {
   double p1 = 0.0, p2 = 0.0, p3 = 0.0, p4 = 0.0, p6 = 0.0, area = 0.0, d0 = 0.0, share = 0.0;
   double d_max = -1.0;
+  bool first = false;
 };
 // kind: 0 no force, 1 the force p (damping not yet added), 2 the release
 // force decays (p is -0.99 f_r, no damping), 3 complete separation.
@@ -221,10 +224,12 @@ KESTROM_HD inline CohesiveStep cohesive_linear(const Cohesive& q, const double* 
     d = 1.0;
   }
   r.d_max = d;
-  // A slave still exactly on its face point (the first evaluation after the
-  // release) keeps the release force, as does a slightly opened one: the
-  // force does not drop to zero for a cycle and jolt the interface.
-  const bool on_point = d2 == 0.0;
+  // A slave on its face point keeps the release force, as does a slightly
+  // opened one: the force does not drop to zero for a cycle and jolt the
+  // interface. At the first evaluation the slave sits where its tie put it,
+  // on the point but for the round-off of the two interpolations, which may
+  // put it a few last bits into the face.
+  const bool on_point = q.first || d2 == 0.0;
   if (d >= 1.0) {
     r.kind = 3;
   } else if (lambda <= 0.0 && !(on_point && d <= kReleaseSeparation)) {

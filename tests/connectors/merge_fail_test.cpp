@@ -217,6 +217,14 @@ TEST(MergeFailLaws, ReleaseForceRightAfterTheRelease) {
   // Pressed on right after the release: no force.
   const double pressed[3] = {0.0, 0.0, -1e-6};
   EXPECT_EQ(law::cohesive_linear(mode_one(1.0), pressed, n).kind, 0);
+  // At the first evaluation the slave is where its tie put it: a few last
+  // bits into the face are round-off of the two interpolations and keep the
+  // release force.
+  law::Cohesive first = mode_one(1.0);
+  first.first = true;
+  const double bits[3] = {0.0, 0.0, -4.0e-16};
+  EXPECT_EQ(law::cohesive_linear(first, bits, n).kind, 2);
+  EXPECT_EQ(law::cohesive_linear(first, on, n).kind, 2);
 }
 
 TEST(MergeFailLaws, BilinearLawPeaksAtItsShapeAndEndsAtTheCriticalSeparation) {
@@ -304,6 +312,9 @@ class MergeFailSetup : public BuildTest {
   int32_t tie(int32_t id) { return db_at(slot::ip_merge_n2f, node_u2i_(id, 0)); }
   int32_t word(int32_t j, int w) { return db_at(slot::ip_merge_ifail, 10LL * (j - 1) + w); }
   double real(int32_t j, int w) { return db_at(slot::ip_merge_rfail, 20LL * (j - 1) + w); }
+  // The blocks under a cohesive definition of strength 1000, every tie
+  // loaded by 100 and the failure test run: the inner node's released tie.
+  int32_t released_inner_tie();
 };
 
 // An inner node of the fine tied face: four slave faces of 1/16 each give it
@@ -437,15 +448,20 @@ TEST_F(MergeFailSetup, TiesBelowTheCriterionHoldAndFeedTheSums) {
   EXPECT_EQ(m[3], 0.0);
 }
 
-TEST_F(MergeFailSetup, ReleasedCohesiveTieKeepsADecayingReleaseForce) {
+int32_t MergeFailSetup::released_inner_tie() {
   build(
       "*MERGE\n6, 2, 6, 1, 0.0, 5, 0, 0, 0.0, 0\n*MERGE_FAILURE_COHESIVE\n5, 1000.0, 1000.0, "
       "10.0, 10.0\n");
   ig(kLogFilesFlag) = 0;
   const int32_t j = tie(kInner);
-  // The inner node's traction: 100 / (1/16) = 1600 over the strength 1000.
   load_ties(100.0);
   merge_fail_(1);
+  return j;
+}
+
+TEST_F(MergeFailSetup, ReleasedCohesiveTieKeepsADecayingReleaseForce) {
+  // The inner node's traction: 100 / (1/16) = 1600 over the strength 1000.
+  const int32_t j = released_inner_tie();
   ASSERT_EQ(word(j, 3), 1);
   const double lambda = 1.6;
   const double fr = real(j, 18);
@@ -460,6 +476,41 @@ TEST_F(MergeFailSetup, ReleasedCohesiveTieKeepsADecayingReleaseForce) {
     EXPECT_EQ(word(j, 3), 1);
   }
 }
+
+// The first evaluation after the release hands the slave 0.99 times the
+// release force wherever the last bits of its coordinates put it about its
+// face point: on it, into the face, out of it or along it.
+struct SlaveBits {
+  const char* name;
+  int axis;       // coordinate moved (0: none)
+  double toward;  // its last two bits moved towards this value
+};
+class MergeFailFirstForce : public MergeFailSetup,
+                            public ::testing::WithParamInterface<SlaveBits> {};
+
+TEST_P(MergeFailFirstForce, FirstForceAfterTheReleaseIgnoresTheLastBitsOfTheSlave) {
+  const SlaveBits t = GetParam();
+  const int32_t j = released_inner_tie();
+  ASSERT_EQ(word(j, 3), 1);
+  const int32_t s = word(j, 1);
+  if (t.axis != 0) {
+    double& x = db_at(slot::ip_node_coord, 3LL * (s - 1) + t.axis);
+    x = std::nextafter(std::nextafter(x, t.toward), t.toward);
+  }
+  const double fr = real(j, 18);
+  const double before = db_at(slot::ip_node_mforce, 3LL * s);
+  merge_fail_(2);
+  EXPECT_EQ(word(j, 3), 1);
+  EXPECT_NEAR(real(j, 18), 0.99 * fr, 1e-12 * std::fabs(fr));
+  EXPECT_NEAR(db_at(slot::ip_node_mforce, 3LL * s) - before, 0.99 * fr, 1e-12 * std::fabs(fr));
+}
+
+INSTANTIATE_TEST_SUITE_P(SlavePlaces, MergeFailFirstForce,
+                         ::testing::Values(SlaveBits{"OnThePoint", 0, 0.0},
+                                           SlaveBits{"IntoTheFace", 3, 0.0},
+                                           SlaveBits{"OutOfTheFace", 3, 2.0},
+                                           SlaveBits{"AlongTheFace", 1, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Split groups built by hand: the master corner in word 6 of a tie belongs
 // to a group of two nodes, so a crack has reached the tie's edge.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -82,6 +83,21 @@ TEST(Lanes, SpreadValueKeepsItsBits) {
   }
 }
 
+// hexl's Jacobian stage of one element: the element body (width 0) or the
+// points across two or four lanes.
+JacobianOutcome hexl_jacobian_by(const JacobianElement& e, int width) {
+  const double* dn = solid_dn_block_(kHexl);
+  if (width == 0) return jacobian_element<kHexl>(e, dn, solid_weights_(kHexl));
+  if (width == 2) {
+    HexlLaneTables<2> narrow;
+    hexl_lane_tables(dn, narrow);
+    return hexl_jacobian_lanes<2>(e, narrow);
+  }
+  HexlLaneTables<4> wide;
+  hexl_lane_tables(dn, wide);
+  return jacobian_wide(e, wide);
+}
+
 struct JacobianCase {
   bool inverted, with_f0, set_up;
   int pushed = 6;  // the corner moved through the element when inverted
@@ -91,12 +107,6 @@ class SolidLanesJacobian : public SolidMesh, public ::testing::WithParamInterfac
 
 TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
   const JacobianCase c = GetParam();
-  const double* dn = solid_dn_block_(kHexl);
-  const double* w = solid_weights_(kHexl);
-  HexlLaneTables<2> narrow;
-  HexlLaneTables<4> wide;
-  hexl_lane_tables(dn, narrow);
-  hexl_lane_tables(dn, wide);
   const std::vector<double> x = corners(0.4, c.inverted, c.pushed);
   std::vector<double> reference_inverse(72), reference_volume(8), f0(72);
   for (int q = 0; q < 8; ++q) {
@@ -125,11 +135,7 @@ TEST_P(SolidLanesJacobian, PointsMatchTheElementBody) {
     e.size_sf = nullptr;
     e.esize = nullptr;
     e.at_start_time = false;
-    JacobianOutcome out;
-    if (width == 0) out = jacobian_element<kHexl>(e, dn, w);
-    if (width == 2) out = hexl_jacobian_lanes<2>(e, narrow);
-    if (width == 4) out = jacobian_wide(e, wide);
-    r.erode = out.erode;
+    r.erode = hexl_jacobian_by(e, width).erode;
     return r;
   };
   const Result body = run(0);
@@ -150,6 +156,85 @@ INSTANTIATE_TEST_SUITE_P(
                       JacobianCase{true, false, false}, JacobianCase{true, true, false},
                       JacobianCase{false, false, true}, JacobianCase{true, false, true},
                       JacobianCase{true, true, false, 0}, JacobianCase{true, false, true, 0}));
+
+// Elements the mesh may hold besides sound ones: a face collapsed to an
+// edge, a corner on its neighbour, a sliver a millionth thick, a corner far
+// out (1e6 element sizes) and a NaN coordinate. The lanes give the element body's
+// bits, NaN included, and the same erosion; and an element mirrored in
+// x (its corners renumbered so that xi runs the other way) has Jacobians of
+// exactly the mirrored signs, so that a symmetric mesh stays symmetric; the
+// Jacobians are the sums over the derivative table to round-off.
+std::vector<double> odd_corners(int kind) {
+  std::vector<double> x = corners(0.9, false);
+  if (kind == 1)  // the face zeta = +1 collapsed to its edge 4-5
+    for (int d = 0; d < 3; ++d) {
+      x[18 + d] = x[15 + d];
+      x[21 + d] = x[12 + d];
+    }
+  if (kind == 2)  // corner 6 on corner 5
+    for (int d = 0; d < 3; ++d) x[18 + d] = x[15 + d];
+  if (kind == 3)  // the top layer a millionth above the bottom one
+    for (int k = 4; k < 8; ++k) x[3 * k + 2] = x[3 * (k - 4) + 2] + 1e-8;
+  if (kind == 4) x[18] = 1e4;
+  if (kind == 5) x[10] = std::nan("");
+  return x;
+}
+
+class SolidLanesOddElements : public SolidMesh {};
+
+TEST_F(SolidLanesOddElements, LanesKeepTheBitsAndMirrorsKeepTheSigns) {
+  const double* dn = solid_dn_block_(kHexl);
+  const int flip[8] = {1, 0, 3, 2, 5, 4, 7, 6};
+  for (int kind = 0; kind <= 5; ++kind) {
+    const std::vector<double> x = odd_corners(kind);
+    auto run = [&](const std::vector<double>& xs, int width, std::vector<double>& dxi,
+                   std::vector<double>& vol) {
+      std::vector<double> ref(72, 0.0), refvol(8, 1.0), fmat(72, 0.0);
+      for (int q = 0; q < 8; ++q)
+        for (int i = 0; i < 9; i += 4) ref[9 * q + i] = 1.0;
+      dxi.assign(72, 0.0);
+      vol.assign(8, 0.0);
+      JacobianElement e{xs.data(), ref.data(), dxi.data(), vol.data(), refvol.data(),
+                        fmat.data(), nullptr, nullptr, nullptr, false};
+      return hexl_jacobian_by(e, width).erode;
+    };
+    std::vector<double> dxi0, vol0;
+    const bool erode0 = run(x, 0, dxi0, vol0);
+    for (int width : {2, 4}) {
+      if (width == 4 && !wide_available()) continue;
+      std::vector<double> dxi, vol;
+      EXPECT_EQ(run(x, width, dxi, vol), erode0) << kind << " " << width;
+      EXPECT_TRUE(same_bits(dxi, dxi0)) << kind << " " << width;
+      EXPECT_TRUE(same_bits(vol, vol0)) << kind << " " << width;
+    }
+    std::vector<double> m(24);
+    for (int k = 0; k < 8; ++k)
+      for (int d = 0; d < 3; ++d) m[3 * k + d] = (d == 0 ? -1.0 : 1.0) * x[3 * flip[k] + d];
+    for (int q = 0; q < 8; ++q) {
+      double j[9], jm[9];
+      jacobian<kHexl>(x.data(), dn, q, j);
+      jacobian<kHexl>(m.data(), dn, flip[q], jm);
+      double sum[9] = {}, largest = 0.0, off = 0.0;
+      for (int k = 0; k < 8; ++k)
+        for (int s = 0; s < 3; ++s)
+          for (int r = 0; r < 3; ++r) sum[r + 3 * s] += x[3 * k + r] * dn[s + 3 * q + 24 * k];
+      for (int i = 0; i < 9; ++i) {
+        largest = std::max(largest, std::fabs(sum[i]));
+        off = std::max(off, std::fabs(j[i] - sum[i]));
+      }
+      if (kind != 5) EXPECT_LE(off, 1e-13 * largest) << kind << " point " << q;
+      for (int r = 0; r < 3; ++r)
+        for (int s = 0; s < 3; ++s) {
+          const double sign = (r == 0) != (s == 0) ? -1.0 : 1.0;
+          const double want = sign * j[r + 3 * s];
+          if (std::isnan(want)) continue;
+          EXPECT_EQ(0, std::memcmp(&want, &jm[r + 3 * s], sizeof want))
+              << kind << " point " << q << " " << r << s << " " << want << " " << jm[r + 3 * s];
+        }
+    }
+    if (kind == 5) EXPECT_TRUE(erode0);  // a NaN determinant is not positive
+  }
+}
 
 class SolidLanesStrain : public SolidMesh, public ::testing::WithParamInterface<bool> {};
 

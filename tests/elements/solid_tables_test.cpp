@@ -1,11 +1,15 @@
 // The derivative table solid_dn_ of the nine solid classes and the reference
 // set-up call: derivative sums, derivatives against difference quotients of
 // the shape functions, pril's doubled table, identity deformation gradients
-// and the stored-weight volumes of straight-sided elements.
+// and the stored-weight volumes of straight-sided elements; hexl's Jacobians
+// from its corner combinations against the sums over the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
+#include "solid_kernels.h"
 #include "solid_mesh.h"
 
 namespace {
@@ -35,6 +39,55 @@ TEST_F(SolidTables, DerivativeSumsPerClass) {
         for (int k = 0; k < kClassNodes[c.cls]; ++k) sum += dn_value(c.cls, p, k, m);
         EXPECT_NEAR(sum, c.sums[m], 1e-12) << "class " << c.cls << " point " << p << " comp " << m;
       }
+  }
+}
+
+// hexl's points in the order of the set-up's integration rule, and its
+// Jacobians from the corner combinations: the sums x_k dN_k/dxi_s over the
+// derivative table to round-off on distorted elements, translated and
+// scaled; the gradient itself for an affine map.
+TEST_F(SolidTables, HexlCornerCombinationsGiveTheTableJacobians) {
+  for (int q = 0; q < 8; ++q) {
+    double pt[4];
+    solid_integration_point_(kHexl, q + 1, pt);
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(solid_kernels::hexl_point_coordinate(q, s), pt[s]) << q;
+  }
+  struct Case {
+    double size, offset, distortion;
+    bool affine;
+  };
+  const Case cases[] = {{1.0, 0.0, 0.3, false},    {1.0e-3, 1.0e-2, 0.3, false},
+                        {2.0, -15.0, 0.45, false}, {5.0e-2, 0.2, 0.0, false},
+                        {1.0, 0.5, 0.0, true},     {1.0e-3, -4.0e-3, 0.0, true}};
+  const int corner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  std::mt19937_64 random(12345);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double* dn = solid_dn_block_(kHexl);
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 200; ++trial) {
+      double A[9], x[24];
+      for (int i = 0; i < 9; ++i)
+        A[i] = 0.5 * c.size * ((i % 4 == 0 ? 1.0 : 0.0) + 0.2 * unit(random));
+      for (int k = 0; k < 8; ++k)
+        for (int r = 0; r < 3; ++r) {
+          x[3 * k + r] = c.offset + c.distortion * 0.5 * c.size * unit(random);
+          for (int s = 0; s < 3; ++s) x[3 * k + r] += A[r + 3 * s] * corner[k][s];
+        }
+      for (int q = 0; q < 8; ++q) {
+        double j[9], sum[9] = {}, largest = 0.0, off = 0.0;
+        solid_kernels::jacobian<kHexl>(x, dn, q, j);
+        for (int k = 0; k < 8; ++k)
+          for (int s = 0; s < 3; ++s)
+            for (int r = 0; r < 3; ++r) sum[r + 3 * s] += x[3 * k + r] * dn[s + 3 * q + 24 * k];
+        for (int i = 0; i < 9; ++i) {
+          largest = std::max(largest, std::fabs(sum[i]));
+          off = std::max(off, std::fabs(j[i] - (c.affine ? A[i] : sum[i])));
+        }
+        EXPECT_LE(off, 1e-13 * largest)
+            << c.size << " " << c.offset << " trial " << trial << " point " << q;
+      }
+    }
   }
 }
 
