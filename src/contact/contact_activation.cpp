@@ -196,24 +196,33 @@ void mark_active_nodes(int64_t nt, const int32_t* conn, const int32_t* active, i
 
 }  // namespace
 
-void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, slot::S dens,
-                    slot::I edge, slot::I part, slot::S parloc, slot::I idgeo, slot::I element,
-                    slot::I gpu_nactive, slot::I face_1, slot::I face_2, slot::I face_3,
-                    slot::I face_ext, slot::R face_area, slot::R face_ini_area,
-                    slot::I face_contact, slot::I node_merge, slot::I merge_n2f,
-                    slot::R node_coord) {
-  (void)part;
-  const bool gpu =
-      ig(kGpuContact) >= 1 || (ig(kGpuParticleDomain) >= 1 && ig(kParticleStructureContact) == 1);
-  const int32_t commands = ig(kContactCount);
-  bool keep_tied = false;
-  for (int32_t k = 1; k <= commands; ++k)
-    keep_tied = keep_tied || db_at(idat, int64_t{csup_idat::kWords} * (k - 1) +
-                                             csup_idat::kMergedFacesFlag) != 0;
+namespace {
 
-  const int64_t nt = ig(kContactTriangleCount);
-  const int64_t nodes = ig(kNodeCount);
+// One call's arrays and decisions, the same on every thread of a team.
+struct Call {
   Arrays a{};
+  int64_t nt = 0;
+  bool keep_tied = false;
+  bool gpu = false;
+  // The counter's next value; the call that wraps it to 0 tests geometries.
+  int32_t next = 0;
+  bool test_call = false;
+};
+
+Call activation_call(slot::I idat, slot::I face, slot::I conn, slot::I active, slot::S dens,
+                     slot::S parloc, slot::I idgeo, slot::I element, slot::I face_1,
+                     slot::I face_2, slot::I face_3, slot::I face_ext, slot::R face_area,
+                     slot::R face_ini_area, slot::I face_contact, slot::I node_merge,
+                     slot::I merge_n2f, slot::R node_coord) {
+  Call c;
+  c.gpu =
+      ig(kGpuContact) >= 1 || (ig(kGpuParticleDomain) >= 1 && ig(kParticleStructureContact) == 1);
+  for (int32_t k = 1; k <= ig(kContactCount); ++k)
+    c.keep_tied = c.keep_tied || db_at(idat, int64_t{csup_idat::kWords} * (k - 1) +
+                                                 csup_idat::kMergedFacesFlag) != 0;
+  c.nt = ig(kContactTriangleCount);
+  const int64_t nodes = ig(kNodeCount);
+  Arrays& a = c.a;
   a.face = db_view(face).data();
   a.conn = db_view(conn).data();
   a.active = db_view(active).data();
@@ -233,40 +242,93 @@ void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, sl
   a.node_merge = db_view(node_merge).data();
   a.merge_n2f = db_view(merge_n2f).data();
   a.node_coord = db_view(node_coord).data();
+  const int32_t counter = ig(kGeometryCheckCounter);
+  c.next = counter <= kLastCount ? counter + 1 : 0;
+  c.test_call = c.next == 0;
+  return c;
+}
 
-  // Shared by a calling team. The flags of the outcome stay 0 between calls.
-  static Geometries geometries;
-  static unsigned outcome;
-  int32_t& counter = ig(kGeometryCheckCounter);
-  const int32_t next = counter <= kLastCount ? counter + 1 : 0;
-  const bool test_call = next == 0;
-  csup_team_(nt > kMinParallelTriangles, [&] {
-    if (test_call) {
+// Shared by a calling team.
+Geometries& geometries() {
+  static Geometries g;
+  return g;
+}
+
+// The triangles of this thread's share (a static loop over all of them,
+// without a closing barrier); returns what they did.
+unsigned activate_share(const Call& c) {
+  if (c.test_call) {
 #pragma omp single
-      geometries.fetch(nt, a.idgeo);
-    }
-#pragma omp for schedule(static) reduction(| : outcome)
-    for (int64_t t = 0; t < nt; ++t)
-      outcome |= activate_one(a, t, keep_tied, test_call, geometries);
-      // What reads the counter, the rebuild word and the GPU lists comes
-      // after a later barrier of the calling stage (or this region's end).
+    geometries().fetch(c.nt, c.a.idgeo);
+  }
+  unsigned outcome = 0;
+#pragma omp for schedule(static) nowait
+  for (int64_t t = 0; t < c.nt; ++t)
+    outcome |= activate_one(c.a, t, c.keep_tied, c.test_call, geometries());
+  return outcome;
+}
+
+// What follows from the outcome of every triangle, on one thread: the
+// counter, the rebuild word and the GPU lists.
+void activate_close(const Call& c, unsigned outcome, slot::I active, slot::I conn, slot::I edge,
+                    slot::S parloc, slot::I gpu_nactive) {
+  const int64_t nt = c.nt;
+  ig(kGeometryCheckCounter) = c.next;
+  if ((outcome & kForcesSearch) != 0) ig(kContactRebuild) = 1;
+  if (!c.gpu) return;
+  if (ig(kContactRebuild) == 1) {
+    const auto ints = [nt](slot::I s, int64_t per) {
+      return std::span<const int32_t>(db_view(s).data(), static_cast<size_t>(per * nt));
+    };
+    gpu_set_contact_active_list_(
+        ints(active, 1), ints(conn, 3), ints(edge, 3),
+        std::span<const float>(db_view(parloc).data(), static_cast<size_t>(6 * nt)));
+  }
+  if ((outcome & kFlagChanged) != 0)
+    mark_active_nodes(nt, c.a.conn, c.a.active, db_view(gpu_nactive).data());
+}
+
+Call model_call() {
+  using namespace slot;
+  return activation_call(ip_csup_idat, ip_csup_face, ip_csup_conn, ip_csup_active, ip_csup_dens,
+                         ip_csup_parloc, ip_csup_idgeo, ip_csup_element, ip_face_1, ip_face_2,
+                         ip_face_3, ip_face_ext, ip_face_area, ip_face_ini_area, ip_face_contact,
+                         ip_node_merge, ip_merge_n2f, ip_node_coord);
+}
+
+}  // namespace
+
+void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, slot::S dens,
+                    slot::I edge, slot::I part, slot::S parloc, slot::I idgeo, slot::I element,
+                    slot::I gpu_nactive, slot::I face_1, slot::I face_2, slot::I face_3,
+                    slot::I face_ext, slot::R face_area, slot::R face_ini_area,
+                    slot::I face_contact, slot::I node_merge, slot::I merge_n2f,
+                    slot::R node_coord) {
+  (void)part;
+  const Call c = activation_call(idat, face, conn, active, dens, parloc, idgeo, element, face_1,
+                                 face_2, face_3, face_ext, face_area, face_ini_area, face_contact,
+                                 node_merge, merge_n2f, node_coord);
+  static CsupTeamSlots<unsigned> slots;
+  csup_team_(c.nt > kMinParallelTriangles, [&] {
+    const unsigned outcome =
+        slots.combine(activate_share(c), [](unsigned a, unsigned b) { return a | b; });
+    // What reads the counter, the rebuild word and the GPU lists comes
+    // after a later barrier of the calling stage (or this region's end).
 #pragma omp single nowait
-    {
-      counter = next;
-      if ((outcome & kForcesSearch) != 0) ig(kContactRebuild) = 1;
-      if (gpu) {
-        if (ig(kContactRebuild) == 1) {
-          const auto ints = [nt](slot::I s, int64_t per) {
-            return std::span<const int32_t>(db_view(s).data(), static_cast<size_t>(per * nt));
-          };
-          gpu_set_contact_active_list_(
-              ints(active, 1), ints(conn, 3), ints(edge, 3),
-              std::span<const float>(db_view(parloc).data(), static_cast<size_t>(6 * nt)));
-        }
-        if ((outcome & kFlagChanged) != 0)
-          mark_active_nodes(nt, a.conn, a.active, db_view(gpu_nactive).data());
-      }
-      outcome = 0;
-    }
+    activate_close(c, outcome, active, conn, edge, parloc, gpu_nactive);
   });
+}
+
+unsigned csup_activate_share_() {
+  return activate_share(model_call());
+}
+
+bool csup_activation_forces_search_(unsigned outcome) {
+  return (outcome & kForcesSearch) != 0;
+}
+
+void csup_activate_close_(unsigned outcome) {
+  using namespace slot;
+  activate_close(model_call(), outcome, ip_csup_active, ip_csup_conn, ip_csup_edge,
+                 ip_csup_parloc, ip_csup_gpu_nactive);
 }

@@ -36,6 +36,18 @@ void csup_activate_(slot::I idat, slot::I face, slot::I conn, slot::I active, sl
                     slot::I face_contact, slot::I node_merge, slot::I merge_n2f,
                     slot::R node_coord);
 
+// csup_activate_ of the model's triangles in two halves for the set-up's
+// team. Every thread calls the first, which activates its share of the
+// triangles (the static loop of csup_activate_, no closing barrier) and
+// returns what they did; after a barrier of the caller the outcomes of all
+// threads, or-ed, go to the second on one thread, which advances the
+// counter, sets the rebuild word when a triangle switched on and fills the
+// GPU lists.
+unsigned csup_activate_share_();
+void csup_activate_close_(unsigned outcome);
+// Whether a triangle's switching on in the outcome forces a new search.
+bool csup_activation_forces_search_(unsigned outcome);
+
 // Stable time step of the contact springs into the first record's contact
 // time step: min over the active triangles of 2 sqrt(m / (A k)) with k the
 // largest penalty stiffness of the commands; 1e20 when no command has one.

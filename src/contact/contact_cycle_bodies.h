@@ -253,6 +253,28 @@ KESTROM_HD inline void face_points(bool previous, int64_t first, int64_t end, co
     face_points<kType, false>(first, end, xi, current, prev_face, xc, xc_prev);
 }
 
+// The points of a face of any type 1-6; another type writes nothing.
+KESTROM_HD inline void face_type_points(int32_t type, bool previous, int64_t first, int64_t end,
+                                        const double* xi, const double* current,
+                                        const double* prev_face, double* xc, double* xc_prev) {
+  switch (type) {
+    case 1:
+      return face_points<1>(previous, first, end, xi, current, prev_face, xc, xc_prev);
+    case 2:
+      return face_points<2>(previous, first, end, xi, current, prev_face, xc, xc_prev);
+    case 3:
+      return face_points<3>(previous, first, end, xi, current, prev_face, xc, xc_prev);
+    case 4:
+      return face_points<4>(previous, first, end, xi, current, prev_face, xc, xc_prev);
+    case 5:
+      return face_points<5>(previous, first, end, xi, current, prev_face, xc, xc_prev);
+    case 6:
+      return face_points<6>(previous, first, end, xi, current, prev_face, xc, xc_prev);
+    default:
+      return;
+  }
+}
+
 }  // namespace csup_cycle_detail
 
 // The points of triangle t (rows ptr_pene[t] .. ptr_pene[t + 1] - 1, 1-based)
@@ -270,22 +292,34 @@ KESTROM_HD inline void csup_contact_coord_one_(int64_t t, const int32_t* face,
   const double* current = xf + kCsupFaceWords * f;
   const double* prev_face = xf_prev + kCsupFaceWords * f;
   const int64_t first = ptr_pene[t], end = ptr_pene[t + 1];
-  switch (face_1[6 * f + 4]) {
-    case 1:
-      return face_points<1>(previous, first, end, xi, current, prev_face, xc, xc_prev);
-    case 2:
-      return face_points<2>(previous, first, end, xi, current, prev_face, xc, xc_prev);
-    case 3:
-      return face_points<3>(previous, first, end, xi, current, prev_face, xc, xc_prev);
-    case 4:
-      return face_points<4>(previous, first, end, xi, current, prev_face, xc, xc_prev);
-    case 5:
-      return face_points<5>(previous, first, end, xi, current, prev_face, xc, xc_prev);
-    case 6:
-      return face_points<6>(previous, first, end, xi, current, prev_face, xc, xc_prev);
-    default:
-      return;
+  face_type_points(face_1[6 * f + 4], previous, first, end, xi, current, prev_face, xc, xc_prev);
+}
+
+// The current points of triangle t as csup_contact_coord_one_ forms them
+// from the face buffer, taken from the node coordinates instead (the
+// buffer's own entries where a face node is missing, which the buffer's
+// update leaves alone), so that they need not wait for that update, which
+// may run beside them.
+KESTROM_HD inline void csup_contact_coord_nodes_one_(int64_t t, const int32_t* face,
+                                                     const int32_t* ptr_pene,
+                                                     const int32_t* face_1, const int32_t* face_4,
+                                                     const int32_t* face_5,
+                                                     const int32_t* face_ext, const double* xi,
+                                                     const double* node_coord, const double* xf,
+                                                     double* xc) {
+  const int64_t f = face[t] - 1;
+  if (face_ext[f] == 0) return;
+  int32_t nodes[kCsupMaxFaceNodes];
+  const int32_t count = csup_face_nodes_(f, face_1, face_4, face_5, nodes);
+  const double* buffer = xf + kCsupFaceWords * f;
+  double current[kCsupFaceWords];
+  for (int32_t a = 0; a < count; ++a) {
+    const int64_t node = nodes[a];
+    const double* from = node >= 1 ? node_coord + 3 * (node - 1) : buffer + 3 * a;
+    for (int d = 0; d < 3; ++d) current[3 * a + d] = from[d];
   }
+  csup_cycle_detail::face_type_points(face_1[6 * f + 4], false, ptr_pene[t], ptr_pene[t + 1], xi,
+                                      current, nullptr, xc, nullptr);
 }
 
 // ---- Triangle normal, area and heights ----------------------------------------------------

@@ -17,6 +17,10 @@ namespace {
 
 struct Buffers {
   std::vector<double> temperature, heat;
+  // Where the temperatures were copied from; every heat entry is 0 (the
+  // join has taken them).
+  const double* source = nullptr;
+  bool heat_clear = false;
 };
 Buffers& buffers() {
   static Buffers b;
@@ -33,9 +37,17 @@ void contact_face_heat_start_() {
     b.heat.clear();
     return;
   }
+  // Only the heat step rewrites the face temperatures, and only with friction
+  // heat on: otherwise the copy of the last cycle stands while the array does.
   const double* t = &db_at(slot::ip_face_t, 1);
-  b.temperature.assign(t, t + faces);
-  b.heat.assign(static_cast<size_t>(faces), 0.0);
+  if (ig(kFrictionHeatFlag) == 1 || t != b.source ||
+      b.temperature.size() != static_cast<size_t>(faces)) {
+    b.temperature.assign(t, t + faces);
+    b.source = t;
+  }
+  if (!b.heat_clear || b.heat.size() != static_cast<size_t>(faces))
+    b.heat.assign(static_cast<size_t>(faces), 0.0);
+  b.heat_clear = false;
 }
 
 void contact_face_heat_join_() {
@@ -50,6 +62,7 @@ void contact_face_heat_join_() {
     if (dq[f] == kNoFrictionHeat) continue;
     dq[f] += q;
   }
+  b.heat_clear = true;
 }
 
 bool contact_face_heat_buffers_(double*& temperature, double*& heat) {

@@ -67,14 +67,6 @@ void clear_accumulators() {
   csup_part_contact_flag_reset_(slot::ip_part_rdata);
 }
 
-void activate() {
-  using namespace slot;
-  csup_activate_(ip_csup_idat, ip_csup_face, ip_csup_conn, ip_csup_active, ip_csup_dens,
-                 ip_csup_edge, ip_csup_part, ip_csup_parloc, ip_csup_idgeo, ip_csup_element,
-                 ip_csup_gpu_nactive, ip_face_1, ip_face_2, ip_face_3, ip_face_ext, ip_face_area,
-                 ip_face_ini_area, ip_face_contact, ip_node_merge, ip_merge_n2f, ip_node_coord);
-}
-
 // A command whose activation time falls into this step, t - dt < T <= t.
 bool command_activated_in_step() {
   const double t = rg(kCurrentTime), dt = rg(kTimeStep);
@@ -102,11 +94,15 @@ LastPoints& last_points() {
   return last;
 }
 
+// Whether the previous face buffer takes the previous node coordinates:
+// after a rebuild or at the start time.
+bool previous_faces_due(bool rebuild) {
+  return rebuild || rg(kCurrentTime) <= rg(kStartTime);
+}
+
 // Whether this cycle's set-up forms the previous points as well.
-bool previous_points_due(const Buffers& b) {
-  const LastPoints& last = last_points();
-  const bool previous_faces_rewritten =
-      ig(kContactRebuild) == 1 || rg(kCurrentTime) <= rg(kStartTime);
+bool previous_points_due(const Buffers& b, const LastPoints& last, bool rebuild) {
+  const bool previous_faces_rewritten = previous_faces_due(rebuild);
   const bool faces_may_change = ig(kTopologyChanged) != 0 || ig(kErosionFlag) != 0;
   const bool kept = last.buffer == db_view(b.xc_prev).data() &&
                     int64_t{last.cycle} + 1 == int64_t{ig(kRunCycleCounter)};
@@ -121,10 +117,57 @@ void triangle_normals() {
                                 ip_csup_h1, ip_csup_h2, ip_csup_h3, ip_face_ext, ip_node_coord);
 }
 
-void contact_points(const Buffers& b, bool previous) {
+// The face node lists and exterior flags.
+struct FaceLists {
+  int64_t count = ig(kFaceCount);
+  const int32_t* f1 = db_view(slot::ip_face_1).data();
+  const int32_t* f4 = db_view(slot::ip_face_4).data();
+  const int32_t* f5 = db_view(slot::ip_face_5).data();
+  const int32_t* ext = db_view(slot::ip_face_ext).data();
+};
+
+// The current face buffer and points of this thread's share of the faces
+// and triangles (static loops without a closing barrier): the points from
+// the node coordinates, as the face buffer holds them.
+void current_faces_and_points(const Buffers& b) {
   using namespace slot;
+  const FaceLists l;
+  const int64_t nt = ig(kContactTriangleCount);
+  const int32_t* tf = db_view(ip_csup_face).data();
+  const int32_t* ptr = db_view(ip_csup_ptr_pene).data();
+  const double* xi = db_view(ip_csup_xi).data();
+  const double* x = db_view(ip_node_coord).data();
+  double* xf = db_view(b.xf).data();
+  double* xc = db_view(b.xc).data();
+#pragma omp for schedule(static) nowait
+  for (int64_t f = 0; f < l.count; ++f)
+    csup_face_coord_one_(f, l.f1, l.f4, l.f5, l.ext, x, nullptr, false, xf, nullptr);
+#pragma omp for schedule(static) nowait
+  for (int64_t t = 0; t < nt; ++t)
+    csup_contact_coord_nodes_one_(t, tf, ptr, l.f1, l.f4, l.f5, l.ext, xi, x, xf, xc);
+}
+
+// The previous node coordinates into the previous face buffer when it is
+// rewritten, then the current and previous points again over both buffers,
+// with a barrier after each.
+void previous_faces_and_points(const Buffers& b, bool rebuild) {
+  using namespace slot;
+  if (previous_faces_due(rebuild)) {
+    const FaceLists l;
+    const double* x0 = db_view(ip_node_old_coord).data();
+    double* xf_prev = db_view(b.xf_prev).data();
+    // The current buffer of this thread's faces again (the same values), so
+    // that the body writes only the previous one anew.
+    double* xf = db_view(b.xf).data();
+    const double* x = db_view(ip_node_coord).data();
+#pragma omp for schedule(static)
+    for (int64_t f = 0; f < l.count; ++f)
+      csup_face_coord_one_(f, l.f1, l.f4, l.f5, l.ext, x, x0, true, xf, xf_prev);
+  } else {
+#pragma omp barrier
+  }
   csup_contact_coord_(b.xc, b.xc_prev, b.xf, b.xf_prev, ip_csup_xi, ip_csup_face, ip_csup_ptr_pene,
-                      ip_face_1, ip_face_ext, previous);
+                      ip_face_1, ip_face_ext, true);
 }
 
 // Curvature and allowances of a search; returns the characteristic length W.
@@ -212,9 +255,28 @@ void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S
   db_at(rdat, rr::kContactTimeStep) = step;
 }
 
-void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndisp,
-                         slot::I csup_node, slot::I node_free, slot::I node_ext, slot::R node_velo,
-                         slot::R rdat, double& dmax) {
+namespace {
+
+// Box and largest increment of the displacements of one thread's nodes, and
+// in the set-up the outcome of its triangles' activation.
+struct Extent {
+  float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
+  float largest = 0.0f;
+  unsigned activation = 0;
+};
+
+Extent merged(Extent a, const Extent& b) {
+  for (int d = 0; d < 3; ++d)
+    a.lo[d] = std::min(a.lo[d], b.lo[d]), a.hi[d] = std::max(a.hi[d], b.hi[d]);
+  a.largest = std::max(a.largest, b.largest);
+  a.activation |= b.activation;
+  return a;
+}
+
+// The displacement increments of this thread's share of the contact nodes
+// (a static loop without a closing barrier) and their extent.
+Extent ndisp_share(slot::R node_coord, slot::R node_old_coord, slot::S ndisp, slot::I csup_node,
+                   slot::I node_free, slot::I node_ext, slot::R node_velo) {
   const int64_t count = ig(kContactNodeCount);
   const int32_t* list = db_view(csup_node).data();
   const double* x = db_view(node_coord).data();
@@ -225,52 +287,56 @@ void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndi
   float* out = db_view(ndisp).data();
   const bool start = start_time();
   const double dt = rg(kTimeStep);
-  // Box and largest increment over a calling team; every thread returns the
-  // same dmax.
-  struct Extent {
-    float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
-    float largest = 0.0f;
-  };
+  Extent mine;
+#pragma omp for schedule(static) nowait
+  for (int64_t j = 0; j < count; ++j) {
+    float u[3], length;
+    if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
+      continue;
+    for (int d = 0; d < 3; ++d)
+      mine.lo[d] = std::min(mine.lo[d], u[d]), mine.hi[d] = std::max(mine.hi[d], u[d]);
+    mine.largest = std::max(mine.largest, length);
+  }
+  return mine;
+}
+
+// 1.1 times the diagonal of the nodes' displacement box (0 for an empty box,
+// with no exterior, non-free contact node).
+float displacement_spread(const Extent& all) {
+  if (!(all.lo[0] <= all.hi[0])) return 0.0f;
+  const float d0 = all.hi[0] - all.lo[0], d1 = all.hi[1] - all.lo[1], d2 = all.hi[2] - all.lo[2];
+  return static_cast<float>(1.1f * std::sqrt(d0 * d0 + d1 * d1 + d2 * d2));
+}
+
+}  // namespace
+
+void csup_compute_ndisp_(slot::R node_coord, slot::R node_old_coord, slot::S ndisp,
+                         slot::I csup_node, slot::I node_free, slot::I node_ext, slot::R node_velo,
+                         slot::R rdat, double& dmax) {
   static CsupTeamSlots<Extent> slots;
   // Joining a calling team, every thread's own dmax is set; in a region of
   // its own, the caller's by one thread.
   const bool joined = omp_in_parallel();
-  csup_team_(count > kMinParallelItems, [&] {
-    Extent mine;
-#pragma omp for schedule(static) nowait
-    for (int64_t j = 0; j < count; ++j) {
-      float u[3], length;
-      if (!csup_node_displacement_one_(list[j], x, x0, v, free, ext, start, dt, out, u, length))
-        continue;
-      for (int d = 0; d < 3; ++d)
-        mine.lo[d] = std::min(mine.lo[d], u[d]), mine.hi[d] = std::max(mine.hi[d], u[d]);
-      mine.largest = std::max(mine.largest, length);
-    }
-    const Extent all = slots.combine(mine, [](Extent a, const Extent& b) {
-      for (int d = 0; d < 3; ++d)
-        a.lo[d] = std::min(a.lo[d], b.lo[d]), a.hi[d] = std::max(a.hi[d], b.hi[d]);
-      a.largest = std::max(a.largest, b.largest);
-      return a;
-    });
+  csup_team_(ig(kContactNodeCount) > kMinParallelItems, [&] {
+    const Extent all = slots.combine(
+        ndisp_share(node_coord, node_old_coord, ndisp, csup_node, node_free, node_ext, node_velo),
+        merged);
     if (joined || omp_get_thread_num() == 0) dmax = all.largest;
       // Read after a later barrier of the calling stage (or this region's end).
 #pragma omp single nowait
-    {
-      // With no exterior, non-free contact node the box is empty and the spread 0.
-      float diagonal = 0.0f;
-      if (all.lo[0] <= all.hi[0]) {
-        const float d0 = all.hi[0] - all.lo[0], d1 = all.hi[1] - all.lo[1],
-                    d2 = all.hi[2] - all.lo[2];
-        diagonal = std::sqrt(d0 * d0 + d1 * d1 + d2 * d2);
-      }
-      db_at(rdat, csup_rdat::kDisplacementSpread) = static_cast<float>(1.1f * diagonal);
-    }
+    db_at(rdat, csup_rdat::kDisplacementSpread) = displacement_spread(all);
   });
 }
 
 // The whole set-up runs on one team: the routines share their loops over
 // it, and what changes the run's search state is done by one thread between
-// barriers. Small models run it on this thread alone.
+// barriers. Small models run it on this thread alone. Up to the first
+// barrier the threads clear, activate their triangles, measure their nodes'
+// travel and gather their faces and current points, none of which reads
+// what another writes; what decides the search (the outcome of the
+// activation, the travel) is combined after it. A cycle without a search
+// and without previous points has no other barrier than that and the
+// region's end.
 void csup_setup_() {
   float* face_pressure = db_view(slot::ip_face_pressure).data();
   const int64_t faces = ig(kFaceCount);
@@ -283,31 +349,47 @@ void csup_setup_() {
   const Buffers b = buffers();
   // Shared by the team.
   static int32_t count;
+  static CsupTeamSlots<Extent> slots;
+  // What the decisions read and the team's single threads write after the
+  // first barrier (the rebuild word in the activation's close), read before.
+  const bool rebuild_before = ig(kContactRebuild) == 1;
+  const double budget_before = rg(kSearchBudget);
+  const LastPoints last = last_points();
   csup_team_(ig(kContactTriangleCount) > kMinParallelItems, [&] {
 #pragma omp for schedule(static) nowait
     for (int64_t f = 0; f < faces; ++f) face_pressure[f] = 0.0f;
     clear_accumulators();
-    activate();
+    Extent mine = ndisp_share(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
+                              slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext,
+                              slot::ip_node_velo);
+    mine.activation = csup_activate_share_();
+    current_faces_and_points(b);
+    slots.put(mine);
+#pragma omp barrier
+    const Extent all = slots.folded(mine, merged);
+    const bool rebuild = rebuild_before || csup_activation_forces_search_(all.activation);
+#pragma omp single nowait
+    {
+      csup_activate_close_(all.activation);
+      db_at(slot::ip_csup_rdat, csup_rdat::kDisplacementSpread) = displacement_spread(all);
+    }
     if (start_time()) {
 #pragma omp single
       csup_dt0_(slot::ip_csup_idat, slot::ip_csup_rdat, slot::ip_csup_active, slot::ip_csup_conn,
                 slot::ip_csup_dens, slot::ip_node_coord);
     }
-    // The corners are final after the activation's barrier.
+    // The corners are final after the activation.
     triangle_normals();
-    double dmax = 0.0;
-    csup_compute_ndisp_(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
-                        slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext,
-                        slot::ip_node_velo, slot::ip_csup_rdat, dmax);
-    // Every thread forms the same budget and decisions; the budget is stored
-    // once the later barriers have passed every thread's reading of it.
-    double budget = rg(kSearchBudget) - dmax;
+    const double dmax = all.largest;
+    // Every thread forms the same budget and decisions.
+    double budget = budget_before - dmax;
     if (command_activated_in_step()) budget = 0.0;
-    const bool search = !(budget > 0.0 && ig(kContactRebuild) != 1);
-    const bool previous = previous_points_due(b);
-    csup_face_coord_(b.xf, b.xf_prev, slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_face_1,
-                     slot::ip_face_ext);
-    contact_points(b, previous);
+    const bool search = !(budget > 0.0 && !rebuild);
+    if (previous_points_due(b, last, rebuild)) {
+      previous_faces_and_points(b, rebuild);
+    } else if (search) {
+#pragma omp barrier
+    }
 
     int32_t& columns = contact_idat(1, csup_idat::kCandidateColumns);
     int32_t& cycles = contact_idat(1, csup_idat::kCyclesSinceSearch);

@@ -46,10 +46,20 @@ class CsupTeamSlots {
  public:
   template <class Fold>
   T combine(const T& mine, Fold&& fold) {
+    if (omp_get_num_threads() == 1) return mine;
+    put(mine);
+#pragma omp barrier
+    return folded(mine, fold);
+  }
+
+  // combine in two halves, for a caller whose own barrier (a loop's end)
+  // lies between them: every thread puts its value, and after that barrier
+  // every thread folds them.
+  void put(const T& mine) { slot_[omp_get_thread_num()].value = mine; }
+  template <class Fold>
+  T folded(const T& mine, Fold&& fold) const {
     const int threads = omp_get_num_threads();
     if (threads == 1) return mine;
-    slot_[omp_get_thread_num()].value = mine;
-#pragma omp barrier
     T all = slot_[0].value;
     for (int k = 1; k < threads; ++k) all = fold(all, slot_[k].value);
     return all;
