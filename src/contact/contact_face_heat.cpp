@@ -17,9 +17,12 @@ namespace {
 
 struct Buffers {
   std::vector<double> temperature, heat;
-  // Where the temperatures were copied from; every heat entry is 0 (the
-  // join has taken them).
+  // Where and in which cycle the temperatures were last copied, and whether
+  // friction heat was on then; every heat entry is 0 (the join has taken
+  // them).
   const double* source = nullptr;
+  int32_t cycle = -1;
+  bool copied_with_heat = false;
   bool heat_clear = false;
 };
 Buffers& buffers() {
@@ -38,13 +41,19 @@ void contact_face_heat_start_() {
     return;
   }
   // Only the heat step rewrites the face temperatures, and only with friction
-  // heat on: otherwise the copy of the last cycle stands while the array does.
+  // heat on: otherwise the copy stands where it was taken from the same array
+  // in the cycle before, without friction heat (a new model, a restored state
+  // or a gap of cycles copies again).
   const double* t = &db_at(slot::ip_face_t, 1);
-  if (ig(kFrictionHeatFlag) == 1 || t != b.source ||
+  const bool heat = ig(kFrictionHeatFlag) == 1;
+  const int32_t cycle = ig(kCycleCounter);
+  if (heat || b.copied_with_heat || t != b.source || cycle != b.cycle + 1 ||
       b.temperature.size() != static_cast<size_t>(faces)) {
     b.temperature.assign(t, t + faces);
     b.source = t;
+    b.copied_with_heat = heat;
   }
+  b.cycle = cycle;
   if (!b.heat_clear || b.heat.size() != static_cast<size_t>(faces))
     b.heat.assign(static_cast<size_t>(faces), 0.0);
   b.heat_clear = false;
