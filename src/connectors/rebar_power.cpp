@@ -7,6 +7,7 @@
 #include "connectors/rebar_power.h"
 
 #include "connectors/rebar_laws.h"
+#include "lanes.h"
 
 namespace rebar_law {
 namespace {
@@ -18,11 +19,9 @@ using QuadPass = RatePass<PowerQuad, QuadFlags>;
 // divisions and powers overlap.
 constexpr int kQuads = 4;
 
-bool wide_lanes() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  }();
+// The four-wide lanes with fused multiply-adds.
+bool fma_lanes() {
+  static const bool wide = lanes::wide_lanes() && __builtin_cpu_supports("fma");
   return wide;
 }
 
@@ -110,12 +109,12 @@ KESTROM_INLINE inline bool any_lane(Q m) {
 }  // namespace
 
 void rate_powers(const double* a, const double* c, double* out, int count) {
-  if (wide_lanes()) return powers_wide(a, c, out, count);
+  if (fma_lanes()) return powers_wide(a, c, out, count);
   for (int l = 0; l < count; ++l) out[l] = rate_power(a[l], c[l]);
 }
 
 void rate_returns(RateReturn* ret, int count) {
-  if (!wide_lanes()) {
+  if (!fma_lanes()) {
     for (int i = 0; i < count; ++i)
       while (!ret[i].pass()) {
       }
