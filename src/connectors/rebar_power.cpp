@@ -13,11 +13,6 @@ namespace rebar_law {
 namespace {
 
 typedef int64_t QuadFlags __attribute__((vector_size(32)));
-using QuadPass = RatePass<PowerQuad, QuadFlags>;
-
-// Quads of returns whose passes are taken in one round: their chains of
-// divisions and powers overlap.
-constexpr int kQuads = 4;
 
 // The four-wide lanes with fused multiply-adds.
 bool fma_lanes() {
@@ -61,12 +56,20 @@ KESTROM_INLINE inline bool any_lane(Q m) {
     ret[0].field, ret[lane[1]].field, ret[lane[2]].field, ret[lane[3]].field \
   }
 
+// Quads of returns whose passes are taken in one round.
+constexpr int kQuads = 4;
+
 // Up to kQuads * 4 returns to their ends, round by round; a return's
-// increment and passes are stored as it ends.
+// increment and passes are stored as it ends. A round takes each of its
+// steps (the pass begun, the powers, the stops) for all open quads before
+// the next step, so that the chains of divisions and powers of the quads
+// overlap; the next factor's power is taken beside the stop's, and dropped
+// where the return ends.
 [[gnu::target("avx2,fma")]] void returns_wide(RateReturn* returns, int count) {
+  using QuadPass = RatePass<PowerQuad, QuadFlags>;
   QuadPass s[kQuads];
   QuadFlags open[kQuads];
-  int quads = (count + 3) / 4;
+  const int quads = (count + 3) / 4;
   for (int g = 0; g < quads; ++g) {
     RateReturn* ret = returns + 4 * g;
     const int live = count - 4 * g < 4 ? count - 4 * g : 4;
@@ -80,27 +83,35 @@ KESTROM_INLINE inline bool any_lane(Q m) {
     q.dep = REBAR_LANES(dep), q.stop_base = REBAR_LANES(stop_base);
     open[g] = QuadFlags{-1, live > 1 ? -1 : 0, live > 2 ? -1 : 0, live > 3 ? -1 : 0};
   }
-  int running = quads;
-  for (int pass = 1; running > 0; ++pass) {
+  bool running[kQuads];
+  for (int g = 0; g < kQuads; ++g) running[g] = g < quads;
+  PowerQuad stop_power[kQuads], next_f[kQuads];
+  for (int pass = 1;; ++pass) {
+    bool any = false;
+    for (int g = 0; g < quads; ++g)
+      if (running[g]) rate_pass_begin(s[g]);
     for (int g = 0; g < quads; ++g) {
-      if (!any_lane(open[g])) continue;
-      QuadPass& q = s[g];
-      rate_pass_begin(q);
+      if (!running[g]) continue;
+      const QuadPass& q = s[g];
       const QuadFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
-      const PowerQuad stop_power =
-          any_lane(wanted) ? quad_power(q.stop_base, q.c) : PowerQuad{1.0, 1.0, 1.0, 1.0};
-      QuadFlags ends = rate_pass_stops(q, stop_power);
+      stop_power[g] = any_lane(wanted) ? quad_power(q.stop_base, q.c)
+                                       : PowerQuad{1.0, 1.0, 1.0, 1.0};
+      next_f[g] = quad_power(q.base, q.c);
+    }
+    for (int g = 0; g < quads; ++g) {
+      if (!running[g]) continue;
+      QuadPass& q = s[g];
+      QuadFlags ends = rate_pass_stops(q, stop_power[g]);
       if (pass >= kRatePasses) ends = ends | open[g];
       const QuadFlags ending = open[g] & ends;
       for (int l = 0; l < 4; ++l)
         if (ending[l]) returns[4 * g + l].dep = q.dep[l], returns[4 * g + l].passes = pass;
       open[g] = open[g] & (ends == 0);
-      if (!any_lane(open[g])) {
-        --running;
-        continue;
-      }
-      q.f = quad_power(q.base, q.c);
+      running[g] = any_lane(open[g]);
+      q.f = next_f[g];
+      any = any || running[g];
     }
+    if (!any) return;
   }
 }
 

@@ -361,11 +361,14 @@ template <class Q>
 requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline PowerQuad power_lanes(double x) {
   return PowerQuad{x, x, x, x};
 }
+// The four lanes' fused multiply-adds in one instruction: the compiler
+// does not always gather four scalar ones into it. Only code built for
+// AVX2 and FMA inlines it.
 template <class Q, class B, class C>
 requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline PowerQuad power_fma(Q a, B b, C c) {
-  const PowerQuad vb = power_lanes<Q>(b), vc = power_lanes<Q>(c);
-  PowerQuad r;
-  for (int l = 0; l < 4; ++l) r[l] = __builtin_fma(a[l], vb[l], vc[l]);
+  const PowerQuad vb = power_lanes<Q>(b);
+  PowerQuad r = power_lanes<Q>(c);
+  asm("vfmadd231pd %[b], %[a], %[r]" : [r] "+x"(r) : [a] "x"(a), [b] "x"(vb));
   return r;
 }
 template <class B>
