@@ -91,6 +91,12 @@ struct Lanes {
     for (int p = 0; p < W; ++p) r.v[p] = __builtin_fabs(a.v[p]);
     return r;
   }
+  // The library's asin lane by lane.
+  KESTROM_INLINE friend Lanes asin(Lanes a) {
+    Lanes r;
+    for (int p = 0; p < W; ++p) r.v[p] = ::asin(a.v[p]);
+    return r;
+  }
 };
 
 template <int W>

@@ -30,6 +30,7 @@
 #include "database.h"
 #include "frequency_cutoff.h"
 #include "globals.h"
+#include "lanes.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
 
@@ -347,36 +348,92 @@ HingeNodes hinge_nodes(int32_t c) {
   return h;
 }
 
-// Hinge moment at node c between two bending bars; none across a break.
-void hinge_at(int32_t c, const HingeNodes& n, double* force, HingeBook& book) {
+// The book of the hinge at node c between two bending bars; true when one
+// of its bars is broken: then it takes no moment, and the bending energy it
+// held is released into the part's work, as a breaking truss's strain
+// energy.
+bool hinge_broken(int32_t c, const HingeNodes& n, HingeBook& book) {
   const int32_t ta = n.ta, tb = n.tb;
   book = HingeBook{};
   book.part = ta > 0 ? itruss(ta, kTrussPart) : inode(c, kNodePart);
   if ((ta > 0 && itruss(ta, kTrussFailed) != 0) || (tb > 0 && itruss(tb, kTrussFailed) != 0)) {
-    // The bending energy a hinge holds when one of its bars breaks is
-    // released into the part's work, as a breaking truss's strain energy.
     const double held = rnode(c, kNodeHingeEnergy);
     if (held != 0.0) {
       book.released = true;
       book.plastic = held;
       rnode(c, kNodeHingeEnergy) = 0.0;
     }
-    return;
+    return true;
   }
-  const int32_t ga = inode(n.a, kNodeIndex), gb = inode(n.b, kNodeIndex), gc = inode(c, kNodeIndex);
-  const rebar_law::HingeResult h = rebar_law::hinge(
-      coord(ga), coord(gb), coord(gc), rnode(c, kNodeHingeYoung), rnode(c, kNodeHingeYield),
-      rnode(c, kNodeHingeDiameter), rnode(c, kNodeHingeAngle));
+  return false;
+}
+
+// A hinge whose moment is to be taken: its node and the global numbers of
+// its neighbours and its own.
+struct HingeJob {
+  int32_t c = 0, ga = 0, gb = 0, gc = 0;
+};
+using HingeMoment = rebar_law::HingeValues<double>;
+
+// Hinges taken side by side: their moments depend on nothing another
+// writes, and their forces are added afterwards in node order.
+constexpr int kHingeLanes = 4;
+
+// The moments of jobs[0..count), count <= kHingeLanes, W at a time (lanes
+// past the jobs copy the first and are dropped).
+template <int W>
+KESTROM_INLINE inline void hinge_moments_lanes(const HingeJob* jobs, int count, HingeMoment* out) {
+  using L = lanes::Lanes<W>;
+  for (int first = 0; first < count; first += W) {
+    L xa[3] = {0.0, 0.0, 0.0}, xb[3] = {0.0, 0.0, 0.0}, xc[3] = {0.0, 0.0, 0.0};
+    L young = 0.0, yield = 0.0, d = 0.0, tp = 0.0;
+    for (int p = 0; p < W; ++p) {
+      const HingeJob& j = jobs[first + p < count ? first + p : first];
+      const double *a = coord(j.ga), *b = coord(j.gb), *x = coord(j.gc);
+      for (int i = 0; i < 3; ++i) xa[i].set(p, a[i]), xb[i].set(p, b[i]), xc[i].set(p, x[i]);
+      young.set(p, rnode(j.c, kNodeHingeYoung));
+      yield.set(p, rnode(j.c, kNodeHingeYield));
+      d.set(p, rnode(j.c, kNodeHingeDiameter));
+      tp.set(p, rnode(j.c, kNodeHingeAngle));
+    }
+    rebar_law::HingeValues<L> v;
+    rebar_law::hinge_values(xa, xb, xc, young, yield, d, tp, v);
+    for (int p = 0; p < W && first + p < count; ++p) {
+      HingeMoment& h = out[first + p];
+      for (int i = 0; i < 3; ++i)
+        h.force_a[i] = v.force_a[i][p], h.force_b[i] = v.force_b[i][p],
+        h.force_c[i] = v.force_c[i][p];
+      h.plastic_angle = v.plastic_angle[p], h.moment = v.moment[p];
+      h.plastic_rotation = v.plastic_rotation[p], h.plastic_work = v.plastic_work[p];
+      h.elastic = v.elastic[p];
+    }
+  }
+}
+
+[[gnu::target("avx2")]] void hinge_moments_wide(const HingeJob* jobs, int count,
+                                                HingeMoment* out) {
+  hinge_moments_lanes<4>(jobs, count, out);
+}
+
+void hinge_moments(const HingeJob* jobs, int count, HingeMoment* out) {
+  if (lanes::wide_lanes())
+    hinge_moments_wide(jobs, count, out);
+  else
+    hinge_moments_lanes<2>(jobs, count, out);
+}
+
+// The hinge's moment into the forces, its plastic angle and its book.
+void apply_hinge(const HingeJob& j, const HingeMoment& h, double* force, HingeBook& book) {
   for (int i = 0; i < 3; ++i) {
-    force[3 * (ga - 1) + i] += h.force_a[i];
-    force[3 * (gb - 1) + i] += h.force_b[i];
-    force[3 * (gc - 1) + i] += h.force_c[i];
+    force[3 * (j.ga - 1) + i] += h.force_a[i];
+    force[3 * (j.gb - 1) + i] += h.force_b[i];
+    force[3 * (j.gc - 1) + i] += h.force_c[i];
   }
-  rnode(c, kNodeHingeAngle) = h.plastic_angle;
+  rnode(j.c, kNodeHingeAngle) = h.plastic_angle;
   book.moment = true;
   book.plastic = h.plastic_work;
   book.elastic = h.elastic;
-  rnode(c, kNodeHingeEnergy) = h.elastic;
+  rnode(j.c, kNodeHingeEnergy) = h.elastic;
 }
 
 // The booked hinge energies into the totals and the parts, in node order.
@@ -435,19 +492,31 @@ struct NodeFinish {
       rnode(r, kNodeBondArea) = area;
     }
     std::vector<HingeBook>& books = hinge_books();
+    HingeJob jobs[kHingeLanes];
+    int queued = 0;
+    auto take_moments = [&] {
+      HingeMoment moments[kHingeLanes];
+      hinge_moments(jobs, queued, moments);
+      for (int q = 0; q < queued; ++q) apply_hinge(jobs[q], moments[q], force, books[jobs[q].c - 1]);
+      queued = 0;
+    };
     while (hinged < normalised) {
       const int32_t c = hinged + 1;
       const HingeNodes n = hinge_nodes(c);
       if (n.present()) {
         if (!all && (std::max({n.a, n.b, c}) > normalised || std::max(n.ta, n.tb) > gathered))
-          return;
-        hinge_at(c, n, force, books[c - 1]);
+          break;
+        if (!hinge_broken(c, n, books[c - 1])) {
+          jobs[queued++] = {c, inode(n.a, kNodeIndex), inode(n.b, kNodeIndex), inode(c, kNodeIndex)};
+          if (queued == kHingeLanes) take_moments();
+        }
         any_hinge = true;
       } else {
         books[c - 1] = HingeBook{};
       }
       hinged = c;
     }
+    if (queued > 0) take_moments();
   }
 };
 

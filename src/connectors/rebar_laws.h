@@ -243,45 +243,86 @@ struct HingeResult {
          elastic = 0.0;
 };
 
+// The hinge's values for R double or a vector of doubles (several hinges
+// side by side, each lane the double form's bits).
+template <class R>
+struct HingeValues {
+  R force_a[3], force_b[3], force_c[3];
+  R plastic_angle, moment, plastic_rotation, plastic_work, elastic;
+};
+
+// |v| into the result and v divided by it unless it is 0 (then v is left as
+// it is): normalize_'s operations on every lane.
+template <class R>
+KESTROM_HD KESTROM_INLINE inline R hinge_normalize(R* v) {
+  const R length = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const R inverse = R(1.0) / length;
+  const auto nonzero = length != R(0.0);
+  for (int i = 0; i < 3; ++i) v[i] = lane_select(nonzero, v[i] * inverse, v[i]);
+  return length;
+}
+
+// c = a x b, as cross_.
+template <class R>
+KESTROM_HD KESTROM_INLINE inline void hinge_cross(const R* a, const R* b, R* c) {
+  const R x = a[1] * b[2] - a[2] * b[1];
+  const R y = a[2] * b[0] - a[0] * b[2];
+  const R z = a[0] * b[1] - a[1] * b[0];
+  c[0] = x, c[1] = y, c[2] = z;
+}
+
 // Moment of the kink at c between neighbours a and b (positions xa, xb, xc)
-// against the plastic angle tp, elastic-perfectly plastic in curvature.
-KESTROM_HD inline HingeResult hinge(const double* xa, const double* xb, const double* xc,
-                                    double young, double yield, double d, double tp) {
-  HingeResult h;
-  double u[3] = {xa[0] - xc[0], xa[1] - xc[1], xa[2] - xc[2]};
-  double w[3] = {xb[0] - xc[0], xb[1] - xc[1], xb[2] - xc[2]};
-  double la = 0.0, lb = 0.0, s = 0.0;
-  normalize_(u, la);
-  normalize_(w, lb);
-  const double ls = la + lb;
-  double n[3];
-  cross_(u, w, n);
-  normalize_(n, s);
-  double theta = asin(s < 1.0 ? s : 1.0);
-  if (dot_(u, w) > 0.0) theta = 3.141592653589793 - theta;
-  double kappa = 2.0 * (theta - tp) / ls;
-  const double kmax = 2.0 * yield / (d * young);
-  h.plastic_angle = tp;
-  if (fabs(kappa) > kmax) {
-    kappa = kappa > 0.0 ? kmax : -kmax;
-    const double tp2 = theta - kappa * ls / 2.0;
-    h.plastic_rotation = fabs(tp - tp2);
-    h.plastic_angle = tp2;
-  }
-  const double m = kappa * young * 3.141592653589793 * d * d * d * d / 64.0;
+// against the plastic angle tp, elastic-perfectly plastic in curvature;
+// both sides of each choice are computed and one picked, so that hinges
+// run alone or side by side in lanes alike.
+template <class R>
+KESTROM_HD KESTROM_INLINE inline void hinge_values(const R* xa, const R* xb, const R* xc, R young,
+                                                   R yield, R d, R tp, HingeValues<R>& h) {
+  constexpr double kHingePi = 3.141592653589793;
+  R u[3], w[3];
+  for (int i = 0; i < 3; ++i) u[i] = xa[i] - xc[i], w[i] = xb[i] - xc[i];
+  const R la = hinge_normalize(u);
+  const R lb = hinge_normalize(w);
+  const R ls = la + lb;
+  R n[3];
+  hinge_cross(u, w, n);
+  const R s = hinge_normalize(n);
+  R theta = asin(lane_select(s < R(1.0), s, R(1.0)));
+  theta = lane_select(u[0] * w[0] + u[1] * w[1] + u[2] * w[2] > R(0.0), R(kHingePi) - theta, theta);
+  const R kappa_free = R(2.0) * (theta - tp) / ls;
+  const R kmax = R(2.0) * yield / (d * young);
+  const auto beyond = fabs(kappa_free) > kmax;
+  const R kappa_cap = lane_select(kappa_free > R(0.0), kmax, -kmax);
+  const R tp2 = theta - kappa_cap * ls / R(2.0);
+  const R kappa = lane_select(beyond, kappa_cap, kappa_free);
+  h.plastic_rotation = lane_select(beyond, fabs(tp - tp2), R(0.0));
+  h.plastic_angle = lane_select(beyond, tp2, tp);
+  const R m = kappa * young * R(kHingePi) * d * d * d * d / R(64.0);
   h.moment = m;
-  double ta[3], tb[3], len = 0.0;
-  cross_(n, u, ta);
-  normalize_(ta, len);
-  cross_(w, n, tb);
-  normalize_(tb, len);
+  R ta[3], tb[3];
+  hinge_cross(n, u, ta);
+  hinge_normalize(ta);
+  hinge_cross(w, n, tb);
+  hinge_normalize(tb);
   for (int i = 0; i < 3; ++i) {
     h.force_a[i] = -ta[i] * m / la;
     h.force_b[i] = -tb[i] * m / lb;
     h.force_c[i] = ta[i] * m / la + tb[i] * m / lb;
   }
-  h.elastic = 0.5 * fabs(m) * fabs(h.plastic_angle - theta);
+  h.elastic = R(0.5) * fabs(m) * fabs(h.plastic_angle - theta);
   h.plastic_work = fabs(m) * h.plastic_rotation;
+}
+
+KESTROM_HD inline HingeResult hinge(const double* xa, const double* xb, const double* xc,
+                                    double young, double yield, double d, double tp) {
+  HingeValues<double> v;
+  hinge_values(xa, xb, xc, young, yield, d, tp, v);
+  HingeResult h;
+  for (int i = 0; i < 3; ++i)
+    h.force_a[i] = v.force_a[i], h.force_b[i] = v.force_b[i], h.force_c[i] = v.force_c[i];
+  h.plastic_angle = v.plastic_angle, h.moment = v.moment;
+  h.plastic_rotation = v.plastic_rotation, h.plastic_work = v.plastic_work;
+  h.elastic = v.elastic;
   return h;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "connectors/rebar_run.h"
+#include "lanes.h"
 
 namespace {
 
@@ -435,6 +436,148 @@ TEST(RebarLaws, HingeYieldsAtTheLimitCurvatureAndKeepsItsPlasticAngle) {
   EXPECT_LT(unloaded.moment, 0.0);
   const HingeResult rest = bent(beyond.plastic_angle, beyond.plastic_angle, kE, kYield, d);
   EXPECT_NEAR(rest.moment, 0.0, 1e-9 * beyond.moment);
+}
+
+// The hinge as a chain of branches on one hinge, normalize_ and cross_.
+HingeResult branching_hinge(const double* xa, const double* xb, const double* xc, double young,
+                            double yield, double d, double tp) {
+  HingeResult h;
+  double u[3] = {xa[0] - xc[0], xa[1] - xc[1], xa[2] - xc[2]};
+  double w[3] = {xb[0] - xc[0], xb[1] - xc[1], xb[2] - xc[2]};
+  double la = 0.0, lb = 0.0, s = 0.0;
+  normalize_(u, la);
+  normalize_(w, lb);
+  const double ls = la + lb;
+  double n[3];
+  cross_(u, w, n);
+  normalize_(n, s);
+  double theta = std::asin(s < 1.0 ? s : 1.0);
+  if (dot_(u, w) > 0.0) theta = 3.141592653589793 - theta;
+  double kappa = 2.0 * (theta - tp) / ls;
+  const double kmax = 2.0 * yield / (d * young);
+  h.plastic_angle = tp;
+  if (std::fabs(kappa) > kmax) {
+    kappa = kappa > 0.0 ? kmax : -kmax;
+    const double tp2 = theta - kappa * ls / 2.0;
+    h.plastic_rotation = std::fabs(tp - tp2);
+    h.plastic_angle = tp2;
+  }
+  const double m = kappa * young * 3.141592653589793 * d * d * d * d / 64.0;
+  h.moment = m;
+  double ta[3], tb[3], len = 0.0;
+  cross_(n, u, ta);
+  normalize_(ta, len);
+  cross_(w, n, tb);
+  normalize_(tb, len);
+  for (int i = 0; i < 3; ++i) {
+    h.force_a[i] = -ta[i] * m / la;
+    h.force_b[i] = -tb[i] * m / lb;
+    h.force_c[i] = ta[i] * m / la + tb[i] * m / lb;
+  }
+  h.elastic = 0.5 * std::fabs(m) * std::fabs(h.plastic_angle - theta);
+  h.plastic_work = std::fabs(m) * h.plastic_rotation;
+  return h;
+}
+
+struct HingeCase {
+  double xa[3], xb[3], xc[3], young, yield, d, tp;
+};
+
+template <int W>
+void hinges_in_lanes(const HingeCase* k, HingeValues<double>* out) {
+  using L = lanes::Lanes<W>;
+  L xa[3] = {0.0, 0.0, 0.0}, xb[3] = {0.0, 0.0, 0.0}, xc[3] = {0.0, 0.0, 0.0};
+  L young = 0.0, yield = 0.0, d = 0.0, tp = 0.0;
+  for (int p = 0; p < W; ++p) {
+    for (int i = 0; i < 3; ++i)
+      xa[i].set(p, k[p].xa[i]), xb[i].set(p, k[p].xb[i]), xc[i].set(p, k[p].xc[i]);
+    young.set(p, k[p].young), yield.set(p, k[p].yield), d.set(p, k[p].d), tp.set(p, k[p].tp);
+  }
+  HingeValues<L> v;
+  hinge_values(xa, xb, xc, young, yield, d, tp, v);
+  for (int p = 0; p < W; ++p) {
+    for (int i = 0; i < 3; ++i)
+      out[p].force_a[i] = v.force_a[i][p], out[p].force_b[i] = v.force_b[i][p],
+      out[p].force_c[i] = v.force_c[i][p];
+    out[p].plastic_angle = v.plastic_angle[p], out[p].moment = v.moment[p];
+    out[p].plastic_rotation = v.plastic_rotation[p], out[p].plastic_work = v.plastic_work[p];
+    out[p].elastic = v.elastic[p];
+  }
+}
+[[gnu::target("avx2")]] void hinges_in_wide_lanes(const HingeCase* k, HingeValues<double>* out) {
+  hinges_in_lanes<4>(k, out);
+}
+
+TEST(RebarLaws, HingesSideBySideAreTheBranchingHingeBitwise) {
+  // Random kinks, straight and folded bars, coinciding nodes, loading past
+  // the limit curvature either way and unloading, on one hinge and in two
+  // and four lanes.
+  const double d = 0.02;
+  std::vector<HingeCase> cases = {
+      {{-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, kE, kYield, d, 0.0},
+      {{-1, 0, 0}, {-1, 1e-9, 0}, {0, 0, 0}, kE, kYield, d, 0.0},
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, kE, kYield, d, 0.0},
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, kE, kYield, d, 0.1},
+      {{-1, 0, 0}, {1, 0.3, 0}, {0, 0, 0}, kE, kYield, d, -0.2},
+      {{-1, 0, 0}, {1, -0.3, 0.1}, {0, 0, 0}, kE, kYield, d, 0.2}};
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int n = 0; n < 20000; ++n) {
+    HingeCase k;
+    const double spread = std::pow(10.0, -6.0 + 3.0 * (unit(random) + 1.0));
+    for (int i = 0; i < 3; ++i) {
+      k.xc[i] = unit(random);
+      k.xa[i] = k.xc[i] + (i == 0 ? -1.0 : spread * unit(random));
+      k.xb[i] = k.xc[i] + (i == 0 ? (n % 5 ? 1.0 : -0.5) : spread * unit(random));
+    }
+    k.young = kE, k.yield = kYield * (1.0 + unit(random)), k.d = d * (1.5 + unit(random));
+    k.tp = n % 3 ? 0.0 : 0.1 * spread * unit(random);
+    cases.push_back(k);
+  }
+  while (cases.size() % 4) cases.push_back(cases[0]);
+  // Bitwise, or both not a number (a bar of no length: which of two NaN
+  // operands a sum passes on is the compiler's choice).
+  auto same = [](double x, double y) {
+    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
+  };
+  auto expect_same = [&](const HingeResult& a, const HingeValues<double>& b, size_t c) {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(same(a.force_a[i], b.force_a[i])) << c;
+      ASSERT_TRUE(same(a.force_b[i], b.force_b[i])) << c;
+      ASSERT_TRUE(same(a.force_c[i], b.force_c[i])) << c;
+    }
+    ASSERT_TRUE(same(a.plastic_angle, b.plastic_angle)) << c;
+    ASSERT_TRUE(same(a.moment, b.moment)) << c;
+    ASSERT_TRUE(same(a.plastic_rotation, b.plastic_rotation)) << c;
+    ASSERT_TRUE(same(a.plastic_work, b.plastic_work)) << c;
+    ASSERT_TRUE(same(a.elastic, b.elastic)) << c;
+  };
+  __builtin_cpu_init();
+  const bool wide = __builtin_cpu_supports("avx2");
+  int beyond = 0;
+  for (size_t c = 0; c < cases.size(); c += 4) {
+    HingeValues<double> two[4], four[4];
+    hinges_in_lanes<2>(&cases[c], two);
+    hinges_in_lanes<2>(&cases[c + 2], two + 2);
+    if (wide) hinges_in_wide_lanes(&cases[c], four);
+    for (size_t p = 0; p < 4; ++p) {
+      const HingeCase& k = cases[c + p];
+      const HingeResult a = branching_hinge(k.xa, k.xb, k.xc, k.young, k.yield, k.d, k.tp);
+      const HingeResult one = hinge(k.xa, k.xb, k.xc, k.young, k.yield, k.d, k.tp);
+      HingeValues<double> v;
+      for (int i = 0; i < 3; ++i)
+        v.force_a[i] = one.force_a[i], v.force_b[i] = one.force_b[i],
+        v.force_c[i] = one.force_c[i];
+      v.plastic_angle = one.plastic_angle, v.moment = one.moment;
+      v.plastic_rotation = one.plastic_rotation, v.plastic_work = one.plastic_work;
+      v.elastic = one.elastic;
+      expect_same(a, v, c + p);
+      expect_same(a, two[p], c + p);
+      if (wide) expect_same(a, four[p], c + p);
+      beyond += a.plastic_rotation > 0.0;
+    }
+  }
+  EXPECT_GT(beyond, 1000);
 }
 
 TEST(RebarLaws, SlidingLawIsElasticUpToItsRangeThenCapped) {
