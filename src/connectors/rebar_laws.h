@@ -88,7 +88,8 @@ KESTROM_HD inline int rate_ratio_settled(double a, double b, double c, double fb
 template <class R, class M>
 struct RatePass {
   R trial_abs, sy, young, c, eps0, step;
-  R delta1, young_delta1, rise_curve;
+  R per_eps0, per_step;  // 1 / eps0 and 1 / step, once per return
+  R delta1, rise_slope;  // the curve's rise over E delta1
   // f = base^c is the factor at the rate r.
   R r, f, base, lo, hi;
   R dep;        // the last increment computed
@@ -111,16 +112,16 @@ KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
   // stress then stays on f times the curve at the new plastic strain
   // instead of above it.
   const R x = s.trial_abs - s.f * s.sy;
-  const R secant = s.rise_curve * x / s.young_delta1;
+  const R secant = x * s.rise_slope;
   const R rise = s.delta1 > 0.0 ? secant : R{};
   const R dep = x * x / (s.young * power_fma(s.f, rise, x));
-  const R rn = dep / s.step;
+  const R rn = dep * s.per_step;
   const M up = rn > s.r, down = rn < s.r;
   const R lo_up = s.lo > s.r ? s.lo : s.r, hi_up = s.hi < rn ? s.hi : rn;
   const R lo_down = s.lo > rn ? s.lo : rn, hi_down = s.hi < s.r ? s.hi : s.r;
   const R lo = up ? lo_up : down ? lo_down : s.lo;
   const R hi = up ? hi_up : down ? hi_down : s.hi;
-  const R stop_base = 1.0 + rn / s.eps0;
+  const R stop_base = power_fma(rn, s.per_eps0, 1.0);
   M one = s.too_high, zero = s.too_high;
   rate_ratio_bounds(stop_base, s.base, s.c, s.f, one, zero);
   // The next rate, wanted only when the iteration goes on.
@@ -132,7 +133,7 @@ KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
   s.lo = s.too_high ? s.lo : lo;
   s.hi = s.too_high ? hi_high : hi;
   s.r = s.too_high ? r_high : r_on;
-  s.base = 1.0 + s.r / s.eps0;
+  s.base = power_fma(s.r, s.per_eps0, 1.0);
 }
 
 // The stop of the pass begun, with stop_power the power of its stop_base
@@ -154,8 +155,8 @@ struct RateReturn : RatePass<double, bool> {
     trial_abs = trial_abs_, sy = sy_, young = young_, c = c_, eps0 = eps0_;
     delta1 = (trial_abs - sy) / young;
     step = guarded_step(dt);
-    young_delta1 = young * delta1;
-    rise_curve = sy2 - sy;
+    per_eps0 = 1.0 / eps0, per_step = 1.0 / step;
+    rise_slope = (sy2 - sy) / (young * delta1);
     r = 0.0, f = 1.0, base = 1.0, lo = 0.0;
     hi = delta1 / (dt > kTinyStep ? dt : kTinyStep);
     dep = 0.0;
