@@ -23,6 +23,15 @@ inline bool wide_lanes() {
   return wide;
 }
 
+// Whether the four-wide forms may use AVX-512VL's 32 vector registers.
+inline bool many_registers() {
+  static const bool many = [] {
+    __builtin_cpu_init();
+    return wide_lanes() && __builtin_cpu_supports("avx512vl") != 0;
+  }();
+  return many;
+}
+
 template <int W>
 struct RawTypes;
 template <>
