@@ -43,8 +43,9 @@ KESTROM_INLINE inline void hexl_reference_inverses_lanes(const double* x0,
 // multiply-adds, which that instruction set has.
 #define KESTROM_HEXL_AVX512 "avx2,avx512f,avx512vl"
 [[gnu::target("avx2")]] inline JacobianOutcome hexl_jacobian_wide_16(const JacobianElement& e,
-                                                                     const HexlLaneTables<4>& t) {
-  return hexl_jacobian_lanes<4>(e, t);
+                                                                     const HexlLaneTables<4>& t,
+                                                                     const double* x0) {
+  return hexl_jacobian_lanes<4>(e, t, x0);
 }
 [[gnu::target("avx2")]] inline void hexl_strain_wide_16(const StrainElement& e) {
   hexl_strain_lanes<4>(e);
@@ -60,7 +61,7 @@ KESTROM_INLINE inline void hexl_reference_inverses_lanes(const double* x0,
   hexl_reference_inverses_lanes<4>(x0, t, out);
 }
 [[gnu::target(KESTROM_HEXL_AVX512)]] JacobianOutcome hexl_jacobian_wide_32(
-    const JacobianElement& e, const HexlLaneTables<4>& t);
+    const JacobianElement& e, const HexlLaneTables<4>& t, const double* x0);
 [[gnu::target(KESTROM_HEXL_AVX512)]] void hexl_strain_wide_32(const StrainElement& e);
 [[gnu::target(KESTROM_HEXL_AVX512)]] void hexl_force_wide_32(const ForceElement& e,
                                                              const HexlLaneTables<4>& t,
@@ -68,8 +69,10 @@ KESTROM_INLINE inline void hexl_reference_inverses_lanes(const double* x0,
 [[gnu::target(KESTROM_HEXL_AVX512)]] void hexl_reference_inverses_wide_32(
     const double* x0, const HexlLaneTables<4>& t, double* out);
 
-inline JacobianOutcome hexl_jacobian_wide(const JacobianElement& e, const HexlLaneTables<4>& t) {
-  return many_registers() ? hexl_jacobian_wide_32(e, t) : hexl_jacobian_wide_16(e, t);
+// (With reference node coordinates x0, see hexl_jacobian_lanes.)
+inline JacobianOutcome hexl_jacobian_wide(const JacobianElement& e, const HexlLaneTables<4>& t,
+                                          const double* x0 = nullptr) {
+  return many_registers() ? hexl_jacobian_wide_32(e, t, x0) : hexl_jacobian_wide_16(e, t, x0);
 }
 inline void hexl_strain_wide(const StrainElement& e) {
   if (many_registers())

@@ -6,8 +6,9 @@
 
 namespace solid_kernels {
 
-JacobianOutcome hexl_jacobian_wide_32(const JacobianElement& e, const HexlLaneTables<4>& t) {
-  return hexl_jacobian_lanes<4>(e, t);
+JacobianOutcome hexl_jacobian_wide_32(const JacobianElement& e, const HexlLaneTables<4>& t,
+                                      const double* x0) {
+  return hexl_jacobian_lanes<4>(e, t, x0);
 }
 
 void hexl_strain_wide_32(const StrainElement& e) {

@@ -23,8 +23,15 @@ using namespace solid_kernels;
 using solid_test::SolidMesh;
 
 [[gnu::target("avx2")]] JacobianOutcome jacobian_wide(const JacobianElement& e,
-                                                      const HexlLaneTables<4>& t) {
-  return hexl_jacobian_lanes<4>(e, t);
+                                                      const HexlLaneTables<4>& t,
+                                                      const double* x0 = nullptr) {
+  return hexl_jacobian_lanes<4>(e, t, x0);
+}
+[[gnu::target("avx2")]] void reference_inverses_wide(const double* x0, const HexlLaneTables<4>& t,
+                                                     double* out) {
+  lanes::Group<4, 2> a[9];
+  hexl_inverse_jacobians<4>(x0, t, a);
+  lanes::store_records<4, 2, 9>(a, out);
 }
 [[gnu::target("avx2")]] void strain_wide(const StrainElement& e) {
   hexl_strain_lanes<4>(e);
@@ -156,6 +163,61 @@ INSTANTIATE_TEST_SUITE_P(
                       JacobianCase{true, false, false}, JacobianCase{true, true, false},
                       JacobianCase{false, false, true}, JacobianCase{true, false, true},
                       JacobianCase{true, true, false, 0}, JacobianCase{true, false, true, 0}));
+
+// Reference inverses formed from the reference corners in the registers
+// (the unstored layout) give the Jacobian stage the bits it gets from the
+// same inverses stored and read back, with and without F0, on both widths.
+TEST_F(SolidMesh, HexlFormedReferenceInversesGiveTheStoredOnesBits) {
+  const double* dn = solid_dn_block_(kHexl);
+  HexlLaneTables<2> narrow;
+  hexl_lane_tables(dn, narrow);
+  HexlLaneTables<4> wide;
+  hexl_lane_tables(dn, wide);
+  const std::vector<double> x0 = corners(0.4, false);
+  std::vector<double> x = corners(1.1, false), f0(72);
+  for (double& v : x) v *= 1.02;
+  for (int q = 0; q < 8; ++q) {
+    const std::vector<double> g = gradient(q, false);
+    std::copy(g.begin(), g.end(), f0.begin() + 9 * q);
+  }
+  for (int width : {2, 4}) {
+    if (width == 4 && !wide_available()) continue;
+    std::vector<double> stored(72);
+    if (width == 2) {
+      lanes::Group<2, 4> a[9];
+      hexl_inverse_jacobians<2>(x0.data(), narrow, a);
+      lanes::store_records<2, 4, 9>(a, stored.data());
+    } else {
+      reference_inverses_wide(x0.data(), wide, stored.data());
+    }
+    for (bool with_f0 : {false, true}) {
+      auto run = [&](bool formed, std::vector<double>& dxi, std::vector<double>& volume,
+                     std::vector<double>& fmat) {
+        const std::vector<double> inivol(8, 1e-6);
+        dxi.assign(72, 0.0);
+        volume.assign(8, 0.0);
+        fmat.assign(72, 0.0);
+        JacobianElement e{x.data(),    formed ? nullptr : stored.data(),
+                          dxi.data(),  volume.data(),
+                          inivol.data(), fmat.data(),
+                          with_f0 ? f0.data() : nullptr,
+                          nullptr,     nullptr,
+                          false};
+        const double* from = formed ? x0.data() : nullptr;
+        return width == 2 ? hexl_jacobian_lanes<2>(e, narrow, from).erode
+                          : jacobian_wide(e, wide, from).erode;
+      };
+      std::vector<double> dxi_a, vol_a, f_a, dxi_b, vol_b, f_b;
+      EXPECT_FALSE(run(false, dxi_a, vol_a, f_a));
+      EXPECT_FALSE(run(true, dxi_b, vol_b, f_b));
+      EXPECT_TRUE(same_bits(dxi_a, dxi_b)) << width << " " << with_f0;
+      EXPECT_TRUE(same_bits(vol_a, vol_b)) << width << " " << with_f0;
+      EXPECT_TRUE(same_bits(f_a, f_b)) << width << " " << with_f0;
+      // F maps the reference element onto the current one: not the identity.
+      EXPECT_GT(std::fabs(f_b[0] - 1.0), 1e-3) << width;
+    }
+  }
+}
 
 // Elements the mesh may hold besides sound ones: a face collapsed to an
 // edge, a corner on its neighbour, a sliver a millionth thick, a corner far
