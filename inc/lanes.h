@@ -16,11 +16,19 @@
 
 namespace lanes {
 
-// Whether this processor runs the four-wide (AVX2) forms; else two wide.
+// Whether the four-wide (AVX2) forms run, else two wide, given whether the
+// processor has AVX2 and the setting KESTROM_HOST_LANES: "sse2" keeps to the
+// two-wide forms, as on a processor without AVX2 (every width gives the same
+// bits; the setting compares them).
+inline bool wide_lanes_for(bool avx2, const char* setting) {
+  return avx2 && (setting == nullptr || std::strcmp(setting, "sse2") != 0);
+}
+
+// The same for this processor and the environment (read once).
 inline bool wide_lanes() {
   static const bool wide = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return wide_lanes_for(__builtin_cpu_supports("avx2") != 0, std::getenv("KESTROM_HOST_LANES"));
   }();
   return wide;
 }

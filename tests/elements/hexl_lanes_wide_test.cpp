@@ -38,15 +38,20 @@ TEST(HexlWideBuilds, ProcessorAndSettingChooseTheBuild) {
   for (const RegistersCase& c : cases)
     EXPECT_EQ(lanes::many_registers_for(c.avx2, c.avx512f, c.avx512vl, c.setting), c.many)
         << c.avx2 << c.avx512f << c.avx512vl << " " << (c.setting ? c.setting : "(unset)");
+  EXPECT_TRUE(lanes::wide_lanes_for(true, nullptr));
+  EXPECT_TRUE(lanes::wide_lanes_for(true, "avx2"));
+  EXPECT_FALSE(lanes::wide_lanes_for(true, "sse2"));
+  EXPECT_FALSE(lanes::wide_lanes_for(false, nullptr));
   lanes::keep_to_avx2_bodies(true);
   EXPECT_FALSE(lanes::many_registers());
   lanes::keep_to_avx2_bodies(false);
   __builtin_cpu_init();
   const char* setting = std::getenv("KESTROM_HOST_LANES");
-  EXPECT_EQ(lanes::many_registers(),
-            lanes::many_registers_for(__builtin_cpu_supports("avx2") != 0,
-                                      __builtin_cpu_supports("avx512f") != 0,
-                                      __builtin_cpu_supports("avx512vl") != 0, setting));
+  EXPECT_EQ(
+      lanes::many_registers(),
+      lanes::many_registers_for(lanes::wide_lanes_for(__builtin_cpu_supports("avx2") != 0, setting),
+                                __builtin_cpu_supports("avx512f") != 0,
+                                __builtin_cpu_supports("avx512vl") != 0, setting));
 }
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
