@@ -7,20 +7,65 @@
 // the double form gives. Host only: the device calls the double form.
 #pragma once
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "numerics.h"
 
 namespace lanes {
 
-// Whether this processor runs the four-wide (AVX2) forms; else two wide.
+// Whether the four-wide (AVX2) forms run, else two wide, given whether the
+// processor has AVX2 and the setting KESTROM_HOST_LANES: "sse2" keeps to the
+// two-wide forms, as on a processor without AVX2 (every width gives the same
+// bits; the setting compares them).
+inline bool wide_lanes_for(bool avx2, const char* setting) {
+  return avx2 && (setting == nullptr || std::strcmp(setting, "sse2") != 0);
+}
+
+// The same for this processor and the environment (read once).
 inline bool wide_lanes() {
   static const bool wide = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return wide_lanes_for(__builtin_cpu_supports("avx2") != 0, std::getenv("KESTROM_HOST_LANES"));
   }();
   return wide;
+}
+
+// Whether the four-wide forms may use AVX-512VL's 32 vector registers, given
+// what the processor runs (AVX2; AVX-512F and VL with the system keeping
+// their state, which __builtin_cpu_supports checks) and the setting
+// KESTROM_HOST_LANES: "avx2" keeps to the AVX2 build, as on a processor
+// without AVX-512 (both builds give the same bits; the setting compares them).
+inline bool many_registers_for(bool avx2, bool avx512f, bool avx512vl, const char* setting) {
+  if (setting != nullptr && std::strcmp(setting, "avx2") == 0) return false;
+  return avx2 && avx512f && avx512vl;
+}
+
+namespace registers_detail {
+// many_registers() as decided: -1 not yet, 0 or 1.
+inline std::atomic<int> many{-1};
+}  // namespace registers_detail
+
+inline bool many_registers() {
+  int many = registers_detail::many.load(std::memory_order_relaxed);
+  if (many < 0) {
+    __builtin_cpu_init();
+    many = many_registers_for(wide_lanes(), __builtin_cpu_supports("avx512f") != 0,
+                              __builtin_cpu_supports("avx512vl") != 0,
+                              std::getenv("KESTROM_HOST_LANES"))
+               ? 1
+               : 0;
+    registers_detail::many.store(many, std::memory_order_relaxed);
+  }
+  return many != 0;
+}
+
+// Makes many_registers() answer no (keep = true: the AVX2 build) or decide
+// again (false): for the unit tests that run both builds in one process.
+inline void keep_to_avx2_bodies(bool keep) {
+  registers_detail::many.store(keep ? 0 : -1, std::memory_order_relaxed);
 }
 
 template <int W>

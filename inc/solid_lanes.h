@@ -96,10 +96,12 @@ KESTROM_INLINE inline void hexl_inverse_jacobians(const double* x, const HexlLan
 }
 
 // jacobian_element<kHexl> for the points first .. first + W R - 1, given the
-// element's corner combinations b.
+// element's corner combinations b; the reference inverses are read from
+// e.dxi_dy, or taken from `formed` (all eight points in lanes) where given.
 template <int W, int R>
 KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e, const double* b,
-                                                int first) {
+                                                int first,
+                                                const lanes::Group<W, 8 / W>* formed) {
   using G = lanes::Group<W, R>;
   G j[9];
   hexl_point_jacobians<W, R>(b, first, j);
@@ -116,7 +118,15 @@ KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e, const 
   for (int i = 0; i < 9; ++i) out[i] = lane_select(valid, inv[i], G(0.0));
   lanes::store_records<W, R, 9>(out, e.dxi_dx + 9 * first);
   G d[9], f[9];
-  lanes::load_records<W, R, 9>(e.dxi_dy + 9 * first, d);
+  if (formed != nullptr) {
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) {
+      KESTROM_UNROLL
+      for (int c = 0; c < R; ++c) d[i].r[c] = formed[i].r[first / W + c];
+    }
+  } else {
+    lanes::load_records<W, R, 9>(e.dxi_dy + 9 * first, d);
+  }
   if (e.f0 != nullptr) {
     G f0[9], jd[9];
     lanes::load_records<W, R, 9>(e.f0 + 9 * first, f0);
@@ -133,16 +143,24 @@ KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e, const 
   return lanes::all(valid);
 }
 
-// jacobian_element<kHexl> across the points.
+// jacobian_element<kHexl> across the points. With reference node
+// coordinates x0 the reference inverses are formed from them
+// (hexl_inverse_jacobians, bitwise what the set-up call stores) and used in
+// the registers instead of read from e.dxi_dy.
 template <int W>
 KESTROM_INLINE inline JacobianOutcome hexl_jacobian_lanes(const JacobianElement& e,
-                                                          const HexlLaneTables<W>&) {
+                                                          const HexlLaneTables<W>& t,
+                                                          const double* x0 = nullptr) {
   constexpr int step = W * kHexlRegisters<W>;
+  lanes::Group<W, 8 / W> reference[9];
+  if (x0 != nullptr) hexl_inverse_jacobians<W>(x0, t, reference);
   alignas(32) double b[28];
   hexl_corner_combinations_lanes<W>(e.x, b);
   bool valid = true;
   for (int first = 0; first < 8; first += step)
-    valid = hexl_jacobian_points<W, kHexlRegisters<W>>(e, b, first) && valid;
+    valid = hexl_jacobian_points<W, kHexlRegisters<W>>(e, b, first,
+                                                       x0 != nullptr ? reference : nullptr) &&
+            valid;
   JacobianOutcome outcome;
   outcome.erode = !valid;
   return outcome;

@@ -158,11 +158,12 @@ struct JacobianContext {
 
 enum class JacobianResult { kSkipped, kValid, kInverted };
 
-// The Jacobian body of element e with its reference inverses at dxi_dy.
+// The Jacobian body of element e with its reference inverses at dxi_dy, or
+// (hexl, dxi_dy null) formed from the reference node coordinates x0.
 template <int C>
 JacobianResult jacobian_with(const double* coord, const SolidArrays& a, int64_t e,
                              const JacobianContext<C>& x, const double* dxi_dy, double* dxi_dx,
-                             double* volume, double* fmat) {
+                             double* volume, double* fmat, const double* x0 = nullptr) {
   using T = SolidTraits<C>;
   constexpr int nn = T::kNodes, nq = T::kPoints;
   double xe[3 * nn];
@@ -181,8 +182,8 @@ JacobianResult jacobian_with(const double* coord, const SolidArrays& a, int64_t 
   je.at_start_time = x.at_start;
   JacobianOutcome outcome;
   if constexpr (C == kHexl)
-    outcome = x.wide ? hexl_jacobian_wide(je, x.tables.wide)
-                     : hexl_jacobian_lanes<2>(je, x.tables.narrow);
+    outcome = x.wide ? hexl_jacobian_wide(je, x.tables.wide, x0)
+                     : hexl_jacobian_lanes<2>(je, x.tables.narrow, x0);
   else
     outcome = jacobian_element<C>(je, x.dn, x.w);
   return outcome.erode ? JacobianResult::kInverted : JacobianResult::kValid;
@@ -190,14 +191,21 @@ JacobianResult jacobian_with(const double* coord, const SolidArrays& a, int64_t 
 
 // The body with hexl's reference inverses formed from the reference
 // coordinates (not stored, see solid_arrays_), bitwise as the set-up call
-// stored them; out of line, so that the stored layout's loop stays as it is.
+// stored them, and handed to the body in its registers; out of line, so that
+// the stored layout's loop stays as it is.
 template <int C>
 [[gnu::noinline]] JacobianResult jacobian_formed(const double* coord, const SolidArrays& a,
                                                  int64_t e, const JacobianContext<C>& x,
                                                  double* dxi_dx, double* volume, double* fmat) {
-  alignas(64) double reference[SolidTraits<C>::kInverse * SolidTraits<C>::kPoints];
-  const double* dxi_dy = hexl_reference_of<C>(a, e, &x.tables, x.wide, reference);
-  return jacobian_with<C>(coord, a, e, x, dxi_dy, dxi_dx, volume, fmat);
+  if constexpr (C == kHexl) {
+    double x0[3 * SolidTraits<C>::kNodes];
+    gather_coordinates<C>(a.reference_coord, a.node + SolidTraits<C>::kNodes * e, x0);
+    return jacobian_with<C>(coord, a, e, x, nullptr, dxi_dx, volume, fmat, x0);
+  } else {
+    alignas(64) double reference[SolidTraits<C>::kInverse * SolidTraits<C>::kPoints];
+    const double* dxi_dy = hexl_reference_of<C>(a, e, &x.tables, x.wide, reference);
+    return jacobian_with<C>(coord, a, e, x, dxi_dy, dxi_dx, volume, fmat);
+  }
 }
 
 // Inverse Jacobians, volumes and F of element e into the given places.

@@ -19,3 +19,11 @@ else()
 endif()
 set_tests_properties(deck.taylor.copper_rod_on_a_rigid_wall PROPERTIES
                      TIMEOUT ${_kestrom_taylor_timeout})
+# The same rod with the element bodies kept to their AVX2 build and to two
+# lanes: bitwise the run with the builds the processor chooses (AVX-512VL where
+# it has it), at one thread and at four.
+add_test(NAME deck.taylor.lane_builds_give_the_same_bits
+         COMMAND ${KESTROM_DECKS}/taylor/run_lane_builds_case.sh $<TARGET_FILE:kestrom>
+                 ${PROJECT_SOURCE_DIR}/examples/taylor_bar.py 3 2 36)
+set_tests_properties(deck.taylor.lane_builds_give_the_same_bits PROPERTIES
+                     TIMEOUT ${_kestrom_taylor_timeout})

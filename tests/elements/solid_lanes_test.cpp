@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "lanes.h"
+#include "solid_lanes_host.h"
 #include "solid_mesh.h"
 
 namespace {
@@ -23,8 +25,15 @@ using namespace solid_kernels;
 using solid_test::SolidMesh;
 
 [[gnu::target("avx2")]] JacobianOutcome jacobian_wide(const JacobianElement& e,
-                                                      const HexlLaneTables<4>& t) {
-  return hexl_jacobian_lanes<4>(e, t);
+                                                      const HexlLaneTables<4>& t,
+                                                      const double* x0 = nullptr) {
+  return hexl_jacobian_lanes<4>(e, t, x0);
+}
+[[gnu::target("avx2")]] void reference_inverses_wide(const double* x0, const HexlLaneTables<4>& t,
+                                                     double* out) {
+  lanes::Group<4, 2> a[9];
+  hexl_inverse_jacobians<4>(x0, t, a);
+  lanes::store_records<4, 2, 9>(a, out);
 }
 [[gnu::target("avx2")]] void strain_wide(const StrainElement& e) {
   hexl_strain_lanes<4>(e);
@@ -156,6 +165,61 @@ INSTANTIATE_TEST_SUITE_P(
                       JacobianCase{true, false, false}, JacobianCase{true, true, false},
                       JacobianCase{false, false, true}, JacobianCase{true, false, true},
                       JacobianCase{true, true, false, 0}, JacobianCase{true, false, true, 0}));
+
+// Reference inverses formed from the reference corners in the registers
+// (the unstored layout) give the Jacobian stage the bits it gets from the
+// same inverses stored and read back, with and without F0, on both widths.
+TEST_F(SolidMesh, HexlFormedReferenceInversesGiveTheStoredOnesBits) {
+  const double* dn = solid_dn_block_(kHexl);
+  HexlLaneTables<2> narrow;
+  hexl_lane_tables(dn, narrow);
+  HexlLaneTables<4> wide;
+  hexl_lane_tables(dn, wide);
+  const std::vector<double> x0 = corners(0.4, false);
+  std::vector<double> x = corners(1.1, false), f0(72);
+  for (double& v : x) v *= 1.02;
+  for (int q = 0; q < 8; ++q) {
+    const std::vector<double> g = gradient(q, false);
+    std::copy(g.begin(), g.end(), f0.begin() + 9 * q);
+  }
+  for (int width : {2, 4}) {
+    if (width == 4 && !wide_available()) continue;
+    std::vector<double> stored(72);
+    if (width == 2) {
+      lanes::Group<2, 4> a[9];
+      hexl_inverse_jacobians<2>(x0.data(), narrow, a);
+      lanes::store_records<2, 4, 9>(a, stored.data());
+    } else {
+      reference_inverses_wide(x0.data(), wide, stored.data());
+    }
+    for (bool with_f0 : {false, true}) {
+      auto run = [&](bool formed, std::vector<double>& dxi, std::vector<double>& volume,
+                     std::vector<double>& fmat) {
+        const std::vector<double> inivol(8, 1e-6);
+        dxi.assign(72, 0.0);
+        volume.assign(8, 0.0);
+        fmat.assign(72, 0.0);
+        JacobianElement e{x.data(),    formed ? nullptr : stored.data(),
+                          dxi.data(),  volume.data(),
+                          inivol.data(), fmat.data(),
+                          with_f0 ? f0.data() : nullptr,
+                          nullptr,     nullptr,
+                          false};
+        const double* from = formed ? x0.data() : nullptr;
+        return width == 2 ? hexl_jacobian_lanes<2>(e, narrow, from).erode
+                          : jacobian_wide(e, wide, from).erode;
+      };
+      std::vector<double> dxi_a, vol_a, f_a, dxi_b, vol_b, f_b;
+      EXPECT_FALSE(run(false, dxi_a, vol_a, f_a));
+      EXPECT_FALSE(run(true, dxi_b, vol_b, f_b));
+      EXPECT_TRUE(same_bits(dxi_a, dxi_b)) << width << " " << with_f0;
+      EXPECT_TRUE(same_bits(vol_a, vol_b)) << width << " " << with_f0;
+      EXPECT_TRUE(same_bits(f_a, f_b)) << width << " " << with_f0;
+      // F maps the reference element onto the current one: not the identity.
+      EXPECT_GT(std::fabs(f_b[0] - 1.0), 1e-3) << width;
+    }
+  }
+}
 
 // Elements the mesh may hold besides sound ones: a face collapsed to an
 // edge, a corner on its neighbour, a sliver a millionth thick, a corner far
@@ -483,5 +547,186 @@ TEST_F(SolidMesh, HexlLaneForcesMatchTheElementBody) {
   EXPECT_GT(largest, 0.0);
   for (double s : sum) EXPECT_NEAR(s, 0.0, 1e-12 * largest);
 }
+
+// The four-wide hexl bodies exist in two builds, AVX2 and AVX-512VL, the
+// second taken where the processor has it: both must give the same bits, so
+// that a run on a processor without AVX-512 ends where it ends here. The
+// bodies are run through the dispatch both ways (keep_to_avx2_bodies) on
+// sound and odd elements, with stored and formed reference inverses, with and
+// without F0.
+
+// The choice of build from what the processor runs and the setting.
+struct RegistersCase {
+  bool avx2, avx512f, avx512vl;
+  const char* setting;
+  bool many;
+};
+
+TEST(HexlWideBuilds, ProcessorAndSettingChooseTheBuild) {
+  const RegistersCase cases[] = {
+      {true, true, true, nullptr, true},    {true, true, true, "", true},
+      {true, true, true, "avx2", false},    {true, true, true, "avx512", true},
+      {true, false, true, nullptr, false},  // VL reported without the foundation
+      {true, true, false, nullptr, false},  {false, true, true, nullptr, false},
+      {false, false, false, nullptr, false}};
+  for (const RegistersCase& c : cases)
+    EXPECT_EQ(lanes::many_registers_for(c.avx2, c.avx512f, c.avx512vl, c.setting), c.many)
+        << c.avx2 << c.avx512f << c.avx512vl << " " << (c.setting ? c.setting : "(unset)");
+  EXPECT_TRUE(lanes::wide_lanes_for(true, nullptr));
+  EXPECT_TRUE(lanes::wide_lanes_for(true, "avx2"));
+  EXPECT_FALSE(lanes::wide_lanes_for(true, "sse2"));
+  EXPECT_FALSE(lanes::wide_lanes_for(false, nullptr));
+  lanes::keep_to_avx2_bodies(true);
+  EXPECT_FALSE(lanes::many_registers());
+  lanes::keep_to_avx2_bodies(false);
+  __builtin_cpu_init();
+  const char* setting = std::getenv("KESTROM_HOST_LANES");
+  EXPECT_EQ(
+      lanes::many_registers(),
+      lanes::many_registers_for(lanes::wide_lanes_for(__builtin_cpu_supports("avx2") != 0, setting),
+                                __builtin_cpu_supports("avx512f") != 0,
+                                __builtin_cpu_supports("avx512vl") != 0, setting));
+}
+
+// The elements of SolidLanesOddElements (odd_corners), an inverted one and
+// one stretched 1e5 times along y.
+enum class Kind {
+  kSound,
+  kCollapsedFace,
+  kCornerOnNeighbour,
+  kSliver,
+  kFarCorner,
+  kNotANumber,
+  kInverted,
+  kFarStretched
+};
+const char* kind_name(Kind k) {
+  const char* names[] = {"sound",      "collapsed face", "corner on neighbour", "sliver",
+                         "far corner", "NaN",            "inverted",            "far stretched"};
+  return names[static_cast<int>(k)];
+}
+void PrintTo(Kind k, std::ostream* out) { *out << kind_name(k); }
+
+std::vector<double> element_corners(Kind kind) {
+  if (kind == Kind::kInverted) return corners(0.9, true);
+  if (kind != Kind::kFarStretched) return odd_corners(static_cast<int>(kind));
+  std::vector<double> x = odd_corners(0);
+  for (int k = 0; k < 8; ++k) x[3 * k + 1] *= 1e5;
+  return x;
+}
+
+// What the four bodies give for one element: its Jacobian stage (reference
+// inverses stored or formed, F0 or not), strain and force stages.
+struct Results {
+  std::vector<std::vector<double>> values;
+  std::vector<int> erode;
+};
+
+Results run_bodies(Kind kind, bool avx2_build) {
+  lanes::keep_to_avx2_bodies(avx2_build);
+  HexlLaneTables<4> t;
+  hexl_lane_tables(solid_dn_block_(kHexl), t);
+  std::vector<double> x0 = corners(0.4, false);
+  if (kind == Kind::kNotANumber) x0[10] = std::nan("");
+  std::vector<double> x = element_corners(kind);
+  for (double& v : x) v *= 1.03;
+  Results r;
+  std::vector<double> reference(72, 0.0);
+  hexl_reference_inverses_wide(x0.data(), t, reference.data());
+  r.values.push_back(reference);
+  std::vector<double> f0(72, 0.0), inivol(8);
+  for (int q = 0; q < 8; ++q) {
+    inivol[q] = 1.25e-7 * (1.0 + 0.01 * q);
+    const double a = 0.2 + 0.3 * q, c = std::cos(a), s = std::sin(a);
+    const double g[9] = {1.01 * c, s, 0.002, -s, c, 0, 0.001, 0, 0.99};
+    std::copy(g, g + 9, f0.begin() + 9 * q);
+  }
+  std::vector<double> dxi(72), volume(8), fmat(72);
+  for (int from_x0 = 0; from_x0 < 2; ++from_x0)
+    for (int with_f0 = 0; with_f0 < 2; ++with_f0)
+      for (int at_start = 0; at_start < 2; ++at_start) {
+        std::fill(dxi.begin(), dxi.end(), 0.0);
+        std::fill(volume.begin(), volume.end(), 0.0);
+        std::fill(fmat.begin(), fmat.end(), 0.0);
+        JacobianElement e{x.data(),
+                          from_x0 ? nullptr : reference.data(),
+                          dxi.data(),
+                          volume.data(),
+                          inivol.data(),
+                          fmat.data(),
+                          with_f0 ? f0.data() : nullptr,
+                          nullptr,
+                          nullptr,
+                          at_start != 0};
+        r.erode.push_back(hexl_jacobian_wide(e, t, from_x0 ? x0.data() : nullptr).erode);
+        r.values.push_back(dxi);
+        r.values.push_back(volume);
+        r.values.push_back(fmat);
+      }
+  // The strain stage from the last F, the stretches of the cycle before a
+  // slightly smaller deformation; then the force stage from its rotations.
+  std::vector<double> rmat(72, 0.0), umat(48), strain(48), deps(48, 0.0);
+  for (int q = 0; q < 8; ++q) {
+    double previous[9], rot[9], uinv[6];
+    for (int i = 0; i < 9; ++i) previous[i] = 0.999 * fmat[9 * q + i] + (i % 4 == 0 ? 0.001 : 0.0);
+    polar_decomposition_(previous, rot, umat.data() + 6 * q, uinv);
+    for (int i = 0; i < 6; ++i) strain[6 * q + i] = 0.001 * (q - 3) * (i + 1);
+  }
+  hexl_strain_wide({fmat.data(), rmat.data(), umat.data(), strain.data(), deps.data(),
+                    volume.data(), inivol.data()});
+  for (auto* v : {&rmat, &umat, &strain, &deps}) r.values.push_back(*v);
+  std::vector<double> stress(48);
+  for (int q = 0; q < 8; ++q)
+    for (int i = 0; i < 6; ++i) stress[6 * q + i] = 1e8 * std::sin(0.7 * q + 1.3 * i);
+  for (int i = 0; i < 6; ++i) stress[12 + i] = -0.0;
+  const ForceElement fe{volume.data(), stress.data(), dxi.data(), rmat.data()};
+  for (const double* from :
+       {static_cast<const double*>(nullptr), static_cast<const double*>(x.data())}) {
+    std::vector<double> f(24, 0.0);
+    hexl_force_wide(fe, t, f.data(), from);
+    r.values.push_back(f);
+  }
+  lanes::keep_to_avx2_bodies(false);
+  return r;
+}
+
+class HexlWideBuildsBits : public SolidMesh, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(HexlWideBuildsBits, BothBuildsGiveTheSameBits) {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") == 0) GTEST_SKIP() << "no four-wide bodies without AVX2";
+  lanes::keep_to_avx2_bodies(false);
+  if (!lanes::many_registers())
+    GTEST_SKIP() << "the processor (or KESTROM_HOST_LANES) keeps to the AVX2 build";
+  const Kind kind = GetParam();
+  const Results wide = run_bodies(kind, false), avx2 = run_bodies(kind, true);
+  ASSERT_EQ(wide.values.size(), avx2.values.size());
+  EXPECT_EQ(wide.erode, avx2.erode) << kind_name(kind);
+  for (std::size_t i = 0; i < wide.values.size(); ++i)
+    EXPECT_TRUE(same_bits(wide.values[i], avx2.values[i])) << kind_name(kind) << " result " << i;
+  // The odd elements take their odd routes: inverted points erode, NaN stays NaN.
+  if (kind == Kind::kInverted || kind == Kind::kNotANumber)
+    EXPECT_TRUE(wide.erode[0]) << kind_name(kind);
+  if (kind == Kind::kSound) EXPECT_FALSE(wide.erode[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, HexlWideBuildsBits,
+                         ::testing::Values(Kind::kSound, Kind::kCollapsedFace, Kind::kCornerOnNeighbour,
+                                           Kind::kSliver, Kind::kFarCorner, Kind::kNotANumber,
+                                           Kind::kInverted, Kind::kFarStretched),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           std::string name = kind_name(info.param);
+                           std::string out;
+                           bool upper = true;
+                           for (char ch : name) {
+                             if (ch == ' ') {
+                               upper = true;
+                               continue;
+                             }
+                             out += upper ? static_cast<char>(std::toupper(ch)) : ch;
+                             upper = false;
+                           }
+                           return out;
+                         });
 
 }  // namespace
