@@ -1,7 +1,8 @@
 // The bytes of one result-database record. Growing a record leaves the new
-// bytes unset: the packing loops write every byte of a record's body, in
-// parallel, so the pages of a fresh buffer are first touched by the threads
-// that fill them and no byte is written twice.
+// bytes unset: the packing loops write every byte of a record's body (the
+// zeros of the elements a record does not cover included), in parallel, so
+// the pages of a fresh buffer are first touched by the threads that fill
+// them and no buffer is zeroed on one thread before it is filled.
 #pragma once
 
 #include <algorithm>
