@@ -110,6 +110,7 @@ void BM_Frame(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     out.writeOutput(1.0f, 1e-6f, frame);
+    out.writer().settle();  // the frame on disk, as a run's last one
     bytes = std::filesystem::file_size(out.getNumericFilename(frame));
     std::filesystem::remove(out.getNumericFilename(frame));
     ++frame;

@@ -83,6 +83,10 @@ void restart_bin_usage_();
 // Result frame number `frame` of the current state; contact_data 1 when face
 // loads exist, thickness_offset the position of the second sheet thickness.
 void write_output_(int32_t frame, int32_t contact_data, int64_t thickness_offset);
+// Waits until the last result frame and its main-file records are on disk
+// (a frame file is written while the cycles go on); a failed write stops
+// the run.
+void settle_result_frames_();
 // The preview result file after input errors.
 void write_preview_();
 // Restart dump into dump file `number`.

@@ -434,6 +434,7 @@ void end_of_run() {
   output_damage_map_();
   if (ig(kBlastExport) == 1) blast_export_function_sort_();
   if (ig(kElementSetDefinitionCount) > 0) define_element_set_();
+  settle_result_frames_();
   clock_out_();
   gpu_sph_fluid_destroy_();
   gpu_destroy_();

@@ -27,16 +27,25 @@ void register_stop_hook(StopHook hook) {
 }
 
 void stop_code_(int32_t code) {
-  // Hooks run once, most recent first; a hook that stops again goes straight out.
+  // Hooks run once each, most recent first. A hook that stops again ends the
+  // run with its own code once the hooks not yet run have run (a worker is
+  // still joined after a result file reports its failed write).
   static bool stopping = false;
-  if (!stopping) {
+  static std::vector<StopHook> hooks;
+  static size_t ran = 0;
+  const bool first = !stopping;
+  if (first) {
     stopping = true;
-    auto hooks = stop_hooks();
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
-    // A run that ends as successful has every file whole on disk; a fault
-    // found here is reported and ends the run with code 1 instead.
-    if (code == 0) unit_finish_all();
+    hooks = stop_hooks();
   }
+  while (ran < hooks.size()) {
+    const StopHook hook = hooks[hooks.size() - 1 - ran];
+    ++ran;
+    hook();
+  }
+  // A run that ends as successful has every file whole on disk; a fault
+  // found here is reported and ends the run with code 1 instead.
+  if (first && code == 0) unit_finish_all();
   std::fflush(nullptr);
   std::exit(code);
 }

@@ -223,6 +223,8 @@ void restart_dump(int32_t mode) {
   if (rg(kDumpAccumulator) < rg(kDumpInterval) && ig(kTerminateFlag) != 1 && ig(kDumpRequest) != 1)
     return;
   OutputDeviceCopies& device = output_device_copies();
+  // The dump's archive holds the result files as they stand.
+  settle_result_frames_();
   ig(kDumpCounter) += 1;
   if (ig(kDumpCounter) > ig(kMaxDumpFiles)) ig(kDumpCounter) = 1;
   if (ig(kGpuElementProcessing) > 0) device.element_data(1);
@@ -336,6 +338,8 @@ void output_(int32_t mode) {
       if (ig(kUserCollectionCount) > 0) write_output_user_collection_();
       restart_dump(mode);
     }
+    // The run ends (or the device failed): the last frame reaches the disk.
+    if (ig(kTerminateFlag) == 1 || mode == -1) settle_result_frames_();
   }
   nvtx_range_pop_();
   timer_stop_(kClockOutput);

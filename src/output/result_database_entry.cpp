@@ -156,6 +156,8 @@ void write_output_(int32_t frame, int32_t contact_data, int64_t) {
     s.zekout =
         std::make_unique<KestromOutput>(MaterialObject{}, NodeObject{}, counts, MergeObject{},
                                         flags, meta, SphObject::current(), s.zek_filename);
+    // A stop waits for the frame still being written and reports its failure.
+    register_stop_hook(settle_result_frames_);
     s.zekout->writeInit(start, fresh);
     s.first_time = false;
   }
@@ -164,6 +166,11 @@ void write_output_(int32_t frame, int32_t contact_data, int64_t) {
                                              d.directionPtr.data(), d.elementIds.data(),
                                              d.values.data(), d.materialIds.data()});
   s.zekout->writeOutput(static_cast<float>(rg(kCurrentTime)), static_cast<float>(rg(kTimeStep)), f);
+}
+
+void settle_result_frames_() {
+  ResultDatabaseState& s = state();
+  if (s.zekout) s.zekout->writer().settle();
 }
 
 void write_preview_() {

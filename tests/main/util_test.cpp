@@ -116,3 +116,18 @@ TEST(StopCode, ExitsWithCodeAndRunsHooks) {
       },
       ::testing::ExitedWithCode(3), "hook ran");
 }
+
+// A hook that stops the run again (a result file whose write failed) ends it
+// with its own code, and the hooks registered before it still run.
+TEST(StopCode, HookThatStopsAgainLeavesTheOlderHooksToRun) {
+  EXPECT_EXIT(
+      {
+        register_stop_hook([] { std::fputs("older hook ran\n", stderr); });
+        register_stop_hook([] {
+          std::fputs("newer hook stops\n", stderr);
+          stop_code_(1);
+        });
+        stop_code_(0);
+      },
+      ::testing::ExitedWithCode(1), "newer hook stops\nolder hook ran");
+}

@@ -117,6 +117,7 @@ class FrameThreads : public ResultDbTest {
       out.writeInit(0, true);
       out.writeOutput(1e-6f, 1e-8f, 0);
       out.writeOutput(2e-6f, 1e-8f, 1);
+      out.writer().settle();
     }
     std::vector<Bytes> files{zek_test::read_file(main)};
     EXPECT_GE(files[0].size(), 20u);
@@ -352,6 +353,78 @@ TEST_F(FrameThreads, ThreadsThatFailToStartLeaveTheSameFile) {
   }
 }
 
+// A frame file's records of k (1008, k, 2) and k * 3000 bytes of body.
+ZekRecord frame_record(int32_t k) {
+  ZekRecord r;
+  for (int32_t w : {1008, k, 2}) ZekWriter::pushBack(r, w);
+  for (size_t b = 0; b < 3000u * static_cast<size_t>(k); ++b)
+    r.push_back(static_cast<uint8_t>((b * 11 + k) % 53));
+  return r;
+}
+
+// The bytes of the frame records 1..12 with their length words.
+size_t frame_bytes() {
+  size_t n = 0;
+  for (int32_t k = 1; k <= 12; ++k) n += 4 + frame_record(k).size();
+  return n;
+}
+
+// A main file with its header and one record, then a frame file of twelve
+// queued records and two records appended to the main file, the frame file
+// parked (park true) or closed at once.
+void write_frame(ZekWriter& w, const std::string& main, const std::string& frame, bool park) {
+  w.openFile(frame.c_str(), false);
+  w.queueRecords();
+  for (int32_t k = 1; k <= 12; ++k) w.writeFile(frame_record(k));
+  if (park)
+    w.parkFile();
+  else
+    w.closeFile();
+  w.openFile(main.c_str(), true);
+  w.setFrame(3, 1.5f);
+  w.writeFile(frame_record(0));
+  w.closeFile();
+}
+
+void write_main(ZekWriter& w, const std::string& main) {
+  w.openFile(main.c_str(), false);
+  w.setHeader();
+  w.writeFile(frame_record(0));
+  w.closeFile();
+}
+
+// A frame file finished while the caller goes on, and the main-file
+// records behind it, are the bytes of files closed at once.
+TEST_F(FrameThreads, ParkedFrameFileEndsAsAFileClosedAtOnce) {
+  for (int threads : {1, 4, 8, 15})
+    for (int32_t flags : {0, 1}) {
+      omp_set_num_threads(threads);
+      std::vector<Bytes> files;
+      for (bool park : {false, true}) {
+        const std::string tag =
+            std::to_string(threads) + "_" + std::to_string(flags) + "_" + (park ? "park" : "close");
+        const std::string main = (folder_ / ("main" + tag + ".zek")).string();
+        const std::string frame = (folder_ / ("frame" + tag + ".zek")).string();
+        ZekWriter w(kFormatVersion, flags, 0, &names_);
+        write_main(w, main);
+        write_frame(w, main, frame, park);
+        w.settle();
+        files.push_back(zek_test::read_file(main));
+        // The time stamp of the header.
+        if (files.back().size() >= 20)
+          std::fill(files.back().begin() + 16, files.back().begin() + 20, 0);
+        files.push_back(zek_test::read_file(frame));
+        EXPECT_FALSE(fs::exists(ZekWriter::temporaryName(frame))) << tag;
+      }
+      EXPECT_TRUE(files[0] == files[2]) << threads << " threads, flags " << flags;
+      EXPECT_TRUE(files[1] == files[3]) << threads << " threads, flags " << flags;
+      const zek_test::File f = zek_test::parse(files[1], false, flags != 0);
+      ASSERT_TRUE(f.ok);
+      ASSERT_EQ(f.records.size(), 12u);
+      for (int32_t k = 1; k <= 12; ++k) EXPECT_TRUE(f.records[k - 1].bytes == frame_record(k)) << k;
+    }
+}
+
 using FrameThreadsDeathTest = FrameThreads;
 
 TEST_F(FrameThreadsDeathTest, QueuedFailuresStopTheRunAndLeaveNoFile) {
@@ -402,6 +475,60 @@ TEST_F(FrameThreadsDeathTest, QueuedFailuresStopTheRunAndLeaveNoFile) {
         ::testing::ExitedWithCode(1), " Error: Unable to write data to disk.");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(ZekWriter::temporaryName(file)));
+  }
+}
+
+// A write of a parked frame file or of the main-file records behind it
+// that fails (a full disk) stops the run when the frame is settled or when
+// the next file is opened, with the error of a file closed at once: the
+// failed frame file is removed, and the main file lists no frame whose
+// file is not whole.
+TEST_F(FrameThreadsDeathTest, ParkedFrameFailuresStopAtTheNextFileOrTheSettle) {
+  struct Case {
+    const char* name;
+    int64_t budget;    // bytes written before the disk is full
+    bool settle;       // settle, else open the next frame file
+    const char* file;  // the file the error names
+    bool frameWhole;
+  };
+  const int64_t frame = static_cast<int64_t>(frame_bytes());
+  const Case cases[] = {
+      {"frame file full, settled", 20000, true, "frame.zek", false},
+      {"frame file full, next frame", 20000, false, "frame.zek", false},
+      {"main file full, settled", frame + 8, true, "main.zek", true},
+      {"main file full, next frame", frame + 8, false, "main.zek", true},
+  };
+  const std::string main = (folder_ / "main.zek").string();
+  const std::string frameFile = (folder_ / "frame.zek").string();
+  const std::string next = (folder_ / "next.zek").string();
+  for (const Case& c : cases) {
+    fs::remove(frameFile);
+    {
+      ZekWriter w(kFormatVersion, 0, 0, &names_);
+      write_main(w, main);
+    }
+    const Bytes before = zek_test::read_file(main);
+    EXPECT_EXIT(
+        {
+          omp_set_num_threads(4);
+          ZekWriter w(kFormatVersion, 0, 0, &names_);
+          zek_fail_writes_after_for_tests(c.budget);
+          write_frame(w, main, frameFile, true);
+          if (c.settle)
+            w.settle();
+          else
+            w.openFile(next.c_str(), false);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        std::string(" Error: Unable to write data to disk. File: .*") + c.file +
+            " \\(No space left on device\\)")
+        << c.name;
+    EXPECT_EQ(fs::exists(frameFile), c.frameWhole) << c.name;
+    if (c.frameWhole) EXPECT_EQ(static_cast<int64_t>(fs::file_size(frameFile)), frame) << c.name;
+    EXPECT_FALSE(fs::exists(ZekWriter::temporaryName(frameFile))) << c.name;
+    EXPECT_FALSE(fs::exists(next)) << c.name;
+    EXPECT_TRUE(zek_test::read_file(main) == before) << c.name;
   }
 }
 

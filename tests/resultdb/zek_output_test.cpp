@@ -56,12 +56,15 @@ class ResultFiles : public ResultDbTest {
     put(slot::ip_node_free, std::vector<int32_t>(16, 0));
   }
   std::string file(const std::string& name) const { return (folder_ / name).string(); }
+  // The files as they stand once the last frame has reached the disk.
   zek_test::File main_file(const std::string& name = "kestrom.zek") const {
+    settle_result_frames_();
     return zek_test::parse(zek_test::read_file(file(name)), true);
   }
   zek_test::File frame_file(int k) const {
     char name[32];
     std::snprintf(name, sizeof name, "kestrom_%04d.zek", k);
+    settle_result_frames_();
     return zek_test::parse(zek_test::read_file(file(name)), false);
   }
   static std::vector<int32_t> kinds(const zek_test::File& f) {
@@ -117,6 +120,7 @@ TEST_F(ResultFiles, MissingSurfaceFolderIsFineAndFilesOfBenchmarkModeAreBm) {
   ig(kBenchmarkRun) = 1;
   write_output_(1, 0, 0);
   write_output_(2, 0, 0);
+  settle_result_frames_();
   EXPECT_FALSE(fs::exists(folder_ / "old.zek"));
   EXPECT_TRUE(fs::exists(folder_ / "kestrom.bm"));
   EXPECT_TRUE(fs::exists(folder_ / "kestrom_0000.bm"));
@@ -385,6 +389,7 @@ TEST_F(ResultFiles, ModelWithoutNodesWritesNoNodeOrElementRecords) {
                     SphObject{}, file("kestrom.zek"));
   out.writeInit(0, true);
   out.writeOutput(0.0f, 0.0f, 0);
+  out.writer().settle();
   const std::vector<int32_t> initial = kinds(main_file());
   EXPECT_EQ(std::count(initial.begin(), initial.end(), 1004), 0);
   EXPECT_EQ(kinds(frame_file(0)), std::vector<int32_t>{});

@@ -184,6 +184,7 @@ TEST_F(SphFrames, SphRecordsOfAFrameAreInIdOrder) {
              {{2, 0, 0}, {3, 0, 0}, 1, 0, 20}},
             1000.0f, 4);
   out_->writeOutput(0.0f, 0.0f, 0);
+  out_->writer().settle();
   const zek_test::File f =
       zek_test::parse(zek_test::read_file((folder_ / "kestrom_0000.zek").string()), false);
   ASSERT_TRUE(f.ok);

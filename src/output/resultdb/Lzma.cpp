@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/resultdb/zek_record.h"
+
 namespace Kestrom {
 
 namespace {
@@ -65,8 +67,8 @@ bool Lzma::compress(const uint8_t* src, size_t n, uint8_t* dest, size_t& destSiz
   return true;
 }
 
-bool Lzma::encodeBlock(const uint8_t* src, size_t n, std::vector<uint8_t>& out,
-                       size_t& written) const {
+template <class Buffer>
+bool Lzma::encodeBlock(const uint8_t* src, size_t n, Buffer& out, size_t& written) const {
   written = 0;
   if (src == nullptr && n > 0) return false;
   // A first room that holds any ordinary body; an incompressible one that
@@ -93,8 +95,7 @@ bool Lzma::encodeBlock(const uint8_t* src, size_t n, std::vector<uint8_t>& out,
 size_t Lzma::encoderBytes() {
   static const size_t bytes = [] {
     lzma_options_lzma options = coder_options();
-    const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options},
-                                    {LZMA_VLI_UNKNOWN, nullptr}};
+    const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     const uint64_t use = lzma_raw_encoder_memusage(filters);
     // The match finder of the dictionary, should the library not say.
     return use == UINT64_MAX ? size_t{12} * kDictionarySize : static_cast<size_t>(use);
@@ -102,7 +103,8 @@ size_t Lzma::encoderBytes() {
   return bytes;
 }
 
-bool Lzma::compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) const {
+template <class Buffer>
+bool Lzma::compress(const uint8_t* src, size_t n, Buffer& out) const {
   if (src == nullptr && n > 0) return false;
   size_t written = 0;
   if (encodeBlock(src, n, out, written)) return true;
@@ -116,6 +118,11 @@ bool Lzma::compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) con
 bool Lzma::compress(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) const {
   return compress(in.data(), in.size(), out);
 }
+
+template bool Lzma::encodeBlock(const uint8_t*, size_t, std::vector<uint8_t>&, size_t&) const;
+template bool Lzma::encodeBlock(const uint8_t*, size_t, ZekRecord&, size_t&) const;
+template bool Lzma::compress(const uint8_t*, size_t, std::vector<uint8_t>&) const;
+template bool Lzma::compress(const uint8_t*, size_t, ZekRecord&) const;
 
 uint64_t Lzma::getDecompressedSize(const uint8_t* block, size_t blockSize) {
   if (block == nullptr || blockSize < kBlockHead) return 0;

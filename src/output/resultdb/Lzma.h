@@ -23,11 +23,14 @@ class Lzma {
   // Encodes into out, sized to whatever the encoder needs and trimmed to the
   // block. On an encoder failure prints the three lines of the failure on
   // standard output and returns false.
-  bool compress(const uint8_t* src, size_t n, std::vector<uint8_t>& out) const;
+  // Buffer is std::vector<uint8_t> or a record (ZekRecord).
+  template <class Buffer>
+  bool compress(const uint8_t* src, size_t n, Buffer& out) const;
   bool compress(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) const;
   // As compress, silent: on a failure written holds the encoder's output
   // count and nothing is printed. Safe to call from several threads at once.
-  bool encodeBlock(const uint8_t* src, size_t n, std::vector<uint8_t>& out, size_t& written) const;
+  template <class Buffer>
+  bool encodeBlock(const uint8_t* src, size_t n, Buffer& out, size_t& written) const;
   // The memory one encoder takes while it works, whatever the input size.
   static size_t encoderBytes();
 

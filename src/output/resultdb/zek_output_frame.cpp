@@ -246,7 +246,9 @@ void KestromOutput::writeOutput(float time, float dt, int f) {
   for (int32_t i = 0; i < counts_.cfdGroups; ++i)
     writer_.setCFDDataScalar(f, lists[static_cast<size_t>(i)], i + 1, nullptr, nullptr, nullptr,
                              "Pressure", nullptr, 0, 1, 1);
-  writer_.closeFile();
+  // The frame file is written while the run goes on; the main file's
+  // records follow it once it is whole.
+  writer_.parkFile();
   writer_.openFile(file_.c_str(), true);
   writer_.setFrame(f, time);
   if (writer_.version() > 2) {

@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "output/resultdb/Lzma.h"
-
-using ZekRecord = std::vector<uint8_t>;
+#include "output/resultdb/zek_record.h"
 
 // The first three words of a compressed record stay plain.
 inline constexpr size_t kRecordPlainHead = 12;
@@ -44,8 +43,8 @@ class ZekRecordQueue {
     // yet written.
     size_t waitingPlain = size_t{256} << 20;
     size_t waitingCompressed = size_t{512} << 20;  // the same with compression on
-    size_t encoding = size_t{1} << 30;  // encoder state and output of records at work
-    size_t pooled = size_t{256} << 20;  // capacity of the buffers kept for reuse
+    size_t encoding = size_t{1} << 30;             // encoder state and output of records at work
+    size_t pooled = size_t{256} << 20;             // capacity of the buffers kept for reuse
   };
 
   ZekRecordQueue() = default;

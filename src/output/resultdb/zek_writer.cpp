@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "gpu_entry.h"
@@ -52,6 +53,7 @@ ZekWriter::ZekWriter(int32_t version, int32_t flags, int32_t benchmark, ZekAttri
     : names_(names), version_(version), flags_(flags), benchmark_(benchmark) {}
 
 ZekWriter::~ZekWriter() {
+  if (closer_.joinable()) closer_.join();
   discard();
 }
 
@@ -82,6 +84,8 @@ void zek_fail_writes_after_for_tests(int64_t n) {
 
 void ZekWriter::openFile(const char* path, bool append) {
   if (stream_ != nullptr) closeFile();
+  // An append may follow a parked file; anything else waits for it.
+  if (closer_.joinable() || (hasParked_ && !append)) settle();
   path_ = path;
   appending_ = append;
   pending_.clear();
@@ -103,7 +107,10 @@ void ZekWriter::queueRecords() {
 }
 
 void ZekWriter::endQueue() {
-  const ZekRecordQueue::Failure failure = queue_.finish();
+  stopOn(queue_.finish(), path_);
+}
+
+void ZekWriter::stopOn(const ZekRecordQueue::Failure& failure, const std::string& path) {
   switch (failure.fault) {
     case ZekRecordQueue::Fault::kNone:
       return;
@@ -121,13 +128,90 @@ void ZekWriter::endQueue() {
     case ZekRecordQueue::Fault::kWrite:
       break;
   }
+  path_ = path;
   errno = failure.error;
   fail_write();
 }
 
+void ZekWriter::parkFile() {
+  if (stream_ == nullptr) return;
+  if (appending_ || !queue_.active() || hasParked_) {
+    closeFile();
+    return;
+  }
+  parked_ = Parked{};
+  parked_.stream = stream_;
+  parked_.path = path_;
+  hasParked_ = true;
+  stream_ = nullptr;
+}
+
+void ZekWriter::finishParked() {
+  Parked& p = parked_;
+  ZekRecordQueue::Failure failure = queue_.finish();
+  const std::string temporary = temporaryName(p.path);
+  if (failure.fault == ZekRecordQueue::Fault::kNone) {
+    errno = 0;
+    if (std::fclose(p.stream) != 0 || std::rename(temporary.c_str(), p.path.c_str()) != 0)
+      failure = ZekRecordQueue::Failure{ZekRecordQueue::Fault::kWrite, errno, 0, 0};
+  } else {
+    std::fclose(p.stream);
+  }
+  p.stream = nullptr;
+  if (failure.fault != ZekRecordQueue::Fault::kNone) {
+    std::remove(temporary.c_str());
+    p.failedPath = p.path;
+  }
+  if (p.append != nullptr) {
+    // The append goes out whole in one write, and only behind a whole file.
+    errno = 0;
+    bool written =
+        failure.fault != ZekRecordQueue::Fault::kNone || p.bytes.empty() ||
+        (checked_fwrite(p.bytes.data(), p.bytes.size(), p.append) && std::fflush(p.append) == 0);
+    int code = errno;
+    if (std::fclose(p.append) != 0) {
+      if (written) code = errno;
+      written = false;
+    }
+    p.append = nullptr;
+    if (!written && failure.fault == ZekRecordQueue::Fault::kNone) {
+      failure = ZekRecordQueue::Failure{ZekRecordQueue::Fault::kWrite, code, 0, 0};
+      p.failedPath = p.appendPath;
+    }
+  }
+  p.failure = failure;
+}
+
+void ZekWriter::settle() {
+  if (closer_.joinable())
+    closer_.join();
+  else if (hasParked_)
+    finishParked();
+  if (!hasParked_) return;
+  hasParked_ = false;
+  const ZekRecordQueue::Failure failure = parked_.failure;
+  const std::string path = parked_.failedPath;
+  parked_ = Parked{};
+  if (failure.fault != ZekRecordQueue::Fault::kNone) stopOn(failure, path);
+}
+
 void ZekWriter::closeFile() {
   if (stream_ == nullptr) return;
-  if (queue_.active()) endQueue();
+  if (appending_ && hasParked_ && !closer_.joinable()) {
+    // Behind a parked file: both are finished by the closer thread.
+    parked_.append = stream_;
+    parked_.appendPath = path_;
+    parked_.bytes = std::move(pending_);
+    pending_.clear();
+    stream_ = nullptr;
+    try {
+      closer_ = std::thread([this] { finishParked(); });
+    } catch (const std::system_error&) {
+      settle();
+    }
+    return;
+  }
+  if (queued()) endQueue();
   if (appending_) {
     // The output's records reach the file in one write, so a killed run
     // leaves at most one torn record at its end.
@@ -150,7 +234,16 @@ void ZekWriter::closeFile() {
 }
 
 void ZekWriter::discard() {
+  if (closer_.joinable()) closer_.join();
   queue_.abandon();
+  if (hasParked_) {
+    // A parked file the closer has not finished is dropped like an open one.
+    for (std::FILE* f : {parked_.stream, parked_.append})
+      if (f != nullptr) std::fclose(f);
+    if (parked_.stream != nullptr) std::remove(temporaryName(parked_.path).c_str());
+    parked_ = Parked{};
+    hasParked_ = false;
+  }
   if (stream_ == nullptr) return;
   std::fclose(stream_);
   stream_ = nullptr;
@@ -167,7 +260,7 @@ void ZekWriter::fail_write() {
 
 void ZekWriter::write_bytes(const void* data, size_t n) {
   if (n == 0) return;
-  if (queue_.active()) endQueue();  // bytes outside a record follow the queued ones
+  if (queued()) endQueue();  // bytes outside a record follow the queued ones
   if (stream_ == nullptr) fail_write();
   if (appending_) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -262,7 +355,7 @@ bool ZekWriter::lengthWord(uint64_t bytes, bool compressed, uint32_t& word) {
 }
 
 void ZekWriter::writeFile(const ZekRecord& record) {
-  if (queue_.active()) {
+  if (queued()) {
     ZekRecord copy = newRecord();
     copy.assign(record.begin(), record.end());
     writeFile(std::move(copy));
@@ -298,7 +391,7 @@ void ZekWriter::writeFile(const ZekRecord& record) {
 }
 
 void ZekWriter::writeFile(ZekRecord&& record) {
-  if (!queue_.active()) {
+  if (!queued()) {
     writeFile(static_cast<const ZekRecord&>(record));
     queue_.give(std::move(record));
     return;

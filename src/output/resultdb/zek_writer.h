@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/resultdb/Lzma.h"
@@ -116,6 +117,17 @@ class ZekWriter {
   // with one thread, for an append, or without an open file. A failure of
   // a queued record stops the run at the next record or at closeFile.
   void queueRecords();
+  // Closes the open new file once the writer thread has written its queued
+  // records, while the caller goes on. The records of the append opened
+  // next (the frame and min/max records of the main file) follow it in the
+  // background when that file is closed, so the main file lists a frame
+  // only after its file is whole. settle() waits for both and stops the run
+  // on the first failure of either, with the error closeFile gives. Without
+  // a queue it is closeFile.
+  void parkFile();
+  // Waits for a parked file and the append behind it; stops the run on a
+  // failure of either. A new file opened next settles first.
+  void settle();
   void setHeader();
   void writeFile(const ZekRecord& record);
   // As writeFile; the buffer goes back to the writer for the next record.
@@ -282,6 +294,14 @@ class ZekWriter {
   // Writes the queued records and closes the queue; stops the run on a
   // failure of one of them.
   void endQueue();
+  // The records of the open file go through the queue (a parked file's
+  // queue is its own).
+  bool queued() const { return !hasParked_ && queue_.active(); }
+  // Stops the run on a failure of the queue or of a write to the file at path.
+  void stopOn(const ZekRecordQueue::Failure& failure, const std::string& path);
+  // Waits for the parked file's records, closes and renames it, then writes
+  // and closes the append behind it; the first failure is kept in parked_.
+  void finishParked();
   // Adds the extremes of every slot to its list under the lock (format
   // versions above 2 only): one entry per quantity, with the slot's group.
   void foldSlots(MinMaxLists& lists, SlotExtremes& extremes, const std::vector<FoldEntry>& entries,
@@ -297,6 +317,20 @@ class ZekWriter {
   ZekRecord pending_;
   ZekRecord block_;  // the compressed body of a record written at once
   ZekRecordQueue queue_;
+  // A new file whose queued records are still being written, the append
+  // that follows it and the outcome of both.
+  struct Parked {
+    std::FILE* stream = nullptr;
+    std::string path;
+    std::FILE* append = nullptr;
+    std::string appendPath;
+    ZekRecord bytes;
+    ZekRecordQueue::Failure failure;
+    std::string failedPath;
+  };
+  Parked parked_;
+  bool hasParked_ = false;
+  std::thread closer_;  // runs finishParked once the append is handed over
   Kestrom::Lzma lzma_;
   ZekAttributeNames* names_ = nullptr;
   std::mutex lock_;

@@ -175,11 +175,13 @@ void ZekWriter::setElementDataScalar(const FrameInfo& info, MinMaxLists& lists,
   const int32_t n = written_points(info, flags_);
   const int32_t count = info.elementCount > 0 ? info.elementCount : 0;
   const size_t at = r.size();
-  r.resize(at + 4 * static_cast<size_t>(n) * count, 0);
+  r.resize(at + 4 * static_cast<size_t>(n) * count);
   uint8_t* out = r.data() + at;
   const bool damage = !userOutput && attribute == kContourDamage;
   SlotExtremes extremes(info.slotCount, 1);
   for_elements(count, extremes, 1, [&](int32_t e, SlotExtremes& mine) {
+    // Zeros for the elements the record does not cover.
+    std::memset(out + 4 * static_cast<size_t>(n) * e, 0, 4 * static_cast<size_t>(n));
     if (a.part == nullptr || a.historyStart == nullptr || a.history == nullptr) return;
     const int32_t part = a.part[e];
     const int32_t t = m.partType(part);
@@ -252,11 +254,12 @@ void ZekWriter::setElementDataScalarFromTensor(const FrameInfo& info, MinMaxList
   const int64_t stride = info.pointCount;
   const int32_t count = info.elementCount > 0 ? info.elementCount : 0;
   const size_t at = r.size();
-  r.resize(at + 4 * static_cast<size_t>(n) * count, 0);
+  r.resize(at + 4 * static_cast<size_t>(n) * count);
   uint8_t* out = r.data() + at;
   const float dt = info.timeStep;
   SlotExtremes extremes(info.slotCount, 1);
   for_elements(count, extremes, 1, [&](int32_t e, SlotExtremes& mine) {
+    std::memset(out + 4 * static_cast<size_t>(n) * e, 0, 4 * static_cast<size_t>(n));
     const int32_t part = a.part == nullptr ? 0 : a.part[e];
     if (m.partType(part) == 4) return;
     const bool live = a.failure == nullptr || a.failure[e] == 0;
@@ -335,10 +338,11 @@ void ZekWriter::setElementDataTensor(const FrameInfo& info, MinMaxLists& lists,
   const int32_t stride = info.pointCount;
   const int32_t count = info.elementCount > 0 ? info.elementCount : 0;
   const size_t at = r.size();
-  r.resize(at + 24 * static_cast<size_t>(n) * count, 0);
+  r.resize(at + 24 * static_cast<size_t>(n) * count);
   uint8_t* out = r.data() + at;
   SlotExtremes extremes(info.slotCount, width);
   for_elements(count, extremes, width, [&](int32_t e, SlotExtremes& mine) {
+    std::memset(out + 24 * static_cast<size_t>(n) * e, 0, 24 * static_cast<size_t>(n));
     if (source == nullptr || a.part == nullptr) return;
     const int32_t part = a.part[e];
     const int32_t t = m.partType(part);

@@ -10,6 +10,7 @@ Usage: check_file_faults.py <kestrom> <elastic_bar.k> <case>."""
 import os
 import resource
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -97,6 +98,40 @@ def failing_file(name, error, relative=None, files=(), success="Termination at t
     return case
 
 
+def failing_frame(frame):
+    """The temporary file of result frame `frame` links to /dev/full: the run
+    stops naming the frame file, which is not left under its final name,
+    and the main file lists no frame from `frame` on."""
+    name = "kestrom_%04d.zek" % frame
+
+    def case(exe, source, work):
+        deck(source, work)
+        os.symlink("/dev/full", os.path.join(work, name + ".tmp"))
+        rc, screen = run(exe, work)
+        expect(rc, screen, 1, [FAULT + " File: %s (No space left on device)" % name])
+        if os.path.lexists(os.path.join(work, name)):
+            raise AssertionError("%s left under its final name" % name)
+        if frames_listed(os.path.join(work, "kestrom.zek")) != list(range(frame)):
+            raise AssertionError("kestrom.zek lists frames %s" % frames_listed(
+                os.path.join(work, "kestrom.zek")))
+        rows_whole(work)
+    return case
+
+
+def frames_listed(path):
+    """The frame numbers of the frame records (kind 1000) of a main file."""
+    data = open(path, "rb").read()
+    at, frames = 20, []
+    while at + 12 <= len(data):
+        length, kind, frame = struct.unpack_from("<Iii", data, at)
+        if length < 4:
+            break
+        if kind == 1000:
+            frames.append(frame)
+        at += length
+    return frames
+
+
 def dump(exe, source, work):
     """The dump (1.5 MB) exceeds a limit of 1 MB that every other file keeps."""
     deck(source, work, dumps=True)
@@ -123,6 +158,11 @@ CASES = {
     # termination line: the run ends before its timing summary.
     "element_set": failing_file("element_set_7.k.tmp", "No space left on device",
                                 "element_sets/padding_block.k", success=" total time "),
+    # The result frames of the start and of the end: the writer thread
+    # writes them while the run goes on; the failure stops the run at the
+    # next frame or at its end.
+    "frame_start": failing_frame(0),
+    "frame_end": failing_frame(1),
     # The log of the run-time command file.
     "interact_log": failing_file("kestrom_interact.log", "No space left on device",
                                  "empty_model.k",
