@@ -1004,6 +1004,28 @@ bool independent_node_updates(int64_t n) {
   return free_list.ptr[1] - free_list.ptr[0] == n && merged_list.ptr[1] == merged_list.ptr[0];
 }
 
+// Every node's augmentation list holds the node alone, or nothing: each
+// node's move then reads its own velocity only. The lists are built with the
+// model and only read afterwards, so the answer is kept while the node count
+// and the integer pool (whose growth moves the lists) stay as they were.
+bool moves_read_own_velocity(int64_t n) {
+  static uint64_t generation = 0;
+  static int64_t nodes = -1;
+  static const int32_t* lists = nullptr;
+  static bool own = false;
+  if (db_capacity(kPoolI, slot::ip_icon1) <= n) return false;
+  const AugmentationLists aug = augmentation_lists();
+  if (nodes == n && generation == db_arrays_.generation[kPoolI] && lists == aug.icon1) return own;
+  bool any_shared = false;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : any_shared)
+  for (int64_t k = 0; k < n; ++k) any_shared = any_shared || !aug.own_only(static_cast<int32_t>(k + 1));
+  own = !any_shared;
+  nodes = n;
+  generation = db_arrays_.generation[kPoolI];
+  lists = aug.icon1;
+  return own;
+}
+
 // The block sums of the integration sweep: per fixed block of nodes, the
 // work products F.du (three per node), the damping products when damping is
 // on (three per node) and the step-change terms (one per node), each summed
@@ -1100,7 +1122,10 @@ inline void team_range(int64_t n, int64_t& first, int64_t& last) {
 // node order (SweepTerms), the block sums added in block order, so the sums
 // are those of one thread walking the blocks. With symmetry walls the moves
 // come first in a loop of their own, as a node may move with the velocities
-// of others that a wall then changes.
+// of others that a wall then changes. Where every node moves with its own
+// velocity alone (and no wall acts), each node's velocity update, step-change
+// term and move follow each other in one loop, without the barrier between
+// the velocities and the moves.
 void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities,
                                  const StepChange* step_change = nullptr) {
   const node_update::Motion m = node_motion(dt);
@@ -1142,11 +1167,26 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
     if (step) t[0] = step_change->term(k);
     if (velocities != nullptr) (*velocities)(k);
   };
+  const bool fused = (velocities != nullptr || step) && !walls.any && moves_read_own_velocity(n);
+  // The velocity, then the node: the step term goes to the step chain's slot.
+  const auto velocity_and_node = [&](int64_t k, double* t) __attribute__((always_inline)) {
+    velocity(k, t + 6);
+    node(k, t);
+  };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
     int64_t first = 0, last = 0;
     team_range(n, first, last);
-    if (velocities != nullptr || step) {
+    if (fused) {
+      if (step)
+        terms.walk<0, 3>(first, last, velocity_and_node);
+      else if (work_chains == 2)
+        terms.walk<0, 2>(first, last, velocity_and_node);
+      else if (work_chains == 1)
+        terms.walk<0, 1>(first, last, velocity_and_node);
+      else
+        terms.walk<0, 0>(first, last, velocity_and_node);
+    } else if (velocities != nullptr || step) {
       if (step)
         terms.walk<2, 3>(first, last, velocity);
       else
@@ -1157,12 +1197,14 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
       for (int64_t k = first; k < last; ++k) move(k);
 #pragma omp barrier
     }
-    if (work_chains == 2)
+    if (fused) {
+    } else if (work_chains == 2) {
       terms.walk<0, 2>(first, last, node);
-    else if (work_chains == 1)
+    } else if (work_chains == 1) {
       terms.walk<0, 1>(first, last, node);
-    else
+    } else {
       terms.walk<0, 0>(first, last, node);
+    }
     // The end of the region is the barrier after the last block's sums.
     if (work || step) {
 #pragma omp barrier
