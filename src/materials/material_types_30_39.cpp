@@ -140,6 +140,12 @@ void type_36_37(MaterialContext& m) {
 }
 
 void type_38(MaterialContext& m) {
+  // The bar's rate factor divides by eps0 (0 = no rate effect): a negative
+  // value or one whose reciprocal overflows would give the return no finite
+  // rate to bracket.
+  const double eps0 = m.record[8];
+  if (eps0 < 0.0 || (eps0 > 0.0 && !std::isfinite(1.0 / eps0)) || std::isnan(eps0))
+    refuse_slot(m, 8, kMsgInvalidNumber);
   echo_type_rows(m, {kDensityRow,
                      kYoungRow,
                      {6, "lcid", RowKind::kCurve},

@@ -45,6 +45,24 @@ foreach(case "hel_zero,0.0,0.0,130.0e9,7,1" "hel_negative,-8.0e9,0.0,130.0e9,7,1
     --reject "Termination at time"
     -- i=jh.k)
 endforeach()
+# The bar's reference strain rate divides the rate: a negative one and one
+# whose reciprocal overflows (subnormal) stop at card 2 field 3; 0 (no rate
+# effect) and an ordinary rate run.
+foreach(case "negative,-1.0,1" "subnormal,1.0e-310,1" "zero,0.0,0" "ordinary,1.0e-3,0")
+  string(REPLACE "," ";" _c "${case}")
+  list(GET _c 0 _name)
+  list(GET _c 1 _eps0)
+  list(GET _c 2 _rc)
+  if(_rc)
+    set(_check --grep kestrom.err "^#E#MAT_REBAR#r\\.k#6,3#Invalid number#$" --reject "Termination at time")
+  else()
+    set(_check --reject "#E#")
+  endif()
+  kestrom_deck(material_cards_rebar_eps0_${_name} ${_rc}
+    --put r.k "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 1.0e-3\n*MAT_REBAR\n38, 7850.0, 2.0e11, 0.0, 0.0, 0.0, 0.0\n5, 0.05, ${_eps0}, 0.0, 0.0, 0\n*CURVE\n5\n0.0, 4.0e8\n0.1, 5.0e8\n*END\n"
+    ${_check}
+    -- i=r.k)
+endforeach()
 # A negative cohesive energy of the concretes whose cracks carry a cohesive
 # law stops at its field: the 2017 concrete's card 4 field 1 (with and
 # without a title line), HJC's card 4 field 4 with "erode" 2.
