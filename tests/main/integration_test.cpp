@@ -110,6 +110,12 @@ class NodeModel : public testing::Test {
   static double& a(int32_t k, int c) { return db_at(slot::ip_node_acc, 3 * (k - 1) + c + 1); }
   static double& f(int32_t k, int c) { return db_at(slot::ip_node_force, 3 * (k - 1) + c + 1); }
   static double& ef(int32_t k, int c) { return db_at(slot::ip_node_eforce, 3 * (k - 1) + c + 1); }
+  // Damper forces: one damper present, a force slot per node component.
+  static void add_damper_forces(int32_t n) {
+    ig(kDamperCount) = 1;
+    db_expand(slot::ip_node_jforce, 3 * n);
+  }
+  static double& jf(int32_t k, int c) { return db_at(slot::ip_node_jforce, 3 * (k - 1) + c + 1); }
 
   // One step of the given size (previous step as given).
   static void step(double previous, double dt) {
@@ -459,11 +465,7 @@ TEST_F(NodeModel, NonFiniteForceComponentsAreZeroed) {
 TEST_F(NodeModel, NonFiniteForceAmongManyNodesAddsEachForceOnce) {
   constexpr int32_t n = 2000;
   build(std::vector<double>(n, 2.0));
-  ig(kDamperCount) = 1;
-  db_expand(slot::ip_node_jforce, 3 * n);
-  const auto jf = [](int32_t k, int c) -> double& {
-    return db_at(slot::ip_node_jforce, 3 * (k - 1) + c + 1);
-  };
+  add_damper_forces(n);
   for (int32_t k = 1; k <= n; ++k)
     for (int c = 0; c < 3; ++c) {
       f(k, c) = 1.0 + k % 7;
@@ -493,11 +495,7 @@ TEST_F(NodeModel, NonFiniteForcesOnAnyTeamLeaveMasslessNodesAlone) {
     std::vector<double> masses(n, 4.0);
     masses[99] = 0.0;  // node 100
     build(masses);
-    ig(kDamperCount) = 1;
-    db_expand(slot::ip_node_jforce, 3 * n);
-    const auto jf = [](int32_t k, int c) -> double& {
-      return db_at(slot::ip_node_jforce, 3 * (k - 1) + c + 1);
-    };
+    add_damper_forces(n);
     for (int32_t k = 1; k <= n; ++k)
       for (int c = 0; c < 3; ++c) {
         f(k, c) = 2.0 + k % 5;
