@@ -46,14 +46,21 @@ inline constexpr HexlPointLanes kHexlPointLanes = [] {
 
 // hexl_corner_combinations of the node coordinates x; four lanes carry a
 // corner's three coordinates together (the fourth lane's value is not used).
+// Each corner is read as its pair (x, y) and its z, the pieces in which the
+// caller's gather wrote it, so that the loads take their values from the
+// pending stores (a load spanning several stores waits until they reach the
+// cache).
 template <int W>
 KESTROM_INLINE inline void hexl_corner_combinations_lanes(const double* x, double* b) {
   if constexpr (W == 4) {
     lanes::Lanes<4> c[8], a[7];
     KESTROM_UNROLL
-    for (int k = 0; k < 7; ++k) c[k] = lanes::load<4>(x + 3 * k);
-    const lanes::Lanes<4> last = lanes::load<4>(x + 20);
-    c[7] = lanes::Lanes<4>(__builtin_shufflevector(last.v, last.v, 1, 2, 3, 3));
+    for (int k = 0; k < 8; ++k) {
+      lanes::detail::Half xy, zz;
+      std::memcpy(&xy, x + 3 * k, sizeof xy);
+      zz = lanes::detail::Half{x[3 * k + 2], x[3 * k + 2]};
+      c[k] = lanes::Lanes<4>(__builtin_shufflevector(xy, zz, 0, 1, 2, 3));
+    }
     hexl_corner_butterfly(c, a);
     KESTROM_UNROLL
     for (int i = 0; i < 7; ++i) lanes::store(a[i], b + 4 * i);
