@@ -131,7 +131,10 @@ struct Lanes {
   KESTROM_INLINE friend Lanes sqrt(Lanes a) {
     if constexpr (W == 4) {
       // (In assembly: the builtin would need AVX in every function that
-      // instantiates this one, not only in the function it ends in.)
+      // instantiates this one, not only in the function it ends in. Four
+      // lanes whose root is taken in a function built without AVX fail to
+      // compile, "impossible constraint": such code inlines into its AVX2
+      // caller.)
       Lanes r;
       asm("vsqrtpd %1, %0" : "=v"(r.v) : "vm"(a.v));
       return r;
