@@ -124,18 +124,30 @@ struct Lanes {
   KESTROM_INLINE friend Lanes lane_select(Mask<W> c, Lanes a, Lanes b) {
     return Lanes(c.m ? a.v : b.v);
   }
-  // Two lanes per instruction, correctly rounded as the scalar root (which
-  // the compiler takes lane by lane, each checked for the library's errno
-  // path); SSE2 only, so that any code may use four lanes.
+  // Correctly rounded as the scalar root (which the compiler takes lane by
+  // lane, each checked for the library's errno path): two lanes per SSE2
+  // instruction, four in one AVX instruction (the four-lane forms run only in
+  // code built for AVX2), without taking the register apart into halves.
   KESTROM_INLINE friend Lanes sqrt(Lanes a) {
-    typedef double Pair __attribute__((vector_size(16)));
-    Lanes r;
-    KESTROM_UNROLL
-    for (int p = 0; p < W; p += 2) {
-      const Pair root = __builtin_ia32_sqrtpd(Pair{a.v[p], a.v[p + 1]});
-      r.v[p] = root[0], r.v[p + 1] = root[1];
+    if constexpr (W == 4) {
+      // (In assembly: the builtin would need AVX in every function that
+      // instantiates this one, not only in the function it ends in. Four
+      // lanes whose root is taken in a function built without AVX fail to
+      // compile, "impossible constraint": such code inlines into its AVX2
+      // caller.)
+      Lanes r;
+      asm("vsqrtpd %1, %0" : "=v"(r.v) : "vm"(a.v));
+      return r;
+    } else {
+      typedef double Pair __attribute__((vector_size(16)));
+      Lanes r;
+      KESTROM_UNROLL
+      for (int p = 0; p < W; p += 2) {
+        const Pair root = __builtin_ia32_sqrtpd(Pair{a.v[p], a.v[p + 1]});
+        r.v[p] = root[0], r.v[p + 1] = root[1];
+      }
+      return r;
     }
-    return r;
   }
   // The sign bits cleared in the register (a lane-by-lane fabs of lanes the
   // compiler keeps in memory is rebuilt there from scalar loads).

@@ -46,14 +46,21 @@ inline constexpr HexlPointLanes kHexlPointLanes = [] {
 
 // hexl_corner_combinations of the node coordinates x; four lanes carry a
 // corner's three coordinates together (the fourth lane's value is not used).
+// Each corner is read as its pair (x, y) and its z, the pieces in which the
+// caller's gather wrote it, so that the loads take their values from the
+// pending stores (a load spanning several stores waits until they reach the
+// cache).
 template <int W>
 KESTROM_INLINE inline void hexl_corner_combinations_lanes(const double* x, double* b) {
   if constexpr (W == 4) {
     lanes::Lanes<4> c[8], a[7];
     KESTROM_UNROLL
-    for (int k = 0; k < 7; ++k) c[k] = lanes::load<4>(x + 3 * k);
-    const lanes::Lanes<4> last = lanes::load<4>(x + 20);
-    c[7] = lanes::Lanes<4>(__builtin_shufflevector(last.v, last.v, 1, 2, 3, 3));
+    for (int k = 0; k < 8; ++k) {
+      lanes::detail::Half xy, zz;
+      std::memcpy(&xy, x + 3 * k, sizeof xy);
+      zz = lanes::detail::Half{x[3 * k + 2], x[3 * k + 2]};
+      c[k] = lanes::Lanes<4>(__builtin_shufflevector(xy, zz, 0, 1, 2, 3));
+    }
     hexl_corner_butterfly(c, a);
     KESTROM_UNROLL
     for (int i = 0; i < 7; ++i) lanes::store(a[i], b + 4 * i);
@@ -91,8 +98,10 @@ KESTROM_INLINE inline void hexl_inverse_jacobians(const double* x, const HexlLan
   hexl_point_jacobians<W, 8 / W>(b, 0, j);
   inv_3x3_(j, inv, det);
   const lanes::GroupMask<W, 8 / W> valid = det > G(0.0);
+  // (Every point valid, as nearly always: the selection keeps the inverses.)
+  const bool every = lanes::all(valid);
   KESTROM_UNROLL
-  for (int i = 0; i < 9; ++i) a[i] = lane_select(valid, inv[i], G(0.0));
+  for (int i = 0; i < 9; ++i) a[i] = every ? inv[i] : lane_select(valid, inv[i], G(0.0));
 }
 
 // jacobian_element<kHexl> for the points first .. first + W R - 1, given the
@@ -108,15 +117,23 @@ KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e, const 
   G inv[9], det;
   inv_3x3_(j, inv, det);
   const lanes::GroupMask<W, R> valid = det > G(0.0);
-  // The reference volumes and the current ones may be one array (the
-  // set-up call), and so may the reference and current inverses: every
-  // point reads and writes in the order of the element body.
-  const G reference = lanes::load_group<W, R>(e.inivol + first);
-  lanes::store_group(lane_select(valid, det, 1.0e-12 * reference), e.volume + first);
-  G out[9];
-  KESTROM_UNROLL
-  for (int i = 0; i < 9; ++i) out[i] = lane_select(valid, inv[i], G(0.0));
-  lanes::store_records<W, R, 9>(out, e.dxi_dx + 9 * first);
+  // Where every point is valid (as nearly always) the selections below keep
+  // the computed values and are left out.
+  const bool every = lanes::all(valid);
+  if (every) {
+    lanes::store_group(det, e.volume + first);
+    lanes::store_records<W, R, 9>(inv, e.dxi_dx + 9 * first);
+  } else {
+    // The reference volumes and the current ones may be one array (the
+    // set-up call), and so may the reference and current inverses: every
+    // point reads and writes in the order of the element body.
+    const G reference = lanes::load_group<W, R>(e.inivol + first);
+    lanes::store_group(lane_select(valid, det, 1.0e-12 * reference), e.volume + first);
+    G out[9];
+    KESTROM_UNROLL
+    for (int i = 0; i < 9; ++i) out[i] = lane_select(valid, inv[i], G(0.0));
+    lanes::store_records<W, R, 9>(out, e.dxi_dx + 9 * first);
+  }
   G d[9], f[9];
   if (formed != nullptr) {
     KESTROM_UNROLL
@@ -132,15 +149,19 @@ KESTROM_INLINE inline bool hexl_jacobian_points(const JacobianElement& e, const 
     lanes::load_records<W, R, 9>(e.f0 + 9 * first, f0);
     mat_mul(j, d, jd);
     mat_mul(jd, f0, f);
-    KESTROM_UNROLL
-    for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
+    if (!every) {
+      KESTROM_UNROLL
+      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], f0[i]);
+    }
   } else {
     mat_mul(j, d, f);
-    KESTROM_UNROLL
-    for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], G(i % 4 == 0 ? 1.0 : 0.0));
+    if (!every) {
+      KESTROM_UNROLL
+      for (int i = 0; i < 9; ++i) f[i] = lane_select(valid, f[i], G(i % 4 == 0 ? 1.0 : 0.0));
+    }
   }
   lanes::store_records<W, R, 9>(f, e.fmat + 9 * first);
-  return lanes::all(valid);
+  return every;
 }
 
 // jacobian_element<kHexl> across the points. With reference node

@@ -483,9 +483,10 @@ struct HingeCase {
   double xa[3], xb[3], xc[3], young, yield, d, tp;
 };
 
-// W hinges in the lanes of L.
+// W hinges in the lanes of L (inlined into the caller, which is built for
+// the instruction set of the lanes).
 template <class L, int W>
-void hinges_in_lanes(const HingeCase* k, HingeValues<double>* out) {
+KESTROM_INLINE inline void hinges_in_lanes(const HingeCase* k, HingeValues<double>* out) {
   L xa[3] = {0.0, 0.0, 0.0}, xb[3] = {0.0, 0.0, 0.0}, xc[3] = {0.0, 0.0, 0.0};
   L young = 0.0, yield = 0.0, d = 0.0, tp = 0.0;
   for (int p = 0; p < W; ++p) {
