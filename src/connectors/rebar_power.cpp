@@ -6,6 +6,8 @@
 
 #include "connectors/rebar_power.h"
 
+#include <type_traits>
+
 #include "connectors/rebar_laws.h"
 #include "lanes.h"
 
@@ -25,22 +27,143 @@ KESTROM_INLINE inline bool any_lane(Q m) {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-// Powers of four lanes, std pow where the kernel does not hold.
-[[gnu::target("avx2,fma")]] KESTROM_INLINE inline PowerQuad quad_power(PowerQuad a, PowerQuad c) {
+// std pow on the lanes of a quad where the kernel does not hold.
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline void power_outside(PowerQuad a, PowerQuad c,
+                                                                     PowerQuad y, PowerQuad& v) {
   using namespace power_tables;
-  PowerQuad y;
-  PowerQuad v = power_kernel(a, c, y);
   const QuadFlags holds = (a >= kSmallestBase) & (a <= kLargestBase) & (y <= kLargestExponent) &
                           (y >= -kLargestExponent);
   if (!(holds[0] & holds[1] & holds[2] & holds[3]))
     for (int l = 0; l < 4; ++l)
       if (!holds[l]) v[l] = pow(a[l], c[l]);
+}
+
+// Powers of four lanes, std pow where the kernel does not hold.
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline PowerQuad quad_power(PowerQuad a, PowerQuad c) {
+  PowerQuad y;
+  PowerQuad v = power_kernel(a, c, y);
+  power_outside(a, c, y, v);
   return v;
+}
+
+// Quads whose powers are taken in one pass through the kernel: each
+// operation on all of them before the next, so that their chains of
+// dependent operations are in flight together (one quad's chain alone
+// leaves the processor waiting). Lane by lane the operations are the
+// quad's.
+template <int N>
+struct QuadSet {
+  PowerQuad h[N];
+};
+template <int N>
+struct QuadSetBits {
+  PowerQuadBits h[N];
+};
+
+template <class T>
+struct SetWidth {
+  static constexpr int n = 0;
+};
+template <int N>
+struct SetWidth<QuadSet<N>> {
+  static constexpr int n = N;
+};
+template <int N>
+struct SetWidth<QuadSetBits<N>> {
+  static constexpr int n = N;
+};
+
+// Quad k of a set, or a value of all lanes.
+template <class T>
+KESTROM_INLINE inline auto set_quad(const T& x, int k) {
+  if constexpr (SetWidth<T>::n > 0)
+    return x.h[k];
+  else
+    return x;
+}
+
+#define REBAR_SET_OP(Set, op)                                                            \
+  template <class A, class B,                                                            \
+            int N = (SetWidth<A>::n > SetWidth<B>::n ? SetWidth<A>::n : SetWidth<B>::n)> \
+  requires(N > 0 && (std::is_same_v<A, Set<N>> || std::is_same_v<B, Set<N>>))            \
+      KESTROM_INLINE inline Set<N>                                                       \
+      operator op(const A& a, const B& b) {                                              \
+    Set<N> r;                                                                            \
+    for (int k = 0; k < N; ++k) r.h[k] = set_quad(a, k) op set_quad(b, k);               \
+    return r;                                                                            \
+  }
+REBAR_SET_OP(QuadSet, +)
+REBAR_SET_OP(QuadSet, -)
+REBAR_SET_OP(QuadSet, *)
+REBAR_SET_OP(QuadSetBits, +)
+REBAR_SET_OP(QuadSetBits, -)
+REBAR_SET_OP(QuadSetBits, &)
+REBAR_SET_OP(QuadSetBits, ^)
+REBAR_SET_OP(QuadSetBits, >>)
+REBAR_SET_OP(QuadSetBits, <<)
+#undef REBAR_SET_OP
+
+template <int N>
+KESTROM_INLINE inline QuadSet<N> operator-(const QuadSet<N>& a) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = -a.h[k];
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSetBits<N> power_bits(const QuadSet<N>& x) {
+  QuadSetBits<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_bits(x.h[k]);
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSet<N> power_value(const QuadSetBits<N>& u) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_value(u.h[k]);
+  return r;
+}
+template <int N, class B, class C>
+KESTROM_INLINE inline QuadSet<N> power_fma(const QuadSet<N>& a, const B& b, const C& c) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_fma(a.h[k], set_quad(b, k), set_quad(c, k));
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSet<N> power_entry(const double* table, const QuadSetBits<N>& i) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_entry(table, i.h[k]);
+  return r;
+}
+
+// *power[k] = *base[k] ^ *exponent[k] for the N quads k, each bitwise
+// quad_power's.
+template <int N>
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline void set_power(const PowerQuad* const* base,
+                                                                 const PowerQuad* const* exponent,
+                                                                 PowerQuad* const* power) {
+  QuadSet<N> a, c, y;
+  for (int k = 0; k < N; ++k) a.h[k] = *base[k], c.h[k] = *exponent[k];
+  const QuadSet<N> v = power_kernel(a, c, y);
+  for (int k = 0; k < N; ++k) {
+    PowerQuad vk = v.h[k];
+    power_outside(a.h[k], c.h[k], y.h[k], vk);
+    *power[k] = vk;
+  }
 }
 
 [[gnu::target("avx2,fma")]] void powers_wide(const double* a, const double* c, double* out,
                                              int count) {
-  for (int q = 0; q < count; q += 4) {
+  int q = 0;
+  for (; q + 8 <= count; q += 8) {
+    PowerQuad va[2], vc[2], v[2];
+    memcpy(va, a + q, sizeof va);
+    memcpy(vc, c + q, sizeof vc);
+    const PowerQuad* base[2] = {&va[0], &va[1]};
+    const PowerQuad* exponent[2] = {&vc[0], &vc[1]};
+    PowerQuad* power[2] = {&v[0], &v[1]};
+    set_power<2>(base, exponent, power);
+    memcpy(out + q, v, sizeof v);
+  }
+  for (; q < count; q += 4) {
     PowerQuad va, vc;
     memcpy(&va, a + q, sizeof va);
     memcpy(&vc, c + q, sizeof vc);
@@ -63,8 +186,9 @@ constexpr int kQuads = 4;
 // increment and passes are stored as it ends. A round takes each of its
 // steps (the pass begun, the powers, the stops) for all open quads before
 // the next step, so that the chains of divisions and powers of the quads
-// overlap; the next factor's power is taken beside the stop's, and dropped
-// where the return ends.
+// overlap, the powers two quads at a time through the kernel; the next
+// factor's power is taken beside the stop's, and dropped where the return
+// ends.
 [[gnu::target("avx2,fma")]] void returns_wide(RateReturn* returns, int count) {
   using QuadPass = RatePass<PowerQuad, QuadFlags>;
   QuadPass s[kQuads];
@@ -91,14 +215,26 @@ constexpr int kQuads = 4;
     bool any = false;
     for (int g = 0; g < quads; ++g)
       if (running[g]) rate_pass_begin(s[g]);
+    // The powers of the round, taken two quads at a time: the stops' where
+    // the bounds do not tell, and the next factors.
+    const PowerQuad* base[2 * kQuads];
+    const PowerQuad* exponent[2 * kQuads];
+    PowerQuad* power[2 * kQuads];
+    int powers = 0;
     for (int g = 0; g < quads; ++g) {
       if (!running[g]) continue;
       const QuadPass& q = s[g];
       const QuadFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
-      stop_power[g] = any_lane(wanted) ? quad_power(q.stop_base, q.c)
-                                       : PowerQuad{1.0, 1.0, 1.0, 1.0};
-      next_f[g] = quad_power(q.base, q.c);
+      if (any_lane(wanted)) {
+        base[powers] = &q.stop_base, exponent[powers] = &q.c, power[powers++] = &stop_power[g];
+      } else {
+        stop_power[g] = PowerQuad{1.0, 1.0, 1.0, 1.0};
+      }
+      base[powers] = &q.base, exponent[powers] = &q.c, power[powers++] = &next_f[g];
     }
+    int p = 0;
+    for (; p + 1 < powers; p += 2) set_power<2>(base + p, exponent + p, power + p);
+    if (p < powers) *power[p] = quad_power(*base[p], *exponent[p]);
     for (int g = 0; g < quads; ++g) {
       if (!running[g]) continue;
       QuadPass& q = s[g];
