@@ -67,8 +67,10 @@ struct PendingReturn {
 
 // Trusses whose rated returns take their passes side by side, in vector
 // lanes: the passes of one return are a chain of dependent divisions and
-// powers, those of different trusses overlap.
-constexpr int32_t kReturnLanes = 16;
+// powers, those of different trusses overlap. Twice the twelve lanes that
+// rate_returns takes at once, so that a group's lanes fill where not all of
+// its trusses are rated.
+constexpr int32_t kReturnLanes = 24;
 
 std::vector<TrussSlot>& slots() {
   static std::vector<TrussSlot> s;

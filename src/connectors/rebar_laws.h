@@ -38,6 +38,13 @@ KESTROM_HD inline double guarded_step(double dt) {
   return dt < kTinyStep ? kTinyStep : dt;
 }
 
+// a where m holds, else b: for one return (M bool) or lane by lane (M the
+// comparison flags of a vector of doubles, or of several).
+template <class M, class R>
+KESTROM_HD KESTROM_INLINE inline R rate_select(M m, R a, R b) {
+  return m ? a : b;
+}
+
 // Where the rate factor's ratio q = (a / b)^c, of the factor at the base a
 // over the one at the base b (fb: the rounded b^c), is settled,
 // |q - 1| <= kRateTolerance, or not, by bounds on log(a / b) with a wide
@@ -64,7 +71,8 @@ KESTROM_HD KESTROM_INLINE inline void rate_ratio_bounds(R a, R b, R c, R fb, M& 
   // compared as p against the thresholds times a or b.
   const R p = c * (a - b);
   const M negative = c < 0.0;
-  const R below = negative ? b : a, above = negative ? a : b;  // of the lower, upper bound
+  // Of the lower and the upper bound.
+  const R below = rate_select(negative, b, a), above = rate_select(negative, a, b);
   one = valid & (p >= kLogBelow * kInner * below) & (p <= kLogAbove * kInner * above);
   zero = valid & (one == 0) & ((p < kLogBelow * kOuter * above) | (p > kLogAbove * kOuter * below));
 }
@@ -104,7 +112,7 @@ KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
   // trial: the upper bound comes down to it and the rate goes a tenth of
   // the way up from the lower bound.
   s.too_high = s.trial_abs < s.f * s.sy;
-  const R hi_high = s.r < s.hi ? s.r : s.hi;
+  const R hi_high = rate_select(s.r < s.hi, s.r, s.hi);
   const R r_high = power_fma(s.lo, 0.9, 0.1 * hi_high);
   // Else the return at the factor f. The curve's rise sy2 - sy spans the
   // rate-free overshoot delta1; the return at the rate factor overshoots
@@ -113,26 +121,27 @@ KESTROM_HD KESTROM_INLINE inline void rate_pass_begin(RatePass<R, M>& s) {
   // instead of above it.
   const R x = s.trial_abs - s.f * s.sy;
   const R secant = x * s.rise_slope;
-  const R rise = s.delta1 > 0.0 ? secant : R{};
+  const R rise = rate_select(s.delta1 > 0.0, secant, R{});
   const R dep = x * x / (s.young * power_fma(s.f, rise, x));
   const R rn = dep * s.per_step;
   const M up = rn > s.r, down = rn < s.r;
-  const R lo_up = s.lo > s.r ? s.lo : s.r, hi_up = s.hi < rn ? s.hi : rn;
-  const R lo_down = s.lo > rn ? s.lo : rn, hi_down = s.hi < s.r ? s.hi : s.r;
-  const R lo = up ? lo_up : down ? lo_down : s.lo;
-  const R hi = up ? hi_up : down ? hi_down : s.hi;
+  const R lo_up = rate_select(s.lo > s.r, s.lo, s.r), hi_up = rate_select(s.hi < rn, s.hi, rn);
+  const R lo_down = rate_select(s.lo > rn, s.lo, rn);
+  const R hi_down = rate_select(s.hi < s.r, s.hi, s.r);
+  const R lo = rate_select(up, lo_up, rate_select(down, lo_down, s.lo));
+  const R hi = rate_select(up, hi_up, rate_select(down, hi_down, s.hi));
   const R stop_base = power_fma(rn, s.per_eps0, 1.0);
   M one = s.too_high, zero = s.too_high;
   rate_ratio_bounds(stop_base, s.base, s.c, s.f, one, zero);
   // The next rate, wanted only when the iteration goes on.
   const R r_on = 0.5 * (lo + hi);
-  s.one = s.too_high ? M{} : one;
-  s.zero = s.too_high ? s.too_high : zero;
+  s.one = rate_select(s.too_high, M{}, one);
+  s.zero = rate_select(s.too_high, s.too_high, zero);
   s.stop_base = stop_base;
-  s.dep = s.too_high ? s.dep : dep;
-  s.lo = s.too_high ? s.lo : lo;
-  s.hi = s.too_high ? hi_high : hi;
-  s.r = s.too_high ? r_high : r_on;
+  s.dep = rate_select(s.too_high, s.dep, dep);
+  s.lo = rate_select(s.too_high, s.lo, lo);
+  s.hi = rate_select(s.too_high, hi_high, hi);
+  s.r = rate_select(s.too_high, r_high, r_on);
   s.base = power_fma(s.r, s.per_eps0, 1.0);
 }
 

@@ -6,6 +6,8 @@
 
 #include "connectors/rebar_power.h"
 
+#include <type_traits>
+
 #include "connectors/rebar_laws.h"
 #include "lanes.h"
 
@@ -25,22 +27,183 @@ KESTROM_INLINE inline bool any_lane(Q m) {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-// Powers of four lanes, std pow where the kernel does not hold.
-[[gnu::target("avx2,fma")]] KESTROM_INLINE inline PowerQuad quad_power(PowerQuad a, PowerQuad c) {
+// std pow on the lanes of a quad where the kernel does not hold.
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline void power_outside(PowerQuad a, PowerQuad c,
+                                                                     PowerQuad y, PowerQuad& v) {
   using namespace power_tables;
-  PowerQuad y;
-  PowerQuad v = power_kernel(a, c, y);
   const QuadFlags holds = (a >= kSmallestBase) & (a <= kLargestBase) & (y <= kLargestExponent) &
                           (y >= -kLargestExponent);
   if (!(holds[0] & holds[1] & holds[2] & holds[3]))
     for (int l = 0; l < 4; ++l)
       if (!holds[l]) v[l] = pow(a[l], c[l]);
+}
+
+// Powers of four lanes, std pow where the kernel does not hold.
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline PowerQuad quad_power(PowerQuad a, PowerQuad c) {
+  PowerQuad y;
+  PowerQuad v = power_kernel(a, c, y);
+  power_outside(a, c, y, v);
+  return v;
+}
+
+// Quads whose powers are taken in one pass through the kernel: each
+// operation on all of them before the next, so that their chains of
+// dependent operations are in flight together (one quad's chain alone
+// leaves the processor waiting). Lane by lane the operations are the
+// quad's.
+template <int N>
+struct QuadSet {
+  PowerQuad h[N];
+};
+template <int N>
+struct QuadSetBits {
+  PowerQuadBits h[N];
+};
+
+template <int N>
+struct QuadSetFlags {
+  QuadFlags h[N];
+};
+
+template <class T>
+struct SetWidth {
+  static constexpr int n = 0;
+};
+template <int N>
+struct SetWidth<QuadSetFlags<N>> {
+  static constexpr int n = N;
+};
+template <int N>
+struct SetWidth<QuadSet<N>> {
+  static constexpr int n = N;
+};
+template <int N>
+struct SetWidth<QuadSetBits<N>> {
+  static constexpr int n = N;
+};
+
+// Quad k of a set, or a value of all lanes.
+template <class T>
+KESTROM_INLINE inline auto set_quad(const T& x, int k) {
+  if constexpr (SetWidth<T>::n > 0)
+    return x.h[k];
+  else
+    return x;
+}
+
+#define REBAR_SET_OP(Set, op)                                                            \
+  template <class A, class B,                                                            \
+            int N = (SetWidth<A>::n > SetWidth<B>::n ? SetWidth<A>::n : SetWidth<B>::n)> \
+  requires(N > 0 && (std::is_same_v<A, Set<N>> || std::is_same_v<B, Set<N>>))            \
+      KESTROM_INLINE inline Set<N>                                                       \
+      operator op(const A& a, const B& b) {                                              \
+    Set<N> r;                                                                            \
+    for (int k = 0; k < N; ++k) r.h[k] = set_quad(a, k) op set_quad(b, k);               \
+    return r;                                                                            \
+  }
+REBAR_SET_OP(QuadSet, +)
+REBAR_SET_OP(QuadSet, -)
+REBAR_SET_OP(QuadSet, *)
+REBAR_SET_OP(QuadSet, /)
+REBAR_SET_OP(QuadSetFlags, &)
+REBAR_SET_OP(QuadSetFlags, |)
+REBAR_SET_OP(QuadSetBits, +)
+REBAR_SET_OP(QuadSetBits, -)
+REBAR_SET_OP(QuadSetBits, &)
+REBAR_SET_OP(QuadSetBits, ^)
+REBAR_SET_OP(QuadSetBits, >>)
+REBAR_SET_OP(QuadSetBits, <<)
+#undef REBAR_SET_OP
+
+// Comparisons of sets (or of a set and a value of all lanes) into flags, and
+// of flags with a value.
+#define REBAR_SET_COMPARE(Set, op)                                                       \
+  template <class A, class B,                                                            \
+            int N = (SetWidth<A>::n > SetWidth<B>::n ? SetWidth<A>::n : SetWidth<B>::n)> \
+  requires(N > 0 && (std::is_same_v<A, Set<N>> || std::is_same_v<B, Set<N>>))            \
+      KESTROM_INLINE inline QuadSetFlags<N>                                              \
+      operator op(const A& a, const B& b) {                                              \
+    QuadSetFlags<N> r;                                                                   \
+    for (int k = 0; k < N; ++k) r.h[k] = set_quad(a, k) op set_quad(b, k);               \
+    return r;                                                                            \
+  }
+REBAR_SET_COMPARE(QuadSet, <)
+REBAR_SET_COMPARE(QuadSet, >)
+REBAR_SET_COMPARE(QuadSet, <=)
+REBAR_SET_COMPARE(QuadSet, >=)
+REBAR_SET_COMPARE(QuadSetFlags, ==)
+#undef REBAR_SET_COMPARE
+
+template <int N, class S>
+KESTROM_INLINE inline S set_select(const QuadSetFlags<N>& m, const S& a, const S& b) {
+  S r;
+  for (int k = 0; k < N; ++k) r.h[k] = m.h[k] ? a.h[k] : b.h[k];
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSet<N> rate_select(const QuadSetFlags<N>& m, const QuadSet<N>& a,
+                                             const QuadSet<N>& b) {
+  return set_select(m, a, b);
+}
+template <int N>
+KESTROM_INLINE inline QuadSetFlags<N> rate_select(const QuadSetFlags<N>& m,
+                                                  const QuadSetFlags<N>& a,
+                                                  const QuadSetFlags<N>& b) {
+  return set_select(m, a, b);
+}
+
+template <int N>
+KESTROM_INLINE inline QuadSet<N> operator-(const QuadSet<N>& a) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = -a.h[k];
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSetBits<N> power_bits(const QuadSet<N>& x) {
+  QuadSetBits<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_bits(x.h[k]);
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSet<N> power_value(const QuadSetBits<N>& u) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_value(u.h[k]);
+  return r;
+}
+template <int N, class B, class C>
+KESTROM_INLINE inline QuadSet<N> power_fma(const QuadSet<N>& a, const B& b, const C& c) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_fma(a.h[k], set_quad(b, k), set_quad(c, k));
+  return r;
+}
+template <int N>
+KESTROM_INLINE inline QuadSet<N> power_entry(const double* table, const QuadSetBits<N>& i) {
+  QuadSet<N> r;
+  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_entry(table, i.h[k]);
+  return r;
+}
+
+// The powers base^c of the N quads of a set, each bitwise quad_power's.
+template <int N>
+[[gnu::target("avx2,fma")]] KESTROM_INLINE inline QuadSet<N> set_power(const QuadSet<N>& base,
+                                                                       const QuadSet<N>& c) {
+  QuadSet<N> y;
+  QuadSet<N> v = power_kernel(base, c, y);
+  for (int k = 0; k < N; ++k) power_outside(base.h[k], c.h[k], y.h[k], v.h[k]);
   return v;
 }
 
 [[gnu::target("avx2,fma")]] void powers_wide(const double* a, const double* c, double* out,
                                              int count) {
-  for (int q = 0; q < count; q += 4) {
+  int q = 0;
+  for (; q + 8 <= count; q += 8) {
+    QuadSet<2> va, vc;
+    memcpy(va.h, a + q, sizeof va.h);
+    memcpy(vc.h, c + q, sizeof vc.h);
+    const QuadSet<2> v = set_power(va, vc);
+    memcpy(out + q, v.h, sizeof v.h);
+  }
+  for (; q < count; q += 4) {
     PowerQuad va, vc;
     memcpy(&va, a + q, sizeof va);
     memcpy(&vc, c + q, sizeof vc);
@@ -49,64 +212,92 @@ KESTROM_INLINE inline bool any_lane(Q m) {
   }
 }
 
-// A field of the four returns of a quad in its lanes (lanes past the
-// returns copy the first: they run along and are dropped).
-#define REBAR_LANES(field)                                                   \
-  PowerQuad {                                                                \
-    ret[0].field, ret[lane[1]].field, ret[lane[2]].field, ret[lane[3]].field \
-  }
+// Twelve returns side by side, in three quads: each step of a pass (the
+// pass begun, the powers, the stop) takes each of its operations on the
+// three before the next, so that their chains of dependent divisions and
+// powers are in flight together.
+constexpr int kReturnQuads = 3;
+using ReturnLanes = QuadSet<kReturnQuads>;
+using ReturnFlags = QuadSetFlags<kReturnQuads>;
+using ReturnPass = RatePass<ReturnLanes, ReturnFlags>;
+constexpr int kWidth = 4 * kReturnQuads;
 
-// Quads of returns whose passes are taken in one round.
-constexpr int kQuads = 4;
+KESTROM_INLINE inline bool any_lane(const ReturnFlags& m) {
+  QuadFlags any = m.h[0];
+  for (int k = 1; k < kReturnQuads; ++k) any = any | m.h[k];
+  return any_lane(any);
+}
 
-// Up to kQuads * 4 returns to their ends, round by round; a return's
+// A field of the returns of a group in its lanes (lanes past the returns
+// copy the first: they run along and are dropped).
+#define REBAR_LANES(field) \
+  for (int l = 0; l < kWidth; ++l) q.field.h[l / 4][l % 4] = ret[lane[l]].field
+
+// Groups of kWidth returns whose passes are taken in one round.
+constexpr int kGroups = 1;
+
+// Up to kGroups * kWidth returns to their ends, round by round; a return's
 // increment and passes are stored as it ends. A round takes each of its
-// steps (the pass begun, the powers, the stops) for all open quads before
-// the next step, so that the chains of divisions and powers of the quads
-// overlap; the next factor's power is taken beside the stop's, and dropped
-// where the return ends.
+// steps (the pass begun, the powers, the stops) for all open groups before
+// the next step; the next factor's power is taken beside the stop's, and
+// dropped where the return ends.
 [[gnu::target("avx2,fma")]] void returns_wide(RateReturn* returns, int count) {
-  using QuadPass = RatePass<PowerQuad, QuadFlags>;
-  QuadPass s[kQuads];
-  QuadFlags open[kQuads];
-  const int quads = (count + 3) / 4;
-  for (int g = 0; g < quads; ++g) {
-    RateReturn* ret = returns + 4 * g;
-    const int live = count - 4 * g < 4 ? count - 4 * g : 4;
-    const int lane[4] = {0, live > 1 ? 1 : 0, live > 2 ? 2 : 0, live > 3 ? 3 : 0};
-    QuadPass& q = s[g];
-    q.trial_abs = REBAR_LANES(trial_abs), q.sy = REBAR_LANES(sy), q.young = REBAR_LANES(young);
-    q.c = REBAR_LANES(c), q.eps0 = REBAR_LANES(eps0), q.step = REBAR_LANES(step);
-    q.per_eps0 = REBAR_LANES(per_eps0), q.per_step = REBAR_LANES(per_step);
-    q.delta1 = REBAR_LANES(delta1), q.rise_slope = REBAR_LANES(rise_slope);
-    q.r = REBAR_LANES(r), q.f = REBAR_LANES(f);
-    q.base = REBAR_LANES(base), q.lo = REBAR_LANES(lo), q.hi = REBAR_LANES(hi);
-    q.dep = REBAR_LANES(dep), q.stop_base = REBAR_LANES(stop_base);
-    open[g] = QuadFlags{-1, live > 1 ? -1 : 0, live > 2 ? -1 : 0, live > 3 ? -1 : 0};
+  ReturnPass s[kGroups];
+  ReturnFlags open[kGroups];
+  const int groups = (count + kWidth - 1) / kWidth;
+  for (int g = 0; g < groups; ++g) {
+    RateReturn* ret = returns + kWidth * g;
+    const int live = count - kWidth * g < kWidth ? count - kWidth * g : kWidth;
+    int lane[kWidth];
+    for (int l = 0; l < kWidth; ++l) lane[l] = l < live ? l : 0;
+    ReturnPass& q = s[g];
+    REBAR_LANES(trial_abs);
+    REBAR_LANES(sy);
+    REBAR_LANES(young);
+    REBAR_LANES(c);
+    REBAR_LANES(eps0);
+    REBAR_LANES(step);
+    REBAR_LANES(per_eps0);
+    REBAR_LANES(per_step);
+    REBAR_LANES(delta1);
+    REBAR_LANES(rise_slope);
+    REBAR_LANES(r);
+    REBAR_LANES(f);
+    REBAR_LANES(base);
+    REBAR_LANES(lo);
+    REBAR_LANES(hi);
+    REBAR_LANES(dep);
+    REBAR_LANES(stop_base);
+    for (int l = 0; l < kWidth; ++l) open[g].h[l / 4][l % 4] = l < live ? -1 : 0;
   }
-  bool running[kQuads];
-  for (int g = 0; g < kQuads; ++g) running[g] = g < quads;
-  PowerQuad stop_power[kQuads], next_f[kQuads];
+  bool running[kGroups];
+  for (int g = 0; g < kGroups; ++g) running[g] = g < groups;
+  ReturnLanes stop_power[kGroups], next_f[kGroups];
   for (int pass = 1;; ++pass) {
     bool any = false;
-    for (int g = 0; g < quads; ++g)
+    for (int g = 0; g < groups; ++g)
       if (running[g]) rate_pass_begin(s[g]);
-    for (int g = 0; g < quads; ++g) {
+    for (int g = 0; g < groups; ++g) {
       if (!running[g]) continue;
-      const QuadPass& q = s[g];
-      const QuadFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
-      stop_power[g] = any_lane(wanted) ? quad_power(q.stop_base, q.c)
-                                       : PowerQuad{1.0, 1.0, 1.0, 1.0};
-      next_f[g] = quad_power(q.base, q.c);
+      const ReturnPass& q = s[g];
+      const ReturnFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
+      if (any_lane(wanted))
+        stop_power[g] = set_power(q.stop_base, q.c);
+      else
+        for (int k = 0; k < kReturnQuads; ++k) stop_power[g].h[k] = PowerQuad{1.0, 1.0, 1.0, 1.0};
+      next_f[g] = set_power(q.base, q.c);
     }
-    for (int g = 0; g < quads; ++g) {
+    for (int g = 0; g < groups; ++g) {
       if (!running[g]) continue;
-      QuadPass& q = s[g];
-      QuadFlags ends = rate_pass_stops(q, stop_power[g]);
+      ReturnPass& q = s[g];
+      ReturnFlags ends = rate_pass_stops(q, stop_power[g]);
       if (pass >= kRatePasses) ends = ends | open[g];
-      const QuadFlags ending = open[g] & ends;
-      for (int l = 0; l < 4; ++l)
-        if (ending[l]) returns[4 * g + l].dep = q.dep[l], returns[4 * g + l].passes = pass;
+      const ReturnFlags ending = open[g] & ends;
+      if (any_lane(ending))
+        for (int l = 0; l < kWidth; ++l)
+          if (ending.h[l / 4][l % 4])
+            returns[kWidth * g + l].dep = q.dep.h[l / 4][l % 4],
+                                 returns[kWidth * g + l].passes = pass;
       open[g] = open[g] & (ends == 0);
       running[g] = any_lane(open[g]);
       q.f = next_f[g];
@@ -132,8 +323,8 @@ void rate_returns(RateReturn* ret, int count) {
       }
     return;
   }
-  for (int first = 0; first < count; first += 4 * kQuads)
-    returns_wide(ret + first, count - first < 4 * kQuads ? count - first : 4 * kQuads);
+  for (int first = 0; first < count; first += kWidth * kGroups)
+    returns_wide(ret + first, count - first < kWidth * kGroups ? count - first : kWidth * kGroups);
 }
 
 }  // namespace rebar_law

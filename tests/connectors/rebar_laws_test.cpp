@@ -259,7 +259,7 @@ TEST(RebarLaws, RateReturnsSideBySideEndAsEachAlone) {
   // has them) end with the increment and the pass count of each return run
   // alone, bitwise: random returns, and the edges of the iteration (no
   // step, a negative rate0, rates far from rate0, bare overshoots), in
-  // groups of every size up to twenty.
+  // groups of every size up to thirty (several rounds of lanes).
   struct Case {
     double trial, sy, sy2, young, dt, c, eps0;
   };
@@ -289,7 +289,7 @@ TEST(RebarLaws, RateReturnsSideBySideEndAsEachAlone) {
     alone.push_back(ret);
   }
   size_t first = 0;
-  for (int group = 1; first < cases.size(); group = group % 20 + 1) {
+  for (int group = 1; first < cases.size(); group = group % 30 + 1) {
     const int count = static_cast<int>(std::min<size_t>(group, cases.size() - first));
     rate_returns(&together[first], count);
     for (int i = 0; i < count; ++i) {
