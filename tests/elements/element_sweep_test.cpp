@@ -183,6 +183,102 @@ TEST_F(OneSweep, SlicesOfASmallerClassEqualTheStagesApartBitwise) {
   omp_set_num_threads(threads_before);
 }
 
+// A cycle after which no output reads them: the sweep stores the point
+// rotations and strain increments only of the elements whose update stops
+// after it, bitwise those of the stages apart (which store every element's);
+// the others keep what they held. The rows are then not current until an
+// update stores them all, and an element that erodes with rows of an earlier
+// update leaves them stale for good. On 4 and 8 threads, for the class that
+// streams its results and for one that walks slices.
+TEST_F(OneSweep, WithoutRowsForOutputsTheElementsThatStopKeepTheirsBitwise) {
+  const size_t rmat_entry = 5, deps_entry = 8;  // their places in an Outcome
+  const double kUnstored = -7.0;
+  struct Block {
+    int z1, z2, z3;
+    int64_t pending;
+  };
+  const int threads_before = omp_get_max_threads();
+  for (const Block& block : {Block{6, 6, 4, 4000}, Block{4, 1, 1, 1500}}) {
+    if (block.z1 != 6) {
+      TearDown();
+      SetUp();
+      coords_.clear();
+      node_index_.clear();
+      for (int c = 0; c < 10; ++c) {
+        elements_[c].clear();
+        parts_[c].clear();
+      }
+    }
+    deformed_block(block.z1, block.z2, block.z3);
+    const SolidArrays a = solid_arrays_(kHexl);
+    const int64_t ne = a.count;
+    ASSERT_NE(a.deps, nullptr);
+    a.fail[4] = 1;
+    a.fail[block.pending] = 4;
+    for (int64_t k = 0; k < 48 * ne; ++k)
+      a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
+    for (int64_t k = 0; k < 72 * ne; ++k) a.rmat[k] = kUnstored;
+    for (int64_t k = 0; k < 48 * ne; ++k) db_at(slot::ip_hexl_deps, k + 1) = kUnstored;
+    rg(kTimeStep) = 1e-7;
+    const std::vector<int32_t> fail_before(a.fail, a.fail + ne);
+    const Outcome start = take();
+    for (int threads : {4, 8}) {
+      SCOPED_TRACE(threads);
+      SCOPED_TRACE(ne);
+      omp_set_num_threads(threads);
+      put_back(start);
+      const Outcome apart = stages_apart(4, block.pending);
+      ASSERT_TRUE(hexl_point_rows_current_());
+      put_back(start);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
+      EXPECT_FALSE(hexl_point_rows_current_());
+      const Outcome swept = take();
+      for (size_t j = 0; j < apart.arrays.size(); ++j)
+        if (j != rmat_entry && j != deps_entry)
+          EXPECT_TRUE(swept.arrays[j] == apart.arrays[j]) << "array " << j;
+      const double* r_apart = reinterpret_cast<const double*>(apart.arrays[rmat_entry].data());
+      const double* d_apart = reinterpret_cast<const double*>(apart.arrays[deps_entry].data());
+      const double* r_swept = reinterpret_cast<const double*>(swept.arrays[rmat_entry].data());
+      const double* d_swept = reinterpret_cast<const double*>(swept.arrays[deps_entry].data());
+      const SolidArrays now = solid_arrays_(kHexl);  // erosion may have moved the arrays
+      int64_t stopped = 0, unstored = 0;
+      for (int64_t e = 0; e < ne; ++e) {
+        const bool failed_now = fail_before[e] == 0 && now.fail[e] != 0;
+        const bool same = std::memcmp(r_swept + 72 * e, r_apart + 72 * e, 72 * sizeof(double)) == 0 &&
+                          std::memcmp(d_swept + 48 * e, d_apart + 48 * e, 48 * sizeof(double)) == 0;
+        if (failed_now) {
+          ++stopped;
+          EXPECT_TRUE(same) << "element " << e + 1 << " failed in the cycle";
+        } else if (!same) {
+          ++unstored;
+          EXPECT_EQ(r_swept[72 * e], kUnstored) << "element " << e + 1;
+          EXPECT_EQ(d_swept[48 * e], kUnstored) << "element " << e + 1;
+        }
+      }
+      EXPECT_GT(stopped, 0);
+      EXPECT_GT(unstored, ne / 2);
+      // The next update storing every row (from the state this one left)
+      // makes them current again; an erosion of an element whose rows the
+      // update after it did not store leaves them stale.
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      EXPECT_TRUE(hexl_point_rows_current_());
+      std::fill_n(solid_arrays_(kHexl).rmat, 72 * ne, kUnstored);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
+      const SolidArrays after = solid_arrays_(kHexl);
+      int32_t live = 0;
+      for (int64_t e = 0; e < ne && live == 0; ++e)
+        if (after.fail[e] == 0 && after.rmat[72 * e] == kUnstored)
+          live = static_cast<int32_t>(e + 1);
+      ASSERT_GT(live, 0);
+      erode_element_(live, kHexl, 1);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      EXPECT_FALSE(hexl_point_rows_current_());
+      reset_hexl_point_rows_();
+    }
+  }
+  omp_set_num_threads(threads_before);
+}
+
 // F and the strain increments not stored (the model build's layout where
 // nothing but the stages of the cycle reads them): the sweep keeps them in
 // its blocks, the stages run apart in their own buffers, and every stored
