@@ -124,10 +124,17 @@ struct Lanes {
   KESTROM_INLINE friend Lanes lane_select(Mask<W> c, Lanes a, Lanes b) {
     return Lanes(c.m ? a.v : b.v);
   }
+  // Two lanes per instruction, correctly rounded as the scalar root (which
+  // the compiler takes lane by lane, each checked for the library's errno
+  // path); SSE2 only, so that any code may use four lanes.
   KESTROM_INLINE friend Lanes sqrt(Lanes a) {
+    typedef double Pair __attribute__((vector_size(16)));
     Lanes r;
     KESTROM_UNROLL
-    for (int p = 0; p < W; ++p) r.v[p] = __builtin_sqrt(a.v[p]);
+    for (int p = 0; p < W; p += 2) {
+      const Pair root = __builtin_ia32_sqrtpd(Pair{a.v[p], a.v[p + 1]});
+      r.v[p] = root[0], r.v[p + 1] = root[1];
+    }
     return r;
   }
   KESTROM_INLINE friend Lanes fabs(Lanes a) {
@@ -370,6 +377,11 @@ struct Group {
     for (int j = 0; j < N; ++j) a.r[j] = fabs(a.r[j]);
     return a;
   }
+  KESTROM_INLINE friend Group asin(Group a) {
+    for (int j = 0; j < N; ++j) a.r[j] = asin(a.r[j]);
+    return a;
+  }
+  KESTROM_INLINE void set(int p, double x) { r[p / W].set(p % W, x); }
 };
 
 template <int W, int N>

@@ -377,13 +377,12 @@ using HingeMoment = rebar_law::HingeValues<double>;
 
 // Hinges taken side by side: their moments depend on nothing another
 // writes, and their forces are added afterwards in node order.
-constexpr int kHingeLanes = 4;
+constexpr int kHingeLanes = 8;
 
-// The moments of jobs[0..count), count <= kHingeLanes, W at a time (lanes
-// past the jobs copy the first and are dropped).
-template <int W>
+// The moments of jobs[0..count), count <= kHingeLanes, in the lanes of L
+// (lanes past the jobs copy the first and are dropped).
+template <class L, int W>
 KESTROM_INLINE inline void hinge_moments_lanes(const HingeJob* jobs, int count, HingeMoment* out) {
-  using L = lanes::Lanes<W>;
   for (int first = 0; first < count; first += W) {
     L xa[3] = {0.0, 0.0, 0.0}, xb[3] = {0.0, 0.0, 0.0}, xc[3] = {0.0, 0.0, 0.0};
     L young = 0.0, yield = 0.0, d = 0.0, tp = 0.0;
@@ -410,16 +409,18 @@ KESTROM_INLINE inline void hinge_moments_lanes(const HingeJob* jobs, int count, 
   }
 }
 
+// Eight hinges in two registers of four: the chains of square roots and
+// divisions of the two halves overlap.
 [[gnu::target("avx2")]] void hinge_moments_wide(const HingeJob* jobs, int count,
                                                 HingeMoment* out) {
-  hinge_moments_lanes<4>(jobs, count, out);
+  hinge_moments_lanes<lanes::Group<4, 2>, 8>(jobs, count, out);
 }
 
 void hinge_moments(const HingeJob* jobs, int count, HingeMoment* out) {
   if (lanes::wide_lanes())
     hinge_moments_wide(jobs, count, out);
   else
-    hinge_moments_lanes<2>(jobs, count, out);
+    hinge_moments_lanes<lanes::Lanes<2>, 2>(jobs, count, out);
 }
 
 // The hinge's moment into the forces, its plastic angle and its book.

@@ -3,6 +3,8 @@
 // of its rule; each node gathers the shares of its faces in ascending face
 // order through the node-to-face list, so any thread count gives the same
 // bits (and the same bits as a serial pass in face order).
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -188,17 +190,24 @@ void prepare_work(int64_t nodes, int64_t faces) {
 }
 
 // Numbers the counted faces in face order (slot, and the list of counted
-// faces): counts per fixed block of faces, the blocks' first numbers in
-// block order, then the numbers within each block. Work-shared loops of the
-// enclosing region's team (or the calling thread's alone outside one); every
-// thread returns the count. Ends with a barrier.
+// faces) and forms their shares: counts per fixed block of faces, the blocks'
+// first numbers in block order, then each thread of the enclosing region's
+// team (or the calling thread alone outside one) numbers an equal run of the
+// counted faces and forms their shares, the faces not counted that follow
+// each of its faces marked too. Every thread returns the count. Ends with a
+// barrier. The block starts are sized before the region (size_numbering).
 constexpr int64_t kNumberBlock = 4096;
-int32_t number_counted_faces(const NodeNormalArrays& a, int64_t faces) {
-  const int64_t blocks = (faces + kNumberBlock - 1) / kNumberBlock;
+int64_t numbering_blocks(int64_t faces) {
+  return (faces + kNumberBlock - 1) / kNumberBlock;
+}
+void size_numbering(int64_t faces) {
   std::vector<int32_t>& first = g_work.block_first;
-#pragma omp single
-  if (static_cast<int64_t>(first.size()) < blocks + 1) first.resize(blocks + 1);
-  int32_t* starts = first.data();
+  if (static_cast<int64_t>(first.size()) < numbering_blocks(faces) + 1)
+    first.resize(numbering_blocks(faces) + 1);
+}
+int32_t number_and_share_counted_faces(const NodeNormalArrays& a, int64_t faces) {
+  const int64_t blocks = numbering_blocks(faces);
+  int32_t* starts = g_work.block_first.data();
 #pragma omp for schedule(static)
   for (int64_t b = 0; b < blocks; ++b) {
     int32_t count = 0;
@@ -216,21 +225,41 @@ int32_t number_counted_faces(const NodeNormalArrays& a, int64_t faces) {
       g_work.counted.resize(counted);
     }
   }
+  const int32_t count = starts[blocks];
   int32_t* slot = g_work.slot.data();
   int32_t* listed = g_work.counted.data();
-#pragma omp for schedule(static)
-  for (int64_t b = 0; b < blocks; ++b) {
-    int32_t next = starts[b];
-    for (int64_t f = b * kNumberBlock + 1; f <= std::min(faces, (b + 1) * kNumberBlock); ++f) {
-      if (face_counts(a, static_cast<int32_t>(f))) {
-        slot[f - 1] = next;
-        listed[next++] = static_cast<int32_t>(f);
-      } else {
+  FaceShares* shares = g_work.shares.data();
+  // This thread's numbers [k0, k1); the first thread also marks the faces
+  // before the first counted one.
+  const int64_t nt = omp_get_num_threads(), tid = omp_get_thread_num();
+  const int32_t k0 = static_cast<int32_t>(count * tid / nt);
+  const int32_t k1 = static_cast<int32_t>(count * (tid + 1) / nt);
+  if (k0 < k1 || tid == 0) {
+    // The block holding number k0 and the face that carries it.
+    int64_t f = 1;
+    int32_t next = 0;
+    if (k0 > 0) {
+      const int64_t b = std::upper_bound(starts, starts + blocks + 1, k0) - starts - 1;
+      f = b * kNumberBlock + 1;
+      next = starts[b];
+      for (;; ++f)
+        if (face_counts(a, static_cast<int32_t>(f)) && next++ == k0) break;
+      next = k0;
+    }
+    for (; f <= faces; ++f) {
+      if (!face_counts(a, static_cast<int32_t>(f))) {
         slot[f - 1] = -1;
+        continue;
       }
+      if (next == k1) break;  // the next thread's first face
+      slot[f - 1] = next;
+      listed[next] = static_cast<int32_t>(f);
+      face_shares(a, static_cast<int32_t>(f), shares[next]);
+      ++next;
     }
   }
-  return starts[blocks];
+#pragma omp barrier
+  return count;
 }
 
 // The node-to-face list is usable: built, and the faces of every node in it.
@@ -317,14 +346,12 @@ void update_node_normal_2_(const NodeNormalArrays& a) {
   const int32_t* list = gather ? db_view(slot::ip_node_face_list).data() : nullptr;
   // The numbering, the face shares and the gather share one region: its
   // loops follow each other with a barrier between them.
+  size_numbering(faces);
 #pragma omp parallel if (faces > kMinParallel / 4 || nodes > kMinParallel)
   {
     // Counted faces, listed in order, and their shares.
-    const int32_t count = number_counted_faces(a, faces);
-    FaceShares* shares = g_work.shares.data();
-    const int32_t* listed = g_work.counted.data();
-#pragma omp for schedule(static)
-    for (int32_t k = 0; k < count; ++k) face_shares(a, listed[k], shares[k]);
+    number_and_share_counted_faces(a, faces);
+    const FaceShares* shares = g_work.shares.data();
     if (gather) {
 #pragma omp for schedule(static) nowait
       for (int64_t n = 0; n < nodes; ++n) {

@@ -6,12 +6,12 @@
 // selective-mass-scaling solver.
 #include "time_integration.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
-
-#include <omp.h>
 
 #include "class_arrays.h"
 #include "clocks.h"
@@ -182,6 +182,33 @@ struct AugmentationLists {
 };
 AugmentationLists augmentation_lists() {
   return {ints(slot::ip_icon1), ints(slot::ip_icon2), reals(slot::ip_rcon2)};
+}
+
+// The lists are built, and every node's list holds the node alone, or
+// nothing: each node's transfer then writes that node only, and its move
+// reads its own velocity only. The lists are built with the model and only
+// read afterwards, so the answer is kept while the model, its node count and
+// the integer pool (whose growth moves the lists) stay as they were.
+bool own_augmentation_lists(int64_t n) {
+  static uint64_t model = ~uint64_t{0}, generation = 0;
+  static int64_t nodes = -1;
+  static const int32_t* lists = nullptr;
+  static bool own = false;
+  if (db_capacity(kPoolI, slot::ip_icon1) <= n) return false;
+  const AugmentationLists aug = augmentation_lists();
+  if (model == db_reset_count() && nodes == n && generation == db_arrays_.generation[kPoolI] &&
+      lists == aug.icon1)
+    return own;
+  bool any_shared = false;
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : any_shared)
+  for (int64_t k = 0; k < n; ++k)
+    any_shared = any_shared || !aug.own_only(static_cast<int32_t>(k + 1));
+  own = !any_shared;
+  model = db_reset_count();
+  nodes = n;
+  generation = db_arrays_.generation[kPoolI];
+  lists = aug.icon1;
+  return own;
 }
 
 // ---- C: force summation -----------------------------------------------------------
@@ -442,6 +469,39 @@ Accelerated accelerate_independent_nodes(int64_t n, bool check) {
       for (int c = 0; c < 3; ++c) jforce[3 * k + c] = 0.0;
     s.own_mass[k] = s.working_mass[k] = masses(k);
   };
+  if (lists_built && own_augmentation_lists(n)) {
+    // Each node's sums, transfer and acceleration in one sweep, without the
+    // barrier of a first sweep over the forces: with check, the sweep keeps
+    // the forces (and damper forces) it overwrites, and puts them all back
+    // when a node's force is not finite, which leaves the state as a sweep
+    // that wrote nothing (the arrays it writes besides are written again by
+    // the stage that follows).
+    static std::vector<double> kept_force, kept_jforce;
+    if (check) {
+      if (static_cast<int64_t>(kept_force.size()) < 3 * n) kept_force.resize(3 * n);
+      if (jforce != nullptr && static_cast<int64_t>(kept_jforce.size()) < 3 * n)
+        kept_jforce.resize(3 * n);
+    }
+    double* keep_force = kept_force.data();
+    double* keep_jforce = kept_jforce.data();
+#pragma omp parallel for schedule(static) if (n > kMinParallelNodes) reduction(|| : non_finite)
+    for (int64_t k = 0; k < n; ++k) {
+      if (check) {
+        non_finite = non_finite || !finite_force(force, k);
+        for (int c = 0; c < 3; ++c) keep_force[3 * k + c] = force[3 * k + c];
+        if (jforce != nullptr)
+          for (int c = 0; c < 3; ++c) keep_jforce[3 * k + c] = jforce[3 * k + c];
+      }
+      sums(k);
+      if (free_flag[k] != 1) aug.transfer(static_cast<int32_t>(k + 1), force, wf);
+      for (int c = 0; c < 3; ++c) force[3 * k + c] = wf[3 * k + c];
+      accelerate(k, force, s.working_mass[k], vecmass, acc);
+    }
+    if (!non_finite) return Accelerated::kDone;
+    parallel_copy(keep_force, force, 3 * n);
+    if (jforce != nullptr) parallel_copy(keep_jforce, jforce, 3 * n);
+    return Accelerated::kNonFiniteForce;
+  }
 #pragma omp parallel if (n > kMinParallelNodes)
   {
     if (check || lists_built) {
@@ -1100,7 +1160,10 @@ inline void team_range(int64_t n, int64_t& first, int64_t& last) {
 // node order (SweepTerms), the block sums added in block order, so the sums
 // are those of one thread walking the blocks. With symmetry walls the moves
 // come first in a loop of their own, as a node may move with the velocities
-// of others that a wall then changes.
+// of others that a wall then changes. Where every node moves with its own
+// velocity alone (and no wall acts), each node's velocity update, step-change
+// term and move follow each other in one loop, without the barrier between
+// the velocities and the moves.
 void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* velocities,
                                  const StepChange* step_change = nullptr) {
   const node_update::Motion m = node_motion(dt);
@@ -1142,11 +1205,26 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
     if (step) t[0] = step_change->term(k);
     if (velocities != nullptr) (*velocities)(k);
   };
+  const bool fused = (velocities != nullptr || step) && !walls.any && own_augmentation_lists(n);
+  // The velocity, then the node: the step term goes to the step chain's slot.
+  const auto velocity_and_node = [&](int64_t k, double* t) __attribute__((always_inline)) {
+    velocity(k, t + 6);
+    node(k, t);
+  };
 #pragma omp parallel if (n > kMinParallelNodes)
   {
     int64_t first = 0, last = 0;
     team_range(n, first, last);
-    if (velocities != nullptr || step) {
+    if (fused) {
+      if (step)
+        terms.walk<0, 3>(first, last, velocity_and_node);
+      else if (work_chains == 2)
+        terms.walk<0, 2>(first, last, velocity_and_node);
+      else if (work_chains == 1)
+        terms.walk<0, 1>(first, last, velocity_and_node);
+      else
+        terms.walk<0, 0>(first, last, velocity_and_node);
+    } else if (velocities != nullptr || step) {
       if (step)
         terms.walk<2, 3>(first, last, velocity);
       else
@@ -1157,12 +1235,14 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
       for (int64_t k = first; k < last; ++k) move(k);
 #pragma omp barrier
     }
-    if (work_chains == 2)
+    if (fused) {
+    } else if (work_chains == 2) {
       terms.walk<0, 2>(first, last, node);
-    else if (work_chains == 1)
+    } else if (work_chains == 1) {
       terms.walk<0, 1>(first, last, node);
-    else
+    } else {
       terms.walk<0, 0>(first, last, node);
+    }
     // The end of the region is the barrier after the last block's sums.
     if (work || step) {
 #pragma omp barrier

@@ -483,9 +483,9 @@ struct HingeCase {
   double xa[3], xb[3], xc[3], young, yield, d, tp;
 };
 
-template <int W>
+// W hinges in the lanes of L.
+template <class L, int W>
 void hinges_in_lanes(const HingeCase* k, HingeValues<double>* out) {
-  using L = lanes::Lanes<W>;
   L xa[3] = {0.0, 0.0, 0.0}, xb[3] = {0.0, 0.0, 0.0}, xc[3] = {0.0, 0.0, 0.0};
   L young = 0.0, yield = 0.0, d = 0.0, tp = 0.0;
   for (int p = 0; p < W; ++p) {
@@ -505,13 +505,17 @@ void hinges_in_lanes(const HingeCase* k, HingeValues<double>* out) {
   }
 }
 [[gnu::target("avx2")]] void hinges_in_wide_lanes(const HingeCase* k, HingeValues<double>* out) {
-  hinges_in_lanes<4>(k, out);
+  hinges_in_lanes<lanes::Lanes<4>, 4>(k, out);
+}
+[[gnu::target("avx2")]] void hinges_in_two_wide_registers(const HingeCase* k,
+                                                          HingeValues<double>* out) {
+  hinges_in_lanes<lanes::Group<4, 2>, 8>(k, out);
 }
 
 TEST(RebarLaws, HingesSideBySideAreTheBranchingHingeBitwise) {
   // Random kinks, straight and folded bars, coinciding nodes, loading past
-  // the limit curvature either way and unloading, on one hinge and in two
-  // and four lanes.
+  // the limit curvature either way and unloading, on one hinge, in two and
+  // four lanes and in eight (two registers of four).
   const double d = 0.02;
   std::vector<HingeCase> cases = {
       {{-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, kE, kYield, d, 0.0},
@@ -534,7 +538,7 @@ TEST(RebarLaws, HingesSideBySideAreTheBranchingHingeBitwise) {
     k.tp = n % 3 ? 0.0 : 0.1 * spread * unit(random);
     cases.push_back(k);
   }
-  while (cases.size() % 4) cases.push_back(cases[0]);
+  while (cases.size() % 8) cases.push_back(cases[0]);
   // Bitwise, or both not a number (a bar of no length: which of two NaN
   // operands a sum passes on is the compiler's choice).
   auto same = [](double x, double y) {
@@ -555,12 +559,15 @@ TEST(RebarLaws, HingesSideBySideAreTheBranchingHingeBitwise) {
   __builtin_cpu_init();
   const bool wide = __builtin_cpu_supports("avx2");
   int beyond = 0;
-  for (size_t c = 0; c < cases.size(); c += 4) {
-    HingeValues<double> two[4], four[4];
-    hinges_in_lanes<2>(&cases[c], two);
-    hinges_in_lanes<2>(&cases[c + 2], two + 2);
-    if (wide) hinges_in_wide_lanes(&cases[c], four);
-    for (size_t p = 0; p < 4; ++p) {
+  for (size_t c = 0; c < cases.size(); c += 8) {
+    HingeValues<double> two[8], four[8], eight[8];
+    for (int q = 0; q < 8; q += 2) hinges_in_lanes<lanes::Lanes<2>, 2>(&cases[c + q], two + q);
+    if (wide) {
+      hinges_in_wide_lanes(&cases[c], four);
+      hinges_in_wide_lanes(&cases[c + 4], four + 4);
+      hinges_in_two_wide_registers(&cases[c], eight);
+    }
+    for (size_t p = 0; p < 8; ++p) {
       const HingeCase& k = cases[c + p];
       const HingeResult a = branching_hinge(k.xa, k.xb, k.xc, k.young, k.yield, k.d, k.tp);
       const HingeResult one = hinge(k.xa, k.xb, k.xc, k.young, k.yield, k.d, k.tp);
@@ -573,7 +580,7 @@ TEST(RebarLaws, HingesSideBySideAreTheBranchingHingeBitwise) {
       v.elastic = one.elastic;
       expect_same(a, v, c + p);
       expect_same(a, two[p], c + p);
-      if (wide) expect_same(a, four[p], c + p);
+      if (wide) expect_same(a, four[p], c + p), expect_same(a, eight[p], c + p);
       beyond += a.plastic_rotation > 0.0;
     }
   }

@@ -452,6 +452,37 @@ TEST_F(NodeModel, NonFiniteForceComponentsAreZeroed) {
   EXPECT_EQ(a(3, 2), 4.0);
 }
 
+// A non-finite force among many nodes on a team: every other node's
+// acceleration takes its own, external and damper forces once, though the
+// stage first tried the sweep that adds them in place, and the damper forces
+// are cleared; the node of the non-finite force keeps its other forces.
+TEST_F(NodeModel, NonFiniteForceAmongManyNodesAddsEachForceOnce) {
+  constexpr int32_t n = 2000;
+  build(std::vector<double>(n, 2.0));
+  ig(kDamperCount) = 1;
+  db_expand(slot::ip_node_jforce, 3 * n);
+  const auto jf = [](int32_t k, int c) -> double& {
+    return db_at(slot::ip_node_jforce, 3 * (k - 1) + c + 1);
+  };
+  for (int32_t k = 1; k <= n; ++k)
+    for (int c = 0; c < 3; ++c) {
+      f(k, c) = 1.0 + k % 7;
+      ef(k, c) = 0.5 * c;
+      jf(k, c) = 0.25;
+    }
+  f(1234, 1) = std::nan("");
+  const int threads_before = omp_get_max_threads();
+  omp_set_num_threads(4);
+  compute_acceleration_();
+  omp_set_num_threads(threads_before);
+  for (int32_t k = 1; k <= n; ++k)
+    for (int c = 0; c < 3; ++c) {
+      const double own = k == 1234 ? 0.0 : 1.0 + k % 7;
+      ASSERT_EQ(a(k, c), (own + 0.5 * c + 0.25) / 2.0) << k << " " << c;
+      ASSERT_EQ(jf(k, c), 0.0) << k << " " << c;
+    }
+}
+
 TEST_F(NodeModel, FreeNodeKeepsOnlyItsExternalForce) {
   build({1.0});
   db_at(slot::ip_node_free, 1) = 1;
