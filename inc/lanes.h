@@ -137,11 +137,12 @@ struct Lanes {
     }
     return r;
   }
+  // The sign bits cleared in the register (a lane-by-lane fabs of lanes the
+  // compiler keeps in memory is rebuilt there from scalar loads).
   KESTROM_INLINE friend Lanes fabs(Lanes a) {
-    Lanes r;
-    KESTROM_UNROLL
-    for (int p = 0; p < W; ++p) r.v[p] = __builtin_fabs(a.v[p]);
-    return r;
+    using Flags = typename RawTypes<W>::Flags;
+    const Flags sign_off = Flags{} + 0x7fffffffffffffffLL;
+    return Lanes(reinterpret_cast<Raw>(reinterpret_cast<Flags>(a.v) & sign_off));
   }
   // The library's asin lane by lane.
   KESTROM_INLINE friend Lanes asin(Lanes a) {

@@ -1235,13 +1235,13 @@ void integrate_independent_nodes(int64_t n, double dt, const VelocityUpdate* vel
       for (int64_t k = first; k < last; ++k) move(k);
 #pragma omp barrier
     }
-    if (fused) {
-    } else if (work_chains == 2) {
-      terms.walk<0, 2>(first, last, node);
-    } else if (work_chains == 1) {
-      terms.walk<0, 1>(first, last, node);
-    } else {
-      terms.walk<0, 0>(first, last, node);
+    if (!fused) {
+      if (work_chains == 2)
+        terms.walk<0, 2>(first, last, node);
+      else if (work_chains == 1)
+        terms.walk<0, 1>(first, last, node);
+      else
+        terms.walk<0, 0>(first, last, node);
     }
     // The end of the region is the barrier after the last block's sums.
     if (work || step) {

@@ -176,21 +176,15 @@ KESTROM_INLINE inline Quad stress_power(const Quad* s, const Quad* d) {
 
 // The lanes that fail the test of strain_increment_exceeds (a component NaN
 // or above the limit in magnitude) or of stress_in_range (a component not
-// within the range), or-ed into `bad`. The magnitudes clear the sign bits in
-// the registers (a lane-by-lane fabs of a group the compiler had put in
-// memory was rebuilt there from scalar loads).
+// within the range), or-ed into `bad`.
 using QuadFlags = lanes::RawTypes<4>::Flags;
-KESTROM_INLINE inline Quad magnitude(Quad x) {
-  const QuadFlags sign_off = QuadFlags{} + 0x7fffffffffffffffLL;
-  return Quad(reinterpret_cast<QuadRaw>(reinterpret_cast<QuadFlags>(x.v) & sign_off));
-}
 KESTROM_INLINE inline void flag_increments(const Quad* d, double limit, QuadFlags& bad) {
   const Quad lim(limit);
-  for (int i = 0; i < 6; ++i) bad |= (d[i].v != d[i].v) | (magnitude(d[i]).v > lim.v);
+  for (int i = 0; i < 6; ++i) bad |= (d[i].v != d[i].v) | (fabs(d[i]).v > lim.v);
 }
 KESTROM_INLINE inline void flag_out_of_range(const Quad* s, double range, QuadFlags& bad) {
   const Quad r(range);
-  for (int i = 0; i < 6; ++i) bad |= ~(magnitude(s[i]).v <= r.v);
+  for (int i = 0; i < 6; ++i) bad |= ~(fabs(s[i]).v <= r.v);
 }
 KESTROM_INLINE inline bool any_flag(QuadFlags f) {
   return (f[0] | f[1] | f[2] | f[3]) != 0;

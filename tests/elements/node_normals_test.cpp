@@ -316,3 +316,63 @@ TEST_F(NodeNormals, UpdateRunsEveryThirdCycleOrAfterAMeshChange) {
 
 }  // namespace
 }  // namespace solid_test
+
+namespace solid_test {
+namespace {
+
+// Few counted faces among many (fewer than the threads, or spread unevenly
+// over the blocks of the numbering), as erosion and static nodes leave them:
+// every thread count gives the bits of one thread, and so does the pass
+// without the node-to-face list.
+TEST_F(SolidSurface, FewCountedFacesGiveTheSameBitsForAnyThreadCount) {
+  block(14, 0.1);
+  double* x = coord();
+  for (int64_t k = 0; k < node_count(); ++k)
+    x[3 * k + 2] += 0.01 * std::sin(7.0 * x[3 * k]) * std::cos(5.0 * x[3 * k + 1]);
+  const int64_t faces = ig(kFaceCount);
+  std::vector<int32_t> exterior;
+  for (int32_t f = 1; f <= faces; ++f)
+    if (db_at(slot::ip_face_ext, f) != 0) exterior.push_back(f);
+  ASSERT_GT(faces, 4096);  // more than one block of the numbering
+  const int threads_before = omp_get_max_threads();
+  // Counted: every `stride`-th exterior face from `offset`, at most `most`.
+  struct Counted {
+    size_t offset, stride, most;
+  };
+  const Counted cases[] = {
+      {0, 1, 0},  {0, 1, 1},  {exterior.size() - 1, 1, 1}, {3, 97, 2},
+      {5, 41, 6}, {0, 1, 14}, {1, 3, exterior.size()},     {exterior.size() / 2, 1, 16}};
+  const auto normals = [&](const Counted& c, int threads) {
+    size_t counted = 0;
+    for (size_t i = 0; i < exterior.size(); ++i) {
+      const bool on = i >= c.offset && (i - c.offset) % c.stride == 0 && counted < c.most;
+      counted += on ? 1 : 0;
+      db_at(slot::ip_face_static, exterior[i]) = on ? 0 : 1;
+    }
+    omp_set_num_threads(threads);
+    compute_face_area_(0);
+    update_normals();
+    std::vector<double> v(db_view(slot::ip_node_norm).data(),
+                          db_view(slot::ip_node_norm).data() + 3 * node_count());
+    v.insert(v.end(), db_view(slot::ip_node_area).data(),
+             db_view(slot::ip_node_area).data() + node_count());
+    return v;
+  };
+  std::vector<std::vector<double>> serial;
+  for (const Counted& c : cases) serial.push_back(normals(c, 1));
+  for (bool list : {true, false}) {
+    if (!list) drop_node_face_list();
+    for (int threads : {2, 3, 7, 15, 16})
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<double> now = normals(cases[i], threads);
+        ASSERT_EQ(now.size(), serial[i].size());
+        for (size_t k = 0; k < now.size(); ++k)
+          ASSERT_EQ(now[k], serial[i][k])
+              << "case " << i << ", " << threads << " threads, list " << list << ", value " << k;
+      }
+  }
+  omp_set_num_threads(threads_before);
+}
+
+}  // namespace
+}  // namespace solid_test

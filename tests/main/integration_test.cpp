@@ -483,6 +483,46 @@ TEST_F(NodeModel, NonFiniteForceAmongManyNodesAddsEachForceOnce) {
     }
 }
 
+// Non-finite forces on a team of any size, one of them at a massless node:
+// the massless node keeps the acceleration it had, the others take their
+// forces once, and every damper force is cleared.
+TEST_F(NodeModel, NonFiniteForcesOnAnyTeamLeaveMasslessNodesAlone) {
+  constexpr int32_t n = 1500;
+  const int threads_before = omp_get_max_threads();
+  for (int threads : {1, 3, 7, 8, 15}) {
+    std::vector<double> masses(n, 4.0);
+    masses[99] = 0.0;  // node 100
+    build(masses);
+    ig(kDamperCount) = 1;
+    db_expand(slot::ip_node_jforce, 3 * n);
+    const auto jf = [](int32_t k, int c) -> double& {
+      return db_at(slot::ip_node_jforce, 3 * (k - 1) + c + 1);
+    };
+    for (int32_t k = 1; k <= n; ++k)
+      for (int c = 0; c < 3; ++c) {
+        f(k, c) = 2.0 + k % 5;
+        ef(k, c) = c;
+        jf(k, c) = 1.0;
+        a(k, c) = -7.0;
+      }
+    f(100, 0) = INFINITY;
+    f(n, 2) = std::nan("");
+    omp_set_num_threads(threads);
+    compute_acceleration_();
+    omp_set_num_threads(threads_before);
+    for (int32_t k = 1; k <= n; ++k)
+      for (int c = 0; c < 3; ++c) {
+        const double own = k == n ? 0.0 : 2.0 + k % 5;
+        ASSERT_EQ(a(k, c), k == 100 ? -7.0 : (own + c + 1.0) / 4.0)
+            << threads << " threads, node " << k << " " << c;
+        ASSERT_EQ(jf(k, c), 0.0) << threads << " threads, node " << k << " " << c;
+      }
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(f(100, c), 0.0 + c + 1.0) << threads;
+    }
+  }
+}
+
 TEST_F(NodeModel, FreeNodeKeepsOnlyItsExternalForce) {
   build({1.0});
   db_at(slot::ip_node_free, 1) = 1;

@@ -75,9 +75,9 @@ def contents(path):
 def load(folder, name):
     sys.path.insert(0, folder)
     import importlib.util
-    spec = importlib.util.spec_from_file_location(name, os.path.join(folder, "run_case.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, os.path.join(folder, "run_case.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     sys.path.pop(0)
     return module
 
