@@ -40,6 +40,24 @@ void restore(S s, const std::vector<char>& b) {
   std::memcpy(db_view(s).data(), b.data(), b.size());
 }
 
+// Whether hexl elements e and f share a node.
+bool shares_node(const SolidArrays& a, int64_t e, int64_t f) {
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j)
+      if (a.node[8 * e + i] == a.node[8 * f + j]) return true;
+  return false;
+}
+
+// Mirrors the top face of hexl element e through its bottom face, so that
+// every point of the element turns inside out.
+void turn_inside_out(const SolidArrays& a, int64_t e) {
+  double* x = db_view(slot::ip_node_coord).data();
+  for (int k = 0; k < 4; ++k) {
+    const int64_t low = a.node[8 * e + k] - 1, high = a.node[8 * e + k + 4] - 1;
+    for (int i = 0; i < 3; ++i) x[3 * high + i] = 2.0 * x[3 * low + i] - x[3 * high + i];
+  }
+}
+
 class OneSweep : public EnergyModel {
  protected:
   // A block of 24 x 24 x 16 cells (9,216 hexl) in three parts by layers (by
@@ -184,12 +202,15 @@ TEST_F(OneSweep, SlicesOfASmallerClassEqualTheStagesApartBitwise) {
 }
 
 // A cycle after which no output reads them: the sweep stores the point
-// rotations and strain increments only of the elements whose update stops
-// after it, bitwise those of the stages apart (which store every element's);
-// the others keep what they held. The rows are then not current until an
-// update stores them all, and an element that erodes with rows of an earlier
-// update leaves them stale for good. On 4 and 8 threads, for the class that
-// streams its results and for one that walks slices.
+// rotations only of the elements whose update stops in it, bitwise those of
+// the stages apart (which store every element's), and the strain increments
+// of all; the other rotations keep what they held. The rows are then not
+// current until an update stores them all. An element that stops later with
+// the rotations of such a cycle has them formed again, bitwise those that
+// cycle would have stored, so that they stay current: an erosion (in the
+// sweep of the next cycle, or outside it) and an inversion in the next
+// cycle's Jacobian pass from a sound state. On 4 and 8 threads, for the
+// class that streams its results and for one that walks slices.
 TEST_F(OneSweep, WithoutRowsForOutputsTheElementsThatStopKeepTheirsBitwise) {
   const size_t rmat_entry = 5, deps_entry = 8;  // their places in an Outcome
   const double kUnstored = -7.0;
@@ -244,35 +265,57 @@ TEST_F(OneSweep, WithoutRowsForOutputsTheElementsThatStopKeepTheirsBitwise) {
       int64_t stopped = 0, unstored = 0;
       for (int64_t e = 0; e < ne; ++e) {
         const bool failed_now = fail_before[e] == 0 && now.fail[e] != 0;
-        const bool same = std::memcmp(r_swept + 72 * e, r_apart + 72 * e, 72 * sizeof(double)) == 0 &&
-                          std::memcmp(d_swept + 48 * e, d_apart + 48 * e, 48 * sizeof(double)) == 0;
+        EXPECT_EQ(std::memcmp(d_swept + 48 * e, d_apart + 48 * e, 48 * sizeof(double)), 0)
+            << "element " << e + 1;
+        const bool same = std::memcmp(r_swept + 72 * e, r_apart + 72 * e, 72 * sizeof(double)) == 0;
         if (failed_now) {
           ++stopped;
           EXPECT_TRUE(same) << "element " << e + 1 << " failed in the cycle";
         } else if (!same) {
           ++unstored;
           EXPECT_EQ(r_swept[72 * e], kUnstored) << "element " << e + 1;
-          EXPECT_EQ(d_swept[48 * e], kUnstored) << "element " << e + 1;
         }
       }
       EXPECT_GT(stopped, 0);
       EXPECT_GT(unstored, ne / 2);
       // The next update storing every row (from the state this one left)
-      // makes them current again; an erosion of an element whose rows the
-      // update after it did not store leaves them stale.
+      // makes them current again.
       ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
       EXPECT_TRUE(hexl_point_rows_current_());
+      // From that state: the rotations that two storing cycles leave, and
+      // the nodes of a sound element moved so that it inverts in the second.
+      const Outcome sound = take();
+      const SolidArrays b = solid_arrays_(kHexl);
+      int64_t live = -1, inverted = -1;
+      for (int64_t e = ne / 3; e < ne && inverted < 0; ++e) {
+        if (b.fail[e] != 0) continue;
+        if (live < 0)
+          live = e;
+        else if (e > live + 2 && !shares_node(b, live, e))
+          inverted = e;
+      }
+      ASSERT_GE(inverted, 0);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      const std::vector<double> stored(solid_arrays_(kHexl).rmat,
+                                       solid_arrays_(kHexl).rmat + 72 * ne);
+      put_back(sound);
       std::fill_n(solid_arrays_(kHexl).rmat, 72 * ne, kUnstored);
       ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
-      const SolidArrays after = solid_arrays_(kHexl);
-      int32_t live = 0;
-      for (int64_t e = 0; e < ne && live == 0; ++e)
-        if (after.fail[e] == 0 && after.rmat[72 * e] == kUnstored)
-          live = static_cast<int32_t>(e + 1);
-      ASSERT_GT(live, 0);
-      erode_element_(live, kHexl, 1);
-      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
       EXPECT_FALSE(hexl_point_rows_current_());
+      ASSERT_EQ(solid_arrays_(kHexl).rmat[72 * live], kUnstored);
+      ASSERT_EQ(solid_arrays_(kHexl).rmat[72 * inverted], kUnstored);
+      erode_element_(static_cast<int32_t>(live + 1), kHexl, 1);
+      const std::vector<char> coords = bytes_of(slot::ip_node_coord);
+      turn_inside_out(solid_arrays_(kHexl), inverted);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
+      const SolidArrays after = solid_arrays_(kHexl);
+      EXPECT_NE(after.fail[inverted], 0) << "the element did not invert";
+      for (const int64_t e : {live, inverted})
+        EXPECT_EQ(std::memcmp(after.rmat + 72 * e, stored.data() + 72 * e, 72 * sizeof(double)), 0)
+            << "element " << e + 1;
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      EXPECT_TRUE(hexl_point_rows_current_());
+      restore(slot::ip_node_coord, coords);
       reset_hexl_point_rows_();
     }
   }
