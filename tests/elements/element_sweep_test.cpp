@@ -40,6 +40,24 @@ void restore(S s, const std::vector<char>& b) {
   std::memcpy(db_view(s).data(), b.data(), b.size());
 }
 
+// Whether hexl elements e and f share a node.
+bool shares_node(const SolidArrays& a, int64_t e, int64_t f) {
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j)
+      if (a.node[8 * e + i] == a.node[8 * f + j]) return true;
+  return false;
+}
+
+// Mirrors the top face of hexl element e through its bottom face, so that
+// every point of the element turns inside out.
+void turn_inside_out(const SolidArrays& a, int64_t e) {
+  double* x = db_view(slot::ip_node_coord).data();
+  for (int k = 0; k < 4; ++k) {
+    const int64_t low = a.node[8 * e + k] - 1, high = a.node[8 * e + k + 4] - 1;
+    for (int i = 0; i < 3; ++i) x[3 * high + i] = 2.0 * x[3 * low + i] - x[3 * high + i];
+  }
+}
+
 class OneSweep : public EnergyModel {
  protected:
   // A block of 24 x 24 x 16 cells (9,216 hexl) in three parts by layers (by
@@ -179,6 +197,127 @@ TEST_F(OneSweep, SlicesOfASmallerClassEqualTheStagesApartBitwise) {
     put_back(start);
     ASSERT_TRUE(sweep(threads)) << threads;
     EXPECT_TRUE(take() == apart) << threads;
+  }
+  omp_set_num_threads(threads_before);
+}
+
+// A cycle after which no output reads them: the sweep stores the point
+// rotations only of the elements whose update stops in it, bitwise those of
+// the stages apart (which store every element's), and the strain increments
+// of all; the other rotations keep what they held. The rows are then not
+// current until an update stores them all. An element that stops later with
+// the rotations of such a cycle has them formed again, bitwise those that
+// cycle would have stored, so that they stay current: an erosion (in the
+// sweep of the next cycle, or outside it) and an inversion in the next
+// cycle's Jacobian pass from a sound state. On 4 and 8 threads, for the
+// class that streams its results and for one that walks slices.
+TEST_F(OneSweep, WithoutRowsForOutputsTheElementsThatStopKeepTheirsBitwise) {
+  const size_t rmat_entry = 5, deps_entry = 8;  // their places in an Outcome
+  const double kUnstored = -7.0;
+  struct Block {
+    int z1, z2, z3;
+    int64_t pending;
+  };
+  const int threads_before = omp_get_max_threads();
+  for (const Block& block : {Block{6, 6, 4, 4000}, Block{4, 1, 1, 1500}}) {
+    if (block.z1 != 6) {
+      TearDown();
+      SetUp();
+      coords_.clear();
+      node_index_.clear();
+      for (int c = 0; c < 10; ++c) {
+        elements_[c].clear();
+        parts_[c].clear();
+      }
+    }
+    deformed_block(block.z1, block.z2, block.z3);
+    const SolidArrays a = solid_arrays_(kHexl);
+    const int64_t ne = a.count;
+    ASSERT_NE(a.deps, nullptr);
+    a.fail[4] = 1;
+    a.fail[block.pending] = 4;
+    for (int64_t k = 0; k < 48 * ne; ++k)
+      a.stress[k] = 1e7 * std::sin(0.37 * static_cast<double>(k));
+    for (int64_t k = 0; k < 72 * ne; ++k) a.rmat[k] = kUnstored;
+    for (int64_t k = 0; k < 48 * ne; ++k) db_at(slot::ip_hexl_deps, k + 1) = kUnstored;
+    rg(kTimeStep) = 1e-7;
+    const std::vector<int32_t> fail_before(a.fail, a.fail + ne);
+    const Outcome start = take();
+    for (int threads : {4, 8}) {
+      SCOPED_TRACE(threads);
+      SCOPED_TRACE(ne);
+      omp_set_num_threads(threads);
+      put_back(start);
+      const Outcome apart = stages_apart(4, block.pending);
+      ASSERT_TRUE(hexl_point_rows_current_());
+      put_back(start);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
+      EXPECT_FALSE(hexl_point_rows_current_());
+      const Outcome swept = take();
+      for (size_t j = 0; j < apart.arrays.size(); ++j)
+        if (j != rmat_entry && j != deps_entry)
+          EXPECT_TRUE(swept.arrays[j] == apart.arrays[j]) << "array " << j;
+      const double* r_apart = reinterpret_cast<const double*>(apart.arrays[rmat_entry].data());
+      const double* d_apart = reinterpret_cast<const double*>(apart.arrays[deps_entry].data());
+      const double* r_swept = reinterpret_cast<const double*>(swept.arrays[rmat_entry].data());
+      const double* d_swept = reinterpret_cast<const double*>(swept.arrays[deps_entry].data());
+      const SolidArrays now = solid_arrays_(kHexl);  // erosion may have moved the arrays
+      int64_t stopped = 0, unstored = 0;
+      for (int64_t e = 0; e < ne; ++e) {
+        const bool failed_now = fail_before[e] == 0 && now.fail[e] != 0;
+        EXPECT_EQ(std::memcmp(d_swept + 48 * e, d_apart + 48 * e, 48 * sizeof(double)), 0)
+            << "element " << e + 1;
+        const bool same = std::memcmp(r_swept + 72 * e, r_apart + 72 * e, 72 * sizeof(double)) == 0;
+        if (failed_now) {
+          ++stopped;
+          EXPECT_TRUE(same) << "element " << e + 1 << " failed in the cycle";
+        } else if (!same) {
+          ++unstored;
+          EXPECT_EQ(r_swept[72 * e], kUnstored) << "element " << e + 1;
+        }
+      }
+      EXPECT_GT(stopped, 0);
+      EXPECT_GT(unstored, ne / 2);
+      // The next update storing every row (from the state this one left)
+      // makes them current again.
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      EXPECT_TRUE(hexl_point_rows_current_());
+      // From that state: the rotations that two storing cycles leave, and
+      // the nodes of a sound element moved so that it inverts in the second.
+      const Outcome sound = take();
+      const SolidArrays b = solid_arrays_(kHexl);
+      int64_t live = -1, inverted = -1;
+      for (int64_t e = ne / 3; e < ne && inverted < 0; ++e) {
+        if (b.fail[e] != 0) continue;
+        if (live < 0)
+          live = e;
+        else if (e > live + 2 && !shares_node(b, live, e))
+          inverted = e;
+      }
+      ASSERT_GE(inverted, 0);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      const std::vector<double> stored(solid_arrays_(kHexl).rmat,
+                                       solid_arrays_(kHexl).rmat + 72 * ne);
+      put_back(sound);
+      std::fill_n(solid_arrays_(kHexl).rmat, 72 * ne, kUnstored);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
+      EXPECT_FALSE(hexl_point_rows_current_());
+      ASSERT_EQ(solid_arrays_(kHexl).rmat[72 * live], kUnstored);
+      ASSERT_EQ(solid_arrays_(kHexl).rmat[72 * inverted], kUnstored);
+      erode_element_(static_cast<int32_t>(live + 1), kHexl, 1);
+      const std::vector<char> coords = bytes_of(slot::ip_node_coord);
+      turn_inside_out(solid_arrays_(kHexl), inverted);
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), false));
+      const SolidArrays after = solid_arrays_(kHexl);
+      EXPECT_NE(after.fail[inverted], 0) << "the element did not invert";
+      for (const int64_t e : {live, inverted})
+        EXPECT_EQ(std::memcmp(after.rmat + 72 * e, stored.data() + 72 * e, 72 * sizeof(double)), 0)
+            << "element " << e + 1;
+      ASSERT_TRUE(hexl_element_stages_sweep_(force(), true));
+      EXPECT_TRUE(hexl_point_rows_current_());
+      restore(slot::ip_node_coord, coords);
+      reset_hexl_point_rows_();
+    }
   }
   omp_set_num_threads(threads_before);
 }
