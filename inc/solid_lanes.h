@@ -46,7 +46,7 @@ inline constexpr HexlPointLanes kHexlPointLanes = [] {
 
 // hexl_corner_combinations of the node coordinates x; four lanes carry a
 // corner's three coordinates together (the fourth lane's value is not used).
-// Each corner is read as its pair (x, y) and its z, the pieces in which the
+// Each corner is read as its pair (x, y) and its z, the two stores in which the
 // caller's gather wrote it, so that the loads take their values from the
 // pending stores (a load spanning several stores waits until they reach the
 // cache).
