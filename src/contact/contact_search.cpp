@@ -289,9 +289,15 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         k = std::max<int64_t>(1, std::lround(0.8f * static_cast<float>(k - 1)));
     }
     const int64_t cells = g.cells;
-    // Counting: each thread clears and counts an even share of the cells.
+    // Counting: each thread clears and counts a share of the cells, the
+    // cells it placed in the last sort when the grid and the team are the
+    // same (the triangles move little between searches, and the entries
+    // crowd into few cells), otherwise an even share. The counts do not
+    // depend on the shares.
     {
-      const int64_t lo = cells * t / threads + 1, hi = cells * (t + 1) / threads;
+      const bool again = std::ssize(g.first) == threads + 1 && g.first[threads] == cells;
+      const int64_t lo = again ? g.first[static_cast<size_t>(t)] + 1 : cells * t / threads + 1,
+                    hi = again ? g.first[static_cast<size_t>(t) + 1] : cells * (t + 1) / threads;
       for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
       if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
       if (lo <= hi)
