@@ -221,7 +221,9 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
     }
   };
   // Visits the cells (1-based) of triangle l that lie in [lo, hi], in the
-  // order z outermost, x innermost.
+  // order z outermost, x innermost. Only the planes and rows that meet
+  // [lo, hi] are walked: a thread's cells are a small part of a triangle's
+  // linear span when the grid has few planes.
   auto for_cells = [&](int64_t l, int64_t lo, int64_t hi, auto&& visit) {
     const int32_t* r = g.ranges.data() + 6 * (l - 1);
     if (r[0] == 0) return;
@@ -229,13 +231,20 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
     const int64_t first = r[0] + nx * (r[1] - 1) + nxy * (r[2] - 1);
     const int64_t last = r[3] + nx * (r[4] - 1) + nxy * (r[5] - 1);
     if (last < lo || first > hi) return;
-    for (int64_t iz = r[2]; iz <= r[5]; ++iz)
-      for (int64_t iy = r[1]; iy <= r[4]; ++iy) {
-        const int64_t row = nx * (iy - 1) + nxy * (iz - 1);
+    const int64_t z0 = std::max<int64_t>(r[2], (lo - 1) / nxy + 1),
+                  z1 = std::min<int64_t>(r[5], (hi - 1) / nxy + 1);
+    for (int64_t iz = z0; iz <= z1; ++iz) {
+      const int64_t plane = nxy * (iz - 1);
+      const int64_t y0 = lo > plane ? std::max<int64_t>(r[1], (lo - plane - 1) / nx + 1) : r[1],
+                    y1 = hi < plane + nxy ? std::min<int64_t>(r[4], (hi - plane - 1) / nx + 1)
+                                          : r[4];
+      for (int64_t iy = y0; iy <= y1; ++iy) {
+        const int64_t row = nx * (iy - 1) + plane;
         const int64_t x0 = std::max<int64_t>(r[0], lo - row),
                       x1 = std::min<int64_t>(r[3], hi - row);
         for (int64_t ix = x0; ix <= x1; ++ix) visit(ix + row);
       }
+    }
   };
 
   csup_team_(ntri > kMinParallelItems / 8, [&] {
@@ -280,9 +289,15 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         k = std::max<int64_t>(1, std::lround(0.8f * static_cast<float>(k - 1)));
     }
     const int64_t cells = g.cells;
-    // Counting: each thread clears and counts an even share of the cells.
+    // Counting: each thread clears and counts a share of the cells, the
+    // cells it placed in the last sort when the grid and the team are the
+    // same (the triangles move little between searches, and the entries
+    // crowd into few cells), otherwise an even share. The counts do not
+    // depend on the shares.
     {
-      const int64_t lo = cells * t / threads + 1, hi = cells * (t + 1) / threads;
+      const bool again = std::ssize(g.first) == threads + 1 && g.first[threads] == cells;
+      const int64_t lo = again ? g.first[static_cast<size_t>(t)] + 1 : cells * t / threads + 1,
+                    hi = again ? g.first[static_cast<size_t>(t) + 1] : cells * (t + 1) / threads;
       for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
       if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
       if (lo <= hi)

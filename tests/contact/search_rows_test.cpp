@@ -49,6 +49,9 @@ class SearchRows : public SearchModel {
  protected:
   // The grid stages alone on the model's arrays with tolerance tol: boxes,
   // node box (lo, hi), sort; returns the cells per axis.
+  // The grid's dims, cell pointers and lists the same when sorted on 1 and on
+  // 2 to 15 threads, in a region of the sort's own and in a calling team.
+  void expect_lists_on_any_team(const std::vector<HandTriangle>& t);
   std::array<int32_t, 3> sort_grid(double tol, double* side, double* lo, double* hi) {
     auto ints = [](slot::I s) { return db_view(s).span(); };
     csup_triangle_bound_(ints(slot::ip_csup_conn), ints(slot::ip_csup_face),
@@ -393,10 +396,44 @@ TEST_F(SearchRows, OverflowingListsCoarsenTheGrid) {
 
 }  // namespace
 
+namespace {
+
+// The six sides of the cube [0, 5]^3, 8 x 8 small triangles each, facing out,
+// and slanted large ones through its inside: the grid has many planes, and
+// the large boxes span several of them and many rows of each.
+std::vector<HandTriangle> cube_with_slants() {
+  std::vector<HandTriangle> t;
+  for (int axis = 0; axis < 3; ++axis)
+    for (double side : {0.0, 5.0})
+      for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+          Vec3 c{0, 0, 0}, n{0, 0, 0};
+          c[axis] = side;
+          c[(axis + 1) % 3] = 0.3 + 0.6 * i;
+          c[(axis + 2) % 3] = 0.3 + 0.6 * j;
+          n[axis] = side > 0.0 ? 1.0 : -1.0;
+          t.push_back(facing(c, n, 0.1));
+        }
+  for (int k = 0; k < 12; ++k)
+    t.push_back(facing({2.5, 2.5, 0.5 + 0.35 * k}, surfaces_test::unit({1.0, 0.5 * k - 3, 2.0}),
+                       0.8));
+  return t;
+}
+
+}  // namespace
+
 TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
-  // Enough triangles for the sort to run on the team: small ones on a plane,
-  // large ones over all of it, so that cells hold many triangles each.
-  const std::vector<HandTriangle> t = plane_under_covers(2.0);
+  // Enough triangles for the sort to run on the team. On a plane: small ones
+  // on it, large ones over all of it, so that cells hold many triangles each.
+  // On a cube: cells in many planes, which the threads' shares of the cells
+  // cut anywhere.
+  for (const bool cube : {false, true}) {
+    SCOPED_TRACE(cube ? "cube" : "plane");
+    expect_lists_on_any_team(cube ? cube_with_slants() : plane_under_covers(2.0));
+  }
+}
+
+void SearchRows::expect_lists_on_any_team(const std::vector<HandTriangle>& t) {
   write_triangles(t);
   const int outer = omp_get_max_threads();
   struct Sorted {
