@@ -32,12 +32,6 @@ void output_ascii_data_();
 // time can be formed, so that the kinetic energies stand at the time of the
 // internal energy and the work.
 void write_pending_energies_();
-// Whether anything may read the point rotations and strain increments that
-// the element stages of this cycle write, before the stages of the next
-// cycle: an output of the cycle (its clocks and a bound on its step), a
-// reader of every cycle, or an element that may stop outside the stages with
-// the rows of this cycle. Asked before the stages.
-bool point_rows_wanted_();
 // Output driver: decides the result frame, the ASCII collection and the
 // restart dump of this call. Mode 1 the first cycle and the preview (never a
 // dump), 0 the end of every cycle, -1 after a device failure (host copies only).

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "device/qualifiers.h"
 
@@ -146,23 +145,8 @@ void solid_internal_forces(std::span<const SolidArrays> classes, double* node_fo
 // per block of elements, ending with the node forces (set, not added to);
 // bitwise the stages run apart. False, with nothing done, where they must
 // run apart: a small class, the device path, a material update that can not
-// run per element (material_sweep_plan_). Without `rows` (a cycle after which
-// nothing reads them, point_rows_wanted_) the point rotations are stored only
-// for the elements failed or marked for erosion in it; the sweep keeps what
-// forms the others again for an element that stops later (the strain
-// increments are stored for all).
-bool hexl_element_stages_sweep_(double* node_force, bool rows = true);
-// Whether every stored hexl point rotation and strain increment is that of
-// the element's last update; the readers call hexl_point_rows_require_,
-// which stops the run, naming the reader, where they are not.
-bool hexl_point_rows_current_();
-void hexl_point_rows_require_(std::string_view reader);
-// Called as hexl element `element` is eroded: an element whose rotations its
-// last update did not store has them formed again from what that update
-// kept, or, where that is not at hand, is counted as stale.
-void hexl_point_rows_on_erosion_(int32_t element);
-// Forgets the updates counted (a model built afresh).
-void reset_hexl_point_rows_();
+// run per element (material_sweep_plan_).
+bool hexl_element_stages_sweep_(double* node_force);
 // Drops the per-class force buffers and gather lists (after the element node
 // lists changed); they are rebuilt at the next force pass.
 void reset_solid_force_gather();

@@ -139,14 +139,10 @@ TAYLOR_BYTES = {
         ("E", "r", 32 + 64 + 8), ("N", "r", 24 + 24),
         # U and the strains: read and written back (U^-1 is formed from U)
         ("E", "r", 2 * 384), ("E", "w", 2 * 384),
-        # streamed out: point volumes, strain increments (the frames' strain
-        # rate reads them). F stays in the block (nothing else of this run
-        # reads it), and so do the rotations but in the cycles after which an
-        # output may read them (none in the window of this run, output off,
-        # but its first and last few) and for the elements whose update stops
-        # (none here); kept instead: the traces of the stretches read and
-        # their determinants' sides, and a copy of the node coordinates
-        ("E", "w", 64 + 384), ("E", "w", 2 * (64 + 1)), ("N", "r", 24), ("N", "w", 24),
+        # streamed out: point volumes, rotations, strain increments (the
+        # frames' strain rate reads them); F stays in the block, nothing else
+        # of this run reads it
+        ("E", "w", 64 + 576 + 384),
         # material: stresses, history, energies read and written; stiffness written
         ("E", "r", 384 + 512 + 32), ("E", "w", 384 + 512 + 32 + 2 * 48),
         # element force vectors streamed out, read back by the gather with its entries

@@ -15,7 +15,6 @@
 #include "gpu_memory.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
-#include "output_entry.h"
 #include "solid_elements.h"
 #include "time_step.h"
 
@@ -152,8 +151,7 @@ bool element_stages_in_one_sweep_() {
     if (c != kHexl && class_count(c) >= 1) return false;
   if (class_count(kHexl) < 1 || ig(kNodeCount) < 1) return false;
   timer_start_(kClockStrains);
-  const bool done =
-      hexl_element_stages_sweep_(db_view(slot::ip_node_force).data(), point_rows_wanted_());
+  const bool done = hexl_element_stages_sweep_(db_view(slot::ip_node_force).data());
   timer_stop_(kClockStrains);
   return done;
 }

@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -30,7 +28,6 @@
 #include "solid_lanes.h"
 #include "solid_lanes_host.h"
 #include "time_step.h"
-#include "util.h"
 
 namespace {
 
@@ -355,37 +352,6 @@ inline void hexl_strain_into(const SolidArrays& a, int64_t e, int64_t i, const d
     hexl_strain_lanes<2>(se);
 }
 
-// ---- What a hexl rotation is formed from ----------------------------------------------
-//
-// A point's rotation depends on its F and, of the stretch of the update
-// before, only on its trace (the start of stretch_near) and on whether its
-// determinant is above kMinStretchDeterminant (else the point is decomposed
-// point by point). A sweep that does not store the rotations keeps these of
-// every element it updates, with the node coordinates it reads, so that the
-// rotations of an element that stops being updated before the next such
-// sweep can be formed again, bitwise (rotation_again).
-struct RotationInputs {
-  std::vector<double> start;        // 8 per element: the traces of the stretches read
-  std::vector<uint8_t> collapsed;   // per element: bit q, point q's determinant not above
-  std::vector<double> coord[2];     // the node coordinates read, by the update's parity
-  int64_t update[2] = {-1, -1};     // the update whose coordinates each holds
-};
-RotationInputs g_rotation_inputs;
-
-inline void keep_rotation_inputs(const SolidArrays& a, int64_t e) {
-  const double* u = a.umat + 48 * e;
-  double* start = g_rotation_inputs.start.data() + 8 * e;
-  uint8_t collapsed = 0;
-  for (int q = 0; q < 8; ++q) {
-    const double* uq = u + 6 * q;
-    double p[6];
-    start[q] = uq[kXX] + uq[kYY] + uq[kZZ];
-    if (!(numerics_detail::symmetric_inverse(uq, p) > kMinStretchDeterminant))
-      collapsed = static_cast<uint8_t>(collapsed | (1u << q));
-  }
-  g_rotation_inputs.collapsed[e] = collapsed;
-}
-
 // Local arrays of a block of hexl elements: inverse Jacobians, point volumes,
 // F, rotations and strain increments.
 struct HexlBlock {
@@ -394,7 +360,6 @@ struct HexlBlock {
   alignas(64) double fmat[72 * kStreamBlock];
   alignas(64) double rmat[72 * kStreamBlock];
   alignas(64) double deps[48 * kStreamBlock];
-  bool updated[kStreamBlock];  // the element had its strain update
 };
 
 // Asks the caches for the coordinates (and, where the reference inverse
@@ -422,12 +387,10 @@ inline void prefetch_nodes(const double* coord, const SolidArrays& a, int64_t e)
 // passes: an element that must erode (its flag is set after the sweep) and
 // failed or rigid ones get no strain update.
 // The block's values stay in `b` for the stages that follow in the same sweep.
-// Without `rows` the rotations stay in `b` (the caller stores those that must
-// be kept) and their inputs are kept (keep_rotation_inputs).
 template <bool Strain>
 bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
                             const JacobianContext<kHexl>& x, int8_t* erode, HexlBlock& b,
-                            bool stream = true, bool rows = true) {
+                            bool stream = true) {
   double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
@@ -446,19 +409,16 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
       else
         std::fill_n(fmat + 72 * i, 72, 0.0);
     }
-    if constexpr (Strain) {
-      const bool passed_over = erode[e] != 0 || a.fail[e] != 0 || rigid(a, e);
-      b.updated[i] = !passed_over;
-      if (!rows && !passed_over) keep_rotation_inputs(a, e);
-      hexl_strain_into(a, e, i, fmat + 72 * i, volume + 8 * i, rmat, deps, passed_over, x.wide);
-    }
+    if constexpr (Strain)
+      hexl_strain_into(a, e, i, fmat + 72 * i, volume + 8 * i, rmat, deps,
+                       erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
   }
   const int n = static_cast<int>(last - first);
   if (a.dxi_dx != nullptr) store_out(a.dxi_dx + 72 * first, dxi, 72 * n, stream, x.wide);
   store_out(a.volume + 8 * first, volume, 8 * n, stream, x.wide);
   if (a.fmat != nullptr) store_out(a.fmat + 72 * first, fmat, 72 * n, stream, x.wide);
   if constexpr (Strain) {
-    if (rows) store_out(a.rmat + 72 * first, rmat, 72 * n, stream, x.wide);
+    store_out(a.rmat + 72 * first, rmat, 72 * n, stream, x.wide);
     if (a.deps != nullptr) store_out(a.deps + 48 * first, deps, 48 * n, stream, x.wide);
   }
   return any;
@@ -499,115 +459,6 @@ void hexl_streamed_sweep(const double* coord, const SolidArrays& a,
   if (any) erode_flagged(kHexl, ne);
 }
 
-// ---- Which stored rotations and increments of hexl are current ------------------------
-//
-// The strain updates of hexl are counted. One that stores every element's
-// point rotations makes them all current; the sweep of a cycle after which
-// nothing reads them (point_rows_wanted_) stores only those of the elements
-// that its material updates fail or mark (keep_stopping_rows), and an
-// element that stops otherwise before the next such sweep (an erosion
-// outside the sweep, an inversion in the next cycle's Jacobian pass) has
-// them formed again (rotation_again), so that a failed element keeps the
-// rotations of its last update as where every cycle stores them. An element
-// whose rotations can not be formed again is counted as stale, and the
-// readers refuse to run (hexl_point_rows_require_).
-struct PointRows {
-  int64_t updates = 0;               // strain updates done
-  int64_t all = 0;                   // the last one that stored every row
-  std::vector<int32_t> kept[2];      // elements (sorted) whose rows an update stored, by parity
-  int64_t kept_update[2] = {-1, -1};
-  int64_t stale = 0;
-  int32_t first_stale = 0;
-};
-PointRows g_point_rows;
-
-// An update that stored every row.
-void point_rows_all_stored() {
-  g_point_rows.updates += 1;
-  g_point_rows.all = g_point_rows.updates;
-}
-
-// Whether hexl element e, updated in the sweep, is no longer updated after
-// it, marked in the sweep: failed or marked for erosion by its material
-// update. (Every other stop forms its rotations again, rotation_again.)
-bool stops_after_update(const SolidArrays& a, int64_t e, const int32_t* codes,
-                        const int32_t* checked) {
-  return a.fail[e] != 0 || codes[e] != 0 || checked[e] != 0;
-}
-
-// The rotations of the block's elements that stop after this update, into the
-// class arrays; the elements go to `kept`.
-void keep_stopping_rows(const SolidArrays& a, int64_t first, int64_t last, const HexlBlock& b,
-                        const int32_t* codes, const int32_t* checked, std::vector<int32_t>& kept) {
-  for (int64_t e = first; e < last; ++e) {
-    const int64_t i = e - first;
-    if (!b.updated[i] || !stops_after_update(a, e, codes, checked)) continue;
-    std::memcpy(a.rmat + 72 * e, b.rmat + 72 * i, 72 * sizeof(double));
-#pragma omp critical(hexl_point_rows_kept)
-    kept.push_back(static_cast<int32_t>(e + 1));
-  }
-}
-
-// The node coordinates that the sweep of `update` reads, for
-// rotation_again; sizes the kept traces for the class.
-void keep_coordinates(const double* coord, int64_t n, int64_t update) {
-  RotationInputs& in = g_rotation_inputs;
-  const int64_t ne = solid_arrays_(kHexl).count;
-  if (static_cast<int64_t>(in.collapsed.size()) < ne) {
-    in.start.resize(8 * ne);
-    in.collapsed.resize(ne);
-  }
-  std::vector<double>& kept = in.coord[update & 1];
-  if (static_cast<int64_t>(kept.size()) < n) kept.resize(n);
-  double* to = kept.data();
-  constexpr int64_t kChunk = 4096;
-#pragma omp parallel for schedule(static)
-  for (int64_t c = 0; c < n; c += kChunk)
-    std::memcpy(to + c, coord + c, std::min(kChunk, n - c) * sizeof(double));
-  in.update[update & 1] = update;
-}
-
-// The rotations of hexl element e (not failed, not rigid) of update
-// `update`, a sweep that kept their inputs (keep_rotation_inputs), formed
-// again into the class array: F from the coordinates that sweep read, and
-// the strain body on a stretch with the kept trace and the kept side of the
-// determinant bound at each point. The strain body's other results are
-// thrown away. False where the inputs of that update are not at hand.
-bool rotation_again(const SolidArrays& a, int64_t e, int64_t update) {
-  RotationInputs& in = g_rotation_inputs;
-  const int parity = static_cast<int>(update & 1);
-  if (in.update[parity] != update || static_cast<int64_t>(in.collapsed.size()) <= e) return false;
-  const JacobianContext<kHexl> x(a);
-  alignas(64) double dxi[72], volume[8], fmat[72], rmat[72], u[48], strain[48], deps[48];
-  if (jacobian_into<kHexl>(in.coord[parity].data(), a, e, x, dxi, volume, fmat) !=
-      JacobianResult::kValid)
-    return false;
-  for (int q = 0; q < 8; ++q) {
-    const double s = in.start[8 * e + q];
-    double* uq = u + 6 * q;
-    // The trace sums to s bitwise (adding -0 changes no value); the
-    // determinant is 0 where the kept one was not above the bound, else
-    // 2 k^2 - s, above it.
-    uq[kXX] = s;
-    uq[kYY] = uq[kZZ] = -0.0;
-    uq[kXY] = uq[kYZ] = uq[kXZ] = 0.0;
-    if ((in.collapsed[e] >> q & 1u) == 0) {
-      if (!std::isfinite(s)) return false;
-      const double k = std::sqrt(std::fabs(s)) + 1.0;
-      uq[kXY] = uq[kXZ] = k;
-      uq[kYZ] = 1.0;
-    }
-  }
-  std::fill_n(strain, 48, 0.0);
-  const StrainElement se{fmat, rmat, u, strain, deps, volume, a.inivol + 8 * e};
-  if (x.wide)
-    hexl_strain_wide(se);
-  else
-    hexl_strain_lanes<2>(se);
-  std::memcpy(a.rmat + 72 * e, rmat, 72 * sizeof(double));
-  return true;
-}
-
 // ---- Jacobian pass -----------------------------------------------------------------------
 
 template <int C>
@@ -642,7 +493,6 @@ bool hexl_dxidx_strain_pass(const double* coord, const SolidArrays& a) {
   const JacobianContext<kHexl> x(a);
   if (ne >= kStreamElements) {
     hexl_streamed_sweep<true>(coord, a, x);
-    point_rows_all_stored();
     return true;
   }
   // A smaller class: the two passes as they run apart, in one parallel
@@ -664,7 +514,6 @@ bool hexl_dxidx_strain_pass(const double* coord, const SolidArrays& a) {
       if (erode[e] == 0) strain_of<kHexl>(a, e, x.wide);
   }
   if (any) erode_flagged(kHexl, ne);
-  point_rows_all_stored();
   return true;
 }
 
@@ -678,7 +527,6 @@ void strain_pass(const SolidArrays& a) {
   if (gpu_element_path()) return;
   const bool wide = wide_lanes();
   if constexpr (C == kHexl) {
-    point_rows_all_stored();
     if (ne >= kStreamElements) {
       const int64_t blocks = (ne + kStreamBlock - 1) / kStreamBlock;
 #pragma omp parallel
@@ -855,21 +703,11 @@ void force_pass(const SolidArrays& a, double* node_force) {
 // `erode`, updated as failed and gives no force; the caller erodes it after
 // the sweep. With `sum` the unit's energy sum runs on; without, each point's
 // energy half is kept apart (material_sweep_element_adds_).
-// Without `kept` (a cycle that stores every row) the rotations of every
-// element are stored; with it only those of the elements that stop after
-// this update (keep_stopping_rows, the erosion marks of the material updates
-// in `codes` and `checked`).
-struct KeptRows {
-  const int32_t* codes;
-  const int32_t* checked;
-  std::vector<int32_t>* kept;
-};
 bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_t first,
                                int64_t last, int32_t unit, const JacobianContext<kHexl>& x,
                                int8_t* erode, double* buffer, double* sum, HexlBlock& b,
-                               bool stream, const KeptRows& rows) {
-  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b, stream,
-                                                rows.kept == nullptr);
+                               bool stream) {
+  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b, stream);
   const double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   const int n = static_cast<int>(last - first);
   for (int64_t e = first; e < last; ++e) {
@@ -880,7 +718,6 @@ bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_
     else
       material_sweep_element_adds_(unit, static_cast<int32_t>(e + 1), at, erode[e] != 0);
   }
-  if (rows.kept != nullptr) keep_stopping_rows(a, first, last, b, rows.codes, rows.checked, *rows.kept);
   // The force vectors, streamed out too: the gather reads them from memory.
   alignas(64) double force[24 * kStreamBlock];
   for (int64_t e = first; e < last; ++e) {
@@ -1191,7 +1028,6 @@ void pric_dxidx_(const double* coord, const SolidArrays& a) {
 
 void set_up_solid_references() {
   g_hexl_reference_kept = false;
-  reset_hexl_point_rows_();
   set_up_reference<kTetl>(kTetl);
   set_up_reference<kTetq>(kTetq);
   set_up_reference<kTetc>(kTetc);
@@ -1231,24 +1067,13 @@ void pric_compute_strain_(const SolidArrays& a) {
   strain_pass<kPric>(a);
 }
 
-bool hexl_element_stages_sweep_(double* node_force, bool rows) {
+bool hexl_element_stages_sweep_(double* node_force) {
   const SolidArrays a = solid_arrays_(kHexl);
   if (a.count < kSweepElements || gpu_element_path()) return false;
   if (!material_sweep_plan_(kHexl)) return false;
-  PointRows& r = g_point_rows;
-  const int64_t update = r.updates + 1;
-  KeptRows kept{nullptr, nullptr, nullptr};
   const int64_t ne = a.count, nodes = ig(kNodeCount);
-  const double* coord = first_of(slot::ip_node_coord);
-  if (!rows) {
-    std::vector<int32_t>& list = r.kept[update & 1];
-    list.clear();
-    r.kept_update[update & 1] = update;
-    material_sweep_marks_(kept.codes, kept.checked);
-    kept.kept = &list;
-    keep_coordinates(coord, 3 * nodes, update);
-  }
   build_gather(kHexl, a, nodes);
+  const double* coord = first_of(slot::ip_node_coord);
   const JacobianContext<kHexl> x(a);
   int8_t* erode = erode_flags(kHexl, ne);
   double* buffer = g_workspace[kHexl].force.data();
@@ -1270,7 +1095,7 @@ bool hexl_element_stages_sweep_(double* node_force, bool rows) {
         double sum = 0.0;
         for (int64_t b = first - 1; b < last; b += kStreamBlock)
           if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
-                                        x, erode, buffer, &sum, local, true, kept))
+                                        x, erode, buffer, &sum, local, true))
             any = true;
         material_sweep_sum_(u, sum);
       }
@@ -1282,7 +1107,7 @@ bool hexl_element_stages_sweep_(double* node_force, bool rows) {
         material_sweep_slice_(p, u, first, last);
         for (int64_t b = first - 1; b < last; b += kStreamBlock)
           if (hexl_element_stages_block(coord, a, b, std::min<int64_t>(last, b + kStreamBlock), u,
-                                        x, erode, buffer, nullptr, local, false, kept))
+                                        x, erode, buffer, nullptr, local, false))
             any = true;
         material_sweep_slice_done_(u);
       }
@@ -1291,12 +1116,7 @@ bool hexl_element_stages_sweep_(double* node_force, bool rows) {
   // The erosions in the order of the stages: inverted elements, then the
   // material's per run. An element the increment check eroded was given its
   // forces in the sweep; they are taken back before the gather.
-  // An inverted element keeps the rows of its update before this one, the
-  // material's erosions those of this one: the update is counted in between.
-  if (kept.kept != nullptr) std::sort(kept.kept->begin(), kept.kept->end());
   if (any) erode_flagged(kHexl, ne);
-  r.updates = update;
-  if (rows) r.all = update;
   std::vector<int32_t> unloaded;
   material_sweep_finish_(unloaded);
   for (const int32_t e : unloaded)
@@ -1305,46 +1125,6 @@ bool hexl_element_stages_sweep_(double* node_force, bool rows) {
 #pragma omp parallel for schedule(static) if (nodes > kMinParallelNodes)
   for (int64_t n = 0; n < nodes; ++n) gather_node(n, &present, 1, node_force, true);
   return true;
-}
-
-void hexl_point_rows_on_erosion_(int32_t element) {
-  PointRows& r = g_point_rows;
-  if (r.all >= r.updates) return;
-  const SolidArrays a = solid_arrays_(kHexl);
-  const int64_t e = static_cast<int64_t>(element) - 1;
-  // A failed or rigid element had no update to keep.
-  if (e < 0 || e >= a.count || a.fail[e] != 0 || rigid(a, e)) return;
-  const int p = static_cast<int>(r.updates & 1);
-  if (r.kept_update[p] == r.updates &&
-      std::binary_search(r.kept[p].begin(), r.kept[p].end(), element))
-    return;
-  if (rotation_again(a, e, r.updates)) return;
-  if (r.stale++ == 0) r.first_stale = element;
-}
-
-bool hexl_point_rows_current_() {
-  const PointRows& r = g_point_rows;
-  return r.all >= r.updates && r.stale == 0;
-}
-
-void hexl_point_rows_require_(std::string_view reader) {
-  if (hexl_point_rows_current_()) return;
-  const PointRows& r = g_point_rows;
-  std::fflush(stdout);
-  std::printf(" Error: hexl point rotations and strain increments not current for %.*s\n",
-              static_cast<int>(reader.size()), reader.data());
-  if (r.stale > 0)
-    std::printf("      %lld element(s), the first %d, stopped with the rows of an earlier cycle\n",
-                static_cast<long long>(r.stale), r.first_stale);
-  else
-    std::printf("      the element sweep of the cycle did not store them\n");
-  std::fflush(stdout);
-  stop_code_(1);
-}
-
-void reset_hexl_point_rows_() {
-  g_point_rows = PointRows{};
-  g_rotation_inputs = RotationInputs{};
 }
 
 void solid_internal_forces(std::span<const SolidArrays> classes, double* node_force, bool clear) {

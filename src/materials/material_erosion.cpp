@@ -19,7 +19,6 @@
 #include "mesh_access.h"
 #include "mesh_setup.h"
 #include "particles_entry.h"
-#include "solid_elements.h"
 #include "units.h"
 
 namespace {
@@ -79,7 +78,6 @@ void erode_from_criterion(int32_t element, int32_t cls, int32_t code) {
 }  // namespace
 
 void erode_element_(int32_t element, int32_t cls, int32_t code) {
-  if (cls == kHexl) hexl_point_rows_on_erosion_(element);
   if (ig(kParticleErosion) == 1 && ig(kEnergiesPulled) == 0) solid_2_particles_get_set_energy_(1);
   if (code >= 1 && code <= 10 && ig(kParticleErosion) == 1) solid_2_particles_(element, cls);
   if (ig(kLogFilesFlag) != 0) write_eroded_row(element, cls, code);

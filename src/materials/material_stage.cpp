@@ -1090,12 +1090,6 @@ void material_sweep_element_(int32_t unit, int32_t e, const ElementPlaces& at, b
   g_sweep.routines[run]->element(a, g_sweep.runs[run], e, at, inverted ? 1 : a.fail[e - 1], sum);
 }
 
-void material_sweep_marks_(const int32_t*& codes, const int32_t*& checked) {
-  const int32_t nel = solid_element_count(g_sweep.a.element_class);
-  codes = pass_codes(nel).data();
-  checked = pass_codes(nel, 1).data();
-}
-
 void material_sweep_sum_(int32_t unit, double sum) {
   g_sweep.sums[unit] = sum;
 }

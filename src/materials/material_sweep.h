@@ -45,11 +45,6 @@ void material_sweep_slice_(int32_t slice, int32_t& unit, int32_t& first, int32_t
 void material_sweep_element_adds_(int32_t unit, int32_t e, const ElementPlaces& at, bool inverted);
 void material_sweep_slice_done_(int32_t unit);
 
-// The erosion marks the element updates of the sweep leave until
-// material_sweep_finish_ executes them, element e at e - 1: the update's
-// erosion code and the increment check's.
-void material_sweep_marks_(const int32_t*& codes, const int32_t*& checked);
-
 // After the sweep: the part energies in block order, then the erosions of
 // each run in run order (the increment check's, then the update's) and the
 // stage's closing checks. `unloaded` receives the elements the increment

@@ -9,7 +9,6 @@
 #include "globals.h"
 #include "output_entry.h"
 #include "particles_entry.h"
-#include "solid_elements.h"
 #include "units.h"
 
 bool ascii_row_due_() {
@@ -74,7 +73,6 @@ void output_ascii_data_() {
   write_output_sensor_(1);
   write_output_sensor_air_();
   const bool due = ascii_row_due_();
-  if (due) hexl_point_rows_require_("the ASCII rows");
   if (ig(kSectionCount) > 0 && (due || ig(kSectionQuery) == 1)) section_output_();
   if (ig(kBoltFailureCount) > 0) bolt_failure_();
   if (due) {

@@ -4,8 +4,6 @@
 #include "output_driver.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "analyses_entry.h"
 #include "cfd_entry.h"
@@ -20,8 +18,6 @@
 #include "mesh_entry.h"
 #include "output_entry.h"
 #include "particles_entry.h"
-#include "solid_elements.h"
-#include "time_step.h"
 #include "time_integration.h"
 #include "util.h"
 
@@ -276,48 +272,6 @@ void collect_frame_directions() {
                               d.values.data(), d.materialIds.data(), 2);
 }
 
-bool point_rows_wanted_() {
-  // A run's first cycle in this process, where the next step has no bound,
-  // and requests already made.
-  const double dt = rg(kTimeStep);
-  if (ig(kCycleCounter) == 0 || !(dt > kStepFirstCycle) || ig(kOutputNowRequest) == 1 ||
-      ig(kTerminateFlag) == 1 || ig(kDumpRequest) == 1 || state_deck_pending())
-    return true;
-  // Clocks that may jump: interval, dump-interval and termination curves,
-  // springback, the output that *DEBUG asks for on a dropping step.
-  if (ig(kResultIntervalCurve) != 0 || ig(kAsciiIntervalCurve) != 0 ||
-      ig(kDumpIntervalCurve) != 0 || ig(kTerminationCurve) != 0 || ig(kSpringbackActive) != 0 ||
-      ig(kStepDropWarnings) >= 999)
-    return true;
-  // Readers of every cycle: the sensors, the section query.
-  if (ig(kSensorCount) > 0 || ig(kExtendedSensorCount) > 0 || ig(kPartSensorCount) > 0 ||
-      ig(kSectionQuery) == 1)
-    return true;
-  // Elements that may stop after the sweep with the rows of this cycle
-  // (erosions outside the sweep): activation, clean-up and bolt failure,
-  // erosion on a small step, steering commands.
-  if (ig(kActivationRecords) > 0 || ig(kCleanupCount) > 0 || ig(kBoltFailureCount) > 0 ||
-      ig(kPowderBurnPresent) != 0 || ig(kNodeSplitting) != 0)
-    return true;
-  constexpr int64_t kPartWords = 1000;
-  constexpr int64_t kPartErosionStep = 6;
-  const DbView parts = db_view(slot::ip_part_rdata);
-  for (int64_t p = 0; p < ig(kPartCount) && kPartWords * (p + 1) <= parts.size(); ++p)
-    if (parts.data()[kPartWords * p + kPartErosionStep - 1] > 0.0) return true;
-  std::error_code missing;
-  if (std::filesystem::exists(file_name_slot(kSlotInteract), missing)) return true;
-  // This cycle's step is at most 1.1 times the last one (set_new_step; the
-  // last step of the run up to 1 % more): 1.25 times it bounds the clocks
-  // after the time advance. The ASCII rows of this cycle and its collection
-  // at the end fall within that bound too, and so do the rows that the time
-  // advance asks for two steps before the termination time.
-  const double ahead = 1.25 * dt;
-  return rg(kResultAccumulator) + ahead >= rg(kResultInterval) ||
-         rg(kAsciiAccumulator) + ahead >= rg(kAsciiInterval) ||
-         rg(kDumpAccumulator) + ahead >= rg(kDumpInterval) ||
-         rg(kCurrentTime) + 4.0 * ahead >= rg(kTerminationTime);
-}
-
 OutputDeviceCopies& output_device_copies() {
   static OutputDeviceCopies copies = kGpuCopies;
   return copies;
@@ -374,11 +328,6 @@ void output_(int32_t mode) {
   const bool benchmark_without_folder = ig(kBenchmarkRun) == 1 && output_folder_prefix().empty();
   if (!benchmark_without_folder) {
     const bool frame = frame_due();
-    const bool dump = mode != 1 && ig(kDumpBeyondEnd) == 0 &&
-                      (rg(kDumpAccumulator) >= rg(kDumpInterval) || ig(kTerminateFlag) == 1 ||
-                       ig(kDumpRequest) == 1);
-    if ((frame || ascii_due() || dump) && ig(kCheckRunFlag) != 1)
-      hexl_point_rows_require_("the outputs of the cycle");
     if (frame) ig(kFrameCounter) += 1;
     const int32_t contact_data = ig(kLoadPressureCount) > 0 || ig(kLoadAirBlastCount) > 0 ? 1 : 0;
     const int64_t thickness_offset = ig(kFormingOutput) == 1 ? 2LL * ig(kNodeCount) : 0;
@@ -399,7 +348,6 @@ void output_(int32_t mode) {
 void write_pending_state_deck_() {
   if (!state_deck_pending()) return;
   state_deck_pending() = false;
-  hexl_point_rows_require_("the keyword-deck restart");
   timer_start_(kClockOutput);
   OutputDeviceCopies& device = output_device_copies();
   if (ig(kGpuElementProcessing) > 0) device.element_data(1);

@@ -40,28 +40,3 @@ foreach(case batched criterion crushed)
   set_tests_properties(deck.erosion.mixed_block_threads_${case} PROPERTIES TIMEOUT 300
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
-
-# The same block, with frames, rows and dumps at irregular times between which
-# elements erode (erosion/check_rows_of_failed_elements.py): the point
-# rotations and strain increments that the sweep of four threads stores only
-# for the outputs and for the elements that stop are bitwise those of one
-# thread, which stores them in every cycle: in the dumps, the frames and the
-# histories.
-add_test(NAME deck.erosion.rows_of_elements_failed_between_outputs
-         COMMAND ${_erosion_python} ${_erosion}/check_rows_of_failed_elements.py
-                 $<TARGET_FILE:kestrom>)
-set_tests_properties(deck.erosion.rows_of_elements_failed_between_outputs PROPERTIES TIMEOUT 300
-                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
-
-# The same block with two nodes of its base driven through their neighbours
-# at times far from every frame, row and dump (erosion/check_rows_of_inverted_elements.py):
-# elements that invert in one cycle from a sound state, after a cycle whose
-# sweep stored no rotations, keep those of their last update, bitwise as at
-# one thread: in the run and in its continuation from the first dump.
-foreach(case run continued)
-  add_test(NAME deck.erosion.rows_of_elements_inverted_between_outputs_${case}
-           COMMAND ${_erosion_python} ${_erosion}/check_rows_of_inverted_elements.py
-                   $<TARGET_FILE:kestrom> ${case})
-  set_tests_properties(deck.erosion.rows_of_elements_inverted_between_outputs_${case}
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "OMP_WAIT_POLICY=passive")
-endforeach()
