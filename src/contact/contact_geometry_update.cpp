@@ -20,10 +20,6 @@
 namespace {
 
 constexpr int64_t kMinParallelItems = 256;
-// Faces or triangles per chunk: only the exterior ones do work, and they
-// cluster in the numbering, so the loops over them hand out chunks as
-// threads come free (each item writes its own slots).
-constexpr int64_t kSurfaceChunk = 64;
 // Triangles per block of the characteristic-length sums: the sums are formed
 // block by block and the blocks combined in order, so the length does not
 // depend on the thread count.
@@ -70,7 +66,7 @@ void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R n
   double* current = db_view(xf).data();
   double* previous = db_view(xf_prev).data();
   csup_team_(nf > kMinParallelItems, [&] {
-#pragma omp for schedule(dynamic, kSurfaceChunk)
+#pragma omp for schedule(static)
     for (int64_t f = 0; f < nf; ++f)
       csup_face_coord_one_(f, f1, f4, f5, ext, x, x0, write_previous, current, previous);
   });
@@ -91,7 +87,7 @@ void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_pre
   double* current = db_view(xc).data();
   double* previous_points = db_view(xc_prev).data();
   csup_team_(nt > kMinParallelItems, [&] {
-#pragma omp for schedule(dynamic, kSurfaceChunk)
+#pragma omp for schedule(static)
     for (int64_t t = 0; t < nt; ++t)
       csup_contact_coord_one_(t, tf, ptr, f1, ext, local, current_faces, previous_faces, current,
                               previous_points, previous);
@@ -116,7 +112,7 @@ void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, sl
   float* r2 = db_view(h2).data();
   float* r3 = db_view(h3).data();
   csup_team_(nt > kMinParallelItems, [&] {
-#pragma omp for schedule(dynamic, kSurfaceChunk) nowait
+#pragma omp for schedule(static) nowait
     for (int64_t t = 0; t < nt; ++t)
       csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
     if (wait) {
@@ -152,7 +148,7 @@ void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, sl
   const double* x = db_view(node_coord).data();
   float* out = db_view(fcrv).data();
   csup_team_(nf > kMinParallelItems, [&] {
-#pragma omp for schedule(dynamic, kSurfaceChunk)
+#pragma omp for schedule(static)
     for (int64_t f = 0; f < nf; ++f) csup_face_crv_one_(f, f1, f4, f5, ext, c, m, x, out);
   });
 }

@@ -30,9 +30,6 @@
 namespace {
 
 constexpr int64_t kMinParallelItems = 256;
-// Faces or triangles per chunk of the loops that only the exterior ones keep
-// busy.
-constexpr int64_t kSurfaceChunk = 64;
 constexpr int kPartRealWords = 1000;
 constexpr int kPartContactFlag = 60;
 constexpr double kNoStep = 1e20;
@@ -130,10 +127,8 @@ struct FaceLists {
 };
 
 // The current face buffer and points of this thread's share of the faces
-// and triangles (loops without a closing barrier): the points from the node
-// coordinates, as the face buffer holds them. Only the exterior faces and
-// their triangles do work, and they cluster in the numbering, so the loops
-// hand out chunks as threads come free; each item writes its own slots.
+// and triangles (static loops without a closing barrier): the points from
+// the node coordinates, as the face buffer holds them.
 void current_faces_and_points(const Buffers& b) {
   using namespace slot;
   const FaceLists l;
@@ -144,10 +139,10 @@ void current_faces_and_points(const Buffers& b) {
   const double* x = db_view(ip_node_coord).data();
   double* xf = db_view(b.xf).data();
   double* xc = db_view(b.xc).data();
-#pragma omp for schedule(dynamic, kSurfaceChunk) nowait
+#pragma omp for schedule(static) nowait
   for (int64_t f = 0; f < l.count; ++f)
     csup_face_coord_one_(f, l.f1, l.f4, l.f5, l.ext, x, nullptr, false, xf, nullptr);
-#pragma omp for schedule(dynamic, kSurfaceChunk) nowait
+#pragma omp for schedule(static) nowait
   for (int64_t t = 0; t < nt; ++t)
     csup_contact_coord_nodes_one_(t, tf, ptr, l.f1, l.f4, l.f5, l.ext, xi, x, xf, xc);
 }
