@@ -91,48 +91,37 @@ KESTROM_INLINE inline auto set_quad(const T& x, int k) {
     return x;
 }
 
-#define REBAR_SET_OP(Set, op)                                                            \
+// Operations of sets (or of a set and a value of all lanes), quad by quad,
+// into a set of the result kind: the set's own for arithmetic and bits,
+// flags for comparisons.
+#define REBAR_SET_OP(Set, Result, op)                                                    \
   template <class A, class B,                                                            \
             int N = (SetWidth<A>::n > SetWidth<B>::n ? SetWidth<A>::n : SetWidth<B>::n)> \
   requires(N > 0 && (std::is_same_v<A, Set<N>> || std::is_same_v<B, Set<N>>))            \
-      KESTROM_INLINE inline Set<N>                                                       \
+      KESTROM_INLINE inline Result<N>                                                    \
       operator op(const A& a, const B& b) {                                              \
-    Set<N> r;                                                                            \
+    Result<N> r;                                                                         \
     for (int k = 0; k < N; ++k) r.h[k] = set_quad(a, k) op set_quad(b, k);               \
     return r;                                                                            \
   }
-REBAR_SET_OP(QuadSet, +)
-REBAR_SET_OP(QuadSet, -)
-REBAR_SET_OP(QuadSet, *)
-REBAR_SET_OP(QuadSet, /)
-REBAR_SET_OP(QuadSetFlags, &)
-REBAR_SET_OP(QuadSetFlags, |)
-REBAR_SET_OP(QuadSetBits, +)
-REBAR_SET_OP(QuadSetBits, -)
-REBAR_SET_OP(QuadSetBits, &)
-REBAR_SET_OP(QuadSetBits, ^)
-REBAR_SET_OP(QuadSetBits, >>)
-REBAR_SET_OP(QuadSetBits, <<)
+REBAR_SET_OP(QuadSet, QuadSet, +)
+REBAR_SET_OP(QuadSet, QuadSet, -)
+REBAR_SET_OP(QuadSet, QuadSet, *)
+REBAR_SET_OP(QuadSet, QuadSet, /)
+REBAR_SET_OP(QuadSetFlags, QuadSetFlags, &)
+REBAR_SET_OP(QuadSetFlags, QuadSetFlags, |)
+REBAR_SET_OP(QuadSetBits, QuadSetBits, +)
+REBAR_SET_OP(QuadSetBits, QuadSetBits, -)
+REBAR_SET_OP(QuadSetBits, QuadSetBits, &)
+REBAR_SET_OP(QuadSetBits, QuadSetBits, ^)
+REBAR_SET_OP(QuadSetBits, QuadSetBits, >>)
+REBAR_SET_OP(QuadSetBits, QuadSetBits, <<)
+REBAR_SET_OP(QuadSet, QuadSetFlags, <)
+REBAR_SET_OP(QuadSet, QuadSetFlags, >)
+REBAR_SET_OP(QuadSet, QuadSetFlags, <=)
+REBAR_SET_OP(QuadSet, QuadSetFlags, >=)
+REBAR_SET_OP(QuadSetFlags, QuadSetFlags, ==)
 #undef REBAR_SET_OP
-
-// Comparisons of sets (or of a set and a value of all lanes) into flags, and
-// of flags with a value.
-#define REBAR_SET_COMPARE(Set, op)                                                       \
-  template <class A, class B,                                                            \
-            int N = (SetWidth<A>::n > SetWidth<B>::n ? SetWidth<A>::n : SetWidth<B>::n)> \
-  requires(N > 0 && (std::is_same_v<A, Set<N>> || std::is_same_v<B, Set<N>>))            \
-      KESTROM_INLINE inline QuadSetFlags<N>                                              \
-      operator op(const A& a, const B& b) {                                              \
-    QuadSetFlags<N> r;                                                                   \
-    for (int k = 0; k < N; ++k) r.h[k] = set_quad(a, k) op set_quad(b, k);               \
-    return r;                                                                            \
-  }
-REBAR_SET_COMPARE(QuadSet, <)
-REBAR_SET_COMPARE(QuadSet, >)
-REBAR_SET_COMPARE(QuadSet, <=)
-REBAR_SET_COMPARE(QuadSet, >=)
-REBAR_SET_COMPARE(QuadSetFlags, ==)
-#undef REBAR_SET_COMPARE
 
 template <int N, class S>
 KESTROM_INLINE inline S set_select(const QuadSetFlags<N>& m, const S& a, const S& b) {
