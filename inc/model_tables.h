@@ -73,6 +73,9 @@ void init_part_i2u_(std::span<int32_t> part_i2u, std::span<int32_t> scratch,
 // The solid elements of each part as (index, class) pairs, counting sort in
 // class and index order; needs the zeroed part_eptr (parts + 1 entries).
 void init_part_element_list_(std::span<int32_t> part_eptr, std::span<int32_t> part_elist);
+// Card of the data line of the PART command `command` (its position in the
+// keyword store): 2 after a non-blank title line, else 1.
+int32_t part_data_line(int32_t command);
 // Outside a check run, a part with solid elements must name a material: the
 // spare record it would get instead has no stiffness and no mass. Stops at
 // the material field of the part's command. Needs the part element lists.

@@ -466,7 +466,8 @@ void refuse_rebar_material_on_solids() {
       if (p < 1 || p > ig(kPartCount)) continue;
       const int32_t m = part_mid_(p);
       if (m < 1 || m > ig(kMaterialCount) || mat_type_(m) != kRebarMaterialType) continue;
-      error0_(kKeywordPart, part_u2k_(part_i2u_(p)), 1, 2, kMsgInvalidMaterialType, 1);
+      const int32_t command = part_u2k_(part_i2u_(p));
+      error0_(kKeywordPart, command, part_data_line(command), 2, kMsgInvalidMaterialType, 1);
     }
 }
 

@@ -89,11 +89,6 @@ void report_missing_part(const std::vector<PartEntry>& all) {
   error0_(kw, keyword_command_count(kw), 1, 1, kMsgInvalidPartId, 1);
 }
 
-// Line offset of the data line of a PART command: after its title line when
-// the title is not blank.
-int32_t part_data_line(int32_t command) {
-  return trim_blanks(tables::title_text(kw, command, kLongTitleWidth)).empty() ? 1 : 2;
-}
 
 // Erosion values of one part: time step, geometric strain, volumetric strain,
 // c4, c5.
@@ -144,6 +139,10 @@ void write_title_table_head() {
 }
 
 }  // namespace
+
+int32_t part_data_line(int32_t command) {
+  return trim_blanks(tables::title_text(kw, command, kLongTitleWidth)).empty() ? 1 : 2;
+}
 
 void count_parts_() {
   const slot::I records = db_sub(slot::ip_ikey, kw);

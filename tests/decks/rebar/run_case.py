@@ -218,5 +218,5 @@ def real_run(exe, work):
     print("real_run: %d rebar rows" % len(rows))
 
 if __name__ == "__main__":
-    main({"info_blocks": info_blocks, "bad_decks": bad_decks, "part_change": part_change,
-          "real_run": real_run}, "rebar")
+    sys.exit(main({"info_blocks": info_blocks, "bad_decks": bad_decks, "part_change": part_change,
+                  "real_run": real_run}, "rebar"))
