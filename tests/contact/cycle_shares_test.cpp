@@ -82,3 +82,77 @@ TEST(SurfaceShares, EqualSharesCoverTheItemsInOrder) {
 }
 
 }  // namespace
+
+// ---- On a built model ----
+
+#include <omp.h>
+
+#include "cycle_fixture.h"
+#include "database.h"
+#include "globals.h"
+
+namespace {
+
+class ModelShares : public ContactCycleTest {
+ protected:
+  // The shares of a team of team threads, by thread.
+  static std::vector<CsupRange> shares(int32_t team, CsupRange (*share)()) {
+    std::vector<CsupRange> out(static_cast<size_t>(team));
+#pragma omp parallel num_threads(team)
+    out[static_cast<size_t>(omp_get_thread_num())] = share();
+    return out;
+  }
+};
+
+// Two rows of 60 cubes, one on the other: 118 interior faces among 602.
+TEST_F(ModelShares, SharesWeighTheExteriorFacesAndFollowTheTeam) {
+  ContactDeck d;
+  d.part(1, 1).part(2, 1);
+  d.row(1, 60, {0.0, 0.0, 0.0}, 0.01).row(2, 60, {0.0, 0.0, 0.01}, 0.01);
+  d.add("*CONTACT\n1\n6, 1, 6, 2, 0.0, 1.0e9\n");
+  build_model(d.str());
+  const int64_t nf = ig(kFaceCount), nt = ig(kContactTriangleCount);
+  ASSERT_GT(nt, 0);
+  std::vector<uint8_t> face_works(static_cast<size_t>(nf)), triangle_works(static_cast<size_t>(nt));
+  int64_t interior = 0;
+  for (int64_t f = 0; f < nf; ++f) {
+    face_works[f] = db_at(slot::ip_face_ext, f + 1) != 0;
+    interior += face_works[f] == 0;
+  }
+  EXPECT_EQ(nf, 602);
+  EXPECT_EQ(interior, 118);
+  for (int64_t t = 0; t < nt; ++t)
+    triangle_works[t] = db_at(slot::ip_face_ext, db_at(slot::ip_csup_face, t + 1)) != 0;
+
+  struct Loop {
+    const char* name;
+    CsupRange (*share)();
+    const std::vector<uint8_t>& works;
+  };
+  for (const Loop& loop : {Loop{"faces", csup_face_share_, face_works},
+                           Loop{"triangles", csup_triangle_share_, triangle_works}}) {
+    const int64_t n = static_cast<int64_t>(loop.works.size());
+    csup_refresh_surface_shares_(3);
+    // The team the shares were formed for: the weighted boundaries.
+    std::vector<int64_t> expected;
+    csup_weighted_bounds_(loop.works.data(), n, 3, expected);
+    const std::vector<CsupRange> three = shares(3, loop.share);
+    for (int32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(three[k].begin, expected[k]) << loop.name << ", share " << k;
+      EXPECT_EQ(three[k].end, expected[k + 1]) << loop.name << ", share " << k;
+    }
+    // Another team: equal shares, all items covered once.
+    const std::vector<CsupRange> two = shares(2, loop.share);
+    for (int32_t k = 0; k < 2; ++k) {
+      const CsupRange equal = csup_equal_share_(n, 2, k);
+      EXPECT_EQ(two[k].begin, equal.begin) << loop.name << ", share " << k;
+      EXPECT_EQ(two[k].end, equal.end) << loop.name << ", share " << k;
+    }
+    // One thread outside a team: everything.
+    const CsupRange all = loop.share();
+    EXPECT_EQ(all.begin, 0) << loop.name;
+    EXPECT_EQ(all.end, n) << loop.name;
+  }
+}
+
+}  // namespace
