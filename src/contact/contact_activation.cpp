@@ -12,6 +12,7 @@
 
 #include "contact/contact_cycle.h"
 #include "contact/contact_records.h"
+#include "contact/contact_shares.h"
 #include "contact/contact_team.h"
 #include "database.h"
 #include "element_state.h"
@@ -254,16 +255,16 @@ Geometries& geometries() {
   return g;
 }
 
-// The triangles of this thread's share (a static loop over all of them,
-// without a closing barrier); returns what they did.
+// The triangles of this thread's share (contact_shares.h, without a closing
+// barrier); returns what they did.
 unsigned activate_share(const Call& c) {
   if (c.test_call) {
 #pragma omp single
     geometries().fetch(c.nt, c.a.idgeo);
   }
   unsigned outcome = 0;
-#pragma omp for schedule(static) nowait
-  for (int64_t t = 0; t < c.nt; ++t)
+  const CsupRange r = csup_triangle_share_();
+  for (int64_t t = r.begin; t < r.end; ++t)
     outcome |= activate_one(c.a, t, c.keep_tied, c.test_call, geometries());
   return outcome;
 }

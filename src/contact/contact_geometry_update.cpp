@@ -12,6 +12,7 @@
 
 #include "contact/contact_cycle.h"
 #include "contact/contact_cycle_bodies.h"
+#include "contact/contact_shares.h"
 #include "contact/contact_team.h"
 #include "database.h"
 #include "element_state.h"
@@ -66,9 +67,10 @@ void csup_face_coord_(slot::R xf, slot::R xf_prev, slot::R node_coord, slot::R n
   double* current = db_view(xf).data();
   double* previous = db_view(xf_prev).data();
   csup_team_(nf > kMinParallelItems, [&] {
-#pragma omp for schedule(static)
-    for (int64_t f = 0; f < nf; ++f)
+    const CsupRange r = csup_face_share_();
+    for (int64_t f = r.begin; f < r.end; ++f)
       csup_face_coord_one_(f, f1, f4, f5, ext, x, x0, write_previous, current, previous);
+#pragma omp barrier
   });
 }
 
@@ -87,10 +89,11 @@ void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_pre
   double* current = db_view(xc).data();
   double* previous_points = db_view(xc_prev).data();
   csup_team_(nt > kMinParallelItems, [&] {
-#pragma omp for schedule(static)
-    for (int64_t t = 0; t < nt; ++t)
+    const CsupRange r = csup_triangle_share_();
+    for (int64_t t = r.begin; t < r.end; ++t)
       csup_contact_coord_one_(t, tf, ptr, f1, ext, local, current_faces, previous_faces, current,
                               previous_points, previous);
+#pragma omp barrier
   });
 }
 
@@ -112,8 +115,8 @@ void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, sl
   float* r2 = db_view(h2).data();
   float* r3 = db_view(h3).data();
   csup_team_(nt > kMinParallelItems, [&] {
-#pragma omp for schedule(static) nowait
-    for (int64_t t = 0; t < nt; ++t)
+    const CsupRange r = csup_triangle_share_();
+    for (int64_t t = r.begin; t < r.end; ++t)
       csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
     if (wait) {
 #pragma omp barrier
@@ -148,8 +151,9 @@ void csup_face_crv_(slot::R face_center, slot::R face_norm, slot::I face_ext, sl
   const double* x = db_view(node_coord).data();
   float* out = db_view(fcrv).data();
   csup_team_(nf > kMinParallelItems, [&] {
-#pragma omp for schedule(static)
-    for (int64_t f = 0; f < nf; ++f) csup_face_crv_one_(f, f1, f4, f5, ext, c, m, x, out);
+    const CsupRange r = csup_face_share_();
+    for (int64_t f = r.begin; f < r.end; ++f) csup_face_crv_one_(f, f1, f4, f5, ext, c, m, x, out);
+#pragma omp barrier
   });
 }
 

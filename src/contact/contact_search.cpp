@@ -16,6 +16,7 @@
 #include "contact/contact_buckets.h"
 #include "contact/contact_records.h"
 #include "contact/contact_search_bodies.h"
+#include "contact/contact_shares.h"
 #include "contact/contact_team.h"
 #include "database.h"
 #include "globals.h"
@@ -73,6 +74,11 @@ void report_full_rows(int64_t points) {
       static_cast<int32_t>(kLabel.size()), 10);
 }
 
+// The largest box sides of a thread's triangles.
+struct Extents {
+  double side[3] = {0.0, 0.0, 0.0};
+};
+
 }  // namespace
 
 void csup_triangle_bound_(std::span<const int32_t> conn, std::span<const int32_t> face,
@@ -85,21 +91,24 @@ void csup_triangle_bound_(std::span<const int32_t> conn, std::span<const int32_t
   const int32_t* ext = face_ext.data();
   const double* x = node_coord.data();
   float* b = bound.data();
-  static double sx, sy, sz;
+  static CsupTeamSlots<Extents> slots;
   csup_team_(ntri > kMinParallelItems, [&] {
-#pragma omp single
-    sx = sy = sz = 0.0;
-#pragma omp for schedule(static) reduction(max : sx, sy, sz)
-    for (int64_t i = 0; i < ntri; ++i) {
+    // The largest sides do not depend on the order they are taken in.
+    Extents mine;
+    const CsupRange r = csup_triangle_share_();
+    for (int64_t i = r.begin; i < r.end; ++i) {
       if (ext[f[i] - 1] == 0) continue;
       double extent[3];
       csup_triangle_box_(c + 3 * i, x, tol, b + 6 * i, extent);
-      sx = std::max(sx, extent[0]);
-      sy = std::max(sy, extent[1]);
-      sz = std::max(sz, extent[2]);
+      for (int a = 0; a < 3; ++a) mine.side[a] = std::max(mine.side[a], extent[a]);
     }
-#pragma omp single
-    side_max[0] = sx, side_max[1] = sy, side_max[2] = sz;
+    const Extents all = slots.combine(mine, [](Extents u, const Extents& v) {
+      for (int a = 0; a < 3; ++a) u.side[a] = std::max(u.side[a], v.side[a]);
+      return u;
+    });
+    // Read after a later barrier of the calling team (or this region's end).
+#pragma omp single nowait
+    side_max[0] = all.side[0], side_max[1] = all.side[1], side_max[2] = all.side[2];
   });
 }
 
@@ -176,6 +185,10 @@ struct SortGrid {
   std::vector<int64_t> first;
   // The entries of the cells before thread t's (running sums), t >= 1.
   std::vector<int64_t> base;
+  // The triangles (1-based) that take part, of the contiguous share of
+  // thread t in ascending order: read thread after thread, they are all
+  // those that take part in ascending order.
+  std::vector<std::vector<int32_t>> taking;
 };
 
 SortGrid& sort_grid() {
@@ -250,6 +263,11 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
   csup_team_(ntri > kMinParallelItems / 8, [&] {
     const int threads = csup_team_size_();
     const int t = omp_get_thread_num();
+    // Visits the triangles that take part in ascending order.
+    auto for_taking = [&](auto&& visit) {
+      for (int k = 0; k < threads; ++k)
+        for (const int32_t l : g.taking[static_cast<size_t>(k)]) visit(int64_t{l});
+    };
 #pragma omp single
     {
       if (std::ssize(g.ranges) < 6 * ntri) g.ranges.resize(static_cast<size_t>(6 * ntri));
@@ -267,6 +285,7 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
     for (;;) {
 #pragma omp single
       {
+        if (std::ssize(g.taking) < threads) g.taking.resize(static_cast<size_t>(threads));
         cap_bucket_counts_(g.n, static_cast<double>(most_cells), false);
         for (int a = 0; a < 3; ++a)
           g.h[a] = g.length[a] > 0.0 ? g.length[a] / static_cast<double>(static_cast<float>(g.n[a]))
@@ -274,15 +293,24 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         g.cells = g.n[0] * g.n[1] * g.n[2];
         pairs = 0;
       }
-#pragma omp for schedule(static) reduction(+ : pairs)
-      for (int64_t l = 1; l <= ntri; ++l) {
-        set_range(l);
-        const int32_t* r = g.ranges.data() + 6 * (l - 1);
-        if (r[0] == 0) continue;
-        int64_t volume = 1;
-        for (int a = 0; a < 3; ++a) volume *= std::max(0, r[3 + a] - r[a] + 1);
-        pairs += volume;
+      {
+        std::vector<int32_t>& taking = g.taking[static_cast<size_t>(t)];
+        taking.clear();
+        int64_t mine = 0;
+        const CsupRange share = csup_triangle_share_();
+        for (int64_t l = share.begin + 1; l <= share.end; ++l) {
+          set_range(l);
+          const int32_t* r = g.ranges.data() + 6 * (l - 1);
+          if (r[0] == 0) continue;
+          taking.push_back(static_cast<int32_t>(l));
+          int64_t volume = 1;
+          for (int a = 0; a < 3; ++a) volume *= std::max(0, r[3 + a] - r[a] + 1);
+          mine += volume;
+        }
+#pragma omp atomic
+        pairs += mine;
       }
+#pragma omp barrier
       if (pairs <= capacity || g.cells == 1) break;
 #pragma omp single
       for (int64_t& k : g.n)
@@ -301,8 +329,9 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
       for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
       if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
       if (lo <= hi)
-        for (int64_t l = 1; l <= ntri; ++l)
+        for_taking([&](int64_t l) {
           for_cells(l, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
+        });
     }
 #pragma omp barrier
     team_running_sums(ptr.data(), cells + 1);
@@ -336,12 +365,13 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         mine = std::max<int64_t>(mine, ptr[static_cast<size_t>(c - 1)] - before);
       }
       if (lo <= hi)
-        for (int64_t l = 1; l <= ntri; ++l)
+        for_taking([&](int64_t l) {
           for_cells(l, lo, hi, [&](int64_t c) {
             int32_t& p = ptr[static_cast<size_t>(c - 1)];
             list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
             --p;
           });
+        });
       for (int64_t c = lo; c <= hi; ++c) ++ptr[static_cast<size_t>(c - 1)];
       if (t == threads - 1) ++ptr[static_cast<size_t>(cells)];
 #pragma omp critical(csup_bucket_fullest)

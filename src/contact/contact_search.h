@@ -26,7 +26,9 @@
 void cpu_contact_run_(int32_t& count);
 
 // Widened boxes (ip_csup_bound) of the triangles on exterior faces and the
-// largest extent per axis of any such triangle's own box.
+// largest extent per axis of any such triangle's own box. Called on a team,
+// side_max is written by one thread without a closing barrier: the team
+// reads it after a later one.
 void csup_triangle_bound_(std::span<const int32_t> conn, std::span<const int32_t> face,
                           std::span<float> bound, std::span<const int32_t> face_ext,
                           std::span<const double> node_coord, double tol,

@@ -21,6 +21,7 @@
 #include "contact/contact_geometry.h"
 #include "contact/contact_records.h"
 #include "contact/contact_search.h"
+#include "contact/contact_shares.h"
 #include "contact/contact_team.h"
 #include "contact_entry.h"
 #include "curves.h"
@@ -127,23 +128,22 @@ struct FaceLists {
 };
 
 // The current face buffer and points of this thread's share of the faces
-// and triangles (static loops without a closing barrier): the points from
+// and triangles (loops without a closing barrier): the points from
 // the node coordinates, as the face buffer holds them.
 void current_faces_and_points(const Buffers& b) {
   using namespace slot;
   const FaceLists l;
-  const int64_t nt = ig(kContactTriangleCount);
   const int32_t* tf = db_view(ip_csup_face).data();
   const int32_t* ptr = db_view(ip_csup_ptr_pene).data();
   const double* xi = db_view(ip_csup_xi).data();
   const double* x = db_view(ip_node_coord).data();
   double* xf = db_view(b.xf).data();
   double* xc = db_view(b.xc).data();
-#pragma omp for schedule(static) nowait
-  for (int64_t f = 0; f < l.count; ++f)
+  const CsupRange faces = csup_face_share_();
+  for (int64_t f = faces.begin; f < faces.end; ++f)
     csup_face_coord_one_(f, l.f1, l.f4, l.f5, l.ext, x, nullptr, false, xf, nullptr);
-#pragma omp for schedule(static) nowait
-  for (int64_t t = 0; t < nt; ++t)
+  const CsupRange triangles = csup_triangle_share_();
+  for (int64_t t = triangles.begin; t < triangles.end; ++t)
     csup_contact_coord_nodes_one_(t, tf, ptr, l.f1, l.f4, l.f5, l.ext, xi, x, xf, xc);
 }
 
@@ -160,12 +160,11 @@ void previous_faces_and_points(const Buffers& b, bool rebuild) {
     // that the body writes only the previous one anew.
     double* xf = db_view(b.xf).data();
     const double* x = db_view(ip_node_coord).data();
-#pragma omp for schedule(static)
-    for (int64_t f = 0; f < l.count; ++f)
+    const CsupRange faces = csup_face_share_();
+    for (int64_t f = faces.begin; f < faces.end; ++f)
       csup_face_coord_one_(f, l.f1, l.f4, l.f5, l.ext, x, x0, true, xf, xf_prev);
-  } else {
-#pragma omp barrier
   }
+#pragma omp barrier
   csup_contact_coord_(b.xc, b.xc_prev, b.xf, b.xf_prev, ip_csup_xi, ip_csup_face, ip_csup_ptr_pene,
                       ip_face_1, ip_face_ext, true);
 }
@@ -355,7 +354,9 @@ void csup_setup_() {
   const bool rebuild_before = ig(kContactRebuild) == 1;
   const double budget_before = rg(kSearchBudget);
   const LastPoints last = last_points();
-  csup_team_(ig(kContactTriangleCount) > kMinParallelItems, [&] {
+  const bool parallel = ig(kContactTriangleCount) > kMinParallelItems;
+  csup_refresh_surface_shares_(csup_team_size_for_(parallel));
+  csup_team_(parallel, [&] {
 #pragma omp for schedule(static) nowait
     for (int64_t f = 0; f < faces; ++f) face_pressure[f] = 0.0f;
     clear_accumulators();

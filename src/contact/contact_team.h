@@ -31,6 +31,14 @@ void csup_team_(bool parallel, Body&& body) {
   body();
 }
 
+// Thread count of the team csup_team_(parallel, ...) runs its body on, asked
+// before it is called.
+inline int32_t csup_team_size_for_(bool parallel) {
+  if (omp_in_parallel()) return omp_get_num_threads();
+  if (!parallel) return 1;
+  return omp_get_max_threads() < kCsupMaxTeam ? omp_get_max_threads() : kCsupMaxTeam;
+}
+
 // Thread count of the team the stages share (1 outside a region).
 inline int32_t csup_team_size_() {
   return omp_get_num_threads();
