@@ -261,8 +261,7 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   }
   double next_budget = 0.1 * radius, best_gap = 0.0, best_n[3] = {0, 0, 0};
   const int32_t host_part = inode(r, kNodeHostPart);
-  const double x_margin =
-      1e-9 * std::max({std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
+  const double x_margin = 1e-9 * std::max({std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
   // A face met again in another cell gives the same projection, gap and
   // budget, and cannot become the best face twice: it is looked at once, in
   // the first cell of the scan (z, then y, then x ascending) that holds it.
