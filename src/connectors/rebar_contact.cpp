@@ -88,6 +88,8 @@ struct alignas(64) FaceEntry {
   // within the search bounds (face_floor), the sum of the normal's absolute
   // components and the largest corner coordinate.
   double floor = 0.0, normal_sum = 0.0, size = 0.0;
+  // A bilinear face: the box of every point an answer can give (face_box).
+  double box_lo[3] = {0, 0, 0}, box_hi[3] = {0, 0, 0};
   face_location::Quad4Start start;
   std::array<int32_t, 16> nodes{};
 };
@@ -125,6 +127,50 @@ void face_floor(FaceEntry& e, const double* fn) {
   e.size = size;
 }
 
+// The box of the points an answer of bilinear face e can give: over the
+// +-2.5 box of natural coordinates the bilinear map is the bilinear blend of
+// its values at that box's corners, so its points lie in their bounding box.
+// The sums of the shape values times the corners (summing to at most 6.25
+// in size) and the differences d = x - X round below 1e-13 of
+// |x| + 7.25 size; the box is widened by 1e-9 of 7.25 size here and by
+// 1e-9 of |x| where it is tested (beyond_reach).
+void face_box(FaceEntry& e) {
+  const double(*c)[3] = e.start.f.x;
+  constexpr double kFar = 1.75, kNear = -0.75;  // (1 -+ 2.5) / 2
+  const double margin = 1e-9 * 7.25 * e.size;
+  for (int a = 0; a < 3; ++a) e.box_lo[a] = 1e300, e.box_hi[a] = -1e300;
+  for (int u = 0; u < 2; ++u)
+    for (int w = 0; w < 2; ++w) {
+      // The corner (xi, eta) of the box: per corner t of the face the factors
+      // (1 + xi_t xi) / 2 and (1 + eta_t eta) / 2.
+      const double fx[2] = {u == 0 ? kFar : kNear, u == 0 ? kNear : kFar};
+      const double fy[2] = {w == 0 ? kFar : kNear, w == 0 ? kNear : kFar};
+      const double N[4] = {fx[0] * fy[0], fx[1] * fy[0], fx[1] * fy[1], fx[0] * fy[1]};
+      for (int a = 0; a < 3; ++a) {
+        const double p = N[0] * c[0][a] + N[1] * c[1][a] + N[2] * c[2][a] + N[3] * c[3][a];
+        e.box_lo[a] = std::min(e.box_lo[a], p);
+        e.box_hi[a] = std::max(e.box_hi[a], p);
+      }
+    }
+  for (int a = 0; a < 3; ++a) e.box_lo[a] -= margin, e.box_hi[a] += margin;
+}
+
+// Whether every answer of bilinear face e lies farther than `reach` from x
+// (widened by `margin`, 1e-9 of |x|): then |d| > reach whatever the search
+// gives, and so its gap > reach - radius.
+bool beyond_reach(const FaceEntry& e, const double* x, double margin, double reach) {
+  double out = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    double o = 0.0;
+    if (x[a] < e.box_lo[a] - margin)
+      o = (e.box_lo[a] - margin) - x[a];
+    else if (x[a] > e.box_hi[a] + margin)
+      o = x[a] - (e.box_hi[a] + margin);
+    out += o * o;
+  }
+  return out > reach * reach * (1.0 + 1e-9);
+}
+
 // Whether point x lies behind bilinear face e, below the lowest height the
 // face reaches within the search bounds: then d = x - X has d . fn < 0 for
 // every answer X, and the normal test fails whatever the search gives. The
@@ -151,6 +197,7 @@ bool behind_face(const FaceEntry& e, const double* x, const double* fn) {
   if (e.type == 2) {
     face_location::quad4_prepare(m.x, m.normals, e.nodes.data(), e.start);
     face_floor(e, m.face_normals + 3LL * (f - 1));
+    face_box(e);
   }
   return e;
 }
@@ -214,6 +261,7 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   }
   double next_budget = 0.1 * radius, best_gap = 0.0, best_n[3] = {0, 0, 0};
   const int32_t host_part = inode(r, kNodeHostPart);
+  const double x_margin = 1e-9 * std::max({std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])});
   // A face met again in another cell gives the same projection, gap and
   // budget, and cannot become the best face twice: it is looked at once, in
   // the first cell of the scan (z, then y, then x ascending) that holds it.
@@ -309,13 +357,16 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
           const int32_t type = e.type;
           if (type < 1 || type > 6) continue;
           if (type == 2) {
-            double xi[3], r[3], root[3];
+            double xi[3], r[3], root[3] = {0.0, 0.0, 0.0};
             std::array<double, 16> shape;
             if (face_location::rebar_quad4_closed_form_shape(e.start, x, xi, shape.data(), r,
                                                              root)) {
               judge(f, e, xi, shape);
               continue;
             }
+            // A face none of whose answers comes within the gap of the budget
+            // or of the best face changes neither: its search is not needed.
+            if (beyond_reach(e, x, x_margin, radius + std::max(next_budget, best_gap))) continue;
             if (n_far < kFar && face_location::quad4_far_root_of(e.start, root)) {
               far[n_far++] = f;
               continue;
@@ -325,7 +376,10 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
         }
       }
   if (!(next_budget < 0.0))
-    for (int q = 0; q < n_far; ++q) search(far[q], face_entry(faces, far[q], m, call));
+    for (int q = 0; q < n_far; ++q) {
+      const FaceEntry& e = face_entry(faces, far[q], m, call);
+      if (!beyond_reach(e, x, x_margin, radius + next_budget)) search(far[q], e);
+    }
   rnode(r, kNodeBudget) = std::max(next_budget, 0.0);
   if (!s.found) return;
   const double depth = std::fabs(best_gap);
