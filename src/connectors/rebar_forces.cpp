@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "clocks.h"
@@ -47,6 +48,28 @@ constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeBond
 // the caches between the parallel update and the gather.
 constexpr int32_t kTrussBlock = 2048;
 
+// How many trusses ahead the update and the gather ask for the records they
+// will read: past the caches, the records of a truss (a few lines of each)
+// and of its nodes come from memory with strides no prefetcher follows.
+constexpr int32_t kAhead = 12;
+
+// The lines of truss k's records that the update and the gather read.
+KESTROM_INLINE inline void prefetch_truss(int32_t k) {
+  __builtin_prefetch(&itruss(k, kTrussEnd1));
+  __builtin_prefetch(&itruss(k, kTrussSpringFlag));
+  __builtin_prefetch(&rtruss(k, kTrussMass));
+  __builtin_prefetch(&rtruss(k, kTrussDiameter0));
+  __builtin_prefetch(&rtruss(k, kTrussTaufCurve));
+}
+
+// The lines of rebar node r's records that the gather reads and writes.
+KESTROM_INLINE inline void prefetch_node(int32_t r) {
+  __builtin_prefetch(&rnode(r, kNodeAxis), 1);
+  __builtin_prefetch(&rnode(r, kNodeBondStress), 1);
+  __builtin_prefetch(&rnode(r, kNodeRadius), 1);
+  __builtin_prefetch(&rnode(r, kNodeBondCurve), 1);
+}
+
 // One truss's update, gathered into the nodes afterwards.
 struct TrussSlot {
   bool live = false, erode = false, serial = false;
@@ -56,6 +79,17 @@ struct TrussSlot {
   double length = 0.0, diameter = 0.0, force = 0.0, dep = 0.0, step = 0.0;
   double elastic = 0.0, plastic = 0.0, added = 0.0;
   double sigma = 0.0, eps_p = 0.0, damage = 0.0;
+
+  // Back to the values above, field by field (an assignment of a fresh
+  // slot becomes a string store whose start-up costs more than the fields).
+  void reset() {
+    live = erode = serial = rated = false;
+    part = 0;
+    axis[0] = axis[1] = axis[2] = 0.0;
+    length = diameter = force = dep = step = 0.0;
+    elastic = plastic = added = 0.0;
+    sigma = eps_p = damage = 0.0;
+  }
 };
 
 // A rated return left to be made: its pass state, trial stress and the
@@ -216,32 +250,238 @@ void take_passes(PendingReturn* returns, int lanes) {
   for (int i = 0; i < lanes; ++i) returns[i].ret.dep = rets[i].dep;
 }
 
-// Trusses first..last (at most kReturnLanes) into their slots, their rated
-// returns side by side; those on expression curves are left to the main
-// thread.
+// The arithmetic of a group of trusses before and after their returns, a
+// field per array and a truss per entry, taken W entries at a time in
+// vector lanes: each lane the operations of update_truss in its order, so
+// the same bits. Entries of trusses that take no part hold harmless values.
+struct TrussGroup {
+  alignas(32) double e[3][kReturnLanes];  // end 2 minus end 1, then the axis
+  alignas(32) double previous[kReturnLanes], length[kReturnLanes];
+  alignas(32) double sigma[kReturnLanes], young[kReturnLanes], strain[kReturnLanes],
+      trial[kReturnLanes];
+  alignas(32) double area[kReturnLanes], length0[kReturnLanes], mass[kReturnLanes],
+      cap[kReturnLanes], bends[kReturnLanes];  // bends: all bits set or none
+  alignas(32) double dep[kReturnLanes];
+  // out of the second half
+  alignas(32) double bar_area[kReturnLanes], diameter[kReturnLanes], step[kReturnLanes],
+      added[kReturnLanes], axial[kReturnLanes], bending[kReturnLanes];
+  alignas(32) double force[kReturnLanes], elastic[kReturnLanes], plastic[kReturnLanes];
+};
+
+// The axis, length, strain and trial stress of the group's entries.
+template <class L, int W>
+KESTROM_INLINE inline void group_strains(TrussGroup& g, int count) {
+  for (int i = 0; i < count; i += W) {
+    L e[3];
+    for (int c = 0; c < 3; ++c) e[c] = lanes::load<W>(g.e[c] + i);
+    const L length = sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const L inverse = L(1.0) / length;
+    const auto nonzero = length != L(0.0);
+    for (int c = 0; c < 3; ++c) lanes::store<W>(lane_select(nonzero, e[c] * inverse, e[c]), g.e[c] + i);
+    lanes::store<W>(length, g.length + i);
+    const L previous = lanes::load<W>(g.previous + i);
+    const L strain = (length - previous) / previous;
+    lanes::store<W>(strain, g.strain + i);
+    lanes::store<W>(lanes::load<W>(g.sigma + i) + lanes::load<W>(g.young + i) * strain,
+                    g.trial + i);
+  }
+}
+
+// The bar's area, diameter, steps, added mass and (with `close`) its force
+// and energies at the stresses and increments in sigma and dep.
+template <class L, int W>
+KESTROM_INLINE inline void group_steps(TrussGroup& g, int count, double dt_min) {
+  using M = decltype(L(0.0) < L(0.0));
+  for (int i = 0; i < count; i += W) {
+    const L length = lanes::load<W>(g.length + i), young = lanes::load<W>(g.young + i);
+    const L area = lanes::load<W>(g.area + i) * lanes::load<W>(g.length0 + i) / length;
+    const L d = L(2.0) * sqrt(area / L(rebar_law::kPi));
+    const L mass = lanes::load<W>(g.mass + i);
+    const L s = sqrt(mass / (area * length) / young);
+    const L h = L(1.3) * length;
+    const L axial = length * s;
+    const L bending =
+        h * h / d *
+        sqrt((L(12.0) * d * d + L(16.0) * h * h) / (L(9.0) * d * d + L(48.0) * h * h)) * s;
+    const L cap = lanes::load<W>(g.cap + i);
+    L step = lane_select(cap < axial, cap, axial);
+    M bends;
+    std::memcpy(&bends.m, g.bends + i, sizeof bends.m);
+    step = lane_select(bends & (bending < step), bending, step);
+    const L r = L(dt_min) / step;
+    const L added = lane_select(step < L(dt_min), (r * r - L(1.0)) * mass / L(2.0), L(0.0));
+    lanes::store<W>(area, g.bar_area + i);
+    lanes::store<W>(d, g.diameter + i);
+    lanes::store<W>(step, g.step + i);
+    lanes::store<W>(added, g.added + i);
+    lanes::store<W>(axial, g.axial + i);
+    lanes::store<W>(bending, g.bending + i);
+  }
+}
+
+// The force and energies of the entries' final stresses and increments.
+template <class L, int W>
+KESTROM_INLINE inline void group_close(TrussGroup& g, int count) {
+  for (int i = 0; i < count; i += W) {
+    const L area = lanes::load<W>(g.bar_area + i), length = lanes::load<W>(g.length + i);
+    const L sigma = lanes::load<W>(g.sigma + i), young = lanes::load<W>(g.young + i);
+    lanes::store<W>(sigma * area, g.force + i);
+    lanes::store<W>(area * length * sigma * sigma / (L(2.0) * young), g.elastic + i);
+    lanes::store<W>(area * length * fabs(sigma) * lanes::load<W>(g.dep + i), g.plastic + i);
+  }
+}
+
+// Entry i of the group with harmless values.
+void group_fill(TrussGroup& g, int i) {
+  g.e[0][i] = 1.0, g.e[1][i] = g.e[2][i] = 0.0;
+  g.previous[i] = g.length[i] = 1.0;
+  g.sigma[i] = 0.0, g.young[i] = 1.0;
+  g.area[i] = g.length0[i] = g.mass[i] = g.cap[i] = 1.0;
+  g.bends[i] = 0.0;
+  g.dep[i] = 0.0;
+}
+
+[[gnu::target("avx2")]] void group_strains_wide(TrussGroup& g, int count) {
+  group_strains<lanes::Lanes<4>, 4>(g, count);
+}
+[[gnu::target("avx2")]] void group_steps_wide(TrussGroup& g, int count, double dt_min) {
+  group_steps<lanes::Lanes<4>, 4>(g, count, dt_min);
+}
+[[gnu::target("avx2")]] void group_close_wide(TrussGroup& g, int count) {
+  group_close<lanes::Lanes<4>, 4>(g, count);
+}
+
+// Trusses first..last (at most kReturnLanes) into their slots, their
+// arithmetic in lanes and their rated returns side by side; those on
+// expression curves are left to the main thread.
 void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& parts) {
-  PendingReturn returns[kReturnLanes];
-  int32_t lane_truss[kReturnLanes];
-  int lanes = 0;
-  for (int32_t k = first; k <= last; ++k) {
-    TrussSlot& ts = slots[k - first];
-    if (expression_curve(itruss(k, kTrussCurve))) {
-      ts = TrussSlot{};
-      ts.serial = true;
+  const bool wide = lanes::wide_lanes();
+  const int count = last - first + 1;
+  const int padded = (count + 3) / 4 * 4;
+  TrussGroup g;
+  bool active[kReturnLanes], bends_of[kReturnLanes];
+  double erosion_of[kReturnLanes];
+  const double dt = rg(kTimeStep), dt_min = rg(kTimeStepMin);
+  const int32_t nt = trusses();
+  for (int i = 0; i < padded; ++i) {
+    const int32_t k = first + i;
+    active[i] = false;
+    if (i >= count) {
+      group_fill(g, i);
       continue;
     }
-    update_truss(k, ts, false, parts, &returns[lanes]);
-    if (ts.rated) lane_truss[lanes++] = k;
+    if (k + kAhead <= nt) prefetch_truss(k + kAhead);
+    TrussSlot& ts = slots[i];
+    ts.reset();
+    if (expression_curve(itruss(k, kTrussCurve))) {
+      ts.serial = true;
+      group_fill(g, i);
+      continue;
+    }
+    parts.look_up(itruss(k, kTrussPartId));
+    ts.part = parts.index;
+    erosion_of[i] = parts.erosion;
+    if (rtruss(k, kTrussDamage) >= 1.0 || itruss(k, kTrussFailed) != 0) {
+      group_fill(g, i);
+      continue;
+    }
+    active[i] = true;
+    const double* x1 = coord(itruss(k, kTrussNode1));
+    const double* x2 = coord(itruss(k, kTrussNode2));
+    for (int c = 0; c < 3; ++c) g.e[c][i] = x2[c] - x1[c];
+    g.previous[i] = rtruss(k, kTrussCurrentLength);
+    g.sigma[i] = rtruss(k, kTrussStress);
+    g.young[i] = rtruss(k, kTrussYoung);
+    g.area[i] = rtruss(k, kTrussArea);
+    g.length0[i] = rtruss(k, kTrussLength);
+    g.mass[i] = rtruss(k, kTrussMass);
+    g.cap[i] = rtruss(k, kTrussStepCap);
+    bends_of[i] = itruss(k, kTrussBend) != 0;
+    const int64_t bends = bends_of[i] ? -1 : 0;
+    std::memcpy(&g.bends[i], &bends, sizeof bends);
+    g.dep[i] = 0.0;
   }
-  take_passes(returns, lanes);
-  for (int i = 0; i < lanes; ++i) {
-    const int32_t k = lane_truss[i];
-    TrussSlot& ts = slots[k - first];
-    const rebar_law::TrussMaterial m = truss_material(k);
-    const double dep = returns[i].ret.dep;
-    apply_return(m, ts, returns[i].trial, dep);
+  if (wide)
+    group_strains_wide(g, padded);
+  else
+    group_strains<lanes::Lanes<2>, 2>(g, padded);
+  PendingReturn returns[kReturnLanes];
+  int32_t lane_entry[kReturnLanes];
+  int lanes_taken = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!active[i]) continue;
+    const int32_t k = first + i;
+    TrussSlot& ts = slots[i];
+    const double previous = g.previous[i], length = g.length[i];
+    // A bar whose ends meet has no axis and no strain: it fails.
+    if (!(previous > 0.0) || !(length > 0.0)) {
+      active[i] = false;
+      group_fill(g, i);
+      continue;
+    }
+    ts.live = true;
+    ts.sigma = g.sigma[i];
+    ts.eps_p = rtruss(k, kTrussPlasticStrain);
+    ts.damage = rtruss(k, kTrussDamage);
+    const double strain = g.strain[i];
+    if (strain == 0.0) continue;
+    const int32_t curve = itruss(k, kTrussCurve);
+    const double trial = g.trial[i], young = g.young[i];
+    const double sy = curve_at(curve, ts.eps_p, false);
+    if (std::fabs(trial) <= sy) {
+      ts.sigma = trial;
+      g.sigma[i] = trial;
+      continue;
+    }
+    const double delta1 = (std::fabs(trial) - sy) / young;
+    const double sy2 = curve_at(curve, ts.eps_p + delta1, false);
+    const double c = rtruss(k, kTrussRateC), eps0 = rtruss(k, kTrussRateEps0);
+    if (!rebar_law::rate_free(c, eps0)) {
+      returns[lanes_taken].ret = rebar_law::RateReturn(std::fabs(trial), sy, sy2, young, dt, c, eps0);
+      returns[lanes_taken].trial = trial;
+      ts.rated = true;
+      lane_entry[lanes_taken++] = i;
+    } else {
+      const double dep =
+          rebar_law::plastic_increment(std::fabs(trial), sy, sy2, young, dt, c, eps0);
+      apply_return(truss_material(k), ts, trial, dep);
+      g.sigma[i] = ts.sigma;
+      g.dep[i] = dep;
+    }
+  }
+  if (wide)
+    group_steps_wide(g, padded, dt_min);
+  else
+    group_steps<lanes::Lanes<2>, 2>(g, padded, dt_min);
+  take_passes(returns, lanes_taken);
+  for (int l = 0; l < lanes_taken; ++l) {
+    const int i = lane_entry[l];
+    const int32_t k = first + i;
+    TrussSlot& ts = slots[i];
+    const double dep = returns[l].ret.dep;
+    apply_return(truss_material(k), ts, returns[l].trial, dep);
+    g.sigma[i] = ts.sigma;
+    g.dep[i] = dep;
+  }
+  if (wide)
+    group_close_wide(g, padded);
+  else
+    group_close<lanes::Lanes<2>, 2>(g, padded);
+  for (int i = 0; i < count; ++i) {
+    if (!active[i]) continue;
+    TrussSlot& ts = slots[i];
     ts.rated = false;
-    close_slot(ts, returns[i].area, m.young, dep);
+    ts.added = g.added[i];
+    ts.step = g.step[i];
+    const double erosion = erosion_of[i];
+    ts.erode = g.axial[i] < erosion || (bends_of[i] && g.bending[i] < erosion);
+    for (int c = 0; c < 3; ++c) ts.axis[c] = g.e[c][i];
+    ts.length = g.length[i];
+    ts.diameter = g.diameter[i];
+    ts.force = g.force[i];
+    ts.dep = g.dep[i];
+    ts.elastic = g.elastic[i];
+    ts.plastic = g.plastic[i];
   }
 }
 
@@ -581,6 +821,10 @@ void rebar_force_update_1_() {
         for (int32_t k = first; k <= last; ++k)
           if (s[k - first].serial) update_truss(k, s[k - first], true, parts_seen);
         for (int32_t k = first; k <= last; ++k) {
+          if (k + kAhead <= last) {
+            prefetch_node(itruss(k + kAhead, kTrussEnd1));
+            prefetch_node(itruss(k + kAhead, kTrussEnd2));
+          }
           finish.clear_to(std::max(itruss(k, kTrussEnd1), itruss(k, kTrussEnd2)));
           gather_truss(k, s[k - first], force, added);
         }
