@@ -29,6 +29,7 @@
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
+#include "expressions.h"
 #include "frequency_cutoff.h"
 #include "globals.h"
 #include "lanes.h"
@@ -116,8 +117,13 @@ bool expression_curve(int32_t curve) {
                                                   kCurveKind) != kCurveTabulated;
 }
 
+// The yield curve at plastic strain x; with `publish` (an expression curve,
+// on the main thread) x is first offered to the evaluator as "epsp".
 double curve_at(int32_t curve, double x, bool publish) {
-  if (publish) rg(kCurvePlasticStrain) = x;
+  if (publish) {
+    rg(kCurvePlasticStrain) = x;
+    expression_variable(kVarPlasticStrain) = x;
+  }
   double y = 0.0;
   if (curve > 0) load_curve_(curve, x, y);
   return y;
@@ -163,85 +169,6 @@ void apply_return(const rebar_law::TrussMaterial& m, TrussSlot& s, double trial,
   s.damage += rebar_law::damage_increment(m, s.sigma, s.eps_p, dep);
 }
 
-// The force and energies of the slot's final stress.
-void close_slot(TrussSlot& s, double area, double young, double dep) {
-  s.force = s.sigma * area;
-  s.dep = dep;
-  s.elastic = area * s.length * s.sigma * s.sigma / (2.0 * young);
-  s.plastic = area * s.length * std::fabs(s.sigma) * dep;
-}
-
-// Steps 1-10 of one truss on its own records; nothing outside the truss is
-// written. With `rated`, a return with the rate factor is left there to be
-// made (the slot marked rated) and the slot closed after it.
-void update_truss(int32_t k, TrussSlot& s, bool publish, PartCache& parts,
-                  PendingReturn* rated = nullptr) {
-  s = TrussSlot{};
-  parts.look_up(itruss(k, kTrussPartId));
-  s.part = parts.index;
-  if (rtruss(k, kTrussDamage) >= 1.0 || itruss(k, kTrussFailed) != 0) return;
-  const double* x1 = coord(itruss(k, kTrussNode1));
-  const double* x2 = coord(itruss(k, kTrussNode2));
-  double e[3] = {x2[0] - x1[0], x2[1] - x1[1], x2[2] - x1[2]};
-  double length = 0.0;
-  normalize_(e, length);
-  const double previous = rtruss(k, kTrussCurrentLength);
-  s.live = true;
-  // A bar whose ends meet has no axis and no strain: it fails.
-  if (!(previous > 0.0) || !(length > 0.0)) {
-    s.live = false;
-    s.erode = false;
-    return;
-  }
-  const rebar_law::TrussMaterial m = truss_material(k);
-  const double dt = rg(kTimeStep);
-  s.sigma = rtruss(k, kTrussStress);
-  s.eps_p = rtruss(k, kTrussPlasticStrain);
-  s.damage = rtruss(k, kTrussDamage);
-  const double strain = (length - previous) / previous;
-  double dep = 0.0;
-  if (strain != 0.0) {
-    const int32_t curve = itruss(k, kTrussCurve);
-    const double trial = s.sigma + m.young * strain;
-    const double sy = curve_at(curve, s.eps_p, publish);
-    if (std::fabs(trial) <= sy) {
-      s.sigma = trial;
-    } else {
-      const double delta1 = (std::fabs(trial) - sy) / m.young;
-      const double sy2 = curve_at(curve, s.eps_p + delta1, publish);
-      if (rated && !rebar_law::rate_free(m.rate_c, m.rate_eps0)) {
-        rated->ret =
-            rebar_law::RateReturn(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c, m.rate_eps0);
-        rated->trial = trial;
-        s.rated = true;
-      } else {
-        dep = rebar_law::plastic_increment(std::fabs(trial), sy, sy2, m.young, dt, m.rate_c,
-                                           m.rate_eps0);
-        apply_return(m, s, trial, dep);
-      }
-    }
-  }
-  const double area = rtruss(k, kTrussArea) * m.length0 / length;
-  const double d = 2.0 * std::sqrt(area / rebar_law::kPi);
-  const double mass = rtruss(k, kTrussMass);
-  const rebar_law::TrussSteps st = rebar_law::truss_steps(mass, area, length, d, m.young);
-  // The bending step counts only for bars that bend.
-  const bool bends = itruss(k, kTrussBend) != 0;
-  double step = std::min(st.axial, rtruss(k, kTrussStepCap));
-  if (bends) step = std::min(step, st.bending);
-  s.added = rebar_law::scaled_mass(mass, step, rg(kTimeStepMin));
-  s.step = step;
-  const double erosion = parts.erosion;
-  s.erode = st.axial < erosion || (bends && st.bending < erosion);
-  for (int i = 0; i < 3; ++i) s.axis[i] = e[i];
-  s.length = length;
-  s.diameter = d;
-  if (s.rated)
-    rated->area = area;
-  else
-    close_slot(s, area, m.young, dep);
-}
-
 // The rated returns to their ends, side by side.
 void take_passes(PendingReturn* returns, int lanes) {
   rebar_law::RateReturn rets[kReturnLanes];
@@ -252,7 +179,7 @@ void take_passes(PendingReturn* returns, int lanes) {
 
 // The arithmetic of a group of trusses before and after their returns, a
 // field per array and a truss per entry, taken W entries at a time in
-// vector lanes: each lane the operations of update_truss in its order, so
+// vector lanes: each lane the double form's operations in their order, so
 // the same bits. Entries of trusses that take no part hold harmless values.
 struct TrussGroup {
   alignas(32) double e[3][kReturnLanes];  // end 2 minus end 1, then the axis
@@ -297,25 +224,20 @@ KESTROM_INLINE inline void group_steps(TrussGroup& g, int count, double dt_min) 
     const L area = lanes::load<W>(g.area + i) * lanes::load<W>(g.length0 + i) / length;
     const L d = L(2.0) * sqrt(area / L(rebar_law::kPi));
     const L mass = lanes::load<W>(g.mass + i);
-    const L s = sqrt(mass / (area * length) / young);
-    const L h = L(1.3) * length;
-    const L axial = length * s;
-    const L bending =
-        h * h / d *
-        sqrt((L(12.0) * d * d + L(16.0) * h * h) / (L(9.0) * d * d + L(48.0) * h * h)) * s;
+    const rebar_law::TrussStepsOf<L> st = rebar_law::truss_steps(mass, area, length, d, young);
     const L cap = lanes::load<W>(g.cap + i);
-    L step = lane_select(cap < axial, cap, axial);
+    L step = lane_select(cap < st.axial, cap, st.axial);
     M bends;
     std::memcpy(&bends.m, g.bends + i, sizeof bends.m);
-    step = lane_select(bends & (bending < step), bending, step);
-    const L r = L(dt_min) / step;
-    const L added = lane_select(step < L(dt_min), (r * r - L(1.0)) * mass / L(2.0), L(0.0));
+    // The bending step counts only for bars that bend.
+    step = lane_select(bends & (st.bending < step), st.bending, step);
+    const L added = rebar_law::scaled_mass(mass, step, L(dt_min));
     lanes::store<W>(area, g.bar_area + i);
     lanes::store<W>(d, g.diameter + i);
     lanes::store<W>(step, g.step + i);
     lanes::store<W>(added, g.added + i);
-    lanes::store<W>(axial, g.axial + i);
-    lanes::store<W>(bending, g.bending + i);
+    lanes::store<W>(st.axial, g.axial + i);
+    lanes::store<W>(st.bending, g.bending + i);
   }
 }
 
@@ -351,10 +273,13 @@ void group_fill(TrussGroup& g, int i) {
   group_close<lanes::Lanes<4>, 4>(g, count);
 }
 
-// Trusses first..last (at most kReturnLanes) into their slots, their
-// arithmetic in lanes and their rated returns side by side; those on
-// expression curves are left to the main thread.
-void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& parts) {
+// Steps 1-10 of trusses first..last (at most kReturnLanes) into their
+// slots, their arithmetic in lanes and their rated returns side by side;
+// nothing outside the trusses is written. Trusses on expression curves are
+// marked serial and left to the main thread, which takes them with
+// `publish`: the curve's argument published for the evaluator.
+void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& parts,
+                    bool publish = false) {
   const bool wide = lanes::wide_lanes();
   const int count = last - first + 1;
   const int padded = (count + 3) / 4 * 4;
@@ -373,7 +298,7 @@ void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& pa
     if (k + kAhead <= nt) prefetch_truss(k + kAhead);
     TrussSlot& ts = slots[i];
     ts.reset();
-    if (expression_curve(itruss(k, kTrussCurve))) {
+    if (!publish && expression_curve(itruss(k, kTrussCurve))) {
       ts.serial = true;
       group_fill(g, i);
       continue;
@@ -427,14 +352,14 @@ void update_trusses(int32_t first, int32_t last, TrussSlot* slots, PartCache& pa
     if (strain == 0.0) continue;
     const int32_t curve = itruss(k, kTrussCurve);
     const double trial = g.trial[i], young = g.young[i];
-    const double sy = curve_at(curve, ts.eps_p, false);
+    const double sy = curve_at(curve, ts.eps_p, publish);
     if (std::fabs(trial) <= sy) {
       ts.sigma = trial;
       g.sigma[i] = trial;
       continue;
     }
     const double delta1 = (std::fabs(trial) - sy) / young;
-    const double sy2 = curve_at(curve, ts.eps_p + delta1, false);
+    const double sy2 = curve_at(curve, ts.eps_p + delta1, publish);
     const double c = rtruss(k, kTrussRateC), eps0 = rtruss(k, kTrussRateEps0);
     if (!rebar_law::rate_free(c, eps0)) {
       returns[lanes_taken].ret = rebar_law::RateReturn(std::fabs(trial), sy, sy2, young, dt, c, eps0);
@@ -819,7 +744,7 @@ void rebar_force_update_1_() {
 #pragma omp master
       {
         for (int32_t k = first; k <= last; ++k)
-          if (s[k - first].serial) update_truss(k, s[k - first], true, parts_seen);
+          if (s[k - first].serial) update_trusses(k, k, &s[k - first], parts_seen, true);
         for (int32_t k = first; k <= last; ++k) {
           if (k + kAhead <= last) {
             prefetch_node(itruss(k + kAhead, kTrussEnd1));

@@ -224,25 +224,31 @@ KESTROM_HD inline double damage_increment(const TrussMaterial& m, double sigma, 
   return m.length0 / (m.neck_factor * m.diameter0) * base;
 }
 
-// Stable steps of a bar of mass m, area a, length l and diameter d.
-struct TrussSteps {
-  double axial = 0.0, bending = 0.0;
+// Stable steps of a bar of mass m, area a, length l and diameter d, for R
+// double or a vector of doubles (bars side by side, each lane the double
+// form's bits).
+template <class R>
+struct TrussStepsOf {
+  R axial{}, bending{};
 };
-KESTROM_HD inline TrussSteps truss_steps(double mass, double area, double length, double d,
-                                         double young) {
-  const double s = sqrt(mass / (area * length) / young);
-  const double h = 1.3 * length;
-  TrussSteps t;
+using TrussSteps = TrussStepsOf<double>;
+template <class R>
+KESTROM_HD inline TrussStepsOf<R> truss_steps(R mass, R area, R length, R d, R young) {
+  const R s = sqrt(mass / (area * length) / young);
+  const R h = R(1.3) * length;
+  TrussStepsOf<R> t;
   t.axial = length * s;
-  t.bending = h * h / d * sqrt((12.0 * d * d + 16.0 * h * h) / (9.0 * d * d + 48.0 * h * h)) * s;
+  t.bending = h * h / d *
+              sqrt((R(12.0) * d * d + R(16.0) * h * h) / (R(9.0) * d * d + R(48.0) * h * h)) * s;
   return t;
 }
 
-// Added mass on each end node that brings a bar of step dt up to dt_min.
-KESTROM_HD inline double scaled_mass(double mass, double dt, double dt_min) {
-  if (!(dt < dt_min)) return 0.0;
-  const double r = dt_min / dt;
-  return (r * r - 1.0) * mass / 2.0;
+// Added mass on each end node that brings a bar of step dt up to dt_min
+// (none where dt is not below dt_min).
+template <class R>
+KESTROM_HD inline R scaled_mass(R mass, R dt, R dt_min) {
+  const R r = dt_min / dt;
+  return lane_select(dt < dt_min, (r * r - R(1.0)) * mass / R(2.0), R(0.0));
 }
 
 // ---- Hinge -------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ else()
   set(_rebar_run_python python3)
 endif()
 
-foreach(case bonded_pull sliding_pull free_stretch pulse mass_scaling_erosion translate_spin
+foreach(case bonded_pull sliding_pull free_stretch expression_curve pulse mass_scaling_erosion translate_spin
              pullout pullout_back pullout_curve contact_rest contact_exclusions contact_threads
              contact_fast restart_block continued
              gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed

@@ -219,6 +219,37 @@ def free_stretch(exe, work):
           (last[S_SIG], want, failed[0][S_EPS], wc / sy))
 
 
+def expression_curve(exe, work):
+    """A yield curve given as an expression of the plastic strain (and of the
+    temperature, so that it is evaluated at every lookup on the main thread)
+    gives a hardening bar, with and without the rate factor, the stresses of
+    the same curve given as a table; on the curve sy0 + H ep at the end (the
+    linear return is exact). The same rows at 1 and 4 threads."""
+    t_end, sy, hardening = 0.02, 4e8, 1e9
+    table = "*CURVE\n%d\n0, 400000000\n1, 1400000000\n" % CURVE_YIELD
+    expression = "*FUNCTION\n%d\n4e8+1e9*epsp+0*T\n" % CURVE_YIELD
+    for name, rate in (("plain", (0.0, 0.0)), ("rated", (0.05, 1.0))):
+        deck = free_bar_deck(t_end, rebar_material(yield_stress=sy, hardening=hardening, rate=rate),
+                             t_end / 40, pull=smooth_pull(0.1, t_end), trusses=1)
+        check(table in deck, "%s: no yield table in the deck" % name)
+        rows = {}
+        for form, threads in (("table", 1), ("expression", 1), ("expression", 4)):
+            folder = os.path.join(work, "%s_%s_%d" % (name, form, threads))
+            text = deck if form == "table" else deck.replace(table, expression)
+            run_deck_ok(exe, text, folder, "bar.k", threads=threads)
+            rows[(form, threads)] = sensor_rows(folder)
+        got = rows[("expression", 1)]
+        check(got == rows[("table", 1)], "%s: the expression's rows differ from the table's" % name)
+        check(got == rows[("expression", 4)], "%s: rows differ between 1 and 4 threads" % name)
+        last = got[-1]
+        check(last[S_EPS] > 0.05, "%s: the bar hardly flowed (ep %g)" % (name, last[S_EPS]))
+        if rate == (0.0, 0.0):
+            want = sy + hardening * last[S_EPS]
+            check(near(last[S_SIG], want, 2e-4), "%s: stress %g at ep %g, want %g" %
+                  (name, last[S_SIG], last[S_EPS], want))
+    print("expression_curve: as the table, ep %.5g sigma %.5g" % (last[S_EPS], last[S_SIG]))
+
+
 def pulse(exe, work):
     """The far end of a held bar set moving at v0 at time 0: a point at the
     distance s from it reaches half that speed after s / sqrt(E / rho) (2 %)."""
@@ -1109,7 +1140,8 @@ def many_bars(exe, work):
 
 if __name__ == "__main__":
     sys.exit(main({"bonded_pull": bonded_pull, "sliding_pull": sliding_pull,
-                   "free_stretch": free_stretch, "pulse": pulse,
+                   "free_stretch": free_stretch, "expression_curve": expression_curve,
+                   "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
                    "translate_spin": translate_spin, "pullout": pullout, "pullout_back": pullout_back,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,

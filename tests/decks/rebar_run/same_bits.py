@@ -27,7 +27,7 @@ sys.path.insert(0, DECKS)
 
 import scratch_runs  # noqa: E402
 
-RUN_CASES = ["bonded_pull", "sliding_pull", "free_stretch", "pulse", "mass_scaling_erosion",
+RUN_CASES = ["bonded_pull", "sliding_pull", "free_stretch", "expression_curve", "pulse", "mass_scaling_erosion",
              "translate_spin", "pullout", "pullout_back", "pullout_curve", "contact_rest",
              "contact_exclusions", "contact_threads", "contact_fast", "restart_block",
              "continued", "gpu_switch", "hinge", "hinge_energy", "contact_without_bars",
