@@ -112,11 +112,6 @@ std::vector<TrussSlot>& slots() {
   return s;
 }
 
-bool expression_curve(int32_t curve) {
-  return curve > 0 && db_at(slot::ip_lc_idat, int64_t{kCurveRecordWords} * (curve - 1) +
-                                                  kCurveKind) != kCurveTabulated;
-}
-
 // The yield curve at plastic strain x; with `publish` (an expression curve,
 // on the main thread) x is first offered to the evaluator as "epsp".
 double curve_at(int32_t curve, double x, bool publish) {

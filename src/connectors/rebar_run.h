@@ -11,6 +11,9 @@ void rebar_update_velo_1_();
 // Sizes the per-node buffers of the host coupling and evaluates the host
 // weights of the located rebar nodes (once the hosts are found).
 void rebar_transfer_prepare_();
+// Whether curve record `curve` (0: none) is an expression evaluated at every
+// lookup, which only the main thread may evaluate.
+bool expression_curve(int32_t curve);
 
 }  // namespace rebar
 

@@ -33,6 +33,12 @@
 #include "shape_functions.h"
 
 namespace rebar {
+
+bool expression_curve(int32_t curve) {
+  return curve > 0 && db_at(slot::ip_lc_idat, int64_t{kCurveRecordWords} * (curve - 1) +
+                                                  kCurveKind) != kCurveTabulated;
+}
+
 namespace {
 
 constexpr int kNodeAxis = 5, kNodeBondArea = 8, kNodeBondStrength = 9, kNodeKept = 10,
@@ -90,11 +96,6 @@ std::vector<double>& kinetic_buffer() {
 std::vector<char>& serial_buffer() {
   static std::vector<char> s;
   return s;
-}
-
-bool expression_curve(int32_t curve) {
-  return curve > 0 && db_at(slot::ip_lc_idat, int64_t{kCurveRecordWords} * (curve - 1) +
-                                                  kCurveKind) != kCurveTabulated;
 }
 
 double* rnode_ptr(int32_t r, int f) {
