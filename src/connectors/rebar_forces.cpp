@@ -93,11 +93,10 @@ struct TrussSlot {
   }
 };
 
-// A rated return left to be made: its pass state, trial stress and the
-// bar's area.
+// A rated return left to be made: its pass state and trial stress.
 struct PendingReturn {
   rebar_law::RateReturn ret;
-  double trial, area;
+  double trial;
 };
 
 // Trusses whose rated returns take their passes side by side, in vector
