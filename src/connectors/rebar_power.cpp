@@ -30,20 +30,12 @@ KESTROM_INLINE inline bool any_lane(Q m) {
 // std pow on the lanes of a quad where the kernel does not hold.
 [[gnu::target("avx2,fma")]] KESTROM_INLINE inline void power_outside(PowerQuad a, PowerQuad c,
                                                                      PowerQuad y, PowerQuad& v) {
-  using namespace power_tables;
+  using namespace lane_power::tables;
   const QuadFlags holds = (a >= kSmallestBase) & (a <= kLargestBase) & (y <= kLargestExponent) &
                           (y >= -kLargestExponent);
   if (!(holds[0] & holds[1] & holds[2] & holds[3]))
     for (int l = 0; l < 4; ++l)
       if (!holds[l]) v[l] = pow(a[l], c[l]);
-}
-
-// Powers of four lanes, std pow where the kernel does not hold.
-[[gnu::target("avx2,fma")]] KESTROM_INLINE inline PowerQuad quad_power(PowerQuad a, PowerQuad c) {
-  PowerQuad y;
-  PowerQuad v = power_kernel(a, c, y);
-  power_outside(a, c, y, v);
-  return v;
 }
 
 // Quads whose powers are taken in one pass through the kernel: each
@@ -150,25 +142,26 @@ KESTROM_INLINE inline QuadSet<N> operator-(const QuadSet<N>& a) {
 template <int N>
 KESTROM_INLINE inline QuadSetBits<N> power_bits(const QuadSet<N>& x) {
   QuadSetBits<N> r;
-  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_bits(x.h[k]);
+  for (int k = 0; k < N; ++k) r.h[k] = lane_power::power_bits(x.h[k]);
   return r;
 }
 template <int N>
 KESTROM_INLINE inline QuadSet<N> power_value(const QuadSetBits<N>& u) {
   QuadSet<N> r;
-  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_value(u.h[k]);
+  for (int k = 0; k < N; ++k) r.h[k] = lane_power::power_value(u.h[k]);
   return r;
 }
 template <int N, class B, class C>
 KESTROM_INLINE inline QuadSet<N> power_fma(const QuadSet<N>& a, const B& b, const C& c) {
   QuadSet<N> r;
-  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_fma(a.h[k], set_quad(b, k), set_quad(c, k));
+  for (int k = 0; k < N; ++k)
+    r.h[k] = lane_power::power_fma(a.h[k], set_quad(b, k), set_quad(c, k));
   return r;
 }
 template <int N>
 KESTROM_INLINE inline QuadSet<N> power_entry(const double* table, const QuadSetBits<N>& i) {
   QuadSet<N> r;
-  for (int k = 0; k < N; ++k) r.h[k] = rebar_law::power_entry(table, i.h[k]);
+  for (int k = 0; k < N; ++k) r.h[k] = lane_power::power_entry(table, i.h[k]);
   return r;
 }
 
@@ -177,7 +170,7 @@ template <int N>
 [[gnu::target("avx2,fma")]] KESTROM_INLINE inline QuadSet<N> set_power(const QuadSet<N>& base,
                                                                        const QuadSet<N>& c) {
   QuadSet<N> y;
-  QuadSet<N> v = power_kernel(base, c, y);
+  QuadSet<N> v = lane_power::power_kernel(base, c, y);
   for (int k = 0; k < N; ++k) power_outside(base.h[k], c.h[k], y.h[k], v.h[k]);
   return v;
 }
@@ -196,7 +189,7 @@ template <int N>
     PowerQuad va, vc;
     memcpy(&va, a + q, sizeof va);
     memcpy(&vc, c + q, sizeof vc);
-    const PowerQuad v = quad_power(va, vc);
+    const PowerQuad v = lane_power::quad_power(va, vc);
     memcpy(out + q, &v, sizeof v);
   }
 }

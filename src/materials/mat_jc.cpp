@@ -1,4 +1,8 @@
 // CPU routines of the Johnson-Cook material.
+
+// The lane values never cross a call: every routine on them is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "materials/mat_jc.h"
 
 #include <cstring>
@@ -18,6 +22,12 @@ void init_mat_jc_(const double* cmat, double* stress, double* hist) {
 }
 
 namespace {
+
+// The four-lane forms: AVX2, and fused multiply-adds for lane_power's kernels.
+bool jc_wide_lanes() {
+  static const bool wide = lanes::wide_lanes() && __builtin_cpu_supports("fma");
+  return wide;
+}
 
 // Points of an element taken through each phase together: two or four lane
 // groups, so the square-root, division, power and logarithm chains of the
@@ -260,14 +270,14 @@ KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, cons
 
 JcPass mat_jc_element_pass_(int32_t nip, const JcElementPass& a, const JcConstants& k,
                             double* adds) {
-  if ((nip != 4 && nip != 8) || !lanes::wide_lanes()) return JcPass::kNotTaken;
+  if ((nip != 4 && nip != 8) || !jc_wide_lanes()) return JcPass::kNotTaken;
   return jc_element_pass_wide(nip, a, k, adds);
 }
 
 int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
                               double* stress, int32_t& counter, double* hist, int32_t nsv,
                               const double* cmat, double dt, const JcDamageHook& damage) {
-  if (width != 2 && lanes::wide_lanes()) {
+  if (width != 2 && jc_wide_lanes()) {
     jc_element_wide(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
     return 4;
   }

@@ -17,15 +17,24 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "lane_power.h"
 #include "materials/material_point.h"
 
-// x^n of the hardening and softening terms: a zero base and the linear
-// exponent give pow's exact value without calling it (most points of a run
-// are elastic at zero plastic strain, harden linearly or soften linearly).
+// x^n of the hardening and softening terms by lane_power (within about half
+// an ulp of the exact power; std pow for bases and results it does not take):
+// a zero base and the linear exponent give the exact value without it (most
+// points of a run are elastic at zero plastic strain, harden linearly or
+// soften linearly).
 KESTROM_HD inline double jc_hardening_power(double eps, double n) {
   if (n == 1.0) return eps;
   if (eps == 0.0 && n > 0.0) return 0.0;
-  return pow(eps, n);
+  return lane_power::power(eps, n);
+}
+
+// The logarithm of the rate factor, lane_power's (within about half an ulp;
+// std log where its kernel does not hold).
+KESTROM_HD inline double jc_rate_log(double x) {
+  return lane_power::logarithm(x);
 }
 
 // p (1 + step/eps)^n from p = eps^n by the binomial series to the fifth
@@ -56,11 +65,12 @@ KESTROM_HD inline double jc_hardening_power_near(double e, double eps, double p,
 // number type: double (one point, the device body) or lanes::Lanes<W> (W
 // points, the CPU element update, whose overloads are in mat_jc_lanes.h).
 // A per-point branch is a mask: one point takes its side alone, W points
-// compute a side that any of them takes and select lane by lane. Power and
-// logarithm stay scalar, called for the points (lanes) that need them. The
-// sides are lambdas inlined always: a lane value never crosses a call between
-// the AVX2 body and code built without it (their calling conventions for
-// 32-byte values differ).
+// compute a side that any of them takes and select lane by lane. Powers and
+// logarithms run in the lanes (jc_powers, jc_logs) where the processor has
+// fused multiply-adds on four lanes, else scalar for the lanes that need
+// them; either way bitwise the scalar value. The sides are lambdas inlined
+// always: a lane value never crosses a call between the AVX2 body and code
+// built without it (their calling conventions for 32-byte values differ).
 // ---------------------------------------------------------------------------
 
 KESTROM_HD KESTROM_INLINE inline bool jc_any(bool m) {
@@ -91,11 +101,21 @@ KESTROM_HD KESTROM_INLINE inline double jc_each(bool m, double x, F&& f) {
   return m ? f(x) : x;
 }
 
+// jc_hardening_power of x where m holds, x elsewhere (mat_jc_lanes.h has the
+// lanes' form).
+KESTROM_HD KESTROM_INLINE inline double jc_powers(bool m, double x, double n) {
+  return m ? jc_hardening_power(x, n) : x;
+}
+// jc_rate_log of x where m holds, x elsewhere.
+KESTROM_HD KESTROM_INLINE inline double jc_logs(bool m, double x) {
+  return m ? jc_rate_log(x) : x;
+}
+
 // jc_hardening_power of x where m holds (x elsewhere).
 template <class T, class M>
 KESTROM_HD KESTROM_INLINE inline T jc_power_(M m, T x, double n) {
   if (n == 1.0) return x;
-  return jc_each(m, x, [n](double v) { return jc_hardening_power(v, n); });
+  return jc_powers(m, x, n);
 }
 
 // jc_hardening_power_near where m holds.
@@ -105,9 +125,8 @@ KESTROM_HD KESTROM_INLINE inline T jc_power_near_(M m, T e, T eps, T p, double n
   const T step = e - eps;
   const auto near = jc_and(eps > 0.0, fabs(step) < 1e-3 * eps);
   const auto far = jc_and_not(m, near);
-  const auto power = [n](double v) { return jc_hardening_power(v, n); };
   const auto series_side = [&]() KESTROM_INLINE { return jc_power_series_(step, eps, p, n); };
-  const auto power_side = [&]() KESTROM_INLINE { return jc_each(far, e, power); };
+  const auto power_side = [&]() KESTROM_INLINE { return jc_powers(far, e, n); };
   return jc_branch(near, series_side, power_side);
 }
 
@@ -245,10 +264,7 @@ KESTROM_HD KESTROM_INLINE inline void jc_phase_yield_(T weld, const JcConstants&
   if (k.c != 0.0) {
     const auto fast = q.rate > k.eps0;
     s_fac = jc_where(
-        fast,
-        [&]() KESTROM_INLINE {
-          return 1.0 + k.c * jc_each(fast, q.rate * k.inv_eps0, [](double v) { return log(v); });
-        },
+        fast, [&]() KESTROM_INLINE { return 1.0 + k.c * jc_logs(fast, q.rate * k.inv_eps0); },
         T(1.0));
   }
 
@@ -406,9 +422,9 @@ struct JcDamageHook {
 // Stress update of the nip points of one element on the CPU, point k at
 // strain/deps/stress + 6k and hist + k * nsv, with the phases of
 // mat_jc_point run across the points in vector registers (lanes of width 4
-// where the processor has AVX2, else 2; width 2 or 4 forces one): the same
-// operations lane by lane, so every point gets bitwise the result of
-// mat_jc_point. Returns the width used.
+// where the processor has AVX2 and FMA, else 2; width 2 or 4 forces one):
+// the same operations lane by lane, so every point gets bitwise the result
+// of mat_jc_point. Returns the width used.
 int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, const double* deps,
                               double* stress, int32_t& counter, double* hist, int32_t nsv,
                               const double* cmat, double dt, const JcDamageHook& damage);
@@ -429,7 +445,7 @@ struct JcElementPass {
 };
 
 enum class JcPass : int32_t {
-  kNotTaken,           // not done (no AVX2): the caller runs the general update
+  kNotTaken,           // no AVX2 and FMA: the caller runs the general update
   kUpdated,            // stress, history and energies updated; adds[] filled
   kIncrementOverLimit, // an increment is NaN or over the limit: nothing changed
   kStressOutOfRange,   // the history is updated, the stress kept; no energy

@@ -1,11 +1,14 @@
 // The branches of the Johnson-Cook phase bodies (mat_jc.h) on lanes of W
 // points (host only): masks instead of per-point branches, a side computed
-// only when some lane takes it, and the scalar power and logarithm called for
-// the lanes that need them. With the Lanes operations (lane by lane, no
-// fused multiply-add) every lane gets bitwise the double body's value.
+// only when some lane takes it, and the powers and logarithms of lane_power
+// on four lanes (the scalar ones on two, for the lanes that need them). With
+// the Lanes operations (lane by lane, no fused multiply-add) and
+// lane_power's written-out ones every lane gets bitwise the double body's
+// value. The four-lane forms run only where the processor has AVX2 and FMA.
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "lanes.h"
@@ -66,6 +69,56 @@ KESTROM_INLINE inline Lanes<W> jc_each(bool m, Lanes<W> x, F&& f) {
   bool take[W];
   for (int p = 0; p < W; ++p) take[p] = true;
   return jc_each_lanes(take, x, f, std::make_index_sequence<W>());
+}
+
+// The lanes a mask (or true for all) takes, as flags of four lanes
+// (templates: the 32-byte values exist only in the AVX2 code).
+template <int W>
+requires(W == 4) KESTROM_INLINE inline typename RawTypes<W>::Flags jc_flags(Mask<W> m) {
+  return m.m;
+}
+template <class M, int W = 4>
+requires std::is_same_v<M, bool> KESTROM_INLINE inline typename RawTypes<W>::Flags jc_flags(M m) {
+  const long long f = m ? -1 : 0;
+  return typename RawTypes<W>::Flags{f, f, f, f};
+}
+template <class F>
+requires std::is_same_v<F, RawTypes<4>::Flags> KESTROM_INLINE inline bool jc_any_flag(F f) {
+  return (f[0] | f[1] | f[2] | f[3]) != 0;
+}
+
+// jc_hardening_power of the lanes m takes (x elsewhere): on four lanes by
+// lane_power's kernel, a zero base with n > 0 exactly 0 without it (the
+// elastic points at zero plastic strain); scalar on two.
+template <int W, class M>
+KESTROM_INLINE inline Lanes<W> jc_powers(M m, Lanes<W> x, double n) {
+  if constexpr (W == 2) {
+    return jc_each(m, x, [n](double v) { return jc_hardening_power(v, n); });
+  } else {
+    if (n == 1.0) return x;
+    const RawTypes<4>::Flags take = jc_flags(m);
+    const RawTypes<4>::Flags zero = n > 0.0 ? RawTypes<4>::Flags(x.v == 0.0) : take & 0;
+    const RawTypes<4>::Flags wanted = take & ~zero;
+    const Lanes<4>::Raw zeros = {0.0, 0.0, 0.0, 0.0};
+    if (!jc_any_flag(wanted)) return Lanes<4>(take ? zeros : x.v);
+    const lane_power::PowerQuad v =
+        lane_power::quad_power(x.v, lane_power::PowerQuad{n, n, n, n}, wanted);
+    return Lanes<4>(wanted ? v : (take ? zeros : x.v));
+  }
+}
+
+// jc_rate_log of the lanes m takes (x elsewhere): on four lanes by
+// lane_power's kernel, scalar on two.
+template <int W, class M>
+KESTROM_INLINE inline Lanes<W> jc_logs(M m, Lanes<W> x) {
+  if constexpr (W == 2) {
+    return jc_each(m, x, [](double v) { return jc_rate_log(v); });
+  } else {
+    const RawTypes<4>::Flags take = jc_flags(m);
+    if (!jc_any_flag(take)) return x;
+    const lane_power::PowerQuad v = lane_power::quad_logarithm(x.v, take);
+    return Lanes<4>(take ? v : x.v);
+  }
 }
 
 }  // namespace lanes
