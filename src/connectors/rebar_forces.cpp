@@ -71,6 +71,16 @@ KESTROM_INLINE inline void prefetch_node(int32_t r) {
   __builtin_prefetch(&rnode(r, kNodeBondCurve), 1);
 }
 
+// The lines of rebar node c's records that the hinge pass reads and writes:
+// the gather does not touch them, so past the caches they come from memory.
+KESTROM_INLINE inline void prefetch_hinge_node(int32_t c) {
+  __builtin_prefetch(&inode(c, kNodeIndex));
+  __builtin_prefetch(&inode(c, kNodeHingeA));
+  __builtin_prefetch(&inode(c, kNodeHingeTrussB));
+  __builtin_prefetch(&rnode(c, kNodeHingeAngle), 1);
+  __builtin_prefetch(&rnode(c, kNodeHingeEnergy), 1);
+}
+
 // One truss's update, gathered into the nodes afterwards.
 struct TrussSlot {
   bool live = false, erode = false, serial = false;
@@ -664,6 +674,9 @@ struct NodeFinish {
     };
     while (hinged < normalised) {
       const int32_t c = hinged + 1;
+      // The hinge nodes' lines are asked for further ahead than the trusses':
+      // a hinge takes less work than a truss to cover their latency.
+      if (c + 2 * kAhead <= normalised) prefetch_hinge_node(c + 2 * kAhead);
       const HingeNodes n = hinge_nodes(c);
       if (n.present()) {
         if (!all && (std::max({n.a, n.b, c}) > normalised || std::max(n.ta, n.tb) > gathered))
