@@ -259,7 +259,7 @@ void interpolate_lanes(const int32_t* const (&node)[kLanes], const double* const
 }
 
 // The three components of a nodal vector (the fourth lane zero; no read
-// past them), and the same with the scalar a in the fourth lane.
+// past them).
 [[gnu::target("avx2")]] inline __m256d load_xyz(const double* v) {
   return _mm256_maskload_pd(v, _mm256_setr_epi64x(-1, -1, -1, 0));
 }
@@ -961,6 +961,8 @@ void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
   for (int32_t first = 1; first <= n; first += kChunk) {
     const int32_t last = std::min(n, first + kChunk - 1);
     const Slots s{local.data(), first};
+    // One node at a time: the prefetches of the nodes ahead stay spread over
+    // the work (taken four at a time, their bursts arrive late).
     for (int32_t r = first; r <= last; ++r) {
       prefetch_ahead(r, n, prefetch_transfer, asked,
                      [&a](const int32_t* nodes, int32_t count) { prefetch_host(nodes, count, a); });
