@@ -11,6 +11,7 @@
 // reads the same forces (no rebar node on a solid node, none shared). The host weights of
 // every node are kept between cycles while its host class and natural
 // coordinates stand; the buffers live across cycles.
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "element_classes.h"
 #include "element_state.h"
 #include "globals.h"
+#include "lanes.h"
 #include "mesh_access.h"
 #include "shape_functions.h"
 
@@ -87,6 +89,13 @@ std::vector<NodeSlot>& slots() {
   static std::vector<NodeSlot> s;
   return s;
 }
+
+// The slots of the rebar nodes from `base` on.
+struct Slots {
+  NodeSlot* data;
+  int32_t base;
+  NodeSlot& operator()(int32_t r) const { return data[r - base]; }
+};
 
 std::vector<double>& kinetic_buffer() {
   static std::vector<double> k;
@@ -228,21 +237,103 @@ bool relocate(int32_t r, const double* x, int32_t part) {
   return true;
 }
 
-// Steps 2-8 of rebar node r; the hand-over of step 9 follows in node order.
-void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
-                HostWeights& scratch) {
+// Rebar nodes whose host points are interpolated side by side: the sums of
+// one node stay in node order, several nodes' sums in flight at once.
+constexpr int kLanes = 4;
+
+// x[j] = sum over i of w[j][i] * v(node[j][i]) for the kLanes nodes j, each
+// sum in the order of interpolate; v of a node is at values + 3 (node - 1).
+void interpolate_lanes(const int32_t* const (&node)[kLanes], const double* const (&w)[kLanes],
+                       int32_t count, const double* values, double (&x)[kLanes][3]) {
+  double s[kLanes][3] = {};
+  for (int32_t i = 0; i < count; ++i)
+    for (int j = 0; j < kLanes; ++j) {
+      const double* p = &values[3 * (node[j][i] - 1)];
+      const double wi = w[j][i];
+      s[j][0] += wi * p[0];
+      s[j][1] += wi * p[1];
+      s[j][2] += wi * p[2];
+    }
+  for (int j = 0; j < kLanes; ++j)
+    for (int c = 0; c < 3; ++c) x[j][c] = s[j][c];
+}
+
+// The three components of a nodal vector (the fourth lane zero; no read
+// past them).
+[[gnu::target("avx2")]] inline __m256d load_xyz(const double* v) {
+  return _mm256_maskload_pd(v, _mm256_setr_epi64x(-1, -1, -1, 0));
+}
+
+// interpolate_lanes in vector registers, one node's three sums in one: the
+// lane-wise products and sums are the scalar ones, so every sum ends in the
+// same bits. Lanes that share the host's row read its values once.
+[[gnu::target("avx2")]] void interpolate_lanes_wide(const int32_t* const (&node)[kLanes],
+                                                    const double* const (&w)[kLanes],
+                                                    int32_t count, const double* values,
+                                                    double (&x)[kLanes][3]) {
+  static_assert(kLanes == 4);
+  __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+  if (node[0] == node[1] && node[0] == node[2] && node[0] == node[3]) {
+    const int32_t* row = node[0];
+    for (int32_t i = 0; i < count; ++i) {
+      const __m256d p = load_xyz(&values[3 * (row[i] - 1)]);
+      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_broadcast_sd(w[0] + i), p));
+      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_broadcast_sd(w[1] + i), p));
+      s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_broadcast_sd(w[2] + i), p));
+      s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_broadcast_sd(w[3] + i), p));
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_broadcast_sd(w[0] + i),
+                                           load_xyz(&values[3 * (node[0][i] - 1)])));
+      s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_broadcast_sd(w[1] + i),
+                                           load_xyz(&values[3 * (node[1][i] - 1)])));
+      s2 = _mm256_add_pd(s2, _mm256_mul_pd(_mm256_broadcast_sd(w[2] + i),
+                                           load_xyz(&values[3 * (node[2][i] - 1)])));
+      s3 = _mm256_add_pd(s3, _mm256_mul_pd(_mm256_broadcast_sd(w[3] + i),
+                                           load_xyz(&values[3 * (node[3][i] - 1)])));
+    }
+  }
+  alignas(32) double out[kLanes][4];
+  _mm256_store_pd(out[0], s0);
+  _mm256_store_pd(out[1], s1);
+  _mm256_store_pd(out[2], s2);
+  _mm256_store_pd(out[3], s3);
+  for (int j = 0; j < kLanes; ++j)
+    for (int c = 0; c < 3; ++c) x[j][c] = out[j][c];
+}
+
+// interpolate_lanes in the widest registers this processor runs.
+void interpolate_side_by_side(const int32_t* const (&node)[kLanes],
+                              const double* const (&w)[kLanes], int32_t count,
+                              const double* values, double (&x)[kLanes][3]) {
+  if (lanes::wide_lanes())
+    interpolate_lanes_wide(node, w, count, values, x);
+  else
+    interpolate_lanes(node, w, count, values, x);
+}
+
+// Step 2 of rebar node r up to its host's weights; false when the node
+// hands nothing over (its slot then says so).
+bool bond_start(int32_t r, NodeSlot& slot, Weights& w, HostWeights& scratch) {
   slot.transfer = 0;
   slot.dissipated = 0.0;
-  if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return;
+  if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return false;
   if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
     inode(r, kNodeHost) = 0;
-    return;
+    return false;
   }
+  w = node_weights(r, inode(r, kNodeHostClass), scratch);
+  return true;
+}
+
+// Steps 2-8 of rebar node r after bond_start, with its host point xh at the
+// weights w; the hand-over of step 9 follows in node order.
+void bond_finish(int32_t r, NodeSlot& slot, Weights w, const double* xh_at_start,
+                 const double* force, const double* cforce, HostWeights& scratch) {
   const int32_t g = inode(r, kNodeIndex);
   const double* xr = coord(g);
-  Weights w = node_weights(r, inode(r, kNodeHostClass), scratch);
-  double xh[3];
-  interpolate(host_nodes(inode(r, kNodeHost), inode(r, kNodeHostClass)), w.n, w.count, xh);
+  double xh[3] = {xh_at_start[0], xh_at_start[1], xh_at_start[2]};
   double dh[3];
   for (int c = 0; c < 3; ++c) dh[c] = xh[c] - rnode(r, kNodeHostPoint + c);
   const bool sliding = inode(r, kNodeBond) == 1;
@@ -325,10 +416,58 @@ void bond_steps(int32_t r, NodeSlot& slot, const double* force, const double* cf
   slot.wg = w.g;
 }
 
+// Steps 2-8 of rebar node r; the hand-over of step 9 follows in node order.
 void transfer_node(int32_t r, NodeSlot& slot, const double* force, const double* cforce,
                    HostWeights& scratch) {
-  bond_steps(r, slot, force, cforce, scratch);
+  Weights w{};
+  if (bond_start(r, slot, w, scratch)) {
+    double xh[3];
+    interpolate(host_nodes(inode(r, kNodeHost), inode(r, kNodeHostClass)), w.n, w.count, xh);
+    bond_finish(r, slot, w, xh, force, cforce, scratch);
+  }
   slot.sliding = inode(r, kNodeBond) == 1;
+}
+
+// Steps 2-8 of rebar nodes first to last (at most kLanes), the host points
+// of those with kept weights of one node count interpolated side by side.
+// A node's steps touch only its own records and read nodal values that no
+// node's steps write, so they may run in any order.
+void transfer_lanes(int32_t first, int32_t last, const Slots& s, const double* force,
+                    const double* cforce, HostWeights& scratch) {
+  int32_t lane_node[kLanes];
+  Weights lane_w[kLanes];
+  int k = 0;
+  for (int32_t r = first; r <= last; ++r) {
+    Weights w{};
+    if (!bond_start(r, s(r), w, scratch)) {
+      s(r).sliding = inode(r, kNodeBond) == 1;
+      continue;
+    }
+    if (w.cached && (k == 0 || w.count == lane_w[0].count)) {
+      lane_node[k] = r;
+      lane_w[k++] = w;
+      continue;
+    }
+    double xh[3];
+    interpolate(host_nodes(inode(r, kNodeHost), inode(r, kNodeHostClass)), w.n, w.count, xh);
+    bond_finish(r, s(r), w, xh, force, cforce, scratch);
+    s(r).sliding = inode(r, kNodeBond) == 1;
+  }
+  if (k == 0) return;
+  const int32_t* nodes[kLanes];
+  const double* wn[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    const int32_t r = lane_node[j < k ? j : 0];
+    nodes[j] = host_nodes(inode(r, kNodeHost), inode(r, kNodeHostClass));
+    wn[j] = lane_w[j < k ? j : 0].n;
+  }
+  double xh[kLanes][3];
+  interpolate_side_by_side(nodes, wn, lane_w[0].count, db_view(slot::ip_node_coord).data(), xh);
+  for (int j = 0; j < k; ++j) {
+    const int32_t r = lane_node[j];
+    bond_finish(r, s(r), lane_w[j], xh[j], force, cforce, scratch);
+    s(r).sliding = inode(r, kNodeBond) == 1;
+  }
 }
 
 // The slip spring of a node starts loaded to the bond strength when its
@@ -466,12 +605,33 @@ bool independent_updates(int32_t n) {
 
 constexpr int32_t kMaxRun = 16;
 
-// The slots of the rebar nodes from `base` on.
-struct Slots {
-  NodeSlot* data;
-  int32_t base;
-  NodeSlot& operator()(int32_t r) const { return data[r - base]; }
-};
+// The terms of k rebar nodes into the `count` host nodes of their host, for
+// each host node in node order: its force and added mass in the lanes of one
+// register, (wn, wn, wn, wg) times (fx, fy, fz, total) added per node, each
+// lane's product and sum the scalar one.
+[[gnu::target("avx2")]] void hand_over_terms_wide(const int32_t* host, int32_t count, int32_t k,
+                                                  const double* const* wn, const double* const* wg,
+                                                  const double* fx, const double* fy,
+                                                  const double* fz, const double* total,
+                                                  const NodalArrays& a) {
+  __m256d term[kMaxRun];
+  for (int32_t j = 0; j < k; ++j) term[j] = _mm256_setr_pd(fx[j], fy[j], fz[j], total[j]);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t h = host[i];
+    double* f = &a.force[3 * (h - 1)];
+    double* added = &a.added[h - 1];
+    __m256d sum = _mm256_blend_pd(load_xyz(f), _mm256_broadcast_sd(added), 0x8);
+    for (int32_t j = 0; j < k; ++j) {
+      const __m256d w =
+          _mm256_blend_pd(_mm256_broadcast_sd(wn[j] + i), _mm256_broadcast_sd(wg[j] + i), 0x8);
+      sum = _mm256_add_pd(sum, _mm256_mul_pd(w, term[j]));
+    }
+    const __m128d low = _mm256_castpd256_pd128(sum), high = _mm256_extractf128_pd(sum, 1);
+    _mm_storeu_pd(f, low);
+    _mm_store_sd(f + 2, high);
+    _mm_storeh_pd(added, high);
+  }
+}
 
 // The hand-overs of the rebar nodes from r on that share one host (and keep
 // their weights), at most kMaxRun: each host node takes their terms in node
@@ -522,6 +682,10 @@ int32_t hand_over_run(int32_t r, int32_t n, const Slots& s, const NodalArrays& a
     leave_to_host(r + j, q, m, a);
     if (q.sliding) add_slip_spring_energy(r + j);
   }
+  if (lanes::wide_lanes()) {
+    hand_over_terms_wide(host, count, k, wn, wg, fx, fy, fz, total, a);
+    return k;
+  }
   for (int32_t i = 0; i < count; ++i) {
     const int32_t h = host[i];
     double* f = &a.force[3 * (h - 1)];
@@ -539,6 +703,23 @@ int32_t hand_over_run(int32_t r, int32_t n, const Slots& s, const NodalArrays& a
   return k;
 }
 
+// The velocity v of rebar node r of mass m from its host's velocity vh at
+// its place: along the bar its own when it slides (with the kept force's
+// step), else the host's.
+void follow_velocity(int32_t r, double* v, const double* vh, double m, double dt) {
+  if (inode(r, kNodeBond) == 1) {
+    const double* t = rnode_ptr(r, kNodeAxis);
+    const double va = dot_(v, t);
+    for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
+    const double vt = dot_(vh, t);
+    const double* k = rnode_ptr(r, kNodeKept);
+    const double accel = m != 0.0 ? dot_(k, t) / m * dt : 0.0;
+    for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
+  } else {
+    for (int c = 0; c < 3; ++c) v[c] = vh[c];
+  }
+}
+
 // Velocity of rebar node r from its host (a node without host keeps its
 // own), the kept force cleared; returns the node's kinetic energy.
 double follow_host(int32_t r, double* velo, const double* mass, double dt, HostWeights& scratch) {
@@ -553,17 +734,7 @@ double follow_host(int32_t r, double* velo, const double* mass, double dt, HostW
     const int32_t count = class_node_count(cls);
     for (int32_t i = 0; i < count; ++i)
       for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (nodes[i] - 1) + c];
-    if (inode(r, kNodeBond) == 1) {
-      const double* t = rnode_ptr(r, kNodeAxis);
-      const double va = dot_(v, t);
-      for (int c = 0; c < 3; ++c) rnode(r, kNodeAxialVelocity + c) = va * t[c];
-      const double vt = dot_(vh, t);
-      const double* k = rnode_ptr(r, kNodeKept);
-      const double accel = mass[g - 1] != 0.0 ? dot_(k, t) / mass[g - 1] * dt : 0.0;
-      for (int c = 0; c < 3; ++c) v[c] = vh[c] - t[c] * vt + va * t[c] + t[c] * accel;
-    } else {
-      for (int c = 0; c < 3; ++c) v[c] = vh[c];
-    }
+    follow_velocity(r, v, vh, mass[g - 1], dt);
   }
   for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
   return 0.5 * mass[g - 1] * dot_(v, v);
@@ -718,6 +889,48 @@ NodeStamps& own_stamps() {
   return s;
 }
 
+// The velocity updates of rebar nodes first to last (at most kLanes) in node
+// order, each node's kinetic energy then handed to add. Where all have hosts of one
+// node count with kept weights, and none writes a velocity that another
+// reads (their nodes distinct and none a node of a solid element, as
+// `solid` marks), their host velocities are interpolated side by side.
+template <class Add>
+void follow_hosts(int32_t first, int32_t last, double* velo, const double* mass, double dt,
+                  const std::vector<char>& solid, HostWeights& scratch, Add add) {
+  bool side_by_side = last - first + 1 == kLanes;
+  const int32_t* nodes[kLanes];
+  const double* wg[kLanes];
+  int32_t g[kLanes], count = 0;
+  for (int j = 0; j < kLanes && side_by_side; ++j) {
+    const int32_t r = first + j;
+    g[j] = inode(r, kNodeIndex);
+    const int32_t host = inode(r, kNodeHost), cls = inode(r, kNodeHostClass);
+    side_by_side = host != 0 && g[j] > 0 && static_cast<size_t>(g[j]) < solid.size() &&
+                   solid[static_cast<size_t>(g[j])] == 0 && (j == 0 || count == class_node_count(cls));
+    for (int i = 0; i < j && side_by_side; ++i) side_by_side = g[i] != g[j];
+    if (!side_by_side) break;
+    count = class_node_count(cls);
+    const Weights w = node_weights(r, cls, scratch);
+    side_by_side = w.cached;
+    nodes[j] = host_nodes(host, cls);
+    wg[j] = w.g;
+  }
+  if (!side_by_side) {
+    for (int32_t r = first; r <= last; ++r) add(r, follow_host(r, velo, mass, dt, scratch));
+    return;
+  }
+  double vh[kLanes][3], kinetic[kLanes];
+  interpolate_side_by_side(nodes, wg, count, velo, vh);
+  for (int j = 0; j < kLanes; ++j) {
+    const int32_t r = first + j;
+    double* v = &velo[3 * (g[j] - 1)];
+    follow_velocity(r, v, vh[j], mass[g[j] - 1], dt);
+    for (int c = 0; c < 3; ++c) rnode(r, kNodeKept + c) = 0.0;
+    kinetic[j] = 0.5 * mass[g[j] - 1] * dot_(v, v);
+  }
+  for (int j = 0; j < kLanes; ++j) add(first + j, kinetic[j]);
+}
+
 // Whether the hand-over of a rebar node may run before the bond steps of
 // the nodes after it: the hand-overs write the host nodes and the rebar
 // node's own, the bond steps read the rebar node's own force only, so it
@@ -748,6 +961,8 @@ void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
   for (int32_t first = 1; first <= n; first += kChunk) {
     const int32_t last = std::min(n, first + kChunk - 1);
     const Slots s{local.data(), first};
+    // One node at a time: the prefetches of the nodes ahead stay spread over
+    // the work (taken four at a time, their bursts arrive late).
     for (int32_t r = first; r <= last; ++r) {
       prefetch_ahead(r, n, prefetch_transfer, asked,
                      [&a](const int32_t* nodes, int32_t count) { prefetch_host(nodes, count, a); });
@@ -786,9 +1001,11 @@ void rebar_transfer_forces_1_() {
   // takes them in node order.
   const bool streams = streaming(n);
   if (one_thread) {
-    for (int32_t r = 1; r <= n; ++r) {
-      if (streams && r + kAhead <= n) prefetch_transfer(r + kAhead);
-      transfer_node(r, s[r - 1], a.force, a.cforce, scratch);
+    for (int32_t r = 1; r <= n; r += kLanes) {
+      const int32_t end = std::min(n, r + kLanes - 1);
+      if (streams)
+        for (int32_t q = r + kAhead; q <= std::min(n, end + kAhead); ++q) prefetch_transfer(q);
+      transfer_lanes(r, end, Slots{s.data(), 1}, a.force, a.cforce, scratch);
     }
   } else {
     std::vector<char>& serial = serial_buffer();
@@ -835,15 +1052,19 @@ void rebar_update_velo_1_() {
     const bool streams = streaming(n);
     HostWeights scratch;
     HostKey asked[2] = {{0, 0}, {0, 0}};
-    for (int32_t r = 1; r <= n; ++r) {
+    const std::vector<char>& solid = solid_node_marks();
+    for (int32_t r = 1; r <= n; r += kLanes) {
+      const int32_t end = std::min(n, r + kLanes - 1);
       if (streams)
-        prefetch_ahead(r, n, prefetch_velocity, asked, [velo](const int32_t* nodes, int32_t count) {
-          for (int32_t i = 0; i < count; ++i) {
-            __builtin_prefetch(velo + 3 * (nodes[i] - 1));
-            __builtin_prefetch(velo + 3 * (nodes[i] - 1) + 2);
-          }
-        });
-      add_energy(r, follow_host(r, velo, mass, dt, scratch));
+        for (int32_t q = r; q <= end; ++q)
+          prefetch_ahead(q, n, prefetch_velocity, asked,
+                         [velo](const int32_t* nodes, int32_t count) {
+                           for (int32_t i = 0; i < count; ++i) {
+                             __builtin_prefetch(velo + 3 * (nodes[i] - 1));
+                             __builtin_prefetch(velo + 3 * (nodes[i] - 1) + 2);
+                           }
+                         });
+      follow_hosts(r, end, velo, mass, dt, solid, scratch, add_energy);
     }
     return;
   }
