@@ -207,9 +207,14 @@ struct SortGrid {
   // The entries of the cells before thread t's (running sums), t >= 1.
   std::vector<int64_t> base;
   // The triangles (1-based) that take part, of the contiguous share of
-  // thread t in ascending order: read thread after thread, they are all
-  // those that take part in ascending order.
-  std::vector<std::vector<int32_t>> taking;
+  // thread t in ascending order, with the first and last cells (1-based,
+  // linear) of their ranges: read thread after thread, they are all those
+  // that take part in ascending order.
+  struct Taking {
+    int64_t first, last;
+    int32_t l;
+  };
+  std::vector<std::vector<Taking>> taking;
 };
 
 SortGrid& sort_grid() {
@@ -254,17 +259,15 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
           std::min<int64_t>(g.n[a], bucket_axis_index_(b[3 + a], box_lo[a], g.h[a])));
     }
   };
-  // Visits the cells (1-based) of triangle l that lie in [lo, hi], in the
-  // order z outermost, x innermost. Only the planes and rows that meet
-  // [lo, hi] are walked: a thread's cells are a small part of a triangle's
-  // linear span when the grid has few planes.
-  auto for_cells = [&](int64_t l, int64_t lo, int64_t hi, auto&& visit) {
-    const int32_t* r = g.ranges.data() + 6 * (l - 1);
-    if (r[0] == 0) return;
+  // Visits the cells (1-based) of the triangle of entry k that lie in
+  // [lo, hi], in the order z outermost, x innermost. Every thread walks all
+  // entries: a span that misses [lo, hi] is told from the entry alone. Only
+  // the planes and rows that meet [lo, hi] are walked: a thread's cells are
+  // a small part of a triangle's linear span when the grid has few planes.
+  auto for_cells = [&](const SortGrid::Taking& k, int64_t lo, int64_t hi, auto&& visit) {
+    if (k.last < lo || k.first > hi) return;
+    const int32_t* r = g.ranges.data() + 6 * (int64_t{k.l} - 1);
     const int64_t nx = g.n[0], nxy = g.n[0] * g.n[1];
-    const int64_t first = r[0] + nx * (r[1] - 1) + nxy * (r[2] - 1);
-    const int64_t last = r[3] + nx * (r[4] - 1) + nxy * (r[5] - 1);
-    if (last < lo || first > hi) return;
     const int64_t z0 = std::max<int64_t>(r[2], (lo - 1) / nxy + 1),
                   z1 = std::min<int64_t>(r[5], (hi - 1) / nxy + 1);
     for (int64_t iz = z0; iz <= z1; ++iz) {
@@ -287,7 +290,7 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
     // Visits the triangles that take part in ascending order.
     auto for_taking = [&](auto&& visit) {
       for (int k = 0; k < threads; ++k)
-        for (const int32_t l : g.taking[static_cast<size_t>(k)]) visit(int64_t{l});
+        for (const SortGrid::Taking& entry : g.taking[static_cast<size_t>(k)]) visit(entry);
     };
     // The grid coarsens while the entries of all cell lists, the sum of the
     // triangles' range volumes, exceed the capacity.
@@ -314,15 +317,17 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         pairs = 0;
       }
       {
-        std::vector<int32_t>& taking = g.taking[static_cast<size_t>(t)];
+        std::vector<SortGrid::Taking>& taking = g.taking[static_cast<size_t>(t)];
         taking.clear();
         int64_t mine = 0;
         const CsupRange share = csup_triangle_share_();
+        const int64_t nx = g.n[0], nxy = g.n[0] * g.n[1];
         for (int64_t l = share.begin + 1; l <= share.end; ++l) {
           set_range(l);
           const int32_t* r = g.ranges.data() + 6 * (l - 1);
           if (r[0] == 0) continue;
-          taking.push_back(static_cast<int32_t>(l));
+          taking.push_back({r[0] + nx * (r[1] - 1) + nxy * (r[2] - 1),
+                            r[3] + nx * (r[4] - 1) + nxy * (r[5] - 1), static_cast<int32_t>(l)});
           int64_t volume = 1;
           for (int a = 0; a < 3; ++a) volume *= std::max(0, r[3 + a] - r[a] + 1);
           mine += volume;
@@ -349,8 +354,8 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
       for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
       if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
       if (lo <= hi)
-        for_taking([&](int64_t l) {
-          for_cells(l, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
+        for_taking([&](const SortGrid::Taking& k) {
+          for_cells(k, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
         });
     }
 #pragma omp barrier
@@ -385,10 +390,10 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         mine = std::max<int64_t>(mine, ptr[static_cast<size_t>(c - 1)] - before);
       }
       if (lo <= hi)
-        for_taking([&](int64_t l) {
-          for_cells(l, lo, hi, [&](int64_t c) {
+        for_taking([&](const SortGrid::Taking& k) {
+          for_cells(k, lo, hi, [&](int64_t c) {
             int32_t& p = ptr[static_cast<size_t>(c - 1)];
-            list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
+            list[static_cast<size_t>(p - 1)] = k.l;
             --p;
           });
         });
