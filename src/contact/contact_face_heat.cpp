@@ -15,6 +15,9 @@
 
 namespace {
 
+// Below this many faces the join runs on the calling thread.
+constexpr int64_t kMinParallelFaces = 4096;
+
 struct Buffers {
   std::vector<double> temperature, heat;
   // Where and in which cycle the temperatures were last copied, and whether
@@ -64,10 +67,13 @@ void contact_face_heat_join_() {
   const int64_t faces = static_cast<int64_t>(b.heat.size());
   if (faces == 0 || db_capacity(kPoolR, slot::ip_face_dq) < faces) return;
   double* dq = &db_at(slot::ip_face_dq, 1);
+  double* heat = b.heat.data();
+  // Each face takes its own entry alone: the team shares the faces.
+#pragma omp parallel for schedule(static) if (faces > kMinParallelFaces)
   for (int64_t f = 0; f < faces; ++f) {
-    const double q = b.heat[static_cast<size_t>(f)];
+    const double q = heat[f];
     if (q == 0.0) continue;
-    b.heat[static_cast<size_t>(f)] = 0.0;
+    heat[f] = 0.0;
     if (dq[f] == kNoFrictionHeat) continue;
     dq[f] += q;
   }

@@ -79,6 +79,18 @@ struct Extents {
   double side[3] = {0.0, 0.0, 0.0};
 };
 
+// The widest candidate row and the count of full rows of a thread's points.
+struct Rows {
+  int32_t largest = 0;
+  int64_t full = 0;
+};
+
+// The box of a thread's contact nodes.
+struct Box {
+  double lo[3] = {1e20, 1e20, 1e20};
+  double hi[3] = {-1e20, -1e20, -1e20};
+};
+
 }  // namespace
 
 void csup_triangle_bound_(std::span<const int32_t> conn, std::span<const int32_t> face,
@@ -116,25 +128,35 @@ void csup_bucket_bound_(std::span<const int32_t> csup_node, std::span<const int3
                         std::span<const double> node_coord, std::span<double, 3> box_lo,
                         std::span<double, 3> box_hi) {
   const int64_t nodes = ig(kContactNodeCount);
-  static double lo[3], hi[3];
+  // Each thread bounds an even contiguous share of the nodes; the shares are
+  // folded in thread order. A minimum keeps the first of equal values (-0
+  // and +0), so the fold in node order gives the box of one thread walking
+  // all nodes, on any team.
+  static CsupTeamSlots<Box> slots;
   csup_team_(nodes > kMinParallelItems, [&] {
-#pragma omp single
-    for (int a = 0; a < 3; ++a) lo[a] = 1e20, hi[a] = -1e20;
-#pragma omp for schedule(static) reduction(min : lo[:3]) reduction(max : hi[:3])
-    for (int64_t j = 0; j < nodes; ++j) {
+    const CsupRange share = csup_equal_share_(nodes, csup_team_size_(), omp_get_thread_num());
+    Box mine;
+    for (int64_t j = share.begin; j < share.end; ++j) {
       const int32_t n = csup_node[static_cast<size_t>(j)];
       if (node_free[static_cast<size_t>(n - 1)] == 1) continue;
       for (int a = 0; a < 3; ++a) {
         const double v = node_coord[3 * static_cast<size_t>(n - 1) + a];
-        lo[a] = std::min(lo[a], v);
-        hi[a] = std::max(hi[a], v);
+        mine.lo[a] = std::min(mine.lo[a], v);
+        mine.hi[a] = std::max(mine.hi[a], v);
       }
     }
+    const Box all = slots.combine(mine, [](Box u, const Box& v) {
+      for (int a = 0; a < 3; ++a) {
+        u.lo[a] = std::min(u.lo[a], v.lo[a]);
+        u.hi[a] = std::max(u.hi[a], v.hi[a]);
+      }
+      return u;
+    });
+    // The grid's single reads the box next.
 #pragma omp single
     for (int a = 0; a < 3; ++a) {
-      lo[a] -= 0.001 * (hi[a] - lo[a]);
-      hi[a] += 0.001 * (hi[a] - lo[a]);
-      box_lo[a] = lo[a], box_hi[a] = hi[a];
+      box_lo[a] = all.lo[a] - 0.001 * (all.hi[a] - all.lo[a]);
+      box_hi[a] = all.hi[a] + 0.001 * (all.hi[a] - box_lo[a]);
     }
   });
 }
@@ -160,13 +182,12 @@ void team_running_sums(int32_t* v, int64_t n) {
     offset[b + 1] = end > begin ? v[end - 1] : 0;
   }
 #pragma omp barrier
-#pragma omp single
-  {
-    offset[0] = 0;
-    for (int k = 1; k <= blocks; ++k) offset[k] += offset[k - 1];
+  // Each thread adds up the block totals before its own block.
+  if (b < blocks && b > 0) {
+    int64_t before = 0;
+    for (int k = 1; k <= b; ++k) before += offset[k];
+    for (int64_t c = begin; c < end; ++c) v[c] += before;
   }
-  if (b < blocks && b > 0)
-    for (int64_t c = begin; c < end; ++c) v[c] += offset[b];
 #pragma omp barrier
 }
 
@@ -186,9 +207,14 @@ struct SortGrid {
   // The entries of the cells before thread t's (running sums), t >= 1.
   std::vector<int64_t> base;
   // The triangles (1-based) that take part, of the contiguous share of
-  // thread t in ascending order: read thread after thread, they are all
-  // those that take part in ascending order.
-  std::vector<std::vector<int32_t>> taking;
+  // thread t in ascending order, with the first and last cells (1-based,
+  // linear) of their ranges: read thread after thread, they are all those
+  // that take part in ascending order.
+  struct Taking {
+    int64_t first, last;
+    int32_t l;
+  };
+  std::vector<std::vector<Taking>> taking;
 };
 
 SortGrid& sort_grid() {
@@ -233,17 +259,15 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
           std::min<int64_t>(g.n[a], bucket_axis_index_(b[3 + a], box_lo[a], g.h[a])));
     }
   };
-  // Visits the cells (1-based) of triangle l that lie in [lo, hi], in the
-  // order z outermost, x innermost. Only the planes and rows that meet
-  // [lo, hi] are walked: a thread's cells are a small part of a triangle's
-  // linear span when the grid has few planes.
-  auto for_cells = [&](int64_t l, int64_t lo, int64_t hi, auto&& visit) {
-    const int32_t* r = g.ranges.data() + 6 * (l - 1);
-    if (r[0] == 0) return;
+  // Visits the cells (1-based) of the triangle of entry k that lie in
+  // [lo, hi], in the order z outermost, x innermost. Every thread walks all
+  // entries: a span that misses [lo, hi] is told from the entry alone. Only
+  // the planes and rows that meet [lo, hi] are walked: a thread's cells are
+  // a small part of a triangle's linear span when the grid has few planes.
+  auto for_cells = [&](const SortGrid::Taking& k, int64_t lo, int64_t hi, auto&& visit) {
+    if (k.last < lo || k.first > hi) return;
+    const int32_t* r = g.ranges.data() + 6 * (int64_t{k.l} - 1);
     const int64_t nx = g.n[0], nxy = g.n[0] * g.n[1];
-    const int64_t first = r[0] + nx * (r[1] - 1) + nxy * (r[2] - 1);
-    const int64_t last = r[3] + nx * (r[4] - 1) + nxy * (r[5] - 1);
-    if (last < lo || first > hi) return;
     const int64_t z0 = std::max<int64_t>(r[2], (lo - 1) / nxy + 1),
                   z1 = std::min<int64_t>(r[5], (hi - 1) / nxy + 1);
     for (int64_t iz = z0; iz <= z1; ++iz) {
@@ -266,25 +290,24 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
     // Visits the triangles that take part in ascending order.
     auto for_taking = [&](auto&& visit) {
       for (int k = 0; k < threads; ++k)
-        for (const int32_t l : g.taking[static_cast<size_t>(k)]) visit(int64_t{l});
+        for (const SortGrid::Taking& entry : g.taking[static_cast<size_t>(k)]) visit(entry);
     };
-#pragma omp single
-    {
-      if (std::ssize(g.ranges) < 6 * ntri) g.ranges.resize(static_cast<size_t>(6 * ntri));
-      const double largest = std::max({side_max[0], side_max[1], side_max[2]});
-      double side[3];
-      for (int a = 0; a < 3; ++a) {
-        side[a] = side_max[a] + 0.1 * largest;
-        g.length[a] = box_hi[a] - box_lo[a];
-      }
-      initial_dims(static_cast<double>(static_cast<float>(most_cells)), side, g.length, g.n);
-    }
     // The grid coarsens while the entries of all cell lists, the sum of the
     // triangles' range volumes, exceed the capacity.
     static int64_t pairs;
-    for (;;) {
+    for (bool first_grid = true;; first_grid = false) {
 #pragma omp single
       {
+        if (first_grid) {
+          if (std::ssize(g.ranges) < 6 * ntri) g.ranges.resize(static_cast<size_t>(6 * ntri));
+          const double largest = std::max({side_max[0], side_max[1], side_max[2]});
+          double side[3];
+          for (int a = 0; a < 3; ++a) {
+            side[a] = side_max[a] + 0.1 * largest;
+            g.length[a] = box_hi[a] - box_lo[a];
+          }
+          initial_dims(static_cast<double>(static_cast<float>(most_cells)), side, g.length, g.n);
+        }
         if (std::ssize(g.taking) < threads) g.taking.resize(static_cast<size_t>(threads));
         cap_bucket_counts_(g.n, static_cast<double>(most_cells), false);
         for (int a = 0; a < 3; ++a)
@@ -294,15 +317,17 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         pairs = 0;
       }
       {
-        std::vector<int32_t>& taking = g.taking[static_cast<size_t>(t)];
+        std::vector<SortGrid::Taking>& taking = g.taking[static_cast<size_t>(t)];
         taking.clear();
         int64_t mine = 0;
         const CsupRange share = csup_triangle_share_();
+        const int64_t nx = g.n[0], nxy = g.n[0] * g.n[1];
         for (int64_t l = share.begin + 1; l <= share.end; ++l) {
           set_range(l);
           const int32_t* r = g.ranges.data() + 6 * (l - 1);
           if (r[0] == 0) continue;
-          taking.push_back(static_cast<int32_t>(l));
+          taking.push_back({r[0] + nx * (r[1] - 1) + nxy * (r[2] - 1),
+                            r[3] + nx * (r[4] - 1) + nxy * (r[5] - 1), static_cast<int32_t>(l)});
           int64_t volume = 1;
           for (int a = 0; a < 3; ++a) volume *= std::max(0, r[3 + a] - r[a] + 1);
           mine += volume;
@@ -329,8 +354,8 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
       for (int64_t c = lo; c <= hi; ++c) ptr[static_cast<size_t>(c - 1)] = 0;
       if (t == threads - 1) ptr[static_cast<size_t>(cells)] = 0;
       if (lo <= hi)
-        for_taking([&](int64_t l) {
-          for_cells(l, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
+        for_taking([&](const SortGrid::Taking& k) {
+          for_cells(k, lo, hi, [&](int64_t c) { ++ptr[static_cast<size_t>(c - 1)]; });
         });
     }
 #pragma omp barrier
@@ -365,10 +390,10 @@ void csup_bucket_sort_(std::span<int32_t> idat, std::span<const int32_t> conn,
         mine = std::max<int64_t>(mine, ptr[static_cast<size_t>(c - 1)] - before);
       }
       if (lo <= hi)
-        for_taking([&](int64_t l) {
-          for_cells(l, lo, hi, [&](int64_t c) {
+        for_taking([&](const SortGrid::Taking& k) {
+          for_cells(k, lo, hi, [&](int64_t c) {
             int32_t& p = ptr[static_cast<size_t>(c - 1)];
-            list[static_cast<size_t>(p - 1)] = static_cast<int32_t>(l);
+            list[static_cast<size_t>(p - 1)] = k.l;
             --p;
           });
         });
@@ -426,12 +451,12 @@ void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> 
   const int32_t* first = ptr_pene.data();
   // Rows hold at most the previous widest row's slots; the rest are empty.
   const int32_t used = std::clamp(count, 0, a.ncand);
-  static int32_t largest;
-  static int64_t full;
+  // The widest row and the full rows of each thread, combined after the
+  // loop (a maximum and a count: any order gives the same).
+  static CsupTeamSlots<Rows> slots;
   csup_team_(ntri > kMinParallelItems / 8, [&] {
-#pragma omp single
-    largest = 0, full = 0;
-#pragma omp for schedule(dynamic, 64) reduction(max : largest) reduction(+ : full)
+    Rows mine;
+#pragma omp for schedule(dynamic, 64) nowait
     for (int64_t i = 0; i < ntri; ++i) {
       const bool searching = flags[i] == 1 && ext[f[i] - 1] != 0;
       for (int64_t k = first[i]; k < first[i + 1]; ++k) {
@@ -440,13 +465,18 @@ void csup_p2t_search_(std::span<const int32_t> active, std::span<const int32_t> 
           continue;
         }
         bool overflowed = false;
-        largest = std::max(largest,
-                           csup_point_search_(a, static_cast<int32_t>(i + 1), k, used, overflowed));
-        full += overflowed ? 1 : 0;
+        mine.largest = std::max(
+            mine.largest, csup_point_search_(a, static_cast<int32_t>(i + 1), k, used, overflowed));
+        mine.full += overflowed ? 1 : 0;
       }
     }
+    const Rows all = slots.combine(mine, [](Rows u, const Rows& v) {
+      u.largest = std::max(u.largest, v.largest);
+      u.full += v.full;
+      return u;
+    });
 #pragma omp single
-    count = largest, full_rows = full;
+    count = all.largest, full_rows = all.full;
   });
 }
 
@@ -492,7 +522,8 @@ void cpu_contact_run_(int32_t& count) {
                      db_view(slot::ip_csup_h1).span(), db_view(slot::ip_csup_h2).span(),
                      db_view(slot::ip_csup_h3).span(), db_view(slot::ip_csup_crv).span(), face_ext,
                      node_coord, dims, box_lo, box_hi, tol, count, full_rows);
-#pragma omp single
+    // Nothing the team reads after it.
+#pragma omp single nowait
     report_full_rows(full_rows);
   });
 }

@@ -7,6 +7,7 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,43 @@ std::vector<HandTriangle> cube_with_slants() {
 }
 
 }  // namespace
+
+TEST_F(SearchRows, NodeBoxIsTheSameOnAnyTeam) {
+  // A flat surface at z = 0 whose first triangle's corners hold -0 and all
+  // others +0: a minimum keeps the first of equal values, so the box's z
+  // bounds carry the sign of the first node's zero only when the threads'
+  // shares are folded in node order.
+  std::vector<HandTriangle> t;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      HandTriangle h = facing({0.5 * i, 0.5 * j, 0}, {0, 0, 1}, 0.1);
+      for (Vec3& corner : h.corners) corner[2] = t.empty() ? -0.0 : 0.0;
+      t.push_back(h);
+    }
+  write_triangles(t);
+  struct Box {
+    double lo[3], hi[3];
+  };
+  auto ints = [](slot::I slot) { return db_view(slot).span(); };
+  auto box_on = [&](int threads) {
+    static Box box;
+#pragma omp parallel num_threads(threads)
+    csup_bucket_bound_(ints(slot::ip_csup_node), ints(slot::ip_node_free),
+                       db_view(slot::ip_node_coord).span(), std::span<double, 3>(box.lo, 3),
+                       std::span<double, 3>(box.hi, 3));
+    return box;
+  };
+  const Box one = box_on(1);
+  EXPECT_TRUE(std::signbit(one.lo[2]));
+  for (int threads : {2, 3, 4, 8, 15}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const Box other = box_on(threads);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(one.lo[a]), std::bit_cast<uint64_t>(other.lo[a]));
+      EXPECT_EQ(std::bit_cast<uint64_t>(one.hi[a]), std::bit_cast<uint64_t>(other.hi[a]));
+    }
+  }
+}
 
 TEST_F(SearchRows, CellListsAreTheSameOnAnyThreadCount) {
   // Enough triangles for the sort to run on the team. On a plane: small ones
