@@ -18,7 +18,8 @@ file(GLOB KESTROM_DEVICE_CHECK_SOURCES CONFIGURE_DEPENDS
 file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/inc/numerics.h ${CMAKE_SOURCE_DIR}/inc/device/*.h
      ${CMAKE_SOURCE_DIR}/inc/solid_kernels.h ${CMAKE_SOURCE_DIR}/inc/solid_traits.h
-     ${CMAKE_SOURCE_DIR}/inc/element_classes.h ${CMAKE_SOURCE_DIR}/inc/gpu/*.h
+     ${CMAKE_SOURCE_DIR}/inc/element_classes.h ${CMAKE_SOURCE_DIR}/inc/lane_power.h
+     ${CMAKE_SOURCE_DIR}/inc/gpu/*.h
      ${CMAKE_SOURCE_DIR}/tests/*/kernels/*.h ${CMAKE_SOURCE_DIR}/src/materials/*.h
      ${CMAKE_SOURCE_DIR}/src/materials/models/*.h)
 
