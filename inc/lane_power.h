@@ -425,17 +425,24 @@ template <class F>
 requires std::is_same_v<F, PowerQuadFlags> KESTROM_INLINE inline bool any_lane(F m) {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
+// std pow into the lanes of v, power_kernel's values of a^c with y its
+// exponent's high part, that `wanted` flags and where the kernel does not hold.
 template <class Q, class F>
-requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline PowerQuad quad_power(Q a, Q c,
-                                                                                 F wanted) {
-  PowerQuad y;
-  PowerQuad v = power_kernel(a, c, y);
+requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline void power_outside(Q a, Q c, Q y,
+                                                                               Q& v, F wanted) {
   const PowerQuadFlags outside =
       PowerQuadFlags(wanted) &
       ~(kernel_bases(a) & (y <= tables::kLargestExponent) & (y >= -tables::kLargestExponent));
   if (any_lane(outside))
     for (int l = 0; l < 4; ++l)
       if (outside[l]) v[l] = pow(a[l], c[l]);
+}
+template <class Q, class F>
+requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline PowerQuad quad_power(Q a, Q c,
+                                                                                 F wanted) {
+  PowerQuad y;
+  PowerQuad v = power_kernel(a, c, y);
+  power_outside(a, c, y, v, wanted);
   return v;
 }
 template <class Q>

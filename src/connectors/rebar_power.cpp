@@ -27,17 +27,6 @@ KESTROM_INLINE inline bool any_lane(Q m) {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-// std pow on the lanes of a quad where the kernel does not hold.
-[[gnu::target("avx2,fma")]] KESTROM_INLINE inline void power_outside(PowerQuad a, PowerQuad c,
-                                                                     PowerQuad y, PowerQuad& v) {
-  using namespace lane_power::tables;
-  const QuadFlags holds = (a >= kSmallestBase) & (a <= kLargestBase) & (y <= kLargestExponent) &
-                          (y >= -kLargestExponent);
-  if (!(holds[0] & holds[1] & holds[2] & holds[3]))
-    for (int l = 0; l < 4; ++l)
-      if (!holds[l]) v[l] = pow(a[l], c[l]);
-}
-
 // Quads whose powers are taken in one pass through the kernel: each
 // operation on all of them before the next, so that their chains of
 // dependent operations are in flight together (one quad's chain alone
@@ -171,7 +160,9 @@ template <int N>
                                                                        const QuadSet<N>& c) {
   QuadSet<N> y;
   QuadSet<N> v = lane_power::power_kernel(base, c, y);
-  for (int k = 0; k < N; ++k) power_outside(base.h[k], c.h[k], y.h[k], v.h[k]);
+  for (int k = 0; k < N; ++k)
+    lane_power::power_outside(base.h[k], c.h[k], y.h[k], v.h[k],
+                              lane_power::PowerQuadFlags{-1, -1, -1, -1});
   return v;
 }
 
