@@ -211,9 +211,9 @@ constexpr int kGroups = 1;
 
 // Up to kGroups * kWidth returns to their ends, round by round; a return's
 // increment and passes are stored as it ends. A round takes each of its
-// steps (the pass begun, the powers, the stops) for all open groups before
-// the next step; the next factor's power is taken beside the stop's, and
-// dropped where the return ends.
+// steps (the pass begun, the stop, the next factor's power) for all open
+// groups before the next step; the next factor's power is taken only for a
+// group with a return left open.
 [[gnu::target("avx2,fma")]] void returns_wide(RateReturn* returns, int count) {
   ReturnPass s[kGroups];
   ReturnFlags open[kGroups];
@@ -245,25 +245,17 @@ constexpr int kGroups = 1;
   }
   bool running[kGroups];
   for (int g = 0; g < kGroups; ++g) running[g] = g < groups;
-  ReturnLanes stop_power[kGroups], next_f[kGroups];
   for (int pass = 1;; ++pass) {
     bool any = false;
     for (int g = 0; g < groups; ++g)
       if (running[g]) rate_pass_begin(s[g]);
     for (int g = 0; g < groups; ++g) {
       if (!running[g]) continue;
-      const ReturnPass& q = s[g];
-      const ReturnFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
-      if (any_lane(wanted))
-        stop_power[g] = set_power(q.stop_base, q.c);
-      else
-        for (int k = 0; k < kReturnQuads; ++k) stop_power[g].h[k] = PowerQuad{1.0, 1.0, 1.0, 1.0};
-      next_f[g] = set_power(q.base, q.c);
-    }
-    for (int g = 0; g < groups; ++g) {
-      if (!running[g]) continue;
       ReturnPass& q = s[g];
-      ReturnFlags ends = rate_pass_stops(q, stop_power[g]);
+      // Where no open lane wants the stop's power, the bounds decide every
+      // open lane's stop: it ends where they say one.
+      const ReturnFlags wanted = open[g] & (q.one == 0) & (q.zero == 0);
+      ReturnFlags ends = any_lane(wanted) ? rate_pass_stops(q, set_power(q.stop_base, q.c)) : q.one;
       if (pass >= kRatePasses) ends = ends | open[g];
       const ReturnFlags ending = open[g] & ends;
       if (any_lane(ending))
@@ -273,7 +265,8 @@ constexpr int kGroups = 1;
                                  returns[kWidth * g + l].passes = pass;
       open[g] = open[g] & (ends == 0);
       running[g] = any_lane(open[g]);
-      q.f = next_f[g];
+      // The next factor, only for a group that goes on.
+      if (running[g]) q.f = set_power(q.base, q.c);
       any = any || running[g];
     }
     if (!any) return;
