@@ -276,6 +276,10 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
                    const std::array<double, 16>& shape) {
     const int32_t type = e.type, count = kFaceNodes[type];
+    // A gap below zero has set the budget to 0 (and the bound of the
+    // searches to the best gap): a face changes nothing then unless it can
+    // be the best face.
+    if (next_budget < 0.0 && !near_face(type, xi)) return;
     double d[3] = {x[0], x[1], x[2]};
     if (type == 2) {
       // The corners as the face's prepared start holds them.
