@@ -276,6 +276,10 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
   auto judge = [&](int32_t f, const FaceEntry& e, const double* xi,
                    const std::array<double, 16>& shape) {
     const int32_t type = e.type, count = kFaceNodes[type];
+    // A gap below zero has set the budget to 0 (and the bound of the
+    // searches to the best gap): a face changes nothing then unless it can
+    // be the best face.
+    if (next_budget < 0.0 && !near_face(type, xi)) return;
     double d[3] = {x[0], x[1], x[2]};
     if (type == 2) {
       // The corners as the face's prepared start holds them.
@@ -294,6 +298,10 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
     // forming n, which only a face that could be the best one needs.
     const double* fn = m.face_normals + 3LL * (f - 1);
     const double delta = std::sqrt(dot_(d, d));
+    const double gap = delta - radius;
+    // With the budget at 0 the normal test is needed only for a face whose
+    // gap would make it the best one.
+    if (next_budget < 0.0 && (!(gap < best_gap) || !(gap > -radius))) return;
     const double slack = 1e-9 * delta * (std::fabs(fn[0]) + std::fabs(fn[1]) + std::fabs(fn[2]));
     const double along = dot_(d, fn);
     if (!(delta > 0.0 && along >= 0.707 * delta + slack)) {
@@ -302,7 +310,6 @@ void search_node(int32_t r, const Grid& grid, const Mesh& m, double closing, Fac
       normalize_(n, length);
       if (dot_(n, fn) < 0.707) return;
     }
-    const double gap = delta - radius;
     next_budget = std::min(next_budget, gap);
     if (!(gap < best_gap) || !(gap > -radius)) return;
     // The relative displacement of the cycle, only for a face that could be
@@ -425,11 +432,13 @@ void contact_rebar_1_() {
   m.dt_previous = rg(kPreviousTimeStep);
   const int32_t* ext = db_view(slot::ip_node_ext).data();
   const int32_t* loose = db_view(slot::ip_node_free).data();
-  double speed = 0.0;
+  // The largest speed, as the root of the largest square (the root is
+  // monotone and correctly rounded: the same bits).
+  double square = 0.0;
   for (int32_t k = 0; k < n; ++k)
     if (ext[k] == 1 && loose[k] == 0) {
       const double* v = m.v + 3LL * k;
-      speed = std::max(speed, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      square = std::max(square, v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     }
   // The rebar nodes close in on the faces too: a bar falling onto a held
   // block moves while every exterior node rests.
@@ -437,9 +446,9 @@ void contact_rebar_1_() {
     if (r + kAhead <= nr) prefetch_record(r + kAhead);
     if (rnode(r, kNodeRadius) == 0.0) continue;
     const double* v = m.v + 3LL * (inode(r, kNodeIndex) - 1);
-    speed = std::max(speed, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    square = std::max(square, v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   }
-  const double closing = 2.0 * speed;
+  const double closing = 2.0 * std::sqrt(square);
   // The run's cycle count goes on through a continuation, so the grid is
   // rebuilt in the same cycles as in the uninterrupted run.
   if (ig(kRunCycleCounter) % 3 == 0 || ig(kTopologyChanged) == 1 ||
