@@ -24,6 +24,7 @@
 #include "materials/material_sweep.h"
 #include "materials_entry.h"
 #include "shape_functions.h"
+#include "slice_affinity.h"
 #include "solid_kernels.h"
 #include "solid_lanes.h"
 #include "solid_lanes_host.h"
@@ -91,6 +92,8 @@ struct ClassWorkspace {
   std::vector<double> fmat, deps;
 };
 ClassWorkspace g_workspace[10];
+// The threads of the hexl sweep's slices, kept from cycle to cycle.
+SliceAffinity g_slice_affinity;
 
 int8_t* erode_flags(int32_t cls, int64_t count) {
   std::vector<int8_t>& flags = g_workspace[cls].erode;
@@ -1079,10 +1082,12 @@ bool hexl_element_stages_sweep_(double* node_force) {
   double* buffer = g_workspace[kHexl].force.data();
   // A class far larger than the caches walks whole energy blocks and streams
   // its results out; a smaller one walks slices of the blocks (its blocks
-  // would be too few to keep the threads busy) and stores them plainly.
+  // would be too few to keep the threads busy), each thread again those it
+  // ran the cycle before, and stores them plainly.
   const bool stream = ne >= kStreamElements;
   const int32_t units = material_sweep_units_();
   const int32_t slices = material_sweep_slices_();
+  if (!stream) g_slice_affinity.prepare(slices, omp_get_max_threads());
   bool any = false;
 #pragma omp parallel reduction(|| : any)
   {
@@ -1101,8 +1106,7 @@ bool hexl_element_stages_sweep_(double* node_force) {
       }
       stream_fence();
     } else {
-#pragma omp for schedule(dynamic, 1) nowait
-      for (int32_t p = 0; p < slices; ++p) {
+      g_slice_affinity.run([&](int32_t p) {
         int32_t u = 0, first = 0, last = 0;
         material_sweep_slice_(p, u, first, last);
         for (int64_t b = first - 1; b < last; b += kStreamBlock)
@@ -1110,7 +1114,7 @@ bool hexl_element_stages_sweep_(double* node_force) {
                                         x, erode, buffer, nullptr, local, false))
             any = true;
         material_sweep_slice_done_(u);
-      }
+      });
     }
   }
   // The erosions in the order of the stages: inverted elements, then the
