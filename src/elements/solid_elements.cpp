@@ -24,6 +24,7 @@
 #include "materials/material_sweep.h"
 #include "materials_entry.h"
 #include "shape_functions.h"
+#include "slice_affinity.h"
 #include "solid_kernels.h"
 #include "solid_lanes.h"
 #include "solid_lanes_host.h"
@@ -91,6 +92,8 @@ struct ClassWorkspace {
   std::vector<double> fmat, deps;
 };
 ClassWorkspace g_workspace[10];
+// The threads of the hexl sweep's slices, kept from cycle to cycle.
+SliceAffinity g_slice_affinity;
 
 int8_t* erode_flags(int32_t cls, int64_t count) {
   std::vector<int8_t>& flags = g_workspace[cls].erode;
@@ -379,7 +382,10 @@ inline void prefetch_nodes(const double* coord, const SolidArrays& a, int64_t e)
 }
 
 // The Jacobian pass of hexl elements first..last - 1, computed into local
-// arrays and streamed out; elements the pass leaves alone keep their values.
+// arrays and streamed out (whatever the class's size: the sweep does not read
+// them back, and a plain store would first fetch each line, often from the
+// core that wrote it the cycle before); elements the pass leaves alone keep
+// their values.
 // Sets erode[e] for the elements that must erode; returns whether any must.
 // With `Strain` the strain pass follows element by element in the same
 // sweep: F and the volumes of the block stay in the cache between the two
@@ -389,8 +395,7 @@ inline void prefetch_nodes(const double* coord, const SolidArrays& a, int64_t e)
 // The block's values stay in `b` for the stages that follow in the same sweep.
 template <bool Strain>
 bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t first, int64_t last,
-                            const JacobianContext<kHexl>& x, int8_t* erode, HexlBlock& b,
-                            bool stream = true) {
+                            const JacobianContext<kHexl>& x, int8_t* erode, HexlBlock& b) {
   double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   bool any = false;
   for (int64_t e = first; e < last; ++e) {
@@ -414,12 +419,12 @@ bool hexl_jacobian_streamed(const double* coord, const SolidArrays& a, int64_t f
                        erode[e] != 0 || a.fail[e] != 0 || rigid(a, e), x.wide);
   }
   const int n = static_cast<int>(last - first);
-  if (a.dxi_dx != nullptr) store_out(a.dxi_dx + 72 * first, dxi, 72 * n, stream, x.wide);
-  store_out(a.volume + 8 * first, volume, 8 * n, stream, x.wide);
-  if (a.fmat != nullptr) store_out(a.fmat + 72 * first, fmat, 72 * n, stream, x.wide);
+  if (a.dxi_dx != nullptr) stream_out(a.dxi_dx + 72 * first, dxi, 72 * n, x.wide);
+  stream_out(a.volume + 8 * first, volume, 8 * n, x.wide);
+  if (a.fmat != nullptr) stream_out(a.fmat + 72 * first, fmat, 72 * n, x.wide);
   if constexpr (Strain) {
-    store_out(a.rmat + 72 * first, rmat, 72 * n, stream, x.wide);
-    if (a.deps != nullptr) store_out(a.deps + 48 * first, deps, 48 * n, stream, x.wide);
+    stream_out(a.rmat + 72 * first, rmat, 72 * n, x.wide);
+    if (a.deps != nullptr) stream_out(a.deps + 48 * first, deps, 48 * n, x.wide);
   }
   return any;
 }
@@ -697,17 +702,18 @@ void force_pass(const SolidArrays& a, double* node_force) {
 // first..last - 1 of material unit `unit`: the bodies of the stages element
 // by element, with the inverse Jacobians, volumes, F, rotations and
 // increments of the block kept in local arrays between them (the stored
-// ones are written out for the outputs, dumps and the next cycle, streamed
-// past the caches with `stream`). The same arithmetic, in the same order per
-// element, as the stages run apart. An inverted element is flagged in
-// `erode`, updated as failed and gives no force; the caller erodes it after
-// the sweep. With `sum` the unit's energy sum runs on; without, each point's
-// energy half is kept apart (material_sweep_element_adds_).
+// ones are streamed out for the outputs, dumps and the next cycle; the
+// forces too with `stream_force`, else stored plainly for the gather). The
+// same arithmetic, in the same order per element, as the stages run apart.
+// An inverted element is flagged in `erode`, updated as failed and gives no
+// force; the caller erodes it after the sweep. With `sum` the unit's energy
+// sum runs on; without, each point's energy half is kept apart
+// (material_sweep_element_adds_).
 bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_t first,
                                int64_t last, int32_t unit, const JacobianContext<kHexl>& x,
                                int8_t* erode, double* buffer, double* sum, HexlBlock& b,
-                               bool stream) {
-  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b, stream);
+                               bool stream_force) {
+  const bool any = hexl_jacobian_streamed<true>(coord, a, first, last, x, erode, b);
   const double *dxi = b.dxi, *volume = b.volume, *fmat = b.fmat, *rmat = b.rmat, *deps = b.deps;
   const int n = static_cast<int>(last - first);
   for (int64_t e = first; e < last; ++e) {
@@ -731,7 +737,7 @@ bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_
     x.wide ? hexl_force_wide(fe, x.tables.wide, f, nullptr)
            : hexl_force_lanes<2>(fe, x.tables.narrow, f, nullptr);
   }
-  store_out(buffer + 24 * first, force, 24 * n, stream, x.wide);
+  store_out(buffer + 24 * first, force, 24 * n, stream_force, x.wide);
   return any;
 }
 
@@ -1078,11 +1084,13 @@ bool hexl_element_stages_sweep_(double* node_force) {
   int8_t* erode = erode_flags(kHexl, ne);
   double* buffer = g_workspace[kHexl].force.data();
   // A class far larger than the caches walks whole energy blocks and streams
-  // its results out; a smaller one walks slices of the blocks (its blocks
-  // would be too few to keep the threads busy) and stores them plainly.
+  // its forces out; a smaller one walks slices of the blocks (its blocks
+  // would be too few to keep the threads busy), each thread again those it
+  // ran the cycle before, and stores its forces plainly for the gather.
   const bool stream = ne >= kStreamElements;
   const int32_t units = material_sweep_units_();
   const int32_t slices = material_sweep_slices_();
+  if (!stream) g_slice_affinity.prepare(slices, omp_get_max_threads());
   bool any = false;
 #pragma omp parallel reduction(|| : any)
   {
@@ -1101,8 +1109,7 @@ bool hexl_element_stages_sweep_(double* node_force) {
       }
       stream_fence();
     } else {
-#pragma omp for schedule(dynamic, 1) nowait
-      for (int32_t p = 0; p < slices; ++p) {
+      g_slice_affinity.run([&](int32_t p) {
         int32_t u = 0, first = 0, last = 0;
         material_sweep_slice_(p, u, first, last);
         for (int64_t b = first - 1; b < last; b += kStreamBlock)
@@ -1110,7 +1117,8 @@ bool hexl_element_stages_sweep_(double* node_force) {
                                         x, erode, buffer, nullptr, local, false))
             any = true;
         material_sweep_slice_done_(u);
-      }
+      });
+      stream_fence();
     }
   }
   // The erosions in the order of the stages: inverted elements, then the
