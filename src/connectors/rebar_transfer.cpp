@@ -13,10 +13,14 @@
 // coordinates stand; the buffers live across cycles.
 #include <immintrin.h>
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "class_arrays.h"
@@ -55,17 +59,51 @@ struct HostWeights {
   std::array<double, kMaxNodes> n, g;
 };
 
+// Zero-filled room for many values that stream from memory every cycle: in
+// huge pages where it is large, so that the walk over it crosses few pages.
+template <class T>
+class StreamArray {
+ public:
+  StreamArray() = default;
+  StreamArray(const StreamArray&) = delete;
+  StreamArray& operator=(const StreamArray&) = delete;
+  ~StreamArray() { std::free(data_); }
+  void assign(size_t count) {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = count;
+    if (count == 0) return;
+    constexpr size_t kHuge = size_t{2} << 20;
+    const size_t bytes = count * sizeof(T);
+    const size_t align = bytes >= kHuge ? kHuge : 64;
+    const size_t room = (bytes + align - 1) / align * align;
+    void* p = std::aligned_alloc(align, room);
+    if (p == nullptr) throw std::bad_alloc();
+    if (align == kHuge) ::madvise(p, room, MADV_HUGEPAGE);
+    std::memset(p, 0, room);
+    data_ = static_cast<T*>(p);
+  }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Host weights kept per rebar node between cycles. The weights depend only
 // on the host's class and the natural coordinates, so they stand while these
 // are the ones stored with them: a bonded node evaluates them once, a
 // sliding node when it moves in its host. Linear classes keep N (their
 // geometric weights are N), higher classes N and G.
 struct WeightCache {
-  int32_t capacity = 0;      // weights per node
-  int32_t g_at = 0;          // where G starts in a node of the largest class
-  std::vector<int32_t> cls;  // 0: nothing kept
-  std::vector<std::array<double, 4>> xi;
-  std::vector<double> w;
+  int32_t capacity = 0;  // weights per node
+  size_t stride = 0;     // doubles from one node's weights to the next: whole lines
+  int32_t g_at = 0;      // where G starts in a node of the largest class
+  StreamArray<int32_t> cls;  // 0: nothing kept
+  StreamArray<std::array<double, 4>> xi;
+  StreamArray<double> w;
 };
 
 WeightCache& cache() {
@@ -134,9 +172,10 @@ void prepare_buffers() {
   const size_t count = static_cast<size_t>(n);
   if (capacity != c.capacity || c.cls.size() != count) {
     c.capacity = capacity;
-    c.cls.assign(count, 0);
-    c.xi.assign(count, {0.0, 0.0, 0.0, 0.0});
-    c.w.assign(count * static_cast<size_t>(capacity), 0.0);
+    c.stride = (static_cast<size_t>(capacity) + 7) / 8 * 8;
+    c.cls.assign(count);
+    c.xi.assign(count);
+    c.w.assign(count * c.stride);
   }
   if (slots().size() < count) slots().resize(count);
   if (kinetic_buffer().size() < count) kinetic_buffer().resize(count);
@@ -165,7 +204,7 @@ Weights node_weights(int32_t r, int32_t cls, HostWeights& scratch) {
   const bool linear = element_order(cls) == 1;
   const size_t at = static_cast<size_t>(r - 1);
   if (at < c.cls.size() && weights_needed(cls) <= c.capacity) {
-    double* w = &c.w[at * static_cast<size_t>(c.capacity)];
+    double* w = &c.w[at * c.stride];
     if (c.cls[at] != cls || !same_xi(c.xi[at], xi)) {
       scratch.n.fill(0.0);
       element_sfun_(xi, cls, scratch.n.data());
@@ -764,7 +803,7 @@ void prefetch_weights(int32_t r, bool g) {
   const WeightCache& c = cache();
   const size_t at = static_cast<size_t>(r - 1);
   if (c.capacity == 0 || at >= c.cls.size()) return;
-  const double* w = &c.w[at * static_cast<size_t>(c.capacity)];
+  const double* w = &c.w[at * c.stride];
   const size_t from = g ? static_cast<size_t>(c.g_at) : 0;
   const size_t count = static_cast<size_t>(g && c.g_at == 0 ? c.capacity : c.capacity - from);
   prefetch_lines(w + from, count * sizeof(double));
@@ -830,7 +869,7 @@ using HostKey = std::array<int32_t, 2>;
 template <class Ask>
 void ask_host(int32_t r, HostKey& last, Ask ask) {
   const HostKey host{inode(r, kNodeHost), inode(r, kNodeHostClass)};
-  if (host[0] == 0 || host == last) return;
+  if (host[0] == 0 || (host[0] == last[0] && host[1] == last[1])) return;
   last = host;
   ask(host_nodes(host[0], host[1]), class_node_count(host[1]));
 }
