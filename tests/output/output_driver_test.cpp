@@ -12,6 +12,7 @@
 #include "database.h"
 #include "globals.h"
 #include "main_loop.h"
+#include "output/result_database.h"
 #include "output_entry.h"
 #include "support/scratch_run.h"
 
@@ -44,6 +45,9 @@ class OutputDriver : public ::testing::Test {
     g_device_calls = 0;
   }
   void TearDown() override {
+    // A frame may still be on the writer thread: it ends before its folder goes.
+    settle_result_frames_();
+    reset_result_database_for_tests();
     reset_output_device_copies();
     db_reset_();
     std::filesystem::remove_all(folder_);
