@@ -4,6 +4,7 @@
 // stop on a contact-node box left empty in both variants, and the rows of
 // "particle_contact.out" with their summary row.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -205,7 +206,9 @@ TEST_F(ContactStage, EmptyContactNodeBoxStopsBothVariants) {
 
 TEST_F(ContactStage, ContactFileRowsAndSummary) {
   const std::string path =
-      (std::filesystem::temp_directory_path() / "kestrom_particle_contact_rows.out").string();
+      (std::filesystem::temp_directory_path() /
+       ("kestrom_particle_contact_rows_" + std::to_string(::getpid()) + ".out"))
+          .string();
   ASSERT_TRUE(unit_open(131, path, UnitMode::kWrite));
   const int32_t parts = ig(kPartCount);
   ASSERT_EQ(parts, 1);

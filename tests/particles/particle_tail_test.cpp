@@ -2,6 +2,7 @@
 // hand: death times, held axes, the end of the domain, and the history rows
 // read back (also of a domain without particles).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,10 @@ class ParticleTail : public BuildTest {
   float& coord(int32_t i, int k) { return db_at(slot::ip_pdomain_coord, 4 * (i - 1) + k + 1); }
   float& velo(int32_t i, int k) { return db_at(slot::ip_pdomain_velo, 4 * (i - 1) + k + 1); }
   int32_t& leak(int32_t i) { return db_at(slot::ip_pdomain_leak, i); }
-  std::string file(const char* name) { return (std::filesystem::temp_directory_path() / name); }
+  // A file of this process in the temporary folder: test processes run side by side.
+  std::string file(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+  }
   std::vector<std::vector<double>> rows(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::vector<double>> out;

@@ -31,15 +31,7 @@ class ResultFiles : public ResultDbTest {
   void TearDown() override {
     reset_result_database_for_tests();
     dump_flag_ = 0;
-    // The names of parameterised tests hold "/": their folders sit below
-    // folders of their own, removed here up to the "kestrom_" one.
     ResultDbTest::TearDown();
-    std::error_code error;
-    for (fs::path p = folder_.parent_path(); p != fs::temp_directory_path() && p.has_parent_path();
-         p = p.parent_path()) {
-      fs::remove(p, error);
-      if (error || p.filename().string().rfind("kestrom_", 0) == 0) break;
-    }
   }
   // Two hexl elements, parts 4 and 6, nodes 1-16 with coordinates.
   void model() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,11 +35,14 @@
       ::testing::ExitedWithCode(1), pattern)
 
 // An empty scratch folder for the running test: <tmp>/kestrom_<prefix>_<pid>_<suite>_<test>.
+// The "/" of parameterised names becomes "_", so that the folder is one level
+// below <tmp> and its removal leaves nothing behind.
 inline std::filesystem::path make_test_folder(const std::string& prefix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("kestrom_" + prefix + "_" + std::to_string(::getpid()) +
-                                        "_" + info->test_suite_name() + "_" + info->name());
+  std::string name = "kestrom_" + prefix + "_" + std::to_string(::getpid()) + "_" +
+                     info->test_suite_name() + "_" + info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
