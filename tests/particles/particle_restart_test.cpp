@@ -624,7 +624,11 @@ TEST_F(ParticleRestartFile, KilledWriteLeavesNoFileUnderItsName) {
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) EXPECT_FALSE(fs::exists(path));
+  // A kill that comes only after the rename (the writer outran a parent held
+  // off its core) finds the file whole; a kill during the write leaves none.
+  if (WIFSIGNALED(status))
+    EXPECT_TRUE(!fs::exists(path) || fs::file_size(path) == bytes.size())
+        << fs::file_size(path) << " of " << bytes.size() << " bytes under the name";
   // A write that cannot be made leaves nothing behind either.
   EXPECT_FALSE(write_whole_file((folder_ / "missing" / "x.bin").string(), "abc"));
   EXPECT_FALSE(fs::exists(folder_ / "missing" / "x.bin.tmp"));
