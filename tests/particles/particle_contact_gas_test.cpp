@@ -18,6 +18,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "database.h"
+#include "globals.h"
 #include "particles/contact/particle_contact.h"
 
 namespace {
@@ -122,7 +124,17 @@ Hit hit(OneFace& face, Gas& gas, int32_t listed, double t = 0.5e-3, bool first =
   return search_one(face, gas, {listed}, 1e-3, t, first);
 }
 
-TEST(GasContact, SingleHitsAfterAndBeforeTheDetonationTime) {
+// The searches find the faces' parts through the model database: an empty
+// one, whatever tests ran before in this process.
+class GasContact : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_global_defaults_();
+    db_reset_();
+  }
+};
+
+TEST_F(GasContact, SingleHitsAfterAndBeforeTheDetonationTime) {
   struct Case {
     const char* name;
     float t_det;
@@ -154,7 +166,7 @@ TEST(GasContact, SingleHitsAfterAndBeforeTheDetonationTime) {
   }
 }
 
-TEST(GasContact, BehindAFaceItWasNotNearAndTooSlowToCrossIsNotPushedBack) {
+TEST_F(GasContact, BehindAFaceItWasNotNearAndTooSlowToCrossIsNotPushedBack) {
   struct Case {
     float z, speed;
     int32_t listed;
@@ -184,7 +196,7 @@ TEST(GasContact, BehindAFaceItWasNotNearAndTooSlowToCrossIsNotPushedBack) {
   }
 }
 
-TEST(GasContact, ShellFaceHitFromBehindIsReversed) {
+TEST_F(GasContact, ShellFaceHitFromBehindIsReversed) {
   for (const int32_t cls : {100, 2}) {
     OneFace face(cls);
     Gas gas;
@@ -234,7 +246,7 @@ struct Edge {
   }
 };
 
-TEST(GasContact, ParticleThatCrossedBothWallsOfAnEdgeIsPushedBackFromBoth) {
+TEST_F(GasContact, ParticleThatCrossedBothWallsOfAnEdgeIsPushedBackFromBoth) {
   // Detonation time ahead (elastic). One step of 2e-5 s from (old) at the
   // speeds given; both walls were near at the last search.
   struct Case {
@@ -283,7 +295,7 @@ struct ThinWall : Edge {
   }
 };
 
-TEST(GasContact, FastParticleReflectedOffAThinWallStaysInFrontOfIt) {
+TEST_F(GasContact, FastParticleReflectedOffAThinWallStaysInFrontOfIt) {
   // Detonation time ahead (elastic). A particle that crossed the front face
   // in a step of 1e-5 s long enough (a_p = 1.2 * 0.02) to reach behind the
   // back face as well: once reflected it moves towards the back face, which
@@ -306,7 +318,7 @@ TEST(GasContact, FastParticleReflectedOffAThinWallStaysInFrontOfIt) {
   }
 }
 
-TEST(GasContact, CrowdVelocityTakesTheNeighboursInFront) {
+TEST_F(GasContact, CrowdVelocityTakesTheNeighboursInFront) {
   Gas gas;
   gas.add({0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, -100.0f});
   gas.add({0.5f, 0.5f, 0.2f}, {0.0f, 0.0f, -40.0f});  // in front (+z): counted
@@ -320,7 +332,7 @@ TEST(GasContact, CrowdVelocityTakesTheNeighboursInFront) {
   EXPECT_NEAR(u[0], 0.0, 1e-12);
 }
 
-TEST(GasContact, CellGridListsParticlesInDescendingOrderAndSkipsRemovedOnes) {
+TEST_F(GasContact, CellGridListsParticlesInDescendingOrderAndSkipsRemovedOnes) {
   Gas gas;
   for (int k = 0; k < 4; ++k) gas.add({0.1f, 0.1f, 0.1f}, {0, 0, 0});
   gas.add({1.9f, 1.9f, 1.9f}, {0, 0, 0});

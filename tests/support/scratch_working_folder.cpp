@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,16 +41,21 @@ const int fork_handlers = pthread_atfork(before_fork, nullptr, in_forked_child);
 
 class ScratchWorkingFolder {
  public:
+  // A new folder of its own: process ids come round again, and a process
+  // that was killed or ended without its destructors leaves its folder with
+  // what it wrote there.
   ScratchWorkingFolder() : owner_(::getpid()) {
     std::error_code e;
-    path_ = std::filesystem::temp_directory_path(e) /
-            ("kestrom_cwd_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path_, e);
-    if (!e) std::filesystem::current_path(path_, e);
+    std::string name = (std::filesystem::temp_directory_path(e) /
+                        ("kestrom_cwd_" + std::to_string(::getpid()) + "_XXXXXX"))
+                           .string();
+    if (e || ::mkdtemp(name.data()) == nullptr) return;
+    path_ = name;
+    std::filesystem::current_path(path_, e);
   }
   // A forked child (a death test) that exits leaves the folder to its parent.
   ~ScratchWorkingFolder() {
-    if (::getpid() != owner_) return;
+    if (::getpid() != owner_ || path_.empty()) return;
     std::error_code e;
     std::filesystem::current_path(std::filesystem::temp_directory_path(e), e);
     std::filesystem::remove_all(path_, e);
