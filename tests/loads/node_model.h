@@ -13,6 +13,7 @@
 #include "elements_entry.h"
 #include "expressions.h"
 #include "globals.h"
+#include "keyword_directory.h"
 #include "loads.h"
 #include "main_loop.h"
 #include "time_integration.h"
@@ -22,6 +23,9 @@ class NodeModel : public testing::Test {
   void SetUp() override {
     set_global_defaults_();
     db_reset_();
+    // No commands: the load stages read none of a deck an earlier test of
+    // this process read.
+    clear_keyword_counts_();
     for (const char* pool : {"i", "r", "s", "c"}) db_alloc(4096, pool);
     ig(kModelBuildPhase) = 0;
     ig(kLogFilesFlag) = 0;
