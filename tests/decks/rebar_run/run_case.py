@@ -627,8 +627,10 @@ def contact_threads(exe, work):
     """A field of bars (more than one thread's share of nodes) lying on a
     held block, sliding across its top and over its rim, gives the same
     contact and rebar rows and the same node contact forces and rebar node
-    state at 1, 4 and 8 threads; the node and face forces of the last cycle
-    sum to 0 (1e-12 of the largest)."""
+    state at 1, 4 and 8 threads, and at 4 threads with the two-wide vector
+    lanes (KESTROM_HOST_LANES=sse2: the face searches run two at a time
+    instead of four); the node and face forces of the last cycle sum to 0
+    (1e-12 of the largest)."""
     a, cells, bars, trusses = 0.05, 8, 8, 40
     t_end = 2e-3
     nodes, elements, _ = hex_block((cells, cells, 1), lambda i, j, k: (i * a, j * a, k * a), 1,
@@ -651,23 +653,34 @@ def contact_threads(exe, work):
     for threads in (1, 4, 8):
         folders[threads] = os.path.join(work, "t%d" % threads)
         run_deck_ok(exe, "\n".join(lines), folders[threads], "field.k", threads=threads)
+    folders["sse2"] = os.path.join(work, "sse2")
+    setting = os.environ.get("KESTROM_HOST_LANES")
+    os.environ["KESTROM_HOST_LANES"] = "sse2"
+    try:
+        run_deck_ok(exe, "\n".join(lines), folders["sse2"], "field.k", threads=4)
+    finally:
+        if setting is None:
+            del os.environ["KESTROM_HOST_LANES"]
+        else:
+            os.environ["KESTROM_HOST_LANES"] = setting
     pushed = [r for r in contact_rows(folders[1]) if r[C_FZ] != 0.0]
     check(len(pushed) > 10, "the bars were pushed in %d rows only" % len(pushed))
-    for threads in (4, 8):
+    for threads in (4, 8, "sse2"):
         for name in ("contact.out", "rebar.out"):
             check(data_lines(folders[1], name) == data_lines(folders[threads], name),
-                  "%s differs at %d threads" % (name, threads))
+                  "%s differs at %s threads" % (name, threads))
         for pool, name in (("r", "ip_node_cforce"), ("r", "ip_rebar_rnode"),
                            ("r", "ip_rebar_cont_rdata"), ("i", "ip_rebar_cont_idata")):
             check(dump_array(folders[1], pool, name) == dump_array(folders[threads], pool, name),
-                  "%s differs at %d threads" % (name, threads))
+                  "%s differs at %s threads" % (name, threads))
     cforce = dump_array(folders[1], "r", "ip_node_cforce")
     largest = max(abs(f) for f in cforce)
     for c in range(3):
         total = sum(cforce[c::3])
         check(largest > 0.0 and abs(total) <= 1e-12 * largest,
               "contact forces sum to %g (largest %g)" % (total, largest))
-    print("contact_threads: %d rows with contact, alike at 1, 4 and 8 threads" % len(pushed))
+    print("contact_threads: %d rows with contact, alike at 1, 4 and 8 threads and in two-wide lanes"
+          % len(pushed))
 
 
 def contact_fast(exe, work):
@@ -1029,7 +1042,7 @@ def shuffled_chain(exe, work):
         for pool, name in (("i", "ip_rebar_itruss"), ("r", "ip_rebar_rtruss"),
                            ("r", "ip_rebar_rnode"), ("r", "ip_rebar_rglob")):
             check(dump_array(folders[1], pool, name) == dump_array(folders[threads], pool, name),
-                  "%s differs at %d threads" % (name, threads))
+                  "%s differs at %s threads" % (name, threads))
     print("shuffled_chain: %d trusses broke, balance within %.3g J, alike at 1, 4, 8 threads" %
           (broken, worst))
 
