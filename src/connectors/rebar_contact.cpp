@@ -534,14 +534,19 @@ KESTROM_INLINE inline void run_walks_lanes(std::span<Walk> walks, FaceTable& fac
   WalkLanes<W> q;
   size_t next = 0;
   int live = 0;
-  for (int j = 0; j < W; ++j) {
+  // Lane j takes the next walk, if one is left.
+  auto take_next = [&](int j) {
     q.walk[j] = -1;
-    if (next < walks.size()) {
-      load_walk(q, j, face_entry(faces, walks[next].face, m, call).start, walks[next],
-                static_cast<int>(next));
-      ++next;
-      ++live;
-    } else if (j > 0) {
+    if (next >= walks.size()) return false;
+    load_walk(q, j, face_entry(faces, walks[next].face, m, call).start, walks[next],
+              static_cast<int>(next));
+    ++next;
+    ++live;
+    return true;
+  };
+  for (int j = 0; j < W; ++j) {
+    if (take_next(j)) continue;
+    if (j > 0) {
       // An idle lane works on a copy of the first.
       load_walk(q, j, face_entry(faces, walks[0].face, m, call).start, walks[0], -1);
     }
@@ -702,13 +707,7 @@ KESTROM_INLINE inline void run_walks_lanes(std::span<Walk> walks, FaceTable& fac
     for (int j = 0; j < W; ++j) {
       if (!ended[j]) continue;
       --live;
-      q.walk[j] = -1;
-      if (next < walks.size()) {
-        load_walk(q, j, face_entry(faces, walks[next].face, m, call).start, walks[next],
-                  static_cast<int>(next));
-        ++next;
-        ++live;
-      }
+      take_next(j);
     }
   }
 }
