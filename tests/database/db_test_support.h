@@ -11,6 +11,7 @@
 
 #include "database.h"
 #include "database/db_internal.h"
+#include "support/exit_cleanup.h"
 #include "file_names.h"
 #include "keyword_directory.h"
 
@@ -51,6 +52,7 @@ class SmallDatabase : public ::testing::Test {
     folder_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
+    remove_at_exit(folder_);
     set_output_folder(folder_.string());
     output_file_names_();
     db_reset_();

@@ -51,6 +51,7 @@ class PairedApollo : public FaceModel {
         std::filesystem::temp_directory_path() / ("kestrom_apollo_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    remove_at_exit(folder);
     stem = folder / "x";
   }
   void TearDown() override {

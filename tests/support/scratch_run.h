@@ -14,6 +14,7 @@
 #include <string>
 
 #include "database.h"
+#include "exit_cleanup.h"
 #include "file_names.h"
 #include "globals.h"
 #include "include_transform.h"
@@ -45,6 +46,7 @@ inline std::filesystem::path make_test_folder(const std::string& prefix) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  remove_at_exit(folder);
   return folder;
 }
 
