@@ -35,9 +35,9 @@ class SliceAffinity {
     for (int32_t t = 0; t < threads; ++t)
       start_[static_cast<size_t>(t) + 1] += start_[static_cast<size_t>(t)];
     order_.resize(owner_.size());
-    std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+    at_.assign(start_.begin(), start_.end() - 1);
     for (int32_t p = 0; p < slices; ++p)
-      order_[static_cast<size_t>(at[static_cast<size_t>(owner_[static_cast<size_t>(p)])]++)] = p;
+      order_[static_cast<size_t>(at_[static_cast<size_t>(owner_[static_cast<size_t>(p)])]++)] = p;
     claimed_.assign(owner_.size(), 0);
   }
 
@@ -75,5 +75,6 @@ class SliceAffinity {
   std::vector<int32_t> order_;    // the slices by owner, in slice order per owner
   std::vector<int32_t> start_;    // each owner's first place in order_
   std::vector<uint8_t> claimed_;  // per slice, taken this cycle
+  std::vector<int32_t> at_;       // prepare's next place in order_ per owner
   int32_t threads_ = 0;
 };
