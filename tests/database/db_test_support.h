@@ -11,7 +11,7 @@
 
 #include "database.h"
 #include "database/db_internal.h"
-#include "support/exit_cleanup.h"
+#include "support/test_folder.h"
 #include "file_names.h"
 #include "keyword_directory.h"
 
@@ -45,14 +45,7 @@ class BlockRequests : public DbBlockWatcher {
 class SmallDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One level below the temporary folder also for parameterised names.
-    std::string name = "kestrom_db_test_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    folder_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    remove_at_exit(folder_);
+    folder_ = make_test_folder("db_test");
     set_output_folder(folder_.string());
     output_file_names_();
     db_reset_();

@@ -47,6 +47,7 @@ class PairedApollo : public FaceModel {
  protected:
   void SetUp() override {
     FaceModel::SetUp();
+    // A short name: the deck names files in it on a card of limited width.
     folder =
         std::filesystem::temp_directory_path() / ("kestrom_apollo_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);

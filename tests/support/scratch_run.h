@@ -14,7 +14,7 @@
 #include <string>
 
 #include "database.h"
-#include "exit_cleanup.h"
+#include "test_folder.h"
 #include "file_names.h"
 #include "globals.h"
 #include "include_transform.h"
@@ -34,21 +34,6 @@
         statement;                             \
       },                                       \
       ::testing::ExitedWithCode(1), pattern)
-
-// An empty scratch folder for the running test: <tmp>/kestrom_<prefix>_<pid>_<suite>_<test>.
-// The "/" of parameterised names becomes "_", so that the folder is one level
-// below <tmp> and its removal leaves nothing behind.
-inline std::filesystem::path make_test_folder(const std::string& prefix) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "kestrom_" + prefix + "_" + std::to_string(::getpid()) + "_" +
-                     info->test_suite_name() + "_" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  remove_at_exit(folder);
-  return folder;
-}
 
 // An empty keyword store: no commands, positions or include transformations.
 inline void clear_keyword_store() {

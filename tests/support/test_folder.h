@@ -1,12 +1,16 @@
-// Scratch folders removed when the process that made them exits: a test
-// child that stops the run (a death test re-run in a process of its own)
-// ends without its TearDown and would leave its folder behind.
+// Scratch folders of the tests: one per process and test, removed by the
+// test and again when the process that made them exits (a test child that
+// stops the run, a death test re-run in a process of its own, ends without
+// its TearDown and would leave its folder behind).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,4 +48,19 @@ inline Folders& folders() {
 inline void remove_at_exit(const std::filesystem::path& folder) {
   auto& all = exit_cleanup_detail::folders();
   all.list.emplace_back(::getpid(), folder);
+}
+
+// An empty scratch folder for the running test: <tmp>/kestrom_<prefix>_<pid>_<suite>_<test>.
+// The "/" of parameterised names becomes "_", so that the folder is one level
+// below <tmp> and its removal leaves nothing behind.
+inline std::filesystem::path make_test_folder(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = "kestrom_" + prefix + "_" + std::to_string(::getpid()) + "_" +
+                     info->test_suite_name() + "_" + info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  remove_at_exit(folder);
+  return folder;
 }
