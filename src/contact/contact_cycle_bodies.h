@@ -243,6 +243,46 @@ KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __r
   }
 }
 
+// The current points first .. end - 1 of a face of type kType as
+// face_points<kType, false> forms them, each face node's coordinates read
+// where they lie (from[a]) instead of from a copy of the face buffer: the
+// same terms in the same order.
+template <int32_t kType>
+KESTROM_HD inline void face_points_from(int64_t first, int64_t end, const double* __restrict__ xi,
+                                        const double* const* from, double* __restrict__ xc) {
+  constexpr int kCount = kFaceTypeNodes[kType];
+  for (int64_t k = first; k < end; ++k) {
+    double n[kCount];
+    face_shape_values<kType>(xi + 3 * (k - 1), n);
+    double x[3] = {0.0, 0.0, 0.0};
+    for (int a = 0; a < kCount; ++a)
+      for (int d = 0; d < 3; ++d) x[d] += n[a] * from[a][d];
+    for (int d = 0; d < 3; ++d) xc[3 * (k - 1) + d] = x[d];
+  }
+}
+
+// face_points_from for a face of any type 1-6; another type writes nothing.
+KESTROM_HD inline void face_type_points_from(int32_t type, int64_t first, int64_t end,
+                                             const double* xi, const double* const* from,
+                                             double* xc) {
+  switch (type) {
+    case 1:
+      return face_points_from<1>(first, end, xi, from, xc);
+    case 2:
+      return face_points_from<2>(first, end, xi, from, xc);
+    case 3:
+      return face_points_from<3>(first, end, xi, from, xc);
+    case 4:
+      return face_points_from<4>(first, end, xi, from, xc);
+    case 5:
+      return face_points_from<5>(first, end, xi, from, xc);
+    case 6:
+      return face_points_from<6>(first, end, xi, from, xc);
+    default:
+      return;
+  }
+}
+
 template <int32_t kType>
 KESTROM_HD inline void face_points(bool previous, int64_t first, int64_t end, const double* xi,
                                    const double* current, const double* prev_face, double* xc,
@@ -312,14 +352,15 @@ KESTROM_HD inline void csup_contact_coord_nodes_one_(int64_t t, const int32_t* f
   int32_t nodes[kCsupMaxFaceNodes];
   const int32_t count = csup_face_nodes_(f, face_1, face_4, face_5, nodes);
   const double* buffer = xf + kCsupFaceWords * f;
-  double current[kCsupFaceWords];
-  for (int32_t a = 0; a < count; ++a) {
-    const int64_t node = nodes[a];
-    const double* from = node >= 1 ? node_coord + 3 * (node - 1) : buffer + 3 * a;
-    for (int d = 0; d < 3; ++d) current[3 * a + d] = from[d];
+  // Pointers, not a copy: a copy's word stores would stall the paired loads
+  // of the sums that read them back at once.
+  const double* from[kCsupMaxFaceNodes];
+  for (int32_t a = 0; a < kCsupMaxFaceNodes; ++a) {
+    const int64_t node = a < count ? nodes[a] : 0;
+    from[a] = node >= 1 ? node_coord + 3 * (node - 1) : buffer + 3 * a;
   }
-  csup_cycle_detail::face_type_points(face_1[6 * f + 4], false, ptr_pene[t], ptr_pene[t + 1], xi,
-                                      current, nullptr, xc, nullptr);
+  csup_cycle_detail::face_type_points_from(face_1[6 * f + 4], ptr_pene[t], ptr_pene[t + 1], xi,
+                                           from, xc);
 }
 
 // ---- Triangle normal, area and heights ----------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "contact/contact_cycle.h"
@@ -17,6 +18,7 @@
 #include "database.h"
 #include "element_state.h"
 #include "globals.h"
+#include "lanes.h"
 
 namespace {
 
@@ -99,6 +101,71 @@ void csup_contact_coord_(slot::R xc, slot::R xc_prev, slot::R xf, slot::R xf_pre
 
 namespace {
 
+using Quad = lanes::Lanes<4>;
+
+// One edge's height record of csup_triangle_height_ for four triangles, lane
+// by lane the operations of the scalar record.
+[[gnu::always_inline]] inline void height_records(const Quad* from, const Quad* to, const Quad* n,
+                                                  Quad area, double sign, Quad* h) {
+  const Quad e[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+  const Quad length = sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+  const Quad zero(0.0);
+  const auto edge = length > zero;
+  const Quad inverse = lane_select(edge, Quad(sign) / length, zero);
+  h[0] = (e[1] * n[2] - e[2] * n[1]) * inverse;
+  h[1] = (e[2] * n[0] - e[0] * n[2]) * inverse;
+  h[2] = (e[0] * n[1] - e[1] * n[0]) * inverse;
+  h[3] = lane_select(edge, 2.0 * area / length, zero);
+}
+
+// Four records of four doubles (component i of record p in lane p of in[i])
+// rounded to single precision, record p at out + 4 p.
+[[gnu::always_inline]] inline void store_float_records(const Quad* in, float* out) {
+  typedef float Floats __attribute__((vector_size(16)));
+  lanes::RawTypes<4>::Values columns[4] = {in[0].v, in[1].v, in[2].v, in[3].v}, rows[4];
+  lanes::detail::transpose4(columns, rows);
+  for (int p = 0; p < 4; ++p) {
+    const Floats f = __builtin_convertvector(rows[p], Floats);
+    std::memcpy(out + 4 * p, &f, sizeof f);
+  }
+}
+
+// csup_triangle_geometry_one_ for triangles t .. t + 3, all on exterior
+// faces, in AVX2 lanes: the square roots and divisions of four triangles in
+// one instruction each, every lane bitwise the scalar body.
+[[gnu::target("avx2")]] void triangle_geometry_four(int64_t t, const int32_t* conn, const double* x,
+                                                    float* area, float* norm, float* h1, float* h2,
+                                                    float* h3) {
+  // The corners' coordinates put together in registers: lanes set one by
+  // one in memory would stall the whole-register loads that read them.
+  const double* corner[4][3];
+  for (int q = 0; q < 4; ++q)
+    for (int k = 0; k < 3; ++k) corner[q][k] = x + 3 * (int64_t{conn[3 * (t + q) + k]} - 1);
+  Quad p[3][3];  // corner, component
+  for (int k = 0; k < 3; ++k)
+    for (int d = 0; d < 3; ++d)
+      p[k][d] = Quad(Quad::Raw{corner[0][k][d], corner[1][k][d], corner[2][k][d], corner[3][k][d]});
+  const Quad a[3] = {p[0][0] - p[2][0], p[0][1] - p[2][1], p[0][2] - p[2][2]};
+  const Quad b[3] = {p[1][0] - p[2][0], p[1][1] - p[2][1], p[1][2] - p[2][2]};
+  const Quad c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                     a[0] * b[1] - a[1] * b[0]};
+  const Quad length = sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  const Quad zero(0.0);
+  const Quad inverse = lane_select(length > zero, Quad(1.0) / length, zero);
+  const Quad r[4] = {c[0] * inverse, c[1] * inverse, c[2] * inverse, 0.5 * length};
+  Quad r1[4], r2[4], r3[4];
+  height_records(p[2], p[1], r, r[3], 1.0, r1);
+  height_records(p[2], p[0], r, r[3], -1.0, r2);
+  height_records(p[0], p[1], r, r[3], -1.0, r3);
+  typedef float Floats __attribute__((vector_size(16)));
+  const Floats areas = __builtin_convertvector(r[3].v, Floats);
+  std::memcpy(area + t, &areas, sizeof areas);
+  store_float_records(r, norm + 4 * t);
+  store_float_records(r1, h1 + 4 * t);
+  store_float_records(r2, h2 + 4 * t);
+  store_float_records(r3, h3 + 4 * t);
+}
+
 // The triangle loop of cpu_contact_calc_normal_area_; wait closes it with a
 // barrier.
 void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, slot::S h1,
@@ -114,10 +181,22 @@ void triangle_normals(slot::I face, slot::I conn, slot::S area, slot::S norm, sl
   float* r1 = db_view(h1).data();
   float* r2 = db_view(h2).data();
   float* r3 = db_view(h3).data();
+  const bool wide = lanes::wide_lanes();
   csup_team_(nt > kMinParallelItems, [&] {
     const CsupRange r = csup_triangle_share_();
-    for (int64_t t = r.begin; t < r.end; ++t)
-      csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
+    int64_t t = r.begin;
+    // Runs of four triangles on exterior faces in vector lanes.
+    if (wide)
+      for (; t + 4 <= r.end; t += 4) {
+        if (ext[tf[t] - 1] != 0 && ext[tf[t + 1] - 1] != 0 && ext[tf[t + 2] - 1] != 0 &&
+            ext[tf[t + 3] - 1] != 0) {
+          triangle_geometry_four(t, corners, x, a, n, r1, r2, r3);
+          continue;
+        }
+        for (int64_t k = t; k < t + 4; ++k)
+          csup_triangle_geometry_one_(k, tf, corners, ext, x, a, n, r1, r2, r3);
+      }
+    for (; t < r.end; ++t) csup_triangle_geometry_one_(t, tf, corners, ext, x, a, n, r1, r2, r3);
     if (wait) {
 #pragma omp barrier
     }
