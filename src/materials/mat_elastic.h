@@ -100,6 +100,38 @@ int32_t mat_elastic_element_lanes_(int32_t width, int32_t nip, const double* str
                                    const double* cmat, double dt, double& shear, double& bulk,
                                    double& bfac);
 
+// One active element of 4 or 8 points of a card without damage model, not
+// held and without equation of state, for mat_elastic_element_pass_: its
+// arrays at its first point and the limits of the stage's element update.
+struct ElasticElementPass {
+  const double* strain;
+  const double* deps;
+  double* stress;
+  double* hist;
+  int32_t nsv;
+  const double* volume;
+  float* eint;   // null: no point energies
+  double limit;  // strain-increment limit of the part
+  double range;  // largest stress magnitude an update may leave
+};
+
+enum class ElasticPass : int32_t {
+  kNotTaken,            // no AVX2, another point count or a damage model
+  kUpdated,             // stress, history and energies updated; adds[] filled
+  kIncrementOverLimit,  // an increment is NaN or over the limit: nothing changed
+  kStressOutOfRange,    // the history and accumulators are updated, the stress kept
+};
+
+// The stage's whole update of such an element in one pass, bitwise what the
+// general element update does with mat_elastic_element_lanes_: the
+// strain-increment check, the stress power before, the stress update, the
+// stress range check, the stress power after, the point energies (eint) and
+// each point's energy half in adds[p] (for the caller's sum, in point
+// order). shear, bulk and bfac as for mat_elastic_element_lanes_.
+ElasticPass mat_elastic_element_pass_(int32_t nip, const ElasticElementPass& a, const double* cmat,
+                                      double dt, double& shear, double& bulk, double& bfac,
+                                      double* adds);
+
 // CPU routines of the material stage (argument lists of the dispatch tables;
 // dt from the global record).
 void mat_elastic_(const double* strain, const double* deps, double* stress, int32_t& counter,

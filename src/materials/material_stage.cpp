@@ -83,7 +83,8 @@ namespace {
 // Equation-of-state type of the Mie-Grueneisen records.
 constexpr int32_t kEosGruneisen = 1;
 
-// Material type of the Johnson-Cook cards.
+// Material types of the elastic and the Johnson-Cook cards.
+constexpr int32_t kElasticType = 1;
 constexpr int32_t kJcType = 2;
 
 using PointRoutine = void (*)(PointCall&);
@@ -450,6 +451,9 @@ struct RunContext {
   // constants of the step, for the one-pass element update.
   bool jc_pass = false;
   JcConstants jc{};
+  // The elastic material without damage model and equation of state: the
+  // one-pass element update.
+  bool elastic_pass = false;
 };
 
 // The largest stress magnitude an update may leave, 1e22 Pa in the model's
@@ -573,6 +577,51 @@ bool jc_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
   return true;
 }
 
+// An active elastic element of a run with elastic_pass in one pass
+// (mat_elastic_element_pass_); false when the pass does not take it (the
+// caller runs the element body, which gives the same result).
+template <class Sum>
+bool elastic_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
+                          const ElementPlaces& at, Sum& sum) {
+  if (a.fail[e - 1] != 0 || (a.restored != nullptr && a.restored[e - 1] != 0)) return false;
+  const ElementUpdateContext& c = r.update;
+  const int64_t k0 = point_base(e, a.nip);
+  const ElasticElementPass pass{a.strain + 6 * k0,
+                                at.deps,
+                                a.stress + 6 * k0,
+                                a.history + (a.lochis[e - 1] - 1),
+                                c.nsv,
+                                at.volume,
+                                a.eint + k0,
+                                c.limit,
+                                c.stress_range};
+  const MaterialRoutineRow& row = c.row;
+  // The routine row's accumulators: shear, bulk, -, bfac.
+  double acc[4] = {row.start[0], row.start[1], row.start[2], row.start[3]};
+  double adds[8];
+  switch (mat_elastic_element_pass_(c.nip, pass, c.record, c.dt, acc[0], acc[1], acc[3], adds)) {
+    case ElasticPass::kNotTaken:
+      return false;
+    case ElasticPass::kIncrementOverLimit:
+      r.checked[e - 1] = kErosionLargeStrainIncrement;
+      return true;
+    case ElasticPass::kStressOutOfRange:
+      r.codes[e - 1] = kErosionInvalidStress;
+      break;
+    case ElasticPass::kUpdated:
+      for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];
+      break;
+  }
+  // The stiffness words of the accumulators (the update without damage
+  // counts no failed point).
+  for (int i = 0; i < 4; ++i) {
+    if (row.column[i] == 0) continue;
+    if (row.nonzero_only && acc[i] == 0.0) continue;
+    a.stiffness[6LL * (e - 1) + row.column[i] - 1] = acc[i];
+  }
+  return true;
+}
+
 // One element of a run through the element body; `state` is the element's
 // failure state as the update must see it. The codes go to the run's
 // scratch: the increment check's to `checked`, the update's to `codes`.
@@ -582,6 +631,9 @@ void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
                  const ElementPlaces& at, int32_t state, Sum& sum) {
   if constexpr (routine == call_jc) {
     if (r.jc_pass && state == 0 && jc_element_pass(a, r, e, at, sum)) return;
+  }
+  if constexpr (routine == call_elastic) {
+    if (r.elastic_pass && state == 0 && elastic_element_pass(a, r, e, at, sum)) return;
   }
   int32_t checked = 0;
   const int32_t code = element_update_(r.update, element_data(a, r, e, at), state, sum, checked,
@@ -746,6 +798,8 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
     r.jc_pass = true;
     r.jc = jc_constants_(u.record, u.dt);
   }
+  r.elastic_pass =
+      type == kElasticType && u.record[mat_slot::kDamageModel] == 0.0 && u.eos_record == nullptr;
   return r;
 }
 
