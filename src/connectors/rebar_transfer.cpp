@@ -856,12 +856,12 @@ bool streaming(int32_t n) {
 }
 
 // The record lines of rebar node r that the bond steps read and write, and
-// the kept weights when they are read.
+// the kept weights when they are read (the anchor's line only under a bond
+// curve, once the curve's line is in: prefetch_anchor).
 void prefetch_transfer(int32_t r) {
   const int32_t* i = &inode(r, 1);
   __builtin_prefetch(i + 1, 1);
   __builtin_prefetch(i + 6, 1);
-  __builtin_prefetch(i + 22);
   const double* d = &rnode(r, 1);
   for (int f : {0, 7, 15, 29, 33, 38, 43, 44}) __builtin_prefetch(d + f, 1);
   prefetch_weights(r, false);
@@ -923,6 +923,11 @@ void prefetch_ahead(int32_t r, int32_t n, void (*records)(int32_t), HostKey (&la
       prefetch_lines(nodes, static_cast<size_t>(count) * sizeof(int32_t));
     });
   if (r + kAhead <= n) ask_host(r + kAhead, last[1], nodal);
+}
+
+// The anchor's line of rebar node r's record where a bond curve reads it.
+void prefetch_anchor(int32_t r) {
+  if (rnode(r, kNodeBondCurve) != 0.0) __builtin_prefetch(&inode(r, kNodeAnchor));
 }
 
 bool serial_node(int32_t r) {
@@ -1139,6 +1144,7 @@ void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
     for (int32_t r = first; r <= last; ++r) {
       prefetch_ahead(r, n, prefetch_transfer, asked,
                      [&a](const int32_t* nodes, int32_t count) { prefetch_host(nodes, count, a); });
+      if (r + 2 * kAhead <= n) prefetch_anchor(r + 2 * kAhead);
       transfer_node(r, s(r), a.force, a.cforce, scratch);
     }
     for (int32_t r = first; r <= last;) r += hand_over_run(r, last, s, a, scratch);
