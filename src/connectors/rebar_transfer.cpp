@@ -124,14 +124,31 @@ struct FollowEntry {
   uint8_t plain;
 };
 
+// The model a plan was made for: the growths of the integer and real pools
+// (a new model grows them) and where the node records stand.
+using PlanKey = std::array<uint64_t, 4>;
+
+PlanKey plan_key() {
+  return {db_arrays_.generation[kPoolI], db_arrays_.generation[kPoolR],
+          static_cast<uint64_t>(first_position(slot::ip_rebar_inode)),
+          static_cast<uint64_t>(first_position(slot::ip_rebar_rnode))};
+}
+
 struct FollowPlan {
   StreamArray<FollowEntry> entry;
   bool ready = false;  // filled by the last transfer, not yet taken
+  PlanKey key{};
 };
 
 FollowPlan& follow_plan() {
   static FollowPlan p;
   return p;
+}
+
+// The plan is complete: the next velocity update of the same model takes it.
+void plan_ready() {
+  follow_plan().ready = true;
+  follow_plan().key = plan_key();
 }
 
 // What one rebar node hands over this cycle, with its global node, host and
@@ -1155,6 +1172,7 @@ void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
 
 void rebar_transfer_prepare_() {
   prepare_buffers();
+  follow_plan().ready = false;
   HostWeights scratch;
   for (int32_t r = 1; r <= nodes(); ++r)
     if (inode(r, kNodeHost) != 0) node_weights(r, inode(r, kNodeHostClass), scratch);
@@ -1173,7 +1191,7 @@ void rebar_transfer_forces_1_() {
   // Nodes that stay in cache gain nothing from the chunks.
   if (one_thread && streaming(n) && own_nodes_apart(n)) {
     transfer_in_chunks(n, a, scratch);
-    follow_plan().ready = true;
+    plan_ready();
     return;
   }
   // Steps 2-8 of a node touch only its own records and read nodal values
@@ -1209,7 +1227,7 @@ void rebar_transfer_forces_1_() {
     }
     r += hand_over_run(r, n, Slots{s.data(), 1}, a, scratch);
   }
-  follow_plan().ready = true;
+  plan_ready();
 }
 
 void rebar_update_velo_1_() {
@@ -1228,7 +1246,7 @@ void rebar_update_velo_1_() {
     add_momentum(r, velo, mass);
   };
   // The plan of the transfer before this update, taken once.
-  const bool planned = follow_plan().ready;
+  const bool planned = follow_plan().ready && follow_plan().key == plan_key();
   follow_plan().ready = false;
   // Where one update reads a velocity that another writes, they run one by
   // one in node order, as on one thread.
