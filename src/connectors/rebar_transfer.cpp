@@ -111,6 +111,46 @@ WeightCache& cache() {
   return c;
 }
 
+// What the transfer of a cycle leaves for the velocity update that follows
+// it, per rebar node: its global node, host, host class and part, and
+// whether the update may take it as a plain one: bonded, its weights kept
+// (and checked by the transfer) and its kept force cleared. The update of a
+// plain node then reads none of its records, which stream from memory at
+// large counts. Any other node, and every node of an update without a
+// transfer before it, is read from its records.
+struct FollowEntry {
+  int32_t node, host, part;
+  int16_t cls;
+  uint8_t plain;
+};
+
+// The model a plan was made for: the growths of the integer and real pools
+// (a new model grows them) and where the node records stand.
+using PlanKey = std::array<uint64_t, 4>;
+
+PlanKey plan_key() {
+  return {db_arrays_.generation[kPoolI], db_arrays_.generation[kPoolR],
+          static_cast<uint64_t>(first_position(slot::ip_rebar_inode)),
+          static_cast<uint64_t>(first_position(slot::ip_rebar_rnode))};
+}
+
+struct FollowPlan {
+  StreamArray<FollowEntry> entry;
+  bool ready = false;  // filled by the last transfer, not yet taken
+  PlanKey key{};
+};
+
+FollowPlan& follow_plan() {
+  static FollowPlan p;
+  return p;
+}
+
+// The plan is complete: the next velocity update of the same model takes it.
+void plan_ready() {
+  follow_plan().ready = true;
+  follow_plan().key = plan_key();
+}
+
 // What one rebar node hands over this cycle, with its global node, host and
 // class, so that the hand-over reads none of its records.
 struct NodeSlot {
@@ -176,6 +216,12 @@ void prepare_buffers() {
     c.cls.assign(count);
     c.xi.assign(count);
     c.w.assign(count * c.stride);
+    follow_plan().ready = false;
+  }
+  FollowPlan& plan = follow_plan();
+  if (plan.entry.size() != count) {
+    plan.entry.assign(count);
+    plan.ready = false;
   }
   if (slots().size() < count) slots().resize(count);
   if (kinetic_buffer().size() < count) kinetic_buffer().resize(count);
@@ -357,6 +403,7 @@ void interpolate_side_by_side(const int32_t* const (&node)[kLanes],
 bool bond_start(int32_t r, NodeSlot& slot, Weights& w, HostWeights& scratch) {
   slot.transfer = 0;
   slot.dissipated = 0.0;
+  follow_plan().entry[static_cast<size_t>(r - 1)].plain = 0;
   if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return false;
   if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
     inode(r, kNodeHost) = 0;
@@ -453,6 +500,12 @@ void bond_finish(int32_t r, NodeSlot& slot, Weights w, const double* xh_at_start
   slot.cached = w.cached;
   slot.wn = w.n;
   slot.wg = w.g;
+  FollowEntry& e = follow_plan().entry[static_cast<size_t>(r - 1)];
+  e.node = g;
+  e.host = slot.host;
+  e.part = inode(r, kNodePart);
+  e.cls = static_cast<int16_t>(slot.cls);
+  e.plain = w.cached && !slips ? 1 : 0;
 }
 
 // Steps 2-8 of rebar node r; the hand-over of step 9 follows in node order.
@@ -820,12 +873,12 @@ bool streaming(int32_t n) {
 }
 
 // The record lines of rebar node r that the bond steps read and write, and
-// the kept weights when they are read.
+// the kept weights when they are read (the anchor's line only under a bond
+// curve, once the curve's line is in: prefetch_anchor).
 void prefetch_transfer(int32_t r) {
   const int32_t* i = &inode(r, 1);
   __builtin_prefetch(i + 1, 1);
   __builtin_prefetch(i + 6, 1);
-  __builtin_prefetch(i + 22);
   const double* d = &rnode(r, 1);
   for (int f : {0, 7, 15, 29, 33, 38, 43, 44}) __builtin_prefetch(d + f, 1);
   prefetch_weights(r, false);
@@ -887,6 +940,11 @@ void prefetch_ahead(int32_t r, int32_t n, void (*records)(int32_t), HostKey (&la
       prefetch_lines(nodes, static_cast<size_t>(count) * sizeof(int32_t));
     });
   if (r + kAhead <= n) ask_host(r + kAhead, last[1], nodal);
+}
+
+// The anchor's line of rebar node r's record where a bond curve reads it.
+void prefetch_anchor(int32_t r) {
+  if (rnode(r, kNodeBondCurve) != 0.0) __builtin_prefetch(&inode(r, kNodeAnchor));
 }
 
 bool serial_node(int32_t r) {
@@ -970,6 +1028,104 @@ void follow_hosts(int32_t first, int32_t last, double* velo, const double* mass,
   for (int j = 0; j < kLanes; ++j) add(first + j, kinetic[j]);
 }
 
+// The host's geometric weights of a plain node of the follow plan: those the
+// transfer of this cycle checked and kept.
+const double* plain_weights(int32_t r, int32_t cls) {
+  const WeightCache& c = cache();
+  const double* w = &c.w[static_cast<size_t>(r - 1) * c.stride];
+  return element_order(cls) == 1 ? w : w + class_node_count(cls);
+}
+
+// follow_host of a plain node e of the follow plan: the host's velocity; its
+// kept force the transfer cleared.
+double follow_plain(int32_t r, const FollowEntry& e, double* velo, const double* mass) {
+  double* v = &velo[3 * (e.node - 1)];
+  double vh[3] = {0, 0, 0};
+  const int32_t* nodes = host_nodes(e.host, e.cls);
+  const double* w = plain_weights(r, e.cls);
+  const int32_t count = class_node_count(e.cls);
+  for (int32_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) vh[c] += w[i] * velo[3 * (nodes[i] - 1) + c];
+  for (int c = 0; c < 3; ++c) v[c] = vh[c];
+  return 0.5 * mass[e.node - 1] * dot_(v, v);
+}
+
+// follow_hosts from the follow plan: plain nodes take their host's velocity
+// without their records (side by side where follow_hosts would), the others
+// as follow_host takes them; `plain(e, kinetic)` and `other(r, kinetic)` book
+// the energies in node order.
+template <class Plain, class Other>
+void follow_plan_hosts(int32_t first, int32_t last, double* velo, const double* mass, double dt,
+                       const std::vector<char>& solid, HostWeights& scratch, Plain plain,
+                       Other other) {
+  const FollowEntry* e = &follow_plan().entry[static_cast<size_t>(first - 1)];
+  bool side_by_side = last - first + 1 == kLanes;
+  for (int j = 0; j < kLanes && side_by_side; ++j) {
+    const int32_t g = e[j].node;
+    side_by_side = e[j].plain != 0 && g > 0 && static_cast<size_t>(g) < solid.size() &&
+                   solid[static_cast<size_t>(g)] == 0 &&
+                   class_node_count(e[j].cls) == class_node_count(e[0].cls);
+    for (int i = 0; i < j && side_by_side; ++i) side_by_side = e[i].node != g;
+  }
+  if (!side_by_side) {
+    for (int32_t r = first; r <= last; ++r) {
+      const FollowEntry& q = e[r - first];
+      if (q.plain != 0)
+        plain(q, follow_plain(r, q, velo, mass));
+      else
+        other(r, follow_host(r, velo, mass, dt, scratch));
+    }
+    return;
+  }
+  const int32_t* nodes[kLanes];
+  const double* wg[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    nodes[j] = host_nodes(e[j].host, e[j].cls);
+    wg[j] = plain_weights(first + j, e[j].cls);
+  }
+  double vh[kLanes][3], kinetic[kLanes];
+  interpolate_side_by_side(nodes, wg, class_node_count(e[0].cls), velo, vh);
+  for (int j = 0; j < kLanes; ++j) {
+    double* v = &velo[3 * (e[j].node - 1)];
+    for (int c = 0; c < 3; ++c) v[c] = vh[j][c];
+    kinetic[j] = 0.5 * mass[e[j].node - 1] * dot_(v, v);
+  }
+  for (int j = 0; j < kLanes; ++j) plain(e[j], kinetic[j]);
+}
+
+// The lines of a velocity update from the follow plan, ahead of node r as
+// prefetch_ahead asks for them: the weights (and the records of a node that
+// is not plain), the host's node row, then its velocities.
+void prefetch_plan_ahead(int32_t r, int32_t n, HostKey (&last)[2], const double* velo) {
+  const FollowPlan& plan = follow_plan();
+  if (r + 3 * kAhead <= n) {
+    const int32_t q = r + 3 * kAhead;
+    if (plan.entry[static_cast<size_t>(q - 1)].plain != 0)
+      prefetch_weights(q, true);
+    else
+      prefetch_velocity(q);
+  }
+  auto ask = [&](int32_t q, HostKey& key, auto lines) {
+    const FollowEntry& e = plan.entry[static_cast<size_t>(q - 1)];
+    if (e.plain == 0) return;
+    const HostKey host{e.host, e.cls};
+    if (host[0] == key[0] && host[1] == key[1]) return;
+    key = host;
+    lines(host_nodes(host[0], host[1]), class_node_count(host[1]));
+  };
+  if (r + 2 * kAhead <= n)
+    ask(r + 2 * kAhead, last[0], [](const int32_t* nodes, int32_t count) {
+      prefetch_lines(nodes, static_cast<size_t>(count) * sizeof(int32_t));
+    });
+  if (r + kAhead <= n)
+    ask(r + kAhead, last[1], [velo](const int32_t* nodes, int32_t count) {
+      for (int32_t i = 0; i < count; ++i) {
+        __builtin_prefetch(velo + 3 * (nodes[i] - 1));
+        __builtin_prefetch(velo + 3 * (nodes[i] - 1) + 2);
+      }
+    });
+}
+
 // Whether the hand-over of a rebar node may run before the bond steps of
 // the nodes after it: the hand-overs write the host nodes and the rebar
 // node's own, the bond steps read the rebar node's own force only, so it
@@ -1005,6 +1161,7 @@ void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
     for (int32_t r = first; r <= last; ++r) {
       prefetch_ahead(r, n, prefetch_transfer, asked,
                      [&a](const int32_t* nodes, int32_t count) { prefetch_host(nodes, count, a); });
+      if (r + 2 * kAhead <= n) prefetch_anchor(r + 2 * kAhead);
       transfer_node(r, s(r), a.force, a.cforce, scratch);
     }
     for (int32_t r = first; r <= last;) r += hand_over_run(r, last, s, a, scratch);
@@ -1015,6 +1172,7 @@ void transfer_in_chunks(int32_t n, const NodalArrays& a, HostWeights& scratch) {
 
 void rebar_transfer_prepare_() {
   prepare_buffers();
+  follow_plan().ready = false;
   HostWeights scratch;
   for (int32_t r = 1; r <= nodes(); ++r)
     if (inode(r, kNodeHost) != 0) node_weights(r, inode(r, kNodeHostClass), scratch);
@@ -1033,6 +1191,7 @@ void rebar_transfer_forces_1_() {
   // Nodes that stay in cache gain nothing from the chunks.
   if (one_thread && streaming(n) && own_nodes_apart(n)) {
     transfer_in_chunks(n, a, scratch);
+    plan_ready();
     return;
   }
   // Steps 2-8 of a node touch only its own records and read nodal values
@@ -1068,6 +1227,7 @@ void rebar_transfer_forces_1_() {
     }
     r += hand_over_run(r, n, Slots{s.data(), 1}, a, scratch);
   }
+  plan_ready();
 }
 
 void rebar_update_velo_1_() {
@@ -1085,6 +1245,9 @@ void rebar_update_velo_1_() {
     rglob(inode(r, kNodePart), 2) += kinetic;
     add_momentum(r, velo, mass);
   };
+  // The plan of the transfer before this update, taken once.
+  const bool planned = follow_plan().ready && follow_plan().key == plan_key();
+  follow_plan().ready = false;
   // Where one update reads a velocity that another writes, they run one by
   // one in node order, as on one thread.
   if (omp_get_max_threads() == 1 || n <= 256 || !independent_updates(n)) {
@@ -1092,6 +1255,22 @@ void rebar_update_velo_1_() {
     HostWeights scratch;
     HostKey asked[2] = {{0, 0}, {0, 0}};
     const std::vector<char>& solid = solid_node_marks();
+    if (planned) {
+      // add_energy with the part and global node of the plan.
+      auto add_plain = [&](const FollowEntry& e, double kinetic) {
+        rg(kRebarEnergyFirst + 3) += kinetic;
+        rglob(e.part, 2) += kinetic;
+        for (int c = 0; c < 3; ++c)
+          rglob(e.part, kPartMomentum + c) += mass[e.node - 1] * velo[3 * (e.node - 1) + c];
+      };
+      for (int32_t r = 1; r <= n; r += kLanes) {
+        const int32_t end = std::min(n, r + kLanes - 1);
+        if (streams)
+          for (int32_t q = r; q <= end; ++q) prefetch_plan_ahead(q, n, asked, velo);
+        follow_plan_hosts(r, end, velo, mass, dt, solid, scratch, add_plain, add_energy);
+      }
+      return;
+    }
     for (int32_t r = 1; r <= n; r += kLanes) {
       const int32_t end = std::min(n, r + kLanes - 1);
       if (streams)
