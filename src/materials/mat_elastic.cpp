@@ -2,12 +2,12 @@
 #include "materials/mat_elastic.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "element_state.h"
 #include "globals.h"
 #include "lanes.h"
 #include "materials/damage.h"
+#include "materials/element_pass_lanes.h"
 
 void mat_elastic_(const double* strain, const double* deps, double* stress, int32_t& counter,
                   double* hist, const double* cmat, double& shear, double& bulk, double& bfac) {
@@ -127,30 +127,12 @@ void elastic_element_narrow(int32_t nip, const double* strain, const double* dep
   elastic_element_lanes<2>(nip, strain, deps, stress, hist, nsv, cmat, dt, shear, bulk, bfac);
 }
 
-// The lanes of four point records of six values (component i in q[i]) that
-// fail the test of strain_increment_exceeds (a component NaN or above the
-// limit in magnitude) or of stress_in_range (a component not within the
-// range), or-ed into `bad`.
-using QuadFlags = lanes::RawTypes<4>::Flags;
-using Quad = lanes::Lanes<4>;
-KESTROM_INLINE inline void flag_increments(const Quad* d, double limit, QuadFlags& bad) {
-  const Quad lim(limit);
-  for (int i = 0; i < 6; ++i) bad |= (d[i].v != d[i].v) | (fabs(d[i]).v > lim.v);
-}
-KESTROM_INLINE inline void flag_out_of_range(const Quad* s, double range, QuadFlags& bad) {
-  const Quad r(range);
-  for (int i = 0; i < 6; ++i) bad |= ~(fabs(s[i]).v <= r.v);
-}
-KESTROM_INLINE inline bool any_flag(QuadFlags f) {
-  return (f[0] | f[1] | f[2] | f[3]) != 0;
-}
-// point_stress_power in four lanes: the six products added in component
-// order, 0 where the sum is not finite.
-KESTROM_INLINE inline Quad stress_power(const Quad* s, const Quad* d) {
-  const Quad power =
-      s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
-  return lane_select(fabs(power) <= Quad(std::numeric_limits<double>::max()), power, Quad(0.0));
-}
+using element_pass::any_flag;
+using element_pass::flag_increments;
+using element_pass::flag_out_of_range;
+using element_pass::Quad;
+using element_pass::QuadFlags;
+using element_pass::stress_power;
 
 // mat_elastic_element_pass_ for G groups of four points. The update writes
 // the new stresses into a local buffer first: the model reads the total
@@ -183,14 +165,7 @@ KESTROM_INLINE inline ElasticPass elastic_pass_groups(const ElasticElementPass& 
   }
   if (any_flag(bad)) return ElasticPass::kStressOutOfRange;
   std::copy(out, out + 6 * nip, a.stress);
-  for (int32_t g = 0; g < G; ++g) {
-    const Quad after = stress_power(og[g], dg[g]);
-    const Quad add = 0.5 * (before[g] + after) * lanes::load<4>(a.volume + 4 * g);
-    lanes::store(add, adds + 4 * g);
-  }
-  if (a.eint != nullptr)
-    for (int32_t p = 0; p < nip; ++p)
-      a.eint[p] = static_cast<float>(static_cast<double>(a.eint[p]) + adds[p]);
+  element_pass::add_energies<G>(a, og, dg, before, adds);
   return ElasticPass::kUpdated;
 }
 

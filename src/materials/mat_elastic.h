@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "materials/element_pass.h"
 #include "materials/material_point.h"
 
 // Stress update of one point. shear, bulk and bfac are the element's running
@@ -101,26 +102,10 @@ int32_t mat_elastic_element_lanes_(int32_t width, int32_t nip, const double* str
                                    double& bfac);
 
 // One active element of 4 or 8 points of a card without damage model, not
-// held and without equation of state, for mat_elastic_element_pass_: its
-// arrays at its first point and the limits of the stage's element update.
-struct ElasticElementPass {
-  const double* strain;
-  const double* deps;
-  double* stress;
-  double* hist;
-  int32_t nsv;
-  const double* volume;
-  float* eint;   // null: no point energies
-  double limit;  // strain-increment limit of the part
-  double range;  // largest stress magnitude an update may leave
-};
-
-enum class ElasticPass : int32_t {
-  kNotTaken,            // no AVX2, another point count or a damage model
-  kUpdated,             // stress, history and energies updated; adds[] filled
-  kIncrementOverLimit,  // an increment is NaN or over the limit: nothing changed
-  kStressOutOfRange,    // the history and accumulators are updated, the stress kept
-};
+// held and without equation of state, for mat_elastic_element_pass_
+// (kNotTaken: no AVX2, another point count or a damage model).
+using ElasticElementPass = ElementPassArgs;
+using ElasticPass = ElementPass;
 
 // The stage's whole update of such an element in one pass, bitwise what the
 // general element update does with mat_elastic_element_lanes_: the

@@ -10,6 +10,7 @@
 
 #include "globals.h"
 #include "materials/damage.h"
+#include "materials/element_pass_lanes.h"
 #include "materials/mat_jc_lanes.h"
 
 void mat_jc_(const double* strain, const double* deps, double* stress, int32_t& counter,
@@ -176,29 +177,11 @@ void jc_element_narrow(int32_t nip, const double* strain, const double* deps, do
   jc_element_lanes<2>(nip, strain, deps, stress, counter, hist, nsv, cmat, dt, damage);
 }
 
-// The stress power s : d of four points, 0 where it is not finite (as
-// point_stress_power: the six products added in component order).
-KESTROM_INLINE inline Quad stress_power(const Quad* s, const Quad* d) {
-  const Quad power = s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
-  return lane_select(fabs(power) <= Quad(std::numeric_limits<double>::max()), power,
-                     Quad(0.0));
-}
-
-// The lanes that fail the test of strain_increment_exceeds (a component NaN
-// or above the limit in magnitude) or of stress_in_range (a component not
-// within the range), or-ed into `bad`.
-using QuadFlags = lanes::RawTypes<4>::Flags;
-KESTROM_INLINE inline void flag_increments(const Quad* d, double limit, QuadFlags& bad) {
-  const Quad lim(limit);
-  for (int i = 0; i < 6; ++i) bad |= (d[i].v != d[i].v) | (fabs(d[i]).v > lim.v);
-}
-KESTROM_INLINE inline void flag_out_of_range(const Quad* s, double range, QuadFlags& bad) {
-  const Quad r(range);
-  for (int i = 0; i < 6; ++i) bad |= ~(fabs(s[i]).v <= r.v);
-}
-KESTROM_INLINE inline bool any_flag(QuadFlags f) {
-  return (f[0] | f[1] | f[2] | f[3]) != 0;
-}
+using element_pass::any_flag;
+using element_pass::flag_increments;
+using element_pass::flag_out_of_range;
+using element_pass::QuadFlags;
+using element_pass::stress_power;
 
 // mat_jc_element_pass_ on AVX2 for G groups of four points: the element
 // stays in registers from the increment check to the energies, and the
@@ -209,7 +192,6 @@ KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, cons
   namespace h = hist_slot;
   constexpr int32_t kGroups = G;
   constexpr int32_t groups = G;
-  constexpr int32_t nip = 4 * G;
   Quad dg[kGroups][6];
   QuadFlags bad = {0, 0, 0, 0};
   for (int32_t g = 0; g < groups; ++g) {
@@ -249,15 +231,8 @@ KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, cons
     store_history(a.hist + static_cast<int64_t>(4) * g * a.nsv, a.nsv, v);
   }
   if (any_flag(bad)) return JcPass::kStressOutOfRange;
-  for (int32_t g = 0; g < groups; ++g) {
-    lanes::store_records<4, 6>(out[g], a.stress + 24 * g);
-    const Quad after = stress_power(out[g], dg[g]);
-    const Quad add = 0.5 * (before[g] + after) * lanes::load<4>(a.volume + 4 * g);
-    lanes::store(add, adds + 4 * g);
-  }
-  if (a.eint != nullptr)
-    for (int32_t p = 0; p < nip; ++p)
-      a.eint[p] = static_cast<float>(static_cast<double>(a.eint[p]) + adds[p]);
+  for (int32_t g = 0; g < groups; ++g) lanes::store_records<4, 6>(out[g], a.stress + 24 * g);
+  element_pass::add_energies<G>(a, out, dg, before, adds);
   return JcPass::kUpdated;
 }
 

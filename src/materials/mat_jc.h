@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "lane_power.h"
+#include "materials/element_pass.h"
 #include "materials/material_point.h"
 
 // x^n of the hardening and softening terms by lane_power (within about half
@@ -430,26 +431,10 @@ int32_t mat_jc_element_lanes_(int32_t width, int32_t nip, const double* strain, 
                               const double* cmat, double dt, const JcDamageHook& damage);
 
 // One active element of 4 or 8 points of a card without damage model, not
-// held and without equation of state, for mat_jc_element_pass_: its arrays
-// at its first point and the limits of the stage's element update.
-struct JcElementPass {
-  const double* strain;
-  const double* deps;
-  double* stress;
-  double* hist;
-  int32_t nsv;
-  const double* volume;
-  float* eint;   // null: no point energies
-  double limit;  // strain-increment limit of the part
-  double range;  // largest stress magnitude an update may leave
-};
-
-enum class JcPass : int32_t {
-  kNotTaken,           // no AVX2 and FMA: the caller runs the general update
-  kUpdated,            // stress, history and energies updated; adds[] filled
-  kIncrementOverLimit, // an increment is NaN or over the limit: nothing changed
-  kStressOutOfRange,   // the history is updated, the stress kept; no energy
-};
+// held and without equation of state, for mat_jc_element_pass_ (kNotTaken:
+// no AVX2 and FMA, or another point count).
+using JcElementPass = ElementPassArgs;
+using JcPass = ElementPass;
 
 // The stage's whole update of such an element in one pass over its arrays,
 // bitwise what the general element update does with mat_jc_element_: the

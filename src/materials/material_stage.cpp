@@ -533,87 +533,44 @@ ElementData element_data(const MaterialClassArgs& a, const RunContext& r, int32_
                      a.restored != nullptr && a.restored[e - 1] != 0};
 }
 
-// An active Johnson-Cook element of a run with jc_pass in one pass
-// (mat_jc_element_pass_); false when the pass does not take it (the caller
-// runs the element body, which gives the same result).
-template <class Sum>
-bool jc_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
-                     const ElementPlaces& at, Sum& sum) {
+// An active element of a run in its model's one-pass update; false when the
+// pass does not take it (the caller runs the element body, which gives the
+// same result). pass(places, acc, adds) runs the model's pass with the
+// routine row's accumulators acc (shear, bulk, -, bfac), which start at the
+// row's start values; the stiffness words take them (the update without
+// damage counts no failed point).
+template <class Sum, class Pass>
+bool one_pass_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
+                      const ElementPlaces& at, Sum& sum, Pass pass) {
   // The element's places as element_data gives them, only those the pass reads.
   if (a.fail[e - 1] != 0 || (a.restored != nullptr && a.restored[e - 1] != 0)) return false;
   const ElementUpdateContext& c = r.update;
   const int64_t k0 = point_base(e, a.nip);
-  const JcElementPass pass{a.strain + 6 * k0,
-                           at.deps,
-                           a.stress + 6 * k0,
-                           a.history + (a.lochis[e - 1] - 1),
-                           c.nsv,
-                           at.volume,
-                           a.eint + k0,
-                           c.limit,
-                           c.stress_range};
-  double adds[8];
-  switch (mat_jc_element_pass_(c.nip, pass, r.jc, adds)) {
-    case JcPass::kNotTaken:
-      return false;
-    case JcPass::kIncrementOverLimit:
-      r.checked[e - 1] = kErosionLargeStrainIncrement;
-      return true;
-    case JcPass::kStressOutOfRange:
-      r.codes[e - 1] = kErosionInvalidStress;
-      break;
-    case JcPass::kUpdated:
-      for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];
-      break;
-  }
-  // The routine row's stiffness words (its start values: the update without
-  // damage counts no failed point and fills no accumulator).
+  const ElementPassArgs places{a.strain + 6 * k0,
+                               at.deps,
+                               a.stress + 6 * k0,
+                               a.history + (a.lochis[e - 1] - 1),
+                               c.nsv,
+                               at.volume,
+                               a.eint + k0,
+                               c.limit,
+                               c.stress_range};
   const MaterialRoutineRow& row = c.row;
-  for (int i = 0; i < 4; ++i) {
-    if (row.column[i] == 0) continue;
-    if (row.nonzero_only && row.start[i] == 0.0) continue;
-    a.stiffness[6LL * (e - 1) + row.column[i] - 1] = row.start[i];
-  }
-  return true;
-}
-
-// An active elastic element of a run with elastic_pass in one pass
-// (mat_elastic_element_pass_); false when the pass does not take it (the
-// caller runs the element body, which gives the same result).
-template <class Sum>
-bool elastic_element_pass(const MaterialClassArgs& a, const RunContext& r, int32_t e,
-                          const ElementPlaces& at, Sum& sum) {
-  if (a.fail[e - 1] != 0 || (a.restored != nullptr && a.restored[e - 1] != 0)) return false;
-  const ElementUpdateContext& c = r.update;
-  const int64_t k0 = point_base(e, a.nip);
-  const ElasticElementPass pass{a.strain + 6 * k0,
-                                at.deps,
-                                a.stress + 6 * k0,
-                                a.history + (a.lochis[e - 1] - 1),
-                                c.nsv,
-                                at.volume,
-                                a.eint + k0,
-                                c.limit,
-                                c.stress_range};
-  const MaterialRoutineRow& row = c.row;
-  // The routine row's accumulators: shear, bulk, -, bfac.
   double acc[4] = {row.start[0], row.start[1], row.start[2], row.start[3]};
   double adds[8];
-  switch (mat_elastic_element_pass_(c.nip, pass, c.record, c.dt, acc[0], acc[1], acc[3], adds)) {
-    case ElasticPass::kNotTaken:
+  switch (pass(places, acc, adds)) {
+    case ElementPass::kNotTaken:
       return false;
-    case ElasticPass::kIncrementOverLimit:
+    case ElementPass::kIncrementOverLimit:
       r.checked[e - 1] = kErosionLargeStrainIncrement;
       return true;
-    case ElasticPass::kStressOutOfRange:
+    case ElementPass::kStressOutOfRange:
       r.codes[e - 1] = kErosionInvalidStress;
       break;
-    case ElasticPass::kUpdated:
+    case ElementPass::kUpdated:
       for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];
       break;
   }
-  // The stiffness words of the accumulators (the update without damage
-  // counts no failed point).
   for (int i = 0; i < 4; ++i) {
     if (row.column[i] == 0) continue;
     if (row.nonzero_only && acc[i] == 0.0) continue;
@@ -630,10 +587,18 @@ template <PointRoutine routine, class Sum>
 void run_element(const MaterialClassArgs& a, const RunContext& r, int32_t e,
                  const ElementPlaces& at, int32_t state, Sum& sum) {
   if constexpr (routine == call_jc) {
-    if (r.jc_pass && state == 0 && jc_element_pass(a, r, e, at, sum)) return;
+    // The Johnson-Cook pass fills no accumulator.
+    auto jc = [&r](const ElementPassArgs& p, double*, double* adds) {
+      return mat_jc_element_pass_(r.update.nip, p, r.jc, adds);
+    };
+    if (r.jc_pass && state == 0 && one_pass_element(a, r, e, at, sum, jc)) return;
   }
   if constexpr (routine == call_elastic) {
-    if (r.elastic_pass && state == 0 && elastic_element_pass(a, r, e, at, sum)) return;
+    auto elastic = [&r](const ElementPassArgs& p, double* acc, double* adds) {
+      const ElementUpdateContext& c = r.update;
+      return mat_elastic_element_pass_(c.nip, p, c.record, c.dt, acc[0], acc[1], acc[3], adds);
+    };
+    if (r.elastic_pass && state == 0 && one_pass_element(a, r, e, at, sum, elastic)) return;
   }
   int32_t checked = 0;
   const int32_t code = element_update_(r.update, element_data(a, r, e, at), state, sum, checked,

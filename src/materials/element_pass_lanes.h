@@ -1,0 +1,56 @@
+// The checks and energies of the one-pass element update on four points in
+// AVX2 lanes, lane by lane the general update's: included by the models'
+// passes (functions compiled for AVX2 inline them).
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "lanes.h"
+#include "materials/element_pass.h"
+
+namespace element_pass {
+
+using Quad = lanes::Lanes<4>;
+using QuadFlags = lanes::RawTypes<4>::Flags;
+
+// The stress power s : d of four points, 0 where it is not finite (as
+// point_stress_power: the six products added in component order).
+KESTROM_INLINE inline Quad stress_power(const Quad* s, const Quad* d) {
+  const Quad power =
+      s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
+  return lane_select(fabs(power) <= Quad(std::numeric_limits<double>::max()), power, Quad(0.0));
+}
+
+// The lanes that fail the test of strain_increment_exceeds (a component NaN
+// or above the limit in magnitude) or of stress_in_range (a component not
+// within the range), or-ed into `bad`.
+KESTROM_INLINE inline void flag_increments(const Quad* d, double limit, QuadFlags& bad) {
+  const Quad lim(limit);
+  for (int i = 0; i < 6; ++i) bad |= (d[i].v != d[i].v) | (fabs(d[i]).v > lim.v);
+}
+KESTROM_INLINE inline void flag_out_of_range(const Quad* s, double range, QuadFlags& bad) {
+  const Quad r(range);
+  for (int i = 0; i < 6; ++i) bad |= ~(fabs(s[i]).v <= r.v);
+}
+KESTROM_INLINE inline bool any_flag(QuadFlags f) {
+  return (f[0] | f[1] | f[2] | f[3]) != 0;
+}
+
+// Each point's energy half (the mean of the stress powers before and after,
+// times its volume) into adds, in point order, and onto the point energies.
+template <int32_t G>
+KESTROM_INLINE inline void add_energies(const ElementPassArgs& a, const Quad (&s)[G][6],
+                                        const Quad (&d)[G][6], const Quad (&before)[G],
+                                        double* adds) {
+  for (int32_t g = 0; g < G; ++g) {
+    const Quad after = stress_power(s[g], d[g]);
+    const Quad add = 0.5 * (before[g] + after) * lanes::load<4>(a.volume + 4 * g);
+    lanes::store(add, adds + 4 * g);
+  }
+  if (a.eint != nullptr)
+    for (int32_t p = 0; p < 4 * G; ++p)
+      a.eint[p] = static_cast<float>(static_cast<double>(a.eint[p]) + adds[p]);
+}
+
+}  // namespace element_pass
