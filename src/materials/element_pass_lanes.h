@@ -37,6 +37,18 @@ KESTROM_INLINE inline bool any_flag(QuadFlags f) {
   return (f[0] | f[1] | f[2] | f[3]) != 0;
 }
 
+// The increments of G groups of four points into d; false where one fails
+// the increment check.
+template <int32_t G>
+KESTROM_INLINE inline bool increments_pass(const ElementPassArgs& a, Quad (&d)[G][6]) {
+  QuadFlags bad = {0, 0, 0, 0};
+  for (int32_t g = 0; g < G; ++g) {
+    lanes::load_records<4, 6>(a.deps + 24 * g, d[g]);
+    flag_increments(d[g], a.limit, bad);
+  }
+  return !any_flag(bad);
+}
+
 // Each point's energy half (the mean of the stress powers before and after,
 // times its volume) into adds, in point order, and onto the point energies.
 template <int32_t G>

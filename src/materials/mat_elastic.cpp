@@ -128,7 +128,6 @@ void elastic_element_narrow(int32_t nip, const double* strain, const double* dep
 }
 
 using element_pass::any_flag;
-using element_pass::flag_increments;
 using element_pass::flag_out_of_range;
 using element_pass::Quad;
 using element_pass::QuadFlags;
@@ -144,12 +143,8 @@ KESTROM_INLINE inline ElasticPass elastic_pass_groups(const ElasticElementPass& 
                                                       double& bulk, double& bfac, double* adds) {
   constexpr int32_t nip = 4 * G;
   Quad dg[G][6];
+  if (!element_pass::increments_pass<G>(a, dg)) return ElasticPass::kIncrementOverLimit;
   QuadFlags bad = {0, 0, 0, 0};
-  for (int32_t g = 0; g < G; ++g) {
-    lanes::load_records<4, 6>(a.deps + 24 * g, dg[g]);
-    flag_increments(dg[g], a.limit, bad);
-  }
-  if (any_flag(bad)) return ElasticPass::kIncrementOverLimit;
   Quad before[G];
   for (int32_t g = 0; g < G; ++g) {
     Quad sg[6];

@@ -178,7 +178,6 @@ void jc_element_narrow(int32_t nip, const double* strain, const double* deps, do
 }
 
 using element_pass::any_flag;
-using element_pass::flag_increments;
 using element_pass::flag_out_of_range;
 using element_pass::QuadFlags;
 using element_pass::stress_power;
@@ -193,12 +192,8 @@ KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, cons
   constexpr int32_t kGroups = G;
   constexpr int32_t groups = G;
   Quad dg[kGroups][6];
+  if (!element_pass::increments_pass<G>(a, dg)) return JcPass::kIncrementOverLimit;
   QuadFlags bad = {0, 0, 0, 0};
-  for (int32_t g = 0; g < groups; ++g) {
-    lanes::load_records<4, 6>(a.deps + 24 * g, dg[g]);
-    flag_increments(dg[g], a.limit, bad);
-  }
-  if (any_flag(bad)) return JcPass::kIncrementOverLimit;
 
   JcPhase<Quad> q[kGroups];
   Quad hv[kGroups][hist_slot::kJcCount];
