@@ -217,25 +217,31 @@ KESTROM_HD inline void csup_face_coord_one_(int64_t f, const int32_t* face_1, co
 
 namespace csup_cycle_detail {
 
+// A face node's coordinates: in a copy of the face buffer (three per node)
+// or where they lie (one pointer per node). The sums read them the same way.
+KESTROM_HD inline const double* face_node_at(const double* copy, int a) { return copy + 3 * a; }
+KESTROM_HD inline const double* face_node_at(const double* const* at, int a) { return at[a]; }
+
 // Points first .. end - 1 (1-based) of one face of type kType: the sums
-// over the face's nodes of the current and, with kPrevious, of the previous
-// face buffer. The current sums take the same terms in the same order
-// either way.
-template <int32_t kType, bool kPrevious>
+// over the face's nodes of the current (Nodes as face_node_at takes them)
+// and, with kPrevious, of the previous face buffer. The current sums take
+// the same terms in the same order either way.
+template <int32_t kType, bool kPrevious, class Nodes>
 KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __restrict__ xi,
-                                   const double* __restrict__ current,
-                                   const double* __restrict__ previous, double* __restrict__ xc,
-                                   double* __restrict__ xc_prev) {
+                                   Nodes current, const double* __restrict__ previous,
+                                   double* __restrict__ xc, double* __restrict__ xc_prev) {
   constexpr int kCount = kFaceTypeNodes[kType];
   for (int64_t k = first; k < end; ++k) {
     double n[kCount];
     face_shape_values<kType>(xi + 3 * (k - 1), n);
     double x[3] = {0.0, 0.0, 0.0}, x0[3] = {0.0, 0.0, 0.0};
-    for (int a = 0; a < kCount; ++a)
+    for (int a = 0; a < kCount; ++a) {
+      const double* at = face_node_at(current, a);
       for (int d = 0; d < 3; ++d) {
-        x[d] += n[a] * current[3 * a + d];
+        x[d] += n[a] * at[d];
         if constexpr (kPrevious) x0[d] += n[a] * previous[3 * a + d];
       }
+    }
     for (int d = 0; d < 3; ++d) {
       xc[3 * (k - 1) + d] = x[d];
       if constexpr (kPrevious) xc_prev[3 * (k - 1) + d] = x0[d];
@@ -243,49 +249,9 @@ KESTROM_HD inline void face_points(int64_t first, int64_t end, const double* __r
   }
 }
 
-// The current points first .. end - 1 of a face of type kType as
-// face_points<kType, false> forms them, each face node's coordinates read
-// where they lie (from[a]) instead of from a copy of the face buffer: the
-// same terms in the same order.
-template <int32_t kType>
-KESTROM_HD inline void face_points_from(int64_t first, int64_t end, const double* __restrict__ xi,
-                                        const double* const* from, double* __restrict__ xc) {
-  constexpr int kCount = kFaceTypeNodes[kType];
-  for (int64_t k = first; k < end; ++k) {
-    double n[kCount];
-    face_shape_values<kType>(xi + 3 * (k - 1), n);
-    double x[3] = {0.0, 0.0, 0.0};
-    for (int a = 0; a < kCount; ++a)
-      for (int d = 0; d < 3; ++d) x[d] += n[a] * from[a][d];
-    for (int d = 0; d < 3; ++d) xc[3 * (k - 1) + d] = x[d];
-  }
-}
-
-// face_points_from for a face of any type 1-6; another type writes nothing.
-KESTROM_HD inline void face_type_points_from(int32_t type, int64_t first, int64_t end,
-                                             const double* xi, const double* const* from,
-                                             double* xc) {
-  switch (type) {
-    case 1:
-      return face_points_from<1>(first, end, xi, from, xc);
-    case 2:
-      return face_points_from<2>(first, end, xi, from, xc);
-    case 3:
-      return face_points_from<3>(first, end, xi, from, xc);
-    case 4:
-      return face_points_from<4>(first, end, xi, from, xc);
-    case 5:
-      return face_points_from<5>(first, end, xi, from, xc);
-    case 6:
-      return face_points_from<6>(first, end, xi, from, xc);
-    default:
-      return;
-  }
-}
-
-template <int32_t kType>
+template <int32_t kType, class Nodes>
 KESTROM_HD inline void face_points(bool previous, int64_t first, int64_t end, const double* xi,
-                                   const double* current, const double* prev_face, double* xc,
+                                   Nodes current, const double* prev_face, double* xc,
                                    double* xc_prev) {
   if (previous)
     face_points<kType, true>(first, end, xi, current, prev_face, xc, xc_prev);
@@ -294,9 +260,10 @@ KESTROM_HD inline void face_points(bool previous, int64_t first, int64_t end, co
 }
 
 // The points of a face of any type 1-6; another type writes nothing.
+template <class Nodes>
 KESTROM_HD inline void face_type_points(int32_t type, bool previous, int64_t first, int64_t end,
-                                        const double* xi, const double* current,
-                                        const double* prev_face, double* xc, double* xc_prev) {
+                                        const double* xi, Nodes current, const double* prev_face,
+                                        double* xc, double* xc_prev) {
   switch (type) {
     case 1:
       return face_points<1>(previous, first, end, xi, current, prev_face, xc, xc_prev);
@@ -359,8 +326,9 @@ KESTROM_HD inline void csup_contact_coord_nodes_one_(int64_t t, const int32_t* f
     const int64_t node = a < count ? nodes[a] : 0;
     from[a] = node >= 1 ? node_coord + 3 * (node - 1) : buffer + 3 * a;
   }
-  csup_cycle_detail::face_type_points_from(face_1[6 * f + 4], ptr_pene[t], ptr_pene[t + 1], xi,
-                                           from, xc);
+  const double* const* at = from;
+  csup_cycle_detail::face_type_points(face_1[6 * f + 4], false, ptr_pene[t], ptr_pene[t + 1], xi,
+                                      at, nullptr, xc, nullptr);
 }
 
 // ---- Triangle normal, area and heights ----------------------------------------------------
