@@ -219,8 +219,12 @@ namespace csup_cycle_detail {
 
 // A face node's coordinates: in a copy of the face buffer (three per node)
 // or where they lie (one pointer per node). The sums read them the same way.
-KESTROM_HD inline const double* face_node_at(const double* copy, int a) { return copy + 3 * a; }
-KESTROM_HD inline const double* face_node_at(const double* const* at, int a) { return at[a]; }
+KESTROM_HD inline const double* face_node_at(const double* copy, int a) {
+  return copy + 3 * a;
+}
+KESTROM_HD inline const double* face_node_at(const double* const* at, int a) {
+  return at[a];
+}
 
 // Points first .. end - 1 (1-based) of one face of type kType: the sums
 // over the face's nodes of the current (Nodes as face_node_at takes them)
@@ -308,9 +312,8 @@ KESTROM_HD inline void csup_contact_coord_one_(int64_t t, const int32_t* face,
 // update leaves alone), so that they need not wait for that update, which
 // may run beside them.
 KESTROM_HD inline void csup_contact_coord_nodes_one_(int64_t t, const int32_t* face,
-                                                     const int32_t* ptr_pene,
-                                                     const int32_t* face_1, const int32_t* face_4,
-                                                     const int32_t* face_5,
+                                                     const int32_t* ptr_pene, const int32_t* face_1,
+                                                     const int32_t* face_4, const int32_t* face_5,
                                                      const int32_t* face_ext, const double* xi,
                                                      const double* node_coord, const double* xf,
                                                      double* xc) {
