@@ -6,6 +6,8 @@
 
 #include "connectors/rebar_power.h"
 
+#include <immintrin.h>
+
 #include <type_traits>
 
 #include "connectors/rebar_laws.h"
@@ -22,9 +24,13 @@ bool fma_lanes() {
   return wide;
 }
 
-template <class Q>
-KESTROM_INLINE inline bool any_lane(Q m) {
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
+// Whether a lane of m is set: one test of the whole register. Here and in
+// power_fma the compiler's builtins, not the intrinsics' wrappers: the
+// generic kernels that call them carry no target of their own, and they
+// inline only into code built for AVX2 with FMA.
+KESTROM_INLINE inline bool any_lane(QuadFlags m) {
+  const __v4di bits = reinterpret_cast<__v4di>(m);
+  return !__builtin_ia32_ptestz256(bits, bits);
 }
 
 // Quads whose powers are taken in one pass through the kernel: each
@@ -140,11 +146,22 @@ KESTROM_INLINE inline QuadSet<N> power_value(const QuadSetBits<N>& u) {
   for (int k = 0; k < N; ++k) r.h[k] = lane_power::power_value(u.h[k]);
   return r;
 }
+// A quad, or a value in all four lanes.
+KESTROM_INLINE inline PowerQuad quad_lanes(PowerQuad x) {
+  return x;
+}
+KESTROM_INLINE inline PowerQuad quad_lanes(double x) {
+  return PowerQuad{x, x, x, x};
+}
+// The fused multiply-adds as the compiler's own operation (lane by lane
+// lane_power's): it picks the form whose operand order and memory operand
+// save the copies that a fixed form takes.
 template <int N, class B, class C>
 KESTROM_INLINE inline QuadSet<N> power_fma(const QuadSet<N>& a, const B& b, const C& c) {
   QuadSet<N> r;
   for (int k = 0; k < N; ++k)
-    r.h[k] = lane_power::power_fma(a.h[k], set_quad(b, k), set_quad(c, k));
+    r.h[k] = __builtin_ia32_vfmaddpd256(a.h[k], quad_lanes(set_quad(b, k)),
+                                        quad_lanes(set_quad(c, k)));
   return r;
 }
 template <int N>
@@ -160,9 +177,16 @@ template <int N>
                                                                        const QuadSet<N>& c) {
   QuadSet<N> y;
   QuadSet<N> v = lane_power::power_kernel(base, c, y);
+  // One test for the lanes of all quads that the kernel does not hold.
+  QuadFlags outside{};
   for (int k = 0; k < N; ++k)
-    lane_power::power_outside(base.h[k], c.h[k], y.h[k], v.h[k],
-                              lane_power::PowerQuadFlags{-1, -1, -1, -1});
+    outside |= ~(lane_power::kernel_bases(base.h[k]) &
+                 (y.h[k] <= lane_power::tables::kLargestExponent) &
+                 (y.h[k] >= -lane_power::tables::kLargestExponent));
+  if (any_lane(outside))
+    for (int k = 0; k < N; ++k)
+      lane_power::power_outside(base.h[k], c.h[k], y.h[k], v.h[k],
+                                lane_power::PowerQuadFlags{-1, -1, -1, -1});
   return v;
 }
 
