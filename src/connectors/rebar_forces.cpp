@@ -54,12 +54,13 @@ constexpr int32_t kTrussBlock = 2048;
 // and of its nodes come from memory with strides no prefetcher follows.
 constexpr int32_t kAhead = 12;
 
-// The lines of truss k's records that the update and the gather read.
+// The lines of truss k's records that the update and the gather read:
+// integer fields 1-13 and real fields 1-21, a word every eight reals so
+// that no line between them is left out where a record starts mid-line.
 KESTROM_INLINE inline void prefetch_truss(int32_t k) {
   __builtin_prefetch(&itruss(k, kTrussEnd1));
   __builtin_prefetch(&itruss(k, kTrussSpringFlag));
-  __builtin_prefetch(&rtruss(k, kTrussMass));
-  __builtin_prefetch(&rtruss(k, kTrussDiameter0));
+  for (int f = kTrussMass; f < kTrussTaufCurve; f += 8) __builtin_prefetch(&rtruss(k, f));
   __builtin_prefetch(&rtruss(k, kTrussTaufCurve));
 }
 
