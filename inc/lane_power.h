@@ -421,6 +421,12 @@ template <class Q>
 requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline PowerQuadFlags kernel_bases(Q a) {
   return (a >= tables::kSmallestBase) & (a <= tables::kLargestBase);
 }
+// The lanes whose power the kernel holds: base in range and y, the
+// exponent's high part, within the exponential's.
+template <class Q>
+requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline PowerQuadFlags kernel_powers(Q a, Q y) {
+  return kernel_bases(a) & (y <= tables::kLargestExponent) & (y >= -tables::kLargestExponent);
+}
 template <class F>
 requires std::is_same_v<F, PowerQuadFlags> KESTROM_INLINE inline bool any_lane(F m) {
   return (m[0] | m[1] | m[2] | m[3]) != 0;
@@ -428,11 +434,9 @@ requires std::is_same_v<F, PowerQuadFlags> KESTROM_INLINE inline bool any_lane(F
 // std pow into the lanes of v, power_kernel's values of a^c with y its
 // exponent's high part, that `wanted` flags and where the kernel does not hold.
 template <class Q, class F>
-requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline void power_outside(Q a, Q c, Q y,
-                                                                               Q& v, F wanted) {
-  const PowerQuadFlags outside =
-      PowerQuadFlags(wanted) &
-      ~(kernel_bases(a) & (y <= tables::kLargestExponent) & (y >= -tables::kLargestExponent));
+requires std::is_same_v<Q, PowerQuad> KESTROM_INLINE inline void power_outside(Q a, Q c, Q y, Q& v,
+                                                                               F wanted) {
+  const PowerQuadFlags outside = PowerQuadFlags(wanted) & ~kernel_powers(a, y);
   if (any_lane(outside))
     for (int l = 0; l < 4; ++l)
       if (outside[l]) v[l] = pow(a[l], c[l]);

@@ -160,8 +160,8 @@ template <int N, class B, class C>
 KESTROM_INLINE inline QuadSet<N> power_fma(const QuadSet<N>& a, const B& b, const C& c) {
   QuadSet<N> r;
   for (int k = 0; k < N; ++k)
-    r.h[k] = __builtin_ia32_vfmaddpd256(a.h[k], quad_lanes(set_quad(b, k)),
-                                        quad_lanes(set_quad(c, k)));
+    r.h[k] =
+        __builtin_ia32_vfmaddpd256(a.h[k], quad_lanes(set_quad(b, k)), quad_lanes(set_quad(c, k)));
   return r;
 }
 template <int N>
@@ -179,10 +179,7 @@ template <int N>
   QuadSet<N> v = lane_power::power_kernel(base, c, y);
   // One test for the lanes of all quads that the kernel does not hold.
   QuadFlags outside{};
-  for (int k = 0; k < N; ++k)
-    outside |= ~(lane_power::kernel_bases(base.h[k]) &
-                 (y.h[k] <= lane_power::tables::kLargestExponent) &
-                 (y.h[k] >= -lane_power::tables::kLargestExponent));
+  for (int k = 0; k < N; ++k) outside |= ~lane_power::kernel_powers(base.h[k], y.h[k]);
   if (any_lane(outside))
     for (int k = 0; k < N; ++k)
       lane_power::power_outside(base.h[k], c.h[k], y.h[k], v.h[k],
