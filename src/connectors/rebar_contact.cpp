@@ -614,18 +614,24 @@ KESTROM_INLINE inline void run_walks_lanes(std::span<Walk> walks, FaceTable& fac
     const L size =
         (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const L raw2 = raw * raw;
+    // The bounds (max2 and min2 as the scalar search takes them) and the
+    // orientation's comparisons, in lanes.
+    const lanes::Mask<W> over = lane_select(q.xi0 < q.xi1, q.xi1, q.xi0) > L(2.5);
+    const lanes::Mask<W> under = lane_select(q.xi1 < q.xi0, q.xi1, q.xi0) < L(-2.5);
+    const lanes::Mask<W> decided = raw2 > L(1e-24) * size, positive = raw > L(0.0);
+    const lanes::Mask<W> clear_m = raw2 > L(1e-12) * size, firm_m = raw2 > L(1e-6) * size;
     bool clear[W], firm[W], ended[W];
     for (int j = 0; j < W; ++j) {
       clear[j] = firm[j] = ended[j] = false;
       if (q.walk[j] < 0) continue;
       const double x0 = q.xi0[j], x1 = q.xi1[j];
-      bool failed = face_location::max2(x0, x1) > 2.5 || face_location::min2(x0, x1) < -2.5;
+      bool failed = lane(over, j) || lane(under, j);
       if (!failed) {
         bool unfolded = false;
-        if (raw2[j] > 1e-24 * size[j]) {
-          unfolded = raw[j] > 0.0;
-          clear[j] = unfolded && raw2[j] > 1e-12 * size[j];
-          firm[j] = unfolded && raw2[j] > 1e-6 * size[j];
+        if (lane(decided, j)) {
+          unfolded = lane(positive, j);
+          clear[j] = unfolded && lane(clear_m, j);
+          firm[j] = unfolded && lane(firm_m, j);
         } else {
           double nu[3] = {n[0][j], n[1][j], n[2][j]}, cu[3] = {c[0][j], c[1][j], c[2][j]};
           face_location::unit3(nu);
