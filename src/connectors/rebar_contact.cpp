@@ -473,7 +473,9 @@ struct WalkLanes {
   using L = lanes::Lanes<W>;
   L x[4][3], nv[4][3], s[4][3], N[4], ds[4], dt[4];
   L r[3], p[3], xi0, xi1, d;
-  L first_n[3], first_inverse[9], first_lengths;
+  // The first iteration's normal and step, formed from the start alone.
+  L first_n[3], first_delta[3];
+  double first_lengths[W];
   int k[W], period[W], walk[W];
   bool start[W];
   face_location::SearchRing ring[W];
@@ -499,13 +501,18 @@ KESTROM_INLINE inline void load_walk(WalkLanes<W>& q, int j, const face_location
     q.ds[t].set(j, st.f.ds[t]);
     q.dt[t].set(j, st.f.dt[t]);
   }
+  double r[3];
   for (int a = 0; a < 3; ++a) {
-    q.r[a].set(j, st.centre[a] - w.p[a]);
+    r[a] = st.centre[a] - w.p[a];
+    q.r[a].set(j, r[a]);
     q.p[a].set(j, w.p[a]);
     q.first_n[a].set(j, st.first_n[a]);
   }
-  for (int a = 0; a < 9; ++a) q.first_inverse[a].set(j, st.first_inverse[a]);
-  q.first_lengths.set(j, st.first_lengths);
+  // newton() with the start's inverse.
+  const double* inverse = st.first_inverse;
+  for (int a = 0; a < 3; ++a)
+    q.first_delta[a].set(j, inverse[a] * r[0] + inverse[a + 3] * r[1] + inverse[a + 6] * r[2]);
+  q.first_lengths[j] = st.first_lengths;
   q.xi0.set(j, 0.0);
   q.xi1.set(j, 0.0);
   q.d.set(j, 0.0);
@@ -578,9 +585,7 @@ KESTROM_INLINE inline void run_walks_lanes(std::span<Walk> walks, FaceTable& fac
       const lanes::Mask<W> start = mask_of<W>(q.start);
       for (int a = 0; a < 3; ++a) {
         const L general = inverse[a] * q.r[0] + inverse[a + 3] * q.r[1] + inverse[a + 6] * q.r[2];
-        const L first = q.first_inverse[a] * q.r[0] + q.first_inverse[a + 3] * q.r[1] +
-                        q.first_inverse[a + 6] * q.r[2];
-        delta[a] = lane_select(start, first, general);
+        delta[a] = lane_select(start, q.first_delta[a], general);
         n[a] = lane_select(start, q.first_n[a], n[a]);
       }
     }
@@ -609,18 +614,24 @@ KESTROM_INLINE inline void run_walks_lanes(std::span<Walk> walks, FaceTable& fac
     const L size =
         (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const L raw2 = raw * raw;
+    // The bounds (max2 and min2 as the scalar search takes them) and the
+    // orientation's comparisons, in lanes.
+    const lanes::Mask<W> over = lane_select(q.xi0 < q.xi1, q.xi1, q.xi0) > L(2.5);
+    const lanes::Mask<W> under = lane_select(q.xi1 < q.xi0, q.xi1, q.xi0) < L(-2.5);
+    const lanes::Mask<W> decided = raw2 > L(1e-24) * size, positive = raw > L(0.0);
+    const lanes::Mask<W> clear_m = raw2 > L(1e-12) * size, firm_m = raw2 > L(1e-6) * size;
     bool clear[W], firm[W], ended[W];
     for (int j = 0; j < W; ++j) {
       clear[j] = firm[j] = ended[j] = false;
       if (q.walk[j] < 0) continue;
       const double x0 = q.xi0[j], x1 = q.xi1[j];
-      bool failed = face_location::max2(x0, x1) > 2.5 || face_location::min2(x0, x1) < -2.5;
+      bool failed = lane(over, j) || lane(under, j);
       if (!failed) {
         bool unfolded = false;
-        if (raw2[j] > 1e-24 * size[j]) {
-          unfolded = raw[j] > 0.0;
-          clear[j] = unfolded && raw2[j] > 1e-12 * size[j];
-          firm[j] = unfolded && raw2[j] > 1e-6 * size[j];
+        if (lane(decided, j)) {
+          unfolded = lane(positive, j);
+          clear[j] = unfolded && lane(clear_m, j);
+          firm[j] = unfolded && lane(firm_m, j);
         } else {
           double nu[3] = {n[0][j], n[1][j], n[2][j]}, cu[3] = {c[0][j], c[1][j], c[2][j]};
           face_location::unit3(nu);
@@ -664,21 +675,24 @@ KESTROM_INLINE inline void run_walks_lanes(std::span<Walk> walks, FaceTable& fac
       q.r[i] = ((((L(0.0) + q.N[0] * q.s[0][i]) + q.N[1] * q.s[1][i]) + q.N[2] * q.s[2][i]) +
                 q.N[3] * q.s[3][i]) -
                q.p[i];
-    const L lengths = lane_select(mask_of<W>(q.start), q.first_lengths,
-                                  sqrt(t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2]) +
-                                      sqrt(t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2]));
     for (int j = 0; j < W; ++j) {
       if (q.walk[j] < 0 || ended[j]) continue;
+      const bool first = q.start[j];
       q.start[j] = false;
       const double x0 = q.xi0[j], x1 = q.xi1[j];
       const face_location::SearchState now{x0, x1, q.d[j], !(sl[j] > 0.05)};
       bool done = false;
       if (now.quiet && sl[j] <= 1e-13 &&
           face_location::max2(std::fabs(x0), std::fabs(x1)) < 2.5 - 1e-9 && clear[j]) {
+        // |t1| + |t2|, as the scalar search forms it.
+        const double lengths =
+            first ? q.first_lengths[j]
+                  : std::sqrt(t1[0][j] * t1[0][j] + t1[1][j] * t1[1][j] + t1[2][j] * t1[2][j]) +
+                        std::sqrt(t2[0][j] * t2[0][j] + t2[1][j] * t2[1][j] + t2[2][j] * t2[2][j]);
         const double step = std::fabs(delta[2][j]);
-        if (step <= 1e-13 * lengths[j]) {
+        if (step <= 1e-13 * lengths) {
           done = true;
-        } else if (firm[j] && step <= 1e-7 * lengths[j]) {
+        } else if (firm[j] && step <= 1e-7 * lengths) {
           double v[3];
           for (int i = 0; i < 3; ++i)
             v[i] = (((0.0 + q.N[0][j] * q.nv[0][i][j]) + q.N[1][j] * q.nv[1][i][j]) +
