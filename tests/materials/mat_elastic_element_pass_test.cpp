@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "element_pass_test_support.h"
 #include "lanes.h"
 #include "material_test_support.h"
 #include "materials/element_update.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using element_pass_test::expect_same_cycle;
+using element_pass_test::next_increments;
+using element_pass_test::PassElement;
 
 // The stage's elastic element body without damage (accumulators: shear,
 // bulk, -, bfac).
@@ -46,52 +49,16 @@ struct PassCase {
   double range = 1e22;     // stress range of the update
 };
 
-// One element's arrays.
-struct Element {
-  std::vector<double> strain, deps, stress, hist, volume;
-  std::vector<float> eint;
-  explicit Element(const PassCase& tc)
-      : strain(6 * tc.nip, 0.0),
-        deps(6 * tc.nip, 0.0),
-        stress(6 * tc.nip, 0.0),
-        hist(tc.nsv * tc.nip, 0.0),
-        volume(tc.nip),
-        eint(tc.nip, 0.0f) {
-    for (int32_t p = 0; p < tc.nip; ++p) {
-      double* h = hist.data() + tc.nsv * p;
-      h[hist_slot::kElasticTemperature] = 293.0 + 40.0 * (p % 3);
-      for (int i = 0; i < 6; ++i) h[hist_slot::kElasticRateFirst + i] = 10.0 * (p + 1) - i;
-      for (int32_t j = hist_slot::kElasticCount; j < tc.nsv; ++j) h[j] = 100.0 + j;
-      volume[p] = 1e-9 * (1.0 + 0.01 * p);
-    }
+// One element: history of each point set apart.
+PassElement element_of(const PassCase& tc) {
+  PassElement x(tc.nip, tc.nsv);
+  for (int32_t p = 0; p < tc.nip; ++p) {
+    double* h = x.hist.data() + tc.nsv * p;
+    h[hist_slot::kElasticTemperature] = 293.0 + 40.0 * (p % 3);
+    for (int i = 0; i < 6; ++i) h[hist_slot::kElasticRateFirst + i] = 10.0 * (p + 1) - i;
+    for (int32_t j = hist_slot::kElasticCount; j < tc.nsv; ++j) h[j] = 100.0 + j;
   }
-  ElementData data(int32_t* status, double* stiffness, double* size, bool eint_kept) {
-    return ElementData{stress.data(),
-                       strain.data(),
-                       deps.data(),
-                       volume.data(),
-                       nullptr,
-                       nullptr,
-                       volume.data(),
-                       hist.data(),
-                       nullptr,
-                       0,
-                       status,
-                       size,
-                       stiffness,
-                       eint_kept ? eint.data() : nullptr,
-                       nullptr,
-                       0,
-                       1,
-                       false};
-  }
-};
-
-void expect_same_bits(const std::vector<double>& a, const std::vector<double>& b, const char* what,
-                      int32_t cycle) {
-  for (size_t k = 0; k < a.size(); ++k)
-    ASSERT_EQ(std::bit_cast<uint64_t>(a[k]), std::bit_cast<uint64_t>(b[k]))
-        << what << " " << k << " at cycle " << cycle;
+  return x;
 }
 
 class ElasticElementOnePass : public ::testing::TestWithParam<PassCase> {};
@@ -113,56 +80,30 @@ TEST_P(ElasticElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
   c.energy = true;
   c.limit = 0.01;
   c.stress_range = tc.range;
-  Element general(tc), pass(tc);
+  PassElement general = element_of(tc), pass = element_of(tc);
   int32_t status = 0;
   double stiffness[6] = {}, size = 0.01;
   double sum_general = 0.0, sum_pass = 0.0;
   int32_t outcomes[3] = {};  // updated, over the limit, out of range
   for (int32_t cyc = 0; cyc < 24; ++cyc) {
-    for (Element* x : {&general, &pass})
-      for (int32_t p = 0; p < tc.nip; ++p) {
-        double* d = x->deps.data() + 6 * p;
-        for (int i = 0; i < 6; ++i)
-          d[i] = 1e-4 * std::sin(0.7 * cyc + 1.3 * p + 0.9 * i) * (i < 3 ? 1.0 : 2.0) +
-                 2e-5 * (i == 0);
-        if (cyc == tc.nan_cycle && p == 1) d[4] = kNaN;
-        if (cyc == tc.big_cycle && p == tc.nip - 1) d[2] = -0.02;
-        // An element over the limit erodes in the stage: its strain does not go on.
-        if (cyc != tc.nan_cycle && cyc != tc.big_cycle)
-          for (int i = 0; i < 6; ++i) x->strain[6 * p + i] += d[i];
-      }
+    next_increments(
+        general, pass, tc.nip, cyc, tc.nan_cycle, tc.big_cycle, [cyc](int32_t p, double* d) {
+          for (int i = 0; i < 6; ++i)
+            d[i] = 1e-4 * std::sin(0.7 * cyc + 1.3 * p + 0.9 * i) * (i < 3 ? 1.0 : 2.0) +
+                   2e-5 * (i == 0);
+        });
     int32_t checked = 0;
     const int32_t code = element_update_(c, general.data(&status, stiffness, &size, tc.eint), 0,
                                          sum_general, checked, ElasticWhole{});
     double acc[4] = {0.0, 0.0, 0.0, 0.0};
-    const ElasticElementPass args{pass.strain.data(),
-                                  pass.deps.data(),
-                                  pass.stress.data(),
-                                  pass.hist.data(),
-                                  tc.nsv,
-                                  pass.volume.data(),
-                                  tc.eint ? pass.eint.data() : nullptr,
-                                  c.limit,
-                                  c.stress_range};
+    const ElasticElementPass args = pass.pass_args(tc.nsv, tc.eint, c.limit, c.stress_range);
     double adds[8];
     const ElasticPass outcome =
         mat_elastic_element_pass_(tc.nip, args, r.data(), dt, acc[0], acc[1], acc[3], adds);
-    ASSERT_NE(outcome, ElasticPass::kNotTaken);
     if (outcome == ElasticPass::kUpdated)
       for (int32_t p = 0; p < tc.nip; ++p) sum_pass += adds[p];
-    ASSERT_EQ(checked != 0, outcome == ElasticPass::kIncrementOverLimit) << "cycle " << cyc;
-    ASSERT_EQ(code == kErosionInvalidStress, outcome == ElasticPass::kStressOutOfRange)
-        << "cycle " << cyc;
-    ++outcomes[outcome == ElasticPass::kUpdated              ? 0
-               : outcome == ElasticPass::kIncrementOverLimit ? 1
-                                                             : 2];
-    expect_same_bits(general.stress, pass.stress, "stress", cyc);
-    expect_same_bits(general.hist, pass.hist, "history", cyc);
-    for (int32_t p = 0; p < tc.nip; ++p)
-      ASSERT_EQ(std::bit_cast<uint32_t>(general.eint[p]), std::bit_cast<uint32_t>(pass.eint[p]))
-          << "energy of point " << p << " at cycle " << cyc;
-    ASSERT_EQ(std::bit_cast<uint64_t>(sum_general), std::bit_cast<uint64_t>(sum_pass))
-        << "cycle " << cyc;
+    ASSERT_NO_FATAL_FAILURE(expect_same_cycle(general, pass, checked, code, outcome, sum_general,
+                                              sum_pass, tc.nip, cyc, outcomes));
     // The stiffness words the general update wrote from its accumulators.
     if (outcome != ElasticPass::kIncrementOverLimit)
       for (int i : {0, 1, 3})

@@ -14,13 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "element_pass_test_support.h"
 #include "lanes.h"
 #include "material_test_support.h"
 #include "materials/element_update.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using element_pass_test::expect_same_cycle;
+using element_pass_test::next_increments;
+using element_pass_test::PassElement;
 
 // The stage's Johnson-Cook element body without damage.
 struct JcWhole {
@@ -44,39 +47,16 @@ struct PassCase {
   double range = 1e22;     // stress range of the update
 };
 
-// One element's arrays.
-struct Element {
-  std::vector<double> strain, deps, stress, hist, volume;
-  std::vector<float> eint;
-  Element(const Record& r, const PassCase& tc)
-      : strain(6 * tc.nip, 0.0),
-        deps(6 * tc.nip, 0.0),
-        stress(6 * tc.nip, 0.0),
-        hist(tc.nsv * tc.nip, 0.0),
-        volume(tc.nip),
-        eint(tc.nip, 0.0f) {
-    for (int32_t p = 0; p < tc.nip; ++p) {
-      double* h = hist.data() + tc.nsv * p;
-      for (int32_t j = hist_slot::kJcCount; j < tc.nsv; ++j) h[j] = 100.0 + j;  // not the model's
-      init_mat_jc_point(r.data(), stress.data() + 6 * p, h);
-      h[hist_slot::kJcVolumeOffset] = 1e-5 * (p % 3);
-      volume[p] = 1e-9 * (1.0 + 0.01 * p);
-    }
+// One element at the card's initial point state.
+PassElement element_of(const Record& r, int32_t nip, int32_t nsv) {
+  PassElement x(nip, nsv);
+  for (int32_t p = 0; p < nip; ++p) {
+    double* h = x.hist.data() + nsv * p;
+    for (int32_t j = hist_slot::kJcCount; j < nsv; ++j) h[j] = 100.0 + j;  // not the model's
+    init_mat_jc_point(r.data(), x.stress.data() + 6 * p, h);
+    h[hist_slot::kJcVolumeOffset] = 1e-5 * (p % 3);
   }
-  ElementData data(int32_t* status, double* stiffness, double* size, bool eint_kept) {
-    return ElementData{stress.data(), strain.data(), deps.data(), volume.data(),
-                       nullptr,       nullptr,       volume.data(), hist.data(),
-                       nullptr,       0,             status,        size,
-                       stiffness,     eint_kept ? eint.data() : nullptr,
-                       nullptr,       0,             1,             false};
-  }
-};
-
-void expect_same_bits(const std::vector<double>& a, const std::vector<double>& b,
-                      const char* what, int32_t cycle) {
-  for (size_t k = 0; k < a.size(); ++k)
-    ASSERT_EQ(std::bit_cast<uint64_t>(a[k]), std::bit_cast<uint64_t>(b[k]))
-        << what << " " << k << " at cycle " << cycle;
+  return x;
 }
 
 class JcElementOnePass : public ::testing::TestWithParam<PassCase> {};
@@ -88,8 +68,7 @@ TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
   const double dt = 2e-6;
   ElementUpdateContext c;
   c.dt = dt;
-  c.row = MaterialRoutineRow{true,  PointCounter::kEvaluated, {0, 0, 0, 0}, {0, 0, 0, 0},
-                             false, 1};
+  c.row = MaterialRoutineRow{true, PointCounter::kEvaluated, {0, 0, 0, 0}, {0, 0, 0, 0}, false, 1};
   c.record = r.data();
   c.nip = tc.nip;
   c.nsv = tc.nsv;
@@ -98,44 +77,24 @@ TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
   c.limit = 0.01;
   c.stress_range = tc.range;
   const JcConstants k = jc_constants_(r.data(), dt);
-  Element general(r, tc), pass(r, tc);
+  PassElement general = element_of(r, tc.nip, tc.nsv), pass = element_of(r, tc.nip, tc.nsv);
   int32_t status = 0;
   double stiffness[6] = {}, size = 0.01;
   double sum_general = 0.0, sum_pass = 0.0;
   int32_t outcomes[3] = {};  // updated, over the limit, out of range
   for (int32_t cyc = 0; cyc < 40; ++cyc) {
-    for (Element* x : {&general, &pass})
-      for (int32_t p = 0; p < tc.nip; ++p) {
-        double* d = x->deps.data() + 6 * p;
-        jc_test_increment(p, cyc, d);
-        if (cyc == tc.nan_cycle && p == 1) d[4] = kNaN;
-        if (cyc == tc.big_cycle && p == tc.nip - 1) d[2] = -0.02;
-        // An element over the limit erodes in the stage: its strain does not go on.
-        if (cyc != tc.nan_cycle && cyc != tc.big_cycle)
-          for (int i = 0; i < 6; ++i) x->strain[6 * p + i] += d[i];
-      }
+    next_increments(general, pass, tc.nip, cyc, tc.nan_cycle, tc.big_cycle,
+                    [cyc](int32_t p, double* d) { jc_test_increment(p, cyc, d); });
     int32_t checked = 0;
     const int32_t code = element_update_(c, general.data(&status, stiffness, &size, tc.eint), 0,
                                          sum_general, checked, JcWhole{});
-    const ::JcElementPass args{pass.strain.data(), pass.deps.data(), pass.stress.data(),
-                             pass.hist.data(),   tc.nsv,           pass.volume.data(),
-                             tc.eint ? pass.eint.data() : nullptr, c.limit, c.stress_range};
+    const ::JcElementPass args = pass.pass_args(tc.nsv, tc.eint, c.limit, c.stress_range);
     double adds[8];
     const JcPass outcome = mat_jc_element_pass_(tc.nip, args, k, adds);
-    ASSERT_NE(outcome, JcPass::kNotTaken);
     if (outcome == JcPass::kUpdated)
       for (int32_t p = 0; p < tc.nip; ++p) sum_pass += adds[p];
-    ASSERT_EQ(checked != 0, outcome == JcPass::kIncrementOverLimit) << "cycle " << cyc;
-    ASSERT_EQ(code == kErosionInvalidStress, outcome == JcPass::kStressOutOfRange)
-        << "cycle " << cyc;
-    ++outcomes[outcome == JcPass::kUpdated ? 0 : outcome == JcPass::kIncrementOverLimit ? 1 : 2];
-    expect_same_bits(general.stress, pass.stress, "stress", cyc);
-    expect_same_bits(general.hist, pass.hist, "history", cyc);
-    for (int32_t p = 0; p < tc.nip; ++p)
-      ASSERT_EQ(std::bit_cast<uint32_t>(general.eint[p]), std::bit_cast<uint32_t>(pass.eint[p]))
-          << "energy of point " << p << " at cycle " << cyc;
-    ASSERT_EQ(std::bit_cast<uint64_t>(sum_general), std::bit_cast<uint64_t>(sum_pass))
-        << "cycle " << cyc;
+    ASSERT_NO_FATAL_FAILURE(expect_same_cycle(general, pass, checked, code, outcome, sum_general,
+                                              sum_pass, tc.nip, cyc, outcomes));
   }
   EXPECT_EQ(status, 0);
   // Each case reached what it is about.
@@ -192,7 +151,7 @@ TEST_P(JcElementOnePassCurve, StressFollowsTheHardeningAndRateLaw) {
   const double dt = 1e-6, e = 2e-5;  // rate of the increments: 2e / dt = 40 /s
   const JcConstants k = jc_constants_(r.data(), dt);
   PassCase shape{"curve", card, 8};
-  Element x(r, shape);
+  PassElement x = element_of(r, shape.nip, shape.nsv);
   for (int32_t p = 0; p < 8; ++p) x.hist[shape.nsv * p + hist_slot::kJcVolumeOffset] = 0.0;
   const double d[6] = {2.0 * e, -e, -e, 0.0, 0.0, 0.0};
   int32_t checked_points = 0;
@@ -202,9 +161,7 @@ TEST_P(JcElementOnePassCurve, StressFollowsTheHardeningAndRateLaw) {
         x.deps[6 * p + i] = d[i];
         x.strain[6 * p + i] += d[i];
       }
-    const ::JcElementPass args{x.strain.data(), x.deps.data(), x.stress.data(), x.hist.data(),
-                             shape.nsv,         x.volume.data(), x.eint.data(),  0.01,
-                             1e22};
+    const ::JcElementPass args = x.pass_args(shape.nsv, true, 0.01, 1e22);
     double adds[8];
     ASSERT_EQ(mat_jc_element_pass_(8, args, k, adds), JcPass::kUpdated) << cyc;
     for (int32_t p = 0; p < 8; ++p) {
@@ -231,12 +188,13 @@ TEST_P(JcElementOnePassCurve, StressFollowsTheHardeningAndRateLaw) {
   EXPECT_GT(checked_points, 8 * 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JcElementOnePassCurve,
-    ::testing::Values(CurveCase{"linear_rate_free", 1.0, 0.0, 1e-12},
-                      CurveCase{"linear_with_rate", 1.0, 0.014, 1e-12},
-                      CurveCase{"power_with_rate", 0.36, 0.014, 1e-4}),
-    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, JcElementOnePassCurve,
+                         ::testing::Values(CurveCase{"linear_rate_free", 1.0, 0.0, 1e-12},
+                                           CurveCase{"linear_with_rate", 1.0, 0.014, 1e-12},
+                                           CurveCase{"power_with_rate", 0.36, 0.014, 1e-4}),
+                         [](const ::testing::TestParamInfo<CurveCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Elements of other point counts go the general way.
 TEST(JcElementOnePassPoints, OtherCountsAreNotTaken) {
@@ -246,8 +204,8 @@ TEST(JcElementOnePassPoints, OtherCountsAreNotTaken) {
   std::vector<double> stress = v;
   double adds[8];
   for (int32_t nip : {1, 6, 10, 27}) {
-    const ::JcElementPass args{v.data(), v.data(), stress.data(), h.data(), 8, v.data(), nullptr,
-                             1.0,      1e22};
+    const ::JcElementPass args{v.data(), v.data(), stress.data(), h.data(), 8,
+                               v.data(), nullptr,  1.0,           1e22};
     EXPECT_EQ(mat_jc_element_pass_(nip, args, k, adds), JcPass::kNotTaken) << nip;
   }
 }
