@@ -64,6 +64,23 @@ struct PassElement {
   }
 };
 
+// The general update's context for an element of class 2 with point
+// energies under the part's increment limit 0.01.
+inline ElementUpdateContext pass_context(const MaterialRoutineRow& row, const double* record,
+                                         double dt, int32_t nip, int32_t nsv, double range) {
+  ElementUpdateContext c;
+  c.dt = dt;
+  c.row = row;
+  c.record = record;
+  c.nip = nip;
+  c.nsv = nsv;
+  c.element_class = 2;
+  c.energy = true;
+  c.limit = 0.01;
+  c.stress_range = range;
+  return c;
+}
+
 // The cycle's increments of both elements from increment(p, d): NaN at
 // point 1 in cycle nan_cycle, over the limit at the last point in cycle
 // big_cycle; the strain goes on by them except in those two cycles (an

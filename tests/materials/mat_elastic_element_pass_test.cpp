@@ -24,6 +24,7 @@ namespace {
 
 using element_pass_test::expect_same_cycle;
 using element_pass_test::next_increments;
+using element_pass_test::pass_context;
 using element_pass_test::PassElement;
 
 // The stage's elastic element body without damage (accumulators: shear,
@@ -69,17 +70,10 @@ TEST_P(ElasticElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
   Record r = elastic_constants(7850.0, 210e9, 0.3);
   tc.card(r);
   const double dt = 2e-7;
-  ElementUpdateContext c;
-  c.dt = dt;
   // The elastic row: shear, bulk and bfac into stiffness words 1, 2 and 4.
-  c.row = MaterialRoutineRow{true, PointCounter::kEvaluated, {0, 0, 0, 0}, {1, 2, 0, 4}, false, 0};
-  c.record = r.data();
-  c.nip = tc.nip;
-  c.nsv = tc.nsv;
-  c.element_class = 2;
-  c.energy = true;
-  c.limit = 0.01;
-  c.stress_range = tc.range;
+  const ElementUpdateContext c = pass_context(
+      MaterialRoutineRow{true, PointCounter::kEvaluated, {0, 0, 0, 0}, {1, 2, 0, 4}, false, 0},
+      r.data(), dt, tc.nip, tc.nsv, tc.range);
   PassElement general = element_of(tc), pass = element_of(tc);
   int32_t status = 0;
   double stiffness[6] = {}, size = 0.01;

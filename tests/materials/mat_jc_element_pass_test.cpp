@@ -23,6 +23,7 @@ namespace {
 
 using element_pass_test::expect_same_cycle;
 using element_pass_test::next_increments;
+using element_pass_test::pass_context;
 using element_pass_test::PassElement;
 
 // The stage's Johnson-Cook element body without damage.
@@ -66,16 +67,9 @@ TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
   const PassCase& tc = GetParam();
   const Record r = jc_record(tc.card);
   const double dt = 2e-6;
-  ElementUpdateContext c;
-  c.dt = dt;
-  c.row = MaterialRoutineRow{true, PointCounter::kEvaluated, {0, 0, 0, 0}, {0, 0, 0, 0}, false, 1};
-  c.record = r.data();
-  c.nip = tc.nip;
-  c.nsv = tc.nsv;
-  c.element_class = 2;
-  c.energy = true;
-  c.limit = 0.01;
-  c.stress_range = tc.range;
+  const ElementUpdateContext c = pass_context(
+      MaterialRoutineRow{true, PointCounter::kEvaluated, {0, 0, 0, 0}, {0, 0, 0, 0}, false, 1},
+      r.data(), dt, tc.nip, tc.nsv, tc.range);
   const JcConstants k = jc_constants_(r.data(), dt);
   PassElement general = element_of(r, tc.nip, tc.nsv), pass = element_of(r, tc.nip, tc.nsv);
   int32_t status = 0;
