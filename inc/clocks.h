@@ -14,13 +14,13 @@ inline constexpr int kClockCount = 100;
 
 // Clock table. It travels whole in the restart dump with this layout: 102
 // 64-bit reals (816 bytes), the accumulators 1..100 (seconds) followed by the
-// simulation time and the process CPU seconds of the last time-to-finish
-// estimate. The accumulators are 64-bit so that long runs keep adding small
+// simulation time and the wall-clock seconds (since the process started) of
+// the last time-to-finish estimate. The accumulators are 64-bit so that long runs keep adding small
 // intervals without loss.
 struct ClockTable {
   double accumulator[kClockCount];
   double last_estimate_time;
-  double last_estimate_cpu_time;
+  double last_estimate_wall_time;
 };
 static_assert(sizeof(ClockTable) == 102 * sizeof(double), "restart dump layout");
 extern ClockTable timer_;
@@ -100,6 +100,8 @@ void timer_increment_(int32_t k, double seconds);
 
 // CPU seconds used by the process (all threads); stored in seconds and returned.
 double get_cpu_clock_(double& seconds);
+// Wall-clock seconds since the process started.
+double get_wall_clock_();
 
 // The timing table and model information, on the screen and (with log files
 // on) in the info file; then the time-to-finish estimate unless the run is

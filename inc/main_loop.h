@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Runs the loop from its entry to the end-of-run sequence; returns when the
 // run ends normally.
@@ -21,3 +22,8 @@ void clip_final_step_();
 // final step, which also sets the terminate flag), the interval accumulators,
 // and the interval curves.
 void advance_time_();
+
+// The progress line of the result interval: " Time, dt: " with the time and
+// step in six significant digits, the cycle, and the share of the end time
+// reached (left out without an end time).
+std::string progress_line(double t, double dt, int32_t cycle, double t_end);

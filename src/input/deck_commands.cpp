@@ -18,6 +18,7 @@
 #include "keyword_directory.h"
 #include "messages.h"
 #include "units.h"
+#include "text.h"
 #include "units_system.h"
 #include "util.h"
 
@@ -26,6 +27,19 @@ namespace dt = deck_text;
 namespace {
 
 constexpr int kLine = 160;
+
+// The note of an invalid command line: the unknown keyword quoted, or the
+// start of a line that is neither a command nor a comment.
+std::string unknown_line_note(std::string_view line) {
+  std::string_view text = trim_blanks(line);
+  constexpr size_t kShown = 60;
+  if (!text.empty() && text.front() == '*') {
+    const size_t end = text.find_first_of(" ,\t");
+    return "Unknown command \"" + std::string(text.substr(0, std::min(end, kShown))) + "\"";
+  }
+  return "Not a command, a comment or a blank line: \"" + std::string(text.substr(0, kShown)) +
+         "\"";
+}
 
 // The stack of open ~CONVERT_FROM blocks: the unit system of each, the
 // innermost last.
@@ -45,6 +59,7 @@ class CommandReader {
     read_input_line_(line_.text, line_.file_index, line_.line_number, line_.width_flag);
   }
   [[noreturn]] void invalid_command(int32_t command_id, int32_t message) {
+    if (message == kMsgNoText) error_note_(unknown_line_note(line_.view()));
     error0_(kMessageKeywordInvalidCommand, command_id, line_.file_index, line_.line_number, message,
             1);
     stop_code_(1);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -218,7 +219,7 @@ void timer_create_(ClockTable& table) {
   watches.reserve(kClockCount);
   for (double& accumulator : table.accumulator) watches.emplace_back(accumulator);
   table.last_estimate_time = 0.0;
-  table.last_estimate_cpu_time = 0.0;
+  table.last_estimate_wall_time = 0.0;
 }
 
 void timer_destroy_() {
@@ -240,6 +241,14 @@ double get_cpu_clock_(double& seconds) {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
   return seconds;
+}
+
+namespace {
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+}  // namespace
+
+double get_wall_clock_() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
 }
 
 // ---- Clock report -----------------------------------------------------------------
@@ -302,13 +311,14 @@ void print_time_to_finish_1_() {
   const double t = rg(kCurrentTime);
   const double t_end = rg(kTerminationTime);
   if (!(t > timer_.last_estimate_time && t < t_end && t_end < 1e20)) return;
-  double cpu = 0.0;
-  get_cpu_clock_(cpu);
-  const double spent = cpu - timer_.last_estimate_cpu_time;
+  // Wall time, not process CPU time: the threads' CPU seconds add up to a
+  // multiple of the time the run really takes.
+  const double wall = get_wall_clock_();
+  const double spent = wall - timer_.last_estimate_wall_time;
   const double advanced = std::max(t - timer_.last_estimate_time, 1e-20);
-  timer_.last_estimate_cpu_time = cpu;
+  timer_.last_estimate_wall_time = wall;
   timer_.last_estimate_time = t;
-  // A CPU time below the stored one comes from the process that wrote the
+  // A wall time below the stored one comes from the process that wrote the
   // restart dump: no estimate until this process has its own interval.
   if (spent < 0.0) return;
   const double left = std::floor(spent * (t_end - t) / advanced);

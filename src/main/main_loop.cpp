@@ -3,6 +3,7 @@
 #include "main_loop.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "cfd_entry.h"
@@ -33,6 +34,15 @@
 #include "time_integration.h"
 #include "units.h"
 #include "util.h"
+
+std::string progress_line(double t, double dt, int32_t cycle, double t_end) {
+  char text[160];
+  int n = std::snprintf(text, sizeof text, " Time, dt: %.6g %.6g   cycle %d", t, dt, cycle);
+  if (t_end > 0.0 && t_end < 1e20 && n > 0 && static_cast<size_t>(n) < sizeof text)
+    std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ", %.1f %% of the end time",
+                  100.0 * t / t_end);
+  return text;
+}
 
 namespace {
 
@@ -208,7 +218,15 @@ void first_cycle_output() {
     node_splitting_fragment_distribution_();
     marked([] { output_(1); });
   }
-  if (check_run) stop_code_(0);
+  if (!check_run) return;
+  // Without log files a clean check run would otherwise end without a word.
+  const std::string done =
+      " Check run finished: the deck was read, the model built and its first cycle run "
+      "without errors";
+  unit_write_line(kUnitScreen, done);
+  if (ig(kLogFilesFlag) == 1) unit_write_line(kUnitInfo, done);
+  unit_flush(kUnitScreen);
+  stop_code_(0);
 }
 
 // Steps 26-27: topology refresh after erosion.
@@ -308,10 +326,12 @@ void interval_bookkeeping() {
   if (rg(kResultAccumulator) < rg(kResultInterval)) return;
   rg(kResultAccumulator) -= rg(kResultInterval);
   if (ig(kVulnerableAreaMode) == 0) {
-    list_write(kUnitScreen, "Time, dt:", rg(kCurrentTime), rg(kTimeStep));
+    const std::string line = progress_line(rg(kCurrentTime), rg(kTimeStep), ig(kCycleCounter),
+                                           rg(kTerminationTime));
+    unit_write_line(kUnitScreen, line);
     unit_flush(kUnitScreen);
     if (ig(kLogFilesFlag) == 1) {
-      list_write(kUnitInfo, "Time, dt:", rg(kCurrentTime), rg(kTimeStep));
+      unit_write_line(kUnitInfo, line);
       unit_flush(kUnitInfo);
     }
   }

@@ -340,14 +340,18 @@ void keyword_message(int32_t keyword_id, int32_t message, int32_t value, bool wa
     show_value = true;
     shown = value;
   }
-  const std::string text = message_line(message, show_value, shown);
+  // A message without text of its own shows the note in its place (an
+  // unknown command quotes its name), on the screen and in the record.
+  std::string text = message_line(message, show_value, shown);
+  const bool note_as_text = text.empty() && !pending_note().empty();
+  if (note_as_text) text = pending_note();
 
   if (!warning) {
     std::vector<std::string> lines;
     if (ig(kCheckRunOptionBitFirst) == 0 && ig(kMessageSeriesFlag) != -1) lines = {"", ""};
     lines.push_back(with_lead_blank(context));
     lines.push_back(" " + text);
-    if (!pending_note().empty()) lines.push_back(" " + pending_note());
+    if (!pending_note().empty() && !note_as_text) lines.push_back(" " + pending_note());
     if (ig(kMessageValue) == kEchoInputLine) {
       const int32_t length = std::clamp(error_data_.length, 0, kErrorLineTextWidth);
       const int32_t column = std::clamp(error_data_.column, 1, kErrorLineTextWidth);

@@ -145,7 +145,7 @@ bool read_option(CommandLine& cl, std::string_view arg) {
     print_options_();
     stop_code_(0);
   }
-  // Not in the help text: writes the keyword reference of docs/keywords.md.
+  // Writes the keyword reference of docs/keywords.md.
   if (arg == "--keyword-reference") {
     const std::string text = keyword_reference_text();
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -504,7 +504,24 @@ void print_options_() {
   write_line("Options:");
   write_line("  i=<input file>       Start an analysis with input file      ");
   write_line("  d=<database file>    Include data from database file        ");
+  write_line("  o=<folder>           Write every output file into this existing folder");
+  write_line("  m=<n>                Check run: read the deck, build the model and run its");
+  write_line("                       first cycle, then stop (exit code 0 when no input error");
+  write_line("                       was found, 2 otherwise). The bits of n add up:");
+  write_line("                         1  messages on the screen");
+  write_line("                         2  the initial state as a result frame (without 4:");
+  write_line("                            written as soon as the model is built)");
+  write_line("                         4  log files (kestrom.info, kestrom.att, kestrom.bnfo)");
+  write_line("                         8  keep the particle domain's commands");
+  write_line("                       m=0 reads and builds with no message on the screen");
+  write_line("  bm=<test>            Run a built-in benchmark test (see --list-bm)");
+  write_line("  dll=<library>        Load a user-material library");
+  write_line("  --compress           Compress the records of the result database");
+  write_line("  --list-out           Write the open output files to list_out.txt");
+  write_line("  --list-bm            Print a list of the benchmark tests and exit");
   write_line("  --list-gpu           Print a list of available GPUs and exit");
+  write_line("  --keyword-reference  Print the keyword reference (docs/keywords.md) and exit");
+  write_line("  --help, -h           Print this text and exit");
   write_line("  --version, -v        Print version number and exit          ");
 }
 

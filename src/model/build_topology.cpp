@@ -14,6 +14,7 @@
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "expressions.h"
+#include "fortio.h"
 #include "globals.h"
 #include "gpu_entry.h"
 #include "keyword_ids.h"
@@ -25,6 +26,7 @@
 #include "model_topology.h"
 #include "output_entry.h"
 #include "surface_geometry.h"
+#include "units.h"
 #include "util.h"
 
 namespace {
@@ -414,6 +416,9 @@ void check_run_stop() {
   ig(kOutputNowRequest) = 1;
   output_(1);
   gpu_destroy_();
+  if (ig(kInputErrorFlag) == 0)
+    list_write(kUnitScreen, "Check run finished: the model was built and its initial state "
+                            "written to the result database");
   stop_code_(ig(kInputErrorFlag) != 0 ? 2 : 0);
 }
 

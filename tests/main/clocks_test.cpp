@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database.h"
@@ -355,13 +357,13 @@ TEST(TimeToFinish, PrintsOnlyWhenTimeAdvanced) {
   rg(kTerminationTime) = 1.0;
   EXPECT_EQ(run().rfind(" Estimated time to complete: ", 0), 0u);
   EXPECT_EQ(timer_.last_estimate_time, 0.5);
-  EXPECT_GT(timer_.last_estimate_cpu_time, 0.0);
+  EXPECT_GT(timer_.last_estimate_wall_time, 0.0);
   EXPECT_EQ(run(), "");  // same t again
-  // A stored CPU time ahead of this process (from a restart dump) gives no estimate.
-  timer_.last_estimate_cpu_time = 1e9;
+  // A stored wall time ahead of this process (from a restart dump) gives no estimate.
+  timer_.last_estimate_wall_time = 1e9;
   rg(kCurrentTime) = 0.6;
   EXPECT_EQ(run(), "");
-  EXPECT_LT(timer_.last_estimate_cpu_time, 1e9);
+  EXPECT_LT(timer_.last_estimate_wall_time, 1e9);
   timer_destroy_();
   set_global_defaults_();
 }
@@ -486,3 +488,16 @@ TEST(SectionStopwatch, PrintsAndRestarts) {
 }
 
 }  // namespace
+
+// The estimate follows the wall clock, which a sleeping process advances and
+// its CPU clock does not.
+TEST(WallClock, AdvancesWhileTheProcessWaits) {
+  double cpu_first = 0, cpu_second = 0;
+  get_cpu_clock_(cpu_first);
+  const double first = get_wall_clock_();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double second = get_wall_clock_();
+  get_cpu_clock_(cpu_second);
+  EXPECT_GE(second - first, 0.045);
+  EXPECT_LT(cpu_second - cpu_first, second - first);
+}

@@ -102,3 +102,21 @@ TEST_F(TimeAdvance, TenStepsOfAThousandthEndAtOneHundredth) {
   EXPECT_EQ(cycles, 10);
   EXPECT_EQ(rg(kCurrentTime), 0.01);
 }
+
+// The progress line keeps the figures short: six significant digits, the
+// cycle and the share of the end time, never the 17 digits of a double.
+TEST(ProgressLine, ShortFigures) {
+  const struct {
+    double t, dt;
+    int32_t cycle;
+    double t_end;
+    const char* line;
+  } cases[] = {
+      {0.009000000000000001, 0.000999, 10, 0.01,
+       " Time, dt: 0.009 0.000999   cycle 10, 90.0 % of the end time"},
+      {1.234567891e-4, 1.0000000000000002e-7, 1234, 2.5e-4,
+       " Time, dt: 0.000123457 1e-07   cycle 1234, 49.4 % of the end time"},
+      {0.5, 0.001, 500, 1e20, " Time, dt: 0.5 0.001   cycle 500"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progress_line(c.t, c.dt, c.cycle, c.t_end), c.line);
+}
