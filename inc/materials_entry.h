@@ -51,6 +51,8 @@ void mat_pos2row_and_col_(int32_t position, int32_t& row, int32_t& column);
 void init_mat_data_(int32_t& split_flag);
 // True when every stage of the material type runs.
 bool material_type_built(int32_t type);
+// Built, or run on the trusses of rebar (the rebar material).
+bool material_type_accepted(int32_t type);
 // Names every material command whose type, damage property or equation of
 // state has no stage yet (and every part naming an equation of state); true
 // when one was named.

@@ -21,6 +21,9 @@ void process_input_data_(int32_t& work_size);
 // True when the model build turns the keyword's commands into model data
 // (materials and equations of state are built per type).
 bool keyword_built_(int32_t keyword_id);
+// True when a deck may hold the keyword's commands: built, held by the
+// reader itself, or taken together with rebar (refuse_unbuilt_commands).
+bool keyword_accepted_(int32_t keyword_id);
 // Rebuilds the derived model data after a restart dump was read.
 void process_input_data_dump_();
 

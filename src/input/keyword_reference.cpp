@@ -123,8 +123,8 @@ FieldDoc field_doc(int32_t uid, int32_t field) {
 }
 
 bool row_built(const KeywordEntry& e) {
-  if (e.family == KeywordFamily::kMat) return material_type_built(e.sub_id);
-  if (!keyword_built_(e.keyword_id)) return false;
+  if (e.family == KeywordFamily::kMat) return material_type_accepted(e.sub_id);
+  if (!keyword_accepted_(e.keyword_id)) return false;
   if (e.family == KeywordFamily::kEos) return e.sub_id == kEosGruneisen;
   return true;
 }
@@ -239,6 +239,12 @@ bool reader_field(const KeywordOptions& o, int32_t field) {
          counter;
 }
 
+// A field the reader fills itself (sub-id, transformation, concealment,
+// ~repeat counters, a material's type), which a deck leaves blank.
+bool reader_set(const KeywordOptions& o, const FieldDoc& d, int32_t field) {
+  return reader_field(o, field) || d.note.starts_with("set by the reader");
+}
+
 // The "$" line naming the fields of one card in their columns (names right
 // in their fields, texts left; "-" for the fields a deck leaves blank).
 std::string card_comment(int32_t uid, const KeywordOptions& o, const std::vector<Field>& fields,
@@ -249,7 +255,7 @@ std::string card_comment(int32_t uid, const KeywordOptions& o, const std::vector
     if (fields[f].card != card) continue;
     const int32_t number = static_cast<int32_t>(f) + 1;
     const std::string_view full = field_doc(uid, number).name;
-    const bool blank = reader_field(o, number) || full == "unused";
+    const bool blank = reader_set(o, field_doc(uid, number), number) || full == "unused";
     const std::string name = short_name(blank ? "" : full, fields[f].width);
     const int32_t end = column + fields[f].width - 1;
     std::string text = name;
@@ -272,7 +278,8 @@ std::string card_comment(int32_t uid, const KeywordOptions& o, const std::vector
 // A card of a material or damage property none of whose fields is named.
 bool card_used(int32_t uid, const KeywordOptions& o, const std::vector<Field>& fields,
                int32_t card) {
-  const bool shared = uid > kMatBase && uid < kEosBase;
+  const bool shared =
+      (uid > kMatBase && uid < 2 * kMatBase) || (uid > kDamageBase && uid < kDamageBase + kMatBase);
   if (!shared) return true;
   for (size_t f = 0; f < fields.size(); ++f) {
     const int32_t number = static_cast<int32_t>(f) + 1;
@@ -297,6 +304,13 @@ std::string options_text(const KeywordOptions& o) {
   return out;
 }
 
+// The link target of a command's section: its first name in lower case.
+std::string anchor(std::string_view name) {
+  std::string a;
+  for (char c : name) a += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return a;
+}
+
 void write_command(std::string& out, const std::vector<const KeywordEntry*>& rows) {
   const KeywordEntry& e = *rows.front();
   const int32_t quantity_id = keyword_unit_table_id(e);
@@ -305,7 +319,7 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
   const std::vector<Field> fields = card_fields(e);
   std::array<int32_t, kMaxIdClasses> classes{};
   keyword_id_classes(e, classes);
-  out += "### ";
+  out += "<a id=\"" + anchor(e.name) + "\"></a>\n\n### ";
   for (size_t k = 0; k < rows.size(); ++k)
     out += (k == 0 ? "*" : ", *") + std::string(rows[k]->name);
   out += "\n\n";
@@ -327,13 +341,12 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
       const int32_t number = static_cast<int32_t>(f) + 1;
       const FieldDoc d = field_doc(uid, number);
       const int32_t last = column + fields[f].width - 1;
-      std::string note(d.note);
-      if (o.sub_id_field == number && note.empty()) note = "set by the reader";
-      if (o.transform_field == number && note.empty())
-        note = "set by the reader: the include transformation in force";
-      if (note.empty() && reader_field(o, number))
-        note = o.conceal_field == number ? "set by the reader"
-                                         : "set by the reader: a ~repeat counter";
+      const std::string note(d.note);
+      // Columns the reader fills itself are no fields of the deck.
+      if (reader_set(o, d, number)) {
+        column = last + 1;
+        continue;
+      }
       const int32_t quantity =
           fields[f].type == 'e' ? field_table_quantity_(quantity_id, number) : 0;
       out += "| " + std::to_string(number) + " | " + cell(d.name.empty() ? "–" : d.name) + " | " +
@@ -381,6 +394,7 @@ std::string keyword_reference_text() {
   const auto table = keyword_table();
   std::vector<bool> done(table.size(), false);
   std::vector<std::string_view> unbuilt;
+  std::vector<std::vector<const KeywordEntry*>> commands;
   for (size_t k = 0; k < table.size(); ++k) {
     if (done[k]) continue;
     if (!row_built(table[k])) {
@@ -395,11 +409,27 @@ std::string keyword_reference_text() {
       rows.push_back(&table[j]);
       done[j] = true;
     }
-    write_command(out, rows);
+    commands.push_back(std::move(rows));
   }
+  std::sort(commands.begin(), commands.end(),
+            [](const auto& a, const auto& b) { return a.front()->name < b.front()->name; });
+  out += "Index:";
+  char letter = 0;
+  for (const auto& rows : commands) {
+    const std::string_view name = rows.front()->name;
+    if (name.front() != letter) {
+      letter = name.front();
+      out += std::string("\n\n**") + letter + "**";
+    }
+    out += " [*" + std::string(name) + "](#" + anchor(name) + ")";
+  }
+  out += "\n\n";
+  for (const auto& rows : commands) write_command(out, rows);
+  std::sort(unbuilt.begin(), unbuilt.end());
   out +=
-      "## Commands read but not built\n\nA deck holding one of these stops before the first cycle "
-      "with the message that names it.\n\n";
+      "## Commands refused\n\nA deck holding one of these stops before the first cycle with "
+      "\"This command is not available in this version of the solver\", naming the command "
+      "(exit code 2).\n\n";
   for (size_t k = 0; k < unbuilt.size(); ++k) out += (k == 0 ? "" : ", ") + std::string(unbuilt[k]);
   out += ".\n";
   return out;

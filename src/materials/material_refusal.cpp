@@ -147,6 +147,10 @@ bool material_type_built(int32_t type) {
          type == 64 || type == 65 || type == 66 || type == 67 || type == 68;
 }
 
+bool material_type_accepted(int32_t type) {
+  return material_type_built(type) || type == kRebarMaterialType;
+}
+
 // Types whose stress update is not built are refused after their cards have
 // been read, checked and echoed (refuse_unbuilt_material_types_); their
 // damage and equation-of-state links are refused here, before the first phase.

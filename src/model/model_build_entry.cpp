@@ -244,6 +244,11 @@ bool keyword_built_(int32_t keyword_id) {
   return listed(kBuiltKeywords, keyword_id);
 }
 
+bool keyword_accepted_(int32_t keyword_id) {
+  return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id) ||
+         listed(kRebarKeywords, keyword_id);
+}
+
 // ---- Keyword store readers ----------------------------------------------------------
 
 int32_t command_count(int32_t keyword_id) {

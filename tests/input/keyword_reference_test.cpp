@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "keyword_table.h"
 #include "materials_entry.h"
@@ -42,12 +44,12 @@ TEST(KeywordReference, EveryNameRowNamesOneFieldOfACommand) {
 // no refused command has one.
 TEST(KeywordReference, ListsEveryBuiltCommandAndNoOther) {
   const std::string text = keyword_reference_text();
-  const std::string refused = text.substr(text.find("## Commands read but not built"));
+  const std::string refused = text.substr(text.find("## Commands refused"));
   for (const KeywordEntry& e : keyword_table()) {
-    const bool built = e.family == KeywordFamily::kMat ? material_type_built(e.sub_id)
+    const bool built = e.family == KeywordFamily::kMat ? material_type_accepted(e.sub_id)
                        : e.family == KeywordFamily::kEos
-                           ? keyword_built_(e.keyword_id) && e.sub_id == 1
-                           : keyword_built_(e.keyword_id);
+                           ? keyword_accepted_(e.keyword_id) && e.sub_id == 1
+                           : keyword_accepted_(e.keyword_id);
     const std::string name(e.name);
     const bool listed = text.find("*" + name + "\n") != std::string::npos ||
                         text.find("*" + name + ",") != std::string::npos;
@@ -69,4 +71,69 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
   EXPECT_EQ(line.size(), 80u) << line;
   for (size_t end = 10; end <= 80; end += 10) EXPECT_NE(line[end - 1], ' ') << line;
   EXPECT_EQ(line.substr(0, 10), "$    type1");
+}
+
+// Commands whose cards the reference does not name yet; the list only shrinks.
+const std::set<std::string> kAwaitingNames = {
+    "*BC_PERIODIC", "*BC_TELEPORT", "*CHANGE_P-ORDER", "*CLEANUP_ELEMENT", "*CONTACT_PARTICLE",
+    "*CONTACT_PENETRATION_RELAXATION", "*COORDINATE_SYSTEM_NODE", "*COUPLING_APOLLO",
+    "*DEFINE_ELEMENT_SET", "*EOS_GRUNEISEN", "*EXPORT_PRESSURE", "*FUNCTION_DISCRETIZE",
+    "*INCLUDE_BINARY", "*INITIAL_CONTACT", "*INITIAL_CONTACT_LEGACY", "*INITIAL_DAMAGE_FUNCTION",
+    "*INITIAL_DAMAGE_MAP", "*INITIAL_MATERIAL_DIRECTION_PATH", "*INITIAL_MATERIAL_DIRECTION_VECTOR",
+    "*INITIAL_MATERIAL_DIRECTION_WRAP", "*INITIAL_PLASTIC_STRAIN_FUNCTION", "*INITIAL_STATE",
+    "*INITIAL_STATE_HAZ", "*INITIAL_STATE_TEXTURE, *INITIAL_MATERIAL_DIRECTION",
+    "*INITIAL_STATE_WELDSIM", "*INITIAL_STRESS_FUNCTION",
+    "*INITIAL_STRESS_WELDSIM, *INITIAL_STRESS_NODE", "*LOAD_EM_CABLE", "*LOAD_FORCE_INTERACT",
+    "*LOAD_UNDEX", "*MAP", "*ORSA_VELK", "*OUTPUT_CONTACT_FORCE", "*OUTPUT_DAMAGE_MAP",
+    "*OUTPUT_J_INTEGRAL", "*OUTPUT_SENSOR_PART", "*OUTPUT_SENSOR_THICKNESS", "*OUTPUT_USER",
+    "*OUTPUT_USER_COLLECTION", "*OUTPUT_WITNESS_PLATE",
+    "*PARTICLE_DOMAIN_CLEANUP, *CLEANUP_PARTICLE_SPH", "*PARTICLE_PRESCRIBE_STATE",
+    "*PARTICLE_SPH_JET", "*PARTICLE_SPH_JET_LSC", "*PATH", "*PATH_PROJECT", "*POWDER_BURN_IGNITE",
+    "*REMAP", "*SET_GEOMETRY", "*SMOOTH_MESH", "*SMOOTH_PRESSURE", "*SMS_LINEAR", "*TRANSFORM",
+    "*TRANSFORM_END", "*VELOCITY_CAP",
+};
+
+// A user writes a deck from the reference alone: every card an accepted
+// command reads names its fields (a material or damage property may leave out
+// the cards of its shared layout that it does not read). The commands still
+// waiting for their names are listed above, and leave the list once named.
+TEST(KeywordReference, EveryAcceptedCommandNamesItsFields) {
+  const std::string text = keyword_reference_text();
+  const std::string commands = text.substr(0, text.find("## Commands refused"));
+  std::set<std::string> unnamed;
+  size_t at = commands.find("\n### ");
+  while (at != std::string::npos) {
+    const size_t next = commands.find("\n### ", at + 1);
+    const std::string section = commands.substr(at + 5, next - at - 5);
+    const std::string name = section.substr(0, section.find('\n'));
+    const bool shared = name.starts_with("*MAT_") || name.starts_with("*PROP_DAMAGE_");
+    size_t card = section.find("\nCard ");
+    while (card != std::string::npos) {
+      const size_t end = section.find("\nCard ", card + 1);
+      const std::string body = section.substr(card + 1, end - card - 1);
+      const std::string head = body.substr(0, body.find('\n'));
+      bool any_row = false, any_name = false;
+      size_t row = body.find("\n| ");
+      while (row != std::string::npos) {
+        const size_t stop = body.find('\n', row + 1);
+        const std::string line = body.substr(row + 1, stop - row - 1);
+        // Field rows: "| <number> | <name> | ...".
+        if (line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2])) != 0) {
+          const size_t a = line.find('|', 1);
+          const size_t b = line.find('|', a + 1);
+          any_row = true;
+          any_name = any_name || line.substr(a + 1, b - a - 1) != " – ";
+        }
+        row = body.find("\n| ", row + 1);
+      }
+      const bool left_out = head.find("not read by this command") != std::string::npos;
+      if ((left_out && !shared) || (any_row && !any_name)) unnamed.insert(name);
+      card = end;
+    }
+    at = next;
+  }
+  for (const std::string& n : unnamed)
+    EXPECT_TRUE(kAwaitingNames.contains(n)) << n << " has a card without named fields";
+  for (const std::string& n : kAwaitingNames)
+    EXPECT_TRUE(unnamed.contains(n)) << n << " names its fields now: take it off the list";
 }
