@@ -11,6 +11,9 @@
     eps = frame.array("Effective plastic strain")  # one row per element
     frame.eroded()                       # user IDs of the eroded elements
     db.node_ids(), db.array("Structure") # node IDs; element connectivity
+    db.rebar(), frame.rebar("Axial stress"), frame.rebar_failed()  # bars
+    frame.particle_groups(), frame.particles(part)  # the particle domain
+    frame.fragments(), frame.spot_welds()  # broken bodies; welds
 
 Arrays are numpy arrays when numpy is installed, else lists of rows. From
 the shell, `python3 scripts/zek.py run` lists the frames and the arrays of
@@ -139,6 +142,11 @@ def minmax_pairs(record):
 FRAME, NODE_ID, ELEMENT_ID, ELEMENT_PART, NODE_VECTOR = 1000, 1004, 1005, 1006, 1007
 ELEMENT_SCALAR, STRUCTURE, ELEMENT_TENSOR, ERODED = 1008, 1009, 1010, 1016
 NODE_SCALAR, MINMAX, META, FREE_NODES, MASS, VOLUME = 1020, 1021, 1022, 1032, 1064, 1065
+REBAR, REBAR_FAILED, REBAR_SCALAR = 1029, 1030, 1031
+PARTICLE_LIVE, PARTICLE_SCALAR, PARTICLE_VECTOR = 1050, 1051, 1052
+FRAGMENT, SPOT_WELD = 1053, 1055
+# Vector types of node and particle vector records.
+VECTOR_NAMES = {2000: "Coordinate", 2001: "Velocity", 2002: "Acceleration", 2003: "Displacement"}
 
 # Element type codes of the element records.
 ELEMENT_TYPES = {1: "linear tetrahedra", 2: "linear hexahedra", 3: "linear prisms",
@@ -210,6 +218,16 @@ class Database:
         """An array of the initial records (IDs, parts, masses, structure)."""
         return pick(self, self.records, name, element_type)
 
+    def rebar(self):
+        """The bars (trusses) of the model: (part ID, node 1 ID, node 2 ID)
+        per bar, in the order of every bar record of the frames."""
+        out = []
+        for r in self.records:
+            if r.kind() == REBAR:
+                v = r.ints(8)
+                out += [tuple(v[k:k + 3]) for k in range(0, len(v), 3)]
+        return out
+
 
 class Frame:
     """The records of one frame file."""
@@ -232,6 +250,78 @@ class Frame:
             return pick(self.db, self.records, name, element_type)
         except KeyError:
             return self.db.array(name, element_type)
+
+    def rebar(self, name):
+        """One value of every bar: "Diameter", "Damage", "Effective plastic
+        strain", "Axial stress", "Axial force" or "Shear stress"."""
+        for r in self.records:
+            if r.kind() == REBAR_SCALAR and r.name(8) == name:
+                return rows(r.floats(48), 1)
+        raise KeyError("no bar array %r" % name)
+
+    def rebar_failed(self):
+        """1 for every bar that has failed, else 0."""
+        for r in self.records:
+            if r.kind() == REBAR_FAILED:
+                return rows(r.ints(8), 1)
+        raise KeyError("no bar failure record")
+
+    def particle_groups(self):
+        """(part ID, particle type) of every particle group of the frame."""
+        return [(r.word(2), r.word(3)) for r in self.records if r.kind() == PARTICLE_LIVE]
+
+    def particles(self, part):
+        """The particles of one group: {"live": 1 or 0 per particle, "alive":
+        the count of live ones, "Coordinate" and "Velocity": (x, y, z) per
+        particle, and the scalars ("Pressure", "Temperature", ...)}."""
+        out = {}
+        for r in self.records:
+            if r.word(2) != part:
+                continue
+            k = r.kind()
+            if k == PARTICLE_LIVE:
+                out["alive"] = r.word(4)
+                out["live"] = rows(list(r.data[20:]), 1)
+            elif k == PARTICLE_VECTOR:
+                out[VECTOR_NAMES.get(r.word(4), str(r.word(4)))] = rows(r.floats(20), 3)
+            elif k == PARTICLE_SCALAR:
+                out[r.name(20)] = rows(r.floats(60), 1)
+        if not out:
+            raise KeyError("no particle group %d" % part)
+        return out
+
+    def fragments(self):
+        """The broken bodies of the frame: per fragment its number, kind,
+        mass, velocity, centre of gravity, spin, box (nine values) and the
+        members."""
+        out = []
+        for r in self.records:
+            if r.kind() != FRAGMENT:
+                continue
+            f = r.floats(0)
+            out.append({"id": r.word(3), "mass": f[4], "type": r.word(5),
+                        "velocity": f[6:9], "cog": f[9:12], "spin": f[12:15],
+                        "shape": f[15:24], "members": r.ints(96)})
+        return out
+
+    def spot_welds(self):
+        """Every weld: its ID, radius, search distance and points; per point
+        its number, centre (x, y, z), direction (x, y, z) and damage (0 to 1)."""
+        out = []
+        for r in self.records:
+            if r.kind() != SPOT_WELD:
+                continue
+            n = r.word(3)
+            points = []
+            for p in range(n):
+                at = 24 + 32 * p
+                number = struct.unpack_from("<i", r.data, at)[0]
+                v = struct.unpack_from("<7f", r.data, at + 4)
+                points.append({"number": number, "centre": v[0:3], "direction": v[3:6],
+                               "damage": v[6]})
+            out.append({"id": r.word(2), "radius": r.real(4), "search": r.real(5),
+                        "points": points})
+        return out
 
     def eroded(self, element_type=None):
         """User IDs of the elements eroded up to this frame."""

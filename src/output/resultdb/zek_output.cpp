@@ -109,8 +109,7 @@ std::string KestromOutput::getNumericFilename(int frame) const {
 }
 
 void KestromOutput::setElementInitInfo(int32_t slots, int32_t count, int32_t nodes,
-                                       const ElementObject& object, int32_t elementType,
-                                       bool structureAlways) {
+                                       const ElementObject& object, int32_t elementType) {
   FrameInfo info;
   info.frame = 0;
   info.partCount = counts_.parts;
@@ -122,9 +121,10 @@ void KestromOutput::setElementInitInfo(int32_t slots, int32_t count, int32_t nod
   writer_.setElementID(info);
   writer_.setElementPartID(info, a.part);
   writer_.setElementMass(info, a.connectivity);
-  if (flags_.nodeSplitting == 0 || structureAlways)
-    writer_.setElementDataStructure(info, nodes_.resolve().splitMap, a.connectivity,
-                                    flags_.nodeSplitting);
+  // A model that splits nodes has its built structure here too; its frames
+  // carry the structure again as the cracks change it.
+  writer_.setElementDataStructure(info, nodes_.resolve().splitMap, a.connectivity,
+                                  flags_.nodeSplitting);
 }
 
 void KestromOutput::writeInit(unsigned int s, bool freshFile) {
@@ -151,8 +151,7 @@ void KestromOutput::writeInit(unsigned int s, bool freshFile) {
     for (int32_t type : kWritingOrder) {
       const int32_t count = counts_.elementCount(type);
       if (count == 0) continue;
-      setElementInitInfo(slots_, count, element_class_info(type)->nodes, ElementObject{type}, type,
-                         false);
+      setElementInitInfo(slots_, count, element_class_info(type)->nodes, ElementObject{type}, type);
     }
     if (counts_.refineInterfaces != 0)
       writer_.setElementRefineInterface(0, counts_.refineInterfaces,
@@ -192,8 +191,7 @@ void KestromOutput::writePreview() {
   for (int32_t type : kWritingOrder) {
     const int32_t count = counts_.elementCount(type);
     if (count == 0) continue;
-    setElementInitInfo(slots_, count, element_class_info(type)->nodes, ElementObject{type}, type,
-                       true);
+    setElementInitInfo(slots_, count, element_class_info(type)->nodes, ElementObject{type}, type);
   }
   writer_.setFrame(0, 0.0f);
   writer_.closeFile();

@@ -82,7 +82,7 @@ class KestromOutput {
   void updateFiberObject(MatFiberObject directions) { fibers_ = directions; }
   std::string getNumericFilename(int frame) const;
   void setElementInitInfo(int32_t slots, int32_t count, int32_t nodes, const ElementObject& object,
-                          int32_t elementType, bool structureAlways);
+                          int32_t elementType);
   void setElementInfo(MinMaxLists& lists, int32_t frame, int32_t slots, int32_t count,
                       int32_t nodes, float time, float timeStep, int32_t points, int32_t reduced,
                       const MaterialObject& materials, const ElementObject& object,
