@@ -182,3 +182,11 @@ foreach(_pb_variant held buried air_blast)
   set_tests_properties(deck.example_particle_blast_plate_${_pb_variant}_restart PROPERTIES
                        TIMEOUT 900 ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
+# The README's figures for the particle examples, from their own decks: the
+# free-air impulse, dent and its time, the buried charge's impulse and the
+# soil's share of it.
+add_test(NAME deck.example_particle_readme_figures_long
+         COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_readme_particle_figures.py
+                 $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/particle_blast_plate.py)
+set_tests_properties(deck.example_particle_readme_figures_long PROPERTIES
+                     TIMEOUT 3600 LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
