@@ -17,8 +17,8 @@
 #include "input_lines.h"
 #include "keyword_directory.h"
 #include "messages.h"
-#include "units.h"
 #include "text.h"
+#include "units.h"
 #include "units_system.h"
 #include "util.h"
 

@@ -5,10 +5,11 @@
 // This file holds the model, load, contact, output and connector commands;
 // the materials and damage properties, the ties, rebar and welds, and the
 // particle domain and heat have their own files beside it.
+#include "keyword_field_docs.h"
+
 #include <iterator>
 #include <vector>
 
-#include "keyword_field_docs.h"
 #include "keyword_reference.h"
 
 namespace {
@@ -647,9 +648,8 @@ constexpr FieldDoc kDocs[] = {
 std::span<const FieldDoc> keyword_field_docs() {
   static const std::vector<FieldDoc> all = [] {
     std::vector<FieldDoc> rows(std::begin(kDocs), std::end(kDocs));
-    for (std::span<const FieldDoc> part :
-         {material_field_docs(), connector_field_docs(), particle_heat_field_docs(),
-          model_extra_field_docs()})
+    for (std::span<const FieldDoc> part : {material_field_docs(), connector_field_docs(),
+                                           particle_heat_field_docs(), model_extra_field_docs()})
       rows.insert(rows.end(), part.begin(), part.end());
     return rows;
   }();

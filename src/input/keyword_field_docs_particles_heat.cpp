@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off
 // The sub-domain commands PARTICLE_AIR (7001), PARTICLE_HE (7002),
 // PARTICLE_SOIL (7003) and PARTICLE_SPH (7004) share cards 1 and 2.
 #define KESTROM_SUB_DOMAIN_HEAD(uid, material)                                                   \
@@ -14,7 +15,6 @@ namespace {
   {uid, 6, "geoid", "geometry that the sub-domain fills; 0 the whole domain box"},              \
   {uid, 12, "tdeact", "deactivation time; 0 gives 1e20 (may be a function)"}
 
-// clang-format off
 constexpr FieldDoc kDocs[] = {
   // PARTICLE_DOMAIN
   {132, 1, "type", "entity type of the structure the particles load: 0 none, 6 part, 7 part set, 100 all parts (a deck with a particle domain gives its *UNIT_SYSTEM)"},

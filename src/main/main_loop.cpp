@@ -326,8 +326,8 @@ void interval_bookkeeping() {
   if (rg(kResultAccumulator) < rg(kResultInterval)) return;
   rg(kResultAccumulator) -= rg(kResultInterval);
   if (ig(kVulnerableAreaMode) == 0) {
-    const std::string line = progress_line(rg(kCurrentTime), rg(kTimeStep), ig(kCycleCounter),
-                                           rg(kTerminationTime));
+    const std::string line =
+        progress_line(rg(kCurrentTime), rg(kTimeStep), ig(kCycleCounter), rg(kTerminationTime));
     unit_write_line(kUnitScreen, line);
     unit_flush(kUnitScreen);
     if (ig(kLogFilesFlag) == 1) {

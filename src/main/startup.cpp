@@ -467,7 +467,8 @@ std::string openmp_wait_policy_text() {
     // The executable's own choice: the marker starts with the count it set.
     const std::string_view m(marker), s(spins);
     if (m.substr(0, s.size()) == s && (m.size() == s.size() || m[s.size()] == ' ')) {
-      if (s != kOpenmpBusySpinCount) return std::string("spin ") + spins + " rounds, then sleep (the default)";
+      if (s != kOpenmpBusySpinCount)
+        return std::string("spin ") + spins + " rounds, then sleep (the default)";
       double load = 0.0;
       int cores = 0;
       if (std::sscanf(marker + s.size(), "%lf %d", &load, &cores) == 2) {

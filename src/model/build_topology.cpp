@@ -417,8 +417,9 @@ void check_run_stop() {
   output_(1);
   gpu_destroy_();
   if (ig(kInputErrorFlag) == 0)
-    list_write(kUnitScreen, "Check run finished: the model was built and its initial state "
-                            "written to the result database");
+    list_write(kUnitScreen,
+               "Check run finished: the model was built and its initial state "
+               "written to the result database");
   stop_code_(ig(kInputErrorFlag) != 0 ? 2 : 0);
 }
 

@@ -38,11 +38,10 @@ TEST_F(TimeAdvance, FinalStepRule) {
     bool terminates;
   };
   const Case cases[] = {
-      {5.0, 1.0, false},   // ordinary step
-      {1.02, 1.0, false},  // a normal step is taken first
-      {1.005, 1.005, true}, // ends exactly at t_end with the longer step
-      {1.0, 1.0, true},
-      {0.4, 0.4, true},    // shortened to end at t_end
+      {5.0, 1.0, false},                       // ordinary step
+      {1.02, 1.0, false},                      // a normal step is taken first
+      {1.005, 1.005, true},                    // ends exactly at t_end with the longer step
+      {1.0, 1.0, true},     {0.4, 0.4, true},  // shortened to end at t_end
   };
   const double dt = 1e-3, t0 = 0.25;
   for (const Case& c : cases) {
