@@ -76,17 +76,15 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
 // Commands whose cards the reference does not name yet; the list only shrinks.
 const std::set<std::string> kAwaitingNames = {
     "*CONTACT_PARTICLE",
-    "*COORDINATE_SYSTEM_NODE",
+
     "*COUPLING_APOLLO",
-    "*DEFINE_ELEMENT_SET",
-    "*EOS_GRUNEISEN",
+
     "*EXPORT_PRESSURE",
     "*FUNCTION_DISCRETIZE",
-    "*INCLUDE_BINARY",
+
     "*INITIAL_CONTACT",
     "*INITIAL_CONTACT_LEGACY",
-    "*INITIAL_DAMAGE_FUNCTION",
-    "*INITIAL_DAMAGE_MAP",
+
     "*INITIAL_MATERIAL_DIRECTION_PATH",
     "*INITIAL_MATERIAL_DIRECTION_VECTOR",
     "*INITIAL_MATERIAL_DIRECTION_WRAP",
@@ -97,13 +95,12 @@ const std::set<std::string> kAwaitingNames = {
     "*INITIAL_STATE_WELDSIM",
     "*INITIAL_STRESS_FUNCTION",
     "*INITIAL_STRESS_WELDSIM, *INITIAL_STRESS_NODE",
-    "*LOAD_EM_CABLE",
-    "*LOAD_FORCE_INTERACT",
+
     "*LOAD_UNDEX",
     "*MAP",
     "*ORSA_VELK",
     "*OUTPUT_CONTACT_FORCE",
-    "*OUTPUT_DAMAGE_MAP",
+
     "*OUTPUT_J_INTEGRAL",
     "*OUTPUT_USER",
     "*OUTPUT_USER_COLLECTION",
@@ -115,9 +112,7 @@ const std::set<std::string> kAwaitingNames = {
     "*POWDER_BURN_IGNITE",
     "*REMAP",
     "*SET_GEOMETRY",
-    "*SMOOTH_MESH",
-    "*TRANSFORM",
-    "*TRANSFORM_END",
+
 };
 
 // A user writes a deck from the reference alone: every card an accepted
