@@ -77,13 +77,8 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
 const std::set<std::string> kAwaitingNames = {
     "*CONTACT_PARTICLE",
 
-    "*COUPLING_APOLLO",
-
     "*EXPORT_PRESSURE",
     "*FUNCTION_DISCRETIZE",
-
-    "*INITIAL_CONTACT",
-    "*INITIAL_CONTACT_LEGACY",
 
     "*INITIAL_MATERIAL_DIRECTION_PATH",
     "*INITIAL_MATERIAL_DIRECTION_VECTOR",
@@ -102,12 +97,9 @@ const std::set<std::string> kAwaitingNames = {
     "*OUTPUT_USER",
     "*OUTPUT_USER_COLLECTION",
 
-    "*PARTICLE_DOMAIN_CLEANUP, *CLEANUP_PARTICLE_SPH",
-    "*PARTICLE_PRESCRIBE_STATE",
     "*PARTICLE_SPH_JET",
     "*PARTICLE_SPH_JET_LSC",
     "*POWDER_BURN_IGNITE",
-    "*REMAP",
 
 };
 
