@@ -387,13 +387,15 @@ TEST_F(ResultFiles, ModelWithoutNodesWritesNoNodeOrElementRecords) {
   EXPECT_EQ(kinds(frame_file(0)), std::vector<int32_t>{});
 }
 
-TEST_F(ResultFiles, NodeSplittingWritesTheStructureWithEveryFrame) {
+// A model that splits nodes has the structure as built in its main file (a
+// reader finds the connectivity there) and again in every frame.
+TEST_F(ResultFiles, NodeSplittingWritesTheStructureInTheMainFileAndWithEveryFrame) {
   model();
   put(slot::ip_split_n2m, std::vector<int32_t>(16, 0));
   ig(kNodeSplitting) = 1;
   write_output_(1, 0, 0);
   const std::vector<int32_t> initial = kinds(main_file());
-  EXPECT_EQ(std::count(initial.begin(), initial.end(), 1009), 0);
+  EXPECT_EQ(std::count(initial.begin(), initial.end(), 1009), 1);
   const std::vector<int32_t> frame = kinds(frame_file(0));
   EXPECT_EQ(std::count(frame.begin(), frame.end(), 1009), 1);
 }
