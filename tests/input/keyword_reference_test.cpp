@@ -75,23 +75,14 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
 
 // Commands whose cards the reference does not name yet; the list only shrinks.
 const std::set<std::string> kAwaitingNames = {
-    "*CONTACT_PARTICLE",
-    "*EXPORT_PRESSURE",
     "*FUNCTION_DISCRETIZE",
-    "*INITIAL_MATERIAL_DIRECTION_PATH",
-    "*INITIAL_MATERIAL_DIRECTION_VECTOR",
-    "*INITIAL_MATERIAL_DIRECTION_WRAP",
     "*INITIAL_STATE",
-    "*INITIAL_STATE_TEXTURE, *INITIAL_MATERIAL_DIRECTION",
     "*INITIAL_STATE_WELDSIM",
     "*INITIAL_STRESS_WELDSIM, *INITIAL_STRESS_NODE",
     "*MAP",
     "*ORSA_VELK",
-    "*OUTPUT_USER",
-    "*OUTPUT_USER_COLLECTION",
     "*PARTICLE_SPH_JET",
     "*PARTICLE_SPH_JET_LSC",
-    "*POWDER_BURN_IGNITE",
 };
 
 // A user writes a deck from the reference alone: every card an accepted
