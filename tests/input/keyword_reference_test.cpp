@@ -75,14 +75,8 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
 
 // Commands whose cards the reference does not name yet; the list only shrinks.
 const std::set<std::string> kAwaitingNames = {
-    "*FUNCTION_DISCRETIZE",
     "*INITIAL_STATE",
-    "*INITIAL_STATE_WELDSIM",
-    "*INITIAL_STRESS_WELDSIM, *INITIAL_STRESS_NODE",
-    "*MAP",
     "*ORSA_VELK",
-    "*PARTICLE_SPH_JET",
-    "*PARTICLE_SPH_JET_LSC",
 };
 
 // A user writes a deck from the reference alone: every card an accepted
