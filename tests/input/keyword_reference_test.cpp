@@ -75,7 +75,6 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
 
 // Commands whose cards the reference does not name yet; the list only shrinks.
 const std::set<std::string> kAwaitingNames = {
-    "*INITIAL_STATE",
     "*ORSA_VELK",
 };
 
