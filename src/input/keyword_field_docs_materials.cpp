@@ -4,6 +4,10 @@
 
 namespace {
 
+// The fields of the shared card layout that a model does not read.
+constexpr std::string_view kNotRead = "not read by this material";
+constexpr std::string_view kNotReadDamage = "not read by this damage model";
+
 // clang-format off
 constexpr FieldDoc kDocs[] = {
   // MAT_FOAM
@@ -1011,6 +1015,293 @@ constexpr FieldDoc kDocs[] = {
   {6019, 10, "ratio0", ""},
   {6019, 11, "dmg0", ""},
   {6019, 12, "c", ""},
+  // Fields of the material cards that the model does not read, and the
+  // parameters a damage model does not have.
+  // MAT_BATTERY
+  {1066, 5, "unused", kNotRead}, {1066, 7, "unused", kNotRead}, {1066, 16, "unused", kNotRead},
+  // MAT_BB
+  {1063, 22, "sig_y", "flow stress, or the ID of a flow-stress curve"},
+  {1063, 5, "unused", kNotRead}, {1063, 6, "unused", kNotRead}, {1063, 14, "unused", kNotRead},
+  {1063, 15, "unused", kNotRead}, {1063, 16, "unused", kNotRead}, {1063, 24, "unused", kNotRead},
+  {1063, 27, "unused", kNotRead}, {1063, 28, "unused", kNotRead}, {1063, 29, "unused", kNotRead},
+  {1063, 30, "unused", kNotRead}, {1063, 31, "unused", kNotRead}, {1063, 32, "unused", kNotRead},
+  // MAT_BERGSTROM_BOYCE
+  {1040, 5, "unused", kNotRead}, {1040, 6, "unused", kNotRead}, {1040, 7, "unused", kNotRead},
+  {1040, 30, "unused", kNotRead}, {1040, 31, "unused", kNotRead}, {1040, 32, "unused", kNotRead},
+  // MAT_CABLE
+  {1035, 5, "unused", kNotRead}, {1035, 6, "unused", kNotRead}, {1035, 7, "unused", kNotRead},
+  {1035, 11, "unused", kNotRead}, {1035, 12, "unused", kNotRead}, {1035, 13, "unused", kNotRead},
+  {1035, 14, "unused", kNotRead}, {1035, 15, "unused", kNotRead}, {1035, 16, "unused", kNotRead},
+  // MAT_CERAMIC
+  {1031, 5, "unused", kNotRead}, {1031, 6, "unused", kNotRead}, {1031, 7, "unused", kNotRead},
+  {1031, 24, "unused", kNotRead},
+  // MAT_COMPOSITE
+  {1036, 6, "unused", kNotRead}, {1036, 7, "unused", kNotRead}, {1036, 38, "unused", kNotRead},
+  {1036, 39, "unused", kNotRead}, {1036, 40, "unused", kNotRead},
+  // MAT_COMPOSITE_DAMAGE
+  {1023, 42, "unused", kNotRead}, {1023, 43, "unused", kNotRead}, {1023, 44, "unused", kNotRead},
+  {1023, 45, "unused", kNotRead}, {1023, 46, "unused", kNotRead}, {1023, 47, "unused", kNotRead},
+  {1023, 48, "unused", kNotRead}, {1023, 49, "unused", kNotRead}, {1023, 50, "unused", kNotRead},
+  {1023, 51, "unused", kNotRead}, {1023, 59, "unused", kNotRead}, {1023, 60, "unused", kNotRead},
+  {1023, 61, "unused", kNotRead}, {1023, 62, "unused", kNotRead}, {1023, 63, "unused", kNotRead},
+  // MAT_COMPOSITE_WOVEN
+  {1037, 6, "unused", kNotRead}, {1037, 7, "unused", kNotRead}, {1037, 38, "unused", kNotRead},
+  {1037, 39, "unused", kNotRead}, {1037, 40, "unused", kNotRead},
+  // MAT_CONCRETE_2017
+  {1034, 5, "unused", kNotRead}, {1034, 6, "unused", kNotRead}, {1034, 7, "unused", kNotRead},
+  {1034, 26, "unused", kNotRead}, {1034, 27, "unused", kNotRead}, {1034, 28, "unused", kNotRead},
+  {1034, 29, "unused", kNotRead}, {1034, 30, "unused", kNotRead}, {1034, 31, "unused", kNotRead},
+  {1034, 32, "unused", kNotRead}, {1034, 35, "unused", kNotRead}, {1034, 36, "unused", kNotRead},
+  {1034, 37, "unused", kNotRead}, {1034, 38, "unused", kNotRead}, {1034, 39, "unused", kNotRead},
+  {1034, 40, "unused", kNotRead},
+  // MAT_CONCRETE_2018
+  {1051, 5, "unused", kNotRead}, {1051, 6, "unused", kNotRead}, {1051, 7, "unused", kNotRead},
+  {1051, 29, "unused", kNotRead}, {1051, 30, "unused", kNotRead}, {1051, 31, "unused", kNotRead},
+  {1051, 32, "unused", kNotRead}, {1051, 35, "unused", kNotRead}, {1051, 36, "unused", kNotRead},
+  {1051, 37, "unused", kNotRead}, {1051, 38, "unused", kNotRead}, {1051, 39, "unused", kNotRead},
+  {1051, 40, "unused", kNotRead},
+  // MAT_CONCRETE_2021
+  {1060, 18, "e", "parameter e (the material keeps 1/e − 1)"},
+  {1060, 5, "unused", kNotRead}, {1060, 6, "unused", kNotRead}, {1060, 7, "unused", kNotRead},
+  {1060, 37, "unused", kNotRead}, {1060, 38, "unused", kNotRead}, {1060, 39, "unused", kNotRead},
+  {1060, 40, "unused", kNotRead},
+  // MAT_CREEP
+  {1024, 5, "damage property ID", ""},
+  {1024, 6, "thermal property ID", ""},
+  {1024, 7, "unused", kNotRead}, {1024, 16, "unused", kNotRead},
+  // MAT_ELASTIC
+  {1001, 7, "unused", kNotRead}, {1001, 15, "unused", kNotRead}, {1001, 16, "unused", kNotRead},
+  // MAT_EXPLOSIVE_INITIATION
+  {1068, 17, "xi", "parameter xi"},
+  {1068, 5, "unused", kNotRead}, {1068, 6, "unused", kNotRead}, {1068, 27, "unused", kNotRead},
+  {1068, 28, "unused", kNotRead}, {1068, 29, "unused", kNotRead}, {1068, 30, "unused", kNotRead},
+  {1068, 31, "unused", kNotRead}, {1068, 32, "unused", kNotRead},
+  // MAT_FABRIC
+  {1044, 5, "unused", kNotRead}, {1044, 6, "unused", kNotRead}, {1044, 7, "unused", kNotRead},
+  {1044, 15, "unused", kNotRead}, {1044, 16, "unused", kNotRead}, {1044, 31, "unused", kNotRead},
+  {1044, 32, "unused", kNotRead},
+  // MAT_FABRIC_ISOTROPIC
+  {1067, 5, "unused", kNotRead}, {1067, 6, "unused", kNotRead}, {1067, 7, "unused", kNotRead},
+  {1067, 12, "unused", kNotRead}, {1067, 13, "unused", kNotRead}, {1067, 14, "unused", kNotRead},
+  {1067, 15, "unused", kNotRead}, {1067, 16, "unused", kNotRead}, {1067, 19, "unused", kNotRead},
+  {1067, 20, "unused", kNotRead}, {1067, 21, "unused", kNotRead}, {1067, 22, "unused", kNotRead},
+  {1067, 23, "unused", kNotRead}, {1067, 24, "unused", kNotRead},
+  // MAT_FLUID
+  {1008, 7, "unused", kNotRead}, {1008, 10, "unused", kNotRead}, {1008, 11, "unused", kNotRead},
+  {1008, 12, "unused", kNotRead}, {1008, 13, "unused", kNotRead}, {1008, 14, "unused", kNotRead},
+  {1008, 15, "unused", kNotRead}, {1008, 16, "unused", kNotRead},
+  // MAT_FOAM
+  {1022, 6, "unused", kNotRead}, {1022, 7, "unused", kNotRead}, {1022, 12, "unused", kNotRead},
+  {1022, 13, "unused", kNotRead}, {1022, 14, "unused", kNotRead}, {1022, 15, "unused", kNotRead},
+  {1022, 16, "unused", kNotRead},
+  // MAT_FORMING
+  {1006, 7, "unused", kNotRead}, {1006, 13, "unused", kNotRead}, {1006, 14, "unused", kNotRead},
+  {1006, 15, "unused", kNotRead}, {1006, 16, "unused", kNotRead}, {1006, 23, "unused", kNotRead},
+  {1006, 24, "unused", kNotRead},
+  // MAT_FORMING_R
+  {1033, 10, "xi", "parameter xi, or the ID of its curve (lcxi)"},
+  {1033, 11, "R00", "R-value at 0°, or the ID of its curve (lc00)"},
+  {1033, 12, "R45", "R-value at 45°, or the ID of its curve (lc45)"},
+  {1033, 13, "R90", "R-value at 90°, or the ID of its curve (lc90)"},
+  {1033, 6, "unused", kNotRead}, {1033, 7, "unused", kNotRead}, {1033, 16, "unused", kNotRead},
+  {1033, 19, "unused", kNotRead}, {1033, 20, "unused", kNotRead}, {1033, 21, "unused", kNotRead},
+  {1033, 22, "unused", kNotRead}, {1033, 23, "unused", kNotRead}, {1033, 24, "unused", kNotRead},
+  // MAT_FUNCTION_HYPER
+  {1065, 7, "unused", kNotRead}, {1065, 10, "unused", kNotRead}, {1065, 11, "unused", kNotRead},
+  {1065, 12, "unused", kNotRead}, {1065, 13, "unused", kNotRead}, {1065, 14, "unused", kNotRead},
+  {1065, 15, "unused", kNotRead}, {1065, 16, "unused", kNotRead},
+  // MAT_GLASS
+  {1047, 5, "unused", kNotRead}, {1047, 6, "unused", kNotRead}, {1047, 7, "unused", kNotRead},
+  {1047, 15, "unused", kNotRead}, {1047, 16, "unused", kNotRead},
+  // MAT_GRANULAR
+  {1007, 5, "unused", kNotRead}, {1007, 6, "unused", kNotRead}, {1007, 7, "unused", kNotRead},
+  {1007, 15, "unused", kNotRead}, {1007, 16, "unused", kNotRead},
+  // MAT_GRANULAR_CAP
+  {1027, 5, "unused", kNotRead}, {1027, 6, "unused", kNotRead}, {1027, 7, "unused", kNotRead},
+  {1027, 16, "unused", kNotRead},
+  // MAT_HOEK_BROWN
+  {1042, 5, "unused", kNotRead}, {1042, 6, "unused", kNotRead}, {1042, 7, "unused", kNotRead},
+  {1042, 15, "unused", kNotRead}, {1042, 16, "unused", kNotRead},
+  // MAT_HOT_FORMING
+  {1056, 7, "unused", kNotRead}, {1056, 16, "unused", kNotRead},
+  // MAT_HOT_FORMING_LEGACY
+
+  {1054, 32, "unused", "not read: the material keeps the universal gas constant in model units here"},
+  {1054, 23, "unused", kNotRead}, {1054, 24, "unused", kNotRead},
+  // MAT_HSS
+  {1050, 9, "A", "parameter A, or the ID of its curve"},
+  {1050, 10, "B", "parameter B, or the ID of its curve"},
+  {1050, 11, "n", "exponent n, or the ID of its curve"},
+  {1050, 12, "c", "viscous stress coefficient c, or the ID of its curve"},
+  {1050, 7, "unused", kNotRead}, {1050, 16, "unused", kNotRead}, {1050, 24, "unused", kNotRead},
+  {1050, 27, "unused", kNotRead}, {1050, 28, "unused", kNotRead}, {1050, 29, "unused", kNotRead},
+  {1050, 30, "unused", kNotRead}, {1050, 31, "unused", kNotRead}, {1050, 32, "unused", kNotRead},
+  // MAT_HYBRIX
+  {1043, 5, "unused", kNotRead}, {1043, 6, "unused", kNotRead}, {1043, 7, "unused", kNotRead},
+  // MAT_JC
+
+  {1002, 24, "legacy", "not read; non-zero (the older card layout) writes an attention that damage and erosion are given by a damage property"},
+  // MAT_JC_FIELD
+  {1029, 5, "unused", kNotRead}, {1029, 6, "unused", kNotRead}, {1029, 7, "unused", kNotRead},
+  {1029, 23, "unused", kNotRead}, {1029, 24, "unused", kNotRead},
+  // MAT_JHC_CONCRETE
+  {1021, 29, "unused", "not read: the material keeps the derived (pl − pc)/(ul − uc) here"},
+  {1021, 5, "unused", kNotRead}, {1021, 6, "unused", kNotRead}, {1021, 7, "unused", kNotRead},
+  {1021, 30, "unused", kNotRead}, {1021, 31, "unused", kNotRead}, {1021, 32, "unused", kNotRead},
+  // MAT_JH_CERAMIC
+  {1020, 27, "unused", "not read: the material keeps the stress at the HEL (shel) here"},
+  {1020, 5, "unused", kNotRead}, {1020, 6, "unused", kNotRead}, {1020, 7, "unused", kNotRead},
+  {1020, 28, "unused", kNotRead}, {1020, 29, "unused", kNotRead}, {1020, 30, "unused", kNotRead},
+  {1020, 31, "unused", kNotRead}, {1020, 32, "unused", kNotRead},
+  // MAT_LEE_TARVER
+  {1046, 17, "A_r", "JWL parameter A of the reaction products"},
+  {1046, 18, "B_r", "JWL parameter B of the reaction products"},
+  {1046, 19, "R1_r", "JWL parameter R1 of the reaction products"},
+  {1046, 20, "R2_r", "JWL parameter R2 of the reaction products"},
+  {1046, 21, "ohm_r", "JWL parameter omega of the reaction products"},
+  {1046, 22, "e0_r", "initial energy of the reaction products"},
+  {1046, 5, "unused", kNotRead}, {1046, 6, "unused", kNotRead}, {1046, 7, "unused", kNotRead},
+  {1046, 24, "unused", kNotRead},
+  // MAT_MCC
+  {1049, 5, "unused", kNotRead}, {1049, 6, "unused", kNotRead}, {1049, 7, "unused", kNotRead},
+  {1049, 15, "unused", kNotRead}, {1049, 16, "unused", kNotRead},
+  // MAT_METAL
+  {1003, 20, "unused", kNotRead}, {1003, 21, "unused", kNotRead}, {1003, 22, "unused", kNotRead},
+  // MAT_MHJC
+  {1059, 29, "unused", "not read: the material keeps the derived (p_l − p_c)/(mu_l − mu_c) here"},
+  {1059, 5, "unused", kNotRead}, {1059, 6, "unused", kNotRead}, {1059, 7, "unused", kNotRead},
+  {1059, 16, "unused", kNotRead}, {1059, 24, "unused", kNotRead}, {1059, 28, "unused", kNotRead},
+  {1059, 30, "unused", kNotRead}, {1059, 31, "unused", kNotRead}, {1059, 32, "unused", kNotRead},
+  // MAT_MMC
+  {1053, 5, "unused", kNotRead}, {1053, 6, "unused", kNotRead}, {1053, 7, "unused", kNotRead},
+  {1053, 16, "unused", kNotRead},
+  // MAT_MMC_OST
+  {1055, 15, "epsp_f", "failure strain, or the ID of a failure-strain curve"},
+  {1055, 5, "unused", kNotRead}, {1055, 6, "unused", kNotRead}, {1055, 7, "unused", kNotRead},
+  {1055, 29, "unused", kNotRead}, {1055, 30, "unused", kNotRead}, {1055, 31, "unused", kNotRead},
+  {1055, 32, "unused", kNotRead}, {1055, 39, "unused", kNotRead},
+  // MAT_MM_CONCRETE
+  {1061, 5, "unused", kNotRead}, {1061, 6, "unused", kNotRead}, {1061, 7, "unused", kNotRead},
+  {1061, 42, "unused", kNotRead}, {1061, 43, "unused", kNotRead}, {1061, 44, "unused", kNotRead},
+  {1061, 45, "unused", kNotRead}, {1061, 46, "unused", kNotRead}, {1061, 47, "unused", kNotRead},
+  {1061, 48, "unused", kNotRead},
+  // MAT_MOONEY_RIVLIN
+  {1028, 5, "unused", kNotRead}, {1028, 7, "unused", kNotRead}, {1028, 19, "unused", kNotRead},
+  {1028, 20, "unused", kNotRead}, {1028, 21, "unused", kNotRead}, {1028, 22, "unused", kNotRead},
+  {1028, 23, "unused", kNotRead}, {1028, 24, "unused", kNotRead},
+  // MAT_MULTILAYER_ORTHOTROPIC
+  {1026, 7, "unused", kNotRead}, {1026, 26, "unused", kNotRead}, {1026, 27, "unused", kNotRead},
+  {1026, 28, "unused", kNotRead}, {1026, 29, "unused", kNotRead}, {1026, 30, "unused", kNotRead},
+  {1026, 31, "unused", kNotRead}, {1026, 32, "unused", kNotRead},
+  // MAT_ORTHOTROPIC
+  {1009, 22, "unused", kNotRead}, {1009, 23, "unused", kNotRead}, {1009, 24, "unused", kNotRead},
+  // MAT_ORTHOTROPIC_2
+  {1025, 6, "unused", kNotRead}, {1025, 7, "unused", kNotRead}, {1025, 16, "unused", kNotRead},
+  {1025, 23, "unused", kNotRead}, {1025, 24, "unused", kNotRead},
+  // MAT_OSTREL
+  {1052, 17, "L2", "parameter L2"},
+  {1052, 18, "ohm", "parameter ohm"},
+  {1052, 19, "k", "parameter k"},
+  {1052, 20, "kv1", "parameter kv1"},
+  {1052, 21, "kv2", "parameter kv2"},
+  {1052, 22, "M0", "parameter M0"},
+  {1052, 5, "unused", kNotRead}, {1052, 7, "unused", kNotRead}, {1052, 39, "unused", kNotRead},
+  {1052, 40, "unused", kNotRead},
+  // MAT_POWDER_BURN
+  {1039, 6, "unused", kNotRead}, {1039, 7, "unused", kNotRead}, {1039, 22, "unused", kNotRead},
+  {1039, 23, "unused", kNotRead}, {1039, 24, "unused", kNotRead},
+  // MAT_REBAR
+  {1038, 13, "tauf", "bond stress tauf, or the ID of its curve"},
+  {1038, 5, "unused", kNotRead}, {1038, 6, "unused", kNotRead}, {1038, 7, "unused", kNotRead},
+  {1038, 15, "unused", kNotRead}, {1038, 16, "unused", kNotRead},
+  // MAT_RIGID
+  {1004, 5, "unused", kNotRead}, {1004, 6, "unused", kNotRead}, {1004, 7, "unused", kNotRead},
+  // MAT_TISSUE_DISPERSED
+  {1030, 5, "unused", kNotRead}, {1030, 6, "unused", kNotRead}, {1030, 7, "unused", kNotRead},
+  {1030, 12, "unused", kNotRead}, {1030, 13, "unused", kNotRead}, {1030, 14, "unused", kNotRead},
+  {1030, 15, "unused", kNotRead}, {1030, 16, "unused", kNotRead}, {1030, 24, "unused", kNotRead},
+  {1030, 26, "unused", kNotRead}, {1030, 27, "unused", kNotRead}, {1030, 28, "unused", kNotRead},
+  {1030, 29, "unused", kNotRead}, {1030, 30, "unused", kNotRead}, {1030, 31, "unused", kNotRead},
+  {1030, 32, "unused", kNotRead},
+  // MAT_TOLVA
+  {1064, 7, "unused", kNotRead}, {1064, 40, "unused", kNotRead},
+  // MAT_TRIP
+  {1048, 31, "thermal property ID 1", "first thermal property"},
+  {1048, 32, "thermal property ID 2", "second thermal property"},
+  {1048, 5, "unused", kNotRead}, {1048, 6, "unused", kNotRead}, {1048, 7, "unused", kNotRead},
+  {1048, 35, "unused", kNotRead}, {1048, 36, "unused", kNotRead}, {1048, 37, "unused", kNotRead},
+  {1048, 38, "unused", kNotRead}, {1048, 39, "unused", kNotRead}, {1048, 40, "unused", kNotRead},
+  // MAT_VISCOUS_FOAM
+  {1045, 5, "unused", kNotRead}, {1045, 6, "unused", kNotRead}, {1045, 7, "unused", kNotRead},
+  {1045, 15, "unused", kNotRead}, {1045, 16, "unused", kNotRead},
+  // MAT_VISCO_PLASTIC
+  {1032, 7, "unused", kNotRead}, {1032, 21, "unused", kNotRead}, {1032, 22, "unused", kNotRead},
+  {1032, 23, "unused", kNotRead}, {1032, 24, "unused", kNotRead},
+  // MAT_YEOH
+  {1062, 5, "unused", kNotRead},
+  // MAT_ZA
+  {1041, 16, "unused", kNotRead}, {1041, 22, "unused", kNotRead}, {1041, 23, "unused", kNotRead},
+  {1041, 24, "unused", kNotRead},
+  // PROP_DAMAGE_ADIABATIC_SHEAR_BAND
+  {6011, 13, "unused", kNotReadDamage}, {6011, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_BRITTLE
+  {6008, 12, "unused", kNotReadDamage}, {6008, 13, "unused", kNotReadDamage},
+  {6008, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL
+  {6002, 13, "unused", kNotReadDamage}, {6002, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL_0_45_90
+  {6010, 10, "unused", kNotReadDamage}, {6010, 11, "unused", kNotReadDamage},
+  {6010, 12, "unused", kNotReadDamage}, {6010, 13, "unused", kNotReadDamage},
+  {6010, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL_0_45_90_REGULARIZE
+  {6017, 13, "unused", kNotReadDamage}, {6017, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL_ANISOTROPIC
+  {6009, 10, "unused", kNotReadDamage}, {6009, 11, "unused", kNotReadDamage},
+  {6009, 12, "unused", kNotReadDamage}, {6009, 13, "unused", kNotReadDamage},
+  {6009, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL_EXTENDED
+  {6018, 10, "unused", kNotReadDamage}, {6018, 11, "unused", kNotReadDamage},
+  {6018, 12, "unused", kNotReadDamage}, {6018, 13, "unused", kNotReadDamage},
+  {6018, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL_EXTENDED_REGULARIZE
+  {6019, 13, "unused", kNotReadDamage}, {6019, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_CL_REGULARIZE
+  {6014, 11, "unused", kNotReadDamage}, {6014, 12, "unused", kNotReadDamage},
+  {6014, 13, "unused", kNotReadDamage}, {6014, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_GOLDTHORPE
+  {6015, 10, "unused", kNotReadDamage}, {6015, 11, "unused", kNotReadDamage},
+  {6015, 12, "unused", kNotReadDamage}, {6015, 13, "unused", kNotReadDamage},
+  {6015, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_HC
+  {6012, 19, "unused", kNotReadDamage}, {6012, 20, "unused", kNotReadDamage},
+  {6012, 21, "unused", kNotReadDamage},
+  // PROP_DAMAGE_JC
+  {6001, 16, "unused", kNotReadDamage}, {6001, 17, "unused", kNotReadDamage},
+  {6001, 18, "unused", kNotReadDamage}, {6001, 19, "unused", kNotReadDamage},
+  {6001, 20, "unused", kNotReadDamage}, {6001, 21, "unused", kNotReadDamage},
+  // PROP_DAMAGE_JC_REGULARIZE
+  {6016, 19, "unused", kNotReadDamage}, {6016, 20, "unused", kNotReadDamage},
+  {6016, 21, "unused", kNotReadDamage},
+  // PROP_DAMAGE_MTSB
+  {6007, 11, "unused", kNotReadDamage}, {6007, 12, "unused", kNotReadDamage},
+  {6007, 13, "unused", kNotReadDamage}, {6007, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_STRAIN
+  {6005, 12, "unused", kNotReadDamage}, {6005, 13, "unused", kNotReadDamage},
+  {6005, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_XW
+  {6013, 12, "unused", kNotReadDamage}, {6013, 13, "unused", kNotReadDamage},
+  {6013, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_ZEK
+  {6006, 9, "unused", kNotReadDamage}, {6006, 10, "unused", kNotReadDamage},
+  {6006, 11, "unused", kNotReadDamage}, {6006, 12, "unused", kNotReadDamage},
+  {6006, 13, "unused", kNotReadDamage}, {6006, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_ZEK_GENERAL
+  {6004, 11, "unused", kNotReadDamage}, {6004, 12, "unused", kNotReadDamage},
+  {6004, 13, "unused", kNotReadDamage}, {6004, 14, "unused", kNotReadDamage},
+  // PROP_DAMAGE_ZEK_ISO
+  {6003, 10, "unused", kNotReadDamage}, {6003, 11, "unused", kNotReadDamage},
+  {6003, 12, "unused", kNotReadDamage}, {6003, 13, "unused", kNotReadDamage},
+  {6003, 14, "unused", kNotReadDamage},
 };
 // clang-format on
 
