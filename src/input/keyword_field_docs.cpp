@@ -287,10 +287,13 @@ constexpr FieldDoc kDocs[] = {
   {67, 6, "ixx", "inertia tensor about the centre; ixx alone: ixx times the identity; 0 scales the computed tensor by the mass"},
   {67, 7, "iyy", ""}, {67, 8, "izz", ""}, {67, 9, "ixy", ""}, {67, 10, "iyz", ""},
   {67, 11, "izx", ""},
+  {67, 12, "unused", "not read"}, {67, 13, "unused", "not read"}, {67, 14, "unused", "not read"},
   // CONNECTOR_RIGID
   {70, 1, "cid", "connector ID"},
   {70, 2, "type", "entity type: 1 node set, 9 geometry"},
   {70, 3, "id", "entity ID"},
+  {70, 4, "unused", "not read"}, {70, 5, "unused", "not read"}, {70, 6, "unused", "not read"},
+  {70, 7, "unused", "not read"},
   // RIGID_BODY_MERGE
   {73, 1, "psid", "part set of rigid parts; its first part leads the merged body"},
   // RIGID_BODY_ADD_NODES
@@ -384,6 +387,7 @@ constexpr FieldDoc kDocs[] = {
   // Coordinate systems (4001 + type).
   {4001, 1, "csid", "coordinate system ID"},
   {4001, 2, "x0", "origin"}, {4001, 3, "y0", ""}, {4001, 4, "z0", ""},
+  {4001, 5, "unused", "part of a Lagrangian system; not read by this system type"},
   {4001, 6, "curves", "1 writes the curve files of the system's motion"},
   {4001, 9, "xx", "first direction (the x axis)"}, {4001, 10, "xy", ""}, {4001, 11, "xz", ""},
   {4001, 12, "yx", "second direction (in the x-y plane)"}, {4001, 13, "yy", ""}, {4001, 14, "yz", ""},
@@ -392,16 +396,19 @@ constexpr FieldDoc kDocs[] = {
   {4002, 6, "curves", "1 writes the curve files of the system's motion"},
   {4003, 1, "csid", "coordinate system ID"},
   {4003, 2, "x0", "origin"}, {4003, 3, "y0", ""}, {4003, 4, "z0", ""},
+  {4003, 5, "unused", "part of a Lagrangian system; not read by this system type"},
   {4003, 6, "curves", "1 writes the curve files of the system's motion"},
   {4003, 9, "ax", "central axis"}, {4003, 10, "ay", ""}, {4003, 11, "az", ""},
   {4003, 12, "rx", "radial axis"}, {4003, 13, "ry", ""}, {4003, 14, "rz", ""},
   {4004, 1, "csid", "coordinate system ID"},
   {4004, 2, "x0", "origin"}, {4004, 3, "y0", ""}, {4004, 4, "z0", ""},
+  {4004, 5, "unused", "part of a Lagrangian system; not read by this system type"},
   {4004, 6, "curves", "1 writes the curve files of the system's motion"},
   {4004, 9, "p1x", "point on the x axis"}, {4004, 10, "p1y", ""}, {4004, 11, "p1z", ""},
   {4004, 12, "p2x", "point in the x-y plane"}, {4004, 13, "p2y", ""}, {4004, 14, "p2z", ""},
   {4005, 1, "csid", "coordinate system ID"},
   {4005, 2, "x0", "origin (each value may be a function of time)"}, {4005, 3, "y0", ""}, {4005, 4, "z0", ""},
+  {4005, 5, "unused", "part of a Lagrangian system; not read by this system type"},
   {4005, 6, "curves", "1 writes the curve files of the system's motion"},
   {4005, 9, "xx", "first direction"}, {4005, 10, "xy", ""}, {4005, 11, "xz", ""},
   {4005, 12, "yx", "second direction"}, {4005, 13, "yy", ""}, {4005, 14, "yz", ""},
@@ -468,6 +475,7 @@ constexpr FieldDoc kDocs[] = {
   {55, 2, "pids", "slave part ID"},
   {55, 3, "pidm", "master part ID"},
   {55, 4, "csys", "coordinate system: its origin the rivet location, its first axis the rivet axis"},
+  {55, 5, "unused", "not read"}, {55, 6, "unused", "not read"}, {55, 7, "unused", "not read"},
   {55, 8, "r", "radius of the node search cylinder about the axis; must be positive"},
   {55, 9, "h", "reach of the node search to each side along the axis; must be positive"},
   {55, 10, "mass", "rivet mass"},
@@ -480,6 +488,8 @@ constexpr FieldDoc kDocs[] = {
   {55, 17, "a1", "mixed-mode factor at damage 0; must be positive"},
   {55, 18, "a2", "mixed-mode factor at damage xit; must be positive"},
   {55, 19, "a3", "mixed-mode factor at damage 1; must be positive"},
+  {55, 20, "unused", "not read"}, {55, 21, "unused", "not read"}, {55, 22, "unused", "not read"},
+  {55, 23, "unused", "not read"},
   // CONNECTOR_DAMPER
   {169, 1, "did", "damper ID"},
   {169, 2, "pids", "slave part ID"},
@@ -575,17 +585,26 @@ constexpr FieldDoc kDocs[] = {
   {8002, 7, "split", "1: a tie on a splitting edge of its master face is freed by the crack"},
   {8003, 1, "id", "failure ID named by *MERGE; 0 governs every *MERGE without one"},
   {8003, 2, "fid", "function of time; the ties are released once it reaches 1"},
+  {8003, 3, "unused", "not read: the set-up keeps the function's internal index here"},
+  {8003, 4, "unused", "not read"}, {8003, 5, "unused", "not read"}, {8003, 6, "unused", "not read"},
+  {8003, 7, "split", "1: a tie on a splitting edge of its master face is freed by the crack"},
   {8004, 1, "id", "failure ID named by *MERGE; 0 governs every *MERGE without one"},
   {8004, 2, "fa", "axial failure force of the command (0: 1e20)"},
   {8004, 3, "fs", "shear failure force of the command (0: 1e20)"},
   {8004, 4, "pa", "exponent of the axial term (0: 2)"},
   {8004, 5, "ps", "exponent of the shear term (0: 2)"},
+  {8004, 6, "unused", "not read"},
+  {8004, 7, "split", "1: a tie on a splitting edge of its master face is freed by the crack"},
   // DEBUG: the debug options of the GPU driver
   {42, 1, "options", "sum of: 1 kernel synchronisation, 2 copy synchronisation, 4 memory leak list, 8 debug sections in gpu.info, 16 no page-locked memory, 1024 several GPUs simulated on one"},
   {42, 2, "unused", ""},
   // GPU_DEVICE, GPU_PRIORITY
   {101, 1, "device", "CUDA device the GPU driver runs on; without the command the driver chooses"},
   {103, 1, "order", "order of the device choice: 0 or 3 free memory, 1 or 4 performance, 2 or 5 fewest processes, 6 peer access"},
+  {101, 2, "unused", "not read"}, {101, 3, "unused", "not read"}, {101, 4, "unused", "not read"}, {101, 5, "unused", "not read"},
+  {101, 6, "unused", "not read"}, {101, 7, "unused", "not read"}, {101, 8, "unused", "not read"},
+  {103, 2, "unused", "not read"}, {103, 3, "unused", "not read"}, {103, 4, "unused", "not read"}, {103, 5, "unused", "not read"},
+  {103, 6, "unused", "not read"}, {103, 7, "unused", "not read"}, {103, 8, "unused", "not read"},
   // GPU_ADVANCED: per card a count and up to seven device IDs of one module row
   {150, 1, "n", "number of devices that follow for time integration"},
   {150, 2, "id1", "CUDA device ID"},
@@ -640,6 +659,7 @@ constexpr FieldDoc kDocs[] = {
   {187, 4, "id", "entity ID"},
   {187, 5, "tact", "activation time; a negative time only by the run-time command (may be a function)"},
   {187, 6, "tdeact", "deactivation time; 0 never (may be a function)"},
+  {187, 7, "unused", "not read"},
 };
 // clang-format on
 

@@ -1215,7 +1215,8 @@ constexpr FieldDoc kDocs[] = {
   {1038, 5, "unused", kNotRead}, {1038, 6, "unused", kNotRead}, {1038, 7, "unused", kNotRead},
   {1038, 15, "unused", kNotRead}, {1038, 16, "unused", kNotRead},
   // MAT_RIGID
-  {1004, 5, "unused", kNotRead}, {1004, 6, "unused", kNotRead}, {1004, 7, "unused", kNotRead},
+  {1004, 6, "thermal property ID", ""},
+  {1004, 5, "unused", kNotRead}, {1004, 7, "unused", kNotRead},
   // MAT_TISSUE_DISPERSED
   {1030, 5, "unused", kNotRead}, {1030, 6, "unused", kNotRead}, {1030, 7, "unused", kNotRead},
   {1030, 12, "unused", kNotRead}, {1030, 13, "unused", kNotRead}, {1030, 14, "unused", kNotRead},

@@ -469,6 +469,7 @@ constexpr FieldDoc kDocs[] = {
   {186, 2, "type", "entity type whose contact forces are written"},
   {186, 3, "id", "entity ID"},
   {91, 1, "sid", "set ID"},
+  {91, 2, "g0", "a first member, taken like the geometry IDs below: a positive ID adds the nodes inside that geometry, a negative one removes them from those selected before it; not echoed"},
   {91, 3, "g1", "geometry IDs, eight per line, as many lines as needed"},
   {91, 4, "g2", ""},
   {91, 5, "g3", ""},
