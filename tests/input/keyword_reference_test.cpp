@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,19 +74,23 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
   EXPECT_EQ(line.substr(0, 10), "$    type1");
 }
 
-// Commands whose cards the reference does not name yet; the list only shrinks.
+// Commands whose fields the reference does not name yet; the list only
+// shrinks. ORSA_VELK shares the section output's keyword with another card
+// layout (eight reals), which the reader's tables do not describe.
 const std::set<std::string> kAwaitingNames = {
     "*ORSA_VELK",
 };
 
-// A user writes a deck from the reference alone: every card an accepted
-// command reads names its fields (a material or damage property may leave out
-// the cards of its shared layout that it does not read). The commands still
-// waiting for their names are listed above, and leave the list once named.
+// A user writes a deck from the reference alone: every field of every card an
+// accepted command reads has its name (a field the deck leaves blank because
+// the reader fills it is not listed; a material or damage property may leave
+// out whole cards of its shared layout that it does not read). The commands
+// still waiting for their names are listed above, and leave the list once
+// named.
 TEST(KeywordReference, EveryAcceptedCommandNamesItsFields) {
   const std::string text = keyword_reference_text();
   const std::string commands = text.substr(0, text.find("## Commands refused"));
-  std::set<std::string> unnamed;
+  std::map<std::string, std::vector<std::string>> unnamed;
   size_t at = commands.find("\n### ");
   while (at != std::string::npos) {
     const size_t next = commands.find("\n### ", at + 1);
@@ -97,7 +102,8 @@ TEST(KeywordReference, EveryAcceptedCommandNamesItsFields) {
       const size_t end = section.find("\nCard ", card + 1);
       const std::string body = section.substr(card + 1, end - card - 1);
       const std::string head = body.substr(0, body.find('\n'));
-      bool any_row = false, any_name = false;
+      if (head.find("not read by this command") != std::string::npos && !shared)
+        unnamed[name].push_back(head);
       size_t row = body.find("\n| ");
       while (row != std::string::npos) {
         const size_t stop = body.find('\n', row + 1);
@@ -106,19 +112,21 @@ TEST(KeywordReference, EveryAcceptedCommandNamesItsFields) {
         if (line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2])) != 0) {
           const size_t a = line.find('|', 1);
           const size_t b = line.find('|', a + 1);
-          any_row = true;
-          any_name = any_name || line.substr(a + 1, b - a - 1) != " – ";
+          if (line.substr(a + 1, b - a - 1) == " – ")
+            unnamed[name].push_back("field" + line.substr(1, a - 2));
         }
         row = body.find("\n| ", row + 1);
       }
-      const bool left_out = head.find("not read by this command") != std::string::npos;
-      if ((left_out && !shared) || (any_row && !any_name)) unnamed.insert(name);
       card = end;
     }
     at = next;
   }
-  for (const std::string& n : unnamed)
-    EXPECT_TRUE(kAwaitingNames.contains(n)) << n << " has a card without named fields";
+  for (const auto& [n, fields] : unnamed) {
+    if (kAwaitingNames.contains(n)) continue;
+    std::string list;
+    for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + f;
+    ADD_FAILURE() << n << " has fields without a name: " << list;
+  }
   for (const std::string& n : kAwaitingNames)
     EXPECT_TRUE(unnamed.contains(n)) << n << " names its fields now: take it off the list";
 }
