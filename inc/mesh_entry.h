@@ -51,6 +51,12 @@ void springback_();
 // ---- Node splitting: the node a split copy stands for -------------------------
 // The node a split copy was made from (a node that was not split: itself).
 int32_t split_id_2_original_id_(int32_t node);
+// Marks (1) every copy of each split node of which the mask (one entry per
+// node) marks any copy: a node set or list that names a node covers all the
+// copies the split build made of it.
+void mark_split_copies_(std::span<int32_t> mask);
+// The same for one node (internal index): marks its copies.
+void mark_split_copies_of_(int32_t node, std::span<int32_t> mask);
 // The face across the crack from face f; 0 when none.
 int32_t split_face_neighbor_(int32_t face);
 // Output services: nodal sheet thickness for forming output; element wall

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a crack deck made by bar_deck.py and checks where and when it cracks.
 
-usage: run_case.py <kestrom> waves <2 rho c v / sigma_c>
+usage: run_case.py <kestrom> waves <2 rho c v / sigma_c> [strain | brittle] [ends]
        run_case.py <kestrom> conservation
 
 waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
@@ -13,7 +13,13 @@ waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
   cross-section A, the total 2A), the two halves separate, and the energy
   balance holds within 0.5 % of the work done on the ends. Below the
   strength nothing opens before the waves reflected at the ends return, at
-  3L/(2c).
+  3L/(2c). The splittable material fails by its tensile strain, or with
+  "brittle" by the brittle measure S = sigma_1 / sigma_s reaching 1 (failure
+  type 3, node splitting). With "ends" the two layers at each end split
+  too: the node sets of the end motion name the nodes of the mesh as read,
+  and their motion moves every copy of them, so the ends do not tear (below
+  the strength nothing opens up to 0.95 L/c, when the wave that passed the
+  middle reaches the far end; above it the middle plane alone).
 conservation: a free block spinning and stretching about its centre cracks
   in many places; its momentum stays within 1e-9 m v_max of its start in
   every row, and the total energy within 0.5 %.
@@ -82,14 +88,22 @@ def table(path):
     return names, rows
 
 
-def waves(exe, ratio):
+def waves(exe, ratio, damage="strain", ends=False):
     speed = ratio * bar_deck.SIGMA_C / (2.0 * bar_deck.RHO * bar_deck.C)
     length = LAYERS * bar_deck.H
     returned = 1.5 * length / bar_deck.C
     expected = 0.5 * length / bar_deck.C + RAMP / ratio
     end = returned if ratio < 1.0 else expected + 12 * TRANSIT
-    work = run(exe, bar_deck.bar(LAYERS, (20, 21), speed, RAMP, end, result=end,
-                                 ascii_dt=0.2 * TRANSIT, middle_parts=True))
+    layers = (20, 21)
+    if ends:
+        # The two end layers split too: their nodes are moved by the node
+        # sets. The wave that has passed the middle reaches the far end at
+        # L/c, where its reflection off the moved end adds to the end's own
+        # wave; the run stops before.
+        layers = (1, 2, 20, 21, LAYERS - 1, LAYERS)
+        end = min(end, 0.95 * length / bar_deck.C)
+    work = run(exe, bar_deck.bar(LAYERS, layers, speed, RAMP, end, result=end,
+                                 ascii_dt=0.2 * TRANSIT, middle_parts=True, damage=damage))
     names, rows = table(os.path.join(work, "part.out"))
     crack, velocity = names.index("Crack area"), names.index("Velocity in Z-direction")
     area = 4.0 * bar_deck.H ** 2
@@ -203,7 +217,8 @@ def step_falls(exe):
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "waves":
-        waves(exe, float(sys.argv[3]))
+        waves(exe, float(sys.argv[3]), sys.argv[4] if len(sys.argv) > 4 else "strain",
+              len(sys.argv) > 5 and sys.argv[5] == "ends")
     elif mode == "conservation":
         conservation(exe)
     elif mode == "fragments":
