@@ -13,6 +13,11 @@ void activate_element_set_fail_flag_(int32_t mode);
 // Stress scaling of activating elements: 2 divides the stresses by the scale
 // factor before the material stage, 1 multiplies them again after it.
 void activate_element_scale_(int32_t mode);
+// The earliest activation time after the current time of the elements that
+// are off and wait for it (an activation time, not a function); 1e20 for none.
+// The time step ends there at the latest, so that a model whose elements are
+// all off does not step past their activation.
+double activation_next_time_();
 void petrify_();
 // Rebuilds the reference state of a hexl, hexc or pric element from its
 // current node positions and returns its shape-quality ratio in quality;
