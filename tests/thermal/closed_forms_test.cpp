@@ -164,11 +164,11 @@ TEST_F(HeldBar, AHeldEndRisingLinearlyInTime) {
   EXPECT_NEAR(thermal_energy_of_parts() - e0, booked, 1e-9 * booked);
 }
 
-// A slab of constant conductivity between two held ends: at the steady state
-// the temperature is linear between the held elements' centres and the heat
-// flow is k A (T1 - T0) / L, both within 0.5 %.
-TEST_F(HeatTest, SteadySlabBetweenHeldEnds) {
-  for (int32_t n : {10, 20}) {
+// A slab of n elements of 0.4 / n between two held ends: the first element
+// held at T1, the last at T0, the others starting at T0.
+class HeldEnds : public HeatTest {
+ protected:
+  BarDeck slab(int32_t n, const std::string& curves = "") {
     TearDown();
     SetUp();
     BarDeck d;
@@ -176,26 +176,41 @@ TEST_F(HeatTest, SteadySlabBetweenHeldEnds) {
     d.h = 0.4 / n;
     d.t_end = 1000.0;
     d.rho = 100.0;
-    d.k1 = d.k2 = 25.0;
     d.parts.assign(static_cast<size_t>(n), 2);
     d.parts.front() = 1;
     d.parts.back() = 3;
     d.temperatures = initial_temperature_of_part(1, kT1) + initial_temperature_of_part(2, kT0) +
                      initial_temperature_of_part(3, kT0);
-    char extra[200];
-    std::snprintf(extra, sizeof extra,
+    char bc[200];
+    std::snprintf(bc, sizeof bc,
                   "*CURVE\n7\n0.0, 1.0\n1e4, 1.0\n*BC_TEMPERATURE\n6, 1, 7, %.17g\n"
                   "*BC_TEMPERATURE\n6, 3, 7, %.17g\n",
                   kT1, kT0);
-    d.extra = extra;
-    build(d.text());
-    const double h = d.h, length = (n - 1) * h;
-    const double rate = d.k1 * (kT1 - kT0) * h * h / length;
-    const double diffusion = 0.16 * d.rho * d.cap / d.k1;
+    d.extra = curves + bc;
+    return d;
+  }
+  // Runs the built slab d to its steady state (1.5 diffusion times at
+  // conductivity k) and returns the relative error of the heat flow into the
+  // held hot end against `rate`.
+  double steady_flow(const BarDeck& d, double k, double rate) {
+    const double diffusion = 0.16 * d.rho * d.cap / k;
     while (rg(kCurrentTime) < 1.5 * diffusion) cycle();
     const double q0 = influx(1), t0 = rg(kCurrentTime);
     while (rg(kCurrentTime) < t0 + 0.1 * diffusion) cycle();
-    const double flow = std::fabs((influx(1) - q0) / (rg(kCurrentTime) - t0) - rate) / rate;
+    return std::fabs((influx(1) - q0) / (rg(kCurrentTime) - t0) - rate) / rate;
+  }
+};
+
+// Constant conductivity: at the steady state the temperature is linear
+// between the held elements' centres and the heat flow is k A (T1 - T0) / L,
+// both within 0.5 %.
+TEST_F(HeldEnds, SteadySlabOfConstantConductivity) {
+  for (int32_t n : {10, 20}) {
+    BarDeck d = slab(n);
+    d.k1 = d.k2 = 25.0;
+    build(d.text());
+    const double h = d.h, length = (n - 1) * h;
+    const double flow = steady_flow(d, d.k1, d.k1 * (kT1 - kT0) * h * h / length);
     double profile = 0.0;
     for (int32_t e = 1; e <= n; ++e) {
       const double exact = kT1 + (kT0 - kT1) * (e - 1) / static_cast<double>(n - 1);
@@ -212,40 +227,21 @@ TEST_F(HeatTest, SteadySlabBetweenHeldEnds) {
 // is linear between the held elements' centres, and the heat flow is its
 // difference over that length times the area; both errors halve with h (at
 // 20 elements 0.03 % of the difference in the profile and 0.4 % in the flow).
-class TemperatureDependentConductivity : public HeatTest {
+class TemperatureDependentConductivity : public HeldEnds {
  protected:
   static constexpr double kK0 = 25.0, kB = 0.004;
   static double kirchhoff(double t) { return kK0 * ((t - kT0) + 0.5 * kB * (t - kT0) * (t - kT0)); }
   void steady_errors(int32_t n, double& profile, double& flow) {
-    TearDown();
-    SetUp();
-    BarDeck d;
-    d.n = n;
-    d.h = 0.4 / n;
-    d.t_end = 1000.0;
-    d.rho = 100.0;
-    d.parts.assign(static_cast<size_t>(n), 2);
-    d.parts.front() = 1;
-    d.parts.back() = 3;
-    d.temperatures = initial_temperature_of_part(1, kT1) + initial_temperature_of_part(2, kT0) +
-                     initial_temperature_of_part(3, kT0);
     // k0 (1 + b (T - T0)) at T = 0 and 1000, linear between.
-    char extra[400];
-    std::snprintf(extra, sizeof extra,
-                  "*CURVE\n9\n0.0, %.17g\n1000.0, %.17g\n*CURVE\n7\n0.0, 1.0\n1e4, 1.0\n"
-                  "*BC_TEMPERATURE\n6, 1, 7, %.17g\n*BC_TEMPERATURE\n6, 3, 7, %.17g\n",
-                  kK0 * (1.0 - kB * kT0), kK0 * (1.0 + kB * (1000.0 - kT0)), kT1, kT0);
-    d.extra = extra;
+    char curve[200];
+    std::snprintf(curve, sizeof curve, "*CURVE\n9\n0.0, %.17g\n1000.0, %.17g\n",
+                  kK0 * (1.0 - kB * kT0), kK0 * (1.0 + kB * (1000.0 - kT0)));
+    const BarDeck d = slab(n, curve);
     // Both materials (the cold held end is of the second) conduct by the curve.
     build(with_thermal_field(with_thermal_field(d.text(), 3, "fcn(9)"), 3, "fcn(9)", 2));
     ASSERT_EQ(ig(kConductionElementCount), n);
     const double h = d.h, length = (n - 1) * h;
-    const double rate = (kirchhoff(kT1) - kirchhoff(kT0)) * h * h / length;
-    const double diffusion = 0.16 * d.rho * d.cap / kK0;
-    while (rg(kCurrentTime) < 1.5 * diffusion) cycle();
-    const double q0 = influx(1), t0 = rg(kCurrentTime);
-    while (rg(kCurrentTime) < t0 + 0.1 * diffusion) cycle();
-    flow = std::fabs((influx(1) - q0) / (rg(kCurrentTime) - t0) - rate) / rate;
+    flow = steady_flow(d, kK0, (kirchhoff(kT1) - kirchhoff(kT0)) * h * h / length);
     profile = 0.0;
     for (int32_t e = 1; e <= n; ++e) {
       // Kirchhoff value at the centre, turned back into a temperature.

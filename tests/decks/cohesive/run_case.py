@@ -16,7 +16,7 @@ bar: the waves-meeting bar of the crack tests with its splittable middle
   below and above it each gain the cross-section A); once its four face
   pairs are fully open the fracture column of "energy.out" holds the area
   under the whole cohesive curve, G A; the energy balance
-  stays within 1 % of the work done on the ends before the crack and once
+  stays within 0.5 % of the work done on the ends before the crack and once
   the pairs are open. Records 1053 of the result frames, read back here:
   one fragment of mass M in the frame of the start state, before the crack and while the cohesive law still
   holds its faces, two once the pairs are fully open, each of mass M/2
@@ -143,7 +143,7 @@ def bar(exe, device=False):
     full_at = settled[0][0]
     before = [r for r in rows if r[0] < opened]
     worst = max(abs(r[balance]) for r in before + settled)
-    if worst > 1e-2 * rows[-1][ends]:
+    if worst > 5e-3 * rows[-1][ends]:
         fail(f"the energy balance is off by {worst:.4e}, work {rows[-1][ends]:.4e}")
 
     mass = decks.RHO * area * LAYERS * decks.H
