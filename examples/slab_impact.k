@@ -1,7 +1,7 @@
 *KEYWORD
 $ A blunt steel cylinder (radius 3 mm, length 10 mm, 2.16 g) strikes a
 $ free 6 mm concrete slab head-on at 100 m/s through a frictionless
-$ CONTACT; a second CONTACT of the slab with itself keeps the pieces its
+$ CONTACT; a second CONTACT of the slab with itself keeps the fragments its
 $ cracks cut loose from passing through each other. Quarter model: the
 $ symmetry planes x = 0 and y = 0 are node
 $ boundary codes, which the node copies of the slab carry; nothing supports
@@ -88,7 +88,7 @@ $    wear1     wear2   thermal edgeangle    oneway  internal  sticking      heat
 $     type        id        vx        vy        vz        wx        wy        wz
          6         1       0.0       0.0    -100.0
 *CONTACT
-"slab pieces on each other"
+"slab fragments on each other"
 $      cid  accuracy   edgeacc
          2         0         0
 $    type1       id1     type2       id2  friction stiffness    tbirth    tdeath

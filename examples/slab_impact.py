@@ -81,12 +81,12 @@ def main():
     per_layer = len(points)
     energy = 0.5 * projectile_mass() * speed * speed
     # The slab with itself: the faces its cracks open meet each other, so the
-    # pieces the cracks cut loose cannot pass through one another.
-    slab_self_contact = contact("slab pieces on each other", 2, 2, 2, penalty)
+    # fragments the cracks cut loose cannot pass through one another.
+    slab_self_contact = contact("slab fragments on each other", 2, 2, 2, penalty)
     out.write(f"""*KEYWORD
 $ A blunt steel cylinder (radius {RP * 1e3:g} mm, length {LP * 1e3:g} mm, {4e3 * projectile_mass():.2f} g) strikes a
 $ free {H * 1e3:g} mm concrete slab head-on at {speed:g} m/s through a frictionless
-$ CONTACT; a second CONTACT of the slab with itself keeps the pieces its
+$ CONTACT; a second CONTACT of the slab with itself keeps the fragments its
 $ cracks cut loose from passing through each other. Quarter model: the
 $ symmetry planes x = 0 and y = 0 are node
 $ boundary codes, which the node copies of the slab carry; nothing supports

@@ -142,9 +142,9 @@ class Series : public HeatTest {
 };
 
 TEST_F(Series, SteadyStateOfTwoMaterials) {
-  // Between held ends the discrete steady state is the piecewise linear
-  // profile itself (the held elements pass their heat on by the difference
-  // of the centres' temperatures): exact but for the rounding.
+  // Between held ends the discrete steady state is the profile that is
+  // linear in each material (the held elements pass their heat on by the
+  // difference of the centres' temperatures): exact but for the rounding.
   double profile = 0.0, flow = 0.0;
   steady_errors(20, profile, flow);
   double profile2 = 0.0, flow2 = 0.0;
