@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a crack deck made by bar_deck.py and checks where and when it cracks.
 
-usage: run_case.py <kestrom> waves <2 rho c v / sigma_c> [strain | brittle] [ends]
+usage: run_case.py <kestrom> waves <2 rho c v / sigma_c> [strain | brittle] [ends] [device]
        run_case.py <kestrom> conservation
 
 waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
@@ -19,7 +19,8 @@ waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
   too: the node sets of the end motion name the nodes of the mesh as read,
   and their motion moves every copy of them, so the ends do not tear (below
   the strength nothing opens up to 0.95 L/c, when the wave that passed the
-  middle reaches the far end; above it the middle plane alone).
+  middle reaches the far end; above it the middle plane alone). With
+  "device" the element stages run on the (host-emulated) device.
 conservation: a free block spinning and stretching about its centre cracks
   in many places; its momentum stays within 1e-9 m v_max of its start in
   every row, and the total energy within 0.5 %.
@@ -88,7 +89,7 @@ def table(path):
     return names, rows
 
 
-def waves(exe, ratio, damage="strain", ends=False):
+def waves(exe, ratio, damage="strain", ends=False, device=False):
     speed = ratio * bar_deck.SIGMA_C / (2.0 * bar_deck.RHO * bar_deck.C)
     length = LAYERS * bar_deck.H
     returned = 1.5 * length / bar_deck.C
@@ -102,8 +103,11 @@ def waves(exe, ratio, damage="strain", ends=False):
         # wave; the run stops before.
         layers = (1, 2, 20, 21, LAYERS - 1, LAYERS)
         end = min(end, 0.95 * length / bar_deck.C)
-    work = run(exe, bar_deck.bar(LAYERS, layers, speed, RAMP, end, result=end,
-                                 ascii_dt=0.2 * TRANSIT, middle_parts=True, damage=damage))
+    text = bar_deck.bar(LAYERS, layers, speed, RAMP, end, result=end, ascii_dt=0.2 * TRANSIT,
+                        middle_parts=True, damage=damage)
+    if device:
+        text = text.replace("*TIME", "*GPU\n1, 1\n*TIME", 1)
+    work = run(exe, text)
     names, rows = table(os.path.join(work, "part.out"))
     crack, velocity = names.index("Crack area"), names.index("Velocity in Z-direction")
     area = 4.0 * bar_deck.H ** 2
@@ -218,7 +222,7 @@ def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "waves":
         waves(exe, float(sys.argv[3]), sys.argv[4] if len(sys.argv) > 4 else "strain",
-              len(sys.argv) > 5 and sys.argv[5] == "ends")
+              "ends" in sys.argv[5:], "device" in sys.argv[5:])
     elif mode == "conservation":
         conservation(exe)
     elif mode == "fragments":
