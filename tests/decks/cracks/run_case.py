@@ -17,7 +17,9 @@ waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
   "brittle" by the brittle measure S = sigma_1 / sigma_s reaching 1 (failure
   type 3, node splitting). With "ends" the two layers at each end split
   too: the node sets of the end motion name the nodes of the mesh as read,
-  and their motion moves every copy of them, so the ends do not tear (below
+  and their motion moves every copy of them (the node history of the end's
+  centre lists it and its three copies, moving alike), so the ends do not
+  tear (below
   the strength nothing opens up to 0.95 L/c, when the wave that passed the
   middle reaches the far end; above it the middle plane alone). With
   "device" the element stages run on the (host-emulated) device.
@@ -89,6 +91,26 @@ def table(path):
     return names, rows
 
 
+def copies_move_alike(path, speed):
+    """The node and its three copies in every row group of `path` share
+    their position, displacement and velocity; at the end they move at the
+    end's prescribed speed."""
+    names, rows = table(path)
+    first = names.index("X-coordinate")
+    last = names.index("Z-velocity")
+    groups = {}
+    for r in rows:
+        groups.setdefault(r[0], []).append(r)
+    for t, group in groups.items():
+        if len(group) != 4:
+            fail(f"{len(group)} rows of the end's centre node at {t:.4e}, expected it and 3 copies")
+        if any(r[first:last + 1] != group[0][first:last + 1] for r in group):
+            fail(f"the copies of the end's centre node move apart at {t:.4e}: {group}")
+    final = groups[max(groups)][0][last]
+    if abs(final - speed) > 1e-3 * abs(speed):
+        fail(f"the end's centre moves at {final:.6e}, prescribed {speed:.6e}")
+
+
 def waves(exe, ratio, damage="strain", ends=False, device=False):
     speed = ratio * bar_deck.SIGMA_C / (2.0 * bar_deck.RHO * bar_deck.C)
     length = LAYERS * bar_deck.H
@@ -107,7 +129,13 @@ def waves(exe, ratio, damage="strain", ends=False, device=False):
                         middle_parts=True, damage=damage)
     if device:
         text = text.replace("*TIME", "*GPU\n1, 1\n*TIME", 1)
+    if ends:
+        # The centre node of the pulled end plane, shared by its four
+        # elements: the history lists it and its three copies.
+        text = text.replace("*END", f"*OUTPUT_NODE\n0, {bar_deck.node_id(1, 1, 0)}\n*END", 1)
     work = run(exe, text)
+    if ends:
+        copies_move_alike(os.path.join(work, "node.out"), -speed)
     names, rows = table(os.path.join(work, "part.out"))
     crack, velocity = names.index("Crack area"), names.index("Velocity in Z-direction")
     area = 4.0 * bar_deck.H ** 2
