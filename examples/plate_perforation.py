@@ -75,21 +75,28 @@ def write_projectile_elements(out, quads, per_layer, layers):
     return eid
 
 
-def projectile_contact_and_speed(title, penalty, speed):
-    """The frictionless CONTACT of the projectile (part ID 1) on its target
-    (part ID 2) with the given penalty stiffness (Pa/m), and the projectile's
-    INITIAL_VELOCITY of `speed` along -z, as deck text."""
+def contact(title, cid, first, second, penalty):
+    """The frictionless CONTACT `cid` of part `first` on part `second` (their
+    exterior faces only) with the given penalty stiffness (Pa/m), as deck
+    text."""
     return f"""*CONTACT
 "{title}"
 {comment("CONTACT", 1, fixed=True)}
-         1         0         0
+{cid:10d}         0         0
 {comment("CONTACT", 2, fixed=True)}
-         6         1         6         2       0.0{penalty:10.3e}
+         6{first:10d}         6{second:10d}       0.0{penalty:10.3e}
 {comment("CONTACT", 3, fixed=True)}
          0     0.001         0         0
 {comment("CONTACT", 4, fixed=True)}
          0         0         0       0.0         0         2
-*INITIAL_VELOCITY
+"""
+
+
+def projectile_contact_and_speed(title, penalty, speed):
+    """The frictionless CONTACT of the projectile (part ID 1) on its target
+    (part ID 2) with the given penalty stiffness (Pa/m), and the projectile's
+    INITIAL_VELOCITY of `speed` along -z, as deck text."""
+    return contact(title, 1, 1, 2, penalty) + f"""*INITIAL_VELOCITY
 {comment("INITIAL_VELOCITY", 1, fixed=True)}
          6         1       0.0       0.0{-speed:10.1f}
 """

@@ -1,7 +1,9 @@
 *KEYWORD
 $ A blunt steel cylinder (radius 3 mm, length 10 mm, 2.16 g) strikes a
 $ free 6 mm concrete slab head-on at 100 m/s through a frictionless
-$ CONTACT. Quarter model: the symmetry planes x = 0 and y = 0 are node
+$ CONTACT; a second CONTACT of the slab with itself keeps the fragments its
+$ cracks cut loose from passing through each other. Quarter model: the
+$ symmetry planes x = 0 and y = 0 are node
 $ boundary codes, which the node copies of the slab carry; nothing supports
 $ the slab, so along the shot line the contact alone acts.
 $
@@ -85,6 +87,16 @@ $    wear1     wear2   thermal edgeangle    oneway  internal  sticking      heat
 *INITIAL_VELOCITY
 $     type        id        vx        vy        vz        wx        wy        wz
          6         1       0.0       0.0    -100.0
+*CONTACT
+"slab fragments on each other"
+$      cid  accuracy   edgeacc
+         2         0         0
+$    type1       id1     type2       id2  friction stiffness    tbirth    tdeath
+         6         2         6         2       0.0 8.640e+13
+$   merged   damping   geoinit    geofly   offset0   maxpen0 maxoffset
+         0     0.001         0         0
+$    wear1     wear2   thermal edgeangle    oneway  internal  sticking      heat
+         0         0         0       0.0         0         2
 *NODE
 $    nid               x               y               z        bc
        1 0.000000000e+00 0.000000000e+00 5.000000000e-05       4.0

@@ -18,7 +18,7 @@ Usage: slab_impact.py [speed [across through [end [dump [kc]]]]] > slab_impact.k
 import os
 import sys
 
-from plate_perforation import (projectile_contact_and_speed, symmetry_code,
+from plate_perforation import (contact, projectile_contact_and_speed, symmetry_code,
                                write_projectile_elements, write_projectile_nodes)
 from taylor_bar import cross_section, write_block_elements
 
@@ -38,8 +38,8 @@ PROJECTILE_MESH = (2, 2, 12)  # O-grid n, m and layers
 T_END = 36e-6  # simulated time (s)
 
 # Concrete: density, shear modulus, Poisson's ratio, tensile and compressive
-# strengths and the cohesive energy K_c of its crack faces (J/m^2); the
-# energy under the whole cohesive curve is 0.45 K_c per unit face area.
+# strengths and the cohesive energy K_c of its crack faces (J/m^2), the
+# energy under the whole cohesive curve per unit face area.
 RHO_C, G_C, NU_C = 2400.0, 12.0e9, 0.2
 FT, FC, KC = 4.0e6, 40.0e6, 5.0
 # Failure strains in tension and compression: the crushed concrete under the
@@ -80,10 +80,15 @@ def main():
     points, quads = cross_section(n, m, RP)
     per_layer = len(points)
     energy = 0.5 * projectile_mass() * speed * speed
+    # The slab with itself: the faces its cracks open meet each other, so the
+    # fragments the cracks cut loose cannot pass through one another.
+    slab_self_contact = contact("slab fragments on each other", 2, 2, 2, penalty)
     out.write(f"""*KEYWORD
 $ A blunt steel cylinder (radius {RP * 1e3:g} mm, length {LP * 1e3:g} mm, {4e3 * projectile_mass():.2f} g) strikes a
 $ free {H * 1e3:g} mm concrete slab head-on at {speed:g} m/s through a frictionless
-$ CONTACT. Quarter model: the symmetry planes x = 0 and y = 0 are node
+$ CONTACT; a second CONTACT of the slab with itself keeps the fragments its
+$ cracks cut loose from passing through each other. Quarter model: the
+$ symmetry planes x = 0 and y = 0 are node
 $ boundary codes, which the node copies of the slab carry; nothing supports
 $ the slab, so along the shot line the contact alone acts.
 $
@@ -154,7 +159,7 @@ SI
 1, 0
 {comment("PETRIFY", 2)}
 6, 1, 0.0, 0.0, 0
-{projectile_contact_and_speed("projectile on slab", penalty, speed)}*NODE
+{projectile_contact_and_speed("projectile on slab", penalty, speed)}{slab_self_contact}*NODE
 {comment("NODE", 1, fixed=True)}
 """)
     first = write_projectile_nodes(out, points, layers, GAP, LP)

@@ -13,6 +13,11 @@ void activate_element_set_fail_flag_(int32_t mode);
 // Stress scaling of activating elements: 2 divides the stresses by the scale
 // factor before the material stage, 1 multiplies them again after it.
 void activate_element_scale_(int32_t mode);
+// The earliest activation time after the current time of the elements that
+// are off and wait for it (an activation time, not a function); 1e20 for none.
+// The time step ends there at the latest, so that a model whose elements are
+// all off does not step past their activation.
+double activation_next_time_();
 void petrify_();
 // Rebuilds the reference state of a hexl, hexc or pric element from its
 // current node positions and returns its shape-quality ratio in quality;
@@ -51,6 +56,12 @@ void springback_();
 // ---- Node splitting: the node a split copy stands for -------------------------
 // The node a split copy was made from (a node that was not split: itself).
 int32_t split_id_2_original_id_(int32_t node);
+// Marks (1) every copy of each split node of which the mask (one entry per
+// node) marks any copy: a node set or list that names a node covers all the
+// copies the split build made of it.
+void mark_split_copies_(std::span<int32_t> mask);
+// The same for one node (internal index): marks its copies.
+void mark_split_copies_of_(int32_t node, std::span<int32_t> mask);
 // The face across the crack from face f; 0 when none.
 int32_t split_face_neighbor_(int32_t face);
 // Output services: nodal sheet thickness for forming output; element wall

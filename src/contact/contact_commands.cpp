@@ -207,6 +207,9 @@ void check_fields(const Command& c) {
   if (!valid_sharp_edge(c.sharp_edge)) fail(c, 1, 3, kMsgInvalidValue, c.sharp_edge);
   if (c.friction_function_id == 0 && c.friction < 0.0) fail(c, 2, 5, kMsgNegativeFriction);
   if (c.damping < 0.0) fail(c, 3, 2, kMsgInvalidValue);
+  // A negative share of the friction work turned into heat would cool the
+  // faces that rub.
+  if (c.heat < 0.0) fail(c, 4, 8, kMsgInvalidValue);
 }
 
 // ---- Model access ------------------------------------------------------------------------
@@ -438,6 +441,13 @@ void write_records(const Command& c) {
   const int32_t wear1 = function_index(c, c.wear_id[0], 4, 1);
   const int32_t wear2 = function_index(c, c.wear_id[1], 4, 2);
   const int32_t thermal = function_index(c, c.thermal_id, 4, 3);
+  // A conductance below 0 at any contact pressure would pump heat from the
+  // colder face into the hotter one.
+  if (thermal != 0 && function_type_(thermal) == kCurveTabulated) {
+    double low = 0.0, high = 0.0;
+    load_curve_min_max_(thermal, 0.0, 1e20, low, high);
+    if (low < 0.0 || curve_value_(thermal, 0.0) < 0.0) fail(c, 4, 3, kMsgInvalidValue, c.thermal_id);
+  }
   if (c.wear_id[0] != 0 || c.wear_id[1] != 0) ig(kContactWear) = 1;
   contact_idat(k, ri::kContactId) = c.id;
   contact_idat(k, ri::kWearFunction1) = wear1;

@@ -97,8 +97,17 @@ double damage_level_(int32_t index, int32_t cls, int32_t point) {
 void set_damage_level_(int32_t index, int32_t cls, int32_t point, double value) {
   set_damage_column(1, index, cls, point, value);
 }
+// The brittle damage model keeps its measure S in the second damage variable
+// and never writes the damage itself: a material whose split damage is its
+// damage splits on that measure instead.
 double damage_level_split_(int32_t index, int32_t cls, int32_t point) {
-  return damage_column(2, index, cls, point);
+  const double d = damage_column(2, index, cls, point);
+  if (!is_solid_class(cls)) return d;
+  const int32_t type = element_mat_type_(index, cls);
+  if (damage_slot(type, 2) != damage_slot(type, 1) || damage_slot(type, 5) == 0) return d;
+  const int32_t m = element_mat_id_(index, cls);
+  if (m < 1 || std::lround(db_at(slot::ip_mat_parm, 200LL * (m - 1) + 80)) != 8) return d;
+  return std::max(d, damage_column(5, index, cls, point));
 }
 void set_damage_level_split_(int32_t index, int32_t cls, int32_t point, double value) {
   set_damage_column(2, index, cls, point, value);

@@ -357,6 +357,8 @@ void set_new_step() {
   double dt = rg(kTimeStepScaleFactor) * rg(kCriticalTimeStep);
   dt = min_ignoring_nan(dt, rg(kTimeStepMax));
   dt = min_ignoring_nan(dt, 1.00001 * (rg(kTerminationTime) - rg(kCurrentTime)));
+  if (ig(kActivationRecords) > 0)
+    dt = min_ignoring_nan(dt, 1.00001 * (activation_next_time_() - rg(kCurrentTime)));
   if (previous != kStepFirstCycle) dt = min_ignoring_nan(dt, 1.1 * previous);
   rg(kTimeStep) = dt;
   if (ig(kTimeStepCurve) != 0)

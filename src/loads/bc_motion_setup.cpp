@@ -21,6 +21,7 @@
 #include "loads_internal.h"
 #include "logs.h"
 #include "mesh_access.h"
+#include "mesh_entry.h"
 #include "messages.h"
 #include "model/build_internal.h"
 #include "model_sets.h"
@@ -212,6 +213,7 @@ void mark_target(int32_t i, const MotionCommand& c, int32_t node_offset,
     const int32_t k = node_u2i_(c.entity + node_offset, 0);
     if (k == 0) error0_(kw, i, 0, 0, kMsgInvalidNodeId, 1);
     mask[k - 1] = 1;
+    mark_split_copies_of_(k, nodes);
     return;
   }
   if (c.rotation != 0) error0_(kw, i, 0, 0, kMsgRotationalConstraintNeedsRigidBody, 1);

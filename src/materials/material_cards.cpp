@@ -16,6 +16,7 @@
 #include "logs.h"
 #include "materials/jwl.h"
 #include "materials/material_cards_internal.h"
+#include "materials/material_type_rows.h"
 #include "materials/material_record.h"
 #include "materials_entry.h"
 #include "messages.h"
@@ -263,6 +264,13 @@ void builtin_failure(MaterialContext& m, int32_t& split_flag) {
     error_note_("The cohesive energy must not be negative");
     error0_(1000 + m.type, m.command, 4 + m.title, hjc ? 4 : 1, kMsgInvalidValue, 1);
   }
+  // The tensile strength of the concretes whose cracks carry a cohesive law
+  // (2017 concrete, card 2 field 7; HJC with "erode" 2 and a cohesive energy,
+  // card 2 field 6) is the strength of the law: 0 or below opens cracks at
+  // once and leaves the law without meaning.
+  if (m.type == 34 && !(r[12] > 0.0) && m.functions[12] == 0) refuse_slot(m, 12, kMsgInvalidValue);
+  if (m.type == 21 && r[24] == 2.0 && r[25] > 0.0 && !(r[11] > 0.0) && m.functions[11] == 0)
+    refuse_slot(m, 11, kMsgInvalidValue);
   switch (m.type) {
     case 9:
       if (r[14] >= 2.0) {

@@ -210,6 +210,15 @@ void get_damage_parameters_(int32_t id, DamageProperty& out, int32_t material_ty
   if (std::any_of(d.fields, d.fields + 16, [](double f) { return f != 0.0; })) ig(kStressOnGpu) = 0;
   double* p = out.parameters;
   const int32_t kw = 6000 + d.model;
+  // Card 1: a negative failure type or split increment has no meaning; card
+  // 2 holds the model's parameters, without which no model is defined.
+  const int32_t card1 = 1 + has_title(d.title);
+  if (d.failure_type < 0) error0_(kw, found, card1, 2, kMsgInvalidValue, 1);
+  if (d.split_increment < 0.0) error0_(kw, found, card1, 4, kMsgInvalidValue, 1);
+  const auto given = [&](int i) { return d.p[i] != 0.0 || d.fields[i] != 0.0; };
+  bool card2 = false;
+  for (int i = 0; i < 8; ++i) card2 = card2 || given(i);
+  if (!card2) error0_(kw, found, card1 + 1, 1, kMsgNoInputDefined, 1);
   auto check_extended = [&] {
     if (p[0] <= 0.0) error0_(kw, found, 2 + has_title(d.title), 1, kMsgInvalidValue, 1);
     if (p[1] < 0.0 || p[1] > 1.0)
@@ -225,6 +234,9 @@ void get_damage_parameters_(int32_t id, DamageProperty& out, int32_t material_ty
       ig(kStressOnGpu) = 0;
       break;
     case 8:
+      // The strength divides the measure: 0 or below fails every point.
+      if (p[0] <= 0.0 && d.fields[0] == 0.0)
+        error0_(kw, found, card1 + 1, 1, kMsgInvalidValue, 1);
       if (p[1] == 0.0) p[1] = 1e20;
       ig(kBrittleDamageOn) = 1;
       break;
@@ -295,6 +307,11 @@ void get_thermal_parameters_(int32_t id, ThermalProperty& out, int32_t material_
     if (command_record_integer(kKeywordPropThermal, c, 1) == id) found = c;
   if (found == 0) error0_(1000 + material_type, -1, 1, 6, kMsgInvalidThermalPropertyId, 1);
   const ThermalCommand t = thermal_command(found);
+  // A negative heat capacity or conductivity (fields 3 and 4, unless a
+  // curve gives them) would turn the heat equation round.
+  for (int k = 1; k <= 2; ++k)
+    if (t.values[k] < 0.0 && rounded(t.curves[k]) == 0)
+      error0_(kKeywordPropThermal, found, 1 + has_title(t.title), k + 2, kMsgInvalidValue, 1);
   out.model = t.model;
   std::copy(t.values, t.values + 6, out.values);
   std::copy(t.curves, t.curves + 6, out.curves);

@@ -224,13 +224,9 @@ void activate_element_1_(std::span<int32_t> idata, std::span<double> rdata,
         ig(kErosionPending) = 1;
         switch_on(e, k);
         reset_reference(e, k);
-        // The energy the material stored while the element was off was done
-        // by no force on the model (its stress was scaled): the part gives
-        // it up with the element's.
-        const double held = clear_internal_energy(e, k);
-        const int32_t p = element_pid_(e, k);
-        if (p >= 1)
-          part_rdata[static_cast<size_t>(kPartWords * (p - 1) + kPartInternalEnergy - 1)] -= held;
+        // The internal energy the element took while it was off is the work
+        // its scaled stress did (the stress scaling books it so): it stays
+        // booked, as dissipated once its shape becomes the reference.
         scale_stress_tensor_(e, k, xi);
         rebind();
         // The device holds the reference gradients on the GPU element path.
@@ -244,10 +240,9 @@ void activate_element_1_(std::span<int32_t> idata, std::span<double> rdata,
       return part_rdata[static_cast<size_t>(kPartWords * (p - 1) + j - 1)];
     };
     if (request == kOff && fail == 0) {
-      if (p >= 1) {
-        part(kPartInternalEnergy) -= elastic_energy_(&e, &k);
-        part(kPartActivationState) = -1.0;
-      }
+      // The element's internal energy stays in its part's, as for any
+      // eroded element: the work done on it was done on the model.
+      if (p >= 1) part(kPartActivationState) = -1.0;
       erode_element_(e, k, kErosionProgrammedDeactivation);
       rebind();
       ++offs;
@@ -297,15 +292,81 @@ void activate_element_() {
   }
 }
 
+namespace {
+
+// The internal energies of the points of the flag-mode elements that are
+// off, taken before the stress update (mode 2), per record from `first`.
+struct HeldEnergies {
+  std::vector<int64_t> first;
+  std::vector<float> before;
+};
+HeldEnergies& held_energies() {
+  static HeldEnergies h;
+  return h;
+}
+
+float* point_energies(int32_t e, int32_t k) {
+  return &db_at(class_arrays(k).eint, point_value_index(k, e, 1, 1, 1));
+}
+
+}  // namespace
+
 void activate_element_scale_1_(std::span<const int32_t> idata, std::span<const double> rdata,
                                int32_t mode) {
   const int32_t records = ig(kActivationRecords);
+  // The material update of an element that is off works on its unscaled
+  // stress, so it books 1 / xi times the work the scaled stress does on the
+  // nodes: after the update the increments of its points' and its part's
+  // internal energy are scaled by xi, so the balance sees the work done.
+  HeldEnergies& held = held_energies();
+  if (mode == 2) held.first.assign(static_cast<size_t>(records), -1), held.before.clear();
+  const bool booked = mode == 1 && static_cast<int32_t>(held.first.size()) == records;
+  const bool parts = booked && db_view(slot::ip_part_rdata).size() > 0;
   for (int32_t r = 0; r < records; ++r) {
     const int32_t* w = &idata[static_cast<size_t>(kIntWords * r)];
     const double xi = rdata[static_cast<size_t>(kRealWords * r + kXi - 1)];
     if (w[kFlagOff - 1] != 1 || !flag_mode(xi)) continue;
-    scale_stress_tensor_(w[kElement - 1], w[kClass - 1], mode == 1 ? xi : 1.0 / xi);
+    const int32_t e = w[kElement - 1], k = w[kClass - 1];
+    scale_stress_tensor_(e, k, mode == 1 ? xi : 1.0 / xi);
+    if (!is_solid_class(k) || db_view(class_arrays(k).eint).size() == 0) continue;
+    const float* u = point_energies(e, k);
+    if (mode == 2) {
+      held.first[static_cast<size_t>(r)] = static_cast<int64_t>(held.before.size());
+      held.before.insert(held.before.end(), u, u + kClassPoints[k]);
+      continue;
+    }
+    if (!booked || held.first[static_cast<size_t>(r)] < 0) continue;
+    float* v = point_energies(e, k);
+    const float* b = held.before.data() + held.first[static_cast<size_t>(r)];
+    double excess = 0.0;
+    for (int32_t i = 0; i < kClassPoints[k]; ++i) {
+      const double increment = static_cast<double>(v[i]) - static_cast<double>(b[i]);
+      excess += (1.0 - xi) * increment;
+      v[i] = static_cast<float>(static_cast<double>(b[i]) + xi * increment);
+    }
+    const int32_t p = element_pid_(e, k);
+    if (parts && p >= 1) db_at(slot::ip_part_rdata, kPartWords * (p - 1) + kPartInternalEnergy) -= excess;
   }
+  if (mode == 1) held.first.clear();
+}
+
+double activation_next_time_() {
+  const int32_t records = ig(kActivationRecords);
+  double next = kNever;
+  if (records < 1) return next;
+  const DbView<int32_t> idata = db_view(slot::ip_activate_idata);
+  const DbView<double> rdata = db_view(slot::ip_activate_rdata);
+  const double t = rg(kCurrentTime);
+  for (int32_t r = 0; r < records; ++r) {
+    const int32_t* w = idata.data() + kIntWords * r;
+    const double* q = rdata.data() + kRealWords * r;
+    if (w[kState - 1] != 0 || w[kOnFunction - 1] != 0) continue;
+    const bool off = flag_mode(q[kXi - 1]) ? w[kFlagOff - 1] == 1
+                                           : element_fail_(w[kElement - 1], w[kClass - 1]) == 1;
+    if (off && q[kOnTime - 1] > t && q[kOnTime - 1] < q[kOffTime - 1])
+      next = std::min(next, q[kOnTime - 1]);
+  }
+  return next;
 }
 
 void activate_element_scale_(int32_t mode) {

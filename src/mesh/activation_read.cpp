@@ -75,6 +75,12 @@ Command read_command(int32_t c) {
     m.off_index = curve_u2i_(m.off_id, 0);
     if (m.off_index == 0) error0_(kw, c, m.card, 5, kMsgInvalidCurveFunctionId, 1);
   }
+  // An element switched off before it is switched on would never be on;
+  // a negative stress factor would turn the stress of an element that is
+  // off against its strain.
+  if (m.on_id == 0 && m.off_id == 0 && m.on_time > m.off_time)
+    error0_(kw, c, m.card, 4, kMsgInvalidValue, 1);
+  if (m.xi < 0.0) error0_(kw, c, m.card, 6, kMsgInvalidValue, 1);
   if (m.type == kAllParts) {
     m.type = kPartSet;
     m.entity = -100;

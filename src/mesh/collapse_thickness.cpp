@@ -16,10 +16,12 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
+#include "model/build_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "numerics.h"
 #include "solid_mesh_text.h"
+#include "text.h"
 #include "units.h"
 
 namespace {
@@ -172,16 +174,23 @@ void init_collapse_thickness_() {
   for (int32_t c = 1; c <= commands; ++c) {
     const int32_t type = db_at(store, length * (c - 1) + 2);
     const int32_t id = db_at(store, length * (c - 1) + 3);
+    // Card 2 (the line after the title, when one is given) names the parts.
+    const int64_t stride = kLongTitleWidth + keyword_record_length(kPoolC, kw);
+    const int32_t card =
+        trim_blanks(command_text(kw, stride * (c - 1) + 1, kLongTitleWidth)).empty() ? 2 : 3;
     std::vector<char>& selected = selections.emplace_back(static_cast<size_t>(parts) + 1, 0);
     if (type == kEntityPart) {
       const int32_t p = part_u2i_(id, 0);
       // A part ID that names no part stops the run in the command's context.
-      if (p == 0) error1_(kw, c, 3, 2, kMsgInvalidPartId, 1, id, 0, 0);
+      if (p == 0) error1_(kw, c, card, 2, kMsgInvalidPartId, 1, id, 0, 0);
       selected[p] = 1;
-    } else if (type == kEntityPartSet) {
+    } else if (type != kEntityPartSet) {
+      error1_(kw, c, card, 1, kMsgInvalidEntityType, 1, type, 0, 0);
+    } else {
       std::vector<int32_t> list;
       int32_t set_id = id, count = 0;
       mark_parts_in_set_(list, count, set_id, 0);
+      if (set_id == -1) error1_(kw, c, card, 2, kMsgInvalidPartSetId, 1, id, 0, 0);
       for (int32_t k = 0; k < count && k < static_cast<int32_t>(list.size()); ++k)
         if (const int32_t p = part_u2i_(list[k], 0); p != 0) selected[p] = 1;
     }

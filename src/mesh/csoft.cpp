@@ -2,9 +2,10 @@
 // open, a traction across the gap pulls its faces together. The law rises
 // stiffly to 0.9 of the strength at a tenth of the critical opening, softens
 // linearly to zero at the critical opening and unloads and reloads along the
-// line through the origin. The work under the whole curve goes into the
-// fracture-energy total, so a pair opened fully has taken 0.45 sigma_c
-// delta_c per unit area.
+// line through the origin. The area under the curve is 0.45 sigma_c delta_c,
+// so the critical opening is G / (0.45 sigma_c): a pair opened fully has
+// taken the card's fracture energy G per unit area, all of it booked into the
+// fracture-energy total.
 //
 // That total counts a pair only as its largest opening grows. The energy
 // balance needs the work the pair forces actually did: each pair keeps its
@@ -86,7 +87,7 @@ double pair_force(double* record, bool open, double u, double a, const double* n
   if (!open) return 0.0;
   const double energy = record[0], sc = record[1];
   if (energy == 0.0 || !(sc > 0.0)) return 0.0;
-  const double dc = energy / sc;
+  const double dc = csoft::critical_opening(record);
   if (!(dc > 0.0) || !std::isfinite(dc)) return 0.0;
   // A largest opening below the stiff branch, or not a number, is taken
   // as its end.
@@ -173,6 +174,10 @@ double stored_energy() {
 }
 
 bool parted(const double* record) { return std::signbit(record[4]); }
+
+double critical_opening(const double* record) {
+  return record[0] / ((1.0 - kStiffEnd) * 0.5 * record[1]);
+}
 
 double traction(double u, double dc, double sc, double dm) {
   if (u > dm) return (1.0 - u / dc) * sc;

@@ -29,6 +29,11 @@ double stored_energy();
 // law does later.
 bool parted(const double* record);
 
+// Critical opening of the pair of this cohesive record: the opening at which
+// the work under the law, 0.45 sigma_c delta_c per unit area, reaches the
+// fracture energy of field 1 (sigma_c in field 2).
+double critical_opening(const double* record);
+
 // Traction of the law at opening u for a critical opening dc, strength sc and
 // largest opening so far dm (already floored at 0.1 dc).
 double traction(double u, double dc, double sc, double dm);

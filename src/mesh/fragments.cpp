@@ -76,7 +76,7 @@ bool pair_holds(int32_t k, int32_t b) {
   const double* record = &db_at(slot::ip_split_csoft, int64_t{kCsoftWidth} * (k - 1) + 1);
   const double energy = record[0], sc = record[1];
   if (energy == 0.0 || !(sc > 0.0)) return false;
-  const double dc = energy / sc;
+  const double dc = csoft::critical_opening(record);
   if (!(dc > 0.0) || !std::isfinite(dc)) return false;
   if (csoft::parted(record)) return false;
   const double largest = std::isnan(record[2]) ? 0.0 : record[2];

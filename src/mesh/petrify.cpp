@@ -262,15 +262,19 @@ void init_petrify_1_(std::span<int32_t> idata, std::span<double> rdata, std::spa
       w[kOffFunction - 1] = curve_u2i_(off_id, 0);
       if (w[kOffFunction - 1] == 0) error1_(kw, c, card, 4, kMsgInvalidFunctionId, 1, off_id, 0, 0);
     }
+    // Card 2 names the parts: left out, or naming another kind of entity,
+    // the command has nothing to petrify.
+    if (type == 0 && entity == 0 && q[kOnTime - 1] == 0.0 && q[kOffTime - 1] == 0.0 &&
+        on_id == 0 && off_id == 0)
+      error0_(kw, c, card, 1, kMsgNoInputDefined, 1);
+    if (type != 6 && type != 7) error1_(kw, c, card, 1, kMsgInvalidEntityType, 1, type, 0, 0);
     std::span<int32_t> row = node.subspan(n * static_cast<size_t>(c), n);
     int32_t t = type, e = entity;
     error_code_(kw, c, card, 2);
     mark_nodes_in_entity_(row, t, e, 0);
     for (size_t i = 0; i < n && i < rigid.size(); ++i)
       if (rigid[i] != 0) row[i] = 0;
-    if (type != 6 && type != 7) {
-      error0_(kw, c, card, 2, kMsgPartSetMissing, 0);
-    } else if (e == -1) {
+    if (e == -1) {
       error1_(kw, c, card, 2, type == 6 ? kMsgInvalidPartId : kMsgPartSetMissing, 1, entity, 0, 0);
     }
     echo(id, title, type, entity, on_id, off_id, q[kOnTime - 1], q[kOffTime - 1]);

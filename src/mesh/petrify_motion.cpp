@@ -1,8 +1,11 @@
 // Rigid motion of the petrify groups: every cycle each group's mass, centre,
-// velocity, inertia and angular velocity are gathered from its nodes, the
-// rigid body is advanced one step under the resultant force and moment, and
-// each node gets the chord velocity to its new rigid position, which is also
-// stored for the time integration to place the node exactly there. Nodes
+// velocity, inertia and angular momentum are gathered from its nodes, the
+// momenta are advanced one step under the resultant force and moment, the
+// body is turned by the angular velocity of the advanced angular momentum,
+// and each node gets the rigid body's velocity at its new position (not the
+// chord to it, which would lose spin every cycle), so that the next cycle
+// finds the same momenta again. The new positions are stored for the time
+// integration to place the nodes exactly there. Nodes
 // with translational boundary codes restrict the rigid motion: the group's
 // velocity and acceleration are those of least kinetic-energy change that
 // leave every fixed component of those nodes at rest (a quarter model on its
@@ -329,19 +332,44 @@ void petrify_update_velocity_1_(std::span<const int32_t> ptr, std::span<const in
       for (int d = 0; d < 3; ++d) {
         v1[d] = vel[d] + delta * lin[d];
         c1[d] = c[d] + delta * v1[d];
-        w[d] = omega[d] + 0.5 * delta * alpha[d];
+        w[d] = omega[d] + delta * alpha[d];
       }
     } else {
       for (int d = 0; d < 3; ++d) {
         v1[d] = v[d] + delta * t2.v[3 + d] / m_sum;
         c1[d] = c[d] + delta * v1[d];
-        w[d] = omega[d] + 0.5 * delta * alpha[d];
+        w[d] = omega[d] + delta * alpha[d];
       }
     }
-    const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    // The angular velocity of the advanced angular momentum L1 = L + delta T
+    // at an orientation turned by q from the present one: q I^-1 q^T L1.
+    Vec l1{};
+    for (int d = 0; d < 3; ++d) l1[d] = t2.v[d] + delta * t2.v[6 + d];
+    const auto spin_at = [&](const std::array<double, 9>& q) {
+      Vec a1{}, w_at{};
+      for (int d = 0; d < 3; ++d) a1[d] = q[d] * l1[0] + q[3 + d] * l1[1] + q[6 + d] * l1[2];
+      const Vec b1 = times(a1.data());
+      for (int d = 0; d < 3; ++d)
+        w_at[d] = q[3 * d] * b1[0] + q[3 * d + 1] * b1[1] + q[3 * d + 2] * b1[2];
+      return w_at;
+    };
+    const auto norm = [](const Vec& u) { return std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]); };
+    // A free group turns with the angular velocity of the half-turned body
+    // (midpoint rule), so that a tumbling body keeps its energy to second
+    // order; a restricted group turns with the admissible spin.
+    if (!adm.constrained) {
+      const double first = norm(w);
+      const Vec mid = spin_at(rotation(w, first, 0.5 * first * delta));
+      w = mid;
+    }
+    const double length = norm(w);
     const std::array<double, 9> r = rotation(w, length, length * delta);
-    // Each node to its rigid position with the chord velocity; nodes of no
-    // active element stay where they are.
+    // The angular velocity at the new orientation: the advanced angular
+    // momentum through the turned inertia. A restricted group keeps the
+    // admissible spin it turned with.
+    const Vec w1 = adm.constrained ? w : spin_at(r);
+    // Each node to its rigid position with the rigid velocity there; nodes
+    // of no active element stay where they are.
 #pragma omp parallel for schedule(static) if (b - a > kBlock)
     for (int64_t k = a; k < b; ++k) {
       const size_t i = node_at(k);
@@ -351,9 +379,15 @@ void petrify_update_velocity_1_(std::span<const int32_t> ptr, std::span<const in
         continue;
       }
       const Vec rel{coord[3 * i] - c[0], coord[3 * i + 1] - c[1], coord[3 * i + 2] - c[2]};
+      Vec arm{};
       for (int d = 0; d < 3; ++d) {
-        x1[d] = c1[d] + r[3 * d] * rel[0] + r[3 * d + 1] * rel[1] + r[3 * d + 2] * rel[2];
-        velo[3 * i + d] = (x1[d] - coord[3 * i + d]) / delta;
+        arm[d] = r[3 * d] * rel[0] + r[3 * d + 1] * rel[1] + r[3 * d + 2] * rel[2];
+        x1[d] = c1[d] + arm[d];
+      }
+      Vec spin{};
+      cross_(w1.data(), arm.data(), spin.data());
+      for (int d = 0; d < 3; ++d) {
+        velo[3 * i + d] = v1[d] + spin[d];
         acc[3 * i + d] = 0.0;
       }
     }

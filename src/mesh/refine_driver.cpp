@@ -77,6 +77,13 @@ void read_commands(Refinement& r) {
     const int32_t geometry = tables::int_word(kwr, c, 4);
     // The thickness level is capped like the level.
     const int32_t m = std::min(tables::int_word(kwr, c, 5), kMaxLevel);
+    // A negative level or minimum length has no meaning (a level of 0 takes
+    // no element but gives its angle to the corners), and a direction code
+    // names the constrained axes (0 to 7).
+    if (n < 0) error1_(kwr, c, 1, 3, kMsgInvalidValue, 1, tables::int_word(kwr, c, 3), 0, 0);
+    if (tables::real_word(kwr, c, 1) < 0.0) error0_(kwr, c, 1, 6, kMsgInvalidValue, 1);
+    if (tables::int_word(kwr, c, 6) < 0 || tables::int_word(kwr, c, 6) > 7)
+      error1_(kwr, c, 1, 8, kMsgInvalidValue, 1, tables::int_word(kwr, c, 6), 0, 0);
     if (std::max(n, m) == 1) continue;
     // A negative thickness level would give negative division counts.
     if (m < 0) error1_(kwr, c, 1, 5, kMsgInvalidValue, 1, m, 0, 0);

@@ -16,6 +16,8 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "logs.h"
+#include "mesh_access.h"
+#include "messages.h"
 #include "model_topology.h"
 
 namespace {
@@ -80,9 +82,13 @@ void refine_faces(const BuildState& state) {
   if (n < 1) return;
   std::vector<int32_t> records(4 * static_cast<size_t>(n));
   for (int32_t c = 1; c <= n; ++c)
-    for (int32_t j = 1; j <= 4; ++j)
-      records[4 * static_cast<size_t>(c - 1) + j - 1] =
-          command_record_integer(kKeywordRefineInterface, c, j);
+    for (int32_t j = 1; j <= 4; ++j) {
+      const int32_t id = command_record_integer(kKeywordRefineInterface, c, j);
+      // The corner nodes of a face (the fourth 0 for a triangle).
+      if ((id != 0 || j < 4) && (id <= 0 || node_u2i_(id, 0) == 0))
+        error1_(kKeywordRefineInterface, c, 1, j, kMsgInvalidNodeId, 1, id, 0, 0);
+      records[4 * static_cast<size_t>(c - 1) + j - 1] = id;
+    }
   create_refine_face_list_(records, n);
 }
 

@@ -10,6 +10,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
+#include "mesh_entry.h"
 #include "messages.h"
 #include "model_masses.h"
 #include "model_sets.h"
@@ -81,8 +82,12 @@ void init_output_node_(int32_t pass) {
     if (type == kEntityNode) {
       const int32_t n = node_u2i_(entity + node_offset, 0);
       if (n == 0) error1_(kw, k, 1, 2, kMsgInvalidNodeId, 1, entity, transform, 1);
-      selected[static_cast<size_t>(n - 1)] = 1;
-      curve[static_cast<size_t>(n - 1)] = curve_id;
+      // The node and the split copies the model build made of it.
+      std::fill(set_mask.begin(), set_mask.end(), 0);
+      set_mask[static_cast<size_t>(n - 1)] = 1;
+      mark_split_copies_of_(n, set_mask);
+      for (size_t i = 0; i < set_mask.size(); ++i)
+        if (set_mask[i] != 0) selected[i] = 1, curve[i] = curve_id;
     } else if (type == kEntityNodeSet) {
       std::fill(set_mask.begin(), set_mask.end(), 0);
       int32_t id = entity;

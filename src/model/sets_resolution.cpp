@@ -12,6 +12,7 @@
 #include "globals.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
+#include "mesh_entry.h"
 #include "messages.h"
 #include "model_sets.h"
 #include "model_tables.h"
@@ -144,6 +145,7 @@ void mark_nodes_in_set_1_(int32_t type, int32_t id, std::span<int32_t> mask, int
     case kEntityNode: {
       const int32_t n = node_u2i_(id, caller);
       if (n > 0) mask[static_cast<size_t>(n - 1)] = 1;
+      if (n > 0) mark_split_copies_of_(n, mask);
       break;
     }
     case kEntityNodeSet:
@@ -220,6 +222,7 @@ void mark_set_(int32_t& set_id, int32_t keyword, std::span<int32_t> output, int3
                 kMsgInvalidNodeId, 1, v, 0, 0);
       output[static_cast<size_t>(node_u2i_(v, 0) - 1)] = 1;
     }
+    mark_split_copies_(output);
   } else if (keyword == kKeywordSetFace) {
     for (int32_t p = first; p + 3 <= last; p += 4) {
       std::array<int32_t, 4> corners{};
@@ -249,10 +252,12 @@ void mark_nodes_in_entity_(std::span<int32_t> mask, int32_t& type, int32_t& id, 
   switch (type) {
     case kEntityNode: {
       const int32_t k = node_u2i_(id, caller);
-      if (k == 0)
+      if (k == 0) {
         id = -1;
-      else
+      } else {
         mask[static_cast<size_t>(k - 1)] = 1;
+        mark_split_copies_of_(k, mask);
+      }
       break;
     }
     case kEntityNodeSet:

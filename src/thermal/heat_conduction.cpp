@@ -180,7 +180,10 @@ struct StepWork {
   std::vector<int32_t> part;     // per element: its part
   std::vector<double*> temps;    // per element: its first point's temperature
   std::vector<int32_t> stride;   // per element: history values per point
+  std::vector<char> held;        // per element: every point held by BC_TEMPERATURE
+  std::array<std::vector<char>, 10> held_by_class;
   void size(int32_t n) {
+    held.resize(static_cast<size_t>(n));
     if (static_cast<int32_t>(part.size()) >= n) return;
     heat.resize(static_cast<size_t>(kMaxFaces) * n);
     capacity.resize(static_cast<size_t>(n));
@@ -486,8 +489,21 @@ void element_heats(const Lists& l, int32_t n, double dt, const double* coords,
                           u[0] * v[1] - u[1] * v[0]};
     const double len = std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
     if (len == 0.0) continue;
-    const double normal_g = std::fabs((cr[0] * g[0] + cr[1] * g[1] + cr[2] * g[2]) / len);
     const double half = 0.5 * std::fabs(mean - w.mean[other - 1]);
+    if (w.held[n - 1] != 0 || w.held[other - 1] != 0) {
+      // A held element's temperature is imposed at its centre, not
+      // conducted: the hotter element's fit would see the flat profile of a
+      // held region behind it and halve the gradient at the face, and the
+      // limit of a free element's gradient would take a held neighbour's
+      // temperature at the face. Between a held and a free element the heat
+      // goes by the difference of the two means over the distance of the
+      // centres (twice the face offset).
+      const double* o = off[local - 1];
+      const double xn = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+      if (xn > 0.0) heat[s] = kf * 0.5 * len * dt * half / xn;
+      continue;
+    }
+    const double normal_g = std::fabs((cr[0] * g[0] + cr[1] * g[1] + cr[2] * g[2]) / len);
     heat[s] = face_heat(g, off[local - 1], normal_g, half, kf, 0.5 * len, dt);
   }
 }
@@ -539,6 +555,12 @@ void heat_flux_() {
   const bool parallel = l.elements >= kParallelElements && omp_get_max_threads() > 1 &&
                         curves_tabulated(l) && !omp_in_parallel();
   for_elements(l.elements, parallel, [&](int32_t n) { equalise(l, n, dt, w); });
+  mark_held_elements_(rg(kCurrentTime), w.held_by_class);
+  for (int32_t n = 1; n <= l.elements; ++n) {
+    const std::vector<char>& held = w.held_by_class[l.ei(n, kClass)];
+    const int32_t e = l.ei(n, kElement);
+    w.held[n - 1] = e >= 1 && e <= static_cast<int32_t>(held.size()) ? held[e - 1] : 0;
+  }
   for (int32_t f = 1; f <= l.faces; ++f)
     l.fr(f, kFaceTemperature) = 0.5 * (w.mean[l.fi(f, kFirst) - 1] + w.mean[l.fi(f, kSecond) - 1]);
   const double* coords = db_view(slot::ip_node_coord).data();

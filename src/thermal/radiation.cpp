@@ -330,15 +330,31 @@ double emissivity(int32_t e, int32_t c) {
   return eps == 0.0 ? 1.0 : eps;
 }
 
-// Absolute-temperature offset of the model's temperature unit, as the
-// 32-bit values the offsets are written in.
+// The cards of a command the set-up refuses: a negative pair count (card 1
+// field 2), card 2 left out, an entity type that names no faces (card 2
+// field 1) and a negative cut-off distance (card 2 field 4).
+void check_radiation_command(int32_t k, int32_t titled, int32_t card_pairs, int32_t type,
+                             int32_t entity) {
+  const int32_t card1 = 1 + titled, card2 = 2 + titled;
+  if (card_pairs < 0) error0_(kKeyword, k, card1, 2, kMsgInvalidValue, 1);
+  bool given = type != 0 || entity != 0;
+  for (int32_t j = 1; j <= 4; ++j) given = given || command_record_real(kKeyword, k, j) != 0.0;
+  if (!given) error0_(kKeyword, k, card2, 1, kMsgNoInputDefined, 1);
+  static constexpr int32_t kFaceEntities[] = {kEntityNodeSet, kEntityFaceSet, kEntityPart,
+                                              kEntityPartSet, kEntityGeometrySet, kEntityGeometry,
+                                              kEntityAll};
+  if (std::find(std::begin(kFaceEntities), std::end(kFaceEntities), type) == std::end(kFaceEntities))
+    error0_(kKeyword, k, card2, 1, kMsgInvalidEntityType, 1);
+  if (command_record_real(kKeyword, k, 2) < 0.0) error0_(kKeyword, k, card2, 4, kMsgInvalidValue, 1);
+}
+
+}  // namespace
+
 double temperature_offset() {
   if (ig(kTemperatureScale) == 1) return static_cast<double>(273.16f);
   if (ig(kTemperatureScale) == 2) return static_cast<double>(459.69f);
   return 0.0;
 }
-
-}  // namespace
 
 // ---- Pair search ------------------------------------------------------------------------
 
@@ -425,6 +441,14 @@ void init_radiation_(int32_t pass, int32_t& list1, int32_t& list2, int32_t& pair
     const int32_t card_pairs = command_record_integer(kKeyword, k, 2);
     int32_t type = command_record_integer(kKeyword, k, 3);
     int32_t entity = command_record_integer(kKeyword, k, 4);
+    const int32_t titled = trim_blanks(command_text(
+                               kKeyword,
+                               (kLongTitleWidth + keyword_record_length(kPoolC, kKeyword)) * (k - 1) + 1,
+                               kLongTitleWidth))
+                                   .empty()
+                               ? 0
+                               : 1;
+    if (pass == 1) check_radiation_command(k, titled, card_pairs, type, entity);
     const int32_t shown_entity = type == kEntityAll ? 0 : entity;
     const int32_t shown_type = type;
     if (type == kEntityAll) {
@@ -439,14 +463,14 @@ void init_radiation_(int32_t pass, int32_t& list1, int32_t& list2, int32_t& pair
     }
     std::vector<int32_t> mask(static_cast<size_t>(faces), 0);
     int32_t marked = entity;
-    mark_faces_in_entity_(mask, type, marked, kKeyword);
+    mark_faces_in_entity_(mask, type, marked, 0);
     if (marked == -1) {
       const int32_t msg = type == kEntityPart          ? kMsgInvalidPartId
                           : type == kEntityPartSet     ? kMsgInvalidPartSetId
                           : type == kEntityFaceSet     ? kMsgInvalidFaceSetId
                           : type == kEntityGeometrySet ? kMsgInvalidGeometrySetId
                                                        : kMsgInvalidGeometryId;
-      error0_(kKeyword, k, 2, 2, msg, 1);
+      error1_(kKeyword, k, 2 + titled, 2, msg, 1, entity, 0, 0);
     }
     const int32_t first = emitters + 1;
     for (int32_t f = 1; f <= faces; ++f) {

@@ -2,8 +2,9 @@
 //
 // The heat step is sub-cycled: every call counts itself and adds the cycle's
 // time step to the accumulator, and the step runs when more than ten calls
-// have gone by, at the start time, or when the accumulator reaches 0.9 of the
-// time-step scale factor times the thermal time step. Its stages then use the
+// have gone by, at the start time, in a cycle with ASCII output, or when the
+// accumulator reaches 0.9 of the time-step scale factor times the thermal
+// time step. Its stages then use the
 // accumulated time as their time increment.
 #include "thermal_entry.h"
 
@@ -56,6 +57,7 @@ void copy_histories(bool to_device) {
 bool thermal_step_due_() {
   if (ig(kHeatConduction) == 0) return false;
   return ig(kThermalCallCounter) + 1 > 10 || rg(kCurrentTime) <= rg(kStartTime) ||
+         rg(kAsciiAccumulator) >= rg(kAsciiInterval) ||
          rg(kHeatFluxAccumulator) + rg(kTimeStep) >=
              0.9 * rg(kTimeStepScaleFactor) * rg(kThermalTimeStepLimit);
 }
@@ -64,8 +66,13 @@ void thermal_() {
   if (ig(kHeatConduction) == 0) return;
   ++ig(kThermalCallCounter);
   rg(kHeatFluxAccumulator) += rg(kTimeStep);
+  // A cycle with ASCII output runs the step too, so that the heat histories
+  // have their rows at every output time and the heat accumulated since the
+  // last step is applied before the run ends (the output is due in the last
+  // cycles of a run).
   const bool due =
       ig(kThermalCallCounter) > 10 || rg(kCurrentTime) <= rg(kStartTime) ||
+      rg(kAsciiAccumulator) >= rg(kAsciiInterval) ||
       rg(kHeatFluxAccumulator) >= 0.9 * rg(kTimeStepScaleFactor) * rg(kThermalTimeStepLimit);
   if (!due) return;
   // With the stress update on the GPU the step works on host copies: the

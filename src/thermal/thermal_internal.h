@@ -3,6 +3,7 @@
 // heat step calls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -77,3 +78,9 @@ double point_capacity(int32_t element, int32_t cls, int32_t point, const double*
 // The temperature of point 1 of the element (slot: its temperature slot);
 // point p's is `stride` (the history values per point) further per point.
 double* point_temperatures(int32_t element, int32_t cls, int32_t slot, int32_t& stride);
+// Absolute-temperature offset of the model's temperature unit (0 for kelvin),
+// as the 32-bit values the offsets are written in.
+double temperature_offset();
+// Flags (per class, one per element) of the elements whose every point a
+// BC_TEMPERATURE command holds at time t.
+void mark_held_elements_(double t, std::array<std::vector<char>, 10>& held);

@@ -253,6 +253,23 @@ void init_bc_temperature_(int32_t pass, int32_t& records) {
   }
 }
 
+void mark_held_elements_(double t, std::array<std::vector<char>, 10>& held) {
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    held[c].assign(static_cast<size_t>(std::max(solid_element_count(c), 0)), 0);
+  if (ig(kBcTemperatureCount) < 1) return;
+  const int32_t* ptr = db_view(slot::ip_pre_temp_ptr).data();
+  if (ptr[9] - 1 < 1) return;
+  const int32_t* idata = db_view(slot::ip_pre_temp_idata).data();
+  const double* rdata = db_view(slot::ip_pre_temp_rdata).data();
+  for (int32_t c = 1; c <= kSolidClassCount; ++c)
+    for (int32_t r = ptr[c - 1]; r < ptr[c]; ++r) {
+      const int32_t* iw = idata + int64_t{kRecordWords} * (r - 1);
+      const double* rw = rdata + int64_t{kRecordWords} * (r - 1);
+      if (iw[4] != 0 || !(rw[0] <= t && t <= rw[1])) continue;
+      if (iw[0] >= 1 && iw[0] <= static_cast<int32_t>(held[c].size())) held[c][iw[0] - 1] = 1;
+    }
+}
+
 void bc_temperature_() {
   const int32_t commands = ig(kBcTemperatureCount);
   if (commands < 1) return;
@@ -331,6 +348,9 @@ void init_temperature_() {
       curve = curve_u2i_(curve_id, 0);
       if (curve == 0) error0_(kInitialKeyword, k, 1, 3, kMsgInvalidCurveFunctionId, 1);
     }
+    // A temperature below absolute zero has no meaning.
+    if (curve_id == 0 && value + temperature_offset() < 0.0)
+      error0_(kInitialKeyword, k, 1, 4, kMsgInvalidValue, 1);
     if (type == kEntityAll) {
       type = kEntityPartSet;
       entity = kPartSetAllWithMaterial;

@@ -62,8 +62,8 @@ kestrom_deck(petrify_negative_time_by_run_time_command 0
   -- i=petrify_never.k)
 
 # Faulty petrify commands: unknown functions (message 143), an unknown part
-# (1) or part set (277) stop the build at once; another entity type is
-# reported with message 277 and ends the run after the build (exit 2).
+# (1) or part set (277) and an entity type other than part or part set (11,
+# at its field) stop the build at once.
 function(petrify_stop name rc card2 field message)
   kestrom_deck(petrify_stops_${name} ${rc}
     --copy ${KESTROM_DECKS}/cleanup/block432.k
@@ -77,4 +77,20 @@ petrify_stop(activation_function 1 "6, 1, fcn(12), 0.0, 0" 3 "Invalid function I
 petrify_stop(deactivation_function 1 "6, 1, 0.0, fcn(13), 0" 4 "Invalid function ID \\(13\\)")
 petrify_stop(unknown_part 1 "6, 99, 0.0, 0.0, 0" 2 "Invalid part ID \\(99\\)")
 petrify_stop(unknown_part_set 1 "7, 99, 0.0, 0.0, 0" 2 "Part set does not exist \\(99\\)")
-petrify_stop(entity_type 2 "1, 1, 0.0, 0.0, 0" 2 "Part set does not exist")
+petrify_stop(entity_type 1 "1, 1, 0.0, 0.0, 0" 1 "Invalid entity type \\(1\\)")
+
+# The energy balance of switching: a pulled bar whose middle layers are
+# switched off or on while loaded, in erosion and in flag mode, and a bar
+# whose every element is off at the start; the balance within 1 % of the
+# work done and the switch at its time (activation/run_energy_case.py).
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_act_python ${Python3_EXECUTABLE})
+else()
+  set(_act_python python3)
+endif()
+foreach(case erosion_off flag_off erosion_on flag_on erosion_all flag_all)
+  add_test(NAME deck.activation_energy_${case}
+           COMMAND ${_act_python} ${_act}/run_energy_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.activation_energy_${case} PROPERTIES TIMEOUT 180)
+endforeach()

@@ -91,10 +91,11 @@ kestrom_deck(thermal_bc_temperature_echo 0
   --expect "^ Termination at time"
   -- i=deck.k)
 
-# Body and surface heat loads and radiation: their histories, threads,
-# restart, unit systems and the part without heat capacity
+# Body and surface heat loads and radiation: their histories (also when the
+# heat step runs only every few cycles), threads, restart, unit systems and
+# the part without heat capacity
 # (thermal/run_heat_load_case.py).
-foreach(case histories threads device restart units no_capacity)
+foreach(case histories sub_cycled threads device restart units no_capacity)
   add_test(NAME deck.thermal.heat_load_${case}
            COMMAND ${_thermal_python} ${_thermal}/run_heat_load_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.thermal.heat_load_${case} PROPERTIES TIMEOUT 180)

@@ -210,9 +210,10 @@ TEST_F(BornPart, FlagModeElementsThatAreOffHoldNoElasticEnergyInTheEnergyRows) {
 }
 
 // Switched on, a flag-mode element measures its energy from its new
-// reference, as an element born in erosion mode does: the energy its
-// material stored while it was off, for which no work was done on the
-// model, leaves the element and its part.
+// reference, as an element born in erosion mode does. While it was off its
+// stress was xi times the material's, and so was the work done on it: the
+// part keeps that work, and its energies are those of the part born in
+// erosion mode within twice xi.
 TEST_F(BornPart, AFlagModeSwitchOnStartsTheEnergyFromTheNewReference) {
   BarDeck deck;
   deck.end = 8.0e-5;
@@ -224,8 +225,8 @@ TEST_F(BornPart, AFlagModeSwitchOnStartsTheEnergyFromTheNewReference) {
   restart();
   deck.extra = activation(kOn, 0.0, 1.0e-3);
   run(deck);
-  EXPECT_NEAR(db_at(slot::ip_part_rdata, 24), elastic, 1.0e-3 * elastic);
-  EXPECT_NEAR(db_at(slot::ip_part_rdata, 12), internal, 1.0e-3 * internal);
+  EXPECT_NEAR(db_at(slot::ip_part_rdata, 24), elastic, 2.0e-3 * elastic);
+  EXPECT_NEAR(db_at(slot::ip_part_rdata, 12), internal, 2.0e-3 * internal);
 }
 
 TEST_F(BornPart, OneAndEightThreadsGiveTheSameBits) {

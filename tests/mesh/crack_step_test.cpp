@@ -471,7 +471,8 @@ TEST_F(CrackStep, BrittleTipsDecayBelowTheLimitAndGrowAboveItUpToThree) {
   const auto at = text.find("*PROP_DAMAGE_CL");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 15, "*PROP_DAMAGE_BRITTLE");
-  text.replace(text.find("1.0e12\n"), 7, "0.0, 1.0e6, 0.0, 2.0\n");
+  // A strength of 1e20 leaves the tip limit to the toughness alone.
+  text.replace(text.find("1.0e12\n"), 7, "1.0e20, 1.0e6, 0.0, 2.0\n");
   build(text);
   const int32_t r = split_check::first(1);
   const int32_t e = rec(r, 4), c = rec(r, 5), p = rec(r, 6);

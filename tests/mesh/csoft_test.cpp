@@ -91,7 +91,7 @@ class Cohesive : public BuildTest {
 };
 
 TEST_F(Cohesive, LawInProcess) {
-  build(10.0, 10.0);  // delta_c = 1, sigma_c = 10
+  build(10.0, 4.5);  // delta_c = G / (0.45 sigma_c) = 1, sigma_c = 10
   area = 2.0;
   db_at(slot::ip_face_area, k) = area;
   struct Step {
@@ -130,7 +130,7 @@ TEST_F(Cohesive, LawInProcess) {
 // the origin) nor clears the mark once an opening beyond delta_c has parted
 // it.
 TEST_F(Cohesive, CoincidentFacesWithANegativeNormalHaveNotParted) {
-  build(10.0, 10.0);  // delta_c = 1, sigma_c = 10
+  build(10.0, 4.5);  // delta_c = G / (0.45 sigma_c) = 1, sigma_c = 10
   const double* record = &db_at(slot::ip_split_csoft, 5LL * (k - 1) + 1);
   const double c = -1.0 / std::sqrt(3.0);
   for (int i = 1; i <= 3; ++i) db_at(slot::ip_face_norm, 3LL * (k - 1) + i) = c;
@@ -156,7 +156,7 @@ TEST_F(Cohesive, CoincidentFacesWithANegativeNormalHaveNotParted) {
 }
 
 TEST_F(Cohesive, ALargestOpeningNotANumberIsTheEndOfTheStiffBranch) {
-  build(10.0, 10.0);
+  build(10.0, 4.5);
   db_at(slot::ip_split_csoft, 5LL * (k - 1) + 3) = std::nan("");
   place(0.05);
   clear_forces();
@@ -166,7 +166,7 @@ TEST_F(Cohesive, ALargestOpeningNotANumberIsTheEndOfTheStiffBranch) {
 }
 
 TEST_F(Cohesive, AQuadrilateralAgainstATriangleSharesQuartersAndThirds) {
-  build(10.0, 10.0);
+  build(10.0, 4.5);
   db_at(slot::ip_face_1, 6LL * (b - 1) + 5) = 1;  // face b taken as a 3-node triangle
   place(0.5);
   clear_forces();
@@ -179,7 +179,7 @@ TEST_F(Cohesive, AQuadrilateralAgainstATriangleSharesQuartersAndThirds) {
 }
 
 TEST_F(Cohesive, PairsNotBothExteriorOrWithoutEnergyAreSkipped) {
-  build(10.0, 10.0);
+  build(10.0, 4.5);
   place(0.5);
   db_at(slot::ip_face_ext, b) = 0;
   clear_forces();
@@ -219,7 +219,7 @@ TEST_F(Cohesive, TheNodalWeightsAreTheTabledShares) {
 // The second element driven away from the first along n_k at a constant
 // rate, the face geometry updated from the nodes at every step.
 TEST_F(Cohesive, ADrivenPairTakesTheWorkUnderTheWholeCurve) {
-  const double sc = 3.0e6, g = 150.0, dc = g / sc;
+  const double sc = 3.0e6, g = 150.0, dc = g / (0.45 * sc);
   build(sc, g);
   const auto n = normal(k);
   // The element that owns face b.
@@ -280,6 +280,7 @@ TEST_F(Cohesive, ADrivenPairTakesTheWorkUnderTheWholeCurve) {
     }
   }
   EXPECT_NEAR(rg(kFractureEnergyTotal), 0.45 * sc * dc * area, 1e-6 * sc * dc * area);
+  EXPECT_NEAR(rg(kFractureEnergyTotal), g * area, 1e-6 * g * area) << "G per unit area";
   // The unloading cycle is closed: the work done is the area under the envelope.
   EXPECT_NEAR(integral, 0.45 * sc * dc * area, 1e-6 * sc * dc * area);
   EXPECT_GE(largest(k), dc);
@@ -292,7 +293,7 @@ TEST_F(Cohesive, ADrivenPairTakesTheWorkUnderTheWholeCurve) {
 // sigma_c delta_c A. Openings in steps of delta_c / 40 land on every kink, so
 // the trapezoidal work of the step is exact.
 TEST_F(Cohesive, TheBalanceCountsTheWorkOfThePairForces) {
-  const double sc = 3.0e6, g = 150.0, dc = g / sc;
+  const double sc = 3.0e6, g = 150.0, dc = g / (0.45 * sc);
   build(sc, g);
   const auto n = normal(k);
   const int32_t j = db_at(slot::ip_face_2, b);

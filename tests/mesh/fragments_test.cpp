@@ -608,7 +608,7 @@ int32_t second_in_its_own_group(int32_t element) { return element == 2 ? 2 : 0; 
 // still carries traction and lets them apart once it reaches the critical
 // opening or carries no law.
 TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
-  const double energy = 10.0;  // strength 10: delta_c = 1
+  const double energy = 4.5;  // strength 10: delta_c = G / (0.45 sigma_c) = 1
   struct Row {
     const char* what;
     double energy, largest, opening;
@@ -627,8 +627,8 @@ TEST_F(Fragments, ACohesivePairJoinsItsSidesWhileItsLawHolds) {
       {"passed each other beyond it", energy, 0.99, -2.0, false, 2},
       // delta_c = 0.01 on faces of size 1: an overlap of 0.05 is a closed
       // crack, one of 0.5 faces that have passed each other.
-      {"pressed deeper than it, shallow for the face", 0.1, 0.005, -0.05, false, 1},
-      {"passed each other, deep for the face", 0.1, 0.0099, -0.5, false, 2},
+      {"pressed deeper than it, shallow for the face", 0.045, 0.005, -0.05, false, 1},
+      {"passed each other, deep for the face", 0.045, 0.0099, -0.5, false, 2},
       {"no cohesive law", 0.0, 0.0, 0.0, false, 2},
       {"one side failed", energy, 0.5, 0.4, true, 1},
   };
@@ -696,7 +696,7 @@ TEST_F(Fragments, ACohesivePairOnceApartBeyondItsLawNeverJoinsAgain) {
     SCOPED_TRACE(r.what);
     TearDown();
     SetUp();
-    const auto pairs = cohesive_block(2, 10.0, second_in_its_own_group);
+    const auto pairs = cohesive_block(2, 4.5, second_in_its_own_group);
     ASSERT_EQ(ig(kCohesiveSoftening), 1);
     ASSERT_FALSE(pairs.empty());
     const auto [k, b] = pairs.front();
@@ -750,7 +750,7 @@ TEST_F(Fragments, PartedPairsAroundAMiddleBlockLeaveOneTwoOrThreeFragments) {
     SCOPED_TRACE(r.what);
     TearDown();
     SetUp();
-    const auto pairs = cohesive_block(3, 10.0, [](int32_t element) { return element; });
+    const auto pairs = cohesive_block(3, 4.5, [](int32_t element) { return element; });
     ASSERT_EQ(ig(kCohesiveSoftening), 1);
     ASSERT_EQ(pairs.size(), 2u);
     for (size_t cycle = 0; cycle < r.first.size(); ++cycle) {

@@ -1,7 +1,9 @@
 // Rigid motion of petrify groups on hand-built node arrays: a free group
 // keeps its node distances and its velocity; a constant force adds
 // delta F / M per cycle however it is spread; a free spin about a principal
-// axis turns by |w| delta and the next cycle finds sin(|w| delta) / delta; a
+// axis turns by |w| delta and the next cycle finds |w| again; a torque-free
+// tumbling group keeps its angular momentum and energy, a couple adds its
+// moment to the angular momentum; a
 // singular inertia tensor translates only; zero mass is left untouched; nodes
 // of no active element keep their place; nodes with boundary codes on
 // symmetry planes leave the group only the motions that keep those nodes on
@@ -134,7 +136,7 @@ TEST(PetrifyMotion, AConstantForceAddsDeltaFOverMPerCycleHoweverItIsSpread) {
   }
 }
 
-TEST(PetrifyMotion, AFreeSpinTurnsByOmegaDeltaAndTheNextCycleFindsTheChordRate) {
+TEST(PetrifyMotion, AFreeSpinTurnsByOmegaDeltaAndTheNextCycleFindsTheSameRate) {
   // Four equal masses on a square about the z axis and two on the axis: z is
   // a principal axis through the centre.
   Group g({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}});
@@ -148,13 +150,102 @@ TEST(PetrifyMotion, AFreeSpinTurnsByOmegaDeltaAndTheNextCycleFindsTheChordRate) 
   EXPECT_NEAR(std::atan2(g.x[1], g.x[0]), w * kDt, 1e-12);
   EXPECT_NEAR(std::hypot(g.x[0], g.x[1]), 1.0, 1e-12);
   EXPECT_NEAR(g.x[3 * 4 + 2], 1.0, 1e-12);
-  // The next cycle finds sin(w delta) / delta from the chord velocities and
-  // turns by that.
-  const double found = std::sin(w * kDt) / kDt;
+  // The nodes carry the rigid velocities w x r, so the next cycle turns by
+  // w delta again.
+  EXPECT_NEAR(std::hypot(g.v[0], g.v[1]), w, 1e-9 * w);
   const double before = std::atan2(g.x[1], g.x[0]);
   g.step();
   g.place();
-  EXPECT_NEAR(std::atan2(g.x[1], g.x[0]) - before, found * kDt, 1e-12);
+  EXPECT_NEAR(std::atan2(g.x[1], g.x[0]) - before, w * kDt, 1e-12);
+}
+
+// Angular momentum about the centre of gravity and kinetic energy of a group.
+struct Spin {
+  std::array<double, 3> l{};
+  double energy = 0.0;
+};
+Spin spin_of(const Group& g) {
+  double mass = 0.0;
+  std::array<double, 3> c{}, p{};
+  for (size_t i = 0; i < g.size(); ++i) {
+    const double m = g.m[i] + g.add[i];
+    mass += m;
+    for (int d = 0; d < 3; ++d) c[d] += m * g.x[3 * i + d], p[d] += m * g.v[3 * i + d];
+  }
+  Spin s;
+  for (size_t i = 0; i < g.size(); ++i) {
+    const double m = g.m[i] + g.add[i];
+    double r[3], u[3];
+    for (int d = 0; d < 3; ++d) r[d] = g.x[3 * i + d] - c[d] / mass, u[d] = g.v[3 * i + d] - p[d] / mass;
+    s.l[0] += m * (r[1] * u[2] - r[2] * u[1]);
+    s.l[1] += m * (r[2] * u[0] - r[0] * u[2]);
+    s.l[2] += m * (r[0] * u[1] - r[1] * u[0]);
+    for (int d = 0; d < 3; ++d) s.energy += 0.5 * m * g.v[3 * i + d] * g.v[3 * i + d];
+  }
+  return s;
+}
+
+TEST(PetrifyMotion, ATorqueFreeGroupKeepsItsAngularMomentumAndEnergy) {
+  // The box of unequal masses spinning about an axis that is not principal,
+  // so that it tumbles: over 1e4 cycles its angular momentum and its kinetic
+  // energy stay those of the start.
+  Group g = box();
+  const std::array<double, 3> w0{300.0, -200.0, 500.0};  // |w| delta ~ 6e-4
+  for (size_t i = 0; i < g.size(); ++i) {
+    const double* r = &g.x[3 * i];
+    g.v[3 * i] = 1.0 + w0[1] * r[2] - w0[2] * r[1];
+    g.v[3 * i + 1] = w0[2] * r[0] - w0[0] * r[2];
+    g.v[3 * i + 2] = w0[0] * r[1] - w0[1] * r[0];
+  }
+  g.step();  // the velocities become the rigid body's
+  g.place();
+  const Spin start = spin_of(g);
+  const double size = std::sqrt(start.l[0] * start.l[0] + start.l[1] * start.l[1] +
+                                start.l[2] * start.l[2]);
+  for (int cycle = 0; cycle < 10000; ++cycle) {
+    g.step();
+    g.place();
+  }
+  const Spin end = spin_of(g);
+  for (int d = 0; d < 3; ++d) EXPECT_NEAR(end.l[d], start.l[d], 1e-6 * size) << d;
+  EXPECT_NEAR(end.energy, start.energy, 1e-6 * start.energy);
+}
+
+TEST(PetrifyMotion, TheAngularMomentumGrowsByTheAppliedMoment) {
+  // A couple of two opposite forces on the box: no resultant, a moment about
+  // every axis; L grows by delta times the moment each cycle.
+  Group g = box();
+  const double f = 2.0e3;
+  const auto moment = [&] {
+    // Forces +f y on node 1, -f y on node 2 (x 0.3 and 1.3, z 0.7).
+    std::fill(g.f.begin(), g.f.end(), 0.0);
+    g.f[3 * 1 + 1] = f, g.f[3 * 0 + 1] = -f;
+    g.f[3 * 1 + 2] = 0.5 * f, g.f[3 * 0 + 2] = -0.5 * f;
+    std::array<double, 3> t{};
+    for (size_t i : {size_t{0}, size_t{1}}) {
+      const double* x = &g.x[3 * i];
+      const double* fi = &g.f[3 * i];
+      t[0] += x[1] * fi[2] - x[2] * fi[1];
+      t[1] += x[2] * fi[0] - x[0] * fi[2];
+      t[2] += x[0] * fi[1] - x[1] * fi[0];
+    }
+    return t;
+  };
+  g.step();
+  g.place();
+  const Spin start = spin_of(g);
+  std::array<double, 3> impulse{};
+  for (int cycle = 0; cycle < 2000; ++cycle) {
+    const auto t = moment();
+    for (int d = 0; d < 3; ++d) impulse[d] += kDt * t[d];
+    g.step();
+    g.place();
+  }
+  const Spin end = spin_of(g);
+  const double size = std::sqrt(impulse[0] * impulse[0] + impulse[1] * impulse[1] +
+                                impulse[2] * impulse[2]);
+  for (int d = 0; d < 3; ++d)
+    EXPECT_NEAR(end.l[d] - start.l[d], impulse[d], 1e-9 * size) << d;
 }
 
 TEST(PetrifyMotion, ASingularInertiaTranslatesOnly) {
@@ -366,8 +457,8 @@ TEST(PetrifyMotion, OnOnePlaneTheGroupKeepsItsMomentumAlongThePlaneAndItsSpinAbo
   // axis and a force with every component off the centre. The plane leaves
   // the translations along y and z and the turn about x through the centre;
   // the motion of least kinetic-energy change keeps P_y, P_z and the spin
-  // L_x / I_xx, and one step adds delta F / M and delta M_x / I_xx, half of
-  // the latter to the spin the step turns with.
+  // L_x / I_xx, and one step adds delta F / M and delta M_x / I_xx to the
+  // spin the step turns with.
   Group g = box_on_planes(1);
   const size_t n = g.size();
   for (size_t i = 0; i < n; ++i) g.m[i] = 1.0 + 0.3 * static_cast<double>(i * i % 5) + 0.1 * i;
@@ -403,7 +494,7 @@ TEST(PetrifyMotion, OnOnePlaneTheGroupKeepsItsMomentumAlongThePlaneAndItsSpinAbo
   }
   ASSERT_GT(std::abs(ixy), 1e-3);  // the axes are not principal
   const double vy = (p[1] + kDt * force[1]) / mass, vz = (p[2] + kDt * force[2]) / mass;
-  const double theta = kDt * (lx + 0.5 * kDt * mx) / ixx;
+  const double theta = kDt * (lx + kDt * mx) / ixx;
   const std::vector<double> x0 = g.x;
   g.step();
   g.place();
@@ -421,9 +512,9 @@ TEST(PetrifyMotion, OnOnePlaneTheGroupKeepsItsMomentumAlongThePlaneAndItsSpinAbo
   EXPECT_NEAR(p1[0], 0.0, 1e-6);
   EXPECT_NEAR(p1[1], mass * vy, 1e-7 * std::abs(mass * vy));
   EXPECT_NEAR(p1[2], mass * vz, 1e-7 * std::abs(mass * vz));
-  // The kinetic energy of the chord velocities: the translation plus the turn
-  // by theta over the step (2 sin(theta / 2) / delta for each unit of arm).
-  const double spin = 2.0 * std::sin(0.5 * theta) / kDt;
+  // The kinetic energy of the rigid velocities: the translation plus the
+  // spin theta / delta about x.
+  const double spin = theta / kDt;
   const double expected = 0.5 * mass * (vy * vy + vz * vz) + 0.5 * ixx * spin * spin;
   EXPECT_NEAR(energy, expected, 1e-9 * expected);
 }

@@ -5,7 +5,8 @@
 // Also the groups: two petrified parts sharing nodes form one group, a part
 // cut by a failed element two; a negative activation time switches on only
 // through the run-time command. The same bits at 1 and 8 threads, and a run
-// continued from a dump taken while petrified ends with the same bits.
+// continued from a dump taken while petrified ends with the same bits. A
+// free tumbling block petrified throughout keeps its angular momentum.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -266,6 +267,72 @@ TEST_F(PetrifyRun, PetrifiedGroupsTiedByANodeToFaceMergeBecomeOne) {
     EXPECT_EQ(groups(), tied ? 1 : 2);
     restart();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Angular momentum about the centre of gravity of all nodes.
+std::array<double, 3> angular_momentum() {
+  double mass = 0.0;
+  std::array<double, 3> c{}, p{}, l{};
+  const auto x = [](int32_t k, int d) { return db_at(slot::ip_node_coord, 3LL * (k - 1) + d + 1); };
+  const auto v = [](int32_t k, int d) { return db_at(slot::ip_node_velo, 3LL * (k - 1) + d + 1); };
+  for (int32_t k = 1; k <= ig(kNodeCount); ++k) {
+    const double m = db_at(slot::ip_node_mass, k);
+    mass += m;
+    for (int d = 0; d < 3; ++d) c[d] += m * x(k, d), p[d] += m * v(k, d);
+  }
+  for (int32_t k = 1; k <= ig(kNodeCount); ++k) {
+    const double m = db_at(slot::ip_node_mass, k);
+    double r[3], u[3];
+    for (int d = 0; d < 3; ++d) r[d] = x(k, d) - c[d] / mass, u[d] = v(k, d) - p[d] / mass;
+    l[0] += m * (r[1] * u[2] - r[2] * u[1]);
+    l[1] += m * (r[2] * u[0] - r[0] * u[2]);
+    l[2] += m * (r[0] * u[1] - r[1] * u[0]);
+  }
+  return l;
+}
+
+// A free 2 x 2 x 2 block of unequal edges, petrified from the start and
+// spinning about an axis that is not principal, so that it tumbles: over
+// 1e4 cycles (the step held at 1e-7 by the *TIME step curve) nothing works on
+// it, and its angular momentum keeps its start value within 1e-6.
+TEST_F(PetrifyRun, ATumblingPetrifiedBlockKeepsItsAngularMomentum) {
+  std::ostringstream d;
+  d.precision(17);
+  d << "*KEYWORD\n*TIME\n1.0e-3, 0.0, 0.0, 0.0, 0.0, 0.0, 7\n*OUTPUT\n1.0e-3, 1.0e-4, 0.0\n"
+    << "*CURVE\n7\n0.0, 1.0e-7\n1.0, 1.0e-7\n"
+    << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*PART\n\"block\"\n1, 1\n"
+    << "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, 300.0, -200.0, 500.0\n"
+    << "0.7e-3, 1.1e-3, 0.9e-3, 0.0, 0.0, 0.0\n"
+    << petrify_command(1, 1, "0.0", "0.0") << "*NODE\n";
+  const auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 3 * k); };
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        d << id(i, j, k) << ", " << i * 1.0e-3 << ", " << j * 1.5e-3 << ", " << k * 2.0e-3 << "\n";
+  d << "*ELEMENT_SOLID\n";
+  int32_t e = 1;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i)
+        d << e++ << ", 1, " << id(i, j, k) << ", " << id(i + 1, j, k) << ", " << id(i + 1, j + 1, k)
+          << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1) << ", " << id(i + 1, j, k + 1) << ", "
+          << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1) << "\n";
+  d << "*END\n";
+  reset_result_database_for_tests();
+  read_deck_text(d.str());
+  int32_t work_size = 0;
+  build_model_stages(work_size);
+  const std::array<double, 3> start = angular_momentum();
+  const Result r = loop();
+  const std::array<double, 3> end = angular_momentum();
+  ASSERT_GE(r.cycles, 10000);
+  const double size = std::sqrt(start[0] * start[0] + start[1] * start[1] + start[2] * start[2]);
+  ASSERT_GT(size, 0.0);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(end[c], start[c], 1e-6 * size) << c;
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ double outflux(int32_t command) {
   return db_at(slot::ip_bc_rtherm, 2LL * command);
 }
 
-// The text with the first PROP_THERMAL card's field `field` (2: heat
+// The text with the `which`-th PROP_THERMAL card's field `field` (2: heat
 // capacity, 3: conductivity, counted after the ID) replaced by `value`.
-std::string with_thermal_field(std::string text, int field, const std::string& value) {
-  const size_t at = text.find("*PROP_THERMAL\n");
+std::string with_thermal_field(std::string text, int field, const std::string& value,
+                               int which = 1) {
+  size_t at = text.find("*PROP_THERMAL\n");
+  for (int k = 1; k < which; ++k) at = text.find("*PROP_THERMAL\n", at + 1);
   const size_t begin = at + 14, end = text.find('\n', begin);
   std::vector<std::string> fields;
   size_t from = begin;
@@ -117,10 +119,17 @@ TEST_F(HeldBar, AHeldEndThatStartsLate) {
   auto erfc_profile = [&](double x, double t) {
     return std::erfc(x / (2.0 * std::sqrt(alpha() * t)));
   };
+  // The held element's heat leaves by the difference of the two centres'
+  // temperatures: the profile is the error function within 1 % of the step
+  // from 2 sqrt(alpha t) = 8 h on.
+  run_to(8.0, start);
+  const double at8 = deviation(start, kT1 - kT0, erfc_profile);
   run_to(16.0, start);
   const double at16 = deviation(start, kT1 - kT0, erfc_profile);
+  std::printf("held end: %.4f at 8 h, %.4f at 16 h\n", at8, at16);
   EXPECT_NEAR(mean_temperature(1), kT1, 1e-12 * kT1);
-  EXPECT_LT(at16, 0.025);
+  EXPECT_LT(at8, 0.01);
+  EXPECT_LT(at16, 0.01);
   const double booked = influx(1) + outflux(1);
   EXPECT_GT(booked, 0.0);
   EXPECT_NEAR(thermal_energy_of_parts() - e0, booked, 1e-9 * booked);
@@ -155,17 +164,11 @@ TEST_F(HeldBar, AHeldEndRisingLinearlyInTime) {
   EXPECT_NEAR(thermal_energy_of_parts() - e0, booked, 1e-9 * booked);
 }
 
-// A conductivity k0 (1 + b (T - T0)) from a curve between two held ends:
-// at the steady state the Kirchhoff transform k0 ((T - T0) + b (T - T0)^2 / 2)
-// is linear between the held elements' centres, and the heat flow is its
-// difference over that length times the area; both errors halve with h (the
-// largest, 3 % of the difference at 20 elements, next to the cold end where
-// the conductivity is lowest and the profile steepest).
-class TemperatureDependentConductivity : public HeatTest {
+// A slab of n elements of 0.4 / n between two held ends: the first element
+// held at T1, the last at T0, the others starting at T0.
+class HeldEnds : public HeatTest {
  protected:
-  static constexpr double kK0 = 25.0, kB = 0.004;
-  static double kirchhoff(double t) { return kK0 * ((t - kT0) + 0.5 * kB * (t - kT0) * (t - kT0)); }
-  void steady_errors(int32_t n, double& profile, double& flow) {
+  BarDeck slab(int32_t n, const std::string& curves = "") {
     TearDown();
     SetUp();
     BarDeck d;
@@ -178,22 +181,67 @@ class TemperatureDependentConductivity : public HeatTest {
     d.parts.back() = 3;
     d.temperatures = initial_temperature_of_part(1, kT1) + initial_temperature_of_part(2, kT0) +
                      initial_temperature_of_part(3, kT0);
-    // k0 (1 + b (T - T0)) at T = 0 and 1000, linear between.
-    char extra[400];
-    std::snprintf(extra, sizeof extra,
-                  "*CURVE\n9\n0.0, %.17g\n1000.0, %.17g\n*CURVE\n7\n0.0, 1.0\n1e4, 1.0\n"
-                  "*BC_TEMPERATURE\n6, 1, 7, %.17g\n*BC_TEMPERATURE\n6, 3, 7, %.17g\n",
-                  kK0 * (1.0 - kB * kT0), kK0 * (1.0 + kB * (1000.0 - kT0)), kT1, kT0);
-    d.extra = extra;
-    build(with_thermal_field(d.text(), 3, "fcn(9)"));
-    ASSERT_EQ(ig(kConductionElementCount), n);
-    const double h = d.h, length = (n - 1) * h;
-    const double rate = (kirchhoff(kT1) - kirchhoff(kT0)) * h * h / length;
-    const double diffusion = 0.16 * d.rho * d.cap / kK0;
+    char bc[200];
+    std::snprintf(bc, sizeof bc,
+                  "*CURVE\n7\n0.0, 1.0\n1e4, 1.0\n*BC_TEMPERATURE\n6, 1, 7, %.17g\n"
+                  "*BC_TEMPERATURE\n6, 3, 7, %.17g\n",
+                  kT1, kT0);
+    d.extra = curves + bc;
+    return d;
+  }
+  // Runs the built slab d to its steady state (1.5 diffusion times at
+  // conductivity k) and returns the relative error of the heat flow into the
+  // held hot end against `rate`.
+  double steady_flow(const BarDeck& d, double k, double rate) {
+    const double diffusion = 0.16 * d.rho * d.cap / k;
     while (rg(kCurrentTime) < 1.5 * diffusion) cycle();
     const double q0 = influx(1), t0 = rg(kCurrentTime);
     while (rg(kCurrentTime) < t0 + 0.1 * diffusion) cycle();
-    flow = std::fabs((influx(1) - q0) / (rg(kCurrentTime) - t0) - rate) / rate;
+    return std::fabs((influx(1) - q0) / (rg(kCurrentTime) - t0) - rate) / rate;
+  }
+};
+
+// Constant conductivity: at the steady state the temperature is linear
+// between the held elements' centres and the heat flow is k A (T1 - T0) / L,
+// both within 0.5 %.
+TEST_F(HeldEnds, SteadySlabOfConstantConductivity) {
+  for (int32_t n : {10, 20}) {
+    BarDeck d = slab(n);
+    d.k1 = d.k2 = 25.0;
+    build(d.text());
+    const double h = d.h, length = (n - 1) * h;
+    const double flow = steady_flow(d, d.k1, d.k1 * (kT1 - kT0) * h * h / length);
+    double profile = 0.0;
+    for (int32_t e = 1; e <= n; ++e) {
+      const double exact = kT1 + (kT0 - kT1) * (e - 1) / static_cast<double>(n - 1);
+      profile = std::max(profile, std::fabs(mean_temperature(e) - exact) / (kT1 - kT0));
+    }
+    std::printf("slab of %d: profile %.3e, flow %.3e\n", n, profile, flow);
+    EXPECT_LT(profile, 0.005) << n;
+    EXPECT_LT(flow, 0.005) << n;
+  }
+}
+
+// A conductivity k0 (1 + b (T - T0)) from a curve between two held ends:
+// at the steady state the Kirchhoff transform k0 ((T - T0) + b (T - T0)^2 / 2)
+// is linear between the held elements' centres, and the heat flow is its
+// difference over that length times the area; both errors halve with h (at
+// 20 elements 0.03 % of the difference in the profile and 0.4 % in the flow).
+class TemperatureDependentConductivity : public HeldEnds {
+ protected:
+  static constexpr double kK0 = 25.0, kB = 0.004;
+  static double kirchhoff(double t) { return kK0 * ((t - kT0) + 0.5 * kB * (t - kT0) * (t - kT0)); }
+  void steady_errors(int32_t n, double& profile, double& flow) {
+    // k0 (1 + b (T - T0)) at T = 0 and 1000, linear between.
+    char curve[200];
+    std::snprintf(curve, sizeof curve, "*CURVE\n9\n0.0, %.17g\n1000.0, %.17g\n",
+                  kK0 * (1.0 - kB * kT0), kK0 * (1.0 + kB * (1000.0 - kT0)));
+    const BarDeck d = slab(n, curve);
+    // Both materials (the cold held end is of the second) conduct by the curve.
+    build(with_thermal_field(with_thermal_field(d.text(), 3, "fcn(9)"), 3, "fcn(9)", 2));
+    ASSERT_EQ(ig(kConductionElementCount), n);
+    const double h = d.h, length = (n - 1) * h;
+    flow = steady_flow(d, kK0, (kirchhoff(kT1) - kirchhoff(kT0)) * h * h / length);
     profile = 0.0;
     for (int32_t e = 1; e <= n; ++e) {
       // Kirchhoff value at the centre, turned back into a temperature.

@@ -111,9 +111,10 @@ TEST_F(HeatStep, NoHeatFlowsInTheseCases) {
     const char* name;
     double k1, k2, t2, cap = 1.0;
   };
-  // Conductivities and heat capacities below 0 are no input for conduction:
-  // they carry no heat and give no thermal step, which would otherwise
-  // limit the time step to a negative value.
+  // Conductivities and heat capacities below 0 carry no heat and give no
+  // thermal step, which would otherwise limit the time step to a negative
+  // value. The cards refuse such values; a curve can still give them, so the
+  // negative values come from constant curves here.
   const Case cases[] = {
       {"equal means", 50.0, 50.0, kHot},
       {"neighbour without conduction", 50.0, 0.0, kCold},
@@ -125,10 +126,28 @@ TEST_F(HeatStep, NoHeatFlowsInTheseCases) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    BarDeck d = pair_deck(c.k1, c.k2, 3);
-    d.cap = c.cap;
+    BarDeck d = pair_deck(std::fabs(c.k1), std::fabs(c.k2), 3);
     d.temperatures = initial_temperature_of_part(1, kHot) + initial_temperature_of_part(3, c.t2);
-    build(d.text());
+    std::string text = d.text();
+    // Field `field` (2 heat capacity, 3 conductivity) of property `id` from
+    // the constant curve `curve` of the value.
+    std::string curves;
+    const auto by_curve = [&](int id, int field, double value, int curve) {
+      const std::string card = "*PROP_THERMAL\n" + std::to_string(id) + ", ";
+      const size_t at = text.find(card);
+      ASSERT_NE(at, std::string::npos);
+      size_t from = at + card.size();
+      for (int f = 1; f < field; ++f) from = text.find(',', from) + 2;
+      const size_t to = text.find(',', from);
+      text.replace(from, to - from, "fcn(" + std::to_string(curve) + ")");
+      curves += "*CURVE\n" + std::to_string(curve) + "\n0.0, " + std::to_string(value) +
+                "\n1.0e4, " + std::to_string(value) + "\n";
+    };
+    if (c.k1 < 0.0) by_curve(5, 3, c.k1, 8);
+    if (c.k2 < 0.0) by_curve(6, 3, c.k2, 9);
+    if (c.cap < 0.0) by_curve(5, 2, c.cap, 10), by_curve(6, 2, c.cap, 11);
+    text.replace(text.find("*END"), 4, curves + "*END");
+    build(text);
     for (int k = 0; k < 30; ++k) {
       cycle();
       ASSERT_GT(rg(kTimeStep), 0.0) << c.name;

@@ -79,14 +79,14 @@ TEST_F(HeldEnd, HeatsTheBarAsTheErrorFunctionAndBooksTheInflux) {
   EXPECT_NEAR(influx(1), taken, 1e-9 * taken);
   EXPECT_LE(outflux(1), 0.0);
   EXPECT_NEAR(rg(kExternalThermalWork), influx(1) + outflux(1), 1e-12 * influx(1));
-  // The held element passes 3/4 of the face difference on (its exterior face
-  // enters its gradient fit with a difference of 0), so the element next to
-  // it lags: 2.3 % at 16 element lengths, halving as the width doubles.
-  EXPECT_LT(at16, 0.025);
+  // The held element's heat leaves by the difference of the centres'
+  // temperatures over their distance: the profile follows the error
+  // function within 1 % of the step from 8 element lengths on.
+  EXPECT_LT(at16, 0.01);
   const double at24 = deviation_at(24.0, taken);
   const double at48 = deviation_at(48.0, taken);
-  EXPECT_LT(at24, 0.02);
-  EXPECT_LT(at48, 0.6 * at24);
+  EXPECT_LT(at24, 0.01);
+  EXPECT_LT(at48, 0.01);
   EXPECT_NEAR(influx(1), taken, 1e-9 * taken);
 }
 
@@ -142,15 +142,15 @@ class Series : public HeatTest {
 };
 
 TEST_F(Series, SteadyStateOfTwoMaterials) {
+  // Between held ends the discrete steady state is the profile that is
+  // linear in each material (the held elements pass their heat on by the
+  // difference of the centres' temperatures): exact but for the rounding.
   double profile = 0.0, flow = 0.0;
   steady_errors(20, profile, flow);
-  EXPECT_LT(profile, 0.02);
-  EXPECT_LT(flow, 0.02);
   double profile2 = 0.0, flow2 = 0.0;
   steady_errors(40, profile2, flow2);
   std::printf("series: profile %.3e %.3e flow %.3e %.3e\n", profile, profile2, flow, flow2);
-  EXPECT_LT(profile2, 0.6 * profile);
-  EXPECT_LT(flow2, 0.6 * flow);
+  for (double error : {profile, flow, profile2, flow2}) EXPECT_LT(error, 1e-6);
 }
 
 }  // namespace

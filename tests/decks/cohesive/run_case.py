@@ -11,11 +11,12 @@ usage: run_case.py <kestrom> bar
 bar: the waves-meeting bar of the crack tests with its splittable middle
   band in a 2017 concrete carrying a cohesive law (tensile strength
   sigma_c = f_t between rho c v and 2 rho c v, cohesive energy G, so that
-  delta_c = G / sigma_c). One crack opens at the middle plane (the parts
+  delta_c = G / (0.45 sigma_c), the area under the law being 0.45 sigma_c
+  delta_c). One crack opens at the middle plane (the parts
   below and above it each gain the cross-section A); once its four face
   pairs are fully open the fracture column of "energy.out" holds the area
-  under the whole cohesive curve, 0.45 sigma_c delta_c A; the energy balance
-  stays within 1 % of the work done on the ends before the crack and once
+  under the whole cohesive curve, G A; the energy balance
+  stays within 0.5 % of the work done on the ends before the crack and once
   the pairs are open. Records 1053 of the result frames, read back here:
   one fragment of mass M in the frame of the start state, before the crack and while the cohesive law still
   holds its faces, two once the pairs are fully open, each of mass M/2
@@ -34,7 +35,7 @@ ring: a thin ring of the concrete with seeded random flaw damage, expanding
   the cohesive curve), the fragments' masses (records 1053) sum to the
   ring's mass within 1e-6 and their momenta to 0 within 1e-6 m v0; the
   counts of the two finest differ by at most 15 %. At 256 elements with a
-  cohesive energy of 3000, where the pairs soften little and most hold
+  cohesive energy of 1350, where the pairs soften little and most hold
   stored energy, the energy balance of "energy.out" stays within 1 % of its
   start (the kinetic energy of the expansion).
 reclosed: the bar pulled until its pairs have parted (opened beyond
@@ -42,8 +43,7 @@ reclosed: the bar pulled until its pairs have parted (opened beyond
   from the motion of the ends, 2 v (t_r - ramp/2) - 2 v (t - t_r), back
   near 0 at the end): every frame from the parting on lists the two halves,
   of mass M/2 each, even once the faces are closed again; the fracture
-  energy never exceeds the area under the whole curve, 0.45 sigma_c
-  delta_c A, and the energy balance keeps its value within 0.5 % of the
+  energy never exceeds the area under the whole curve, G A, and the energy balance keeps its value within 0.5 % of the
   work from the parting on; dumped between the parting and the closing it continues with
   "d=" to a final dump bitwise equal to the uninterrupted run's.
 interval: the bar whose result interval comes from a curve that drops
@@ -100,8 +100,8 @@ def fragments(work):
 
 def bar(exe, device=False):
     sigma = 4.0e6
-    energy = 100.0
-    dc = energy / sigma
+    energy = 45.0
+    dc = energy / (0.45 * sigma)
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     transit = decks.H / decks.C
     end = 8.0e-5  # the halves separate by several delta_c
@@ -132,10 +132,10 @@ def bar(exe, device=False):
         fail("energy.out has no fracture column")
     fracture, balance = names.index(column), names.index("Energy balance")
     ends = names.index("External - mechanical work")
-    expected = 0.45 * sigma * dc * opened_area
+    expected = energy * opened_area  # G A
     final = rows[-1][fracture]
     if abs(final - expected) > 1e-3 * expected:
-        fail(f"fracture energy {final:.6e}, expected 0.45 sigma_c delta_c A = {expected:.6e}")
+        fail(f"fracture energy {final:.6e}, expected G A = {expected:.6e}")
     # Fully open: the rows from which the fracture energy no longer grows.
     settled = [r for r in rows if abs(r[fracture] - final) <= 1e-9 * expected]
     if len(settled) < 3:
@@ -143,7 +143,7 @@ def bar(exe, device=False):
     full_at = settled[0][0]
     before = [r for r in rows if r[0] < opened]
     worst = max(abs(r[balance]) for r in before + settled)
-    if worst > 1e-2 * rows[-1][ends]:
+    if worst > 5e-3 * rows[-1][ends]:
         fail(f"the energy balance is off by {worst:.4e}, work {rows[-1][ends]:.4e}")
 
     mass = decks.RHO * area * LAYERS * decks.H
@@ -180,13 +180,13 @@ def bar(exe, device=False):
         fail(f"frames before the crack ({seen_one}), while it is held ({seen_held}) and "
              f"once it is fully open ({seen_two}) expected")
     print(f"crack at {opened:.4e}; fracture energy {final:.6e} "
-          f"(0.45 sigma_c delta_c A = {expected:.6e}); balance within "
+          f"(G A = {expected:.6e}); balance within "
           f"{worst / rows[-1][ends]:.3%} of the work; 1 fragment up to full opening at "
           f"{full_at:.4e}, then 2")
 
 
 def continued(exe):
-    sigma, energy = 4.0e6, 100.0
+    sigma, energy = 4.0e6, 45.0
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     transit = decks.H / decks.C
     end = 4.0e-5
@@ -207,7 +207,7 @@ def continued(exe):
         names, rows = table(os.path.join(whole[1], "energy.out"))
         fracture = names.index("Internal - dissipated fracture and delamination energy")
         at_dump = [r[fracture] for r in rows if r[0] <= 0.5 * end][-1]
-        full = 0.45 * sigma * (energy / sigma) * 4.0 * decks.H ** 2
+        full = energy * 4.0 * decks.H ** 2
         scratch_runs.check(0.0 < at_dump < 0.99 * full,
                            f"fracture energy {at_dump:.4e} at the dump: no pair half open")
         cont = os.path.join(work, "continued")
@@ -237,8 +237,8 @@ def ring_balance(work, label):
 
 def ring(exe):
     radius, thickness, rate = 0.05, 1.0e-3, 200.0
-    sigma, energy = 4.0e6, 100.0
-    gamma = 0.45 * energy  # the area under the cohesive curve
+    sigma, energy = 4.0e6, 45.0
+    gamma = energy  # the area under the cohesive curve
     cohesive_length = decks.E * gamma / sigma ** 2
     spacing = (24.0 * gamma / (decks.RHO * rate ** 2)) ** (1.0 / 3.0)
     estimate = 2.0 * math.pi * radius / spacing
@@ -264,9 +264,9 @@ def ring(exe):
         counts[n] = len(last)
         if not 0.3 * estimate <= counts[n] <= 3.0 * estimate:
             fail(f"{n} elements: {counts[n]} fragments, the energy estimate {estimate:.1f}")
-    ring_balance(run(exe, decks.ring(256, radius, thickness, rate, 1.0e-4, sigma, 3000.0,
+    ring_balance(run(exe, decks.ring(256, radius, thickness, rate, 1.0e-4, sigma, 1350.0,
                                       (1.0e10, 10.0, 0.5), seed=11)),
-                 "256 elements, cohesive energy 3000")
+                 "256 elements, cohesive energy 1350")
     if abs(counts[512] - counts[1024]) > 0.15 * counts[1024]:
         fail(f"the fragment count changes from {counts[512]} to {counts[1024]} "
              f"between 512 and 1024 elements")
@@ -275,7 +275,7 @@ def ring(exe):
 
 
 def terminated(exe):
-    sigma, energy = 4.0e6, 100.0
+    sigma, energy = 4.0e6, 45.0
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     lines = decks.bar(LAYERS, (20, 21), speed, RAMP, 8.0e-5, sigma, energy, result=1.0e-5,
                       ascii_dt=decks.H / decks.C).split("\n")
@@ -297,8 +297,8 @@ def terminated(exe):
 
 
 def reclosed(exe):
-    sigma, energy = 4.0e6, 100.0
-    dc = energy / sigma
+    sigma, energy = 4.0e6, 45.0
+    dc = energy / (0.45 * sigma)
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     transit = decks.H / decks.C
     turn, end = 7.2e-5, 1.4e-4
@@ -324,7 +324,7 @@ def reclosed(exe):
         scratch_runs.run_deck_ok(exe, text, whole, "bar.k", threads=1)
         names, rows = table(os.path.join(whole, "energy.out"))
         fracture = names.index("Internal - dissipated fracture and delamination energy")
-        full = 0.45 * sigma * dc * 4.0 * decks.H ** 2
+        full = energy * 4.0 * decks.H ** 2
         most = max(r[fracture] for r in rows)
         scratch_runs.check(0.5 * full < most <= full * (1.0 + 1e-3),
                            f"fracture energy up to {most:.6e}, the whole curve {full:.6e}")
@@ -375,7 +375,7 @@ def reclosed(exe):
 
 
 def interval(exe):
-    sigma, energy = 4.0e6, 100.0
+    sigma, energy = 4.0e6, 45.0
     speed = 1.5 * sigma / (2.0 * decks.RHO * decks.C)
     lines = decks.bar(LAYERS, (20, 21), speed, RAMP, 3.0e-5, sigma, energy, result=1.0e-5,
                       ascii_dt=decks.H / decks.C).split("\n")

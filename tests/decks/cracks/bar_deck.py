@@ -12,19 +12,31 @@ def node_id(i, j, k):
     return 1 + i + 3 * (j + 3 * k)
 
 
+# The damage properties of the splittable material, both failing at sigma_c
+# in the bar's uniaxial stress: the tensile strain sigma_c / E, or the brittle
+# measure S = (s_1 - (1 - b_s) p) / sigma_s, with b_s = 0 the largest principal
+# stress over the strength (t_s = 0: S is the present ratio), with failure
+# type 3.
+DAMAGE = {
+    "strain": ["*PROP_DAMAGE_STRAIN", '"tensile strain"', "3, 3", f"0.0, {SIGMA_C / E:.12e}"],
+    "brittle": ["*PROP_DAMAGE_BRITTLE", '"brittle"', "3, 3",
+                f"{SIGMA_C:.12e}, 0.0, 0.0, 0.0, 0.0"],
+}
+
+
 def bar(layers, splittable, speed, ramp, end_time, result=0.0, ascii_dt=1.0e-8, dump=0.0,
-        middle_parts=False):
+        middle_parts=False, damage="strain"):
     """The bar along z: element layers `splittable` (1-based) of the splittable
     part (ID 1), the others of the elastic part (ID 2) without damage; its ends
     pulled apart at +-speed after a linear ramp of `ramp`. With middle_parts
     the upper half of the splittable layers forms the part of ID 3, of the
-    same material."""
+    same material. damage: the key of the splittable material's property in
+    DAMAGE."""
     out = ["*KEYWORD",
            "*TIME", f"{end_time:.6e}, 0.0, 0.0, 0.0",
            "*OUTPUT", f"{result:.6e}, {ascii_dt:.6e}, {dump:.6e}",
            "*CURVE", "42", "0.0, 0.0", f"{ramp:.6e}, 1.0", "1.0, 1.0",
-           "*MAT_ELASTIC", '"splittable"', f"1, {RHO}, {E}, 0.0, 3",
-           "*PROP_DAMAGE_STRAIN", '"tensile strain"', "3, 3", f"0.0, {SIGMA_C / E:.12e}",
+           "*MAT_ELASTIC", '"splittable"', f"1, {RHO}, {E}, 0.0, 3"] + DAMAGE[damage] + [
            "*MAT_ELASTIC", '"elastic"', f"2, {RHO}, {E}, 0.0",
            "*PART", '"splittable"', "1, 1",
            "*PART", '"elastic"', "2, 2"]

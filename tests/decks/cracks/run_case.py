@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a crack deck made by bar_deck.py and checks where and when it cracks.
 
-usage: run_case.py <kestrom> waves <2 rho c v / sigma_c>
+usage: run_case.py <kestrom> waves <2 rho c v / sigma_c> [strain | brittle] [ends] [device]
        run_case.py <kestrom> conservation
 
 waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
@@ -13,7 +13,16 @@ waves: a 2 x 2 x 40 bar whose two middle element layers (the parts of IDs
   cross-section A, the total 2A), the two halves separate, and the energy
   balance holds within 0.5 % of the work done on the ends. Below the
   strength nothing opens before the waves reflected at the ends return, at
-  3L/(2c).
+  3L/(2c). The splittable material fails by its tensile strain, or with
+  "brittle" by the brittle measure S = sigma_1 / sigma_s reaching 1 (failure
+  type 3, node splitting). With "ends" the two layers at each end split
+  too: the node sets of the end motion name the nodes of the mesh as read,
+  and their motion moves every copy of them (the node history of the end's
+  centre lists it and its three copies, moving alike), so the ends do not
+  tear (below
+  the strength nothing opens up to 0.95 L/c, when the wave that passed the
+  middle reaches the far end; above it the middle plane alone). With
+  "device" the element stages run on the (host-emulated) device.
 conservation: a free block spinning and stretching about its centre cracks
   in many places; its momentum stays within 1e-9 m v_max of its start in
   every row, and the total energy within 0.5 %.
@@ -82,14 +91,51 @@ def table(path):
     return names, rows
 
 
-def waves(exe, ratio):
+def copies_move_alike(path, speed):
+    """The node and its three copies in every row group of `path` share
+    their position, displacement and velocity; at the end they move at the
+    end's prescribed speed."""
+    names, rows = table(path)
+    first = names.index("X-coordinate")
+    last = names.index("Z-velocity")
+    groups = {}
+    for r in rows:
+        groups.setdefault(r[0], []).append(r)
+    for t, group in groups.items():
+        if len(group) != 4:
+            fail(f"{len(group)} rows of the end's centre node at {t:.4e}, expected it and 3 copies")
+        if any(r[first:last + 1] != group[0][first:last + 1] for r in group):
+            fail(f"the copies of the end's centre node move apart at {t:.4e}: {group}")
+    final = groups[max(groups)][0][last]
+    if abs(final - speed) > 1e-3 * abs(speed):
+        fail(f"the end's centre moves at {final:.6e}, prescribed {speed:.6e}")
+
+
+def waves(exe, ratio, damage="strain", ends=False, device=False):
     speed = ratio * bar_deck.SIGMA_C / (2.0 * bar_deck.RHO * bar_deck.C)
     length = LAYERS * bar_deck.H
     returned = 1.5 * length / bar_deck.C
     expected = 0.5 * length / bar_deck.C + RAMP / ratio
     end = returned if ratio < 1.0 else expected + 12 * TRANSIT
-    work = run(exe, bar_deck.bar(LAYERS, (20, 21), speed, RAMP, end, result=end,
-                                 ascii_dt=0.2 * TRANSIT, middle_parts=True))
+    layers = (20, 21)
+    if ends:
+        # The two end layers split too: their nodes are moved by the node
+        # sets. The wave that has passed the middle reaches the far end at
+        # L/c, where its reflection off the moved end adds to the end's own
+        # wave; the run stops before.
+        layers = (1, 2, 20, 21, LAYERS - 1, LAYERS)
+        end = min(end, 0.95 * length / bar_deck.C)
+    text = bar_deck.bar(LAYERS, layers, speed, RAMP, end, result=end, ascii_dt=0.2 * TRANSIT,
+                        middle_parts=True, damage=damage)
+    if device:
+        text = text.replace("*TIME", "*GPU\n1, 1\n*TIME", 1)
+    if ends:
+        # The centre node of the pulled end plane, shared by its four
+        # elements: the history lists it and its three copies.
+        text = text.replace("*END", f"*OUTPUT_NODE\n0, {bar_deck.node_id(1, 1, 0)}\n*END", 1)
+    work = run(exe, text)
+    if ends:
+        copies_move_alike(os.path.join(work, "node.out"), -speed)
     names, rows = table(os.path.join(work, "part.out"))
     crack, velocity = names.index("Crack area"), names.index("Velocity in Z-direction")
     area = 4.0 * bar_deck.H ** 2
@@ -203,7 +249,8 @@ def step_falls(exe):
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "waves":
-        waves(exe, float(sys.argv[3]))
+        waves(exe, float(sys.argv[3]), sys.argv[4] if len(sys.argv) > 4 else "strain",
+              "ends" in sys.argv[5:], "device" in sys.argv[5:])
     elif mode == "conservation":
         conservation(exe)
     elif mode == "fragments":

@@ -12,6 +12,10 @@ Cases:
              heats are q V t and phi A t, the flux column the given flux; the
              energy history's thermal energy grows by its external thermal
              work, which is the heat of the three commands;
+  sub_cycled the bar of a conduction so soft that the heat step runs only
+             every few cycles: "load_thermal_body.out" has its rows at every
+             ASCII output, the termination included, and the body heat of
+             each is q V t, the heat since the last step applied;
   threads    1 and 4 threads write the same histories, byte for byte;
   device     the same run with the element stages on the host device writes
              the histories of the CPU run, byte for byte;
@@ -43,10 +47,10 @@ HEAD = "#" + " " * 48 + "title" + " " * 49 + "|   id   |"
 GPU_CARD = ["*GPU", "%10d%10d%10d%10d%10d%10d%10d%10d" % (0, 1, 0, 0, 0, 0, 0, 0)]
 
 
-def deck(dump=1.0, cap=CAP, gpu=False):
+def deck(dump=1.0, cap=CAP, gpu=False, k=K):
     lines = ["*KEYWORD"] + (GPU_CARD if gpu else []) + ["*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.9" % T_END, "*OUTPUT",
              "1.0, %g, %g" % (INTERVAL, dump),
-             "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, %g, 0.0, 1" % (cap, K, T0),
+             "*PROP_THERMAL", "5, 0.0, %g, %g, 0.0, %g, 0.0, 1" % (cap, k, T0),
              "*MAT_ELASTIC", "1, %g, 1.0e5, 0.0, 0, 5" % RHO, "*PART", '"bar"', "1, 1",
              "*NODE"]
     for i in range(N + 1):
@@ -137,6 +141,24 @@ def histories(kestrom, folder):
         radiated = SIGMA * area * T0 ** 4 * t
         check(close(e[iw], rb[2] + rs[2] - radiated, 2e-3), "external work %.6g = heats" % e[iw])
         check(close(e[it], e[iw], 1e-4), "thermal energy %.6g = external work %.6g" % (e[it], e[iw]))
+
+
+def sub_cycled(kestrom, folder):
+    # Conduction 1e4 times softer: the heat step runs every eleventh cycle
+    # or so, yet a cycle with an ASCII output runs it too.
+    run(kestrom, folder, deck(k=20.0))
+    b = rows(os.path.join(folder, "load_thermal_body.out"))
+    times = [r[0] for r in rows(os.path.join(folder, "energy.out"))]
+    check([r[0] for r in b] == times,
+          "body rows at %s, ASCII outputs at %s" % ([r[0] for r in b], times))
+    # The output is due in the last cycles of the run: its last rows stand
+    # within a few steps of the end.
+    check(len(times) >= int(T_END / INTERVAL) + 1 and times[-1] > T_END - 0.05 * INTERVAL,
+          "rows up to the termination: %s" % times)
+    volume = N * H ** 3
+    for r in b[1:]:
+        check(close(r[2], Q * volume * r[0], 1e-4),  # printed to five digits
+              "body heat %.9g at %g, q V t %.9g" % (r[2], r[0], Q * volume * r[0]))
 
 
 def outputs(sub):
@@ -250,8 +272,8 @@ def main():
     kestrom, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kestrom_heat_load_")
     try:
-        {"histories": histories, "threads": threads, "device": device, "restart": restart, "units": units,
-         "no_capacity": no_capacity}[case](kestrom, folder)
+        {"histories": histories, "sub_cycled": sub_cycled, "threads": threads, "device": device,
+         "restart": restart, "units": units, "no_capacity": no_capacity}[case](kestrom, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("passed: " + case)

@@ -7,8 +7,8 @@ usage: run_thermal_case.py <kestrom> <case>
 Cases:
   held_end   the bar heats as T0 + (T1 - T0) erfc(x / (2 sqrt(alpha t))), x
              from the held element's centre, read from one sensor per element
-             centre (within 2.5 % of T1 - T0 at 2 sqrt(alpha t) = 16 h, the lag
-             of the element next to the held one); "prescribed_thermal.out"
+             centre (within 1 % of T1 - T0 at every output from
+             2 sqrt(alpha t) = 8 h on); "prescribed_thermal.out"
              holds the title table and the header as written and one row per
              command at every ASCII output, the influx never falling and equal
              to the heat the other elements took up, the outflux 0; the energy
@@ -122,9 +122,17 @@ def held_end(kestrom, folder):
     check(len(temps) == N, "one sensor row per element at the last output")
     w = 2.0 * math.sqrt(ALPHA * last_t)
     check(w >= 16.0 * H * 0.999, "run reaches 2 sqrt(alpha t) = 16 h")
-    worst = max(abs(temps[e] - (T0 + (T1 - T0) * math.erfc((e - 1) * H / w))) / (T1 - T0)
-                for e in temps)
-    check(worst < 0.025, "erfc profile within 2.5 %%: %.4f" % worst)
+    checked = 0
+    for t in sorted({r[0] for r in data}):
+        w = 2.0 * math.sqrt(ALPHA * t)
+        if w < 8.0 * H * 0.999:
+            continue
+        at = {int(r[1]): r[it] for r in data if r[0] == t}
+        worst = max(abs(at[e] - (T0 + (T1 - T0) * math.erfc((e - 1) * H / w))) / (T1 - T0)
+                    for e in at)
+        check(worst < 0.01, "erfc profile within 1 %% at %.2f h: %.4f" % (w / H, worst))
+        checked += 1
+    check(checked >= 3, "outputs from 2 sqrt(alpha t) = 8 h on")
     # The prescribed-temperature history.
     path = os.path.join(folder, "prescribed_thermal.out")
     with open(path) as f:
