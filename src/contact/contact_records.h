@@ -74,6 +74,11 @@ inline constexpr int kContactArea = 36;
 // Of the cycle: the smallest critical step of the pairs within reach that
 // may touch in the next step, folded into kCriticalTimeStep by the pass.
 inline constexpr int kReachTimeStep = 38;
+// Written by the model build for a command with the automatic stiffness: the
+// largest factor by which the closing speed raised it above the elements'
+// own stiffness (1: their own); 0 where a part of the command can lose
+// elements and the stiffness keeps the speed factor.
+inline constexpr int kImpactFactor = 47;
 inline constexpr int kDisplacementSpread = 99;  // first record
 
 // Notes of the run, read by the contact notes: the points that start inside
