@@ -267,22 +267,37 @@ def automatic_penalty(deck):
     return path
 
 
+WHOLE_RUN_TITLES = ("threads", "path", "cycles", "run s", "us/el-cyc", "cycle us", "contact",
+                    "strains", "stress", "forces")
+
+
+def whole_run_title(case, extra=()):
+    widths = (8, 7, 8, 8, 10, 9, 9, 9, 9, 9) + (9,) * len(extra)
+    print(f"\n{case:22s}" + "".join(f"{t:>{w}s}" for t, w in
+                                    zip(WHOLE_RUN_TITLES + tuple(extra), widths)))
+
+
+def whole_run_row(name, threads, path, r, elements, extra=()):
+    """A run's cycles, wall seconds, microseconds per element-cycle and clock
+    rows per cycle (the stages in `extra` after the element stages)."""
+    us = 1e6 / r["cycles"]
+    c = r["clocks"]
+    stages = [contact_row(c)] + [c.get(k, 0.0) for k in ("strains and rotations",
+                                                         "stress update", "internal forces")]
+    stages += [c.get(k, 0.0) for k in extra]
+    print(f"{name:22s}{threads:8d}{path:>7s}{r['cycles']:8d}{r['wall']:8.2f}"
+          f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
+          + "".join(f"{v * us:9.1f}" for v in stages), flush=True)
+
+
 def perforation(kestrom, args, root):
-    print(f"\n{'Plate perforation':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'run s':>8s}"
-          f"{'us/el-cyc':>10s}{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}"
-          f"{'forces':>9s}")
+    whole_run_title("Plate perforation")
     folder = os.path.join(root, "perforation")
     deck, elements = example_deck(folder, "plate_perforation.py", [])
     for name, variant in (("400 m/s", deck), ("400 m/s automatic", automatic_penalty(deck))):
         for threads in (int(t) for t in args.threads.split(",")):
             for path, r in best_runs(kestrom, variant, threads, args.repeat, args.device).items():
-                us = 1e6 / r["cycles"]
-                c = r["clocks"]
-                print(f"{name:22s}{threads:8d}{path:>7s}{r['cycles']:8d}{r['wall']:8.2f}"
-                      f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
-                      f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
-                      f"{c.get('stress update', 0.0) * us:9.1f}"
-                      f"{c.get('internal forces', 0.0) * us:9.1f}", flush=True)
+                whole_run_row(name, threads, path, r, elements)
 
 
 def lap_joint(kestrom, args, root):
@@ -290,23 +305,14 @@ def lap_joint(kestrom, args, root):
     and its bolted variant): the clock rows per cycle, the connector stages
     in theirs (the welds, springs and glue under "miscellaneous", the
     rigid-body update under "rigid body update")."""
-    print(f"\n{'Lap joint':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'us/el-cyc':>10s}"
-          f"{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
-          f"{'misc':>9s}{'rigid':>9s}")
+    whole_run_title("Lap joint", ("misc", "rigid"))
     for variant, arguments in (("welded", []), ("bolted", ["--bolted"])):
         folder = os.path.join(root, "lap_" + variant)
         deck, elements = example_deck(folder, "spot_weld_lap.py", arguments)
         for threads in (int(t) for t in args.threads.split(",")):
             for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
-                us = 1e6 / r["cycles"]
-                c = r["clocks"]
-                print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
-                      f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
-                      f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
-                      f"{c.get('stress update', 0.0) * us:9.1f}"
-                      f"{c.get('internal forces', 0.0) * us:9.1f}"
-                      f"{c.get('miscellaneous', 0.0) * us:9.1f}"
-                      f"{c.get('rigid body update', 0.0) * us:9.1f}", flush=True)
+                whole_run_row(variant, threads, path, r, elements,
+                              ("miscellaneous", "rigid body update"))
 
 
 def main():
