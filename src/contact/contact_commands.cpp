@@ -68,7 +68,7 @@ constexpr int32_t kFaceSelectedByParticleDomain = 4;
 // Automatic stiffness: reference speed (m/s), cap of the speed factor and the
 // stiffness of a part without solid elements (N/m^3).
 constexpr double kReferenceSpeed = 100.0;
-constexpr double kLargestSpeedFactor = 100.0;
+constexpr double kLargestSpeedFactor = csup_rdat::kLargestStiffnessFactor;
 constexpr double kDefaultStiffness = 1e13;
 // Automatic stiffness of solid elements: the penetration at the elements'
 // pace, in element sizes per v / c, over the tenth of the size it may reach.

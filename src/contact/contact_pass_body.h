@@ -343,28 +343,29 @@ inline void count_corners(const CsupPassArrays& a) {
 // the elements' own (s = 1) counts the triangle's share of its corners'
 // nodal masses (each node shared by the active triangles at it), the mass
 // the pair force accelerates, so that its springs keep the elements' pace;
-// as the closing speed raises it, the mass comes to the contact mass (1 / s
-// of the difference is left), which with the half-step touch holds the
-// energy of fast impacts.
+// as the closing speed raises it, the mass comes to the contact mass (the
+// pace weight of the difference is left), which with the half-step touch
+// holds the energy of fast impacts.
 template <class Env>
 double oscillator_mass(const CsupPassArrays& a, Env& env, int32_t t, double s) {
   double mass = a.dens[t - 1];
-  if (s > 0.0 && a.corner_count != nullptr) {
+  const double weight = csup_pace_weight_(s);
+  if (weight > 0.0 && a.corner_count != nullptr) {
     double share = 0.0;
     for (int c = 0; c < 3; ++c) {
       const int32_t n = a.conn[3 * int64_t{t - 1} + c];
       if (a.corner_count[n - 1] > 0) share += a.node_mass[n - 1] / a.corner_count[n - 1];
     }
-    mass += (share - mass) / s;
+    mass += weight * (share - mass);
   }
   return mass * env.mscale_factor(t);
 }
 
 // The fraction of the critical step at which a new touch is taken: half of
 // it under a given stiffness, the whole at the elements' own stiffness, and
-// towards half as the closing speed raises it (s the impact factor).
+// towards half as the closing speed raises it.
 inline double touch_fraction(double s) {
-  return s > 0.0 ? kTouchStepFraction + (1.0 - kTouchStepFraction) / s : kTouchStepFraction;
+  return kTouchStepFraction + (1.0 - kTouchStepFraction) * csup_pace_weight_(s);
 }
 
 // Whether the pair (i, u) moves along u's normal as an impact does. In the

@@ -266,7 +266,7 @@ void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S
       double share = 0.0;
       for (int j = 0; j < 3; ++j)
         share += node_mass[c[j] - 1] / count[static_cast<size_t>(c[j] - 1)];
-      m += (share - m) / impact;
+      m += csup_pace_weight_(impact) * (share - m);
     }
     double normal[3], area;
     csup_triangle_normal_and_area_(x + 3 * (int64_t{c[0]} - 1), x + 3 * (int64_t{c[1]} - 1),
