@@ -16,8 +16,10 @@ same blocks run without the CONTACT command); and the element stages per
 element and cycle.
 
 Then the plate perforation of examples/plate_perforation.py (its default
-deck, 3,024 elements, erosion changing the contact surface as it goes): the
-whole run's microseconds per element-cycle and the clock rows per cycle.
+deck, 3,024 elements, erosion changing the contact surface as it goes), with
+its given penalty and with the automatic one (the penalty field at 0): the
+cycles and wall seconds of the whole run, its microseconds per element-cycle
+and the clock rows per cycle.
 From four threads on, a model whose solids are one hexl class of at least
 512 elements (without an equation of state or the part erosion criteria)
 runs its strain, material and force stages in one sweep per
@@ -33,10 +35,11 @@ stages one by one.
 
 Then the Taylor rod of examples/taylor_bar.py (default mesh, 2,160 elements)
 on its elastic block through the frictionless contact, and on the rigid wall,
-each at 1 thread and at all cores: the clock rows per cycle in microseconds
-(contact update, strains, stress update, internal forces) and the whole
-cycle against the wall run, per cycle ("vs wall") and per element-cycle
-("per el", the block's 500 elements counted).
+each at 1 thread and at all cores: the cycles and wall seconds of the whole
+run, its microseconds per element-cycle, the clock rows per cycle in
+microseconds (contact update, strains, stress update, internal forces) and
+the whole cycle against the wall run, per cycle ("vs wall") and per
+element-cycle ("per el", the block's 500 elements counted).
 
 With --contact-device the block pairs and the Taylor rod on its block run
 also with the contact search on the device (*GPU "0, 0, 0, 1", one emulated
@@ -199,9 +202,9 @@ def blocks(kestrom, args, root):
 
 
 def taylor(kestrom, args, root):
-    print(f"\n{'Taylor rod':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'cycle us':>10s}"
-          f"{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
-          f"{'vs wall':>9s}{'per el':>8s}")
+    print(f"\n{'Taylor rod':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'run s':>8s}"
+          f"{'us/el-cyc':>10s}{'cycle us':>10s}{'contact':>9s}{'strains':>9s}{'stress':>9s}"
+          f"{'forces':>9s}{'vs wall':>9s}{'per el':>8s}")
     for threads in (int(t) for t in args.threads.split(",")):
         per_cycle = {}
         elements = {}
@@ -226,7 +229,8 @@ def taylor(kestrom, args, root):
                 ratio = per_cycle[variant, path] / per_cycle["wall", "cpu" if path == "search"
                                                              else path]
                 per_element = ratio * elements["wall"] / elements[variant]
-                print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
+                print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}{r['wall']:8.2f}"
+                      f"{r['cycle_time'] * us / elements[variant]:10.3f}"
                       f"{r['cycle_time'] * us:10.2f}{contact_row(c) * us:9.2f}"
                       f"{c.get('strains and rotations', 0.0) * us:9.2f}"
                       f"{c.get('stress update', 0.0) * us:9.2f}"
@@ -245,20 +249,55 @@ def example_deck(folder, script, arguments):
     return deck, elements
 
 
+def automatic_penalty(deck):
+    """The deck beside `deck` with the penalty field of its CONTACT (columns
+    51-60 of the line after the command's first card) at 0, in its own
+    folder."""
+    with open(deck) as f:
+        lines = f.read().split("\n")
+    at = lines.index("*CONTACT") + 1
+    cards = [i for i in range(at, len(lines)) if not lines[i].startswith("$")]
+    line = cards[2]  # title, first card, second card
+    lines[line] = lines[line][:50] + "%10.3e" % 0.0 + lines[line][60:]
+    folder = os.path.join(os.path.dirname(deck), "automatic")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, os.path.basename(deck))
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+    return path
+
+
+WHOLE_RUN_TITLES = ("threads", "path", "cycles", "run s", "us/el-cyc", "cycle us", "contact",
+                    "strains", "stress", "forces")
+
+
+def whole_run_title(case, extra=()):
+    widths = (8, 7, 8, 8, 10, 9, 9, 9, 9, 9) + (9,) * len(extra)
+    print(f"\n{case:22s}" + "".join(f"{t:>{w}s}" for t, w in
+                                    zip(WHOLE_RUN_TITLES + tuple(extra), widths)))
+
+
+def whole_run_row(name, threads, path, r, elements, extra=()):
+    """A run's cycles, wall seconds, microseconds per element-cycle and clock
+    rows per cycle (the stages in `extra` after the element stages)."""
+    us = 1e6 / r["cycles"]
+    c = r["clocks"]
+    stages = [contact_row(c)] + [c.get(k, 0.0) for k in ("strains and rotations",
+                                                         "stress update", "internal forces")]
+    stages += [c.get(k, 0.0) for k in extra]
+    print(f"{name:22s}{threads:8d}{path:>7s}{r['cycles']:8d}{r['wall']:8.2f}"
+          f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
+          + "".join(f"{v * us:9.1f}" for v in stages), flush=True)
+
+
 def perforation(kestrom, args, root):
-    print(f"\n{'Plate perforation':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'us/el-cyc':>10s}"
-          f"{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}")
+    whole_run_title("Plate perforation")
     folder = os.path.join(root, "perforation")
     deck, elements = example_deck(folder, "plate_perforation.py", [])
-    for threads in (int(t) for t in args.threads.split(",")):
-        for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
-            us = 1e6 / r["cycles"]
-            c = r["clocks"]
-            print(f"{'400 m/s':22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
-                  f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
-                  f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
-                  f"{c.get('stress update', 0.0) * us:9.1f}"
-                  f"{c.get('internal forces', 0.0) * us:9.1f}", flush=True)
+    for name, variant in (("400 m/s", deck), ("400 m/s automatic", automatic_penalty(deck))):
+        for threads in (int(t) for t in args.threads.split(",")):
+            for path, r in best_runs(kestrom, variant, threads, args.repeat, args.device).items():
+                whole_run_row(name, threads, path, r, elements)
 
 
 def lap_joint(kestrom, args, root):
@@ -266,23 +305,14 @@ def lap_joint(kestrom, args, root):
     and its bolted variant): the clock rows per cycle, the connector stages
     in theirs (the welds, springs and glue under "miscellaneous", the
     rigid-body update under "rigid body update")."""
-    print(f"\n{'Lap joint':22s}{'threads':>8s}{'path':>7s}{'cycles':>8s}{'us/el-cyc':>10s}"
-          f"{'cycle us':>9s}{'contact':>9s}{'strains':>9s}{'stress':>9s}{'forces':>9s}"
-          f"{'misc':>9s}{'rigid':>9s}")
+    whole_run_title("Lap joint", ("misc", "rigid"))
     for variant, arguments in (("welded", []), ("bolted", ["--bolted"])):
         folder = os.path.join(root, "lap_" + variant)
         deck, elements = example_deck(folder, "spot_weld_lap.py", arguments)
         for threads in (int(t) for t in args.threads.split(",")):
             for path, r in best_runs(kestrom, deck, threads, args.repeat, args.device).items():
-                us = 1e6 / r["cycles"]
-                c = r["clocks"]
-                print(f"{variant:22s}{threads:8d}{path:>7s}{r['cycles']:8d}"
-                      f"{r['cycle_time'] * us / elements:10.3f}{r['cycle_time'] * us:9.1f}"
-                      f"{contact_row(c) * us:9.1f}{c.get('strains and rotations', 0.0) * us:9.1f}"
-                      f"{c.get('stress update', 0.0) * us:9.1f}"
-                      f"{c.get('internal forces', 0.0) * us:9.1f}"
-                      f"{c.get('miscellaneous', 0.0) * us:9.1f}"
-                      f"{c.get('rigid body update', 0.0) * us:9.1f}", flush=True)
+                whole_run_row(variant, threads, path, r, elements,
+                              ("miscellaneous", "rigid body update"))
 
 
 def main():

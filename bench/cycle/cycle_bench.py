@@ -403,7 +403,7 @@ def run_case(kestrom, deck, threads, workdir, extra_env=None):
         sys.exit(f"run failed ({status}) in {workdir}:\n{text[-2000:]}")
     clocks = stopwatches(text)
     cycle_time = clocks.get("total time", wall) - clocks.get("initialization", 0.0)
-    return {"cycle_time": cycle_time, "rss": usage.ru_maxrss * 1024, "clocks": clocks,
+    return {"cycle_time": cycle_time, "wall": wall, "rss": usage.ru_maxrss * 1024, "clocks": clocks,
             "database": database_bytes(text), "cycles": cycles_run(workdir),
             "gpu": gpu_timers(workdir)}
 

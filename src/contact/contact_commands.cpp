@@ -68,8 +68,11 @@ constexpr int32_t kFaceSelectedByParticleDomain = 4;
 // Automatic stiffness: reference speed (m/s), cap of the speed factor and the
 // stiffness of a part without solid elements (N/m^3).
 constexpr double kReferenceSpeed = 100.0;
-constexpr double kLargestSpeedFactor = 100.0;
+constexpr double kLargestSpeedFactor = csup_rdat::kLargestStiffnessFactor;
 constexpr double kDefaultStiffness = 1e13;
+// Automatic stiffness of solid elements: the penetration at the elements'
+// pace, in element sizes per v / c, over the tenth of the size it may reach.
+constexpr double kImpactPenetration = 1.4 / 0.1;
 // Material types whose parts fail inside and so may touch on interior faces.
 constexpr int32_t kInteriorFailureTypes[] = {20, 21, 26, 29, 31, 34, 36, 44, 51};
 // Part record positions of the erosion criteria.
@@ -295,11 +298,22 @@ std::vector<int32_t> side_parts(const Command& c, int side, int32_t type, int32_
 
 // Every solid element raises its part's stiffness to k s / h, with k the
 // element's time-step modulus and h = volume^(1/3); parts of the command
-// still without stiffness get s x 1e13 N/m^3.
-void automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)[2]) {
+// still without stiffness get s x 1e13 N/m^3. s is the element's impact
+// factor, and the speed factor of the model's largest nodal speed where a
+// part of the command can lose elements: there the springs keep the
+// contact's own shorter step, as a target eroding under a coarse striker
+// loses several per cent of its energy at the elements' pace (the internal
+// energy of the loaded elements that fail). Returns the largest impact
+// factor of the elements (at least 1), or 0 where the speed factor holds.
+double automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)[2]) {
   if (ig(kModelUnitSystem) == kUnitSystemNone)
     fail(c, 2, 6, kMsgAutoContactStiffnessNeedsUnitSystem);
-  const double s = csup_stiffness_speed_factor_(get_maximum_node_velocity_());
+  const double speed = get_maximum_node_velocity_();
+  const double s = csup_stiffness_speed_factor_(speed);
+  bool eroding = false;
+  for (const std::vector<int32_t>& parts : sides)
+    for (int32_t p : parts) eroding = eroding || csup_check_internal_(p) != 0;
+  double largest = eroding ? 0.0 : 1.0;
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls) {
     const int32_t n = solid_element_count(cls);
     for (int32_t e = 1; e <= n; ++e) {
@@ -308,8 +322,15 @@ void automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)[2
       const double h = std::cbrt(element_volume_(e, cls));
       const int32_t part = element_pid_(e, cls);
       if (h == 0.0 || part < 1) continue;
+      double factor = s;
+      if (!eroding) {
+        const double density = element_density_(e, cls);
+        const double wave = density > 0.0 && modulus > 0.0 ? std::sqrt(modulus / density) : 0.0;
+        factor = csup_impact_stiffness_factor_(speed, wave);
+        largest = std::max(largest, factor);
+      }
       float& stiffness = db_at(slot::ip_csup_pstiff, part);
-      const double value = modulus * s / h;
+      const double value = modulus * factor / h;
       if (static_cast<double>(stiffness) < value) stiffness = static_cast<float>(value);
     }
   }
@@ -321,6 +342,7 @@ void automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)[2
       float& stiffness = db_at(slot::ip_csup_pstiff, p);
       if (stiffness == 0.0f) stiffness = static_cast<float>(fallback);
     }
+  return largest;
 }
 
 // ---- Face selection --------------------------------------------------------------------------
@@ -609,8 +631,9 @@ void read_one(const Command& c, int32_t pass, PassWork& w, std::span<int32_t> ac
   }
   const std::vector<int32_t> sides[2] = {side_parts(c, 0, type[0], entity[0]),
                                          side_parts(c, 1, type[1], entity[1])};
+  double impact = 0.0;
   if (pass == 1 && !c.particle_domain && c.penalty == 0.0 && c.stiffness_function_id == 0)
-    automatic_stiffness(c, sides);
+    impact = automatic_stiffness(c, sides);
   for (int32_t a : sides[0])
     for (int32_t b : sides[1]) {
       if (a == b && part_material_type(a) == kRigidMaterialType) continue;
@@ -626,10 +649,28 @@ void read_one(const Command& c, int32_t pass, PassWork& w, std::span<int32_t> ac
   }
   if (c.particle_domain) return;
   if (pass == 1) write_records(c);
+  if (impact > 0.0) contact_rdat(c.index, csup_rdat::kImpactFactor) = impact;
   if (pass == 2) echo(c);
 }
 
 }  // namespace
+
+// The element's own stiffness k / h has the critical step of the element on
+// the nodal masses of its face, so its contact springs keep the elements'
+// pace. At that pace a surface closing at v penetrates by about 1.4 v / c of
+// the element size before its spring turns it back (a step's travel and the
+// spring's swing); where that exceeds a tenth (v above c / 14), the
+// stiffness grows with (v / c)^2, so that the swing and the contact's
+// shorter step keep it there, and with 1 / (1 - v / c)^2 for the impact
+// strain v / c that shortens the element behind the face; at most the
+// speed factor's cap.
+double csup_impact_stiffness_factor_(double speed, double wave_speed) {
+  if (!(wave_speed > 0.0)) return csup_stiffness_speed_factor_(speed);
+  const double ratio = speed / wave_speed;
+  if (!(ratio < 1.0)) return kLargestSpeedFactor;
+  const double r = kImpactPenetration * ratio / (1.0 - ratio);
+  return std::min(std::max(1.0, r * r), kLargestSpeedFactor);
+}
 
 double csup_stiffness_speed_factor_(double speed) {
   const double r = speed / (kReferenceSpeed * model_scale_factor(kQuantityVelocity));

@@ -12,6 +12,9 @@ int32_t csup_check_internal_(int32_t part);
 // Factor s of the automatic penalty stiffness for the largest nodal speed
 // (model units): 1 + (speed / 100 m/s)^2, at most 100.
 double csup_stiffness_speed_factor_(double speed);
+// Factor of a solid element's automatic stiffness k / h at the model's
+// largest nodal speed and the element's wave speed (both in model units).
+double csup_impact_stiffness_factor_(double speed, double wave_speed);
 
 // Line, within CONTACT command k, of its card `card`: one further down behind
 // a title, one up when the command ID is negative. Messages name it.

@@ -77,6 +77,10 @@ struct CsupPassArrays {
   float* friction = nullptr;
   float* addmass = nullptr;  // ncontact x nnodes
   const double* node_mass = nullptr;
+  // Active triangles at each node, counted by the pass when a command takes
+  // the automatic stiffness; absent (nullptr) leaves every step on the
+  // triangles' contact masses.
+  int32_t* corner_count = nullptr;
   const int32_t* node_merge = nullptr;  // may be absent
   const int32_t* merge_n2f = nullptr;   // may be absent
 
@@ -289,7 +293,8 @@ double pair_stiffness(const CsupPassArrays& a, Env& env, int32_t k, int32_t part
 inline constexpr double kReachFactor = 2.2;
 // A one-sided penalty spring gains or loses energy at its touch and release
 // in proportion to (omega dt)^2, several per cent of the touching nodes'
-// energy at the full critical step; a new touch is taken at half of it.
+// energy at the full critical step; a new touch under a given stiffness is
+// taken at half of it.
 inline constexpr double kTouchStepFraction = 0.5;
 // The bound holds for pairs that close or part as an impact or a rebound
 // does: their relative travel of the cycle along the partner's normal
@@ -300,6 +305,68 @@ inline constexpr double kTouchStepFraction = 0.5;
 // contact bounds their step.
 inline constexpr double kMovingPair = 5.0e-5;
 inline constexpr double kGrazing = 0.25;
+
+// The impact factor of command k's automatic stiffness (at least 1, the
+// elements' own stiffness); 0 for a given stiffness or function and for an
+// automatic one that keeps the speed factor (which steps as a given one).
+inline double impact_factor(const CsupPassArrays& a, int32_t k) {
+  if (idat(a, k, csup_idat::kStiffnessFunction) != 0 ||
+      rdat(a, k, csup_rdat::kPenaltyStiffness) != 0.0)
+    return 0.0;
+  const double s = rdat(a, k, csup_rdat::kImpactFactor);
+  return s >= 1.0 ? s : 0.0;
+}
+
+// Counts the active triangles at each node (on the calling team) when a
+// command takes the automatic stiffness.
+inline void count_corners(const CsupPassArrays& a) {
+  if (a.corner_count == nullptr) return;
+  bool automatic = false;
+  for (int32_t k = 1; k <= a.ncontact && !automatic; ++k) automatic = impact_factor(a, k) > 0.0;
+  if (!automatic) return;
+  csup_team_(a.team > 1, [&] {
+#pragma omp for schedule(static)
+    for (int64_t n = 0; n < a.nnodes; ++n) a.corner_count[n] = 0;
+#pragma omp for schedule(static)
+    for (int64_t i = 0; i < a.ntri; ++i) {
+      if (!takes_part(a.active[i])) continue;
+      for (int c = 0; c < 3; ++c)
+        std::atomic_ref<int32_t>(a.corner_count[a.conn[3 * i + c] - 1])
+            .fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+}
+
+// The mass that a contact spring on triangle t moves, for the critical step
+// under a command with impact factor s (0: a given stiffness). A given
+// stiffness counts the triangle's contact mass. The automatic stiffness at
+// the elements' own (s = 1) counts the triangle's share of its corners'
+// nodal masses (each node shared by the active triangles at it), the mass
+// the pair force accelerates, so that its springs keep the elements' pace;
+// as the closing speed raises it, the mass comes to the contact mass (the
+// pace weight of the difference is left), which with the half-step touch
+// holds the energy of fast impacts.
+template <class Env>
+double oscillator_mass(const CsupPassArrays& a, Env& env, int32_t t, double s) {
+  double mass = a.dens[t - 1];
+  const double weight = csup_pace_weight_(s);
+  if (weight > 0.0 && a.corner_count != nullptr) {
+    double share = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const int32_t n = a.conn[3 * int64_t{t - 1} + c];
+      if (a.corner_count[n - 1] > 0) share += a.node_mass[n - 1] / a.corner_count[n - 1];
+    }
+    mass += weight * (share - mass);
+  }
+  return mass * env.mscale_factor(t);
+}
+
+// The fraction of the critical step at which a new touch is taken: half of
+// it under a given stiffness, the whole at the elements' own stiffness, and
+// towards half as the closing speed raises it.
+inline double touch_fraction(double s) {
+  return kTouchStepFraction + (1.0 - kTouchStepFraction) * csup_pace_weight_(s);
+}
 
 // Whether the pair (i, u) moves along u's normal as an impact does. In the
 // first cycle nothing has travelled yet and every pair counts as moving.
@@ -345,11 +412,11 @@ void bound_by_pair(const CsupPassArrays& a, Env& env, TriangleState& ti, int32_t
   const double sides = std::abs(cid_entry(a, a.part[u - 1], ti.part)) == k ? 2.0 : 1.0;
   const double spring = sides * stiffness * ti.half_area;
   if (!(spring > 0.0)) return;
-  const double mass =
-      std::min(a.dens[ti.i - 1] * env.mscale_factor(ti.i), a.dens[u - 1] * env.mscale_factor(u));
+  const double s = impact_factor(a, k);
+  const double mass = std::min(oscillator_mass(a, env, ti.i, s), oscillator_mass(a, env, u, s));
   if (!(mass > 0.0)) return;
   lower_to(rdat(a, k, csup_rdat::kReachTimeStep),
-           kTouchStepFraction * 2.0 * std::sqrt(mass / spring));
+           touch_fraction(s) * 2.0 * std::sqrt(mass / spring));
 }
 
 // Tries the pair (i, u) under the part-pair entry `entry`; returns the
@@ -529,7 +596,8 @@ void epilogue(const CsupPassArrays& a, Env& env) {
         if (stiffness == 0.0f) continue;
         const auto k = static_cast<int32_t>(std::lround(a.dt[2 * int64_t{i - 1} + 1]));
         if (k < 1 || k > a.ncontact) continue;
-        const double step = 2.0 * std::sqrt(a.dens[i - 1] * env.mscale_factor(i) / stiffness);
+        const double mass = oscillator_mass(a, env, i, impact_factor(a, k));
+        const double step = 2.0 * std::sqrt(mass / stiffness);
         double& critical = rdat(a, k, rd::kCriticalTimeStep);
         critical = std::min(critical, step);
       }
@@ -864,6 +932,7 @@ template <class Env>
 void csup_pass_body_(const CsupPassArrays& a, Env& env) {
   using namespace csup_pass;
   prologue(a);
+  count_corners(a);
   const double d = rdat(a, 1, csup_rdat::kDisplacementSpread);
   const double tmax = triangle_travel(a);
   if (a.device != 0) {

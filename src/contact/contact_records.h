@@ -74,6 +74,13 @@ inline constexpr int kContactArea = 36;
 // Of the cycle: the smallest critical step of the pairs within reach that
 // may touch in the next step, folded into kCriticalTimeStep by the pass.
 inline constexpr int kReachTimeStep = 38;
+// Written by the model build for a command with the automatic stiffness: the
+// largest factor by which the closing speed raised it above the elements'
+// own stiffness (1: their own); 0 where a part of the command can lose
+// elements and the stiffness keeps the speed factor.
+inline constexpr int kImpactFactor = 47;
+// Cap of the speed and impact factors of the automatic stiffness.
+inline constexpr double kLargestStiffnessFactor = 100.0;
 inline constexpr int kDisplacementSpread = 99;  // first record
 
 // Notes of the run, read by the contact notes: the points that start inside
@@ -89,6 +96,17 @@ inline constexpr int kLargestThicknessRatio = 44;
 inline constexpr int kThicknessRatioPenetration = 45;
 inline constexpr int kThicknessRatioThickness = 46;
 }  // namespace csup_rdat
+
+// How far the critical step of an automatic stiffness with impact factor s
+// keeps the elements' pace: 1 at their own stiffness (s = 1), falling with
+// 1 / s to 0 at the cap, where the stiffness and its step are a given
+// one's; 0 for a given stiffness (s = 0).
+inline double csup_pace_weight_(double s) {
+  if (!(s >= 1.0)) return 0.0;
+  constexpr double cap = csup_rdat::kLargestStiffnessFactor;
+  const double w = (1.0 / s - 1.0 / cap) / (1.0 - 1.0 / cap);
+  return w > 0.0 ? w : 0.0;
+}
 
 // Word `position` of the integer and real record of command k (1-based).
 inline int32_t& contact_idat(int32_t k, int position) {

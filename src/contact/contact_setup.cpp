@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "clocks.h"
 #include "contact/contact_cycle.h"
@@ -222,7 +223,7 @@ void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S
   db_at(rdat, rr::kContactTimeStep) = kNoStep;
   // A command whose stiffness is 0 takes the automatic stiffness of the
   // parts: each triangle then counts with at least its own part's value.
-  double kmax = 0.0;
+  double kmax = 0.0, impact = 0.0;
   bool automatic = false;
   for (int32_t c = 1; c <= ig(kContactCount); ++c) {
     const int32_t function = db_at(idat, int64_t{ri::kWords} * (c - 1) + ri::kStiffnessFunction);
@@ -230,6 +231,8 @@ void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S
     if (function != 0) load_curve_(function, 0.0, k);
     kmax = std::max(kmax, k);
     automatic = automatic || k == 0.0;
+    if (k == 0.0)
+      impact = std::max(impact, db_at(rdat, int64_t{rr::kWords} * (c - 1) + rr::kImpactFactor));
   }
   if (!(kmax > 0.0) && !automatic) return;
   const int64_t nt = ig(kContactTriangleCount);
@@ -239,16 +242,36 @@ void csup_dt0_(slot::I idat, slot::R rdat, slot::I active, slot::I conn, slot::S
   const float* pstiff = db_view(slot::ip_csup_pstiff).data();
   const float* mass = db_view(dens).data();
   const double* x = db_view(node_coord).data();
+  // Under the automatic stiffness a triangle's spring moves its share of
+  // the corners' nodal masses (each node shared by the triangles at it), the
+  // more so the less the closing speed raised it (as the force pass counts).
+  std::vector<int32_t> count;
+  const double* node_mass = nullptr;
+  if (automatic && impact >= 1.0) {
+    count.assign(static_cast<size_t>(ig(kNodeCount)), 0);
+    for (int64_t t = 0; t < nt; ++t)
+      if (flags[t] == 1)
+        for (int c = 0; c < 3; ++c) ++count[static_cast<size_t>(corners[3 * t + c] - 1)];
+    node_mass = db_view(slot::ip_node_mass).data();
+  }
   double step = kNoStep;
   for (int64_t t = 0; t < nt; ++t) {
     if (flags[t] != 1) continue;
-    const double k = automatic ? std::max(kmax, double{pstiff[std::abs(part[t]) - 1]}) : kmax;
+    const double own = automatic ? double{pstiff[std::abs(part[t]) - 1]} : 0.0;
+    const double k = std::max(kmax, own);
     if (!(k > 0.0)) continue;
     const int32_t* c = corners + 3 * t;
+    double m = mass[t];
+    if (own > kmax && impact >= 1.0) {
+      double share = 0.0;
+      for (int j = 0; j < 3; ++j)
+        share += node_mass[c[j] - 1] / count[static_cast<size_t>(c[j] - 1)];
+      m += csup_pace_weight_(impact) * (share - m);
+    }
     double normal[3], area;
     csup_triangle_normal_and_area_(x + 3 * (int64_t{c[0]} - 1), x + 3 * (int64_t{c[1]} - 1),
                                    x + 3 * (int64_t{c[2]} - 1), normal, area);
-    const double dt = 2.0 * std::sqrt(static_cast<double>(mass[t]) / (area * k));
+    const double dt = 2.0 * std::sqrt(m / (area * k));
     if (dt < step) step = dt;
   }
   db_at(rdat, rr::kContactTimeStep) = step;
@@ -360,9 +383,9 @@ void csup_setup_() {
 #pragma omp for schedule(static) nowait
     for (int64_t f = 0; f < faces; ++f) face_pressure[f] = 0.0f;
     clear_accumulators();
-    Extent mine = ndisp_share(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
-                              slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext,
-                              slot::ip_node_velo);
+    Extent mine =
+        ndisp_share(slot::ip_node_coord, slot::ip_node_old_coord, slot::ip_csup_ndisp,
+                    slot::ip_csup_node, slot::ip_node_free, slot::ip_node_ext, slot::ip_node_velo);
     mine.activation = csup_activate_share_();
     current_faces_and_points(b);
     slots.put(mine);

@@ -233,6 +233,11 @@ CsupPassArrays model_arrays() {
   a.friction = first(db_view(ip_csup_friction));
   a.addmass = first(db_view(ip_csup_addmass));
   a.node_mass = first(db_view(ip_node_mass));
+  // Working counts of the pass, kept between cycles.
+  static std::vector<int32_t> corner_count;
+  if (corner_count.size() < static_cast<size_t>(a.nnodes))
+    corner_count.resize(static_cast<size_t>(a.nnodes));
+  a.corner_count = corner_count.data();
   a.node_merge = first(db_view(ip_node_merge));
   a.merge_n2f = first(db_view(ip_merge_n2f));
   a.edge_1 = first(db_view(ip_edge_1));

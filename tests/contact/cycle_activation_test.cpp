@@ -260,10 +260,13 @@ struct TimeStepCase {
 class ContactTimeStep : public Activation, public ::testing::WithParamInterface<TimeStepCase> {};
 
 // At the start time the contact time step is 2 sqrt(m / (A k)) over the
-// active triangles (m a tenth of the cube's mass, A = 0.005 m^2) with the
-// largest stiffness of the commands; a command without a stiffness takes the
-// automatic stiffness of the triangle's part, which acts at the first touch
-// as well. Later cycles leave it.
+// active triangles (A = 0.005 m^2) with the largest stiffness of the
+// commands, m a tenth of the cube's mass; a command without a stiffness
+// takes the automatic stiffness of the triangle's part, which acts at the
+// first touch as well, on the triangle's share of its corners' nodal masses
+// (an eighth of the cube's mass each, shared by three to six triangles: m
+// between a sixteenth and an eighth of the cube's mass). Later cycles leave
+// it.
 TEST_P(ContactTimeStep, AtTheStartTimeFromMassAreaAndStiffness) {
   const TimeStepCase& c = GetParam();
   build_model(two_blocks(c.commands));
@@ -273,9 +276,16 @@ TEST_P(ContactTimeStep, AtTheStartTimeFromMassAreaAndStiffness) {
     for (float k : db_view(slot::ip_csup_pstiff)) stiffness = std::max(stiffness, double{k});
     ASSERT_GT(stiffness, 0.0);
   }
-  const double expected =
-      2.0 * std::sqrt(static_cast<double>(kCubeTriangleMass) / (0.005 * stiffness));
-  EXPECT_NEAR(contact_rdat(1, csup_rdat::kContactTimeStep), expected, 1e-12 * expected);
+  const double step = contact_rdat(1, csup_rdat::kContactTimeStep);
+  const auto at = [&](double mass) { return 2.0 * std::sqrt(mass / (0.005 * stiffness)); };
+  if (c.stiffness == 0.0) {
+    const double cube = 10.0 * static_cast<double>(kCubeTriangleMass);
+    EXPECT_GE(step, at(cube / 16.0) * (1.0 - 1e-12));
+    EXPECT_LE(step, at(cube / 8.0) * (1.0 + 1e-12));
+  } else {
+    const double expected = at(static_cast<double>(kCubeTriangleMass));
+    EXPECT_NEAR(step, expected, 1e-12 * expected);
+  }
   contact_rdat(1, csup_rdat::kContactTimeStep) = 7.0;
   hold();
   cycle();

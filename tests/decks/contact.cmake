@@ -71,8 +71,10 @@ set_tests_properties(deck.contact_taylor PROPERTIES TIMEOUT ${_ct_taylor_timeout
 # The time step at a new touch: two blocks over a table of gaps from 0 to two
 # element sizes keep their energy within 1 %; a rod at 400 m/s and at
 # 3000 m/s on a plate with the automatic stiffness keeps the balance within
-# 2 % and never passes into the plate.
-foreach(case gaps rod bullet)
+# 2 % and never passes into the plate; a ball bounces off a block with the
+# automatic stiffness at its impact speed and keeps the balance within 2 %;
+# no contact point penetrates by a tenth of the smaller element size.
+foreach(case gaps rod bullet ball)
   add_test(NAME deck.contact_step_${case}
            COMMAND ${_ct_python} ${_ct}/check_contact_step.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_step_${case} PROPERTIES TIMEOUT ${_ct_taylor_timeout}

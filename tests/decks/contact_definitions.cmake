@@ -27,9 +27,10 @@ kestrom_deck(contact_definitions_full_run_takes_contact_accuracy 0
 # Automatic penalty stiffness: each part gets the largest (K + 4G/3) s / h of
 # its elements, h = volume^(1/3). Steel (E 2.1e11, nu 0.3): the slab of
 # 0.1 x 0.1 x 0.05 m gives 2.8269e11 / 0.079370 = 3.562e12; aluminium (E 7e10,
-# nu 0.33) 1.0372e11 / 0.1 = 1.037e12. At rest s = 1; at 227 m/s
-# s = 1 + 2.27^2 = 6.1529: 2.191e13 and 6.381e12. CONTACT_ACCURACY raises the
-# six faces of the aluminium cube.
+# nu 0.33) 1.0372e11 / 0.1 = 1.037e12. At rest s = 1, the elements' own
+# stiffness; at 1500 m/s s = (14 (v / c) / (1 - v / c))^2 of each element's
+# wave speed c (6,020 and 6,198 m/s): 21.58 and 19.98, so 7.687e13 and
+# 2.072e13. CONTACT_ACCURACY raises the six faces of the aluminium cube.
 kestrom_deck(contact_definitions_stiffness_at_rest 0
   --copy ${_cd}/stiffness_at_rest.k
   --block kestrom.info ${_cd}/stiffness_at_rest_table.txt

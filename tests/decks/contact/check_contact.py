@@ -569,6 +569,10 @@ def taylor():
     limit = 4.0 * rho * dilatational * v0 / automatic_stiffness()
     deepest = max(r[14] for r in rows("contact.out"))
     check(0.0 < deepest <= limit, "deepest contact point %g, limit %g" % (deepest, limit))
+    # And below a tenth of the rod's smallest element size, the core's edge.
+    core = 0.5 * 3.2e-3 / int(TAYLOR_MESH[0])
+    check(deepest < 0.1 * core, "deepest contact point %g, a tenth of the core elements' edge %g"
+          % (deepest, 0.1 * core))
     rod = [r for r in rows("part.out") if int(r[1]) == 1]
     for r in rod:
         check(abs(r[2] - rod[0][2]) <= 0.015 * rod[0][2],

@@ -21,7 +21,19 @@ cases:
            thickness below the plate's face node under it).
   bullet   the same at 3000 m/s (the automatic stiffness at its cap of 100
            times the base value).
+  ball     an elastic steel ball (radius 10 mm, a cube grid of 6 x 6 x 6
+           hexahedra mapped onto the sphere) drops at 5 m/s onto a steel
+           block (40 x 40 x 20 mm, 4 mm hexahedra, its base fixed) through a
+           contact with the automatic penalty stiffness. The impact is slow
+           against the waves (the contact lasts some 70 us, twenty periods
+           of the ball's lowest mode), so the ball rebounds with its impact
+           speed save the little energy the block's waves carry away: the
+           rebound speed lies within 0.97 and 1.003 of the impact speed, and
+           the energy balance within 2 % of the impact energy.
+Every case also checks that the largest penetration of "contact.out" stays
+below a tenth of the smaller element size (the cube root of its volume).
 """
+import math
 import os
 import shutil
 import subprocess
@@ -114,6 +126,7 @@ def gaps():
         results = run_both(lambda n: blocks_deck(n, gap))
         end, worst = balance(results, reference, 0.01, (0.98, 1.05), "gap %g" % gap)
         print("%12.4g %12.4f %12.5f %12.5f" % (gap, gap / H, end, worst))
+        penetration((WIDTH / NX) ** (2.0 / 3.0) * H ** (1.0 / 3.0), "gap %g" % gap)
 
 
 # ---- A rod striking a plate with the automatic penalty -------------------------------------
@@ -151,6 +164,100 @@ def rod(speed):
     check(deepest < 0.5 * PLATE_THICKNESS,
           "%g m/s: the rod's corner %g m below the plate's face, past its mid-plane"
           % (speed, deepest))
+    plate_h = (PLATE_SIDE / 6) ** 2 * (PLATE_THICKNESS / 2)
+    penetration(plate_h ** (1.0 / 3.0), "%g m/s" % speed)
+
+
+def penetration(size, what):
+    """The largest penetration of "contact.out" against a tenth of `size`."""
+    deepest = max(r[14] for r in rows("contact.out"))
+    print("%s: largest penetration %.4g mm, %.2f %% of the smaller element size"
+          % (what, deepest * 1e3, 100.0 * deepest / size))
+    check(deepest < 0.1 * size, "%s: largest penetration %g m, a tenth of the smaller element "
+          "size %g m" % (what, deepest, 0.1 * size))
+
+
+# ---- A ball bouncing off a block -----------------------------------------------------------
+BALL_RADIUS, BALL_CELLS, BALL_SPEED, BALL_GAP = 10.0e-3, 6, 5.0, 0.05e-3
+BLOCK_SIDE, BLOCK_DEPTH, BLOCK_CELLS = 40.0e-3, 20.0e-3, (10, 10, 5)
+
+
+def ball_point(i, j, k):
+    """Grid point (i, j, k) of the cube grid mapped onto the ball."""
+    u, v, w = (-1.0 + 2.0 * n / BALL_CELLS for n in (i, j, k))
+    return (BALL_RADIUS * u * math.sqrt(1 - v * v / 2 - w * w / 2 + v * v * w * w / 3),
+            BALL_RADIUS * v * math.sqrt(1 - w * w / 2 - u * u / 2 + w * w * u * u / 3),
+            BALL_RADIUS * w * math.sqrt(1 - u * u / 2 - v * v / 2 + u * u * v * v / 3))
+
+
+def ball_deck(threads):
+    t_end = BALL_GAP / BALL_SPEED + 100.0e-6
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*SMP", "%10d" % threads, "*TIME",
+           "%10.3e%10.3e" % (t_end, 0.9), "*OUTPUT", "%10.3e%10.3e%10.3e" % (1.0, t_end / 400, 1.0),
+           "*MAT_ELASTIC", "1, 7850.0, 2.1e11, 0.3", "*PART", '"block"', "1, 1", "*PART", '"ball"',
+           "2, 1", "*NODE"]
+    ids = {}
+    nx, ny, nz = BLOCK_CELLS
+    for kz in range(nz + 1):
+        for jy in range(ny + 1):
+            for ix in range(nx + 1):
+                ids[(1, ix, jy, kz)] = len(ids) + 1
+                out.append("%d, %.9g, %.9g, %.9g, %d" % (
+                    len(ids), -BLOCK_SIDE / 2 + ix * BLOCK_SIDE / nx,
+                    -BLOCK_SIDE / 2 + jy * BLOCK_SIDE / ny, -BLOCK_DEPTH + kz * BLOCK_DEPTH / nz,
+                    7 if kz == 0 else 0))
+    n = BALL_CELLS
+    for k in range(n + 1):
+        for j in range(n + 1):
+            for i in range(n + 1):
+                ids[(2, i, j, k)] = len(ids) + 1
+                x, y, z = ball_point(i, j, k)
+                out.append("%d, %.9g, %.9g, %.9g" % (len(ids), x, y, z + BALL_RADIUS + BALL_GAP))
+    out.append("*ELEMENT_SOLID")
+    last = box_elements(out, ids, 1, BLOCK_CELLS, 0)
+    box_elements(out, ids, 2, (n, n, n), last)
+    out += ["*CONTACT", '"bounce"', "%10d%10d%10d" % (1, 0, 0),
+            "%10d%10d%10d%10d%10.3e%10.3e" % (6, 1, 6, 2, 0.0, 0.0),
+            "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+            "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2),
+            "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 2, 0.0, 0.0, -BALL_SPEED),
+            "*END"]
+    return "\n".join(out) + "\n"
+
+
+def ball_element_size():
+    """The cube root of the smallest volume among the ball's hexahedra (each
+    taken as the product of its mean edge vectors) and the block's."""
+    def sub(a, b):
+        return [a[d] - b[d] for d in range(3)]
+    smallest = (BLOCK_SIDE / BLOCK_CELLS[0]) ** 2 * (BLOCK_DEPTH / BLOCK_CELLS[2])
+    n = BALL_CELLS
+    for k in range(n):
+        for j in range(n):
+            for i in range(n):
+                p = {(a, b, c): ball_point(i + a, j + b, k + c) for a in (0, 1) for b in (0, 1)
+                     for c in (0, 1)}
+                e = [[sum(sub(p[q], p[r])[d] for q, r in pairs) / 4.0 for d in range(3)]
+                     for pairs in ([((1, b, c), (0, b, c)) for b in (0, 1) for c in (0, 1)],
+                                   [((a, 1, c), (a, 0, c)) for a in (0, 1) for c in (0, 1)],
+                                   [((a, b, 1), (a, b, 0)) for a in (0, 1) for b in (0, 1)])]
+                volume = abs(e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1])
+                             - e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0])
+                             + e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]))
+                smallest = min(smallest, volume)
+    return smallest ** (1.0 / 3.0)
+
+
+def ball():
+    energy = run_both(ball_deck)
+    mass = sum(r[3] for r in rows("part.out") if int(r[1]) == 2 and r[0] == 0.0)
+    balance(energy, 0.5 * mass * BALL_SPEED * BALL_SPEED, 0.02, (0.98, 1.02), "ball")
+    ball_rows = [r for r in rows("part.out") if int(r[1]) == 2]
+    rebound = ball_rows[-1][14] / BALL_SPEED
+    print("ball: rebound at %.5f of the impact speed" % rebound)
+    check(0.97 <= rebound <= 1.003, "ball: rebound speed %.5f of the impact speed outside "
+          "[0.97, 1.003]" % rebound)
+    penetration(ball_element_size(), "ball")
 
 
 # ---- Running ------------------------------------------------------------------------------
@@ -186,7 +293,8 @@ def run_both(make):
 def main():
     EXE[0] = os.path.abspath(sys.argv[1])
     case = sys.argv[2]
-    physics = {"gaps": gaps, "rod": lambda: rod(400.0), "bullet": lambda: rod(3000.0)}[case]
+    physics = {"gaps": gaps, "rod": lambda: rod(400.0), "bullet": lambda: rod(3000.0),
+               "ball": ball}[case]
     try:
         physics()
         if PROBLEMS:

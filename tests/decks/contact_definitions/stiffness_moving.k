@@ -1,6 +1,6 @@
 *KEYWORD
 $ Automatic penalty stiffness of a steel part (a cube of 0.1 m and a slab of
-$ 0.1 x 0.1 x 0.05 m) against an aluminium cube that moves at 227 m/s.
+$ 0.1 x 0.1 x 0.05 m) against an aluminium cube that moves at 1500 m/s.
 *TIME
 1.0e-4
 *UNIT_SYSTEM
@@ -51,5 +51,5 @@ SI
 "aluminium faces"
          5         6         2         4         1
 *INITIAL_VELOCITY
-         6         2       0.0       0.0    -227.0
+         6         2       0.0       0.0   -1500.0
 *END
