@@ -23,6 +23,7 @@
 #include "gpu_element_entry.h"
 #include "materials/material_sweep.h"
 #include "materials_entry.h"
+#include "model_masses.h"
 #include "shape_functions.h"
 #include "slice_affinity.h"
 #include "solid_kernels.h"
@@ -35,7 +36,6 @@ namespace {
 using namespace solid_kernels;
 
 constexpr int32_t kRigidMaterialType = 4;
-constexpr int32_t kErosionNegativeVolume = 5;
 // Below these counts a pass runs on the calling thread: a parallel region
 // costs more than the loop.
 constexpr int64_t kMinParallelElements = 32;
@@ -481,7 +481,12 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
     erode[e] = jacobian_of<C>(coord, a, e, x) ? 1 : 0;
     any = any || erode[e] != 0;
   }
-  if (any) erode_flagged(C, ne);
+  if (!any) return;
+  // An element inside out as the model defines it is refused, not eroded.
+  if (a.reference_setup)
+    for (int64_t e = 0; e < ne; ++e)
+      if (erode[e] != 0) refuse_inverted_element_(static_cast<int32_t>(e + 1), C);
+  erode_flagged(C, ne);
 }
 
 bool gpu_element_path() {
