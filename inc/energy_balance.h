@@ -73,11 +73,22 @@ inline constexpr int kErodesToParticles = 121;
 //   the main loop stops the run.
 void energy_watch_(std::span<const double> row, double total_energy, double resolution);
 bool energy_words_finite_();
+// - A torn mesh: once the balance has passed the total energy and an element
+//   of a part without an erosion criterion of its own has eroded inverted or
+//   with an invalid stress (note_torn_element_), the run away is found too,
+//   naming the first such element.
 struct RunawayAt {
   bool found = false;
   double time = 0.0;
   int32_t cycle = 0;
+  // The first element eroded for inversion or an invalid stress in a part
+  // without a criterion of its own (user ID, 0: none), its code and time.
+  int32_t torn_element = 0, torn_code = 0;
+  double torn_time = 0.0;
 };
 RunawayAt energy_balance_runaway_();
+// An element (user ID) eroded with code 5 or 7 in a part without an
+// erosion criterion of its own at the current time; the first one counts.
+void note_torn_element_(int32_t user_id, int32_t code);
 // Starts the watch afresh (at the loop entry).
 void energy_watch_reset_();
