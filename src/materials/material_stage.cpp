@@ -272,7 +272,7 @@ void call_function(PointCall& c) {
                      c.time, CpuFunctions{}, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 void call_function_hyper(PointCall& c) {
-  mat_function_hyper_point(c.fmat, c.stress, c.record, CpuEnergy{});
+  mat_function_hyper_point(c.fmat, c.stress, c.record, CpuEnergy{}, &c.history[0]);
 }
 void call_battery(PointCall& c) {
   mat_battery_point(c.strain, c.deps, c.stress, c.history, c.record, *c.volume, c.dt, c.time,
