@@ -54,6 +54,9 @@ inline constexpr int kSmallestStep = 52;
 inline constexpr int kErodedMomentum = 80;  // 80..82
 inline constexpr int kCrackArea = 106;
 inline constexpr int kErodesToParticles = 121;
+// Internal energy of the part's eroded elements, moved out of word 12 into
+// the eroded column (word 19) by the energy balance.
+inline constexpr int kErodedInternal = 980;
 }  // namespace part_word
 
 // Watch over the energy evaluations of a run (called by compute_energies_1_

@@ -566,6 +566,7 @@ bool one_pass_element(const MaterialClassArgs& a, const RunContext& r, int32_t e
       return true;
     case ElementPass::kStressOutOfRange:
       r.codes[e - 1] = kErosionInvalidStress;
+      for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];
       break;
     case ElementPass::kUpdated:
       for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];

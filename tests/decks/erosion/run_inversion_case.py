@@ -19,8 +19,10 @@ element until its stress passes that range. Checks:
   sound stress in the cycle of a code 7 erosion and carries none after;
 - every value of "energy.out" is finite; after the erosion no internal or
   external energy changes any more (the element took its internal energy,
-  as it stood in its last sound state, with it, and no force is left to
-  work on the driven nodes);
+  as it stood in its last sound state, with it into the eroded column,
+  leaving none in the elastic and plastic columns, and no force is left to
+  work on the driven nodes); a pulled element's balance holds through its
+  erosion within 1 % of the work;
 - no energy is created: after the erosion the internal energy plus every
   kinetic energy (eroded nodes included) is at most the work of the driven
   face, within the 5 % that the coarse steps of the crushed element leave.
@@ -134,6 +136,15 @@ def judge(screen, returncode, expected_code):
     check(all(v == 0.0 for r in stresses if r[0] > t_eroded for v in r[3:9]),
           "stress after the erosion")
     r = after[0]
+    # The eroded element took its internal energy into the eroded column:
+    # neither the elastic nor the plastic column keeps any of it.
+    check(abs(r[1]) + abs(r[2]) <= 1e-3 * r[11],
+          "t = %g: elastic %g J and plastic %g J left after the erosion" % (r[0], r[1], r[2]))
+    # Through the erosion of a pulled element the balance holds: the cycle
+    # of its erosion books the work of its last sound stress.
+    if code == "7":
+        check(abs(r[29]) <= 0.01 * r[11], "t = %g: balance %g J after the erosion, work %g J" %
+              (r[0], r[29], r[11]))
     held = r[1] + r[2] + r[7] + r[8] + r[10]
     check(held <= 1.05 * r[11], "t = %g: the model holds %g J, the driven face has done %g J "
           "of work" % (r[0], held, r[11]))
