@@ -21,14 +21,12 @@ Cases:
 """
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from deck_case import Failure, check, print_failure  # noqa: E402
+from deck_case import check, in_scratch  # noqa: E402
 
 V0 = 3.0
 ALUMINIUM = (2700.0, 70.0e9, 0.33)
@@ -225,20 +223,15 @@ CASES = {
 
 def main(argv):
     exe, case = os.path.abspath(argv[1]), argv[2]
-    work = tempfile.mkdtemp(prefix="kestrom_ball_%d_" % os.getpid())
-    screen = ""
-    try:
-        os.chdir(work)
-        CASES[case](exe)
-    except (Failure, OSError, ValueError, IndexError) as fault:
-        if os.path.exists("kestrom.info"):
-            screen = open("kestrom.info", errors="replace").read()
-        print_failure(fault, screen, case, tail=15)
-        return 1
-    finally:
-        os.chdir("/")
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+
+    def body(screen):
+        try:
+            CASES[case](exe)
+        finally:
+            if os.path.exists("kestrom.info"):
+                screen[0] = open("kestrom.info", errors="replace").read()
+
+    return in_scratch("kestrom_ball_", case, body)
 
 
 if __name__ == "__main__":

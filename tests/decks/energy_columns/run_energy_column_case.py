@@ -18,14 +18,12 @@ c2 (I2 - 3) + d (J - 1)^2).
 """
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
-from deck_case import Failure, check, print_failure  # noqa: E402
+from deck_case import check, in_scratch  # noqa: E402
 
 L, V, RAMP = 0.01, 1.0, 2.0e-4
 T_END = (L + 0.5 * V * RAMP) / V  # to a stretch of 2
@@ -114,25 +112,18 @@ def judge(case):
 
 def main(argv):
     exe, case = os.path.abspath(argv[1]), argv[2]
-    work = tempfile.mkdtemp(prefix="kestrom_energy_columns_%d_" % os.getpid())
-    screen = ""
-    try:
-        os.chdir(work)
+
+    def body(screen):
         with open("deck.k", "w") as f:
             f.write(deck(MATERIALS[case]))
         run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, timeout=150)
-        screen = run.stdout.decode(errors="replace")
-        check(run.returncode == 0 and "Termination at time" in screen,
+        screen[0] = run.stdout.decode(errors="replace")
+        check(run.returncode == 0 and "Termination at time" in screen[0],
               "exit code %d" % run.returncode)
         judge(case)
-    except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
-        print_failure(fault, screen, case, tail=15)
-        return 1
-    finally:
-        os.chdir("/")
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+
+    return in_scratch("kestrom_energy_columns_", case, body)
 
 
 if __name__ == "__main__":
