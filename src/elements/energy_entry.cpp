@@ -755,8 +755,8 @@ double w(int word) {
 }
 
 // Step 12: the energy balance over every subsystem's energy words; the energy
-// that changes of the time step gave the motion counts here alone, in no
-// column of the rows.
+// that changes of the time step gave the motion (a new step, mass scaling's
+// added mass on moving nodes) counts here alone, in no column of the rows.
 double balance(const Totals& s, double contact_energy, double s3, double s4) {
   double b = w(kTotalInternalEnergy) + w(kParticleEnergyFirst + 1) + w(kRigidKineticEnergy) +
              w(kParticleEnergyFirst) + w(kFractureEnergyTotal) + w(kTotalKineticEnergy) +
