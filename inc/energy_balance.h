@@ -54,6 +54,9 @@ inline constexpr int kSmallestStep = 52;
 inline constexpr int kErodedMomentum = 80;  // 80..82
 inline constexpr int kCrackArea = 106;
 inline constexpr int kErodesToParticles = 121;
+// Internal energy of the part's eroded elements, moved out of word 12 into
+// the eroded column (word 19) by the energy balance.
+inline constexpr int kErodedInternal = 980;
 }  // namespace part_word
 
 // Watch over the energy evaluations of a run (called by compute_energies_1_
@@ -73,11 +76,22 @@ inline constexpr int kErodesToParticles = 121;
 //   the main loop stops the run.
 void energy_watch_(std::span<const double> row, double total_energy, double resolution);
 bool energy_words_finite_();
+// - A torn mesh: once the balance has passed the total energy and an element
+//   of a part without an erosion criterion of its own has eroded inverted or
+//   with an invalid stress (note_torn_element_), the run away is found too,
+//   naming the first such element.
 struct RunawayAt {
   bool found = false;
   double time = 0.0;
   int32_t cycle = 0;
+  // The first element eroded for inversion or an invalid stress in a part
+  // without a criterion of its own (user ID, 0: none), its code and time.
+  int32_t torn_element = 0, torn_code = 0;
+  double torn_time = 0.0;
 };
 RunawayAt energy_balance_runaway_();
+// An element (user ID) eroded with code 5 or 7 in a part without an
+// erosion criterion of its own at the current time; the first one counts.
+void note_torn_element_(int32_t user_id, int32_t code);
 // Starts the watch afresh (at the loop entry).
 void energy_watch_reset_();

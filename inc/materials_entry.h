@@ -12,6 +12,10 @@ void output_damage_map_();
 // Erodes one solid element (internal index, class code 1..9) with an erosion
 // code and lists it in the eroded-element file.
 void erode_element_(int32_t element, int32_t element_class, int32_t code);
+// True when part p (internal index) has an erosion or failure criterion of
+// its own: an erosion time step or strain limit on the part, a damage model
+// or a failure mode on its material.
+bool part_has_erosion_criterion_(int32_t part);
 // Closes the eroded-element list; the next erosion opens it again.
 void close_eroded_element_list_();
 // Erosion codes (the texts of the eroded-element list).
@@ -19,6 +23,7 @@ inline constexpr int32_t kErosionSmallTimeStep = 1;
 inline constexpr int32_t kErosionLargeGeometricStrain = 2;
 inline constexpr int32_t kErosionLargeVolumetricStrain = 3;
 inline constexpr int32_t kErosionMaterialFailure = 4;
+inline constexpr int32_t kErosionNegativeVolume = 5;
 inline constexpr int32_t kErosionProgrammedDeactivation = 6;
 inline constexpr int32_t kErosionInvalidStress = 7;
 inline constexpr int32_t kErosionLargeStrainIncrement = 8;

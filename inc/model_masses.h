@@ -24,6 +24,10 @@
 // run with message 145. Badly shaped elements are listed in the attention
 // file. ip_node_mass and ip_node_rad hold zeros on entry.
 void init_node_mass_();
+// Refuses solid element `index` of class cls (turned inside out in the
+// reference configuration): message 145 in the context of the command that
+// defined it, naming its user ID. Does not return.
+[[noreturn]] void refuse_inverted_element_(int32_t index, int32_t cls);
 // The solid elements that the mass step failed (zero or negative volume):
 // their count, 0 for none. When one part (and so when the whole model) has no
 // element left, the count goes to the screen and the run stops with message

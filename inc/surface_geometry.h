@@ -44,9 +44,19 @@ struct ElementSizes {
   const double* size_sf = nullptr;
   int32_t cls = 0, points = 0, faces = 0, entries = 0, face_count = 0;
   double factor = 0.0;
+  // hexl only: the share of the face size each element's shape allows
+  // (null: face formula alone).
+  const double* shape = nullptr;
   // esize of element e (0-based).
   void size(int64_t e) const;
 };
+// Size bound of a trilinear hexahedron (nodes x, three values each, in the
+// element's node order): f sqrt(V / sum_g V_g l_g), l_g a bound on the
+// largest eigenvalue of sum_a grad N_a grad N_a^T at Gauss point g, so a
+// bound on the largest frequency of the fully integrated element over its
+// wave speed, scaled so that a cube of edge L gets f L as the face formula
+// gives it; volume receives V. Infinite when a point is turned inside out.
+double hexl_shape_bound(const double* const x[8], double factor, double* volume = nullptr);
 // The size stage's arrays of class cls; false for a class the stage does not
 // size (the cubic hexahedron's size comes from its Jacobian pass) or without
 // elements.

@@ -196,6 +196,8 @@ double point_term(int32_t type, const Point& q, ByPosition p, bool eos) {
       return std::max(0.0, isotropic(q.mean(), deviatoric_square(q.s), p[15], p[43], q.volume));
     case 62:
       return q.hv(6) * q.volume;
+    case 65:  // W / J of the point's last update
+      return q.hv(1) * q.volume;
     case 67:
       return q.eint - q.hv(1);
     case 68:

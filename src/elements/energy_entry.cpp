@@ -97,6 +97,7 @@ struct PartSums {
   int32_t part;
   double elastic;
   double restored_elastic;  // of elements restored from a state, at the start only
+  double eroded_internal;   // internal energy of the part's eroded elements
   double s[kSummedCount];
 };
 struct BlockSums {
@@ -301,6 +302,15 @@ double volume_of(const PassData& d, int32_t cls, int32_t e) {
   return sum;
 }
 
+// The internal energy of an element: the sum over its points.
+double element_internal_energy(const EnergyClass& a, int32_t e) {
+  if (a.eint == nullptr) return 0.0;
+  const float* q = a.eint + static_cast<int64_t>(a.nip) * (e - 1);
+  double sum = 0.0;
+  for (int32_t k = 0; k < a.nip; ++k) sum += static_cast<double>(q[k]);
+  return sum;
+}
+
 // Sums of one element of a solid class or of a shell into the block.
 void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, PartLookup& lookup) {
   int32_t nodes[kMaxElementNodes];
@@ -331,6 +341,7 @@ void element_sums(const PassData& d, int32_t cls, int32_t e, BlockSums& out, Par
     // leaving them out would drop their kinetic energy from the balance.
     const bool converts = std::lround(part_word_of(d.rdata, part, kErodesToParticles)) != 0;
     if (converts && (d.converted == nullptr || element_converted_(e, cls))) return;
+    if (solid) sums.eroded_internal += element_internal_energy(d.classes[cls], e);
     for (int32_t j = 0; j < nn; ++j) {
       const int64_t n = nodes[j] - 1;
       if (n < 0) continue;
@@ -406,6 +417,24 @@ std::vector<double>& restored_elastic() {
 // Fields 6-8 of a rebar part's row: the momentum of its nodes.
 constexpr int kRebarPartMomentum = 6;
 
+// An eroded element takes its internal energy with it into the eroded
+// column: it leaves the part's internal energy once (the part keeps what it
+// has moved so far). The balance keeps it; the elastic and plastic columns
+// lose what the element held.
+void book_eroded_energies(double* rdata, const std::vector<BlockSums>& results, int64_t nb) {
+  const int32_t parts = ig(kPartCount);
+  std::vector<double> eroded(static_cast<size_t>(parts) + 1, 0.0);
+  for (int64_t b = 0; b < nb; ++b)
+    for (const PartSums& p : results[b].parts) eroded[static_cast<size_t>(p.part)] += p.eroded_internal;
+  for (int32_t p = 1; p <= parts; ++p) {
+    const PartRecord w = part_record(rdata, p);
+    const double moved = eroded[static_cast<size_t>(p)] - w[kErodedInternal];
+    w[kInternalEnergy] -= moved;
+    w[kErodedInternal] = eroded[static_cast<size_t>(p)];
+    w[kErodedKinetic] += w[kErodedInternal];
+  }
+}
+
 // Steps 4 to 6: elastic energy, rebar and the element sums into the part
 // records.
 void element_pass(double* rdata) {
@@ -470,6 +499,7 @@ void element_pass(double* rdata) {
     }
     rg(kErodedMass) += results[b].eroded_mass;
   }
+  book_eroded_energies(rdata, results, nb);
 }
 
 // ---- Part values and rows --------------------------------------------------------------------
@@ -725,8 +755,8 @@ double w(int word) {
 }
 
 // Step 12: the energy balance over every subsystem's energy words; the energy
-// that changes of the time step gave the motion counts here alone, in no
-// column of the rows.
+// that changes of the time step gave the motion (a new step, mass scaling's
+// added mass on moving nodes) counts here alone, in no column of the rows.
 double balance(const Totals& s, double contact_energy, double s3, double s4) {
   double b = w(kTotalInternalEnergy) + w(kParticleEnergyFirst + 1) + w(kRigidKineticEnergy) +
              w(kParticleEnergyFirst) + w(kFractureEnergyTotal) + w(kTotalKineticEnergy) +

@@ -46,6 +46,16 @@ void report_unstable() {
                         "unstable");
 }
 
+// A balance past the total energy with elements eroded for inversion or an
+// invalid stress where nothing else erodes them: the mesh has torn itself
+// apart, whether or not the created energy still grows once they are gone.
+void found_if_torn(EnergyWatch& w) {
+  if (w.runaway.found || !w.unstable_reported || w.runaway.torn_element == 0) return;
+  w.runaway.found = true;
+  w.runaway.time = rg(kCurrentTime);
+  w.runaway.cycle = ig(kCycleCounter);
+}
+
 }  // namespace
 
 void energy_watch_(std::span<const double> row, double total_energy, double resolution) {
@@ -87,6 +97,15 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
     w.unstable_reported = true;
     report_unstable();
   }
+  found_if_torn(w);
+}
+
+void note_torn_element_(int32_t user_id, int32_t code) {
+  EnergyWatch& w = watch();
+  if (w.runaway.torn_element != 0) return;
+  w.runaway.torn_element = user_id;
+  w.runaway.torn_code = code;
+  w.runaway.torn_time = rg(kCurrentTime);
 }
 
 RunawayAt energy_balance_runaway_() {

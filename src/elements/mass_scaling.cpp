@@ -187,6 +187,28 @@ double added_mass_weight(int32_t c, int32_t i) {
   return kWeights[c].w[i - 1];
 }
 
+// Kinetic energy of the nodal added mass, 1/2 sum a |v|^2, summed over
+// fixed blocks of nodes so that every thread count gives the same bits.
+double added_mass_energy(const double* added, const double* velo, int64_t nn) {
+  constexpr int64_t kBlock = 4096;
+  const int64_t blocks = (nn + kBlock - 1) / kBlock;
+  std::vector<double> partial(static_cast<size_t>(blocks), 0.0);
+#pragma omp parallel for schedule(static) if (blocks > 1)
+  for (int64_t b = 0; b < blocks; ++b) {
+    double sum = 0.0;
+    const int64_t end = std::min(nn, (b + 1) * kBlock);
+    for (int64_t j = b * kBlock; j < end; ++j) {
+      if (added[j] == 0.0) continue;
+      const double* v = velo + 3 * j;
+      sum += added[j] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    }
+    partial[static_cast<size_t>(b)] = sum;
+  }
+  double total = 0.0;
+  for (double p : partial) total += p;
+  return 0.5 * total;
+}
+
 void add_mass_() {
   AddedMassState& state = added_mass_state();
   const std::array<int64_t, 10> bound = state.bound;
@@ -206,6 +228,17 @@ void add_mass_() {
   bool added_any = false;
   if (!(nothing_to_add && at_base)) {
     double* added = db_view(slot::ip_node_addmass).data();
+    // Mass added to (or taken from) a moving node changes its kinetic
+    // energy by 1/2 (a' - a) |v|^2 without any force working: the change
+    // goes to the energy that the time-step control gave the motion, which
+    // the balance counts apart. An eroded element's added mass leaves that
+    // way too, with the kinetic energy it carried. Only where this routine
+    // alone writes the array (the other writers keep their own shares).
+    const double* velo = db_capacity(kPoolR, slot::ip_node_velo) >= 3 * nn
+                             ? db_view(slot::ip_node_velo).data()
+                             : nullptr;
+    const bool books = sole_writer && velo != nullptr && rg(kCurrentTime) != rg(kStartTime);
+    const double before = books ? added_mass_energy(added, velo, nn) : 0.0;
     const bool have_static = db_capacity(kPoolR, slot::ip_node_addstat) >= nn;
     const double* fixed = have_static ? db_view(slot::ip_node_addstat).data() : nullptr;
 #pragma omp parallel for schedule(static) if (nn > 4096)
@@ -221,6 +254,7 @@ void add_mass_() {
       if (bound[static_cast<size_t>(c)] == 0) continue;
       added_any = add_class_mass(c, ne, db_view(slot::ip_node_addmass).data(), nn) || added_any;
     }
+    if (books) rg(kStepChangeEnergy) += added_mass_energy(added, velo, nn) - before;
   }
   state.base = sole_writer && !added_any;
   state.resets = db_reset_count();

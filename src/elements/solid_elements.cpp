@@ -16,6 +16,7 @@
 #include <immintrin.h>
 #endif
 
+#include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
@@ -23,6 +24,7 @@
 #include "gpu_element_entry.h"
 #include "materials/material_sweep.h"
 #include "materials_entry.h"
+#include "model_masses.h"
 #include "shape_functions.h"
 #include "slice_affinity.h"
 #include "solid_kernels.h"
@@ -35,7 +37,6 @@ namespace {
 using namespace solid_kernels;
 
 constexpr int32_t kRigidMaterialType = 4;
-constexpr int32_t kErosionNegativeVolume = 5;
 // Below these counts a pass runs on the calling thread: a parallel region
 // costs more than the loop.
 constexpr int64_t kMinParallelElements = 32;
@@ -90,6 +91,9 @@ struct ClassWorkspace {
   // F and the increments handed from stage to stage where the stages run
   // apart and the database does not keep them (solid_stage_arrays_).
   std::vector<double> fmat, deps;
+  // Per element, where the fused sweep found it inverted: its last move's
+  // work (last_move_work), taken before the sweep replaced its forces.
+  std::vector<double> last_work;
 };
 ClassWorkspace g_workspace[10];
 // The threads of the hexl sweep's slices, kept from cycle to cycle.
@@ -101,11 +105,59 @@ int8_t* erode_flags(int32_t cls, int64_t count) {
   return flags.data();
 }
 
-// Erodes the flagged elements in element order, once each.
-void erode_flagged(int32_t cls, int64_t count) {
-  const int8_t* flags = g_workspace[cls].erode.data();
-  for (int64_t e = 0; e < count; ++e)
-    if (flags[e] != 0) erode_element_(static_cast<int32_t>(e + 1), cls, kErosionNegativeVolume);
+// Half the work of an element's last forces `f` (those of its last sound
+// stress, 3 per node) over its nodes' last move: the internal energy of that
+// move for an element that ends it inverted and unloaded (the trapezoid
+// closes at zero stress), as the external work of the move counts them.
+double last_move_work(int32_t cls, const int32_t* nodes, const double* f) {
+  const double dt = rg(kTimeStep);
+  if (rg(kCurrentTime) == rg(kStartTime) || !(dt > 0.0) || !std::isfinite(dt)) return 0.0;
+  const double* velo = db_view(slot::ip_node_velo).data();
+  double power = 0.0;
+  for (int32_t j = 0; j < kClassNodes[cls]; ++j) {
+    const int64_t n = nodes[j] - 1;
+    if (n < 0) continue;
+    for (int c = 0; c < 3; ++c) power += f[3 * j + c] * velo[3 * n + c];
+  }
+  const double work = 0.5 * power * dt;
+  return std::isfinite(work) ? work : 0.0;
+}
+
+// Books an inverted element's last move into its points' internal energy
+// and its part's.
+void book_last_move(int32_t cls, int64_t e, double work) {
+  if (work == 0.0) return;
+  const ClassArrays& c = class_arrays(cls);
+  const int32_t part = db_at(c.pid, e + 1);
+  if (part < 1) return;
+  db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 12) += work;
+  const int32_t nip = kClassPoints[cls];
+  if (db_view(c.eint).size() < nip * (e + 1)) return;
+  for (int32_t k = 1; k <= nip; ++k) {
+    float& q = db_at(c.eint, nip * e + k);
+    q = static_cast<float>(static_cast<double>(q) + work / nip);
+  }
+}
+
+// Erodes the flagged elements in element order, once each, with the work
+// of their last move: from `swept` where the fused sweep took it, else from
+// the forces of the class's buffer (the host force pass's; the device path
+// keeps its own).
+void erode_flagged(int32_t cls, int64_t count, const double* swept = nullptr) {
+  const ClassWorkspace& ws = g_workspace[cls];
+  const int8_t* flags = ws.erode.data();
+  const int64_t nn = kClassNodes[cls];
+  const bool buffered = swept == nullptr && static_cast<int64_t>(ws.force.size()) >= 3 * nn * count &&
+                        !(ig(kGpuElementProcessing) > 0 && gpu_element_module_exists());
+  const int32_t* nodes = buffered ? db_view(class_arrays(cls).node).data() : nullptr;
+  for (int64_t e = 0; e < count; ++e) {
+    if (flags[e] == 0) continue;
+    if (swept != nullptr)
+      book_last_move(cls, e, swept[e]);
+    else if (buffered)
+      book_last_move(cls, e, last_move_work(cls, nodes + nn * e, ws.force.data() + 3 * nn * e));
+    erode_element_(static_cast<int32_t>(e + 1), cls, kErosionNegativeVolume);
+  }
 }
 
 // ---- hexl across its points ------------------------------------------------------------
@@ -481,7 +533,12 @@ void dxidx_pass(const double* coord, const SolidArrays& a) {
     erode[e] = jacobian_of<C>(coord, a, e, x) ? 1 : 0;
     any = any || erode[e] != 0;
   }
-  if (any) erode_flagged(C, ne);
+  if (!any) return;
+  // An element inside out as the model defines it is refused, not eroded.
+  if (a.reference_setup)
+    for (int64_t e = 0; e < ne; ++e)
+      if (erode[e] != 0) refuse_inverted_element_(static_cast<int32_t>(e + 1), C);
+  erode_flagged(C, ne);
 }
 
 bool gpu_element_path() {
@@ -730,6 +787,8 @@ bool hexl_element_stages_block(const double* coord, const SolidArrays& a, int64_
     const int64_t i = e - first;
     double* f = force + 24 * i;
     if (erode[e] != 0 || a.fail[e] != 0 || rigid(a, e)) {
+      if (erode[e] != 0)
+        g_workspace[kHexl].last_work[e] = last_move_work(kHexl, a.node + 8 * e, buffer + 24 * e);
       for (int k = 0; k < 24; ++k) f[k] = 0.0;
       continue;
     }
@@ -1091,6 +1150,8 @@ bool hexl_element_stages_sweep_(double* node_force) {
   const int32_t units = material_sweep_units_();
   const int32_t slices = material_sweep_slices_();
   if (!stream) g_slice_affinity.prepare(slices, omp_get_max_threads());
+  std::vector<double>& last_work = g_workspace[kHexl].last_work;
+  if (static_cast<int64_t>(last_work.size()) < ne) last_work.resize(ne);
   bool any = false;
 #pragma omp parallel reduction(|| : any)
   {
@@ -1124,7 +1185,7 @@ bool hexl_element_stages_sweep_(double* node_force) {
   // The erosions in the order of the stages: inverted elements, then the
   // material's per run. An element the increment check eroded was given its
   // forces in the sweep; they are taken back before the gather.
-  if (any) erode_flagged(kHexl, ne);
+  if (any) erode_flagged(kHexl, ne, last_work.data());
   std::vector<int32_t> unloaded;
   material_sweep_finish_(unloaded);
   for (const int32_t e : unloaded)

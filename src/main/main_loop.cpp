@@ -382,6 +382,10 @@ void stop_unless_sound() {
   } else if (const RunawayAt runaway = energy_balance_runaway_(); runaway.found) {
     line = " The energy balance runs away" + time_and_cycle(runaway.time, runaway.cycle) +
            ": the run is unstable";
+    if (runaway.torn_element != 0)
+      line += "; element " + std::to_string(runaway.torn_element) + " eroded with code " +
+              std::to_string(runaway.torn_code) + " at time " +
+              std::string(left_adjusted(fort_es(runaway.torn_time, 12, 5)));
   } else {
     return;
   }

@@ -22,5 +22,6 @@ enum class ElementPass : int32_t {
   kNotTaken,            // the model's pass does not take it: the caller runs the general update
   kUpdated,             // stress, history and energies updated; adds[] filled
   kIncrementOverLimit,  // an increment is NaN or over the limit: nothing changed
-  kStressOutOfRange,    // the history and accumulators updated, the stress kept; no energy
+  kStressOutOfRange,    // the history and accumulators updated, the stress kept; adds[] filled
+                        // with the halves of the stress before (the element ends unloaded)
 };

@@ -65,4 +65,16 @@ KESTROM_INLINE inline void add_energies(const ElementPassArgs& a, const Quad (&s
       a.eint[p] = static_cast<float>(static_cast<double>(a.eint[p]) + adds[p]);
 }
 
+// The energy halves of an element whose update left its stress out of
+// range: the stress ends the step unloaded, so each point adds half its
+// stress power before the step.
+template <int32_t G>
+KESTROM_INLINE inline void add_unloaded_energies(const ElementPassArgs& a, const Quad (&d)[G][6],
+                                                 const Quad (&before)[G], double* adds) {
+  Quad zero[G][6];
+  for (int32_t g = 0; g < G; ++g)
+    for (int32_t i = 0; i < 6; ++i) zero[g][i] = Quad(0.0);
+  add_energies<G>(a, zero, d, before, adds);
+}
+
 }  // namespace element_pass

@@ -240,9 +240,10 @@ KESTROM_HD inline int32_t element_points_update_(const ElementUpdateContext& c,
 // eint (one rounding to float) and in `sum` (a half whose stress power is not
 // finite adds nothing). An update that leaves a stress non-finite or beyond
 // the range of any model returns code 7 with the element at its last sound
-// state: the stress of the step before is put back and the step adds no
-// energy. Returns the erosion code of the update (0: none). Sum is a double
-// or a PointEnergyAdds.
+// state: the stress of the step before is put back, and the step adds half
+// that stress's work over the step's strain increment (the trapezoid from
+// the sound stress to the unloaded, eroded element). Returns the erosion code of the update (0: none). Sum
+// is a double or a PointEnergyAdds.
 template <class Point, class Sum>
 KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const ElementData& d,
                                           int32_t state, Sum& sum, int32_t& checked,
@@ -272,12 +273,15 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
     if (d.held) copy_words(sound, 6LL * nip, stress);
     if (!stress_in_range(stress, nip, c.stress_range)) {
       copy_words(sound, 6LL * nip, stress);
-      return kErosionInvalidStress;
+      code = kErosionInvalidStress;
     }
   }
   if (!c.energy) return code;
+  // An element eroded for its stress ends the step unloaded: the trapezoid
+  // of its energy closes at zero stress.
+  const bool unloaded = code == kErosionInvalidStress;
   for (int32_t p = 0; p < nip; ++p) {
-    const double after = point_stress_power(stress + 6 * p, d.deps + 6 * p);
+    const double after = unloaded ? 0.0 : point_stress_power(stress + 6 * p, d.deps + 6 * p);
     const double add = 0.5 * (before[p] + after) * d.volume[p];
     if (d.eint != nullptr) d.eint[p] = static_cast<float>(static_cast<double>(d.eint[p]) + add);
     sum += add;

@@ -158,7 +158,10 @@ KESTROM_INLINE inline ElasticPass elastic_pass_groups(const ElasticElementPass& 
     lanes::load_records<4, 6>(out + 24 * g, og[g]);
     flag_out_of_range(og[g], a.range, bad);
   }
-  if (any_flag(bad)) return ElasticPass::kStressOutOfRange;
+  if (any_flag(bad)) {
+    element_pass::add_unloaded_energies<G>(a, dg, before, adds);
+    return ElasticPass::kStressOutOfRange;
+  }
   std::copy(out, out + 6 * nip, a.stress);
   element_pass::add_energies<G>(a, og, dg, before, adds);
   return ElasticPass::kUpdated;

@@ -225,7 +225,10 @@ KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, cons
     v[h::kJcPlasticStrain] = r.eps_p;
     store_history(a.hist + static_cast<int64_t>(4) * g * a.nsv, a.nsv, v);
   }
-  if (any_flag(bad)) return JcPass::kStressOutOfRange;
+  if (any_flag(bad)) {
+    element_pass::add_unloaded_energies<G>(a, dg, before, adds);
+    return JcPass::kStressOutOfRange;
+  }
   for (int32_t g = 0; g < groups; ++g) lanes::store_records<4, 6>(out[g], a.stress + 24 * g);
   element_pass::add_energies<G>(a, out, dg, before, adds);
   return JcPass::kUpdated;

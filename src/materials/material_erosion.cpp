@@ -9,11 +9,13 @@
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
+#include "energy_balance.h"
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
 #include "gpu/kernel_strain_erosion.h"
 #include "material_layout.h"
+#include "materials/material_record.h"
 #include "materials/material_services.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
@@ -77,7 +79,24 @@ void erode_from_criterion(int32_t element, int32_t cls, int32_t code) {
 
 }  // namespace
 
+bool part_has_erosion_criterion_(int32_t part) {
+  if (part < 1 || part > ig(kPartCount)) return false;
+  const double* prt = &db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 1);
+  // Positions 6-9: erosion time step, geometric, volumetric and plastic strain.
+  for (int32_t k = 6; k <= 9; ++k)
+    if (prt[k - 1] != 0.0) return true;
+  const int32_t mat = db_at(slot::ip_part_matid, part);
+  if (mat < 1 || mat > ig(kMaterialCount)) return false;
+  const double* cmat = &db_at(slot::ip_mat_parm, 200LL * (mat - 1) + 1);
+  return cmat[mat_slot::kDamageModel] != 0.0 || cmat[mat_slot::kFailureMode] != 0.0;
+}
+
 void erode_element_(int32_t element, int32_t cls, int32_t code) {
+  // Inversion or an invalid stress where the part itself erodes nothing: a
+  // sign that the mesh is tearing itself apart, for the energy watch.
+  if ((code == kErosionNegativeVolume || code == kErosionInvalidStress) && is_solid_class(cls) &&
+      !part_has_erosion_criterion_(db_at(class_arrays(cls).pid, element)))
+    note_torn_element_(element_i2u_(element, cls), code);
   if (ig(kParticleErosion) == 1 && ig(kEnergiesPulled) == 0) solid_2_particles_get_set_energy_(1);
   if (code >= 1 && code <= 10 && ig(kParticleErosion) == 1) solid_2_particles_(element, cls);
   if (ig(kLogFilesFlag) != 0) write_eroded_row(element, cls, code);

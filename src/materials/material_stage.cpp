@@ -272,7 +272,7 @@ void call_function(PointCall& c) {
                      c.time, CpuFunctions{}, CpuCurves(c.lc_idat, c.lc_val), MetalCpuDamage{});
 }
 void call_function_hyper(PointCall& c) {
-  mat_function_hyper_point(c.fmat, c.stress, c.record, CpuEnergy{});
+  mat_function_hyper_point(c.fmat, c.stress, c.record, CpuEnergy{}, &c.history[0]);
 }
 void call_battery(PointCall& c) {
   mat_battery_point(c.strain, c.deps, c.stress, c.history, c.record, *c.volume, c.dt, c.time,
@@ -566,6 +566,7 @@ bool one_pass_element(const MaterialClassArgs& a, const RunContext& r, int32_t e
       return true;
     case ElementPass::kStressOutOfRange:
       r.codes[e - 1] = kErosionInvalidStress;
+      for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];
       break;
     case ElementPass::kUpdated:
       for (int32_t p = 0; p < c.nip; ++p) sum += adds[p];

@@ -32,16 +32,6 @@ constexpr int32_t kParallelItems = 4096;
 // A face of area A marks its element when A^1.5 < kAspectFactor * V.
 constexpr double kAspectFactor = 0.001;
 
-// The element's own stop: message 145 in the context of the command that
-// defined it, with its user ID shown.
-[[noreturn]] void stop_inverted_element(int32_t index, int32_t cls) {
-  int32_t record = 0, record_class = 0;
-  element_i2k_(index, cls, record, record_class);
-  const int32_t keyword = kClassKeyword[is_solid_class(record_class) ? record_class : cls];
-  error1_(keyword, record, 1, 1, kMsgZeroOrNegativeJacobian, 1, element_i2u_(index, cls), 0, 0);
-  std::abort();  // error1_ with stop flag 1 does not return
-}
-
 // Zero summed volume stops the run for the classes whose element routines
 // cannot recover such an element; other classes list it.
 bool zero_volume_stops(int32_t cls) {
@@ -215,12 +205,20 @@ void init_node_mass_() {
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     if (solid_element_count(c) == 0) continue;
     const int32_t stop = class_masses(c, bad);
-    if (stop != 0) stop_inverted_element(stop, c);
+    if (stop != 0) refuse_inverted_element_(stop, c);
     lump_class(c, db_view(slot::ip_node_mass).data(), db_view(slot::ip_node_rad).data());
   }
   shell_masses(bad, db_view(slot::ip_node_mass).data());
   node_pass(db_view(slot::ip_node_mass).data(), db_view(slot::ip_node_rad).data());
   write_bad_element_list(bad);
+}
+
+void refuse_inverted_element_(int32_t index, int32_t cls) {
+  int32_t record = 0, record_class = 0;
+  element_i2k_(index, cls, record, record_class);
+  const int32_t keyword = kClassKeyword[is_solid_class(record_class) ? record_class : cls];
+  error1_(keyword, record, 1, 1, kMsgZeroOrNegativeJacobian, 1, element_i2u_(index, cls), 0, 0);
+  std::abort();  // error1_ with stop flag 1 does not return
 }
 
 // ---- Elements lost to their volume -------------------------------------------------------
@@ -251,7 +249,7 @@ int32_t check_lost_elements() {
   for (const PartElements& part : per_part) {
     if (part.elements == 0 || part.lost < part.elements) continue;
     write_lost_element_count(lost);
-    stop_inverted_element(part.first_index, part.first_class);
+    refuse_inverted_element_(part.first_index, part.first_class);
   }
   return lost;
 }

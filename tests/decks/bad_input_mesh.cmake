@@ -1,7 +1,6 @@
 # Bad meshes: node IDs at the ID limit, boundary codes outside 0 to 7 and
-# hexahedra of zero or negative volume stop with a numbered message naming
-# the command, line and field; a mesh that keeps sound elements runs on and
-# says how many it lost.
+# hexahedra turned inside out stop with a numbered message naming the
+# command, line and field (and the element).
 set(_mesh ${KESTROM_DECKS}/bad_input_mesh)
 
 # kestrom_mesh_stop(name deck context text): the deck stops with exit code 1
@@ -43,29 +42,25 @@ kestrom_deck(bad_input_mesh_boundary_code_7_runs 0
   -- i=boundary_code_7.k)
 
 # ---- Elements of zero or negative volume ----------------------------------------------
-# A model without a sound element, and a part without one, stop.
+# An element turned inside out as the deck defines it is refused at the model
+# build, naming it, whether or not its part keeps sound elements: it is not
+# eroded, listed or run without.
 kestrom_mesh_stop(only_element_inverted inverted_only
   "Error in command \\*ELEMENT_SOLID at line 28,1" "Zero or negative Jacobian \\(1\\)"
-  --expect "^ 1 element of zero or negative volume is listed in kestrom\\.att$"
-  --reject "Termination at time"
-  --grep kestrom.att "^         1$")
+  --reject "zero or negative volume"
+  --reject "Termination at time")
 kestrom_mesh_stop(part_without_a_sound_element part_all_inverted
   "Error in command \\*ELEMENT_SOLID at line 32,1" "Zero or negative Jacobian \\(7\\)"
-  --expect "^ 1 element of zero or negative volume is listed in kestrom\\.att$"
+  --reject "zero or negative volume"
   --reject "Termination at time")
-# A part that keeps a sound element runs on; the screen says how many were lost.
-kestrom_deck(bad_input_mesh_one_of_two_inverted_runs_on 0
-  --copy ${_mesh}/one_of_two_inverted.k
-  --expect "^ 1 element of zero or negative volume is listed in kestrom\\.att$"
-  --expect "^ Termination at time  1e-04$"
-  --grep kestrom.att "^         2$"
-  -- i=one_of_two_inverted.k)
-kestrom_deck(bad_input_mesh_two_of_three_inverted_runs_on 0
-  --copy ${_mesh}/two_of_three_inverted.k
-  --expect "^ 2 elements of zero or negative volume are listed in kestrom\\.att$"
-  --expect "^ Termination at time  1e-04$"
-  --grep kestrom.att "^         2         3$"
-  -- i=two_of_three_inverted.k)
+kestrom_mesh_stop(one_of_two_inverted_is_refused one_of_two_inverted
+  "Error in command \\*ELEMENT_SOLID at line 29,1" "Zero or negative Jacobian \\(2\\)"
+  --reject "zero or negative volume"
+  --reject "Termination at time")
+kestrom_mesh_stop(two_of_three_inverted_names_the_first two_of_three_inverted
+  "Error in command \\*ELEMENT_SOLID at line 29,1" "Zero or negative Jacobian \\(2\\)"
+  --reject "zero or negative volume"
+  --reject "Termination at time")
 # A sound mesh says nothing of lost elements.
 kestrom_deck(bad_input_mesh_sound_mesh_reports_no_lost_element 0
   --copy ${_mesh}/boundary_code_7.k

@@ -47,3 +47,21 @@ def run_case(argv, cases, prefix="kestrom_case_", timeout=150):
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)
     return 0
+
+
+def in_scratch(prefix, case, body):
+    """Runs body() in a fresh scratch folder (removed afterwards). body returns
+    the screen output of its run, or raises Failure; prints the failure and
+    the run's last lines and returns 1 on one, else 0."""
+    work = tempfile.mkdtemp(prefix="%s%d_" % (prefix, os.getpid()))
+    screen = [""]
+    try:
+        os.chdir(work)
+        body(screen)
+    except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
+        print_failure(fault, screen[0], case, tail=15)
+        return 1
+    finally:
+        os.chdir("/")
+        shutil.rmtree(work, ignore_errors=True)
+    return 0

@@ -169,7 +169,8 @@ TEST(ElementUpdate, StatesAndCodesOfAnElement) {
     EXPECT_EQ(x.stress, stress);
     EXPECT_EQ(sum, 0.0);
   }
-  {  // a non-finite update: code 7, the sound stress back, no energy
+  {  // a non-finite update: code 7, the sound stress back; the element ends
+     // the step unloaded, so each point gains half the work of that stress
     Element x(1e-3);
     const std::vector<double> stress = x.stress;
     double sum = 0.0;
@@ -177,8 +178,14 @@ TEST(ElementUpdate, StatesAndCodesOfAnElement) {
     EXPECT_EQ(element_update_(c, x.data(false), 0, sum, checked, BrokenPoint{}),
               kErosionInvalidStress);
     EXPECT_EQ(x.stress, stress);
-    EXPECT_EQ(sum, 0.0);
-    for (float e : x.eint) EXPECT_EQ(e, 0.0f);
+    double expected = 0.0;
+    for (int p = 0; p < kNip; ++p) {
+      const double half = 0.5 * power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p];
+      EXPECT_EQ(x.eint[p], static_cast<float>(half));
+      expected += half;
+    }
+    EXPECT_NE(expected, 0.0);
+    EXPECT_DOUBLE_EQ(sum, expected);
   }
 }
 

@@ -94,7 +94,7 @@ TEST_P(ElasticElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
     double adds[8];
     const ElasticPass outcome =
         mat_elastic_element_pass_(tc.nip, args, r.data(), dt, acc[0], acc[1], acc[3], adds);
-    if (outcome == ElasticPass::kUpdated)
+    if (outcome == ElasticPass::kUpdated || outcome == ElasticPass::kStressOutOfRange)
       for (int32_t p = 0; p < tc.nip; ++p) sum_pass += adds[p];
     ASSERT_NO_FATAL_FAILURE(expect_same_cycle(general, pass, checked, code, outcome, sum_general,
                                               sum_pass, tc.nip, cyc, outcomes));

@@ -85,7 +85,7 @@ TEST_P(JcElementOnePass, MatchesTheGeneralElementUpdateBitForBit) {
     const ::JcElementPass args = pass.pass_args(tc.nsv, tc.eint, c.limit, c.stress_range);
     double adds[8];
     const JcPass outcome = mat_jc_element_pass_(tc.nip, args, k, adds);
-    if (outcome == JcPass::kUpdated)
+    if (outcome == JcPass::kUpdated || outcome == JcPass::kStressOutOfRange)
       for (int32_t p = 0; p < tc.nip; ++p) sum_pass += adds[p];
     ASSERT_NO_FATAL_FAILURE(expect_same_cycle(general, pass, checked, code, outcome, sum_general,
                                               sum_pass, tc.nip, cyc, outcomes));

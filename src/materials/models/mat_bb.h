@@ -21,7 +21,7 @@ inline constexpr int kSoftening = 0;  // 1 - eta
 inline constexpr int kDamage = 1;
 inline constexpr int kChainStretch = 2;
 inline constexpr int kViscousStrain = 4;
-inline constexpr int kEnergy = 5;     // energy density times the point volume
+inline constexpr int kEnergy = 5;     // energy density times the reference volume
 inline constexpr int kMaxEnergy = 6;  // largest strain-energy density reached
 inline constexpr int kElastic = 7;    // elastic log strain of network B (tensor shears)
 inline constexpr int kCount = 13;
@@ -179,7 +179,8 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
   hist[h::kSoftening] = 1.0 - eta;
   hist[h::kChainStretch] = lambda;
   hist[h::kViscousStrain] += dgamma;
-  hist[h::kEnergy] = energy * volume;
+  // The density is per unit reference volume: V / J.
+  hist[h::kEnergy] = jac > 0.0 ? energy * (volume / jac) : 0.0;
   if (damage == 1.0 && erode <= 1) {
     mean_only();
     return;

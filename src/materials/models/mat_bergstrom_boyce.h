@@ -21,7 +21,7 @@ inline constexpr int kVolumeFraction = 0;
 inline constexpr int kDamage = 1;
 inline constexpr int kChainStretch = 2;
 inline constexpr int kViscousStrain = 4;
-inline constexpr int kEnergy = 5;    // energy density times the point volume
+inline constexpr int kEnergy = 5;    // energy density times the reference volume
 inline constexpr int kNetworkB = 6;  // mu_B != 0: elastic log strain; 0: smoothed rate
 inline constexpr int kCount = 12;
 }  // namespace bbl_hist
@@ -224,7 +224,8 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
   // 13-14. Stress and history.
   hist[h::kChainStretch] = lambda;
   hist[h::kViscousStrain] += dgamma;
-  hist[h::kEnergy] = energy * volume;
+  // The density is per unit reference volume: V / J.
+  hist[h::kEnergy] = jac > 0.0 ? energy * (volume / jac) : 0.0;
   if (damage == 1.0 && erode <= 1) {
     mean_only();
     return;

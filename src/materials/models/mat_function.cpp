@@ -134,7 +134,7 @@ void init_mat_function_(const double* cmat, double* hist, double& a, double& b, 
 
 void mat_function_hyper_(const double* fmat, double* stress, double* hist, const double* cmat,
                          int32_t& counter, int32_t element, int32_t point) {
-  mat_function_hyper_point(fmat, stress, cmat, CpuEnergy{});
+  mat_function_hyper_point(fmat, stress, cmat, CpuEnergy{}, &hist[0]);
 }
 
 void init_mat_function_hyper_(const double* cmat, double* hist, double& a, double& b,

@@ -1,8 +1,8 @@
 // Hyperelastic material from an energy function (type 65): the strain-energy
 // density W(I1bar, I2bar, J) is a user function of the isochoric invariants
 // and the volume ratio, and the stress follows from W by central differences
-// of step 1e-6 (the start-up stiffness by forward ones). No history, no
-// damage, no rate dependence.
+// of step 1e-6 (the start-up stiffness by forward ones). No damage, no rate
+// dependence; history variable 1 keeps W / J for the elastic energy.
 //
 // The body is a template over an energy hook: energy(index, i1, i2, j)
 // returns W of function record `index` at those invariants. The stress is
@@ -64,10 +64,11 @@ KESTROM_HD inline void init_mat_function_hyper_point(const double* cmat, double&
 }
 
 // Stress of one point from its deformation gradient f (nine values, column
-// by column).
+// by column). With `stored` given, it receives W / J: the energy the point
+// holds per unit of its current volume (W is per unit reference volume).
 template <class Energy>
 KESTROM_HD inline void mat_function_hyper_point(const double* f, double* stress, const double* cmat,
-                                                const Energy& energy) {
+                                                const Energy& energy, double* stored = nullptr) {
   const double* f1 = f;
   const double* f2 = f + 3;
   const double* f3 = f + 6;
@@ -88,6 +89,7 @@ KESTROM_HD inline void mat_function_hyper_point(const double* f, double* stress,
   const int32_t index = material_detail::rounded(cmat[function_hyper_slot::kEnergyFunction]);
   double dw[3];
   function_hyper_central_slopes_(index, i1, i2, j, energy, dw);
+  if (stored != nullptr) *stored = energy(index, i1, i2, j) / j;
   // 4. Coefficients.
   const double a = (2.0 / j) * j23 * (dw[0] + i1 * dw[1]);
   const double b = (2.0 / j) * dw[1] * j43;

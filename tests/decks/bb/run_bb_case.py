@@ -186,8 +186,8 @@ def uniaxial_strain_a(lam):
 def strain_30():
     """Uniaxial strain to lambda = 30, the chain stretch up to 1.9 lambda_L:
     the run ends normally; sigma = network A + K ln J on every row; and the
-    network's energy (the point energies of part.out over the element
-    volume, less the bulk term K (ln J)^2 / 2) is the work of its Kirchhoff
+    network's energy (the point energies of part.out over the element's
+    reference volume, less the bulk term K (ln J)^2 / 2) is the work of its Kirchhoff
     stress, the integral of J (sigma_xx - K ln J) d(ln J) over the rows."""
     points = {}
     for r in rows("element.out"):
@@ -212,10 +212,11 @@ def strain_30():
         if last is not None:
             work += 0.5 * (network + last[1]) * (log_j - last[0])
         last = (log_j, network)
-        stored = elastic / volume - 0.5 * BULK * log_j * log_j
+        # The point energies are densities over the reference volume.
+        stored = elastic / (L * L * L) - 0.5 * BULK * log_j * log_j
         # Below the lock the bulk term is most of the printed energy: its
         # last digits bound the network's share.
-        slack = 0.005 * work + (half_unit(elastic, 5) + BULK * log_j * half_unit(volume, 6)) / volume
+        slack = 0.005 * work + half_unit(elastic, 5) / (L * L * L)
         if lam >= 1.5:
             check(math.isfinite(elastic) and abs(stored - work) <= slack,
                   "t = %g, stretch %g: network energy %g, work of its stress %g" %

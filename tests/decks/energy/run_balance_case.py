@@ -244,9 +244,12 @@ def check_eroded_impact(run):
           "kinetic energy %g at the start, expected 1/2 sum m v^2 = %g" % (rows[0][7], start))
     after = eroded_rows(rows)
     check(len(after) < len(rows) - 1, "the end element eroded before it was squeezed")
-    # The strain energy the element held when it eroded stays internal energy:
-    # the part of it no live element holds is counted as work.
-    check(after[0][2] > 1e-3 * start, "no internal energy left with the eroded cube")
+    # The strain energy the elastic element held when it eroded goes with it
+    # into the eroded column: the plastic work stays what it was (none).
+    before = rows[len(rows) - len(after) - 1]
+    check(before[1] > 1e-2 * start, "the end element held no strain energy")
+    check(abs(after[0][2] - before[2]) <= 1e-3 * start,
+          "plastic work %g after the erosion, %g before" % (after[0][2], before[2]))
     # The cycle of the erosion books no second half of the work of the
     # stress the element last held (some 0.3 % here); 1 % of the energy holds.
     for r in rows:

@@ -19,8 +19,16 @@ element until its stress passes that range. Checks:
   sound stress in the cycle of a code 7 erosion and carries none after;
 - every value of "energy.out" is finite; after the erosion no internal or
   external energy changes any more (the element took its internal energy,
-  as it stood in its last sound state, with it, and no force is left to
-  work on the driven nodes);
+  as it stood in its last sound state, with it into the eroded column,
+  leaving none in the elastic and plastic columns, and no force is left to
+  work on the driven nodes); a pulled element's balance holds through its
+  erosion within 1 % of the work;
+- no energy comes from the mass that mass scaling adds to the flattened
+  element's moving nodes: at no time does the balance pass 5 % of the work
+  (the kinetic energy of a growing added mass is booked as it grows, and
+  leaves with the eroded element's added mass); through the erosion of an
+  inverted element the balance holds within the case's share of the work
+  (the last move books the work of the last sound stress);
 - no energy is created: after the erosion the internal energy plus every
   kinetic energy (eroded nodes included) is at most the work of the driven
   face, within the 5 % that the coarse steps of the crushed element leave.
@@ -85,6 +93,12 @@ CASES = {
     "function_exponential_pulled": ("function_exponential", DT_MIN, "7", True, -1.0),
 }
 
+# Share of the work within which the balance holds after the erosion: the
+# coarse last steps of a flattened element leave more with the softer
+# models and their large added masses.
+BALANCE_AFTER = {"elastic": 0.015, "function_exponential_pulled": 0.01}
+BALANCE_AFTER_DEFAULT = 0.25
+
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
 
 
@@ -104,7 +118,7 @@ def deck(material, dt_min, held=False, sense=1.0):
     return "\n".join(lines)
 
 
-def judge(screen, returncode, expected_code):
+def judge(screen, returncode, expected_code, case):
     check(returncode == 0, "exit code %d" % returncode)
     check("Termination at time" in screen, "the run did not end normally")
     with open("eroded_elements.info") as f:
@@ -134,6 +148,18 @@ def judge(screen, returncode, expected_code):
     check(all(v == 0.0 for r in stresses if r[0] > t_eroded for v in r[3:9]),
           "stress after the erosion")
     r = after[0]
+    # The eroded element took its internal energy into the eroded column:
+    # neither the elastic nor the plastic column keeps any of it.
+    check(abs(r[1]) + abs(r[2]) <= 1e-3 * r[11],
+          "t = %g: elastic %g J and plastic %g J left after the erosion" % (r[0], r[1], r[2]))
+    # Through the erosion of a pulled element the balance holds: the cycle
+    # of its erosion books the work of its last sound stress.
+    share = BALANCE_AFTER.get(case, BALANCE_AFTER_DEFAULT)
+    check(abs(r[29]) <= share * r[11], "t = %g: balance %g J after the erosion, work %g J" %
+          (r[0], r[29], r[11]))
+    for row in energy:
+        check(row[29] <= 0.05 * max(row[11], 0.0) + 1e-9 * abs(r[11]),
+              "t = %g: balance %g J, work %g J: energy created" % (row[0], row[29], row[11]))
     held = r[1] + r[2] + r[7] + r[8] + r[10]
     check(held <= 1.05 * r[11], "t = %g: the model holds %g J, the driven face has done %g J "
           "of work" % (r[0], held, r[11]))
@@ -153,7 +179,7 @@ def main(argv):
                              stderr=subprocess.STDOUT, timeout=150)
         screen = run.stdout.decode(errors="replace")
         try:
-            judge(screen, run.returncode, expected_code)
+            judge(screen, run.returncode, expected_code, case)
         except (Failure, OSError, ValueError, IndexError) as fault:
             print_failure(fault, screen, case, tail=15)
             return 1

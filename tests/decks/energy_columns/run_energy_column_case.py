@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""The energy columns of elastic polymer and hyperelastic models, one cube in
+uniaxial strain to a stretch of 2 (x = 0 held, x = L driven, every node held
+in y and z), against the closed-form strain energy.
+
+usage: run_energy_column_case.py <kestrom> <case>
+
+At every "energy.out" row from a stretch of 1.2 on, with the stretch
+lambda = J from the element volume of "part.out":
+- "Internal - elastic energy" is W(lambda) V0 within 1 %, W the model's
+  strain-energy density per unit reference volume;
+- "Internal - plastic and viscous work" is within 1 % of that energy of 0.
+
+Cases: bb (MAT_BB, network B negligible, no softening), bbl
+(MAT_BERGSTROM_BOYCE without volume fraction and viscous stress), both with
+a small bulk modulus; function_hyper (MAT_FUNCTION_HYPER, W = c1 (I1 - 3) +
+c2 (I2 - 3) + d (J - 1)^2).
+"""
+import math
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from history_rows import rows  # noqa: E402
+from deck_case import check, in_scratch  # noqa: E402
+
+L, V, RAMP = 0.01, 1.0, 2.0e-4
+T_END = (L + 0.5 * V * RAMP) / V  # to a stretch of 2
+MU_A, LOCK, BULK = 1.0e6, 3.0, 2.0e4
+C1, C2, D = 1.0e6, 0.5e6, 1.0e5
+
+MATERIALS = {
+    "bb": "*MAT_BB\n1, 1100.0, %g\n%g, %g, 0.0, 0.0, 0.0\n"
+          "1.0e-2, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0\n" % (BULK, MU_A, LOCK),
+    "bbl": "*MAT_BERGSTROM_BOYCE\n1, 1100.0, %g\n%g, %g, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+           "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0\n" % (BULK, MU_A, LOCK),
+    "function_hyper": "*FUNCTION\n21\n%g*(I1-3)+%g*(J2-3)+%g*(J-1)^2\n"
+                      "*MAT_FUNCTION_HYPER\n1, 1100.0, 0.0, 0.0, 0.0, 0.0, 0.0\n21\n" % (C1, C2, D),
+}
+
+NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
+
+
+def linv(x, c=0.99):
+    """Inverse Langevin function as the models evaluate it."""
+    ax, s = abs(x), math.copysign(1.0, x)
+    if ax < 0.8413599729537964:
+        return 1.314460039138794 * math.tan(1.589859962463379 * x) + 0.912090003490448 * x
+    if ax < c:
+        return 1.0 / (s - x)
+    return s * (1.0 / (1.0 - c) + (ax - c) / (1.0 - c) ** 2)
+
+
+def chain_energy(chain):
+    beta = linv(chain / LOCK)
+    return LOCK * chain * beta + LOCK * LOCK * math.log(beta / math.sinh(beta))
+
+
+def eight_chain_density(lam):
+    """Network A plus the bulk term K (ln J)^2 / 2 in uniaxial strain (J = lam)."""
+    chain = math.sqrt((lam ** (4.0 / 3.0) + 2.0 * lam ** (-2.0 / 3.0)) / 3.0)
+    w1 = chain_energy(1.0)
+    return 2.25 * MU_A * (chain_energy(chain) - w1) / (w1 * w1) + \
+        0.5 * BULK * math.log(lam) ** 2
+
+
+def function_density(lam):
+    i1 = lam ** (4.0 / 3.0) + 2.0 * lam ** (-2.0 / 3.0)
+    i2 = 2.0 * lam ** (2.0 / 3.0) + lam ** (-4.0 / 3.0)
+    return C1 * (i1 - 3.0) + C2 * (i2 - 3.0) + D * (lam - 1.0) ** 2
+
+
+DENSITY = {"bb": eight_chain_density, "bbl": eight_chain_density, "function_hyper": function_density}
+
+
+def deck(material):
+    lines = ["*KEYWORD", "*TIME", "%g" % T_END, "*OUTPUT", "1.0, %g, 1.0" % (T_END / 100.0),
+             "*CURVE", "42", "0.0, 0.0", "%g, 1.0" % RAMP, "1.0, 1.0",
+             "*CURVE", "43", "0.0, 0.0", "1.0, 0.0", material.rstrip("\n"),
+             "*PART", '"cube"', "1, 1", "*ELEMENT_SOLID", "1, 1, 1, 2, 3, 4, 5, 6, 7, 8", "*NODE"]
+    lines += ["%d, %g, %g, %g" % ((k + 1,) + n) for k, n in enumerate(NODES)]
+    for k, (x, _, _) in enumerate(NODES):
+        lines += ["*BC_MOTION", "%10d%10d" % (0, k + 1)]
+        lines.append("%10d%10d%10d%10s" % (1, 1, 42 if x > 0 else 43, "%g" % V if x > 0 else "1.0"))
+        lines += ["%10d%10d%10d%10s" % (1, d, 43, "1.0") for d in (2, 3)]
+    lines += ["*END", ""]
+    return "\n".join(lines)
+
+
+def judge(case):
+    volume = {r[0]: r[2] for r in rows("part.out") if int(r[1]) == 1}
+    count, worst_elastic, worst_plastic, lam = 0, 0.0, 0.0, 1.0
+    for r in rows("energy.out"):
+        lam = volume[r[0]] / L ** 3
+        if lam < 1.2:
+            continue
+        expected = DENSITY[case](lam) * L ** 3
+        elastic, plastic = r[1], r[2]
+        check(abs(elastic - expected) <= 0.01 * expected,
+              "stretch %g: elastic energy %g J, closed form %g J" % (lam, elastic, expected))
+        check(abs(plastic) <= 0.01 * expected,
+              "stretch %g: plastic and viscous work %g J of an elastic energy %g J" %
+              (lam, plastic, expected))
+        worst_elastic = max(worst_elastic, abs(elastic - expected) / expected)
+        worst_plastic = max(worst_plastic, abs(plastic) / expected)
+        count += 1
+    check(count >= 50 and lam > 1.99, "%d rows up to stretch %g" % (count, lam))
+    print("%s: %d rows to stretch %.3f, elastic energy within %.2e of W V0, plastic work within "
+          "%.2e of it" % (case, count, lam, worst_elastic, worst_plastic))
+
+
+def main(argv):
+    exe, case = os.path.abspath(argv[1]), argv[2]
+
+    def body(screen):
+        with open("deck.k", "w") as f:
+            f.write(deck(MATERIALS[case]))
+        run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, timeout=150)
+        screen[0] = run.stdout.decode(errors="replace")
+        check(run.returncode == 0 and "Termination at time" in screen[0],
+              "exit code %d" % run.returncode)
+        judge(case)
+
+    return in_scratch("kestrom_energy_columns_", case, body)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

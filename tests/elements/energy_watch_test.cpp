@@ -1,0 +1,113 @@
+// The energy watch over the evaluations of a run: a balance that passes the
+// total energy and then stays is no run away by itself, but it is once
+// elements have eroded inverted or with an invalid stress where their part
+// has no erosion criterion of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "energy_balance.h"
+#include "globals.h"
+#include "materials_entry.h"
+
+namespace {
+
+// One evaluation: an "energy.out" row whose balance (last column) is
+// `balance`, the total energy and the round-off level, at time t, cycle n.
+void evaluate(double balance, double total, double t, int32_t cycle) {
+  std::vector<double> row(30, 0.0);
+  row.back() = balance;
+  rg(kCurrentTime) = t;
+  ig(kCycleCounter) = cycle;
+  energy_watch_(row, total, 1e-12);
+}
+
+class EnergyWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_global_defaults_();
+    energy_watch_reset_();
+  }
+  void TearDown() override { energy_watch_reset_(); }
+  // A balance that leaves the total energy of 1 J at cycle 20 and then holds
+  // still at 5 J (the elements that made the energy are gone).
+  void passes_and_holds(bool torn_at_cycle_30) {
+    evaluate(0.0, 1.0, 0.0, 0);
+    evaluate(0.01, 1.0, 1e-6, 10);
+    evaluate(5.0, 1.0, 2e-6, 20);
+    if (torn_at_cycle_30) {
+      rg(kCurrentTime) = 2.5e-6;
+      note_torn_element_(43, 5);
+    }
+    for (int32_t k = 3; k <= 10; ++k) evaluate(5.0, 1.0, k * 1e-6, 10 * k);
+  }
+};
+
+TEST_F(EnergyWatch, BalanceThatHoldsAfterPassingTheTotalIsNoRunAwayByItself) {
+  passes_and_holds(false);
+  EXPECT_FALSE(energy_balance_runaway_().found);
+}
+
+TEST_F(EnergyWatch, TornElementsAfterThePassMakeItARunAwayNamingTheFirst) {
+  passes_and_holds(true);
+  rg(kCurrentTime) = 9e-6;
+  note_torn_element_(77, 7);  // a later one does not replace the first
+  const RunawayAt r = energy_balance_runaway_();
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.cycle, 30);
+  EXPECT_DOUBLE_EQ(r.time, 3e-6);
+  EXPECT_EQ(r.torn_element, 43);
+  EXPECT_EQ(r.torn_code, 5);
+  EXPECT_DOUBLE_EQ(r.torn_time, 2.5e-6);
+}
+
+TEST_F(EnergyWatch, TornElementsWithABalanceThatKeepsToTheTotalGoOn) {
+  evaluate(0.0, 1.0, 0.0, 0);
+  note_torn_element_(43, 5);
+  for (int32_t k = 1; k <= 10; ++k) evaluate(0.5, 1.0, k * 1e-6, 10 * k);
+  EXPECT_FALSE(energy_balance_runaway_().found);
+}
+
+// Parts with and without an erosion or failure criterion of their own.
+struct CriterionCase {
+  const char* name;
+  int part_word;  // 1-based position in the part record set to 1 (0: none)
+  int mat_slot;   // 0-based slot of the material record set to 1 (-1: none)
+  bool has;
+};
+
+class ErosionCriterion : public ::testing::TestWithParam<CriterionCase> {};
+
+TEST_P(ErosionCriterion, PartOwnsACriterion) {
+  const CriterionCase& c = GetParam();
+  db_reset_();
+  set_global_defaults_();
+  for (const char* pool : {"i", "r", "s", "c"}) db_alloc(64, pool);
+  ig(kPartCount) = 1;
+  ig(kMaterialCount) = 1;
+  db_expand(slot::ip_part_rdata, 1001);
+  db_expand(slot::ip_part_matid, 2);
+  db_expand(slot::ip_mat_parm, 201);
+  db_at(slot::ip_part_matid, 1) = 1;
+  if (c.part_word > 0) db_at(slot::ip_part_rdata, c.part_word) = 1.0;
+  if (c.mat_slot >= 0) db_at(slot::ip_mat_parm, c.mat_slot + 1) = 1.0;
+  EXPECT_EQ(part_has_erosion_criterion_(1), c.has);
+  db_reset_();
+  set_global_defaults_();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, ErosionCriterion,
+    ::testing::Values(CriterionCase{"none", 0, -1, false},
+                      CriterionCase{"erosion_time_step", 6, -1, true},
+                      CriterionCase{"geometric_strain", 7, -1, true},
+                      CriterionCase{"volumetric_strain", 8, -1, true},
+                      CriterionCase{"plastic_strain", 9, -1, true},
+                      CriterionCase{"damage_model", 0, 79, true},
+                      CriterionCase{"failure_mode", 0, 80, true},
+                      CriterionCase{"other_part_word", 10, -1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
