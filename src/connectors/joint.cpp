@@ -84,10 +84,15 @@ Command read_command(int32_t k) {
 // Cards of the command, counted from its ID card: title 2, then 3, 4, 5.
 constexpr int32_t kCardCodes = 3, kCardLimits = 4, kCardCurves = 5;
 
+// The line of a card: one further up in a command without a title.
+int32_t card_line(const Command& c, int32_t card) {
+  return c.title == "-no title-" ? card - 1 : card;
+}
+
 int32_t curve_index(const Command& c, int32_t id, int32_t field) {
   if (id == 0) return 0;
   const int32_t index = curve_u2i_(id, 0);
-  if (index == 0) error1_(kw, c.k, kCardCurves, field, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
+  if (index == 0) error1_(kw, c.k, card_line(c, kCardCurves), field, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
   return index;
 }
 
@@ -98,18 +103,18 @@ int32_t side_body(const Command& c, int s) {
   int32_t body = 0;
   if (c.type[s] == 6) {
     const int32_t part = part_u2i_(c.entity[s], 0);
-    if (part == 0) error1_(kw, c.k, kCardCodes, field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
+    if (part == 0) error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
     const int32_t master =
         static_cast<int32_t>(std::lround(db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 61)));
     if (master <= 0 || part_mtype_(master) != 4)
-      error1_(kw, c.k, kCardCodes, field, kMsgPartMustBeRigid, 1, c.entity[s], 0, 0);
+      error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgPartMustBeRigid, 1, c.entity[s], 0, 0);
     body = part2rigid_(master);
   } else {
     body = part2rigid_(-c.entity[s]);
   }
-  if (body == 0) error1_(kw, c.k, kCardCodes, field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
+  if (body == 0) error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
   if (db_at(slot::ip_rigid_rdata, 100LL * (body - 1) + 1) == 0.0)
-    error1_(kw, c.k, kCardCodes, field, kMsgMasslessPart, 1, c.entity[s], 0, 0);
+    error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgMasslessPart, 1, c.entity[s], 0, 0);
   return body;
 }
 
@@ -200,31 +205,35 @@ void init_joint_() {
     }
     for (int s = 0; s < 2; ++s)
       if (c.type[s] != 6 && c.type[s] != 41)
-        error1_(kw, j, kCardCodes, 1 + 2 * s, kMsgInvalidEntityType, 1, c.type[s], 0, 0);
+        error1_(kw, j, card_line(c, kCardCodes), 1 + 2 * s, kMsgInvalidEntityType, 1, c.type[s], 0, 0);
     const int32_t system1 = csys_u2i_(c.csys[0], 0);
     if (system1 == 0)
-      error1_(kw, j, kCardCodes, 7, kMsgInvalidCoordinateSystemId, 1, c.csys[0], 0, 0);
+      error1_(kw, j, card_line(c, kCardCodes), 7, kMsgInvalidCoordinateSystemId, 1, c.csys[0], 0, 0);
     int32_t system2 = system1;
     if (c.csys[1] != 0) {
       system2 = csys_u2i_(c.csys[1], 0);
       if (system2 == 0)
-        error1_(kw, j, kCardCodes, 8, kMsgInvalidCoordinateSystemId, 1, c.csys[1], 0, 0);
+        error1_(kw, j, card_line(c, kCardCodes), 8, kMsgInvalidCoordinateSystemId, 1, c.csys[1], 0, 0);
     }
     if (c.tcode < 0 || c.tcode > 7)
-      error1_(kw, j, kCardCodes, 5, kMsgInvalidValue, 1, c.tcode, 0, 0);
+      error1_(kw, j, card_line(c, kCardCodes), 5, kMsgInvalidValue, 1, c.tcode, 0, 0);
     if (c.rcode < 0 || c.rcode > 7)
-      error1_(kw, j, kCardCodes, 6, kMsgInvalidValue, 1, c.rcode, 0, 0);
+      error1_(kw, j, card_line(c, kCardCodes), 6, kMsgInvalidValue, 1, c.rcode, 0, 0);
     // A negative damping ratio feeds energy in and a negative stiffness takes
     // the root of a negative number: both are refused (0 stays automatic).
-    if (c.damping < 0.0) error0_(kw, j, kCardLimits, 8, kMsgInvalidValue, 1);
-    if (c.stiffness < 0.0) error0_(kw, j, kCardLimits, 9, kMsgInvalidValue, 1);
+    if (c.damping < 0.0) error0_(kw, j, card_line(c, kCardLimits), 8, kMsgInvalidValue, 1);
+    if (c.stiffness < 0.0) error0_(kw, j, card_line(c, kCardLimits), 9, kMsgInvalidValue, 1);
     // A negative frictional torque would drive the joint and dissipate less
     // than nothing.
     for (int a = 0; a < 3; ++a)
-      if (c.friction[a] < 0.0) error0_(kw, j, kCardCurves, 4 + a, kMsgInvalidValue, 1);
+      if (c.friction[a] < 0.0) error0_(kw, j, card_line(c, kCardCurves), 4 + a, kMsgInvalidValue, 1);
     write_info(c, limits, damping);
     for (double& l : limits) l *= kRadiansPerDegree;
     const int32_t body[2] = {side_body(c, 0), side_body(c, 1)};
+    // A joint of a body to itself joins nothing and would push it by its own
+    // penalty forces.
+    if (body[0] == body[1])
+      error1_(kw, j, card_line(c, kCardCodes), 4, kMsgInvalidPartId, 1, c.entity[1], 0, 0);
 
     const double* o1 = &db_at(slot::ip_csys_rdat, 100LL * (system1 - 1) + 1);
     const double* o2 = &db_at(slot::ip_csys_rdat, 100LL * (system2 - 1) + 1);

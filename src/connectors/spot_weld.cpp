@@ -108,6 +108,13 @@ void derive(Command& c) {
   const int32_t m_field = c.kw == kwTable ? 3 : 3, k_field = c.kw == kwTable ? 4 : 3;
   if (!(c.p.m > 0.0)) error0_(c.kw, c.k, c.card, m_field, kMsgInvalidSpotWeldMass, 1);
   if (!(c.p.k > 0.0)) error0_(c.kw, c.k, c.card, k_field, kMsgInvalidSpotWeldStiffness, 1);
+  // A negative search distance finds no sheet, a negative strength or
+  // fracture energy has no meaning: refused at their fields of the card of
+  // properties (R, h, m, k, Fn, Ft, Wn, Wt).
+  if (!(c.p.h >= 0.0)) error0_(c.kw, c.k, c.card, 2, kMsgInvalidValue, 1);
+  const double* law[4] = {&c.p.fn, &c.p.ft, &c.p.wn, &c.p.wt};
+  for (int i = 0; i < 4; ++i)
+    if (!(*law[i] >= 0.0)) error0_(c.kw, c.k, c.card, 5 + i, kMsgInvalidValue, 1);
   if (c.tol == 0.0) c.tol = 0.2 * c.p.h;
   rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), spot_weld_law::time_step(c.p.m, c.p.k));
   double dn = 1.0, dnf = 2.0, dt = 1.0, dtf = 2.0;
@@ -119,7 +126,9 @@ void derive(Command& c) {
     dt = c.p.ft / c.p.k, dtf = 2.0 * c.p.wt / c.p.ft;
   else
     c.p.ft = spot_weld_law::kNoFailure;
-  if (dnf <= dn || dt >= dtf) error0_(c.kw, c.k, c.card, 0, kMsgDuctilityParameterTooSmall, 1);
+  // The fracture energy that is too small for its strength is named.
+  if (dnf <= dn) error0_(c.kw, c.k, c.card, 7, kMsgDuctilityParameterTooSmall, 1);
+  if (dt >= dtf) error0_(c.kw, c.k, c.card, 8, kMsgDuctilityParameterTooSmall, 1);
 }
 
 // The node-weld table: per node the property ID, sheets, entity type,
@@ -421,6 +430,9 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
     c.gap_hi = tables::real_word(kwTable, k, 3);
     c.p = read_properties(kwTable, k, 4);
     const Command input = c;
+    if (!glue::face_entity_type(c.type))
+      error1_(kwTable, k, 2 + cards, 1, kMsgInvalidEntityType, 1, c.type, 0, 0);
+    if (c.tol < 0.0) error0_(kwTable, k, 2 + cards, 4, kMsgInvalidValue, 1);
     derive(c);
     if (c.entity == -1) error1_(kwTable, k, 2 + cards, 2, kMsgInvalidEntityId, 1, c.entity, 0, 0);
     ++welds;
@@ -484,6 +496,8 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
     c.id = own.id;
     c.type = own.type, c.entity = own.entity;
     c.p = read_properties(kwProp, c.prop, 1);
+    if (!glue::face_entity_type(c.type))
+      error1_(kwNode, k, 1, 5, kMsgInvalidEntityType, 1, c.type, 0, 0);
     derive(c);
     if (c.entity == -1) error1_(kwNode, k, 1, 6, kMsgInvalidEntityId, 1, c.entity, 0, 0);
     ++welds;

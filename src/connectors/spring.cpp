@@ -125,6 +125,13 @@ void init_spring_element_() {
     double length = tables::real_word(kw, i, kRealLength);
     const int32_t stiffness_id = tables::rounded(function_word(i, kRealStiffness));
     const int32_t damping_id = tables::rounded(function_word(i, kRealDamping));
+    // A negative stiffness would select the automatic one, a negative damping
+    // ratio feeds energy in, a negative failure force fails the spring at
+    // once: each is refused at its field, as a direction flag out of 0..2.
+    if (stiffness_id == 0 && k < 0.0) error0_(kw, i, 1, 5, kMsgInvalidValue, 1);
+    if (damping_id == 0 && zeta < 0.0) error0_(kw, i, 1, 6, kMsgInvalidValue, 1);
+    if (limit < 0.0) error0_(kw, i, 1, 7, kMsgInvalidValue, 1);
+    if (flag < 0 || flag > 2) error0_(kw, i, 1, 8, kMsgInvalidValue, 1);
     int32_t stiffness_fn = 0, damping_fn = 0;
     if (stiffness_id != 0) {
       stiffness_fn = curve_u2i_(stiffness_id, 0);
