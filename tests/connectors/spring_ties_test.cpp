@@ -87,16 +87,25 @@ TEST(SpringLaws, ForceTieReleasesOverItsTimeAndStopsAtOne) {
 }
 
 TEST(SpringLaws, AutomaticStiffnessIsARunningMinimum) {
-  // Start cycle: 0, stored as 1e20; then K = 0.2 (M + I) / dt^2, never rising.
-  const double k0 = spring_law::automatic_stiffness(0.0, 1.0, 1.0, 1e-3, 0.0, true);
-  EXPECT_EQ(k0, 0.0);
-  EXPECT_EQ(spring_law::stored_stiffness(k0), 1e20);
-  const double k1 = spring_law::automatic_stiffness(1e20, 1.0, 1.0, 1e-3, 0.0, false);
-  EXPECT_NEAR(k1, 0.4e6, 1e-6);
-  EXPECT_EQ(spring_law::automatic_stiffness(k1, 1.0, 1.0, 0.5e-3, 0.0, false), k1);
-  EXPECT_NEAR(spring_law::automatic_stiffness(k1, 1.0, 1.0, 2e-3, 0.0, false), 0.1e6, 1e-6);
+  // K = f (M + I) / dt^2, never rising. The start cycle of a fresh run
+  // applies no force but stores K; a run continued from a dump keeps its own.
+  const double f = spring_law::kTieStiffnessFactor;
+  const spring_law::AutomaticStiffness k0 =
+      spring_law::automatic_stiffness(0.0, 1.0, 1.0, 1e-3, 0.0, true);
+  EXPECT_EQ(k0.k, 0.0);
+  EXPECT_NEAR(k0.stored, 2e6 * f, 1e-6 * f);
+  EXPECT_EQ(spring_law::automatic_stiffness(1e6, 1.0, 1.0, 1e-3, 0.0, true).k, 1e6);
+  const spring_law::AutomaticStiffness k1 =
+      spring_law::automatic_stiffness(k0.stored, 1.0, 1.0, 1e-3, 0.0, false);
+  EXPECT_EQ(k1.k, k0.stored);
+  EXPECT_EQ(spring_law::automatic_stiffness(k1.stored, 1.0, 1.0, 0.5e-3, 0.0, false).k, k1.k);
+  EXPECT_NEAR(spring_law::automatic_stiffness(k1.stored, 1.0, 1.0, 2e-3, 0.0, false).k, 0.5e6 * f,
+              1e-6 * f);
   // dt_min bounds the step the stiffness is made for.
-  EXPECT_NEAR(spring_law::automatic_stiffness(1e20, 1.0, 1.0, 1e-3, 2e-3, false), 0.1e6, 1e-6);
+  EXPECT_NEAR(spring_law::automatic_stiffness(1e20, 1.0, 1.0, 1e-3, 2e-3, false).k, 0.5e6 * f,
+              1e-6 * f);
+  // The tie's own step is the step it was made for over the root of f.
+  EXPECT_NEAR(spring_law::stable_step(0.0, 2.0, k1.k), 1e-3 / std::sqrt(f), 1e-12);
 }
 
 TEST(SpringLaws, EffectiveElongationAndStep) {
