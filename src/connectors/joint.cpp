@@ -38,7 +38,6 @@ constexpr int32_t kw = kKeywordRigidBodyJoint;
 constexpr int kWords = 100;
 constexpr int kTitleWidth = 160;
 constexpr int kTableTitleWidth = 80;
-constexpr int kStopwatch = 9;
 constexpr double kRadiansPerDegree = joint_law::kPi / 180.0;
 
 constexpr std::string_view kRuler =
@@ -517,8 +516,8 @@ void joint_() {
     rg(kJointTimeStepLimit) = 1e20;
     return;
   }
-  timer_start_(kStopwatch);
+  timer_start_(kClockJoints);
   joint_1_(db_view(slot::ip_joint_idata).data(), db_view(slot::ip_joint_rdata).data(),
            db_view(slot::ip_rigid_rdata).data(), db_view(slot::ip_rigid_force).data());
-  timer_stop_(kStopwatch);
+  timer_stop_(kClockJoints);
 }

@@ -11,7 +11,11 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_refusals_python python3)
 endif()
-add_test(NAME deck.connector_refusals.table
-         COMMAND ${_refusals_python} ${_refusals}/run_case.py $<TARGET_FILE:kestrom> table)
-set_tests_properties(deck.connector_refusals.table PROPERTIES TIMEOUT 300
-                     ENVIRONMENT "OMP_WAIT_POLICY=passive")
+# The same model with valid connectors: kestrom.info times each kind of
+# connector stage on its own row.
+foreach(case table timings)
+  add_test(NAME deck.connector_refusals.${case}
+           COMMAND ${_refusals_python} ${_refusals}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.connector_refusals.${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()

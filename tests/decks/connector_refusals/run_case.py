@@ -4,7 +4,7 @@ two facing elastic blocks and two rigid cubes, and the run must stop at the
 model build with the numbered message naming the command, the line and the
 field that holds the value.
 
-usage: run_case.py <kestrom> table
+usage: run_case.py <kestrom> table|timings
 """
 import os
 import re
@@ -54,9 +54,9 @@ def model(extra):
         "*TABLE", "6", "11, 0.0, 0.0, 0.0"] + extra.split("\n") + ["*END", ""])
 
 
-def weld(entity_type=6, tol=0.0, h=2.0 * GAP, fn=6000.0):
+def weld(entity_type=7, tol=0.0, h=2.0 * GAP, fn=6000.0):
     return "\n".join(["*CONNECTOR_SPOT_WELD", "7, 2",
-                      "%d, 0, 6, %g, 0.0, 0.0" % (entity_type, tol),
+                      "%d, -100, 6, %g, 0.0, 0.0" % (entity_type, tol),
                       "0.003, %g, 1e-4, 1e8, %g, 6000.0, 1.0, 1.0" % (h, fn)])
 
 
@@ -130,5 +130,24 @@ def table(exe, work):
     print("%d bad connector inputs refused at their fields" % len(CASES))
 
 
+def timings(exe, work):
+    """The same model, its connectors valid: kestrom.info times each kind of
+    connector stage on its own row."""
+    commands = "\n".join([
+        spring(), damper(0.2), weld(),
+        "*RIGID_BODY_JOINT\n1\n6, 3, 6, 4, 7, 4, 5, 0\n0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+        "0, 0, 0, 0, 0, 0"])
+    folder = os.path.join(work, "run")
+    scratch_runs.run_deck_ok(exe, model(commands), folder, "connectors.k")
+    with open(os.path.join(folder, "kestrom.info")) as f:
+        text = f.read()
+    start = text.index(" TIMING INFORMATION")
+    for label in (" springs and dampers", " rigid body joints", " spot welds, rivets and bolts",
+                  " rigid body update"):
+        check(re.search("^" + re.escape(label) + " ", text[start:], re.M) is not None,
+              "no row %r in\n%s" % (label, text[start:start + 2000]))
+    print("connector stage rows in kestrom.info")
+
+
 if __name__ == "__main__":
-    sys.exit(scratch_runs.main({"table": table}, "connector_refusals"))
+    sys.exit(scratch_runs.main({"table": table, "timings": timings}, "connector_refusals"))
