@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -174,6 +175,23 @@ CellRange grid_cells(const double* x, double h) {
   return c;
 }
 
+// A weld joins one point of one face per sheet: a radius that reaches
+// beyond the face (half its longest diagonal) carries the load over that one
+// face only, whatever the weld's size. Such a weld is named in the attention
+// file.
+void report_wide_weld(const Command& c, const Location& loc, int32_t face_a, int32_t face_b) {
+  if (ig(kLogFilesFlag) != 1) return;
+  const double size =
+      std::min(db_at(slot::ip_face_size, face_a), db_at(slot::ip_face_size, face_b));
+  if (!(c.p.r > 0.5 * size)) return;
+  char line[160];
+  const int n = std::snprintf(line, sizeof line,
+                              "Spot weld radius beyond its face: command %d, weld %d, R %.3E, "
+                              "face size %.3E",
+                              c.id, loc.id, c.p.r, size);
+  write_tattention_(line, std::min(n, static_cast<int>(sizeof line) - 1));
+}
+
 std::vector<Candidate> candidates(const double* x, double h, const std::vector<int32_t>& mask) {
   std::vector<Candidate> list;
   std::vector<int32_t> seen;
@@ -298,7 +316,10 @@ int32_t connect_location(const Location& loc, const Command& c, const std::vecto
       ++j;
       ++made;
       centres.push_back({q.c[0], q.c[1], q.c[2]});
-      if (s.pass == 2) create_point(s.points, q, c);
+      if (s.pass == 2) {
+        create_point(s.points, q, c);
+        report_wide_weld(c, loc, a.face, b.face);
+      }
       break;
     }
   }
