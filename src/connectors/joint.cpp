@@ -305,6 +305,17 @@ void to_global(const double* L, const double* y, double* x) {
   for (int j = 0; j < 3; ++j) x[j] = L[j] * y[0] + L[j + 3] * y[1] + L[j + 6] * y[2];
 }
 
+// A point of a rigid body carried over the step: the centre xc is already
+// at the end of the step, v and w are the body's velocities over it.
+void move_with_body(double* P, const double* xc, const double* v, const double* w, double dt) {
+  double arm[3], turn[3], mid[3];
+  for (int a = 0; a < 3; ++a) arm[a] = P[a] - xc[a] + v[a] * dt;
+  cross(w, arm, turn);
+  for (int a = 0; a < 3; ++a) mid[a] = arm[a] + 0.5 * dt * turn[a];
+  cross(w, mid, turn);
+  for (int a = 0; a < 3; ++a) P[a] += (v[a] + turn[a]) * dt;
+}
+
 double curve_at(int32_t index, double x) {
   double value = 0.0;
   load_curve_(index, x, value);
@@ -335,14 +346,16 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
     const double *xc2 = b2 + 7, *v2 = b2 + 4, *w2 = b2 + 16;
     double* P1 = rd;
     double* P2 = rd + 3;
-    double r1[3], r2[3], wr[3];
-    for (int a = 0; a < 3; ++a) r1[a] = P1[a] - xc1[a], r2[a] = P2[a] - xc2[a];
-    cross(w1, r1, wr);
-    for (int a = 0; a < 3; ++a) P1[a] += (v1[a] + wr[a]) * dt;
-    cross(w2, r2, wr);
-    for (int a = 0; a < 3; ++a) P2[a] += (v2[a] + wr[a]) * dt;
-    double r21[3], d[3];
-    for (int a = 0; a < 3; ++a) r21[a] = P1[a] - xc2[a], d[a] = P2[a] - P1[a];
+    // The joint's points move with their bodies: the centres already stand
+    // at the new time, a step v dt ahead of the points, and the turn of the
+    // step acts on the arm at its middle, as the body update turns its nodes.
+    // An arm taken at either end of the step would make the gap's spring
+    // energy lag or lead the work its force does on the turning bodies.
+    move_with_body(P1, xc1, v1, w1, dt);
+    move_with_body(P2, xc2, v2, w2, dt);
+    double r1[3], r21[3], d[3];
+    for (int a = 0; a < 3; ++a)
+      r1[a] = P1[a] - xc1[a], r21[a] = P1[a] - xc2[a], d[a] = P2[a] - P1[a];
 
     const double m_e = rd[9], I_e = rd[10], zeta = rd[15];
     joint_law::Constants k = joint_law::constants(rd[6], zeta, m_e, I_e, dt_max);
