@@ -736,6 +736,26 @@ void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
 
 }  // namespace
 
+void spot_weld_node_masses_(std::vector<NodeMassShare>& shares) {
+  shares.clear();
+  for (int32_t r = 1; r <= ig(kSpotWeldCount); ++r) {
+    const double m = rweld(r, 6);
+    for (int32_t p = iweld(r, 2); p <= iweld(r, 3); ++p)
+      for (int s = 0; s < 2; ++s) {
+        const int32_t face = ipoint(p, 2 + s);
+        if (face <= 0) continue;
+        const glue::FaceNodes f = glue::face_nodes(face);
+        double xi[3];
+        face_xi(f.type, rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
+        double share[16];
+        glue::face_mass_shares(f, xi, m, share);
+        int32_t part = 0;
+        get_face_part_(face, part);
+        for (int k = 0; k < f.count; ++k) shares.push_back({f.nodes[k], part, share[k]});
+      }
+  }
+}
+
 void spot_weld_forces_() {
   const int32_t records = ig(kSpotWeldCount);
   if (records <= 0) return;

@@ -408,6 +408,28 @@ constexpr int kRebarPartMomentum = 6;
 
 // Steps 4 to 6: elastic energy, rebar and the element sums into the part
 // records.
+// The spot welds' masses sit on the nodes of the faces they join, beside the
+// elements' masses: each share counts in its face's part as the element
+// shares do, so that the parts' masses, momenta and kinetic energies hold
+// the whole nodal mass.
+void weld_mass_sums(const PassData& d, double* rdata) {
+  if (ig(kSpotWeldCount) <= 0) return;
+  static std::vector<NodeMassShare> shares;
+  spot_weld_node_masses_(shares);
+  static PartLookup lookup;
+  BlockSums sums;
+  const double zero = 0.0;
+  for (const NodeMassShare& share : shares) {
+    if (share.part < 1) continue;
+    add_node_sums(d, &share.node, 1, &share.mass, &zero, lookup.entry(sums, share.part).s);
+  }
+  lookup.release();
+  for (const PartSums& p : sums.parts) {
+    const PartRecord w = part_record(rdata, p.part);
+    for (int k = 0; k < kSummedCount; ++k) w[kSummedWords[k]] += p.s[k];
+  }
+}
+
 void element_pass(double* rdata) {
   const PassData d = pass_data(rdata);
   const std::vector<Block>& blocks = element_blocks();
@@ -470,6 +492,7 @@ void element_pass(double* rdata) {
     }
     rg(kErodedMass) += results[b].eroded_mass;
   }
+  weld_mass_sums(d, rdata);
 }
 
 // ---- Part values and rows --------------------------------------------------------------------
