@@ -58,6 +58,12 @@ inline constexpr int kClockInitialization = 26;
 inline constexpr int kClockGridMapping = 27;
 inline constexpr int kClockVulnerableArea = 28;
 inline constexpr int kClockCfd = 29;
+// The connector stages, each on its own clock.
+inline constexpr int kClockSpringsDampers = 30;
+inline constexpr int kClockJoints = 31;
+inline constexpr int kClockGlue = 32;
+inline constexpr int kClockWeldsBolts = 33;  // spot welds, rivets and bolts
+inline constexpr int kClockTiesRebar = 34;   // tied-mesh release and the rebar
 inline constexpr int kClockNodeSplitFirst = 48;  // 48..50 (not printed)
 
 // Wall-clock stopwatch adding its intervals to an accumulator owned by the

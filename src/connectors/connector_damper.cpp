@@ -237,6 +237,9 @@ void init_damper_(int32_t& slaves, int32_t& masters, int32_t pass) {
       error1_(kw, i, c.card(2), 1, kMsgInvalidPartId, 1, c.slave, 0, 0);
     // The damper mass moves the anchors: without it the step bound is 0.
     if (!(c.mass > 0.0)) error0_(kw, i, c.card(2), 6, kMsgMassNotPositive, 1);
+    // The unloading reduction scales the force by 1 - c: only 0..1 unloads.
+    if (!(c.reduction >= 0.0 && c.reduction <= 1.0))
+      error0_(kw, i, c.card(2), 7, kMsgInvalidValue, 1);
     const Frame f = frame_of(system);
     Placed p;
     p.slave = find_anchor(c, f, c.slave, 1, mask);

@@ -102,11 +102,17 @@ int32_t anchor(int32_t element, int32_t cls, const double* kept, const double* c
   return count;
 }
 
-void add_face_mass(const FaceNodes& f, const double* xi, double mass) {
+void face_mass_shares(const FaceNodes& f, const double* xi, double mass, double* shares) {
   double b[16] = {};
   double pt[3] = {xi[0], xi[1], xi[2]};
   shapefun_b_(pt, f.type, b);
-  for (int k = 0; k < f.count; ++k) db_at(slot::ip_node_mass, f.nodes[k]) += 0.5 * b[k] * mass;
+  for (int k = 0; k < f.count; ++k) shares[k] = 0.5 * b[k] * mass;
+}
+
+void add_face_mass(const FaceNodes& f, const double* xi, double mass) {
+  double shares[16];
+  face_mass_shares(f, xi, mass, shares);
+  for (int k = 0; k < f.count; ++k) db_at(slot::ip_node_mass, f.nodes[k]) += shares[k];
 }
 
 // ---- Per-point constants -------------------------------------------------------------------

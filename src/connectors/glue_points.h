@@ -56,6 +56,8 @@ int32_t anchor(int32_t element, int32_t cls, const double* kept, const double* c
 // Adds the glue mass share 0.5 m b_i (b the face's positive basis at xi) to
 // the nodal masses of the face.
 void add_face_mass(const FaceNodes& f, const double* xi, double mass);
+// The shares of add_face_mass on the face's nodes, in face node order.
+void face_mass_shares(const FaceNodes& f, const double* xi, double mass, double* shares);
 
 // The command's title (160 characters) and its report form with the ID.
 std::string_view command_title(int32_t kw, int32_t k);

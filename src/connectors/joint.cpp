@@ -38,7 +38,6 @@ constexpr int32_t kw = kKeywordRigidBodyJoint;
 constexpr int kWords = 100;
 constexpr int kTitleWidth = 160;
 constexpr int kTableTitleWidth = 80;
-constexpr int kStopwatch = 9;
 constexpr double kRadiansPerDegree = joint_law::kPi / 180.0;
 
 constexpr std::string_view kRuler =
@@ -84,10 +83,15 @@ Command read_command(int32_t k) {
 // Cards of the command, counted from its ID card: title 2, then 3, 4, 5.
 constexpr int32_t kCardCodes = 3, kCardLimits = 4, kCardCurves = 5;
 
+// The line of a card: one further up in a command without a title.
+int32_t card_line(const Command& c, int32_t card) {
+  return c.title == "-no title-" ? card - 1 : card;
+}
+
 int32_t curve_index(const Command& c, int32_t id, int32_t field) {
   if (id == 0) return 0;
   const int32_t index = curve_u2i_(id, 0);
-  if (index == 0) error1_(kw, c.k, kCardCurves, field, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
+  if (index == 0) error1_(kw, c.k, card_line(c, kCardCurves), field, kMsgInvalidCurveFunctionId, 1, id, 0, 0);
   return index;
 }
 
@@ -98,18 +102,18 @@ int32_t side_body(const Command& c, int s) {
   int32_t body = 0;
   if (c.type[s] == 6) {
     const int32_t part = part_u2i_(c.entity[s], 0);
-    if (part == 0) error1_(kw, c.k, kCardCodes, field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
+    if (part == 0) error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
     const int32_t master =
         static_cast<int32_t>(std::lround(db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 61)));
     if (master <= 0 || part_mtype_(master) != 4)
-      error1_(kw, c.k, kCardCodes, field, kMsgPartMustBeRigid, 1, c.entity[s], 0, 0);
+      error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgPartMustBeRigid, 1, c.entity[s], 0, 0);
     body = part2rigid_(master);
   } else {
     body = part2rigid_(-c.entity[s]);
   }
-  if (body == 0) error1_(kw, c.k, kCardCodes, field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
+  if (body == 0) error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgInvalidPartId, 1, c.entity[s], 0, 0);
   if (db_at(slot::ip_rigid_rdata, 100LL * (body - 1) + 1) == 0.0)
-    error1_(kw, c.k, kCardCodes, field, kMsgMasslessPart, 1, c.entity[s], 0, 0);
+    error1_(kw, c.k, card_line(c, kCardCodes), field, kMsgMasslessPart, 1, c.entity[s], 0, 0);
   return body;
 }
 
@@ -200,31 +204,35 @@ void init_joint_() {
     }
     for (int s = 0; s < 2; ++s)
       if (c.type[s] != 6 && c.type[s] != 41)
-        error1_(kw, j, kCardCodes, 1 + 2 * s, kMsgInvalidEntityType, 1, c.type[s], 0, 0);
+        error1_(kw, j, card_line(c, kCardCodes), 1 + 2 * s, kMsgInvalidEntityType, 1, c.type[s], 0, 0);
     const int32_t system1 = csys_u2i_(c.csys[0], 0);
     if (system1 == 0)
-      error1_(kw, j, kCardCodes, 7, kMsgInvalidCoordinateSystemId, 1, c.csys[0], 0, 0);
+      error1_(kw, j, card_line(c, kCardCodes), 7, kMsgInvalidCoordinateSystemId, 1, c.csys[0], 0, 0);
     int32_t system2 = system1;
     if (c.csys[1] != 0) {
       system2 = csys_u2i_(c.csys[1], 0);
       if (system2 == 0)
-        error1_(kw, j, kCardCodes, 8, kMsgInvalidCoordinateSystemId, 1, c.csys[1], 0, 0);
+        error1_(kw, j, card_line(c, kCardCodes), 8, kMsgInvalidCoordinateSystemId, 1, c.csys[1], 0, 0);
     }
     if (c.tcode < 0 || c.tcode > 7)
-      error1_(kw, j, kCardCodes, 5, kMsgInvalidValue, 1, c.tcode, 0, 0);
+      error1_(kw, j, card_line(c, kCardCodes), 5, kMsgInvalidValue, 1, c.tcode, 0, 0);
     if (c.rcode < 0 || c.rcode > 7)
-      error1_(kw, j, kCardCodes, 6, kMsgInvalidValue, 1, c.rcode, 0, 0);
+      error1_(kw, j, card_line(c, kCardCodes), 6, kMsgInvalidValue, 1, c.rcode, 0, 0);
     // A negative damping ratio feeds energy in and a negative stiffness takes
     // the root of a negative number: both are refused (0 stays automatic).
-    if (c.damping < 0.0) error0_(kw, j, kCardLimits, 8, kMsgInvalidValue, 1);
-    if (c.stiffness < 0.0) error0_(kw, j, kCardLimits, 9, kMsgInvalidValue, 1);
+    if (c.damping < 0.0) error0_(kw, j, card_line(c, kCardLimits), 8, kMsgInvalidValue, 1);
+    if (c.stiffness < 0.0) error0_(kw, j, card_line(c, kCardLimits), 9, kMsgInvalidValue, 1);
     // A negative frictional torque would drive the joint and dissipate less
     // than nothing.
     for (int a = 0; a < 3; ++a)
-      if (c.friction[a] < 0.0) error0_(kw, j, kCardCurves, 4 + a, kMsgInvalidValue, 1);
+      if (c.friction[a] < 0.0) error0_(kw, j, card_line(c, kCardCurves), 4 + a, kMsgInvalidValue, 1);
     write_info(c, limits, damping);
     for (double& l : limits) l *= kRadiansPerDegree;
     const int32_t body[2] = {side_body(c, 0), side_body(c, 1)};
+    // A joint of a body to itself joins nothing and would push it by its own
+    // penalty forces.
+    if (body[0] == body[1])
+      error1_(kw, j, card_line(c, kCardCodes), 4, kMsgInvalidPartId, 1, c.entity[1], 0, 0);
 
     const double* o1 = &db_at(slot::ip_csys_rdat, 100LL * (system1 - 1) + 1);
     const double* o2 = &db_at(slot::ip_csys_rdat, 100LL * (system2 - 1) + 1);
@@ -297,6 +305,17 @@ void to_global(const double* L, const double* y, double* x) {
   for (int j = 0; j < 3; ++j) x[j] = L[j] * y[0] + L[j + 3] * y[1] + L[j + 6] * y[2];
 }
 
+// A point of a rigid body carried over the step: the centre xc is already
+// at the end of the step, v and w are the body's velocities over it.
+void move_with_body(double* P, const double* xc, const double* v, const double* w, double dt) {
+  double arm[3], turn[3], mid[3];
+  for (int a = 0; a < 3; ++a) arm[a] = P[a] - xc[a] + v[a] * dt;
+  cross(w, arm, turn);
+  for (int a = 0; a < 3; ++a) mid[a] = arm[a] + 0.5 * dt * turn[a];
+  cross(w, mid, turn);
+  for (int a = 0; a < 3; ++a) P[a] += (v[a] + turn[a]) * dt;
+}
+
 double curve_at(int32_t index, double x) {
   double value = 0.0;
   load_curve_(index, x, value);
@@ -327,14 +346,16 @@ void joint_1_(int32_t* idata, double* rdata, const double* rigid, double* rigid_
     const double *xc2 = b2 + 7, *v2 = b2 + 4, *w2 = b2 + 16;
     double* P1 = rd;
     double* P2 = rd + 3;
-    double r1[3], r2[3], wr[3];
-    for (int a = 0; a < 3; ++a) r1[a] = P1[a] - xc1[a], r2[a] = P2[a] - xc2[a];
-    cross(w1, r1, wr);
-    for (int a = 0; a < 3; ++a) P1[a] += (v1[a] + wr[a]) * dt;
-    cross(w2, r2, wr);
-    for (int a = 0; a < 3; ++a) P2[a] += (v2[a] + wr[a]) * dt;
-    double r21[3], d[3];
-    for (int a = 0; a < 3; ++a) r21[a] = P1[a] - xc2[a], d[a] = P2[a] - P1[a];
+    // The joint's points move with their bodies: the centres already stand
+    // at the new time, a step v dt ahead of the points, and the turn of the
+    // step acts on the arm at its middle, as the body update turns its nodes.
+    // An arm taken at either end of the step would make the gap's spring
+    // energy lag or lead the work its force does on the turning bodies.
+    move_with_body(P1, xc1, v1, w1, dt);
+    move_with_body(P2, xc2, v2, w2, dt);
+    double r1[3], r21[3], d[3];
+    for (int a = 0; a < 3; ++a)
+      r1[a] = P1[a] - xc1[a], r21[a] = P1[a] - xc2[a], d[a] = P2[a] - P1[a];
 
     const double m_e = rd[9], I_e = rd[10], zeta = rd[15];
     joint_law::Constants k = joint_law::constants(rd[6], zeta, m_e, I_e, dt_max);
@@ -508,8 +529,8 @@ void joint_() {
     rg(kJointTimeStepLimit) = 1e20;
     return;
   }
-  timer_start_(kStopwatch);
+  timer_start_(kClockJoints);
   joint_1_(db_view(slot::ip_joint_idata).data(), db_view(slot::ip_joint_rdata).data(),
            db_view(slot::ip_rigid_rdata).data(), db_view(slot::ip_rigid_force).data());
-  timer_stop_(kStopwatch);
+  timer_stop_(kClockJoints);
 }

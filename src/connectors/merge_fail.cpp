@@ -492,10 +492,10 @@ void merge_fail_2_() {
 
 void merge_fail_(int32_t phase) {
   if (ig(kMergeCount) <= 0 || db_view(slot::ip_merge_data).size() <= 0) return;
-  timer_start_(kClockExternalForces);
+  timer_start_(kClockTiesRebar);
   if (phase == 1)
     merge_fail_1_();
   else
     merge_fail_2_();
-  timer_stop_(kClockExternalForces);
+  timer_stop_(kClockTiesRebar);
 }

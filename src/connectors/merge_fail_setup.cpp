@@ -81,14 +81,26 @@ int32_t definition_of(int32_t c) {
   return 0;
 }
 
-// A cohesive definition without a positive strength would release its ties
-// at once (x / 0) or never (0 / 0).
-void refuse_cohesive_strengths() {
+// Values a definition cannot work with are refused at their fields: a
+// cohesive definition without a positive strength would release its ties at
+// once (x / 0) or never (0 / 0), a negative fracture energy would never let
+// them separate, and a softening shape outside 0..1 has no branch; a negative
+// failure force of the force and bolt criteria has no meaning.
+void refuse_definition_values() {
   for (int32_t k = 1; k <= keyword_command_count(kFailureKw); ++k) {
-    if (tables::int_word(kFailureKw, k, 2) != kCohesive) continue;
-    for (int w = 1; w <= 2; ++w)
-      if (!(tables::real_word(kFailureKw, k, w) > 0.0))
-        error0_(kFailureNamed + kCohesive, k, 1, 1 + w, kMsgInvalidValue, 1);
+    const int32_t type = tables::int_word(kFailureKw, k, 2);
+    const auto p = [&](int w) { return tables::real_word(kFailureKw, k, w); };
+    if (type == kCohesive) {
+      for (int w = 1; w <= 2; ++w)
+        if (!(p(w) > 0.0)) error0_(kFailureNamed + kCohesive, k, 1, 1 + w, kMsgInvalidValue, 1);
+      for (int w = 3; w <= 4; ++w)
+        if (!(p(w) >= 0.0)) error0_(kFailureNamed + kCohesive, k, 1, 1 + w, kMsgInvalidValue, 1);
+      if (!(p(6) >= 0.0 && p(6) <= 1.0))
+        error0_(kFailureNamed + kCohesive, k, 1, 7, kMsgInvalidValue, 1);
+    } else if (type == kForce || type == kBolt) {
+      for (int w = 1; w <= 2; ++w)
+        if (!(p(w) >= 0.0)) error0_(kFailureNamed + type, k, 1, 1 + w, kMsgInvalidValue, 1);
+    }
   }
 }
 
@@ -143,7 +155,7 @@ void init_merge_fail_1_(std::span<int32_t> tie_command, std::span<const int32_t>
 void init_merge_fail_2_(std::span<const double> tie_param, std::span<const int32_t> tie_slot) {
   const int64_t n = node_total();
   if (ig(kInputErrorFlag) != 0) return;
-  refuse_cohesive_strengths();
+  refuse_definition_values();
   const int32_t nmerge = ig(kMergeCount);
   const double* area = db_view(slot::ip_scratch_2).data() + 2 * n;
   std::vector<int32_t> arealess(static_cast<size_t>(nmerge) + 2, 0);

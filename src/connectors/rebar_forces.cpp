@@ -777,7 +777,7 @@ void rebar_force_update_() {
     rg(kRebarTimeStep) = 1e20;
     return;
   }
-  timer_start_(kClockStressUpdate);
+  timer_start_(kClockTiesRebar);
   rebar::rebar_force_update_1_();
-  timer_stop_(kClockStressUpdate);
+  timer_stop_(kClockTiesRebar);
 }

@@ -1318,15 +1318,15 @@ void rebar_start_kinetic_energy_() {
 
 void rebar_transfer_forces_() {
   if (ig(kRebarTrussCount) < 1) return;
-  timer_start_(kClockInternalForces);
+  timer_start_(kClockTiesRebar);
   rebar::rebar_transfer_forces_1_();
-  timer_stop_(kClockInternalForces);
+  timer_stop_(kClockTiesRebar);
 }
 
 void rebar_update_velo_() {
   if (ig(kRebarTrussCount) < 1) return;
-  timer_start_(kClockTimeIntegration);
+  timer_start_(kClockTiesRebar);
   rebar::rebar_update_velo_1_();
-  timer_stop_(kClockTimeIntegration);
+  timer_stop_(kClockTiesRebar);
   rebar_update_velo_sph_();
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -108,6 +109,13 @@ void derive(Command& c) {
   const int32_t m_field = c.kw == kwTable ? 3 : 3, k_field = c.kw == kwTable ? 4 : 3;
   if (!(c.p.m > 0.0)) error0_(c.kw, c.k, c.card, m_field, kMsgInvalidSpotWeldMass, 1);
   if (!(c.p.k > 0.0)) error0_(c.kw, c.k, c.card, k_field, kMsgInvalidSpotWeldStiffness, 1);
+  // A negative search distance finds no sheet, a negative strength or
+  // fracture energy has no meaning: refused at their fields of the card of
+  // properties (R, h, m, k, Fn, Ft, Wn, Wt).
+  if (!(c.p.h >= 0.0)) error0_(c.kw, c.k, c.card, 2, kMsgInvalidValue, 1);
+  const double* law[4] = {&c.p.fn, &c.p.ft, &c.p.wn, &c.p.wt};
+  for (int i = 0; i < 4; ++i)
+    if (!(*law[i] >= 0.0)) error0_(c.kw, c.k, c.card, 5 + i, kMsgInvalidValue, 1);
   if (c.tol == 0.0) c.tol = 0.2 * c.p.h;
   rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), spot_weld_law::time_step(c.p.m, c.p.k));
   double dn = 1.0, dnf = 2.0, dt = 1.0, dtf = 2.0;
@@ -119,7 +127,9 @@ void derive(Command& c) {
     dt = c.p.ft / c.p.k, dtf = 2.0 * c.p.wt / c.p.ft;
   else
     c.p.ft = spot_weld_law::kNoFailure;
-  if (dnf <= dn || dt >= dtf) error0_(c.kw, c.k, c.card, 0, kMsgDuctilityParameterTooSmall, 1);
+  // The fracture energy that is too small for its strength is named.
+  if (dnf <= dn) error0_(c.kw, c.k, c.card, 7, kMsgDuctilityParameterTooSmall, 1);
+  if (dt >= dtf) error0_(c.kw, c.k, c.card, 8, kMsgDuctilityParameterTooSmall, 1);
 }
 
 // The node-weld table: per node the property ID, sheets, entity type,
@@ -163,6 +173,23 @@ CellRange grid_cells(const double* x, double h) {
     c.to[d] = std::max(c.from[d], index(x[d] + h));
   }
   return c;
+}
+
+// A weld joins one point of one face per sheet: a radius that reaches
+// beyond the face (half its longest diagonal) carries the load over that one
+// face only, whatever the weld's size. Such a weld is named in the attention
+// file.
+void report_wide_weld(const Command& c, const Location& loc, int32_t face_a, int32_t face_b) {
+  if (ig(kLogFilesFlag) != 1) return;
+  const double size =
+      std::min(db_at(slot::ip_face_size, face_a), db_at(slot::ip_face_size, face_b));
+  if (!(c.p.r > 0.5 * size)) return;
+  char line[160];
+  const int n = std::snprintf(line, sizeof line,
+                              "Spot weld radius beyond its face: command %d, weld %d, R %.3E, "
+                              "face size %.3E",
+                              c.id, loc.id, c.p.r, size);
+  write_tattention_(line, std::min(n, static_cast<int>(sizeof line) - 1));
 }
 
 std::vector<Candidate> candidates(const double* x, double h, const std::vector<int32_t>& mask) {
@@ -289,7 +316,10 @@ int32_t connect_location(const Location& loc, const Command& c, const std::vecto
       ++j;
       ++made;
       centres.push_back({q.c[0], q.c[1], q.c[2]});
-      if (s.pass == 2) create_point(s.points, q, c);
+      if (s.pass == 2) {
+        create_point(s.points, q, c);
+        report_wide_weld(c, loc, a.face, b.face);
+      }
       break;
     }
   }
@@ -421,6 +451,9 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
     c.gap_hi = tables::real_word(kwTable, k, 3);
     c.p = read_properties(kwTable, k, 4);
     const Command input = c;
+    if (!glue::face_entity_type(c.type))
+      error1_(kwTable, k, 2 + cards, 1, kMsgInvalidEntityType, 1, c.type, 0, 0);
+    if (c.tol < 0.0) error0_(kwTable, k, 2 + cards, 4, kMsgInvalidValue, 1);
     derive(c);
     if (c.entity == -1) error1_(kwTable, k, 2 + cards, 2, kMsgInvalidEntityId, 1, c.entity, 0, 0);
     ++welds;
@@ -484,6 +517,8 @@ void init_spot_weld_(int32_t& welds, int32_t& points, int32_t pass) {
     c.id = own.id;
     c.type = own.type, c.entity = own.entity;
     c.p = read_properties(kwProp, c.prop, 1);
+    if (!glue::face_entity_type(c.type))
+      error1_(kwNode, k, 1, 5, kMsgInvalidEntityType, 1, c.type, 0, 0);
     derive(c);
     if (c.entity == -1) error1_(kwNode, k, 1, 6, kMsgInvalidEntityId, 1, c.entity, 0, 0);
     ++welds;
@@ -700,6 +735,26 @@ void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
 }
 
 }  // namespace
+
+void spot_weld_node_masses_(std::vector<NodeMassShare>& shares) {
+  shares.clear();
+  for (int32_t r = 1; r <= ig(kSpotWeldCount); ++r) {
+    const double m = rweld(r, 6);
+    for (int32_t p = iweld(r, 2); p <= iweld(r, 3); ++p)
+      for (int s = 0; s < 2; ++s) {
+        const int32_t face = ipoint(p, 2 + s);
+        if (face <= 0) continue;
+        const glue::FaceNodes f = glue::face_nodes(face);
+        double xi[3];
+        face_xi(f.type, rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
+        double share[16];
+        glue::face_mass_shares(f, xi, m, share);
+        int32_t part = 0;
+        get_face_part_(face, part);
+        for (int k = 0; k < f.count; ++k) shares.push_back({f.nodes[k], part, share[k]});
+      }
+  }
+}
 
 void spot_weld_forces_() {
   const int32_t records = ig(kSpotWeldCount);

@@ -125,6 +125,13 @@ void init_spring_element_() {
     double length = tables::real_word(kw, i, kRealLength);
     const int32_t stiffness_id = tables::rounded(function_word(i, kRealStiffness));
     const int32_t damping_id = tables::rounded(function_word(i, kRealDamping));
+    // A negative stiffness would select the automatic one, a negative damping
+    // ratio feeds energy in, a negative failure force fails the spring at
+    // once: each is refused at its field, as a direction flag out of 0..2.
+    if (stiffness_id == 0 && k < 0.0) error0_(kw, i, 1, 5, kMsgInvalidValue, 1);
+    if (damping_id == 0 && zeta < 0.0) error0_(kw, i, 1, 6, kMsgInvalidValue, 1);
+    if (limit < 0.0) error0_(kw, i, 1, 7, kMsgInvalidValue, 1);
+    if (flag < 0 || flag > 2) error0_(kw, i, 1, 8, kMsgInvalidValue, 1);
     int32_t stiffness_fn = 0, damping_fn = 0;
     if (stiffness_id != 0) {
       stiffness_fn = curve_u2i_(stiffness_id, 0);
@@ -394,7 +401,7 @@ void spring_table_pass(int32_t users, int32_t n) {
       // The mass of a failed spring stays on its nodes and moves with them:
       // its kinetic energy is still counted, a tie spring's too (its tie
       // released or separated, its nodes move on).
-      {
+      if (user || !node_to_face_tie(r)) {
         const Side a = side_sums(sn, ssf, ptr_s[i - 1], ptr_s[i], coord, velo, added, nullptr);
         const Side b = side_sums(mn, msf, ptr_m[i - 1], ptr_m[i], coord, velo, added, nullptr);
         kinetic += r[0] * 0.5 * (dot_(a.v, a.v) + dot_(b.v, b.v));
@@ -439,8 +446,12 @@ void spring_table_pass(int32_t users, int32_t n) {
       k = -r[2];
       f_scalar = k * e;
     } else {
-      k = spring_law::automatic_stiffness(r[2], side_mass, r[0], dt, dt_min, start_cycle);
-      r[2] = spring_law::stored_stiffness(k);
+      const spring_law::AutomaticStiffness a =
+          spring_law::automatic_stiffness(r[2], side_mass, r[0], dt, dt_min, start_cycle);
+      k = a.k;
+      r[2] = a.stored;
+      // The tie's own step, in the run's step from the next cycle on.
+      step = std::min(step, spring_law::stable_step(0.0, side_mass + r[0], a.stored));
       f_scalar = k * e;
     }
     // The elastic part of the axial force: the work of a stiffness function
@@ -492,8 +503,10 @@ void spring_table_pass(int32_t users, int32_t n) {
     r[10] = damage;
     r[14] = smallest;
     r[15] = largest;
-    kinetic += r[0] * 0.5 * (dot_(s1.v, s1.v) + dot_(s2.v, s2.v));
-    counted[static_cast<size_t>(i - 1)] = 1;
+    if (user || !node_to_face_tie(r)) {
+      kinetic += r[0] * 0.5 * (dot_(s1.v, s1.v) + dot_(s2.v, s2.v));
+      counted[static_cast<size_t>(i - 1)] = 1;
+    }
     for (int32_t j = ptr_s[i - 1]; j < ptr_s[i]; ++j) {
       const int32_t node = sn[j - 1];
       if (node < 1) continue;

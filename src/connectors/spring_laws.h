@@ -38,23 +38,30 @@ KESTROM_HD inline double build_step(double zeta, double mass, double k) {
   return k > 0.0 ? (sqrt(zeta * zeta + 1.0) - zeta) * sqrt(0.5 * mass / k) : 1e10;
 }
 
-// Automatic stiffness: the running minimum of K = 0.2·(M + I)/max(Δt, Δt_min)²
-// over the cycles, 0 in the start cycle. `word` is the stored value (0 before
-// the first cycle, 1e20 after a cycle in which it was 0). Returns the
-// stiffness of this cycle; the value to store is stored_stiffness(k).
-KESTROM_HD inline double automatic_stiffness(double word, double smaller_side_mass,
-                                             double effective_mass, double dt, double dt_min,
-                                             bool start_cycle) {
-  double K = 0.0;
-  if (!start_cycle) {
-    const double step = dt > dt_min ? dt : dt_min;
-    K = 0.2 * (smaller_side_mass + effective_mass) / (step * step);
-  }
-  if (K != K) return word;  // not a number: the stored value holds
-  return K < word ? K : word;
-}
-KESTROM_HD inline double stored_stiffness(double k) {
-  return k == 0.0 ? kNoLimit : k;
+// Automatic stiffness of the springs without a stiffness of their own (the
+// penalty ties): the running minimum of K = f·(M + I)/max(Δt, Δt_min)² over
+// the cycles. The factor f makes a tie as stiff against its nodes' masses as
+// its step allows to be 1/√f of the step it is made for: stiff enough that
+// a tie carries a stress or a pulse as the kinematic tie does, while its own
+// step, taken into the run's step, keeps it stable. The start cycle applies
+// no force (k = 0) but stores K, so that the step of the next cycle is
+// already the tie's; `word` is the stored value (0 before the first cycle).
+inline constexpr double kTieStiffnessFactor = 50.0;
+struct AutomaticStiffness {
+  double k;       // the stiffness of this cycle
+  double stored;  // the value to store
+};
+KESTROM_HD inline AutomaticStiffness automatic_stiffness(double word, double smaller_side_mass,
+                                                         double effective_mass, double dt,
+                                                         double dt_min, bool start_cycle,
+                                                         double factor = kTieStiffnessFactor) {
+  const double step = dt > dt_min ? dt : dt_min;
+  const double K = factor * (smaller_side_mass + effective_mass) / (step * step);
+  const double held = word > 0.0 ? word : kNoLimit;
+  double k = K != K ? held : (K < held ? K : held);  // not a number: the stored value holds
+  const double stored = k == 0.0 ? kNoLimit : k;
+  if (start_cycle && !(word > 0.0)) k = 0.0;
+  return {k, stored};
 }
 
 // Damping coefficient of a constant damping ratio: only springs of a given

@@ -135,9 +135,14 @@ void define_spring_data_() {
     const Sums s2 = side(slot::ip_spring_ptr_mn, slot::ip_spring_mn, slot::ip_spring_msf, i);
     const double mass = std::min(s1.mass, s2.mass);
     const double d[3] = {s2.x[0] - s1.x[0], s2.x[1] - s1.x[1], s2.x[2] - s1.x[2]};
-    add_mass(slot::ip_spring_ptr_sn, slot::ip_spring_sn, slot::ip_spring_ssf, i, mass);
-    add_mass(slot::ip_spring_ptr_mn, slot::ip_spring_mn, slot::ip_spring_msf, i, mass);
     double* r = &db_at(slot::ip_spring_data, 20LL * (i - 1) + 1);
+    // A node-to-face tie adds no mass to its nodes: a mass of its own at the
+    // tie would stand in a pulse's way as a heavier layer of nodes and
+    // reflect it. Its effective mass sets its stiffness and step only.
+    if (!node_to_face_tie(r)) {
+      add_mass(slot::ip_spring_ptr_sn, slot::ip_spring_sn, slot::ip_spring_ssf, i, mass);
+      add_mass(slot::ip_spring_ptr_mn, slot::ip_spring_mn, slot::ip_spring_msf, i, mass);
+    }
     r[0] = mass;
     r[1] = std::sqrt(dot_(d, d));
     r[4] = 1e20;

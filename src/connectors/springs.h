@@ -16,6 +16,12 @@ void define_spring_connectivity_(int32_t index, int32_t slave_node,
                                  std::span<const double> velocity_weights, int32_t face_type,
                                  int32_t definition);
 
+// A node-to-face tie of a tied mesh (its record word 6 names the tied-mesh
+// definition): it carries no mass of its own.
+inline bool node_to_face_tie(const double* record) {
+  return record[5] != 0.0;
+}
+
 // Mass factors of the node position classes 1-13 (ip_node_type2).
 inline constexpr double kSpringMassFactor[13] = {
     1.0, 0.1, 3.498, 0.1, 0.15, 16.0, 0.3556, 2.3542, 7.0625, 0.1406, 0.8438, 5.0625, 0.1};

@@ -435,6 +435,28 @@ void book_eroded_energies(double* rdata, const std::vector<BlockSums>& results, 
   }
 }
 
+// The spot welds' masses sit on the nodes of the faces they join, beside the
+// elements' masses: each share counts in its face's part as the element
+// shares do, so that the parts' masses, momenta and kinetic energies hold
+// the whole nodal mass.
+void weld_mass_sums(const PassData& d, double* rdata) {
+  if (ig(kSpotWeldCount) <= 0) return;
+  static std::vector<NodeMassShare> shares;
+  spot_weld_node_masses_(shares);
+  static PartLookup lookup;
+  BlockSums sums;
+  const double zero = 0.0;
+  for (const NodeMassShare& share : shares) {
+    if (share.part < 1) continue;
+    add_node_sums(d, &share.node, 1, &share.mass, &zero, lookup.entry(sums, share.part).s);
+  }
+  lookup.release();
+  for (const PartSums& p : sums.parts) {
+    const PartRecord w = part_record(rdata, p.part);
+    for (int k = 0; k < kSummedCount; ++k) w[kSummedWords[k]] += p.s[k];
+  }
+}
+
 // Steps 4 to 6: elastic energy, rebar and the element sums into the part
 // records.
 void element_pass(double* rdata) {
@@ -500,6 +522,7 @@ void element_pass(double* rdata) {
     rg(kErodedMass) += results[b].eroded_mass;
   }
   book_eroded_energies(rdata, results, nb);
+  weld_mass_sums(d, rdata);
 }
 
 // ---- Part values and rows --------------------------------------------------------------------

@@ -311,7 +311,7 @@ constexpr KeywordEntry kTable[] = {
   {"ELEMENT_RHUBARB",               kNone, 118, 0,  22, "(5i8)", "2,3,1,1", "-", _, "ELEMENT_REBAR"},
   {"SPEED",                         kNone, 119, 0,   6, "(8i10)", "-", "-", _, "-"},
   {"POWDER_BURN_IGNITE",            kNone, 120, 0,  80, "(8i10) (8e10.3)", "-", "t2 r2", _, ""},
-  {"CONTACT_REBAR",                 kNone, 121, 0,  14, "(i10)", "-", "t1", _, "-"},
+  {"CONTACT_REBAR",                 kNone, 121, 0,  14, "(i10)", "-", "t1", _, ""},
   {"SPH_SENSOR_FLOW",               kNone, 122, 0,  16, "(i10,7e10.3)", "-", "t1", _, "-"},
   {"SPH_SENSOR_STATE",              kNone, 123, 0,  17, "(3i10)", "-", "t1", _, "-"},
   {"INITIAL_STATE_PBLAST",          kNone, 124, 0,  21, "(3i10) (2i10,10e14.6)", "-", "t1 r2", _, "-"},

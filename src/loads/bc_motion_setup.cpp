@@ -204,6 +204,11 @@ void follow_corners(std::vector<int32_t>& mask) {
   }
 }
 
+// The line of command i's first card: one further down behind a title.
+int32_t first_card_line(int32_t i) {
+  return trim_right_blanks(title_of(i)).empty() ? 1 : 2;
+}
+
 // Marks the nodes of a node target; rotational constraints are refused.
 void mark_target(int32_t i, const MotionCommand& c, int32_t node_offset,
                  std::vector<int32_t>& mask) {
@@ -216,7 +221,8 @@ void mark_target(int32_t i, const MotionCommand& c, int32_t node_offset,
     mark_split_copies_of_(k, nodes);
     return;
   }
-  if (c.rotation != 0) error0_(kw, i, 0, 0, kMsgRotationalConstraintNeedsRigidBody, 1);
+  if (c.rotation != 0)
+    error0_(kw, i, first_card_line(i), 4, kMsgRotationalConstraintNeedsRigidBody, 1);
   if (c.type == kEntityFaceSet) {
     mark_face_set_nodes(c.entity, nodes, kw, i);
     return;
@@ -304,7 +310,8 @@ bool part_targets(int32_t pass, int32_t i, const MotionCommand& c, int32_t part_
       rigid = true;
       continue;
     }
-    if (c.rotation != 0) error0_(kw, i, 0, 0, kMsgRotationalConstraintNeedsRigidBody, 1);
+    if (c.rotation != 0)
+      error0_(kw, i, first_card_line(i), 4, kMsgRotationalConstraintNeedsRigidBody, 1);
     mark_entity_nodes(kw, i, kEntityPart, user, nodes);
     if (pass == 1 && ig(kLogFilesFlag) != 0) {
       write_iattention_("*BC_MOTION applied to a deformable part with id ", user, 48, 10);
@@ -374,8 +381,9 @@ void init_bc_motion_(int32_t& rigid_records, int32_t pass) {
     MotionCommand c = read_command(i);
     if ((c.id != 0) != with_ids) error0_(kw, i, 0, 0, kMsgIdsForAllOrNone, 1);
     if (c.translation < 0 || c.translation > 7)
-      error0_(kw, i, 0, 0, kMsgInvalidTranslationalConstraint, 1);
-    if (c.rotation < 0 || c.rotation > 7) error0_(kw, i, 0, 0, kMsgInvalidRotationalConstraint, 1);
+      error0_(kw, i, first_card_line(i), 3, kMsgInvalidTranslationalConstraint, 1);
+    if (c.rotation < 0 || c.rotation > 7)
+      error0_(kw, i, first_card_line(i), 4, kMsgInvalidRotationalConstraint, 1);
     const int32_t shown_id = c.id != 0 ? c.id : i;
     if (pass == 2) db_at(slot::ip_presc_id, i) = shown_id;
     if (c.start > c.end) error0_(kw, i, 0, 0, kMsgTerminationBeforeActivation, 1);

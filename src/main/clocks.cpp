@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -121,6 +122,18 @@ void add_stage_rows(std::vector<std::string>& lines) {
   row(" acceleration", kClockAcceleration);
   row(" time step calculation", kClockTimeStep);
   if (ig(kRigidBodyCount) > 0) row(" rigid body update", kClockRigidBodies);
+  // The connector rows, for the kinds of connector the model has.
+  const auto any = [](std::initializer_list<int> counts) {
+    for (int word : counts)
+      if (ig(word) > 0) return true;
+    return false;
+  };
+  if (any({kSpringCount, kMergeSpringCount, kSpring3dCount, kDamperCount}))
+    row(" springs and dampers", kClockSpringsDampers);
+  if (any({kJointCount})) row(" rigid body joints", kClockJoints);
+  if (any({kGlueLineCount, kGlueSurfaceCount})) row(" glue", kClockGlue);
+  if (any({kSpotWeldCount, kSprCount})) row(" spot welds, rivets and bolts", kClockWeldsBolts);
+  if (any({kMergeCount, kRebarTrussCount})) row(" tied meshes and rebar", kClockTiesRebar);
   row(" prescribed motion", kClockPrescribedMotion);
   row(" time integration", kClockTimeIntegration);
   row(" geometry functions", kClockGeometry);

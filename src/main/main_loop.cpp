@@ -69,6 +69,23 @@ void marked(Stages stages) {
   activate_element_set_fail_flag_(2);
 }
 
+// A stage on its own clock.
+template <class Stage>
+void on_clock(int clock, Stage stage) {
+  timer_start_(clock);
+  stage();
+  timer_stop_(clock);
+}
+
+// A stage on its own clock within the miscellaneous stages, whose clock
+// pauses meanwhile.
+template <class Stage>
+void aside_miscellaneous(int clock, Stage stage) {
+  timer_stop_(kClockMiscellaneous);
+  on_clock(clock, stage);
+  timer_start_(kClockMiscellaneous);
+}
+
 bool on(int word) {
   return ig(word) >= 1;
 }
@@ -200,8 +217,8 @@ void element_and_force_stages() {
     cfd_(1);
     merge_fail_(2);
     joint_();
-    spr_();
-    damper_();
+    on_clock(kClockWeldsBolts, [] { spr_(); });
+    on_clock(kClockSpringsDampers, [] { damper_(); });
     c_thread_join_(ig(kLegacyContactCounter), ig(kContactCount));
     contact_notes_();
     contact_efc_();
@@ -275,11 +292,13 @@ void step_and_node_forces() {
       timer_start_(kClockMiscellaneous);
     }
     sph_();
-    spring_forces_();
-    merge_sph_();
-    glue_line_forces_();
-    glue_surface_forces_();
-    spot_weld_forces_();
+    aside_miscellaneous(kClockSpringsDampers, [] { spring_forces_(); });
+    aside_miscellaneous(kClockTiesRebar, [] { merge_sph_(); });
+    aside_miscellaneous(kClockGlue, [] {
+      glue_line_forces_();
+      glue_surface_forces_();
+    });
+    aside_miscellaneous(kClockWeldsBolts, [] { spot_weld_forces_(); });
     bc_motion_node_(1);
   });
   topology_refresh();

@@ -146,6 +146,18 @@ void type_38(MaterialContext& m) {
   const double eps0 = m.record[8];
   if (eps0 < 0.0 || (eps0 > 0.0 && !std::isfinite(1.0 / eps0)) || std::isnan(eps0))
     refuse_slot(m, 8, kMsgInvalidNumber);
+  // A yield curve with a negative stress, a negative critical work or bond
+  // strength has no meaning for a bar; the bend flag is 0 or 1.
+  const int32_t curve = static_cast<int32_t>(std::lround(m.record[6]));
+  if (curve > 0) {
+    double lowest = 0.0, highest = 0.0;
+    load_curve_min_max_(curve, -1e300, 1e300, lowest, highest);
+    if (lowest < 0.0 || curve_value_(curve, 0.0) < 0.0) refuse_slot(m, 6, kMsgInvalidValue);
+  }
+  if (m.record[9] < 0.0) refuse_slot(m, 9, kMsgInvalidValue);
+  if (m.functions[10] == 0 && m.record[10] < 0.0) refuse_slot(m, 10, kMsgInvalidValue);
+  const long bend = std::lround(m.record[11]);
+  if (bend != 0 && bend != 1) refuse_slot(m, 11, kMsgInvalidValue);
   echo_type_rows(m, {kDensityRow,
                      kYoungRow,
                      {6, "lcid", RowKind::kCurve},

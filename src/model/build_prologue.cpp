@@ -311,7 +311,8 @@ void rebar_contact() {
   if (commands > 1) error0_(kKeywordContactRebar, 2, 0, 0, kMsgMaximumOneCommandAllowed, 1);
   if (commands == 1) {
     ig(kRebarContact) = command_integer(kKeywordContactRebar, 1);
-    if (ig(kRebarContact) > 1) error0_(kKeywordContactRebar, 1, 0, 1, kMsgInvalidNumber, 1);
+    if (ig(kRebarContact) < 0 || ig(kRebarContact) > 1)
+      error0_(kKeywordContactRebar, 1, 0, 1, kMsgInvalidNumber, 1);
   }
 }
 

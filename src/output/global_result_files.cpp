@@ -668,7 +668,7 @@ constexpr ColumnRecord kSpringColumns[] = {
 constexpr std::string_view kSpringBox[] = {
     "#                                                 ",
     "#------------|---------|------------|------------|------------|",
-    "#    time    |   id    | elongation |   fdamp    |    ftot    |",
+    "#    time    |   id    | elongation |    ftot    |   fdamp    |",
     "#------------|---------|------------|------------|------------|",
 };
 

@@ -340,10 +340,10 @@ TEST_F(RigidBox, GeneralSpinKeepsItsAngularMomentum) {
       deviation[refine] = std::max(deviation[refine], norm3(d) / size);
       worst_energy = std::max(worst_energy, std::abs(kinetic() - k0) / k0);
     }
-    EXPECT_LT(deviation[refine], 0.02) << refine;
-    EXPECT_LT(worst_energy, 1e-4) << refine;
+    // The turn keeps L and the spin's energy: round-off at either step.
+    EXPECT_LT(deviation[refine], 1e-9) << refine;
+    EXPECT_LT(worst_energy, 1e-9) << refine;
   }
-  EXPECT_LT(deviation[1], 0.5 * deviation[0]);
 }
 
 TEST_F(RigidModel, SpinningConnectorDriftsOutwardByTheSecondOrderTerm) {

@@ -87,16 +87,25 @@ TEST(SpringLaws, ForceTieReleasesOverItsTimeAndStopsAtOne) {
 }
 
 TEST(SpringLaws, AutomaticStiffnessIsARunningMinimum) {
-  // Start cycle: 0, stored as 1e20; then K = 0.2 (M + I) / dt^2, never rising.
-  const double k0 = spring_law::automatic_stiffness(0.0, 1.0, 1.0, 1e-3, 0.0, true);
-  EXPECT_EQ(k0, 0.0);
-  EXPECT_EQ(spring_law::stored_stiffness(k0), 1e20);
-  const double k1 = spring_law::automatic_stiffness(1e20, 1.0, 1.0, 1e-3, 0.0, false);
-  EXPECT_NEAR(k1, 0.4e6, 1e-6);
-  EXPECT_EQ(spring_law::automatic_stiffness(k1, 1.0, 1.0, 0.5e-3, 0.0, false), k1);
-  EXPECT_NEAR(spring_law::automatic_stiffness(k1, 1.0, 1.0, 2e-3, 0.0, false), 0.1e6, 1e-6);
+  // K = f (M + I) / dt^2, never rising. The start cycle of a fresh run
+  // applies no force but stores K; a run continued from a dump keeps its own.
+  const double f = spring_law::kTieStiffnessFactor;
+  const spring_law::AutomaticStiffness k0 =
+      spring_law::automatic_stiffness(0.0, 1.0, 1.0, 1e-3, 0.0, true);
+  EXPECT_EQ(k0.k, 0.0);
+  EXPECT_NEAR(k0.stored, 2e6 * f, 1e-6 * f);
+  EXPECT_EQ(spring_law::automatic_stiffness(1e6, 1.0, 1.0, 1e-3, 0.0, true).k, 1e6);
+  const spring_law::AutomaticStiffness k1 =
+      spring_law::automatic_stiffness(k0.stored, 1.0, 1.0, 1e-3, 0.0, false);
+  EXPECT_EQ(k1.k, k0.stored);
+  EXPECT_EQ(spring_law::automatic_stiffness(k1.stored, 1.0, 1.0, 0.5e-3, 0.0, false).k, k1.k);
+  EXPECT_NEAR(spring_law::automatic_stiffness(k1.stored, 1.0, 1.0, 2e-3, 0.0, false).k, 0.5e6 * f,
+              1e-6 * f);
   // dt_min bounds the step the stiffness is made for.
-  EXPECT_NEAR(spring_law::automatic_stiffness(1e20, 1.0, 1.0, 1e-3, 2e-3, false), 0.1e6, 1e-6);
+  EXPECT_NEAR(spring_law::automatic_stiffness(1e20, 1.0, 1.0, 1e-3, 2e-3, false).k, 0.5e6 * f,
+              1e-6 * f);
+  // The tie's own step is the step it was made for over the root of f.
+  EXPECT_NEAR(spring_law::stable_step(0.0, 2.0, k1.k), 1e-3 / std::sqrt(f), 1e-12);
 }
 
 TEST(SpringLaws, EffectiveElongationAndStep) {
@@ -161,7 +170,7 @@ TEST_F(InternalSprings, NineNodeFaceSpringTakesTheSmallerSideMass) {
   table(1);
   ig(kMergeSpringCount) = 1;
   // Node 1 tied to the nine nodes 2..10 of a quadratic quadrilateral face;
-  // nodes 3 and 4 carry weights 0 and -0.1: no mass, but |w| I each.
+  // nodes 3 and 4 carry weights 0 and -0.1, which count no mass in S2.
   const std::vector<int32_t> face = {2, 3, 4, 5, 6, 7, 8, 9, 10};
   const std::vector<double> wx = {0.3, 0.0, -0.1, 0.2, 0.2, 0.1, 0.1, 0.1, 0.1};
   const std::vector<double> wv = {0.1, 0.1, 0.1, 0.1, 0.2, 0.1, 0.1, 0.1, 0.1};
@@ -177,10 +186,8 @@ TEST_F(InternalSprings, NineNodeFaceSpringTakesTheSmallerSideMass) {
   // Point 2: sum of w x = 0.3*2 + 0 - 0.1*4 + 0.2*5 + 0.2*6 + 0.1*34 = 5.8; L0 = 4.8.
   EXPECT_NEAR(word(1, 2), 4.8, 1e-12);
   EXPECT_EQ(word(1, 5), 1e20);
-  const double expected[10] = {1 + I,       2 + 0.3 * I, 3.0,         4 + 0.1 * I, 5 + 0.2 * I,
-                               6 + 0.2 * I, 7 + 0.1 * I, 8 + 0.1 * I, 9 + 0.1 * I, 10 + 0.1 * I};
-  for (int32_t n = 1; n <= 10; ++n)
-    EXPECT_NEAR(db_at(slot::ip_node_mass, n), expected[n - 1], 1e-12) << n;
+  // A node-to-face tie adds no mass to its nodes.
+  for (int32_t n = 1; n <= 10; ++n) EXPECT_EQ(db_at(slot::ip_node_mass, n), n) << n;
 }
 
 TEST_F(InternalSprings, TieSpringOfACutNodeTakesItsListsWeights) {
@@ -237,16 +244,19 @@ TEST_F(InternalSprings, PassGivesNoForceAtTheStartThenTheAutomaticStiffness) {
   rg(kTimeStepMin) = 0.0;
   rg(kAsciiInterval) = 1.0;
   rg(kAsciiAccumulator) = 0.0;
+  // The start cycle applies no force but stores K = f (min(0.5, 3) + 1) /
+  // dt^2, and the spring's step sqrt(1.5 / K) = dt / sqrt(f) is the run's.
+  const double f = spring_law::kTieStiffnessFactor, K = f * 1.5e6;
   spring_forces_();
   EXPECT_EQ(db_at(slot::ip_node_force, 1), 0.0);
-  EXPECT_EQ(word(1, 3), 1e20);
-  EXPECT_EQ(rg(kConnectorTimeStep), 1e20);  // internal springs give no step
-  // K = 0.2 (min(0.5, 3) + 1) / dt^2 = 3e5; force K e on node 1, -K e on node 2.
+  EXPECT_NEAR(word(1, 3), K, 1e-6 * K);
+  EXPECT_NEAR(rg(kConnectorTimeStep), 1e-3 / std::sqrt(f), 1e-15);
+  // Then the force K e on node 1, -K e on node 2.
   rg(kCurrentTime) = 1e-3;
   spring_forces_();
-  EXPECT_NEAR(word(1, 3), 3e5, 1e-6);
-  EXPECT_NEAR(db_at(slot::ip_node_force, 1), 1.5e5, 1e-6);
-  EXPECT_NEAR(db_at(slot::ip_node_force, 4), -1.5e5, 1e-6);
+  EXPECT_NEAR(word(1, 3), K, 1e-6 * K);
+  EXPECT_NEAR(db_at(slot::ip_node_force, 1), 0.5 * K, 1e-6 * K);
+  EXPECT_NEAR(db_at(slot::ip_node_force, 4), -0.5 * K, 1e-6 * K);
   // A node left without elements makes the spring inactive for the cycle.
   db_at(slot::ip_node_free, 2) = 1;
   db_at(slot::ip_node_force, 1) = 0.0;
@@ -256,7 +266,7 @@ TEST_F(InternalSprings, PassGivesNoForceAtTheStartThenTheAutomaticStiffness) {
   db_at(slot::ip_node_free, 2) = 0;
   spring_forces_();
   EXPECT_EQ(db_at(slot::ip_spring_fail, 1), 0);
-  EXPECT_NEAR(db_at(slot::ip_node_force, 1), 1.5e5, 1e-6);
+  EXPECT_NEAR(db_at(slot::ip_node_force, 1), 0.5 * K, 1e-6 * K);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #   tilt of the hinge axis;
 # - a ball joint swings the bar in a plane at 45 degrees to the axes with
 #   the same period, staying in its plane;
+# - over 12 periods the hinge and the ball joint hold the energy balance
+#   within 0.1 % of the largest kinetic energy;
 # - hinge friction takes 2 tau / (m g d) of amplitude per half swing and
 #   holds the bar at rest within tau / (m g d);
 # - a linear torque curve gives the torsion pendulum's period; a bar turned
@@ -30,7 +32,7 @@ else()
   set(_joints_python python3)
 endif()
 
-foreach(case stiffness_curve refusals restart_block file_layout hinge ball friction torque_curve locked units)
+foreach(case stiffness_curve refusals restart_block file_layout hinge ball balance friction torque_curve locked units)
   add_test(NAME deck.joints.${case}
            COMMAND ${_joints_python} ${_joints}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.joints.${case} PROPERTIES TIMEOUT 300

@@ -3,6 +3,9 @@
 # - a cube under a constant force translates by F t^2 / 2m without spin;
 # - a 1:2:3 box spinning about its largest or smallest axis keeps its spin,
 #   kinetic energy and node distances; a perturbed spin stays small;
+# - the same box tumbling about a general axis, as built and turned in space,
+#   keeps its angular momentum and kinetic energy within 1e-6 over 10^4
+#   cycles and tumbles alike in its own axes;
 # - a body with a given mass, offset centre and full tensor, moving,
 #   spinning and pushed from mid-run, keeps its closed forms and its
 #   energy balance;
@@ -27,7 +30,7 @@ else()
   set(_rigid_python python3)
 endif()
 
-foreach(case constant_force free_rotation loaded_spin connector connector_joins face_completion grouping refusals units bc_motion symmetry damping
+foreach(case constant_force free_rotation general_spin loaded_spin connector connector_joins face_completion grouping refusals units bc_motion symmetry damping
              node_targets gpu_nodes added_mass_loads added_mass_prescribed impactor impactor_continued continued)
   add_test(NAME deck.rigid.${case}
            COMMAND ${_rigid_python} ${_rigid}/run_case.py $<TARGET_FILE:kestrom> ${case})

@@ -12,7 +12,8 @@
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
 # - a pulse through a bar whose coarse half is tied to a fine half (4 x 4 and
 #   3 x 3 on 2 x 2): reflection below 1 % and 3 %, the transmitted peak and
-#   its arrival within 2 %, the energy balance within 0.5 %; a short pulse
+#   its arrival within 2 %, the energy balance within 0.5 %, by penalty springs
+#   (4 x 4) too, against a one-mesh bar at the tied bar's step; a short pulse
 #   across a matching tie keeps the balance and the one mesh's kinetic energy,
 #   tied kinematically or by penalty springs;
 # - a cubic block on a quadratic block (CHANGE_P-ORDER) under a uniform
@@ -26,8 +27,8 @@ else()
   set(_ties_python python3)
 endif()
 
-foreach(case patch_nested patch_nested_shear patch_nested_6 patch_non_nested reports restart_rows matching
-             continued wave_nested wave_non_nested short_pulse_energy short_pulse_energy_penalty
+foreach(case patch_nested patch_penalty patch_nested_shear patch_nested_6 patch_non_nested reports restart_rows matching
+             continued wave_nested wave_nested_penalty wave_non_nested short_pulse_energy short_pulse_energy_penalty
              attention_lines hexc_on_hexq)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})

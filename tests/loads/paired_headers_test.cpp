@@ -52,13 +52,14 @@ TEST(PairedHeaders, EveryFileOfTheCatalogueHasItsHeader) {
     EXPECT_EQ(h->title_box[n - 1].substr(0, 14), "#------------|") << c.name;
     EXPECT_EQ(h->title_box[n - 2].size(), h->title_box[n - 1].size()) << c.name;
   }
-  // The spring file's title line names its columns in another order than
-  // its column records; both are kept as they are.
+  // The spring file's title line names its columns in the order of its
+  // column records and rows: total force, then damping force.
   const result_files::FileHeader* spring = result_files::file_header("spring.out");
   ASSERT_NE(spring, nullptr);
   EXPECT_EQ(spring->columns[3].text, "#! Total force");
+  EXPECT_EQ(spring->columns[4].text, "#! Damping force");
   EXPECT_EQ(spring->title_box[2],
-            "#    time    |   id    | elongation |   fdamp    |    ftot    |");
+            "#    time    |   id    | elongation |    ftot    |   fdamp    |");
   EXPECT_EQ(spring->title_box[0].size(), 50u);
 }
 

@@ -647,6 +647,7 @@ TEST(MessageNames, KeywordNames) {
                {4004, "COORDINATE_SYSTEM_POINT"},
                {9102, "CFD_HE"},
                {10000, "PARAMETER"},
+               {121, "CONTACT_REBAR"},
                {40000, "INCLUDE"},
                {40001, "MAT_LIBRARY"},
                {40002, "ELEMENT_SOLID"},

@@ -69,6 +69,29 @@ void incremental_rotation(const double* w, double dt, double* r) {
   r[7] -= s * u[0];  // (2, 3)
 }
 
+// The turn of a free body over a step: about the axis w = I^-1 (L + R^T L)/2,
+// the mean of its angular momentum before and after the turn R in the frame
+// of the tensor I at the start, by the angle |w| dt. About that axis, any
+// rotation keeps both |L| and the kinetic energy L.I^-1 L/2 of the turned
+// body exactly; w is found by fixed-point passes from the spin (each gains
+// the factor |w| dt). A singular tensor turns by the spin.
+void free_turn(const double* I, const double* L, double dt, double* w, double* R) {
+  incremental_rotation(w, dt, R);
+  double I_inv[9], det = 0.0;
+  inv_3x3_(I, I_inv, det);
+  if (det == 0.0) return;
+  for (int pass = 0; pass < 50; ++pass) {
+    double mean[3], next[3];
+    for (int i = 0; i < 3; ++i)
+      mean[i] = 0.5 * (L[i] + R[3 * i] * L[0] + R[3 * i + 1] * L[1] + R[3 * i + 2] * L[2]);
+    multiply(I_inv, mean, next);
+    const double change[3] = {next[0] - w[0], next[1] - w[1], next[2] - w[2]};
+    for (int i = 0; i < 3; ++i) w[i] = next[i];
+    incremental_rotation(w, dt, R);
+    if (dot3(change, change) <= 1e-30 * dot3(next, next)) break;
+  }
+}
+
 // Fixed-order chunked sums over the listed nodes of one body: term(n, sums)
 // adds node n's share to the `width` sums.
 template <int kWidth, class Term>
@@ -298,12 +321,11 @@ void update_body(Update& u, int32_t k) {
   BodyState s;
   s.k = k;
   s.m = m;
-  double I[9], dL_prev[3];
+  double I[9];
   for (int i = 0; i < 3; ++i) {
     s.x_cg[i] = s.x_rot[i] = rdata(k, 2 + i);
     s.v[i] = rdata(k, 5 + i);
     s.w[i] = rdata(k, 17 + i);
-    dL_prev[i] = rdata(k, 31 + i);
   }
   for (int i = 0; i < 9; ++i) I[i] = rdata(k, 41 + i);
   const double v_old[3] = {s.v[0], s.v[1], s.v[2]}, w_old[3] = {s.w[0], s.w[1], s.w[2]};
@@ -321,10 +343,12 @@ void update_body(Update& u, int32_t k) {
       J[i + 3 * j] = I[i + 3 * j] + m * ((i == j ? r2 : 0.0) - rc[i] * rc[j]);
   double det = 0.0;
   inv_3x3_(J, s.J_inv, det);
-  // Step 16: resulting force and moment about the centre of rotation.
+  // Step 16: resulting force and moment about the centre of rotation. The
+  // turn of the body keeps its angular momentum within the cycle (below), so
+  // no change of it is fed back as a moment.
   double Fn[3] = {0, 0, 0}, Tn[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    s.T[i] = dL_prev[i] / c.dt;
+    s.T[i] = 0.0;
     s.F[i] = 0.0;
   }
   each_component(master, [&](int32_t, double* r) {
@@ -433,8 +457,17 @@ void update_body(Update& u, int32_t k) {
     s.w[i] += s.alpha[i] * c.dt_mean;
   }
   constraint_c2(s, s.v, s.w);
-  double R[9];
-  incremental_rotation(s.w, c.dt, R);
+  // The spin turns the body; a body whose rotation is prescribed turns by
+  // its spin, a free one keeps its angular momentum L = I w through the turn.
+  const bool turn_prescribed =
+      s.g[3] == 0 || s.g[4] == 0 || s.g[5] == 0 || rc[0] != 0.0 || rc[1] != 0.0 || rc[2] != 0.0;
+  double R[9], w_turn[3] = {s.w[0], s.w[1], s.w[2]};
+  double L_old[3];
+  multiply(I, s.w, L_old);
+  if (turn_prescribed)
+    incremental_rotation(s.w, c.dt, R);
+  else
+    free_turn(I, L_old, c.dt, w_turn, R);
   double x_new[3];
   for (int i = 0; i < 3; ++i) x_new[i] = s.x_rot[i] + s.v[i] * c.dt;
   // Step 22: the rigid velocity field of the nodes.
@@ -450,7 +483,7 @@ void update_body(Update& u, int32_t k) {
     double v_node[3];
     if (velocity_only) {
       double wr[3];
-      cross3(s.w, r, wr);
+      cross3(w_turn, r, wr);
       for (int i = 0; i < 3; ++i) v_node[i] = s.v[i] + wr[i];
     } else {
       double rr[3];
@@ -465,7 +498,7 @@ void update_body(Update& u, int32_t k) {
   // Step 23: static marks after the start.
   if (c.t != c.t0) {
     int32_t mark = 0;
-    if (std::abs(s.w[0]) + std::abs(s.w[1]) + std::abs(s.w[2]) == 0.0) {
+    if (std::abs(w_turn[0]) + std::abs(w_turn[1]) + std::abs(w_turn[2]) == 0.0) {
       mark = std::abs(s.v[0]) + std::abs(s.v[1]) + std::abs(s.v[2]) != 0.0 ? 1 : 2;
       u.sigma = mark;
     }
@@ -477,8 +510,7 @@ void update_body(Update& u, int32_t k) {
   double turned[3];
   multiply(R, arm, turned);
   for (int i = 0; i < 3; ++i) x_cg_new[i] = x_new[i] + turned[i];
-  double L_old[3], wr_c[3], v_cg[3];
-  multiply(I, s.w, L_old);
+  double wr_c[3], v_cg[3];
   cross3(s.w, rc, wr_c);
   for (int i = 0; i < 3; ++i) v_cg[i] = s.v[i] + wr_c[i];
   const double K_t = 0.5 * m * dot3(v_cg, v_cg);
@@ -496,15 +528,17 @@ void update_body(Update& u, int32_t k) {
       for (int q = 0; q < 3; ++q) sum += RI[i + 3 * q] * R[j + 3 * q];
       I_new[i + 3 * j] = sum;
     }
-  double L_new[3];
-  multiply(I_new, s.w, L_new);
-  // Step 25: the spin keeps the kinetic energy of the rotation.
-  if (!s.driven && K_r != 0.0) {
-    const double P = dot3(s.w, dL_prev), P_old = dot3(w_old, dL_prev);
-    const double phi =
-        std::max(0.0, (2.0 * K_r - 0.5 * dot3(s.w, L_new) - 0.5 * P - 0.5 * P_old) / K_r);
-    const double root = std::sqrt(phi);
-    for (double& w : s.w) w *= root;
+  // The spin of the turned body: the one of its angular momentum about the
+  // turned tensor, within the symmetry planes.
+  double w_end[3] = {s.w[0], s.w[1], s.w[2]};
+  if (!turn_prescribed) {
+    double I_new_inv[9], det_new = 0.0;
+    inv_3x3_(I_new, I_new_inv, det_new);
+    if (det_new != 0.0) {
+      multiply(I_new_inv, L_old, w_end);
+      double v_end[3] = {s.v[0], s.v[1], s.v[2]};
+      constraint_c2(s, v_end, w_end);
+    }
   }
   // Step 26: element-free components of type 5 move with the body.
   each_component(master, [&](int32_t e, double* r) {
@@ -556,13 +590,13 @@ void update_body(Update& u, int32_t k) {
     rdata(k, kNodeTimeCentre + i) = s.x_cg[i];
   }
   for (int i = 0; i < 3; ++i) {
-    rdata(k, 31 + i) = L_old[i] - L_new[i];
-    rdata(k, 17 + i) = s.w[i];
+    rdata(k, 31 + i) = 0.0;
+    rdata(k, 17 + i) = w_end[i];
     rdata(k, 5 + i) = s.v[i];
     rdata(k, 8 + i) = x_new[i];
     rdata(k, 11 + i) += s.v[i] * c.dt;
     rdata(k, 2 + i) = x_cg_new[i];
-    rdata(k, 20 + i) += s.w[i] * c.dt;
+    rdata(k, 20 + i) += w_turn[i] * c.dt;
   }
   for (int i = 0; i < 9; ++i) rdata(k, 41 + i) = I_new[i];
   // The loop-entry call only sets the nodes to the body's velocity field:
@@ -588,6 +622,7 @@ void update_body(Update& u, int32_t k) {
   // leads the one at the nodes' time.
   rg(kExternalWork) += dW - (lead - rdata(k, kNodeTimeLoadLead));
   rdata(k, kNodeTimeLoadLead) = lead;
+  for (int i = 0; i < 3; ++i) s.w[i] = w_end[i];
   if (u.flag == 0 && load_history_row_due()) write_row(id < 0 ? -pid : id, id < 0, s, k);
   if (c.t == c.t0 || u.flag == 0) reactions_r2(s, c);
 }

@@ -32,6 +32,35 @@ void identity_times(double value, double* t) {
   t[0] = t[4] = t[8] = value;
 }
 
+// The principal moments are stiffened a little towards the largest one,
+// I_k := 0.999 I_k + 0.001 max I, in the principal frame, so that the tensor
+// keeps its axes: a body turned in space spins as the same body unturned. A
+// diagonal tensor is its own principal frame.
+void stiffen_principal_moments(double* t) {
+  if (t[1] == 0.0 && t[2] == 0.0 && t[5] == 0.0) {
+    const double d = std::max({t[0], t[4], t[8]});
+    for (int k : {0, 4, 8}) t[k] = 0.999 * t[k] + 0.001 * d;
+    return;
+  }
+  double s[6];
+  s[kXX] = t[0];
+  s[kYY] = t[4];
+  s[kZZ] = t[8];
+  s[kXY] = t[1];
+  s[kYZ] = t[5];
+  s[kXZ] = t[2];
+  double values[3], e[9];
+  eigval_3x3_symm_(s, values);
+  eigvec_3x3_symm_(s, values, e);
+  const double d = std::max({values[0], values[1], values[2]});
+  std::fill_n(t, 9, 0.0);
+  for (int k = 0; k < 3; ++k) {
+    const double stiff = 0.999 * values[k] + 0.001 * d;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) t[i + 3 * j] += stiff * e[i + 3 * k] * e[j + 3 * k];
+  }
+}
+
 void inverse_of(const double* t, double* inverse) {
   double det = 0.0;
   inv_3x3_(t, inverse, det);
@@ -145,12 +174,10 @@ MassProperties rigid_mass_properties(std::span<const MassPoint> points,
   }
   double w[3];
   multiply(inverse, l, w);
-  // The diagonal is stiffened a little towards its largest entry.
-  const double d = std::max({t[0], t[4], t[8]});
   if (mode == kModeRigidPart) {
-    for (int k : {0, 4, 8}) t[k] = 0.999 * t[k] + 0.001 * d;
+    stiffen_principal_moments(t);
   } else {
-    identity_times(d, t);
+    identity_times(std::max({t[0], t[4], t[8]}), t);
   }
   inverse_of(t, inverse);
   double mass = total;

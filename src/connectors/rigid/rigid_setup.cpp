@@ -557,6 +557,8 @@ void init_rigid_3_() {
     if (b2 == 0) error0_(kw, j, 1, 2, kMsgPartMustBeRigid, 1);
     db_at(slot::ip_rigid_idamp, 10LL * (j - 1) + 1) = b1;
     db_at(slot::ip_rigid_idamp, 10LL * (j - 1) + 2) = b2;
+    // A negative coefficient would feed energy into the two bodies.
+    if (command_record_real(kw, j, 1) < 0.0) error0_(kw, j, 1, 3, kMsgInvalidValue, 1);
     const double end = command_record_real(kw, j, 3);
     db_at(slot::ip_rigid_rdamp, 10LL * (j - 1) + 1) = command_record_real(kw, j, 1);
     db_at(slot::ip_rigid_rdamp, 10LL * (j - 1) + 2) = command_record_real(kw, j, 2);

@@ -17,8 +17,9 @@ welded    the energy balance stays within 2 % of the impact energy, and the
           uninterrupted run's and spot_weld.out and rigid.out end with the
           same bytes.
 free      with the held end released no external force acts: the momentum of
-          impactor and sheets, the weld masses on the sheet nodes counted,
-          stays within 0.5 % of the impact momentum at every output.
+          impactor and sheets in part.out's row of all parts, the weld masses
+          counted in their sheets' rows, stays within 0.1 % of the impact
+          momentum at every output.
 bolted    before the impact the bolt's N and the sheet-to-sheet contact force
           equal s0 A_bolt (3 %); the impact breaks the bolt: its elements
           erode by bolt failure and later rows show N = S = 0; the energy
@@ -148,53 +149,27 @@ def welded(exe, generator, work):
            facts["peak"][0], facts["peak"][1], facts["enrg_d"], outs, frames))
 
 
-def weld_nodes(lap, deck, cells):
-    """{node: share of the weld mass} of the faces the welds join: each node
-    of the face on either sheet receives 0.5 m w_i, w_i the bilinear weight
-    of the weld point on the face (1/4 at a face centre, the default mesh)."""
-    c, cx = lap.WIDTH / cells, lap.along(cells)[1]
-    shares = {}
-    for n, x, y, z in deck_nodes(deck):
-        if abs(z) > 1e-12:
-            continue
-        for yw in lap.WELD_Y:
-            u, v = abs(x - lap.WELD_X) / cx, abs(y - yw) / c
-            if u < 1.0 - 1e-9 and v < 1.0 - 1e-9:
-                shares[n] = shares.get(n, 0.0) + 0.5 * lap.WELD_M * (1.0 - u) * (1.0 - v)
-    total = sum(shares.values())
-    check(abs(total - len(lap.WELD_Y) * lap.WELD_M) <= 1e-9 * total,
-          "weld mass shares sum to %g" % total)
-    return shares
-
-
 def free(exe, generator, work, cells=20):
-    """The held end released: the momentum of the model stays that of the
-    impact; part.out's momentum takes the element masses, so the weld masses
-    the set-up puts on the joined faces' nodes are added from node.out."""
+    """The held end released: the momentum of the model, as part.out's row
+    of all parts gives it, stays that of the impact; the weld masses the
+    set-up puts on the joined faces' nodes count in their sheets' rows."""
     lap = generator_values(generator)
     folder = os.path.join(work, "free")
     write_deck(generator, folder, ["--free", "--cells", str(cells)])
-    deck = os.path.join(folder, "lap.k")
-    shares = weld_nodes(lap, deck, cells)
-    nodes = sorted(shares)
-    text = open(deck).read().replace("*END\n", "*OUTPUT_NODE\n" + "".join(
-        "         0%10d\n" % n for n in nodes) + "*END\n")
-    open(deck, "w").write(text)
     run(exe, folder, 2)
     _, p0 = impact(lap, folder)
-    total = [r for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == 0]
-    node_rows = rows(os.path.join(folder, "node.out"))
-    by_time = {}
-    for r in node_rows:
-        by_time.setdefault(r[0], []).append(r)
-    worst = 0.0
-    for r in total:
-        at = by_time.get(r[0], [])
-        check(len(at) == len(nodes), "%d node rows at %g" % (len(at), r[0]))
-        p = r[17] + r[20] + sum(shares[int(n[1])] * n[N_VZ] for n in at)
-        worst = max(worst, abs(p - p0))
-    check(worst <= 0.005 * p0, "z momentum moves by %.4g of %.4g N s" % (worst, p0))
-    print("free: the z momentum keeps %.4f N s within %.3f %%" % (p0, 100 * worst / p0))
+    part_rows = rows(os.path.join(folder, "part.out"))
+    total = [r for r in part_rows if int(r[1]) == 0]
+    # Each sheet's row holds its own mass and half of every weld's.
+    first = {int(r[1]): r[3] for r in part_rows if r[0] == total[0][0]}
+    sheet = lap.RHO * lap.LENGTH * lap.WIDTH * lap.T + 0.5 * len(lap.WELD_Y) * lap.WELD_M
+    for part in (1, 2):
+        check(abs(first[part] - sheet) <= 1e-5 * sheet,
+              "sheet %d: mass %.7g, expected %.7g" % (part, first[part], sheet))
+    worst = max(abs(r[17] + r[20] - p0) for r in total)
+    check(worst <= 0.001 * p0, "z momentum moves by %.4g of %.4g N s (%.3f %%)" %
+          (worst, p0, 100 * worst / p0))
+    print("free: the z momentum keeps %.4f N s within %.4f %%" % (p0, 100 * worst / p0))
 
 
 # Columns of bolt_force.out: time, id, fn, ft, eint, dmg, xn, yn, zn.

@@ -211,6 +211,33 @@ def ball(exe, work):
     print("ball: period %.6g (%.6g), out of plane %.2g rad" % (period, T, worst))
 
 
+# ---- Energy balance ------------------------------------------------------------------------
+def balance(exe, work):
+    """Over 12 periods the hinge and the ball joint hold the energy balance
+    within 0.1 % of the largest kinetic energy: the work of the joint's
+    force on the turning bar is what its spring stores. At this step an arm
+    taken at the end of the turn gained 1.5 % of it, growing linearly."""
+    T = pendulum_period()
+    for name, tcode, rcode, plane in (("hinge", 7, 4, (0.0, 0.0, 1.0)),
+                                      ("ball", 7, 0, (math.sqrt(0.5), 0.0, math.sqrt(0.5)))):
+        folder = os.path.join(work, name)
+        body = pivot() + bar(L, W, N, THETA0, plane=plane) + CSYS + gravity(G) + \
+            joint_card(tcode, rcode)
+        run_ok(exe, deck(12.0 * T, 1e-4, T / 50.0, body), folder)
+        lines = [l.split() for l in data_lines(folder, "energy.out")]
+        rigid_kinetic = [float(l[6]) for l in lines]
+        drift = [abs(float(l[-1]) - float(lines[0][-1])) for l in lines]
+        k_max = max(rigid_kinetic)
+        # The swing reaches the kinetic energy m g L/2 (1 - cos theta0).
+        lift = RHO * L * W * W * G * 0.5 * L * (1.0 - math.cos(THETA0))
+        check(near(k_max, lift, 0.01), "%s: largest kinetic energy %g, expected %g" %
+              (name, k_max, lift))
+        check(max(drift) <= 1e-3 * k_max, "%s: balance off by %g, %.3g %% of the largest "
+              "kinetic energy %g" % (name, max(drift), 100.0 * max(drift) / k_max, k_max))
+        print("balance %s: within %.3g %% of the largest kinetic energy over 12 periods" %
+              (name, 100.0 * max(drift) / k_max))
+
+
 # ---- Friction -------------------------------------------------------------------------------
 def friction(exe, work):
     """Stick-slide friction tau = 0.02 m g d about the hinge axis: each half
@@ -529,6 +556,7 @@ CASES = {
     "file_layout": file_layout,
     "hinge": hinge,
     "ball": ball,
+    "balance": balance,
     "friction": friction,
     "torque_curve": torque_curve,
     "locked": locked,

@@ -232,6 +232,68 @@ def free_rotation(exe, work):
     print("free rotation: spin %.15g (%.15g), off-axis %g" % (words[16], omega, worst))
 
 
+def rotation_matrix(axis, angle):
+    """Rows of the rotation by angle about axis (right-hand rule)."""
+    n = math.sqrt(sum(a * a for a in axis))
+    u = [a / n for a in axis]
+    c, s = math.cos(angle), math.sin(angle)
+    cross = [[0.0, -u[2], u[1]], [u[2], 0.0, -u[0]], [-u[1], u[0], 0.0]]
+    return [[(c if i == j else 0.0) + s * cross[i][j] + (1 - c) * u[i] * u[j] for j in range(3)]
+            for i in range(3)]
+
+
+def general_spin(exe, work):
+    """A 1:2:3 box spinning torque-free about a general axis (it tumbles)
+    for 10^4 cycles, as built and turned in space: its angular momentum
+    I w and kinetic energy stay those of the start within 1e-6, the
+    momentum's direction too, and the turned box tumbles as the unturned
+    one does (the same spin in its own axes)."""
+    omega = 2 * math.pi * 10.0
+    dt = 1.0 / (10.0 * 1000)
+    nx, ny, nz, h, rho = 1, 2, 3, 0.1, 1000.0
+    masses, x = lumped_box(nx, ny, nz, h, rho)
+    _, _, moments = principal_moments(masses, x)
+    axis = [0.3, 0.5, 0.8]
+    size = math.sqrt(sum(a * a for a in axis))
+    w_body = [omega * a / size for a in axis]
+    L_body = [moments[i] * w_body[i] for i in range(3)]
+    k0 = 0.5 * sum(w_body[i] * L_body[i] for i in range(3))
+    finals = []
+    for label, turn in (("built", rotation_matrix((0, 0, 1), 0.0)),
+                        ("turned", rotation_matrix((1.0, 1.0, 1.0), 0.7))):
+        origin = (-0.5 * nx * h, -0.5 * ny * h, -0.5 * nz * h)
+
+        def place(i, j, k):
+            p = (origin[0] + i * h, origin[1] + j * h, origin[2] + k * h)
+            return tuple(sum(turn[r][c] * p[c] for c in range(3)) for r in range(3))
+        nodes, elements, _ = scratch_runs.hex_block((nx, ny, nz), place, 1, digits=17)
+        lines = ["*MAT_RIGID", "1, %.9g, 1.0e9, 0.3" % rho, "*PART", '"box"', "1, 1",
+                 "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+        w = [sum(turn[r][c] * w_body[c] for c in range(3)) for r in range(3)]
+        spin = "*INITIAL_VELOCITY\n6, 1, 0.0, 0.0, 0.0, %.17g, %.17g, %.17g\n0.0, 0.0, 0.0\n" % \
+            tuple(w)
+        folder = os.path.join(work, label)
+        run_ok(exe, deck(1e4 * dt, dt, 1e3 * dt, lines, dump_dt=5e3 * dt, extra=spin), folder)
+        words = body_words(last_dump(folder))
+        spin_now = words[16:19]
+        L = [sum(words[40 + i + 3 * j] * spin_now[j] for j in range(3)) for i in range(3)]
+        L0 = [sum(turn[r][c] * L_body[c] for c in range(3)) for r in range(3)]
+        size0 = math.sqrt(sum(v * v for v in L0))
+        size_now = math.sqrt(sum(v * v for v in L))
+        apart = math.sqrt(sum((L[i] - L0[i]) ** 2 for i in range(3))) / size0
+        check(abs(size_now / size0 - 1.0) <= 1e-6, "%s: |L| %.15g, at the start %.15g" %
+              (label, size_now, size0))
+        check(apart <= 1e-6, "%s: L %r, at the start %r" % (label, L, L0))
+        check(abs(words[60] / k0 - 1.0) <= 1e-6, "%s: kinetic energy %.15g, at the start %.15g" %
+              (label, words[60], k0))
+        finals.append([sum(turn[c][r] * spin_now[c] for c in range(3)) for r in range(3)])
+        print("general spin, %s: |L| off by %.3g, L by %.3g, kinetic energy by %.3g" %
+              (label, size_now / size0 - 1.0, apart, words[60] / k0 - 1.0))
+    apart = max(abs(finals[0][i] - finals[1][i]) for i in range(3)) / omega
+    check(apart <= 1e-6, "the turned box's spin in its own axes %r, the built box's %r" %
+          (finals[1], finals[0]))
+
+
 # ---- Every parameter at once ----------------------------------------------------------------
 def loaded_spin(exe, work):
     """A 1:2:3 box given its mass, an offset centre and a full tensor by
@@ -1094,6 +1156,7 @@ def continued(exe, work):
 CASES = {
     "constant_force": constant_force,
     "free_rotation": free_rotation,
+    "general_spin": general_spin,
     "loaded_spin": loaded_spin,
     "connector": connector,
     "connector_joins": connector_joins,

@@ -69,13 +69,14 @@ def stack(plates=2, gaps=None, n_side=N):
 
 
 def weld_card(rows_=(WELD_AT,), sheets=2, tol=0.0, gap=(0.0, 0.0), fn=FN, ft=FT, wn=WN, wt=WT,
-              mass=MASS, k=K, h=SEARCH, table_id=5, weld_id=7, entity=(7, -100), title='"coupon weld"'):
+              mass=MASS, k=K, h=SEARCH, table_id=5, weld_id=7, entity=(7, -100), title='"coupon weld"',
+              r=R):
     table = ["*TABLE", "%d, 4" % table_id] + [
         "%d, %.9g, %.9g, %.9g" % (100 + i, p[0], p[1], p[2]) for i, p in enumerate(rows_)]
     return "\n".join(table + [
         "*CONNECTOR_SPOT_WELD", title, "%d, %d" % (weld_id, sheets),
         "%d, %d, %d, %g, %g, %g" % (entity[0], entity[1], table_id, tol, gap[0], gap[1]),
-        "%g, %g, %g, %g, %g, %g, %g, %g" % (R, h, mass, k, fn, ft, wn, wt)])
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (r, h, mass, k, fn, ft, wn, wt)])
 
 
 def deck(weld, velocity, t_end, ascii_dt=1e-12, direction=3, extra="", dump_dt=1.0,
@@ -237,7 +238,17 @@ def stacks(exe, work):
     folder = os.path.join(work, "outside")
     run_ok(exe, deck(weld_card(rows_=(mid, (5.0, 5.0, 5.0))), 0.0, 1e-6), folder)
     check(info_values(folder, "Unconnected spot welds") == ["1"], "outside: one unconnected")
-    print("stacks: 1, 2 and 1 points; a duplicate row and a point off the grid unconnected")
+    # A weld whose radius reaches beyond its faces (half their diagonal) is
+    # named in the attention file; one within its faces is not.
+    wide = "Spot weld radius beyond its face: command 7, weld 100"
+    check(not any(line.startswith(wide) for line in attention_lines(os.path.join(work, "two"))),
+          "a weld within its faces is named as wide")
+    folder = os.path.join(work, "wide")
+    run_ok(exe, deck(weld_card(r=0.75 * H * math.sqrt(2.0)), 0.0, 1e-6), folder)
+    check(any(line.startswith(wide) for line in attention_lines(folder)),
+          "wide: no attention line in %s" % attention_lines(folder))
+    print("stacks: 1, 2 and 1 points; a duplicate row and a point off the grid unconnected; a "
+          "radius beyond the faces named")
 
 
 GAP = 0.001

@@ -579,10 +579,15 @@ def penalty_criteria(exe, work):
                   "%s: summed force %g before and %g in the release cycle, limit %g" %
                   (name, r[k][5], r[k + 1][5], limit))
         else:
+            # The release cycle is the first whose time reaches t1: within
+            # one step of it, at or before the first row at or after it.
             first = min(row[0] for row in r if row[0] >= t1)
-            check(abs(t_release - first) <= 0.002 * first,
-                  "function: released at %g, first cycle at or after %g: %g" %
-                  (t_release, t1, first))
+            with open(os.path.join(folder, "dt.out")) as f:
+                step = max(float(line.split()[1]) for line in f
+                           if line.strip() and not line.startswith("#"))
+            check(t1 <= t_release <= first * (1.0 + 1e-6) and t_release - t1 <= step,
+                  "function: released at %.9g, t1 %g, first row at or after it %.9g, step %g" %
+                  (t_release, t1, first, step))
         check(max(row[5] for row in r[k + 2:]) == 0.0, "%s: force after the release" % name)
         check(restart_rows(folder) == [], "%s: the keyword restart ties released nodes" % name)
         e = energy_rows(folder)

@@ -174,11 +174,11 @@ def two_blocks(fine):
     return mesh
 
 
-def patch(exe, work, fine, field, expected, label):
+def patch(exe, work, fine, field, expected, label, penalty=0):
     mesh = two_blocks(fine)
     FIELD_POINTS[0] = mesh.nodes
     held = [n for n, x in mesh.nodes.items() if on_boundary(x, (0, 0, 0), (1, 1, 2))]
-    deck = field_deck(mesh, field, T_END, [merge_card(6, 2, 6, 1)], held)
+    deck = field_deck(mesh, field, T_END, [merge_card(6, 2, 6, 1, 0.0, penalty)], held)
     run_ok = run_deck_ok(exe, deck, work, "patch.k")
     check_uniform(work, field, expected, label)
     return run_ok
@@ -212,6 +212,43 @@ def patch_nested_shear(exe, work):
 
 def patch_nested_6(exe, work):
     patch(exe, os.path.join(work, "stretch"), 6, stretch, stretch_stress, "6x6 on 2x2, stretch")
+
+
+def patch_penalty(exe, work):
+    """Tied by penalty springs, the nested patch under a uniform stretch: the
+    springs open only as far as their force needs, so both blocks carry the
+    stress of the stretch within 1 % on the mean, every point within 2 %
+    (the points beside the tie feel its opening), and the velocities stay
+    on the field within 1 %."""
+    mesh = two_blocks(4)
+    FIELD_POINTS[0] = mesh.nodes
+    held = [n for n, x in mesh.nodes.items() if on_boundary(x, (0, 0, 0), (1, 1, 2))]
+    run_deck_ok(exe, field_deck(mesh, stretch, T_END, [merge_card(6, 2, 6, 1, 0.0, 1)], held),
+                work, "patch.k")
+    state = State(work)
+    sig = stretch_stress(state.time())[2]
+    zz = [p[2] for p in state.stresses()]
+    coarse, fine = zz[:64], zz[64:]
+    for label, points in (("coarse", coarse), ("fine", fine)):
+        mean = sum(points) / len(points)
+        check(abs(mean / sig - 1.0) <= 0.01, "%s block: mean axial stress %.5g of E rate t" %
+              (label, mean / sig))
+    worst = max(abs(z / sig - 1.0) for z in zz)
+    check(worst <= 0.02, "axial stress %.5g .. %.5g of E rate t" % (min(zz) / sig, max(zz) / sig))
+    # Away from the tie the velocities stay on the field; the tied nodes
+    # ring in the springs' own mode (undamped), reported.
+    v = state.velocities()
+    vmax = max(abs(stretch(x)[2]) for x in mesh.nodes.values())
+    worst_v = max(max(abs(v[n][i] - stretch(x)[i]) for i in range(3))
+                  for n, x in mesh.nodes.items() if abs(x[2] - 1.0) > 1e-9)
+    ringing = max(max(abs(v[n][i] - stretch(x)[i]) for i in range(3))
+                  for n, x in mesh.nodes.items() if abs(x[2] - 1.0) <= 1e-9)
+    check(worst_v <= 0.01 * vmax, "a velocity is off the field by %g of %g" % (worst_v, vmax))
+    print("tied nodes off the field by up to %.3g of the largest velocity" % (ringing / vmax))
+    print("4x4 on 2x2 by penalty springs, stretch: mean axial stress %.5f (coarse) and %.5f "
+          "(fine), points %.5f .. %.5f of E rate t, velocity off by %.3g of the largest" %
+          (sum(coarse) / len(coarse) / sig, sum(fine) / len(fine) / sig, min(zz) / sig,
+           max(zz) / sig, worst_v / vmax))
 
 
 def patch_non_nested(exe, work):
@@ -446,7 +483,7 @@ def columns(path):
         return [line[3:].split(" {")[0].strip() for line in f if line.startswith(("#. ", "#! "))]
 
 
-def wave(exe, work, fine, reflected_limit):
+def wave(exe, work, fine, reflected_limit, penalty=0):
     """A bar (nu = 0) along z: a coarse half of 2 x 2 elements of length h
     tied to a fine half of fine x fine elements. A half-sine velocity pulse
     of 20 h / c enters at the coarse end. The stress 10 h before the tie
@@ -466,7 +503,7 @@ def wave(exe, work, fine, reflected_limit):
     before = 1 + 4 * (coarse_count - 10 - 1)        # element 10 h before the tie, column (0, 0)
     behind_layer = int(round(10.0 * h / hf))        # fine layer 10 h behind the tie
 
-    def run_bar(folder, tied):
+    def run_bar(folder, tied, step):
         mesh = Mesh()
         mesh.box(1, (0.0, 0.0, 0.0), (2, 2, coarse_count), (h, h, h), 0, 0)
         if tied:
@@ -481,8 +518,8 @@ def wave(exe, work, fine, reflected_limit):
         held = [n for n, x in mesh.nodes.items() if x[2] == 0.0]
         # Both bars step at the same time step, below the fine elements'
         # stable one, so that the coarse mesh disperses the pulse alike.
-        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0, 0.0, %.17g" % (t_end, 0.5 * hf / c),
-                 "*OUTPUT", "1.0, %.17g, 1.0" % (duration / 100.0)] + curve + [
+        lines = ["*KEYWORD", "*TIME", "%.17g, 0.0, 0.0, %.17g" % (t_end, step),
+                 "*OUTPUT", "1.0, %.17g, %.17g" % (duration / 100.0, t_end)] + curve + [
                  "*CURVE", "43", "0.0, 0.0", "1.0, 0.0",
                  "*MAT_ELASTIC", "1, %g, %g, 0.0" % (RHO, E)]
         for p in mesh.parts:
@@ -495,13 +532,15 @@ def wave(exe, work, fine, reflected_limit):
         lines += ["*OUTPUT_ELEMENT", "4, %d" % before]
         if tied:
             lines += ["*OUTPUT_ELEMENT", "4, %d" % behind]
-        lines += [merge_card(6, 2, 6, 1), "*END", ""]
+        lines += [merge_card(6, 2, 6, 1, 0.0, penalty), "*END", ""]
         run_deck_ok(exe, "\n".join(lines), folder, "wave.k")
         return behind
 
-    behind = run_bar(work, True)
+    behind = run_bar(work, True, 0.5 * hf / c)
+    # The one-mesh bar steps as the tied bar did (penalty ties take their
+    # own step into the run's), so that its dispersion is the same.
     reference = os.path.join(work, "one_mesh")
-    run_bar(reference, False)
+    run_bar(reference, False, State(work).dump.rg(8))
     out = rows(os.path.join(work, "element.out"))
     names = columns(os.path.join(work, "element.out"))
     zz = 3 + 2  # the stress columns follow time, element and point
@@ -612,10 +651,12 @@ def short_pulse_energy(exe, work, penalty=0):
     one, _ = run_bar(os.path.join(work, "one_mesh"), False)
     scale = max(abs(r[we]) for r in tied)
     worst = max(abs(r[ie] + r[ke] - r[we]) for r in tied)
-    check(len(tied) == len(one), "%d and %d energy rows" % (len(tied), len(one)))
-    apart = max(abs(a[ke] - b[ke]) for a, b in zip(tied, one))
     check(worst <= 0.005 * scale, "energy balance off by %g of %g" % (worst, scale))
+    # Penalty springs step at their own step: their rows fall at other times.
+    apart = 0.0
     if not penalty:
+        check(len(tied) == len(one), "%d and %d energy rows" % (len(tied), len(one)))
+        apart = max(abs(a[ke] - b[ke]) for a, b in zip(tied, one))
         check(apart <= 0.005 * scale, "kinetic energy %g from the one mesh's (of %g)" %
               (apart, scale))
     print("short pulse across a matching %s tie: energy balance %.3g %%, kinetic energy %.3g %% "
@@ -629,6 +670,10 @@ def short_pulse_energy_penalty(exe, work):
 
 def wave_nested(exe, work):
     wave(exe, work, 4, 0.01)
+
+
+def wave_nested_penalty(exe, work):
+    wave(exe, work, 4, 0.01, 1)
 
 
 def wave_non_nested(exe, work):
@@ -761,12 +806,14 @@ CASES = {
     "hexc_on_hexq": hexc_on_hexq,
     "attention_lines": attention_lines,
     "wave_nested": wave_nested,
+    "wave_nested_penalty": wave_nested_penalty,
     "wave_non_nested": wave_non_nested,
     "matching": matching,
     "continued": continued,
     "restart_rows": restart_rows,
     "reports": reports,
     "patch_nested": patch_nested,
+    "patch_penalty": patch_penalty,
     "patch_nested_shear": patch_nested_shear,
     "patch_nested_6": patch_nested_6,
     "patch_non_nested": patch_non_nested,
