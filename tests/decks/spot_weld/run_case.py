@@ -240,7 +240,7 @@ def stacks(exe, work):
     check(info_values(folder, "Unconnected spot welds") == ["1"], "outside: one unconnected")
     # A weld whose radius reaches beyond its faces (half their diagonal) is
     # named in the attention file; one within its faces is not.
-    wide = "Spot weld radius beyond its face: command 7, weld 100"
+    wide = "Spot weld load spread over the faces within its radius: command 7, weld 100"
     check(not any(line.startswith(wide) for line in attention_lines(os.path.join(work, "two"))),
           "a weld within its faces is named as wide")
     folder = os.path.join(work, "wide")
