@@ -33,24 +33,34 @@ WELD_STEP = 0.5 * math.sqrt(MASS / K)
 WELD_AT = (0.005, 0.005, 0.0)
 
 
-def plate(first_node, first_element, part, z0, n_side=N):
-    """An n_side x n_side x 1 plate on z in [z0, z0 + H]; node IDs from first_node."""
-    nodes, ids = [], {}
+def sheet_mesh(size, length, width, thick, z0, first_node, first_element, part):
+    """A sheet [0, length] x [0, width] x [z0, z0 + thick] of size x size
+    elements, one through the thickness; its nodes on x = 0 and x = length."""
+    nx, ny = int(round(length / size)), int(round(width / size))
+    nodes, ids, ends = [], {}, ([], [])
     n = first_node
     for k in range(2):
-        for j in range(n_side + 1):
-            for i in range(n_side + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
                 ids[(i, j, k)] = n
-                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * H, j * H, z0 + k * H))
+                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * size, j * size, z0 + k * thick))
+                if i in (0, nx):
+                    ends[i // nx].append(n)
                 n += 1
-    elements = []
-    e = first_element
-    for j in range(n_side):
-        for i in range(n_side):
+    elements, e = [], first_element
+    for j in range(ny):
+        for i in range(nx):
             c = [ids[(i, j, 0)], ids[(i + 1, j, 0)], ids[(i + 1, j + 1, 0)], ids[(i, j + 1, 0)],
                  ids[(i, j, 1)], ids[(i + 1, j, 1)], ids[(i + 1, j + 1, 1)], ids[(i, j + 1, 1)]]
             elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
             e += 1
+    return nodes, elements, ends
+
+
+def plate(first_node, first_element, part, z0, n_side=N):
+    """An n_side x n_side x 1 plate on z in [z0, z0 + H]; node IDs from first_node."""
+    nodes, elements, _ = sheet_mesh(H, n_side * H, n_side * H, H, z0, first_node, first_element,
+                                    part)
     return nodes, elements
 
 
@@ -371,30 +381,6 @@ def continued(exe, work):
         run_ok, exe, text, work, names, continued_rows=names[:1], kinds="rs")
     print("continued: %d weld rows after the dump, dumps bitwise equal" %
           len(data_lines(cont, "spot_weld.out")))
-
-
-def sheet_mesh(size, length, width, thick, z0, first_node, first_element, part):
-    """A sheet [0, length] x [0, width] x [z0, z0 + thick] of size x size
-    elements, one through the thickness; its nodes on x = 0 and x = length."""
-    nx, ny = int(round(length / size)), int(round(width / size))
-    nodes, ids, ends = [], {}, ([], [])
-    n = first_node
-    for k in range(2):
-        for j in range(ny + 1):
-            for i in range(nx + 1):
-                ids[(i, j, k)] = n
-                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * size, j * size, z0 + k * thick))
-                if i in (0, nx):
-                    ends[i // nx].append(n)
-                n += 1
-    elements, e = [], first_element
-    for j in range(ny):
-        for i in range(nx):
-            c = [ids[(i, j, 0)], ids[(i + 1, j, 0)], ids[(i + 1, j + 1, 0)], ids[(i, j + 1, 0)],
-                 ids[(i, j, 1)], ids[(i + 1, j, 1)], ids[(i + 1, j + 1, 1)], ids[(i, j + 1, 1)]]
-            elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
-            e += 1
-    return nodes, elements, ends
 
 
 def node_set(sid, nodes):
