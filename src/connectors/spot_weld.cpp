@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -175,19 +176,64 @@ CellRange grid_cells(const double* x, double h) {
   return c;
 }
 
-// A weld joins one point of one face per sheet: a radius that reaches
-// beyond the face (half its longest diagonal) carries the load over that one
-// face only, whatever the weld's size. Such a weld is named in the attention
-// file.
-void report_wide_weld(const Command& c, const Location& loc, int32_t face_a, int32_t face_b) {
+// The initial position of node v (three reals).
+const double* initial_node(int32_t v) {
+  return &db_at(slot::ip_node_ini_coord, 3LL * v - 2);
+}
+
+// The extent of a face from its corners in the initial geometry: the longer
+// diagonal of a quadrilateral, the longest edge of a triangle; and its unit
+// normal and area.
+double face_extent(const glue::FaceNodes& f) {
+  if (f.type % 2 == 0 && f.count >= 4)
+    return std::max(distance3(initial_node(f.nodes[0]), initial_node(f.nodes[2])),
+                    distance3(initial_node(f.nodes[1]), initial_node(f.nodes[3])));
+  if (f.count < 3) return 0.0;
+  double e = 0.0;
+  for (int k = 0; k < 3; ++k)
+    e = std::max(e, distance3(initial_node(f.nodes[k]), initial_node(f.nodes[(k + 1) % 3])));
+  return e;
+}
+void face_plane(const glue::FaceNodes& f, double* n, double& area) {
+  n[0] = n[1] = n[2] = 0.0;
+  area = 0.0;
+  if (f.count < 3) return;
+  const bool quad = f.type % 2 == 0 && f.count >= 4;
+  const double* x1 = initial_node(f.nodes[0]);
+  const double* x2 = initial_node(f.nodes[1]);
+  const double* x3 = initial_node(f.nodes[2]);
+  const double* x4 = quad ? initial_node(f.nodes[3]) : x1;
+  double a[3], b[3];
+  for (int i = 0; i < 3; ++i)
+    a[i] = quad ? x3[i] - x1[i] : x2[i] - x1[i], b[i] = quad ? x4[i] - x2[i] : x3[i] - x1[i];
+  n[0] = a[1] * b[2] - a[2] * b[1];
+  n[1] = a[2] * b[0] - a[0] * b[2];
+  n[2] = a[0] * b[1] - a[1] * b[0];
+  area = 0.5 * std::sqrt(dot3(n, n));
+  unit3(n);
+}
+
+// A weld whose radius reaches beyond the face of a face-anchored point (half
+// the face's extent) spreads its load over the faces within the radius.
+bool spreads(double radius, int32_t face) {
+  return radius > 0.5 * face_extent(glue::face_nodes(face));
+}
+
+// A weld whose radius reaches beyond its faces is named in the attention
+// file: a face-anchored point spreads its load over the faces within the
+// radius, an element-anchored one carries it in its two elements only.
+void report_wide_weld(const Command& c, const Location& loc, int32_t point) {
   if (ig(kLogFilesFlag) != 1) return;
-  const double size =
-      std::min(db_at(slot::ip_face_size, face_a), db_at(slot::ip_face_size, face_b));
-  if (!(c.p.r > 0.5 * size)) return;
-  char line[160];
+  const int32_t face_a = ipoint(point, 2), face_b = ipoint(point, 3);
+  if (!spreads(c.p.r, face_a) && !spreads(c.p.r, face_b)) return;
+  const double size = std::min(face_extent(glue::face_nodes(face_a)),
+                               face_extent(glue::face_nodes(face_b)));
+  const bool element = ipoint(point, 4) != 0 && ipoint(point, 5) != 0;
+  char line[200];
   const int n = std::snprintf(line, sizeof line,
-                              "Spot weld radius beyond its face: command %d, weld %d, R %.3E, "
-                              "face size %.3E",
+                              "%s: command %d, weld %d, R %.3E, face size %.3E",
+                              element ? "Spot weld radius beyond its face"
+                                      : "Spot weld load spread over the faces within its radius",
                               c.id, loc.id, c.p.r, size);
   write_tattention_(line, std::min(n, static_cast<int>(sizeof line) - 1));
 }
@@ -318,7 +364,7 @@ int32_t connect_location(const Location& loc, const Command& c, const std::vecto
       centres.push_back({q.c[0], q.c[1], q.c[2]});
       if (s.pass == 2) {
         create_point(s.points, q, c);
-        report_wide_weld(c, loc, a.face, b.face);
+        report_wide_weld(c, loc, s.points);
       }
       break;
     }
@@ -606,30 +652,135 @@ struct PointSlot {
 };
 std::vector<PointSlot> g_slots;
 
+// The nodes and weights of a side spread over the faces within the weld
+// radius about its point x0: the faces reached from its own face over shared
+// nodes that lie in its plane and face its way; each is sampled on a grid of
+// equal sub-areas, and a node's weight is the area within the radius that
+// the face's shape functions give it, the weights summing to 1. The offset
+// keeps the side's position at the point: x0 - sum w_i x_i. All from the
+// initial geometry, so that a continued run finds the same weights.
+struct SpreadSide {
+  std::map<int32_t, double> weights;
+  double offset[3] = {0.0, 0.0, 0.0};
+};
+bool spread_side(int32_t face, const double* xi, double radius, SpreadSide& out) {
+  constexpr int kSamples = 8;
+  const double* ini = db_view(slot::ip_node_ini_coord).data();
+  const glue::FaceNodes own = glue::face_nodes(face);
+  double shape[16], x0[3], n0[3], area0 = 0.0;
+  glue::face_point(own, xi, ini, shape, x0);
+  face_plane(own, n0, area0);
+  const double plane_tol = 0.25 * std::sqrt(area0);
+  const int32_t faces = ig(kFaceCount);
+  std::vector<int32_t> queue{face}, seen{face};
+  double total = 0.0;
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const glue::FaceNodes f = glue::face_nodes(queue[q]);
+    double n[3], area = 0.0;
+    face_plane(f, n, area);
+    const double sub = area / (kSamples * kSamples);
+    bool reached = false;
+    const auto sample = [&](double a, double b) {
+      double pt[3], x[3];
+      face_xi(f.type, a, b, pt);
+      glue::face_point(f, pt, ini, shape, x);
+      if (distance3(x, x0) > radius) return;
+      reached = true;
+      for (int k = 0; k < f.count; ++k) out.weights[f.nodes[k]] += sub * shape[k];
+      total += sub;
+    };
+    if (f.type % 2 == 0) {
+      for (int i = 0; i < kSamples; ++i)
+        for (int j = 0; j < kSamples; ++j)
+          sample(-1.0 + (2.0 * i + 1.0) / kSamples, -1.0 + (2.0 * j + 1.0) / kSamples);
+    } else {
+      // The kSamples^2 equal sub-triangles: upright and inverted.
+      for (int i = 0; i < kSamples; ++i)
+        for (int j = 0; i + j < kSamples; ++j) {
+          sample((i + 1.0 / 3.0) / kSamples, (j + 1.0 / 3.0) / kSamples);
+          if (i + j < kSamples - 1) sample((i + 2.0 / 3.0) / kSamples, (j + 2.0 / 3.0) / kSamples);
+        }
+    }
+    // The walk goes on from the faces the radius reaches.
+    if (!reached && q > 0) continue;
+    for (int k = 0; k < f.count; ++k) {
+      const int32_t v = f.nodes[k];
+      for (int32_t j = db_at(slot::ip_node_face_ptr, v); j < db_at(slot::ip_node_face_ptr, v + 1);
+           ++j) {
+        const int32_t g = db_at(slot::ip_node_face_list, j);
+        if (g < 1 || g > faces || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+        seen.push_back(g);
+        const glue::FaceNodes h = glue::face_nodes(g);
+        double m[3], c[3] = {0.0, 0.0, 0.0}, a = 0.0;
+        face_plane(h, m, a);
+        if (h.count < 3 || !(dot3(m, n0) > 0.8)) continue;
+        const int corners = h.type % 2 == 0 ? 4 : 3;
+        for (int r = 0; r < corners; ++r)
+          for (int i = 0; i < 3; ++i) c[i] += initial_node(h.nodes[r])[i] / corners;
+        double d[3];
+        for (int i = 0; i < 3; ++i) d[i] = c[i] - x0[i];
+        if (std::fabs(dot3(d, n0)) > plane_tol) continue;
+        queue.push_back(g);
+      }
+    }
+  }
+  if (!(total > 0.0)) return false;
+  for (int i = 0; i < 3; ++i) out.offset[i] = x0[i];
+  for (auto& [v, w] : out.weights) {
+    w /= total;
+    for (int i = 0; i < 3; ++i) out.offset[i] -= w * ini[3LL * (v - 1) + i];
+  }
+  return true;
+}
+
 // The constant part of every point, gathered once from its records: the
 // nodes of its two sides (as the positions of their first coordinate) and
-// their shape functions at the point. Each cycle a point then only reads
-// its nodes' current coordinates. Rebuilt when the number of points changes
-// (a new model, or a run continued from a dump).
+// their shape functions at the point, or their weights over the faces within
+// the weld radius. Each cycle a point then only reads its nodes' current
+// coordinates. Rebuilt when the number of points changes (a new model, or a
+// run continued from a dump).
 class SideCache {
  public:
   void refresh(int32_t points) {
     if (points == count_) return;
     start_.assign(2 * static_cast<size_t>(points) + 1, 0);
+    offset_.assign(2 * static_cast<size_t>(points), {0.0, 0.0, 0.0});
+    spread_.assign(2 * static_cast<size_t>(points), 0);
     nodes_.clear();
     shapes_.clear();
+    std::vector<double> radius(static_cast<size_t>(points) + 1, 0.0);
+    for (int32_t r = 1; r <= ig(kSpotWeldCount); ++r)
+      for (int32_t p = std::max(iweld(r, 2), 1); p <= std::min(iweld(r, 3), points); ++p)
+        radius[static_cast<size_t>(p)] = rweld(r, 7);
     const double* coord = db_view(slot::ip_node_coord).data();
     int32_t nodes[glue::kMaxElementNodes];
     double shape[glue::kMaxElementNodes], x[3];
     for (int32_t p = 1; p <= points; ++p)
       for (int s = 0; s < 2; ++s) {
-        int32_t count = 0;
-        side(p, s, coord, nodes, shape, count, x);
-        for (int32_t k = 0; k < count; ++k) {
-          nodes_.push_back(3 * (nodes[k] - 1));
-          shapes_.push_back(shape[k]);
+        const size_t i = 2 * static_cast<size_t>(p - 1) + s;
+        SpreadSide wide;
+        const int32_t face = ipoint(p, 2 + s);
+        const bool element = ipoint(p, 4) != 0 && ipoint(p, 5) != 0;
+        if (!element && face >= 1 && spreads(radius[static_cast<size_t>(p)], face)) {
+          double xi[3];
+          face_xi(face_type_(face), rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
+          if (spread_side(face, xi, radius[static_cast<size_t>(p)], wide)) spread_[i] = 1;
         }
-        start_[2 * static_cast<size_t>(p - 1) + s + 1] = static_cast<int64_t>(nodes_.size());
+        if (spread_[i] != 0) {
+          for (const auto& [v, w] : wide.weights) {
+            nodes_.push_back(3 * (v - 1));
+            shapes_.push_back(w);
+          }
+          for (int d = 0; d < 3; ++d) offset_[i][static_cast<size_t>(d)] = wide.offset[d];
+        } else {
+          int32_t count = 0;
+          side(p, s, coord, nodes, shape, count, x);
+          for (int32_t k = 0; k < count; ++k) {
+            nodes_.push_back(3 * (nodes[k] - 1));
+            shapes_.push_back(shape[k]);
+          }
+        }
+        start_[i + 1] = static_cast<int64_t>(nodes_.size());
       }
     count_ = points;
   }
@@ -643,6 +794,7 @@ class SideCache {
       const double w = shapes_[static_cast<size_t>(k)];
       x0 += w * y[0], x1 += w * y[1], x2 += w * y[2];
     }
+    if (spread_[i] != 0) x0 += offset_[i][0], x1 += offset_[i][1], x2 += offset_[i][2];
     x[0] = x0, x[1] = x1, x[2] = x2;
   }
   // Adds sign * N_i f to the nodes of side s of point p.
@@ -677,6 +829,8 @@ class SideCache {
     for (int k = 0; k < f.count; ++k) nodes[k] = f.nodes[k];
   }
   std::vector<int64_t> start_;
+  std::vector<std::array<double, 3>> offset_;
+  std::vector<char> spread_;
   std::vector<int32_t> nodes_;
   std::vector<double> shapes_;
   int32_t count_ = -1;

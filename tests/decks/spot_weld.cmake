@@ -21,7 +21,8 @@ else()
   set(_spot_weld_python python3)
 endif()
 
-foreach(case lap_shear cross_tension stacks gap_anchors node_welds refusals continued)
+foreach(case lap_shear cross_tension stacks gap_anchors node_welds refusals continued
+             shear_pull)
   add_test(NAME deck.spot_weld.${case}
            COMMAND ${_spot_weld_python} ${_spot_weld}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.spot_weld.${case} PROPERTIES TIMEOUT 300

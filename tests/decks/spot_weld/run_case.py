@@ -33,24 +33,34 @@ WELD_STEP = 0.5 * math.sqrt(MASS / K)
 WELD_AT = (0.005, 0.005, 0.0)
 
 
-def plate(first_node, first_element, part, z0, n_side=N):
-    """An n_side x n_side x 1 plate on z in [z0, z0 + H]; node IDs from first_node."""
-    nodes, ids = [], {}
+def sheet_mesh(size, length, width, thick, z0, first_node, first_element, part):
+    """A sheet [0, length] x [0, width] x [z0, z0 + thick] of size x size
+    elements, one through the thickness; its nodes on x = 0 and x = length."""
+    nx, ny = int(round(length / size)), int(round(width / size))
+    nodes, ids, ends = [], {}, ([], [])
     n = first_node
     for k in range(2):
-        for j in range(n_side + 1):
-            for i in range(n_side + 1):
+        for j in range(ny + 1):
+            for i in range(nx + 1):
                 ids[(i, j, k)] = n
-                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * H, j * H, z0 + k * H))
+                nodes.append("%d, %.9g, %.9g, %.9g" % (n, i * size, j * size, z0 + k * thick))
+                if i in (0, nx):
+                    ends[i // nx].append(n)
                 n += 1
-    elements = []
-    e = first_element
-    for j in range(n_side):
-        for i in range(n_side):
+    elements, e = [], first_element
+    for j in range(ny):
+        for i in range(nx):
             c = [ids[(i, j, 0)], ids[(i + 1, j, 0)], ids[(i + 1, j + 1, 0)], ids[(i, j + 1, 0)],
                  ids[(i, j, 1)], ids[(i + 1, j, 1)], ids[(i + 1, j + 1, 1)], ids[(i, j + 1, 1)]]
             elements.append("%d, %d, %s" % (e, part, ", ".join(map(str, c))))
             e += 1
+    return nodes, elements, ends
+
+
+def plate(first_node, first_element, part, z0, n_side=N):
+    """An n_side x n_side x 1 plate on z in [z0, z0 + H]; node IDs from first_node."""
+    nodes, elements, _ = sheet_mesh(H, n_side * H, n_side * H, H, z0, first_node, first_element,
+                                    part)
     return nodes, elements
 
 
@@ -240,7 +250,7 @@ def stacks(exe, work):
     check(info_values(folder, "Unconnected spot welds") == ["1"], "outside: one unconnected")
     # A weld whose radius reaches beyond its faces (half their diagonal) is
     # named in the attention file; one within its faces is not.
-    wide = "Spot weld radius beyond its face: command 7, weld 100"
+    wide = "Spot weld load spread over the faces within its radius: command 7, weld 100"
     check(not any(line.startswith(wide) for line in attention_lines(os.path.join(work, "two"))),
           "a weld within its faces is named as wide")
     folder = os.path.join(work, "wide")
@@ -373,6 +383,64 @@ def continued(exe, work):
           len(data_lines(cont, "spot_weld.out")))
 
 
+def node_set(sid, nodes):
+    return ["*SET_NODE", "%d" % sid] + [
+        ", ".join(map(str, nodes[i:i + 8])) for i in range(0, len(nodes), 8)]
+
+
+def shear_pull(exe, work):
+    """Two 1 mm sheets of a perfectly plastic steel, one weld of radius 3 mm
+    between them, the upper sheet pulled along its length by its far edge
+    while the lower sheet is held at its near edge. The weld's shear strength
+    lies below the sheets' net section but above what one small face can pass
+    on before it yields: a weld joined at one face per sheet yields the sheet
+    at its face on a fine mesh and never fails. Spread over the faces within
+    its radius it carries its strength and fails at the same load for 2, 1
+    and 0.5 mm sheet elements."""
+    length, width, thick = 0.016, 0.010, 0.001
+    ft, wt, k, radius = 1200.0, 0.12, 1.0e7, 0.003
+    speed, t_end = 1.0, 3.2e-4
+    # The weld peaks near 130 us and fails near 200 us: the dump halfway
+    # holds it softening.
+    loads = {}
+    for size in (0.002, 0.001, 0.0005):
+        lower = sheet_mesh(size, length, width, thick, -thick, 1, 1, 1)
+        upper = sheet_mesh(size, length, width, thick, 0.0, len(lower[0]) + 1,
+                           len(lower[1]) + 1, 2)
+        weld = weld_card(rows_=((0.009, 0.005, 0.0),), r=radius, h=0.5 * thick, mass=1.0e-6,
+                         k=k, fn=2.0 * ft, ft=ft, wn=4.0 * wt, wt=wt)
+        text = "\n".join([
+            "*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+            "*OUTPUT", "1.0, %g, %g" % (t_end / 500.0, 0.5 * t_end),
+            "*CURVE", "42", "0.0, 1.0", "10.0, 1.0",
+            "*MAT_JC", '"plastic steel"', "1, %g, 2.0e11, 0.3" % RHO,
+            "2.0e8, 0.0, 1.0, 0.0, 1.0, 293.0, 1800.0, 1.0",
+            "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
+            "*NODE"] + lower[0] + upper[0] + ["*ELEMENT_SOLID"] + lower[1] + upper[1] +
+            node_set(1, lower[2][0]) + node_set(2, upper[2][1]) + [
+            "*BC_MOTION", "6, 1, 3", "*BC_MOTION", "6, 2, 3",
+            "*BC_MOTION", "1, 1, 7",
+            "*BC_MOTION", "1, 2, 5", "1, 1, 42, %g" % speed,
+            weld, "*END", ""])
+        folder = os.path.join(work, "%g" % (size * 1000.0))
+        os.makedirs(folder)
+        whole, _ = scratch_runs.whole_and_continued(
+            run_ok, exe, text, folder, ("spot_weld.out",), continued_rows=("spot_weld.out",),
+            kinds="rs")
+        out = rows(os.path.join(whole[1], "spot_weld.out"))
+        check(out[-1][W_NFAIL] == 1, "%g mm: the weld did not fail (largest F_t %g)" %
+              (size * 1e3, max(r[W_FT] for r in out)))
+        loads[size] = max(r[W_FT] for r in out)
+        check(near(out[-1][W_ED], wt, 0.05), "%g mm: dissipated %g, expected %g" %
+              (size * 1e3, out[-1][W_ED], wt))
+    low, high = min(loads.values()), max(loads.values())
+    check(high <= 1.1 * low, "failure loads %s" % loads)
+    for size, load in loads.items():
+        check(near(load, ft, 0.05), "%g mm: failure load %g, strength %g" % (size * 1e3, load, ft))
+    print("shear_pull: failure loads %s N at 2, 1 and 0.5 mm elements" %
+          ", ".join("%.0f" % loads[s] for s in (0.002, 0.001, 0.0005)))
+
+
 CASES = {
     "lap_shear": lap_shear,
     "cross_tension": cross_tension,
@@ -381,6 +449,7 @@ CASES = {
     "node_welds": node_welds,
     "refusals": refusals,
     "continued": continued,
+    "shear_pull": shear_pull,
 }
 
 
