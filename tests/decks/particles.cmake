@@ -23,6 +23,17 @@ foreach(case closed_box open_box charge refusals flat_box)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 
+# Particle-domain input by particles/run_input_case.py: every field of the
+# particle commands and of MAT_FLUID converts by its own quantity inside
+# ~CONVERT_FROM_ of each unit system (the echo in SI is that of the SI deck).
+foreach(case units)
+  add_test(NAME deck.particles.input_${case}
+           COMMAND ${_particles_python} ${_particles}/run_input_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.input_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
 # Two pressure loads on a particle sub-domain without surface particles (a
 # titled one with ID 31, scale 2 and end time 1, an untitled one): the title
 # table and header of "load_pressure_sph.out" line for line, and a row per
