@@ -25,8 +25,9 @@ endforeach()
 
 # Particle-domain input by particles/run_input_case.py: every field of the
 # particle commands and of MAT_FLUID converts by its own quantity inside
-# ~CONVERT_FROM_ of each unit system (the echo in SI is that of the SI deck).
-foreach(case units)
+# ~CONVERT_FROM_ of each unit system (the echo in SI is that of the SI deck);
+# bad particle input is refused at its own command, line and field.
+foreach(case units refused)
   add_test(NAME deck.particles.input_${case}
            COMMAND ${_particles_python} ${_particles}/run_input_case.py $<TARGET_FILE:kestrom>
                    ${case})

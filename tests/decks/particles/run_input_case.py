@@ -8,6 +8,12 @@ unit system: the echo of the model (in SI) is the same, value for value, and
 the domain's end time ends its rows at the same time; counts and codes
 ("Discrete particles" 100) stay as written.
 
+refused: bad particle input (negative soil damping, friction, stiffness or
+density, a USER explosive of negative density or energy, a USER air of gamma
+1 or negative density, a negative domain friction or penalty stiffness, a
+detonation naming a missing or a non-explosive sub-domain) ends in its
+message at its own command, line and field, and the sound deck runs.
+
 usage: run_input_case.py <kestrom> <case>
 """
 import os
@@ -157,7 +163,66 @@ def case_units(exe, work):
           "SI: the domain's rows run past its end time (%s)" % si_rows[-1].split()[0])
 
 
-CASES = {"units": case_units}
+def refusal_deck(domain="0, 0, 2000, 0.0, 0.0", air="AIR", air_data="0.0",
+                 soil="1600.0, 5.0e8, 0.4, 0.01", he="1630.0, 7.0e9, 1.3, 0.3, 6930.0",
+                 detonation="0.1, 0.05, 0.035, 0.0, 0.0, 0, 0, 0"):
+    """Air over a USER soil bed with a USER charge in it, detonated at its
+    centre: each argument is one card of the deck."""
+    return "\n".join([
+        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1.0e-5",
+        "*PARTICLE_DOMAIN", domain, "0.0, 0.0, 0.0, 0.2, 0.1, 0.05", "0, 0, 0, 0, 0, 0",
+        "0.0, 0, 0",
+        "*PARTICLE_AIR", '"air"', "11, 0", "%-20s%10d" % (air, 0), air_data, "0.0",
+        "*GEOMETRY_BOX", '"bed"', "2, 0", "0.0, 0.0, 0.0, 0.2, 0.1, 0.02",
+        "*PARTICLE_SOIL", '"soil"', "12, 0", "%-20s%10d" % ("USER", 2), soil, "0.0",
+        "*GEOMETRY_SPHERE", '"charge"', "3, 0", "0.1, 0.05, 0.01, 0.008",
+        "*PARTICLE_HE", '"charge"', "13, 0", "%-20s%10d" % ("USER", 3), he, "0.0",
+        "*PARTICLE_DETONATION", '"point"', "1, 0", detonation, "*END"]) + "\n"
+
+
+# Bad particle input, each refused at its own command, line and field with
+# its message: (name, card arguments, command, field, message); the line is
+# that of the card given.
+REFUSALS = [
+    ("soil_damping", {"soil": "1600.0, 5.0e8, 0.4, -0.5"}, "PARTICLE_SOIL", 4, "Invalid value"),
+    ("soil_friction", {"soil": "1600.0, 5.0e8, -0.5, 0.01"}, "PARTICLE_SOIL", 3,
+     "A negative coefficient of friction is not allowed"),
+    ("soil_stiffness", {"soil": "1600.0, -5.0e8, 0.4, 0.01"}, "PARTICLE_SOIL", 2,
+     "Value must be larger than 0"),
+    ("soil_stiffness_zero", {"soil": "1600.0, 0.0, 0.4, 0.01"}, "PARTICLE_SOIL", 2,
+     "Value must be larger than 0"),
+    ("soil_density", {"soil": "-1600.0, 5.0e8, 0.4, 0.01"}, "PARTICLE_SOIL", 1, "Invalid density"),
+    # Once an abort in the particle shares (std::length_error).
+    ("he_density", {"he": "-1630.0, 7.0e9, 1.3, 0.3, 6930.0"}, "PARTICLE_HE", 1,
+     "Invalid density"),
+    ("he_energy", {"he": "1630.0, -7.0e9, 1.3, 0.3, 6930.0"}, "PARTICLE_HE", 2, "Invalid value"),
+    ("air_gamma", {"air": "USER", "air_data": "1.2, 2.5e5, 1.0, 0.03"}, "PARTICLE_AIR", 3,
+     "Invalid value"),
+    ("air_density", {"air": "USER", "air_data": "-1.2, 2.5e5, 1.4, 0.03"}, "PARTICLE_AIR", 1,
+     "Invalid density"),
+    ("domain_friction", {"domain": "0, 0, 2000, -0.5, 0.0"}, "PARTICLE_DOMAIN", 4,
+     "A negative coefficient of friction is not allowed"),
+    ("domain_penalty", {"domain": "0, 0, 2000, 0.0, -1.0e13"}, "PARTICLE_DOMAIN", 5,
+     "Invalid value"),
+    ("detonation_missing", {"detonation": "0.1, 0.05, 0.035, 0.0, 0.0, 0, 0, 77"},
+     "PARTICLE_DETONATION", 8, "Invalid sub-domain ID (77)"),
+    ("detonation_air", {"detonation": "0.1, 0.05, 0.035, 0.0, 0.0, 0, 0, 11"},
+     "PARTICLE_DETONATION", 8, "Invalid sub-domain ID (11)"),
+]
+
+
+def case_refused(exe, work):
+    run_deck_ok(exe, refusal_deck(), os.path.join(work, "sound"), "deck.k")
+    for name, cards, command, field, message in REFUSALS:
+        text = refusal_deck(**cards)
+        card_text = list(cards.values())[-1]
+        line = text.split("\n").index(card_text) + 1
+        code, out = run_deck(exe, text, os.path.join(work, name), "deck.k")
+        check_refused(name, code, out, message,
+                      " Error in command *%s at line %d,%d in file deck.k" % (command, line, field))
+
+
+CASES = {"units": case_units, "refused": case_refused}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_input"))
