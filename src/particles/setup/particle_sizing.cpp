@@ -140,10 +140,9 @@ void read_domain(Sizing& s) {
   for (int k = 0; k < 3; ++k)
     if (!(s.box.lo[k] < s.box.hi[k]))
       stop_domain(2, 1, kMsgInvalidGlobalDomainDimensions, true, k + 1);
-  // A negative friction or penalty would push the particles into the
-  // structure and feed them energy.
+  // A negative friction would feed the particles energy. (The penalty
+  // stiffness is taken by its magnitude, as the echo shows.)
   if (domain_real(command::kFriction) < 0.0) stop_domain(1, 4, kMsgNegativeFriction);
-  if (domain_real(command::kPenalty) < 0.0) stop_domain(1, 5, kMsgInvalidValue);
   ig(kPenaltyOutOfRange) = 0;
   double stiffness = domain_real(command::kPenalty);
   const double scale =

@@ -10,17 +10,26 @@ the domain's end time ends its rows at the same time; counts and codes
 
 refused: bad particle input (negative soil damping, friction, stiffness or
 density, a USER explosive of negative density or energy, a USER air of gamma
-1 or negative density, a negative domain friction or penalty stiffness, a
-detonation naming a missing or a non-explosive sub-domain) ends in its
-message at its own command, line and field, and the sound deck runs.
+1 or negative density, a negative domain friction (the penalty stiffness is
+taken by its magnitude), a detonation naming a missing or a non-explosive
+sub-domain) ends in its message at its own command, line and field, and the
+sound deck runs.
+
+sph_mass: the SPH particles of a water block carry the block's mass rho V
+(within 1e-6) at any requested count.
 
 usage: run_input_case.py <kestrom> <case>
 """
+import math
 import os
 import re
+import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "restart"))
+import compare_dumps  # noqa: E402
 from scratch_runs import check, check_refused, data_lines, near, run_deck, run_deck_ok  # noqa: E402
 import scratch_runs  # noqa: E402
 
@@ -202,8 +211,6 @@ REFUSALS = [
      "Invalid density"),
     ("domain_friction", {"domain": "0, 0, 2000, -0.5, 0.0"}, "PARTICLE_DOMAIN", 4,
      "A negative coefficient of friction is not allowed"),
-    ("domain_penalty", {"domain": "0, 0, 2000, 0.0, -1.0e13"}, "PARTICLE_DOMAIN", 5,
-     "Invalid value"),
     ("detonation_missing", {"detonation": "0.1, 0.05, 0.035, 0.0, 0.0, 0, 0, 77"},
      "PARTICLE_DETONATION", 8, "Invalid sub-domain ID (77)"),
     ("detonation_air", {"detonation": "0.1, 0.05, 0.035, 0.0, 0.0, 0, 0, 11"},
@@ -222,7 +229,50 @@ def case_refused(exe, work):
                       " Error in command *%s at line %d,%d in file deck.k" % (command, line, field))
 
 
-CASES = {"units": case_units, "refused": case_refused}
+def sph_masses(folder):
+    """Masses of the SPH particles in play in the first restart dump."""
+    dump = compare_dumps.Dump(os.path.join(folder, "kestrom_database1.bin"))
+    names = compare_dumps.slot_names()
+
+    def array(pool, name):
+        raw = compare_dumps.content(dump, pool, names[pool].index(name), len(names[pool]))
+        fmt, width = compare_dumps.POOL_FORMATS[pool]
+        return struct.unpack("<%d%s" % (len(raw) // width, fmt[1]), raw)
+
+    counts = array("i", "ip_pdomain_idata")[:4]
+    mass, leak = array("s", "ip_pdomain_mass"), array("i", "ip_pdomain_leak")
+    first = sum(counts[:3])
+    return [mass[i] for i in range(first, first + counts[3]) if leak[i] == 0]
+
+
+def case_sph_mass(exe, work):
+    """A 60 x 60 x 100 mm water block at rest: its particles weigh rho V =
+    0.36 kg, whatever share of the requested count the lattice placed; the
+    echo gives the same mass."""
+    for count in (2000, 3000, 5000):
+        text = "\n".join([
+            "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1.0e-6", "*OUTPUT", "1.0, 1.0, 1.0e-6",
+            "*MAT_FLUID", '"water"', "1, 1000.0, 2.2e9, 0.0, 0.0, 0, 0", "0.0",
+            "*GEOMETRY_BOX", '"block"', "2, 0", "0.0, 0.0, 0.0, 0.06, 0.06, 0.1",
+            "*PARTICLE_DOMAIN", "0, 0, %d" % count, "-0.01, -0.01, -0.01, 0.07, 0.07, 0.11",
+            "0, 0, 0, 0, 0, 0", "0.0, 0, 0",
+            "*PARTICLE_SPH", '"water"', "2, 0", "%-20s%10d" % ("1", 2), "0.0", "0.0",
+            "*END"]) + "\n"
+        folder = os.path.join(work, "n%d" % count)
+        run_deck_ok(exe, text, folder, "deck.k")
+        masses = sph_masses(folder)
+        check(len(masses) > 0.8 * count, "%d: %d particles placed" % (count, len(masses)))
+        total = math.fsum(masses)
+        check(near(total, 0.36, 1e-6), "%d: %d particles weigh %.8g kg, not 0.36 kg"
+              % (count, len(masses), total))
+        with open(os.path.join(folder, "kestrom.info")) as f:
+            echo = f.read()
+        m = re.search(r"^  Mass +([0-9.E+-]+)$", echo[echo.index("Sub-domain type"):], re.M)
+        check(m is not None and near(float(m.group(1)), 0.36, 1e-5),
+              "%d: the echo's mass is %s" % (count, m.group(1) if m else None))
+
+
+CASES = {"units": case_units, "refused": case_refused, "sph_mass": case_sph_mass}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_input"))
