@@ -65,9 +65,8 @@ constexpr std::array<HeRow, 17> kHeTable = {{
     {1.576f, 1.02e10f, 1835.0f, 0.222f, 8800.0f},
 }};
 constexpr float kHeFraction = 0.45f;
-// Air: gamma, temperature, density, co-volume, oxygen mass fraction.
-constexpr double kAirGamma = 1.4, kAirTemperature = 293.0, kAirDensity = 1.2, kAirCovolume = 0.03,
-                 kOxygenFraction = 0.2095;
+// Air: gamma, temperature, density, co-volume (its oxygen fraction: particle_records.h).
+constexpr double kAirGamma = 1.4, kAirTemperature = 293.0, kAirDensity = 1.2, kAirCovolume = 0.03;
 // Soil: density, grain contact stiffness, friction, damping, fill fraction, shear cap.
 struct SoilRow {
   double density, stiffness, friction, damping, fill, shear_cap;
