@@ -27,8 +27,8 @@ endforeach()
 # particle commands and of MAT_FLUID converts by its own quantity inside
 # ~CONVERT_FROM_ of each unit system (the echo in SI is that of the SI deck);
 # bad particle input is refused at its own command, line and field; the SPH
-# particles of a water block weigh rho V; a charge holds its echoed energy.
-foreach(case units refused sph_mass charge_energy)
+# particles of a water block weigh rho V.
+foreach(case units refused sph_mass)
   add_test(NAME deck.particles.input_${case}
            COMMAND ${_particles_python} ${_particles}/run_input_case.py $<TARGET_FILE:kestrom>
                    ${case})

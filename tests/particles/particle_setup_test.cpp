@@ -281,13 +281,11 @@ TEST_F(ParticleSetup, ChargeDetonationAddsNoMomentum) {
   for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(momentum[a]), 1e-5 * magnitude) << a;
 }
 
-// Taking the mean off a charge's velocity increments leaves it the energy
-// it is to release: three particles of unit mass drawn at 1, -1 and 3 m/s
-// along x (kinetic 5.5 J, internal 5.5 xi J) end with no momentum and
-// 5.5 (1 + xi) J when that is their charge's energy (the increments about
-// the mean, 0, -2 and 2 m/s, alone would carry 4 J), and with twice that
-// when the charge holds twice what they drew (the sampling noise of the
-// draws is taken off); a single particle, whose increment about the mean is
+// Taking the mean off a charge's velocity increments keeps the energy of the
+// draws: three particles of unit mass drawn at 1, -1 and 3 m/s along x
+// (kinetic 5.5 J, internal 5.5 xi J) end with no momentum and the same
+// 5.5 (1 + xi) J (the increments about the mean, 0, -2 and 2 m/s, alone
+// would carry 4 J); a single particle, whose increment about the mean is
 // nothing, keeps its drawn energy as internal energy.
 TEST_F(ParticleSetup, ChargeMeanRemovalKeepsTheDrawnEnergy) {
   build_particles_of(deck(domain(200), sub("PARTICLE_HE", 1, 0, "TNT", 0)));
@@ -297,12 +295,9 @@ TEST_F(ParticleSetup, ChargeMeanRemovalKeepsTheDrawnEnergy) {
     int64_t count;
     std::array<double, 3> vx;
     std::array<double, 3> kept;  // expected increments after
-    double release;              // the charge's energy over the drawn one
   };
-  const double s = std::sqrt(5.5 / 4.0), s2 = std::sqrt(11.0 / 4.0);
-  const Case cases[] = {{3, {1.0, -1.0, 3.0}, {0.0, -2.0 * s, 2.0 * s}, 1.0},
-                        {3, {1.0, -1.0, 3.0}, {0.0, -2.0 * s2, 2.0 * s2}, 2.0},
-                        {1, {3.0, 0, 0}, {0, 0, 0}, 1.0}};
+  const double s = std::sqrt(5.5 / 4.0);
+  const Case cases[] = {{3, {1.0, -1.0, 3.0}, {0.0, -2.0 * s, 2.0 * s}}, {1, {3.0, 0, 0}, {0, 0, 0}}};
   for (const Case& c : cases) {
     double drawn = 0.0;
     for (int64_t b = 1; b <= c.count; ++b) {
@@ -312,8 +307,7 @@ TEST_F(ParticleSetup, ChargeMeanRemovalKeepsTheDrawnEnergy) {
       db_at(slot::ip_pdomain_edet, 5 * (b - 1) + 2) = 0.0f;
       drawn += 0.5 * (1.0 + xi) * c.vx[b - 1] * c.vx[b - 1];
     }
-    pdomain::remove_mean_detonation_velocity(1, c.count, xi, c.release * drawn);
-    if (c.count > 1) drawn *= c.release;
+    pdomain::remove_mean_detonation_velocity(1, c.count, xi);
     double momentum = 0.0, energy = 0.0;
     for (int64_t b = 1; b <= c.count; ++b) {
       const double v = db_at(slot::ip_pdomain_edet, 5 * (b - 1) + 1);

@@ -185,13 +185,13 @@ int32_t field_curve(int32_t c, int32_t card, int32_t field, double value, int32_
 // The velocity increments that the detonation gives the explosive particles
 // of one sub-domain are thermal draws about rest: their mass-weighted mean is
 // taken off, so that a charge at rest gains no momentum when it detonates.
-// The increments about the mean are then scaled so that, with each
-// particle's internal share following its new increment, the charge releases
-// its chemical energy `release` (the echo's "Internal energy") exactly, not
-// that energy give or take the sampling noise of the draws. Where the
-// increments about the mean carry no energy (a single particle, equal
-// draws), each particle keeps its drawn energy as internal energy.
-void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi, double release) {
+// Taking the mean off would also take its kinetic energy off the charge, so
+// the increments about the mean are scaled to carry the draws' kinetic
+// energy, and each particle's internal share follows its new increment: the
+// charge keeps the energy it was drawn with. Where the increments about the
+// mean carry no energy (a single particle, equal draws), each particle keeps
+// its drawn energy as internal energy.
+void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi) {
   auto edet = [](int64_t b, int w) -> float& {
     return db_at(slot::ip_pdomain_edet, kEdetWords * (b - 1) + w);
   };
@@ -213,8 +213,8 @@ void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi, do
       const double v = edet(b, a + 1) - mean[a];
       about += db_at(slot::ip_pdomain_mass, b) * v * v;
     }
-  const bool scaled = about > 0.0 && drawn > 0.0 && release > 0.0;
-  const double scale = scaled ? std::sqrt(2.0 * release / ((1.0 + xi) * about)) : 0.0;
+  const bool scaled = about > 0.0 && drawn > 0.0;
+  const double scale = scaled ? std::sqrt(drawn / about) : 0.0;
   for (int64_t b = first; b < first + count; ++b) {
     const double m = db_at(slot::ip_pdomain_mass, b);
     double v2 = 0.0, raw2 = 0.0;
@@ -544,10 +544,7 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     for (int64_t b = s.first; b < s.first + count; ++b)
       tdeath[b - 1] = static_cast<float>(deactivation);
     if (kind == kKindSoil && grains > 0) write_grain_file(k, grains, s.first, p);
-    if (kind == kKindHe && p > 0)
-      remove_mean_detonation_velocity(s.first, p, s.xi,
-                                      e_volume * static_cast<double>(p) /
-                                          static_cast<double>(count) * s.volume);
+    if (kind == kKindHe && p > 0) remove_mean_detonation_velocity(s.first, p, s.xi);
     // Reserved tail.
     for (int64_t b = s.first + p; b < s.first + count; ++b) {
       db_at(slot::ip_pdomain_leak, b) = kReserved;

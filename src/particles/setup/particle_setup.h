@@ -99,10 +99,9 @@ double thermal_component(double sigma, float u, float& scratch);
 extern const std::array<float, 100> kInverseErrorTable;
 
 // Takes the mass-weighted mean off the detonation velocity increments of the
-// explosive particles first .. first + count - 1 (xi their internal share)
-// and scales them so that the charge releases `release`, kinetic and
-// internal shares together.
-void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi, double release);
+// explosive particles first .. first + count - 1 (xi their internal share),
+// the charge keeping the energy of its draws.
+void remove_mean_detonation_velocity(int64_t first, int64_t count, double xi);
 
 // ---- Pre-packed sphere set ------------------------------------------------------------------
 inline constexpr int32_t kCubePoints = 10000;

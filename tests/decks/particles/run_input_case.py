@@ -18,10 +18,6 @@ sound deck runs.
 sph_mass: the SPH particles of a water block carry the block's mass rho V
 (within 1e-6) at any requested count.
 
-charge_energy: a TNT charge holds the echo's "Internal energy" before it
-detonates, not that energy give or take the sampling noise of its particles'
-detonation draws.
-
 usage: run_input_case.py <kestrom> <case>
 """
 import math
@@ -276,34 +272,7 @@ def case_sph_mass(exe, work):
               "%d: the echo's mass is %s" % (count, m.group(1) if m else None))
 
 
-def case_charge_energy(exe, work):
-    """A TNT sphere in air detonated later: before the detonation its
-    particles hold the echoed "Internal energy" as chemical energy (Wche),
-    to the rows' five digits, at every requested count."""
-    for count in (1000, 3000):
-        text = "\n".join([
-            "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "2.0e-6", "*OUTPUT", "1.0, 1.0e-6",
-            "*PARTICLE_DOMAIN", "0, 0, %d" % count, "-0.1, -0.1, -0.1, 0.1, 0.1, 0.1",
-            "0, 0, 0, 0, 0, 0", "0.0, 0, 0",
-            "*PARTICLE_AIR", '"air"', "1, 0", "%-20s%10d" % ("AIR", 0), "0.0", "0.0",
-            "*GEOMETRY_SPHERE", '"charge"', "2, 0", "0.0, 0.0, 0.0, 0.02",
-            "*PARTICLE_HE", '"charge"', "2, 0", "%-20s%10d" % ("TNT", 2), "0.0", "0.0",
-            "*PARTICLE_DETONATION", '"later"', "1, 0", "0.0, 0.0, 0.0, 1.0e-3, 0.0, 0, 0, 0",
-            "*END"]) + "\n"
-        folder = os.path.join(work, "n%d" % count)
-        run_deck_ok(exe, text, folder, "deck.k")
-        with open(os.path.join(folder, "kestrom.info")) as f:
-            echo = f.read()
-        he = echo[echo.index("Sub-domain type             High explosive"):]
-        m = re.search(r"^  Internal energy +([0-9.E+-]+)$", he, re.M)
-        check(m is not None, "%d: no internal energy echoed" % count)
-        first = data_lines(folder, "particle_domain.out")[0].split()
-        check(near(float(first[5]), float(m.group(1)), 2e-5),
-              "%d: the charge holds %s J, the echo %s J" % (count, first[5], m.group(1)))
-
-
-CASES = {"units": case_units, "refused": case_refused, "sph_mass": case_sph_mass,
-         "charge_energy": case_charge_energy}
+CASES = {"units": case_units, "refused": case_refused, "sph_mass": case_sph_mass}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "particle_input"))
