@@ -542,9 +542,12 @@ KESTROM_HD inline void update_coord_body(const ParticlesParams& P, uint64_t i, u
   state[i] = leaving ? 1u : 0u;
 }
 
+// Every particle's momentum, as the CPU path sums it: a particle out of play
+// keeps the velocity it left with, so the momentum that left through the
+// open faces stays in the rows (slots never filled carry no velocity).
 KESTROM_HD inline void energy_momentum_body(uint64_t i, const uint32_t* state,
                                             const float4* velocities, float4* momentum) {
-  if (state[i] != 0u) return;
+  (void)state;
   const float4 v = velocities[i];
   momentum[i] = float4{v.w * v.x, v.w * v.y, v.w * v.z, 0.0f};
 }

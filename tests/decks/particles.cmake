@@ -120,7 +120,8 @@ endforeach()
 # first step behind the CPU path through the face reflections (1e-6); a pair
 # of air particles in a small box and a closed air box keep their energy and
 # collide as often as on the CPU path, the box's sensor pressure within 3 %
-# of it; with structure faces, a lone air particle stagnating at a fixed
+# of it; air leaving a box open on every face keeps what left in the rows'
+# momentum on both paths; with structure faces, a lone air particle stagnating at a fixed
 # plate books m v_n, a closed air box presses on its plate wall with
 # (2/3) E_tr / V, held, it takes that load as its reaction (3 %), a soil
 # column loads its plate with m g and a soil cloud hands its momentum to a
@@ -128,7 +129,7 @@ endforeach()
 # runs bitwise alike at 1 and 4 threads; the particles on device 1 with the
 # contact search on device 0 give the bits of the run on one device, also
 # once a solid contact acts.
-foreach(case limits free_flight pair gas_box reflect wall_box fixed_wall soil_column
+foreach(case limits free_flight pair gas_box outflow reflect wall_box fixed_wall soil_column
              soil_impact two_devices)
   add_test(NAME deck.particles.gpu_${case}
            COMMAND ${_particles_python} ${_particles}/run_gpu_case.py $<TARGET_FILE:kestrom>
