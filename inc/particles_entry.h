@@ -21,6 +21,9 @@ inline constexpr int32_t kNodeOfConverted = 1, kNodeKeepsShare = 2;
 // With the stress update on the GPU: pull (1) or push back (2) the element
 // energies around the solid-to-particle conversion.
 void solid_2_particles_get_set_energy_(int32_t mode);
+// Stops the run when an eroding element of a converting part found its pool
+// without a free slot in this cycle, naming the part and the particles needed.
+void solid_2_particles_pool_check_();
 // Output services of the particle domain: velocity bins, gas pressure and SPH
 // temperature fields of a result frame; the particle sensors (mode 1 rows at
 // ASCII times, 2 update only) and the particle-structure contact rows.

@@ -118,6 +118,19 @@ KESTROM_HD inline float impact_time(float dist, float radii, float dw, float w2)
   return -b - sqrtf(b * b - a);
 }
 
+// Collision radius of two gas particles p and m: an HE particle meeting air
+// collides with the working radius min(3 r_HE, r_air / 2), as on the CPU
+// step; the HE grains of a dense charge are far smaller than the air's and
+// would otherwise pass through the air almost unseen.
+KESTROM_HD inline float gas_pair_radius(const ParticlesParams& P, uint64_t p, float rp,
+                                        uint64_t m, float rm) {
+  const bool heP = p >= P.start.he && p < P.start.soil;
+  const bool heM = m >= P.start.he && m < P.start.soil;
+  if (heP && !heM) rp = fminf(3.0f * rp, 0.5f * rm);
+  if (heM && !heP) rm = fminf(3.0f * rm, 0.5f * rp);
+  return rp + rm;
+}
+
 // Arguments of the collision search of one particle.
 struct CollisionArrays {
   const uint32_t* state;
@@ -191,7 +204,8 @@ KESTROM_HD inline void collision_body(const ParticlesParams& P, const CollisionA
             if (dist < fminf(hp, hm)) A.list[static_cast<uint64_t>(count++) * n + p] = m;
           } else if (gasP && gasM) {
             if (contact) continue;
-            const float t = impact_time(dist, xp.w + xm.w, dw, wx * wx + wy * wy + wz * wz);
+            const float t = impact_time(dist, gas_pair_radius(P, p, xp.w, m, xm.w), dw,
+                                        wx * wx + wy * wy + wz * wz);
             if (t >= 0.0f && t <= A.dt && t <= bestT && dw < 0.0f) {
               q = static_cast<int32_t>(m);
               bestT = t;

@@ -90,7 +90,7 @@ KESTROM_HD inline void vel_gas_body(const ParticlesParams& P, uint64_t i, const 
     dw += d * w;
     w2 += w * w;
   }
-  const float t = impact_time(sqrtf(d2), xi4.w + xj4.w, dw, w2);
+  const float t = impact_time(sqrtf(d2), gas_pair_radius(P, i, xi4.w, j, xj4.w), dw, w2);
   if (t < 0.0f) return;
   float pi[3], pj[3];
   for (int a = 0; a < 3; ++a) {
@@ -380,7 +380,9 @@ KESTROM_HD inline void vel_mix_body(const ParticlesParams& P, uint64_t i, uint64
         dw += d * w;
         w2 += w * w;
       }
-      const float t = impact_time(sqrtf(d2), contact_radius(gas, x4.w, gasJ, xj4.w), dw, w2);
+      const float radius = gas && gasJ ? gas_pair_radius(P, i, x4.w, j, xj4.w)
+                                        : contact_radius(gas, x4.w, gasJ, xj4.w);
+      const float t = impact_time(sqrtf(d2), radius, dw, w2);
       if (t >= 0.0f) {
         float ci[3], cj[3];
         for (int a = 0; a < 3; ++a) {
@@ -542,9 +544,12 @@ KESTROM_HD inline void update_coord_body(const ParticlesParams& P, uint64_t i, u
   state[i] = leaving ? 1u : 0u;
 }
 
+// Every particle's momentum, as the CPU path sums it: a particle out of play
+// keeps the velocity it left with, so the momentum that left through the
+// open faces stays in the rows (slots never filled carry no velocity).
 KESTROM_HD inline void energy_momentum_body(uint64_t i, const uint32_t* state,
                                             const float4* velocities, float4* momentum) {
-  if (state[i] != 0u) return;
+  (void)state;
   const float4 v = velocities[i];
   momentum[i] = float4{v.w * v.x, v.w * v.y, v.w * v.z, 0.0f};
 }

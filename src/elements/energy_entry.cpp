@@ -29,6 +29,7 @@
 #include "mesh_access.h"
 #include "model_tables.h"
 #include "numerics.h"
+#include "particles/particle_domain.h"
 #include "particles_entry.h"
 #include "sph_entry.h"
 #include "thermal_entry.h"
@@ -780,6 +781,8 @@ double w(int word) {
 // Step 12: the energy balance over every subsystem's energy words; the energy
 // that changes of the time step gave the motion (a new step, mass scaling's
 // added mass on moving nodes) counts here alone, in no column of the rows.
+// The particle domain's contact and wall losses ("Wcont") are dissipated
+// energy like the soil's contact damping.
 double balance(const Totals& s, double contact_energy, double s3, double s4) {
   double b = w(kTotalInternalEnergy) + w(kParticleEnergyFirst + 1) + w(kRigidKineticEnergy) +
              w(kParticleEnergyFirst) + w(kFractureEnergyTotal) + w(kTotalKineticEnergy) +
@@ -793,7 +796,7 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(kExternalWork) + s.chemical + s.chemical2 + w(kDamperEnergyFirst) +
              w(kDamperEnergyFirst + 1) + w(kCfdEnergyFirst) + w(kCfdEnergyFirst + 1) +
              w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic) -
-             w(kStepChangeEnergy) + w(kCohesiveWorkExcess);
+             w(kStepChangeEnergy) + w(kCohesiveWorkExcess) + w(pdomain::kParticleEnergyAccount);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
   return b;
 }
@@ -839,7 +842,7 @@ EnergyRow energy_row(const Totals& s, double contact_energy, double s3, double s
           s4 + w(kDampingEnergy),
           w(kContactEnergyFirst),
           w(kContactEnergyFirst + 1) + w(kSoilFrictionEnergy),
-          w(kContactDampingEnergy) + w(kSoilDampingEnergy),
+          w(kContactDampingEnergy) + w(kSoilDampingEnergy) + w(pdomain::kParticleEnergyAccount),
           w(kParticleEnergyFirst + 1),
           w(kParticleEnergyFirst),
           w(kUnburnedChemicalEnergy),
@@ -873,6 +876,17 @@ double total_energy() {
          std::abs(w(kExternalWork));
 }
 
+// Energy the particle domain created and booked as negative dissipation:
+// its contact damping, friction and contact losses only grow in a sound run,
+// so what they show below zero was made, not lost. The balance cannot see
+// it (the particles' energy grows by what the dissipation falls), so the
+// watch counts it with the balance's own drift.
+double particle_energy_created() {
+  const double dissipated =
+      w(kSoilDampingEnergy) + w(kSoilFrictionEnergy) + w(pdomain::kParticleEnergyAccount);
+  return dissipated < 0.0 ? -dissipated : 0.0;
+}
+
 // The energy below which the balance of the model is round-off: 1e-12 of
 // M (h / dt)^2, the mass times the square of the speed that crosses the mean
 // element size h in a step (about the wave speed), which would be the
@@ -884,6 +898,14 @@ double energy_resolution(const Totals& s) {
   if (elements == 0 || !(s.volume > 0.0) || !(s.mass > 0.0) || !(dt > 0.0)) return 0.0;
   const double speed = std::cbrt(s.volume / static_cast<double>(elements)) / dt;
   return 1.0e-12 * s.mass * speed * speed;
+}
+
+// The round-off level of the particle energies (32-bit reals): 1e-6 of what
+// they hold, so that a model of particles alone is watched too.
+double particle_resolution() {
+  double held = 0.0;
+  for (int k = 0; k < 3; ++k) held += std::abs(w(kParticleEnergyFirst + k));
+  return 1.0e-6 * held;
 }
 
 // Step 1: the velocity of every node at the nodes' time, and its kinetic
@@ -955,7 +977,9 @@ void compute_energies_1_(int32_t write_rows) {
   const double b = balance(s, contact_energy, s3, s4);
   damping_history(s.elastic);
   const EnergyRow row = energy_row(s, contact_energy, s3, s4, b);
-  energy_watch_(row, total_energy(), energy_resolution(s));
+  EnergyRow watched = row;
+  watched.back() += particle_energy_created();
+  energy_watch_(watched, total_energy(), std::max(energy_resolution(s), particle_resolution()));
   if (write_rows == 1) write_energy_row(row, std::make_index_sequence<kEnergyRowWords>{});
 }
 

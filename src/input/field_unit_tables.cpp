@@ -29,7 +29,8 @@ struct FieldUnitRow {
 constexpr FieldUnitRow kFieldUnits[] = {
   // Keywords (ip_key_unit).
   {1,    "NODE",                        "2-4 -> 2"},
-  {10,   "PART",                        "4, 9 -> 2; 6 -> 3"},
+  // PART: the particles' radius and life span; their count (9) is a count.
+  {10,   "PART",                        "4, 10 -> 2; 6, 11 -> 3"},
   {20,   "BC_MOTION",                   "7-8 -> 3"},
   {21,   "TIME",                        "1, 3-4 -> 3"},
   {24,   "INITIAL_VELOCITY",            "1 -> 3; 3-5 -> 7; 6-8, 12-14 -> 12; 9-11 -> 2"},
@@ -71,8 +72,8 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {122,  "SPH_SENSOR_FLOW",             "2-5 -> 2"},
   {124,  "INITIAL_STATE_PBLAST",        "6-8, 12, 15 -> 2; 9-11 -> 7; 13 -> 6; 14 -> 1"},
   {130,  "VELOCITY_CAP",                "1-4 -> 7"},
-  {132,  "PARTICLE_DOMAIN",             "5 -> 15; 6 -> 3; 9-14 -> 2"},
-  {134,  "PARTICLE_DETONATION",         "2-4, 6 -> 2; 5 -> 3"},
+  {132,  "PARTICLE_DOMAIN",             "5 -> 15; 6, 8 -> 3; 9-14, 21 -> 2"},
+  {134,  "PARTICLE_DETONATION",         "3-5, 7 -> 2; 6 -> 3"},
   {139,  "PRESTRESS_BLIND_HOLE_BOLT",   "5-6 -> 3"},
   {144,  "CONNECTOR_GLUE_LINE",         "7-10, 18 -> 2; 11 -> 4; 12, 14-15 -> 5; 16-17 -> 13"},
   {146,  "CONNECTOR_SPOT_WELD",         "6-10 -> 2; 11 -> 1; 12 -> 13; 13-14 -> 10; 15-16 -> 6"},
@@ -104,6 +105,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1002, "MAT_JC",                      "2 -> 4; 3, 9-10 -> 5; 14-15 -> 8; 16 -> 12; 17 -> 18"},
   {1003, "MAT_METAL",                   "2 -> 4; 3, 20 -> 5; 13 -> 12; 15-16 -> 8"},
   {1004, "MAT_RIGID",                   "2 -> 4"},
+  {1008, "MAT_FLUID",                   "2 -> 4; 3, 5, 9 -> 5; 4 -> 11"},
   {1009, "MAT_ORTHOTROPIC",             "2 -> 4; 3-5, 11-14, 16 -> 5; 9 -> 11; 10 -> 3"},
   {1020, "MAT_JH_CERAMIC",              "2 -> 4; 3, 15, 17-18, 22-24 -> 5; 14 -> 12"},
   {1021, "MAT_JHC_CONCRETE",            "2 -> 4; 3, 13-14, 17-18, 20, 24-26 -> 5; 15 -> 12"},
@@ -155,15 +157,33 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {6014, "PROP_DAMAGE_CL_REGULARIZE",   "7 -> 5"},
   {6018, "PROP_DAMAGE_CL_EXTENDED",     "7 -> 5"},
   {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE", "7 -> 5"},
-  {7001, "PARTICLE_AIR",                "11 -> 3; 12 -> 4; 13 -> 5"},
-  {7002, "PARTICLE_HE",                 "11 -> 3; 12 -> 4; 13 -> 5; 16 -> 7"},
-  {7003, "PARTICLE_SOIL",               "11 -> 3; 12 -> 4; 13 -> 13"},
-  {7004, "PARTICLE_SPH",                "11 -> 3"},
+  // Sub-domain commands: R1..R22 are fields 7..28 (the material name is
+  // field 5, the geometry field 6).
+  {7001, "PARTICLE_AIR",                "12 -> 3; 13 -> 4; 14 -> 5; 17 -> 1"},
+  {7002, "PARTICLE_HE",                 "12, 21 -> 3; 13 -> 4; 14, 18 -> 5; 17 -> 7; 22 -> 1"},
+  {7003, "PARTICLE_SOIL",               "12 -> 3; 13 -> 4; 14 -> 5"},
+  {7004, "PARTICLE_SPH",                "12 -> 3"},
   {8001, "MERGE_FAILURE_COHESIVE",      "2-3 -> 5; 4-5 -> 13; 6 -> 2"},
   {8002, "MERGE_FAILURE_FORCE",         "2-3 -> 10; 6 -> 3"},
   {8004, "MERGE_FAILURE_BOLT",          "2-3 -> 10"},
   {9001, "EOS_GRUNEISEN",               "4 -> 2; 5 -> 5"},
 };
+
+// Fields where a negative value is minus the ID of a curve or function: such
+// a value is an ID and is read as written.
+struct CurveWhenNegative {
+  int32_t unit_table_id, field;
+};
+constexpr CurveWhenNegative kCurveWhenNegative[] = {
+  {7001, 12}, {7002, 12}, {7002, 17}, {7003, 12}, {7004, 12},
+};
+
+bool names_curve(int32_t unit_table_id, int32_t field, double value) {
+  if (!(value < 0.0)) return false;
+  for (const CurveWhenNegative& c : kCurveWhenNegative)
+    if (c.unit_table_id == unit_table_id && c.field == field) return true;
+  return false;
+}
 
 // Ordinary keywords without a row whose real fields are plain numbers
 // (scale factors of curves): read in a conversion block as written.
@@ -447,6 +467,7 @@ int32_t history_quantity_(int32_t material_type, int32_t k) {
 void convert_unit_system_(int32_t unit_table_id, int32_t field, int32_t from_system,
                           double& value) {
   const int32_t quantity = field_quantity_(unit_table_id, field);
+  if (quantity != 0 && names_curve(unit_table_id, field, value)) return;
   if (quantity != 0) {
     value = convert_between_unit_systems_(value, quantity, from_system);
     return;

@@ -419,6 +419,7 @@ void stop_unless_sound() {
 void cycle_end() {
   load_curve_output_mark_();
   if (ig(kParticleErosion) == 1 && ig(kEnergiesPulled) == 1) solid_2_particles_get_set_energy_(2);
+  if (ig(kParticleErosion) == 1) solid_2_particles_pool_check_();
   advance_time_();
   update_geo_data_();
   ig(kCycleCounter) += 1;

@@ -41,6 +41,8 @@ inline constexpr int32_t kPartSoilCode = type_code(kKindSoil, kSoilDry);
 
 // Sub-type names, 10 characters each, position = sub-type.
 inline constexpr std::array<std::string_view, 3> kAirNames = {"AIR", "VOID", "USER"};
+// Oxygen mass fraction of the tabulated air (AIR and VOID).
+inline constexpr double kOxygenFraction = 0.2095;
 inline constexpr std::array<std::string_view, 17> kHeNames = {
     "TNT",     "C4",        "M46",    "USER", "PETN",     "COMPA",    "COMPB",   "HMX",    "OCTOL",
     "LX-10-1", "PBXN-9010", "TETRYL", "ANFO", "PBXN-110", "MCX-6100", "NSP-711", "LX-14-0"};

@@ -2,9 +2,9 @@
 # (particles/run_conversion_case.py): a translating block removed by
 # CLEANUP_ELEMENT hands its mass, momentum and kinetic energy to soil
 # particles and its nodes stop; with the stress update on the host device an
-# explosive conversion takes the same element energies as on the CPU; the
-# eroded elements a pool of one slot leaves unconverted keep their kinetic
-# energy in the balance; a striker perforating a soil-converting plate turns
+# explosive conversion takes the same element energies as on the CPU; a
+# pool of one slot that runs out stops the run, naming the part's particle
+# count and the count it needs; a striker perforating a soil-converting plate turns
 # pool slots live, the particles gaining the momentum the converted elements
 # take from the balance, the model keeping its momentum and energy, and a
 # restart across its conversions ends bitwise, and with the node stage on

@@ -23,6 +23,19 @@ foreach(case closed_box open_box charge refusals flat_box)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 
+# Particle-domain input by particles/run_input_case.py: every field of the
+# particle commands and of MAT_FLUID converts by its own quantity inside
+# ~CONVERT_FROM_ of each unit system (the echo in SI is that of the SI deck);
+# bad particle input is refused at its own command, line and field; the SPH
+# particles of a water block weigh rho V.
+foreach(case units refused sph_mass)
+  add_test(NAME deck.particles.input_${case}
+           COMMAND ${_particles_python} ${_particles}/run_input_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.particles.input_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
 # Two pressure loads on a particle sub-domain without surface particles (a
 # titled one with ID 31, scale 2 and end time 1, an untitled one): the title
 # table and header of "load_pressure_sph.out" line for line, and a row per
@@ -107,7 +120,8 @@ endforeach()
 # first step behind the CPU path through the face reflections (1e-6); a pair
 # of air particles in a small box and a closed air box keep their energy and
 # collide as often as on the CPU path, the box's sensor pressure within 3 %
-# of it; with structure faces, a lone air particle stagnating at a fixed
+# of it; air leaving a box open on every face keeps what left in the rows'
+# momentum on both paths; with structure faces, a lone air particle stagnating at a fixed
 # plate books m v_n, a closed air box presses on its plate wall with
 # (2/3) E_tr / V, held, it takes that load as its reaction (3 %), a soil
 # column loads its plate with m g and a soil cloud hands its momentum to a
@@ -115,7 +129,7 @@ endforeach()
 # runs bitwise alike at 1 and 4 threads; the particles on device 1 with the
 # contact search on device 0 give the bits of the run on one device, also
 # once a solid contact acts.
-foreach(case limits free_flight pair gas_box reflect wall_box fixed_wall soil_column
+foreach(case limits free_flight pair gas_box outflow reflect wall_box fixed_wall soil_column
              soil_impact two_devices)
   add_test(NAME deck.particles.gpu_${case}
            COMMAND ${_particles_python} ${_particles}/run_gpu_case.py $<TARGET_FILE:kestrom>

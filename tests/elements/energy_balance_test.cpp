@@ -13,6 +13,7 @@
 #include "elements_entry.h"
 #include "energy_fixture.h"
 #include "materials_entry.h"
+#include "particles/particle_domain.h"
 
 namespace energy_test {
 namespace {
@@ -372,6 +373,45 @@ TEST_F(EnergyBalance, ReportedRigidBodyReplacesItsPartSumsAndCountsItsEnergyOnce
 }
 
 // A distorted block of several element blocks with a varied velocity field.
+// The particle domain's contact losses (Wcont) are dissipated energy: the
+// balance holds them, in the contact damping column (17).
+TEST_F(EnergyBalance, ParticleContactLossesEnterTheBalance) {
+  hexl_block(1, 1, 1, kH);
+  build_model();
+  open_rows();
+  compute_energies_(1);
+  rg(pdomain::kParticleEnergyAccount) = 7.5;
+  compute_energies_(1);
+  const auto rows = energy_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(col(rows[1], 17) - col(rows[0], 17), 7.5);
+  EXPECT_EQ(col(rows[1], 30) - col(rows[0], 30), 7.5);
+}
+
+// Particles whose energy grows by what their contact damping books below
+// zero keep the balance, yet make the energy they hold: the watch counts
+// what the dissipation shows below zero and stops such a run; the same
+// growth fed by work done on the model is sound.
+TEST_F(EnergyBalance, ParticleEnergyMadeByNegativeDissipationRunsAway) {
+  hexl_block(1, 1, 1, kH);
+  build_model();
+  for (const bool made : {true, false}) {
+    energy_watch_reset_();
+    rg(kParticleEnergyFirst) = 100.0;
+    rg(kSoilDampingEnergy) = 0.0;
+    rg(kExternalWork) = 0.0;
+    for (int k = 0; k < 12; ++k) {
+      compute_energies_(0);
+      const double grown = 100.0 * std::pow(10.0, k);
+      rg(kParticleEnergyFirst) = 100.0 + grown;
+      (made ? rg(kSoilDampingEnergy) : rg(kExternalWork)) = made ? -grown : grown;
+    }
+    compute_energies_(0);
+    EXPECT_EQ(energy_balance_runaway_().found, made) << made;
+  }
+  energy_watch_reset_();
+}
+
 class EnergyThreads : public EnergyModel {};
 
 TEST_F(EnergyThreads, RowsAreBitwiseTheSameForAnyThreadCount) {

@@ -187,6 +187,34 @@ TEST_F(ParticleKernels, GasPairsBecomePartnersWhenTheyMeetWithinTheStep) {
   }
 }
 
+TEST_F(ParticleKernels, HeMeetsAirWithItsWorkingRadius) {
+  // Air of radius 0.1 against a smaller particle approaching at relative
+  // speed 2 within dt = 1e-3 (a reach of 0.002). An HE particle collides
+  // with min(3 r_HE, r_air / 2), as on the CPU step; two air particles with
+  // the sum of their radii.
+  struct Case {
+    const char* what;
+    Kinds kinds;
+    float r, distance;
+    bool partners;
+  } cases[] = {
+      {"HE of 0.01 at 0.125: within 0.1 + 0.03", Kinds{1, 1}, 0.01f, 0.125f, true},
+      {"HE of 0.01 at 0.135: beyond 0.1 + 0.03", Kinds{1, 1}, 0.01f, 0.135f, false},
+      {"HE of 0.04 at 0.145: within 0.1 + r_air / 2", Kinds{1, 1}, 0.04f, 0.145f, true},
+      {"HE of 0.04 at 0.155: beyond 0.1 + r_air / 2", Kinds{1, 1}, 0.04f, 0.155f, false},
+      {"air of 0.01 at 0.115: beyond 0.1 + 0.01", Kinds{2}, 0.01f, 0.115f, false},
+      {"air of 0.01 at 0.105: within 0.1 + 0.01", Kinds{2}, 0.01f, 0.105f, true},
+  };
+  for (const Case& c : cases) {
+    const ParticlesParams p = make_params(c.kinds, uint3{3, 3, 3});
+    const Step s = run_step(p, {gas(1.0f, 1.5f, 1.5f, 1.0f, 0.1f),
+                                gas(1.0f + c.distance, 1.5f, 1.5f, -1.0f, c.r)},
+                            1e-3f);
+    EXPECT_EQ(s.partner[0], c.partners ? 1 : -1) << c.what;
+    EXPECT_EQ(s.partner[1], c.partners ? 0 : -1) << c.what;
+  }
+}
+
 TEST_F(ParticleKernels, ImpactTimeIsTheEarlierRoot) {
   // Gap 0.1 at relative speed 2: t = 0.05; overlap gives 0.
   EXPECT_NEAR(particles::impact_time(0.3f, 0.2f, -0.6f, 4.0f), 0.05f, 1e-6f);

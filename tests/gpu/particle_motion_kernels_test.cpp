@@ -281,7 +281,8 @@ TEST_F(ParticleMotion, CoordinatesMoveAndMeetTheFaces) {
     EXPECT_EQ(state.read()[0], c.state) << c.what;
     EXPECT_FLOAT_EQ(speed.read()[0], std::min(std::fabs(c.vx), 5.0f)) << c.what;
     const float4 mom = momentum.read()[0];
-    EXPECT_FLOAT_EQ(mom.x, c.state == 0 ? 2.0f * c.vAfter : 0.0f) << c.what;
+    // A particle that left keeps its momentum in the sums, as on the CPU.
+    EXPECT_FLOAT_EQ(mom.x, 2.0f * c.vAfter) << c.what;
     EXPECT_EQ(mom.w, 0.0f) << c.what;
   }
 }

@@ -73,21 +73,43 @@ TEST_F(FieldUnits, ElasticMaterialFromSiIntoMmTons) {
   EXPECT_EQ(converted(1001, 4, 0.3), 0.3);                                  // Poisson's ratio
 }
 
+// A negative deactivation time or detonation velocity of a sub-domain is
+// minus the ID of a curve: it stays as written; a positive one converts.
+TEST_F(FieldUnits, SubDomainCurveIdsAreNotConverted) {
+  EXPECT_EQ(converted(7001, 12, -5.0, kUnitSystemMmKgMs), -5.0);
+  EXPECT_EQ(converted(7002, 17, -7.0, kUnitSystemMmKgMs), -7.0);
+  EXPECT_DOUBLE_EQ(converted(7003, 12, 2.0, kUnitSystemMmKgMs), 2.0e-3);  // ms into s
+  EXPECT_DOUBLE_EQ(converted(7002, 17, 6.93, kUnitSystemMmKgMs), 6930.0);  // mm/ms into mm/s
+}
+
 // The last rows: times, temperatures, lengths and damping of loads and
 // thermal commands.
 TEST_F(FieldUnits, TableLookups) {
   const struct {
     int32_t id, field, quantity;
   } cases[] = {
-      {10, 4, 2},     {10, 6, 3},    {10, 9, 2},   {10, 5, 0},    {24, 1, 3},    {24, 13, 12},
+      {10, 4, 2},     {10, 6, 3},    {10, 9, 0},   {10, 5, 0},    {24, 1, 3},    {24, 13, 12},
       {49, 18, 13},   {124, 15, 2},  {124, 14, 1}, {1028, 18, 3}, {1046, 40, 2}, {1062, 24, 3},
-      {2004, 19, 2},  {3003, 17, 2}, {4003, 4, 2}, {4002, 2, 0},  {6012, 14, 3}, {7002, 16, 7},
+      {2004, 19, 2},  {3003, 17, 2}, {4003, 4, 2}, {4002, 2, 0},  {6012, 14, 3}, {7002, 17, 7},
       {8001, 5, 13},  {9001, 5, 5},  {9002, 5, 0}, {1005, 2, 0},  {5001, 2, 0},  {6005, 7, 0},
       {1001, 201, 0}, {1, 0, 0},     {0, 1, 0},    {10000, 1, 0}, {1500, 2, 0},  {27, 4, 0},
       {27, 5, 3},     {27, 6, 3},    {27, 10, 3},  {44, 3, 44},   {44, 5, 3},    {79, 4, 0},
       {79, 6, 3},     {81, 4, 8},    {189, 5, 8},  {189, 6, 2},   {189, 7, 3},   {189, 8, 0},
       {97, 8, 3},     {25, 4, 2},    {130, 4, 7},  {64, 4, 1},    {64, 5, 13},   {64, 7, 10},
       {64, 9, 2},     {64, 6, 0},    {174, 7, 3},  {174, 8, 3},   {174, 4, 0},   {174, 6, 0},
+      // The particles of a part: count, radius, life span.
+      {10, 10, 2},    {10, 11, 3},
+      // The particle domain: end time, removal distance, smoothing flag.
+      {132, 8, 3},    {132, 21, 2},  {132, 7, 0},  {132, 3, 0},
+      // The detonation point, its time and radius; its integer fields.
+      {134, 3, 2},    {134, 5, 2},   {134, 6, 3},  {134, 7, 2},   {134, 8, 0},
+      // Sub-domain reals R1..R22 are fields 7..28.
+      {7001, 12, 3},  {7001, 13, 4}, {7001, 14, 5}, {7001, 15, 0}, {7001, 17, 1},
+      {7002, 16, 0},  {7002, 18, 5}, {7002, 21, 3}, {7002, 22, 1}, {7003, 14, 5},
+      {7003, 15, 0},  {7003, 16, 0}, {7004, 12, 3}, {7004, 8, 0},
+      // MAT_FLUID: density, bulk modulus, viscosity, cut-off, shear stiffness.
+      {1008, 2, 4},   {1008, 3, 5},  {1008, 4, 11}, {1008, 5, 5},  {1008, 9, 5},
+      {1008, 6, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(field_quantity_(c.id, c.field), c.quantity) << c.id << " field " << c.field;
@@ -111,11 +133,11 @@ TEST_F(FieldUnits, HistoryVariables) {
 
 TEST_F(FieldUnits, FamilyMemberWithoutARowWarnsOnceNamingTheCommand) {
   const int32_t file = add_input_file_name_("deck.k");
-  add_keyword_position_record_(9, file, 12, 0);   // the MAT_FLUID command
+  add_keyword_position_record_(9, file, 12, 0);   // the MAT_GRANULAR command
   add_keyword_position_record_(78, file, 30, 0);  // the PROP_DAMAGE_STRAIN command
-  error_code_(1008, 1, 0, 0);
-  EXPECT_EQ(converted(1008, 2, 1000.0), 1000.0);
-  EXPECT_EQ(converted(1008, 3, 2e9), 2e9);
+  error_code_(1007, 1, 0, 0);
+  EXPECT_EQ(converted(1007, 2, 1000.0), 1000.0);
+  EXPECT_EQ(converted(1007, 3, 2e9), 2e9);
   error_code_(6005, 1, 0, 0);
   EXPECT_EQ(converted(6005, 7, 5e8), 5e8);
   // Not in a conversion block, or already in the model's system: nothing to say.
@@ -127,7 +149,7 @@ TEST_F(FieldUnits, FamilyMemberWithoutARowWarnsOnceNamingTheCommand) {
   const std::vector<std::string> records = error_records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0],
-            "#W#MAT_FLUID#deck.k#      12#Unit system conversion requires data type information#");
+            "#W#MAT_GRANULAR#deck.k#      12#Unit system conversion requires data type information#");
   EXPECT_EQ(records[1],
             "#W#PROP_DAMAGE_STRAIN#deck.k#      30#Unit system conversion requires "
             "data type information#");
@@ -144,7 +166,7 @@ TEST_F(FieldUnits, ConvertedFieldsAreRealFieldsOfTheirCommands) {
   // Integer fields the tables give a quantity: the card reader never converts
   // integer fields, so these entries have no effect.
   const std::set<std::pair<int32_t, int32_t>> integer_fields = {
-      {24, 1}, {63, 2}, {134, 2}, {153, 9}, {175, 17}};
+      {24, 1}, {63, 2}, {153, 9}, {175, 17}};
   std::set<int32_t> seen;
   for (const KeywordEntry& e : keyword_table()) {
     const int32_t id = keyword_unit_table_id(e);

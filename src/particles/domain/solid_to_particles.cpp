@@ -29,9 +29,11 @@
 #include "expressions.h"
 #include "fortio.h"
 #include "globals.h"
+#include "keyword_ids.h"
 #include "gpu_entry.h"
 #include "gpu_memory.h"
 #include "mesh_access.h"
+#include "messages.h"
 #include "model_tables.h"
 #include "numerics.h"
 #include "particles/particle_domain.h"
@@ -416,6 +418,25 @@ double soil_energy_root(double kinetic, double a, double b, double c, bool& fini
 
 namespace {
 
+// The first part whose pool had no slot left for an eroding element, and the
+// particles it would need to convert all its elements at that element's
+// count (0: none). The cycle's end stops the run with it.
+struct PoolShortfall {
+  int32_t part = 0;
+  int64_t needed = 0;
+};
+PoolShortfall& pool_shortfall() {
+  static PoolShortfall s;
+  return s;
+}
+
+void note_pool_full(int32_t part, int64_t per_element) {
+  PoolShortfall& s = pool_shortfall();
+  if (s.part != 0) return;
+  s.part = part;
+  s.needed = per_element * std::max(1, part_num_element_(part));
+}
+
 // Steps 2-13 for an element of a converting part: true when it was turned
 // into particles.
 bool convert_element(int32_t index, int32_t cls, int32_t part) {
@@ -427,7 +448,6 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
   if (!pool_range(part, s0, s1)) return false;
   int64_t f = s0;
   while (f <= s1 && db_at(slot::ip_pdomain_active, f) != 0) ++f;
-  if (f > s1) return false;
   // 5. Element data.
   const Element e = element_data(index, cls);
   if (!(e.m > 0.0)) return false;
@@ -437,13 +457,13 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
   const std::span<const CubeSphere, kCubePoints> cube = packed_cube();
   double a = 0.0, mass = 0.0;
   if (soil) {
-    const double rp = db_at(slot::ip_pdomain_rad, f);
+    const double rp = db_at(slot::ip_pdomain_rad, s0);
     mass = 8.0 * mat_parm(m_index, 1) * rp * rp * rp;
     const double v0 = element_inivol_(index, cls);
     const double stretch = v0 > 0.0 ? std::cbrt(e.volume / v0) : 1.0;
     a = rp / double{cube[0].r} * std::max(stretch, 1.0);
   } else {
-    mass = db_at(slot::ip_pdomain_mass, f);
+    mass = db_at(slot::ip_pdomain_mass, s0);
     a = std::cbrt(double{kCubePoints} * e.volume * mass / e.m);
   }
   if (!(a > 0.0) || !std::isfinite(a)) return false;
@@ -465,10 +485,10 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
   const int64_t tiles[3] = {static_cast<int64_t>(std::floor((e.hi[0] - e.lo[0]) / a)),
                             static_cast<int64_t>(std::floor((e.hi[1] - e.lo[1]) / a)),
                             static_cast<int64_t>(std::floor((e.hi[2] - e.lo[2]) / a))};
-  bool full = false;
-  for (int64_t ix = 0; ix <= tiles[0] && !full; ++ix)
-    for (int64_t iy = 0; iy <= tiles[1] && !full; ++iy)
-      for (int64_t iz = 0; iz <= tiles[2] && !full; ++iz)
+  int64_t overflow = 0;  // particles of the element beyond the pool's end
+  for (int64_t ix = 0; ix <= tiles[0]; ++ix)
+    for (int64_t iy = 0; iy <= tiles[1]; ++iy)
+      for (int64_t iz = 0; iz <= tiles[2]; ++iz)
         for (int32_t q = 0; q < kCubePoints; ++q) {
           const CubeSphere& s = cube[static_cast<size_t>(q)];
           const double x[3] = {e.lo[0] + (static_cast<double>(ix) + s.x) * a,
@@ -499,8 +519,8 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
           // An active particle after the first free slot keeps its slot.
           while (next <= s1 && db_at(slot::ip_pdomain_active, next) != 0) ++next;
           if (next > s1) {
-            full = true;
-            break;
+            ++overflow;
+            continue;
           }
           const int64_t j = next++;
           std::array<double, kMaxNodes> shape{};
@@ -548,7 +568,10 @@ bool convert_element(int32_t index, int32_t cls, int32_t part) {
           }
         }
   // Without particles the energy stays with the part, as for any eroded
-  // element.
+  // element; a pool without a free slot is noted for the stop at the
+  // cycle's end (a pool with some room takes the element into fewer
+  // particles, which carry its mass).
+  if (created.empty() && overflow > 0) note_pool_full(part, overflow);
   if (created.empty()) return false;
   // Its nodes handed their share to the particles: those left without an
   // element stop, unless an eroded element that was not converted holds
@@ -755,6 +778,15 @@ void solid_2_particles_(int32_t element, int32_t cls) {
   if (cls > 99 || ig(kParticleDomainPresent) == 0) return;
   ig(pdomain::kNewParticlesFlag) = 1;
   pdomain::solid_2_particles_b_(element, cls);
+}
+
+void solid_2_particles_pool_check_() {
+  const pdomain::PoolShortfall s = pdomain::pool_shortfall();
+  if (s.part == 0) return;
+  pdomain::pool_shortfall() = {};
+  const int32_t command = part_u2k_(part_i2u_(s.part));
+  error1_(kKeywordPart, command, part_data_line(command), 9, kMsgInvalidNumberParticles, 1,
+          static_cast<int32_t>(std::min<int64_t>(s.needed, INT32_MAX)), 0, 0);
 }
 
 void solid_2_particles_get_set_energy_(int32_t mode) {

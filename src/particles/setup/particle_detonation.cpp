@@ -405,6 +405,11 @@ void detonation_times_at_build(DetonationArrays& a, double& t1, double& t2) {
     Command c = read_command(k);
     if (c.geometry_id != 0 && !GeoQuery(c.geometry_id, 0).ok())
       error1_(kw, k, card_line(c, 2), 7, kMsgInvalidGeometryId, 1, c.geometry_id, 0, 0);
+    // A sub-domain that holds no explosive particle (none of that ID, or an
+    // air or soil one) would leave the charge unfired.
+    if (c.subdomain != 0 && std::none_of(a.type, a.type + a.n,
+                                         [&](int32_t t) { return t == c.subdomain; }))
+      error1_(kw, k, card_line(c, 2), 8, kMsgInvalidSubDomainId, 1, c.subdomain, 0, 0);
     tmin = std::min(tmin, c.td);
     if (c.radius == 0.0) c.radius = 1e10;
     if (c.transform != 0) {

@@ -65,9 +65,8 @@ constexpr std::array<HeRow, 17> kHeTable = {{
     {1.576f, 1.02e10f, 1835.0f, 0.222f, 8800.0f},
 }};
 constexpr float kHeFraction = 0.45f;
-// Air: gamma, temperature, density, co-volume, oxygen mass fraction.
-constexpr double kAirGamma = 1.4, kAirTemperature = 293.0, kAirDensity = 1.2, kAirCovolume = 0.03,
-                 kOxygenFraction = 0.2095;
+// Air: gamma, temperature, density, co-volume (its oxygen fraction: particle_records.h).
+constexpr double kAirGamma = 1.4, kAirTemperature = 293.0, kAirDensity = 1.2, kAirCovolume = 0.03;
 // Soil: density, grain contact stiffness, friction, damping, fill fraction, shear cap.
 struct SoilRow {
   double density, stiffness, friction, damping, fill, shear_cap;
@@ -531,6 +530,15 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     Placed placed = sph ? place_lattice(d, s) : place_packed(d, s);
     const int64_t p = std::min(placed.count, count);
     if (p == 0) stop_subdomain(c, 2, 2, kMsgParticleFillFailed);
+    // An SPH body is its geometry filled: the particles placed carry its
+    // whole mass, however many of the requested the lattice took.
+    if (sph && p < count) {
+      s.mass = s.density * s.volume / static_cast<double>(p);
+      for (int64_t b = s.first; b < s.first + p; ++b) {
+        db_at(slot::ip_pdomain_mass, b) = static_cast<float>(s.mass);
+        db_at(slot::ip_pdomain_velo, kVeloWords * (b - 1) + 4) = static_cast<float>(s.mass);
+      }
+    }
     // Deactivation.
     if (r[5] < 0.0) deactivation = -field_curve(c, 2, 8, r[5], kMsgInvalidFunctionId);
     for (int64_t b = s.first; b < s.first + count; ++b)
@@ -604,7 +612,8 @@ void init_particle_domain_2_(ParticleWorkLists& lists) {
     }
     rg(kTotalParticleEnergy) += energy;
     // Echo.
-    const double volume = static_cast<double>(p) / static_cast<double>(count) * s.volume;
+    const double volume =
+        sph ? s.volume : static_cast<double>(p) / static_cast<double>(count) * s.volume;
     label_c("Sub-domain type", kind_name(kind));
     label_c("TITLE", std::string(left_adjusted(entry_title(e))));
     label_i("Sub-domain ID", id);

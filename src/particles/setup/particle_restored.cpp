@@ -39,6 +39,10 @@ void echo_restored_subdomains(const ParticleWorkLists& lists, int32_t subdomains
     const int32_t slots = ipart_word(e, ipart::kSlots);
     const int32_t kind = kind_of(code), sub = sub_type_of(code);
     const int64_t last = first + slots - 1;
+    // The oxygen of restored air, which the state file does not hold: the
+    // particles' mass times the sub-domain's oxygen fraction (that of a USER
+    // command of the ID, else the tabulated air's).
+    double oxygen_fraction = kOxygenFraction;
     // The sub-domain command with this ID that asks for no particles.
     if (ipart_word(e, ipart::kRestoredTitle) != 0) {
       for (int32_t k = 1; k <= subdomains; ++k) {
@@ -47,6 +51,7 @@ void echo_restored_subdomains(const ParticleWorkLists& lists, int32_t subdomains
           continue;
         const double* r = &lists.reals[static_cast<size_t>(command::kSubReals) * (k - 1)];
         set_entry_title(e, sub_title(lists.order[static_cast<size_t>(k - 1)]), id);
+        if (kind == kKindAir && sub == kAirUser) oxygen_fraction = r[11];
         double deactivation = r[5] == 0.0 ? 1e20 : r[5];
         if (r[5] < 0.0) deactivation = -curve_u2i_(static_cast<int32_t>(std::lround(-r[5])), 0);
         for (int64_t b = first; b <= last; ++b) {
@@ -65,6 +70,8 @@ void echo_restored_subdomains(const ParticleWorkLists& lists, int32_t subdomains
       ++count;
       particle_mass = db_at(slot::ip_pdomain_mass, b);
       mass += particle_mass;
+      if (kind == kKindAir)
+        db_at(slot::ip_pdomain_oxygen, b) = static_cast<float>(particle_mass * oxygen_fraction);
       deactivation = db_at(slot::ip_pdomain_tdeath, b);
       const int64_t j = b - sph_base;
       if (kind == kKindSph && j >= 1 && j <= n_sph) {

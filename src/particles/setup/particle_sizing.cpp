@@ -140,6 +140,9 @@ void read_domain(Sizing& s) {
   for (int k = 0; k < 3; ++k)
     if (!(s.box.lo[k] < s.box.hi[k]))
       stop_domain(2, 1, kMsgInvalidGlobalDomainDimensions, true, k + 1);
+  // A negative friction would feed the particles energy. (The penalty
+  // stiffness is taken by its magnitude, as the echo shows.)
+  if (domain_real(command::kFriction) < 0.0) stop_domain(1, 4, kMsgNegativeFriction);
   ig(kPenaltyOutOfRange) = 0;
   double stiffness = domain_real(command::kPenalty);
   const double scale =
@@ -197,6 +200,28 @@ void order_by_id(ParticleWorkLists& lists, int32_t n) {
   }
 }
 
+// The user-defined gas and soil data (R7.. on card 3) that would give the
+// particles no mass or a negative one, an infinite temperature, or contacts
+// that feed energy in: refused at their fields. A USER air of density 0
+// carries no mass, as VOID does, and needs no gas data.
+void check_user_material(int32_t c, int32_t code) {
+  const int32_t kind = kind_of(code), sub = sub_type_of(code);
+  const double density = sub_real(c, 7), energy = sub_real(c, 8), third = sub_real(c, 9);
+  if (kind == kKindAir && sub == kAirUser) {
+    if (density < 0.0) stop_subdomain(c, 3, 1, kMsgInvalidDensity);
+    if (density > 0.0 && energy < 0.0) stop_subdomain(c, 3, 2, kMsgInvalidValue);
+    if (density > 0.0 && !(third > 1.0)) stop_subdomain(c, 3, 3, kMsgInvalidValue);
+  } else if (kind == kKindHe && sub == kHeUser) {
+    if (!(density > 0.0)) stop_subdomain(c, 3, 1, kMsgInvalidDensity);
+    if (energy < 0.0) stop_subdomain(c, 3, 2, kMsgInvalidValue);
+  } else if (kind == kKindSoil && sub == kSoilUser) {
+    if (!(density > 0.0)) stop_subdomain(c, 3, 1, kMsgInvalidDensity);
+    if (!(energy > 0.0)) stop_subdomain(c, 3, 2, kMsgValueNotPositive);  // contact stiffness
+    if (third < 0.0) stop_subdomain(c, 3, 3, kMsgNegativeFriction);
+    if (sub_real(c, 10) < 0.0) stop_subdomain(c, 3, 4, kMsgInvalidValue);  // contact damping
+  }
+}
+
 void type_subdomains(Sizing& s, ParticleWorkLists& lists) {
   for (int32_t p = 1; p <= s.n; ++p) {
     const int32_t c = lists.order[p - 1];
@@ -238,6 +263,7 @@ void type_subdomains(Sizing& s, ParticleWorkLists& lists) {
       code = type_code(kKindSph, m);
     }
     if (position == 0) stop_subdomain(c, 2, 1, kMsgInvalidMaterialType);
+    check_user_material(c, code);
     lists.codes[p - 1] = code;
     int32_t geometry = sub_integer(c, command::kSubGeometry);
     lists.id_geometry[2 * (p - 1)] = sub_integer(c, command::kSubId);

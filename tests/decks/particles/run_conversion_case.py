@@ -21,12 +21,11 @@ explosive_device: the block at rest with an explosive conversion (a
   the conversion is that of the deck without particles (1e-4): the energy
   the particles take leaves the part's internal work.
 small_pool: the squeezed block of explosive_device with a pool of one
-  slot: the one element that finds it is turned into a particle, the seven
-  others erode with nothing to hand over, so their nodes keep moving and
-  count as eroded kinetic energy: the energy balance after the clean-up is
-  within 12 % of the same deck without particles (the nodes they share with
-  the converted element stop, and its particle takes the motion at its
-  centre), not short by the seven elements' kinetic energy (about 40 %).
+  slot: the one element that finds it is turned into a particle; the next
+  finds the pool without a free slot, and rather than let its mass fly on as
+  free nodes the run stops at the cycle's end, naming the part's particle
+  count on its PART command and the count its eight elements need (at least
+  eight), at 1 and at 4 threads alike.
 perforation: an elastic steel block at 600 m/s strikes the middle of a free
   8 x 8 x 2 plate whose part erodes at a geometric strain of 0.4 into soil
   particles, and goes through. A converted element's lumped mass leaves the
@@ -207,19 +206,26 @@ def balance(folder):
     return rows(folder, "energy.out")[-1][29]
 
 
-def judge_small_pool(exe, folder):
-    """The same deck without particles."""
-    deck = open(os.path.join(folder, "deck.k")).read()
-    plain, rc, _ = run(exe, deck.replace("0.0, 0.0, 0.0, 0.0, 0.0, -1,", "0.0, 0.0, 0.0, 0.0, 0.0, 0,"), 2)
-    try:
-        check(rc == 0, "exit code %d without particles" % rc)
-        count = part_rows(folder)[-1][5]
-        check(count == 1, "%d particles from a pool of one" % count)
-        a, b = balance(folder), balance(plain)
-        check(close(a, b, 0.12), "energy balance %g, %g without particles" % (a, b))
-        print("energy balance %g with one particle, %g without" % (a, b))
-    finally:
-        shutil.rmtree(plain, ignore_errors=True)
+def judge_small_pool(exe):
+    """A pool that runs out stops the run with its message."""
+    deck = block_deck(-1, squeezed)
+    line = deck.split("\n").index('"block"') + 2
+    needed = []
+    for threads in (1, 4):
+        folder, rc, screen = run(exe, deck, threads)
+        try:
+            check(rc == 1, "exit code %d at %d threads" % (rc, threads))
+            check(" Error in command *PART at line %d,9 in file deck.k" % line in screen,
+                  "the stop does not name the particle count of the PART command:\n" + screen[-1500:])
+            m = re.search(r"^ Invalid number of particles \(([0-9]+)\)$", screen, re.M)
+            check(m is not None and int(m.group(1)) >= 8,
+                  "no count needed in the message:\n" + screen[-1500:])
+            needed.append(int(m.group(1)))
+            check("Termination at time" not in screen, "the run went on")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    check(needed[0] == needed[1], "counts needed %s at 1 and 4 threads" % needed)
+    print("the run stops asking for %d particles" % needed[0])
 
 
 def powder_deck():
@@ -461,6 +467,13 @@ def main(argv):
     exe, case = os.path.abspath(argv[1]), argv[2]
     make, judge = CASES[case]
     folders, screen = [], ""
+    if case == "small_pool":
+        try:
+            judge(exe)
+        except (Failure, OSError, ValueError, IndexError, KeyError) as fault:
+            print_failure(fault, screen, case, tail=15)
+            return 1
+        return 0
     try:
         for threads in (1, 4):
             folder, rc, screen = run(exe, make(), threads)
@@ -470,7 +483,7 @@ def main(argv):
         for name in ("particle_domain.out", "particle_sub_domain.out"):
             a, b = (os.path.join(f, name) for f in folders)
             check(filecmp.cmp(a, b, shallow=False), "%s differs at 1 and 4 threads" % name)
-        if case in ("explosive_device", "small_pool", "perforation_restart",
+        if case in ("explosive_device", "perforation_restart",
                     "perforation_sms_device"):
             judge(exe, folders[0])
         else:

@@ -24,6 +24,8 @@ free_flight: one air particle in a closed box: the device path stays half
 gas_box: a closed box of air (box faces only): kinetic + internal energy
   constant (1e-4), the pressure of a sensor within 3 % and the collisions
   within 20 % of the CPU path.
+outflow: ambient air leaving a box open on every face: on both paths the
+  rows' momentum holds what left.
 With structure faces (the particles load the nodes of the structure):
 reflect: one cold air particle carried at a free heavy plate: on the device
   it is reflected, the plate takes 2 m v_n (1e-5); the CPU path's gas
@@ -56,6 +58,7 @@ reflect and soil_impact: the impulse "particle_contact.out" books for the
   the soil's within 3 % of the CPU path's.
 The device runs are bitwise alike at 1 and 4 threads.
 """
+import math
 import os
 import re
 import sys
@@ -315,6 +318,29 @@ def gas_box(exe, folder):
           "sensor pressure %g on the device, %g on the CPU" % (pressure["gpu"], pressure["cpu"]))
     print("gas box: energy kept over %d rows; pressure %g on the device, %g on the CPU"
           % (len(data), pressure["gpu"], pressure["cpu"]))
+
+
+def outflow(exe, folder):
+    """Ambient air in a box open on every face: nothing but the collisions
+    acts on it, and the rows' momentum, which holds the particles that left
+    with the velocity they left at, stays the start's on the device as on
+    the CPU path (to 1e-6 of the gas's momentum scale sqrt(2 M E), M = 1.2
+    kg) while a good part of the air leaves."""
+    text = lambda gpu: deck(4000, [air(1)], 2.0e-3, 2e-6, output=(1.0, 1.0e-4), gpu=gpu).replace(
+        "1, 1, 1, 1, 1, 1\n", "0, 0, 0, 0, 0, 0\n", 1)
+    cpu, gpu = run_paths(exe, text, folder)
+    for name, run in (("cpu", cpu), ("gpu", gpu)):
+        data = rows(os.path.join(run, "particle_domain.out"))
+        check(len(data) > 10, "%s: %d rows" % (name, len(data)))
+        energy = data[0][1] + data[0][2]
+        check(data[-1][14] > 0.2 * energy,
+              "%s: Wflux %g, little of the air has left" % (name, data[-1][14]))
+        scale = math.sqrt(2.0 * 1.2 * energy)
+        for r in data:
+            for c in range(3):
+                check(abs(r[16 + c] - data[0][16 + c]) <= 1e-6 * scale,
+                      "%s: t = %g: momentum %s %.6e, at start %.6e"
+                      % (name, r[0], "xyz"[c], r[16 + c], data[0][16 + c]))
 
 
 # ---- structure faces ----------------------------------------------------------------
@@ -677,6 +703,7 @@ def two_devices(exe, folder):
 
 
 CASES = {"limits": limits, "pair": pair, "free_flight": free_flight, "gas_box": gas_box,
+         "outflow": outflow,
          "reflect": reflect, "wall_box": wall_box, "fixed_wall": fixed_wall,
          "soil_column": soil_column,
          "soil_impact": soil_impact, "two_devices": two_devices}

@@ -8,7 +8,8 @@
   alike byte for byte at 1 and 4 threads; OUTPUT_STATE is taken in the deck;
 - read_back: a new deck that names the file in INCLUDE_BINARY starts with
   its particles (masses and radii bitwise equal, in their order) and keeps
-  the gas energy (1e-6) over its run;
+  the gas energy (1e-6) over its run and the air's oxygen (0.2095 of its
+  mass in the sub-domain rows of both runs);
 - wall_pressure: a gas box closed by six fixed walls dumped at t1; a new
   deck (the same walls, no particles of its own) reads the state file and
   its walls feel the pressure of the first run's after t1 (3 %), with the
@@ -142,6 +143,16 @@ def read_back(exe, folder):
           "masses or radii of the particles read back differ")
     e0, e1 = energy(start), energy(later)
     check(abs(e1 / e0 - 1.0) < 1e-6, "gas energy %.9g read, %.9g after the new run" % (e0, e1))
+    # The air read back holds its oxygen, which the file does not carry: the
+    # tabulated air's mass fraction of its mass, as in the first run.
+    for name in (made, sub):
+        rows = scratch_runs.data_lines(name, "particle_sub_domain.out")
+        check(len(rows) > 0, "no sub-domain rows in %s" % name)
+        for row in rows:
+            v = row.split()
+            mass, oxygen = float(v[2]), float(v[12])
+            check(abs(oxygen / mass - 0.2095) < 1e-4, "%s: oxygen %g of a mass of %g"
+                  % (os.path.basename(name), oxygen, mass))
 
 
 def wall_pressure(exe, folder):
