@@ -129,6 +129,7 @@ struct Lanes {
   // instruction, four in one AVX instruction (the four-lane forms run only in
   // code built for AVX2), without taking the register apart into halves.
   KESTROM_INLINE friend Lanes sqrt(Lanes a) {
+#ifdef __OPTIMIZE__
     if constexpr (W == 4) {
       // (In assembly: the builtin would need AVX in every function that
       // instantiates this one, not only in the function it ends in. Four
@@ -148,6 +149,14 @@ struct Lanes {
       }
       return r;
     }
+#else
+    // Unoptimised builds inline nothing, so the four-lane form above would be
+    // compiled in a function without AVX: the scalar root, lane by lane, is
+    // the same correctly rounded value.
+    Lanes r;
+    for (int p = 0; p < W; ++p) r.v[p] = __builtin_sqrt(a.v[p]);
+    return r;
+#endif
   }
   // The sign bits cleared in the register (a lane-by-lane fabs of lanes the
   // compiler keeps in memory is rebuilt there from scalar loads).
