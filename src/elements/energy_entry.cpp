@@ -796,7 +796,8 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(kExternalWork) + s.chemical + s.chemical2 + w(kDamperEnergyFirst) +
              w(kDamperEnergyFirst + 1) + w(kCfdEnergyFirst) + w(kCfdEnergyFirst + 1) +
              w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic) -
-             w(kStepChangeEnergy) + w(kCohesiveWorkExcess) + w(pdomain::kParticleEnergyAccount);
+             w(kStepChangeEnergy) + w(kCohesiveWorkExcess) + w(pdomain::kParticleEnergyAccount) +
+             w(pdomain::kParticleContactElastic);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
   return b;
 }
@@ -840,7 +841,7 @@ EnergyRow energy_row(const Totals& s, double contact_energy, double s3, double s
           w(kExternalWork),
           w(kExternalThermalWork),
           s4 + w(kDampingEnergy),
-          w(kContactEnergyFirst),
+          w(kContactEnergyFirst) + w(pdomain::kParticleContactElastic),
           w(kContactEnergyFirst + 1) + w(kSoilFrictionEnergy),
           w(kContactDampingEnergy) + w(kSoilDampingEnergy) + w(pdomain::kParticleEnergyAccount),
           w(kParticleEnergyFirst + 1),

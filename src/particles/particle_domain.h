@@ -106,11 +106,15 @@ inline constexpr int32_t kSubdomainTableReserve = 500;
 // ---- Global members of the particle step (words chosen here) ----------------------
 // rglobal_: the particle-domain energy account ("Wcont"), the powder-burn
 // energy kept by the particle domain, the mid-step time step of the particle
-// contacts. The kinetic, internal and boundary-flux energies are words
+// contacts, the energy the springs of the soil and SPH contacts with the
+// structure hold at this cycle's contacts (not cumulative: a particle's
+// energy pressed into a spring comes back as it leaves the face). The
+// kinetic, internal and boundary-flux energies are words
 // kParticleEnergyFirst..+2 of globals.h.
 inline constexpr int kParticleEnergyAccount = 11585;
 inline constexpr int kPowderBurnParticleEnergy = 11586;
 inline constexpr int kParticleMidStep = 11587;
+inline constexpr int kParticleContactElastic = 11588;
 // iglobal_: the contact-type field of PARTICLE_DOMAIN, the new-particles
 // flag (word 1213, which the conversion of solids into particles raises)
 // and the

@@ -5,10 +5,12 @@
 // foot point, initial overlaps cleared from the radius, passed-through and
 // out-of-reach faces, creep of small soil radii, two overlaps sharing the
 // spring of the deeper one) and a grain bouncing on a rigid face with each
-// law, whose restitution is that of the damped oscillator; the face node
+// law, whose restitution is that of the damped oscillator; the energy the
+// springs hold while an undamped particle presses on a face; the face node
 // velocities the soil contact sees (corner nodes with their own velocity).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -273,6 +275,42 @@ TEST(ContactLaws, GrainBouncesOnARigidFaceWithTheOscillatorsRestitution) {
     });
     EXPECT_NEAR(e, std::exp(-pi * 0.25 / std::sqrt(1.0 - 1.0 / 16.0)), 0.05 * 0.444);
   }
+}
+
+// An undamped (SPH) particle pressed into a rigid face and back out: its
+// kinetic energy plus what the springs hold stays the approach energy at
+// every step (the springs' energy is the normal 1/2 kappa p^2 plus the
+// friction spring's 1/2 kappa |u|^2); without the springs' share the sum
+// dips by the whole approach energy at the deepest point.
+TEST(ContactLaws, SpringsHoldThePressedParticlesEnergy) {
+  const double m = 1e-3, v0 = 1.0;
+  soil_contact_law::Input in = base_input();
+  in.m_particle = m;
+  in.m_face = 1e6;
+  in.sph = true;
+  in.mu = 0.5;
+  float spring[3] = {0, 0, 0};
+  const double dt = soil_contact_law::contact(in, spring).step_limit / 40.0;
+  in.dt = in.dt_old = in.dt_mid = dt;
+  // Approach along -z with a slight slide along x that stays below the slip bound.
+  double z = 0.0, vz = -v0, vx = 1e-3, worst = 0.0, deepest = 0.0;
+  const double start = 0.5 * m * (vz * vz + vx * vx);
+  for (int step = 0; step < 100000 && z <= 0.0; ++step) {
+    in.p = z;
+    in.g_rel[0] = in.v[0] = vx;
+    in.g_rel[2] = in.v[2] = vz;
+    const auto r = soil_contact_law::contact(in, spring);
+    EXPECT_EQ(r.slip_energy, 0.0);
+    vz -= (r.normal[2] + r.friction[2]) / m * dt;
+    vx -= (r.normal[0] + r.friction[0]) / m * dt;
+    const double held = 0.5 * m * (vz * vz + vx * vx) + r.elastic;
+    worst = std::max(worst, std::fabs(held - start));
+    deepest = std::max(deepest, r.elastic);
+    z += vz * dt;
+  }
+  EXPECT_GT(z, 0.0);  // it came back out
+  EXPECT_GT(deepest, 0.9 * start);
+  EXPECT_LT(worst, 0.1 * start);
 }
 
 }  // namespace

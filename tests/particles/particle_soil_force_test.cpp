@@ -324,6 +324,27 @@ TEST(SoilContacts, ContactKeepsItsSpringWhileItLasts) {
   EXPECT_NEAR(g.cdisp[1], 1e-4, 1e-10);
 }
 
+// A grain that leaves after the pair forces takes its pairs' spring energy
+// with it (the energy step() returned for them), counted once and only for
+// the cycle of those pair forces; grains that stay keep theirs.
+TEST(SoilContacts, DepartedGrainTakesItsSpringEnergy) {
+  Grains g(3, 4);
+  g.place(1, 0, 0, 0);
+  g.place(2, 0.019, 0, 0);
+  g.place(3, 0.5, 0, 0);
+  g.one_cell();
+  const double energy = g.step();
+  EXPECT_GT(energy, 0.0);
+  EXPECT_EQ(soil_contact::departed_elastic(g.leak.data()), 0.0);  // nobody left
+  g.step();
+  g.leak[2] = 1;  // the lone grain leaves: no pair of its own
+  EXPECT_EQ(soil_contact::departed_elastic(g.leak.data()), 0.0);
+  g.step();
+  g.leak[1] = 1;
+  EXPECT_EQ(soil_contact::departed_elastic(g.leak.data()), energy);
+  EXPECT_EQ(soil_contact::departed_elastic(g.leak.data()), 0.0);  // once
+}
+
 // A list of L = 3 entries and four overlapping partners found in the cell
 // order 5, 4, 3, 2: the first two stay, the last entry ends with the last
 // one found. The second vectors travel with their contacts.

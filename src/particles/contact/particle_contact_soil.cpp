@@ -40,6 +40,7 @@ struct SoilOutcome {
   int32_t type = 0;
   double damping[3] = {0, 0, 0};
   double damping_work = 0.0, slip_energy = 0.0, step_limit = 1e20;
+  double elastic = 0.0;  // energy the contact's springs hold
 };
 
 struct CycleValues {
@@ -305,6 +306,7 @@ void book_contact(const Work& w, int32_t i, const SoilFaceContact& hit, float* s
   for (int c = 0; c < 3; ++c) o.damping[c] = law.damping[c];
   o.damping_work = law.damping_work;
   o.slip_energy = law.slip_energy;
+  o.elastic = law.elastic;
   o.step_limit = law.step_limit;
   ContactBooking& b = o.booking;
   b.particle = i;
@@ -383,6 +385,7 @@ void particle_domain_contact_soil_(const FaceTables& faces, const NodeTables& no
 
 void particle_domain_ss_() {
   if (ig(kParticleContactType) == 1) return;
+  rg(kParticleContactElastic) = 0.0;
   if (ig(kPowderBurnPresent) != 1) rg(kParticleContactTimeStep) = 1e20;
   ParticleArrays a = bind_particle_arrays();
   const double t = rg(kCurrentTime);
@@ -486,7 +489,7 @@ void particle_domain_ss_() {
     }
   }
   // Bookings in particle order.
-  double account = 0.0, friction = 0.0, limit = rg(kParticleContactTimeStep);
+  double account = 0.0, friction = 0.0, elastic = 0.0, limit = rg(kParticleContactTimeStep);
   for (int32_t b = 0; b < team; ++b)
     for (const SoilOutcome& o : blocks[static_cast<size_t>(b)]) {
       account += o.previous_work;
@@ -494,6 +497,7 @@ void particle_domain_ss_() {
       apply_contact_booking(o.booking, s.face_imp, a.ascii);
       account += o.damping_work;
       friction += o.slip_energy;
+      elastic += o.elastic;
       limit = std::min(limit, o.step_limit);
       for (int32_t n = 1; n <= soil_contact_law::face_nodes(o.type); ++n) {
         const int32_t node = o.nodes[n - 1];
@@ -505,6 +509,7 @@ void particle_domain_ss_() {
     }
   rg(kParticleEnergyAccount) += account;
   rg(kSoilFrictionEnergy) += friction;
+  rg(kParticleContactElastic) = elastic;
   rg(kParticleContactTimeStep) = limit;
 }
 

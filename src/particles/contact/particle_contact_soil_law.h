@@ -98,6 +98,7 @@ struct Result {
   double step_limit = 1e20;        // 1/2 sqrt(m_eff / kappa) for a per-area penalty
   double slip_energy = 0.0;        // friction work of the slip of this step
   double damping_work = 0.0;       // 1/2 dt (v . damping)
+  double elastic = 0.0;            // 1/2 kappa (p^2 + |u|^2): held by the two springs
 };
 
 // The law: the particle takes minus normal + friction + damping, the face
@@ -134,7 +135,9 @@ KESTROM_HD inline Result contact(const Input& in, float* spring) {
       spring[a] = static_cast<float>(u[a]);
       r.friction[a] = r.kappa * u[a];
     }
+    r.elastic = 0.5 * r.kappa * (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
   }
+  r.elastic += 0.5 * r.kappa * in.p * in.p;
   if (!in.sph) {
     const double vn = in.g_rel[0] * in.n[0] + in.g_rel[1] * in.n[1] + in.g_rel[2] * in.n[2];
     const double c = sqrt(r.kappa * m_eff);

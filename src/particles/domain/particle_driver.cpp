@@ -14,6 +14,7 @@
 #include "globals.h"
 #include "gpu_entry.h"
 #include "particles/domain/particle_collide.h"
+#include "particles/domain/particle_soil_force.h"
 #include "particles/setup/particle_detonation.h"
 #include "particles/particle_domain.h"
 #include "particles/domain/solid_to_particles.h"
@@ -418,6 +419,8 @@ void cpu_path(ParticleArrays& a, const PressureGrid& pg, StepSums& s, int32_t L,
   position_update(a);
   const StageClock clock(&StepStageSeconds::box_faces);
   box_faces(a, s);
+  // Grains that left take the energy of their springs into the boundary flux.
+  if (k.n_soil > 0) rg(kParticleEnergyFirst + 2) += soil_contact::departed_elastic(a.leak);
 }
 
 // ---- I. Common tail ---------------------------------------------------------------------------

@@ -41,6 +41,7 @@ struct Workspace {
   std::vector<const Pair*> incoming;
   std::vector<std::vector<int32_t>> saved_partners;  // per thread
   std::vector<std::vector<float>> saved_springs, saved_seconds;
+  int64_t first = 0, grains = 0;  // soil range of the pairs held (0 grains: none)
 };
 
 Workspace& workspace() {
@@ -141,8 +142,9 @@ void add(float* to, const double* f, double sign) {
 
 double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old) {
   const int64_t n = a.last - a.first + 1;
-  if (n < 1) return 0.0;
   Workspace& w = workspace();
+  w.grains = 0;
+  if (n < 1) return 0.0;
   const int64_t blocks = (n + kBlock - 1) / kBlock;
   if (static_cast<int64_t>(w.blocks.size()) < blocks) w.blocks.resize(blocks);
   w.start.assign(n, 0);
@@ -215,6 +217,22 @@ double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old) {
       add(dforce, own[q].f.damping, -1.0);
     }
   }
+  w.first = a.first;
+  w.grains = n;
+  return energy;
+}
+
+double departed_elastic(const int32_t* leak) {
+  Workspace& w = workspace();
+  double energy = 0.0;
+  for (int64_t o = 0; o < w.grains; ++o) {
+    if (w.count[o] == 0) continue;
+    const bool gone = leak[w.first + o - 1] == 1;
+    const Pair* own = w.blocks[o / kBlock].data() + w.start[o];
+    for (int32_t q = 0; q < w.count[o]; ++q)
+      if (gone || leak[own[q].partner - 1] == 1) energy += own[q].f.elastic;
+  }
+  w.grains = 0;
   return energy;
 }
 

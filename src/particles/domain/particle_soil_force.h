@@ -51,6 +51,13 @@ struct Arrays {
 // sums are those of that loop bit for bit at any thread count.
 double pair_forces(const Arrays& a, const Grid& g, double h, double dt_old);
 
+// Elastic energy of this cycle's pairs that lost a grain after the pair
+// forces (a grain that left through an open face or was otherwise taken out
+// of play: leak 1): their springs are gone with it, so their energy leaves
+// the domain with the grain. Counts the pairs of the last pair_forces call
+// once; 0 until pair_forces runs again.
+double departed_elastic(const int32_t* leak);
+
 // The search half-width of the cycle, 2 (r + dt_old v) with the largest
 // radius and speed of the active soil grains in play.
 inline double search_half_width(double r_soil, double v_soil, double dt_old) {

@@ -31,8 +31,8 @@ run on the real executable and checked against physics:
   same charge in free air at the same stand-off, no soil particle passes
   through the plate, momentum and energy as above, and the balance of
   "energy.out", which holds the particle contacts' dissipation (Wcont), moves
-  as those energies do (on the example's own deck it ends within 0.2 % of
-  the charge's energy where it started).
+  as those energies do and stays within 0.2 % of the charge's energy where
+  it started at every row.
 
 usage: check_particle_blast_plate.py <kestrom> <particle_blast_plate.py> <case>
        (a case name ending in "_long" runs the example's own deck, 10,000
@@ -403,22 +403,26 @@ def buried(exe, generator, work):
     check(impulse["buried"] > impulse["air"], "buried impulse %.4g N s, free air %.4g N s"
           % (impulse["buried"], impulse["air"]))
     # The balance of "energy.out" holds what the particle contacts dissipate
-    # (Wcont): it moves as the particles' and the plate's energies do, and on
-    # the example's own deck it ends within 0.2 % of the charge's energy.
+    # (Wcont), the energy the contact springs hold and that of the grain
+    # springs a grain takes out of the box: it moves as the particles' and
+    # the plate's energies do and stays within 0.2 % of the charge's energy
+    # at every row.
     domain = rows(os.path.join(folder, "particle_domain.out"))
     plate = [r for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == 1]
     charge = max(r[5] for r in domain)
     held = [sum(r[1:16]) + q[6] + q[9] + q[10] + q[11] for r, q in zip(domain, plate)]
     balance = [r[-1] for r in rows(os.path.join(folder, "energy.out"))]
     moved, held_moved = balance[-1] - balance[0], held[-1] - held[0]
+    worst = max(balance, key=lambda b: abs(b - balance[0])) - balance[0]
+    print("buried: energy.out balance moves by at most %.4g J (%.3f %% of the charge)"
+          % (worst, 100.0 * worst / charge))
     print("buried: energy.out balance moves by %.4g J, the particles' and plate's energies by "
           "%.4g J, of the charge's %.4g J; Wcont %.4g J" % (moved, held_moved, charge, d[15]))
     check(abs(moved - held_moved) <= 0.002 * charge,
           "buried: the balance of energy.out moves by %.6g J, the energies by %.6g J (charge "
           "%.4g J, Wcont %.4g J)" % (moved, held_moved, charge, d[15]))
-    if not COARSE:
-        check(abs(moved) <= 0.002 * charge, "buried: the balance of energy.out moves from %.6g J "
-              "to %.6g J (charge %.4g J)" % (balance[0], balance[-1], charge))
+    check(abs(worst) <= 0.002 * charge, "buried: the balance of energy.out moves by %.6g J "
+          "from %.6g J (charge %.4g J)" % (worst, balance[0], charge))
     # No soil particle in play over the plate beyond its back face: at each
     # dump with a frame at its time, the back face's height there is that of
     # its nearest node in the frame (within a thickness, for the face between
