@@ -324,13 +324,15 @@ bool part_can_erode(int32_t part) {
 // still without stiffness get s x 1e13 N/m^3. s is the element's impact
 // factor, and the speed factor of the model's largest nodal speed where a
 // part of the command can erode elements: there the springs keep the
-// contact's own shorter step. At the elements' pace the face nodes of a
-// loaded element that erodes on its first loaded steps move by much of the
-// penetration in one step, and the springs' discrete work no longer matches
-// their energy (a concrete column under a coarse striker loses 9 % of the
-// balance in those cycles), and a plate perforated at 400 m/s erodes 14 %
-// less mass. Returns the largest impact factor of the elements (at least 1),
-// or 0 where the speed factor holds.
+// contact's own shorter step. At the elements' pace a striker that erodes
+// its way in touches each fresh layer anew at the whole step, and the
+// springs' discrete work no longer matches their energy at those touches
+// and in the cycles the loaded elements erode (a concrete column under a
+// coarse striker loses 9 % of the balance there, while its eroded elements
+// carry next to no internal energy away); and the 17 times softer springs
+// of a plate perforated at 400 m/s let it erode 14 % less mass. Returns the
+// largest impact factor of the elements (at least 1), or 0 where the speed
+// factor holds.
 double automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)[2]) {
   if (ig(kModelUnitSystem) == kUnitSystemNone)
     fail(c, 2, 6, kMsgAutoContactStiffnessNeedsUnitSystem);
