@@ -81,6 +81,10 @@ constexpr int kPartErosionTimeStep = 6;
 constexpr int kPartErosionStrainFirst = 7;  // 7..9: geometric, volumetric, plastic strain
 constexpr int kMaterialRecordWords = 200;
 constexpr int kMaterialDamageModel = 80;
+constexpr int kMaterialFailureType = 81;
+// Failure type of a damage property (or of a model's built-in failure) that
+// erodes the element; 0 leaves it with zero stress, 2 and above split nodes.
+constexpr double kFailureTypeErosion = 1.0;
 
 constexpr std::string_view kContactTableRuler =
     "#--------------------------------------------------------------|--------|";
@@ -296,15 +300,39 @@ std::vector<int32_t> side_parts(const Command& c, int side, int32_t type, int32_
 
 // ---- Automatic penalty stiffness ------------------------------------------------------------
 
+// Whether the part can lose elements by erosion: a part erosion criterion, a
+// failure that erodes (a damage property or a model's own), or a model of
+// its own failure inside. A damage model that leaves its failed points at
+// zero stress or splits nodes erodes nothing.
+bool part_can_erode(int32_t part) {
+  if (part_material_type(part) == kRigidMaterialType) return false;
+  const int64_t base = int64_t{kPartRealWords} * (part - 1);
+  if (db_at(slot::ip_part_rdata, base + kPartErosionTimeStep) > 0.0) return true;
+  for (int j = 0; j < 3; ++j)
+    if (db_at(slot::ip_part_rdata, base + kPartErosionStrainFirst + j) != 0.0) return true;
+  const int32_t material = part_mid_(part);
+  if (material >= 1 && db_at(slot::ip_mat_parm, int64_t{kMaterialRecordWords} * (material - 1) +
+                                                    kMaterialFailureType) == kFailureTypeErosion)
+    return true;
+  const int32_t type = part_material_type(part);
+  const auto* end = std::end(kInteriorFailureTypes);
+  return std::find(std::begin(kInteriorFailureTypes), end, type) != end;
+}
+
 // Every solid element raises its part's stiffness to k s / h, with k the
 // element's time-step modulus and h = volume^(1/3); parts of the command
 // still without stiffness get s x 1e13 N/m^3. s is the element's impact
 // factor, and the speed factor of the model's largest nodal speed where a
-// part of the command can lose elements: there the springs keep the
-// contact's own shorter step, as a target eroding under a coarse striker
-// loses several per cent of its energy at the elements' pace (the internal
-// energy of the loaded elements that fail). Returns the largest impact
-// factor of the elements (at least 1), or 0 where the speed factor holds.
+// part of the command can erode elements: there the springs keep the
+// contact's own shorter step. At the elements' pace a striker that erodes
+// its way in touches each fresh layer anew at the whole step, and the
+// springs' discrete work no longer matches their energy at those touches
+// and in the cycles the loaded elements erode (a concrete column under a
+// coarse striker loses 9 % of the balance there, while its eroded elements
+// carry next to no internal energy away); and the 17 times softer springs
+// of a plate perforated at 400 m/s let it erode 14 % less mass. Returns the
+// largest impact factor of the elements (at least 1), or 0 where the speed
+// factor holds.
 double automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)[2]) {
   if (ig(kModelUnitSystem) == kUnitSystemNone)
     fail(c, 2, 6, kMsgAutoContactStiffnessNeedsUnitSystem);
@@ -312,7 +340,7 @@ double automatic_stiffness(const Command& c, const std::vector<int32_t> (&sides)
   const double s = csup_stiffness_speed_factor_(speed);
   bool eroding = false;
   for (const std::vector<int32_t>& parts : sides)
-    for (int32_t p : parts) eroding = eroding || csup_check_internal_(p) != 0;
+    for (int32_t p : parts) eroding = eroding || part_can_erode(p);
   double largest = eroding ? 0.0 : 1.0;
   for (int32_t cls = 1; cls <= kSolidClassCount; ++cls) {
     const int32_t n = solid_element_count(cls);

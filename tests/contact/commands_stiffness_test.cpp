@@ -107,6 +107,42 @@ INSTANTIATE_TEST_SUITE_P(Speeds, AutomaticStiffness,
                                            StiffnessCase{"at_3000_m_per_s", 3000.0, 100.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FailureCase {
+  const char* name;
+  int32_t failure_type;  // of the damage property; -1: none
+  double impact;         // the command's impact factor: 0 where it keeps the speed factor
+};
+
+class ErodingPart : public ContactCommandsTest,
+                    public ::testing::WithParamInterface<FailureCase> {};
+
+// A Johnson-Cook cube with a Cockcroft-Latham damage property on an elastic
+// block: only a failure that erodes the element (type 1) makes the command
+// keep the speed factor and its step; zero stress at failure (0) and node
+// splitting (2) erode nothing, and the command takes the elements' own
+// stiffness, as without damage.
+TEST_P(ErodingPart, OnlyAnErodingFailureKeepsTheSpeedFactor) {
+  const FailureCase& c = GetParam();
+  ContactDeck d;
+  d.part(1, 1).part(2, 3);
+  d.hexahedron(1, {0.0, 0.0, 0.0}, {0.1, 0.1, 0.1});
+  d.hexahedron(2, {0.0, 0.0, 0.1}, {0.1, 0.1, 0.1});
+  d.add("*MAT_JC\n3, 7800.0, 2.1e11, 0.3, " + std::string(c.failure_type < 0 ? "0" : "4") +
+        "\n2.0e8, 0.0, 0.5, 0.0, 0.0, 293.0, 1800.0, 1.0\n");
+  if (c.failure_type >= 0)
+    d.add("*PROP_DAMAGE_CL\n4, " + std::to_string(c.failure_type) + "\n1.0e8\n");
+  d.add("*CONTACT\n1\n6, 1, 6, 2\n");
+  build(d.str());
+  EXPECT_DOUBLE_EQ(contact_rdat(1, csup_rdat::kImpactFactor), c.impact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ErodingPart,
+                         ::testing::Values(FailureCase{"without_damage", -1, 1.0},
+                                           FailureCase{"zero_stress", 0, 1.0},
+                                           FailureCase{"erosion", 1, 0.0},
+                                           FailureCase{"node_splitting", 2, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A given penalty stiffness or stiffness function leaves the parts without
 // automatic stiffness.
 TEST_F(ContactCommandsTest, GivenStiffnessComputesNoAutomaticOne) {
