@@ -281,3 +281,149 @@ TEST_F(CfdSetup, SameBitsForAnyThreadCount) {
   ASSERT_EQ(runs[0].size(), runs[1].size());
   EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)), 0);
 }
+
+namespace {
+
+struct Refused {
+  const char* name;
+  std::string commands;
+  const char* pattern;  // context line and field, then the message
+};
+
+}  // namespace
+
+// Bad input stops the build at its command, line and field.
+TEST_F(CfdSetup, BadInputIsRefusedAtItsField) {
+  const std::string unit = "0, 0, 0, 1, 1, 1";
+  const Refused cases[] = {
+      {"entity type", domain(unit, 0.5, "3, 0, 0.5, 1"), "line 5,1(.|\n)*Invalid entity type"},
+      {"cell size", domain(unit, 0.0, "0, 0, 0, 1"), "line 5,3(.|\n)*Invalid cell size"},
+      {"too many cells", domain(unit, 1e-4), "line 5,3(.|\n)*Too many CFD cells"},
+      // 1e10 cells per axis wraps a 32-bit count.
+      {"count past 32 bits", domain(unit, 1e-10), "line 5,3(.|\n)*Too many CFD cells"},
+      {"flat box", domain("0, 0, 0, 1, 0, 1", 0.5), "line 6,2(.|\n)*Invalid value"},
+      {"unknown part", domain(unit, 0.5, "6, 99, 0.5, 1"), "line 5,2(.|\n)*Invalid part ID"},
+      {"unknown part set", domain(unit, 0.5, "7, 99, 0.5, 1"),
+       "line 5,2(.|\n)*Invalid part set ID"},
+      {"tunnel without curve", domain(unit, 0.5) + "*CFD_WIND_TUNNEL\n5, 0\n",
+       "line 10,1(.|\n)*Invalid function ID"},
+      {"tunnel second curve unknown", domain(unit, 0.5) + curve(1) + "*CFD_WIND_TUNNEL\n1, 8\n",
+       "line 14,2(.|\n)*Invalid function ID"},
+      {"state curve", domain(unit, 0.5) + curve(1) + "*CFD_STATE\n5\n0, 0, 0, 1, 700, 1.4, 1, 9\n",
+       "line 15,8(.|\n)*Invalid curve/function ID"},
+      {"state gamma", domain(unit, 0.5) + curve(1) + "*CFD_STATE\n5\n0, 0, 0, 1, 700, 1.0, 1, 1\n",
+       "line 15,6(.|\n)*Invalid value"},
+      {"geometry", domain(unit, 0.5) + he(1, "TNT", 3), "line 12,2(.|\n)*Invalid geometry ID"},
+      {"gas type", domain(unit, 0.5) + "*CFD_GAS\n1, 1\nFOO, 0, 0\n0\n0\n",
+       "line 11,1(.|\n)*Invalid gas type"},
+      {"explosive type", domain(unit, 0.5) + he(1, "FOO", 0),
+       "line 12,1(.|\n)*Invalid high explosive type"},
+      // The geometry set-up refuses the part before the link could write it.
+      {"part link to unknown part", domain(unit, 0.5) + part_geometry(4, 99) + he_linked(1, 4),
+       "GEOMETRY_PART(.|\n)*Invalid part ID \\(99\\)"},
+  };
+  for (const Refused& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_STOP_SAYING(build(deck(k.commands)), k.pattern);
+  }
+}
+
+// With the particle domain coupled to the gas the geometry must be updated.
+TEST_F(CfdSetup, ParticleCouplingNeedsGeometryUpdate) {
+  build(deck(domain("0, 0, 0, 1, 1, 1", 0.5)));
+  int32_t cells = 0, faces = 0, solids = 0, buckets = 0;
+  ig(kParticleDomainCount) = 1;
+  EXPECT_STOP_SAYING(init_cfd_(cells, faces, solids, buckets, 1),
+                     "line 5,5(.|\n)*Geometry update is required when having CFD-SPH coupling");
+}
+
+namespace {
+
+// The info file from the first line that starts with `from` to its end.
+std::string section(const std::string& info, const std::string& from) {
+  const size_t at = info.find(from);
+  return at == std::string::npos ? std::string() : info.substr(at);
+}
+
+}  // namespace
+
+// The echoes and the title table of "cfd_contact.out", byte for byte.
+TEST_F(CfdSetup, EchoesAndContactTable) {
+  ig(kLogFilesFlag) = 1;
+  build(deck(domain("2, 2, 2, 0, 0, 0", 1.0, "100, 0, 1.0, 1, 1, 2, 1, 1", "1, 1, 1, 0, 0, 2",
+                    "0.5, 0, 0") +
+             box(1, "0, 0, 0, 1, 2, 2") + "*CFD_GAS\n\"air\"\n2, 1\nAIR, 1, 0\n0\n0\n" +
+             he(3, "TNT", 1)));
+  ig(kLogFilesFlag) = 0;
+  unit_flush(kUnitInfo);
+  unit_flush(163);
+  const char* const echo = R"([ CFD DOMAIN ]
+
+  COMMAND ID                  1
+  TITLE                       gas
+  Deactivation time           0.5
+  Entity type                 ALL
+  Entity ID                   0
+  Cell size                   1.0
+  Air filling                 yes
+  Geometry update interval    2
+  xsmooth                     2
+  FSI blocking                yes
+  Thick structure treatment   yes
+  (x0,y0,z0)                  0.0000E+00  0.0000E+00  0.0000E+00
+  (x1,y1,z1)                  2.0000E+00  2.0000E+00  2.0000E+00
+  bc                          1 1 1 0 0 2
+  Cells in x-direction        2
+  Cells in y-direction        2
+  Cells in z-direction        2
+  Number of cells             8
+  Number of elements          1
+  Number of faces             6
+
+[ CFD SUB-DOMAINS ]
+
+  Material type               gas
+  COMMAND ID                  2
+  TITLE                       air
+  Geometry ID                 1
+  Density                     1.2
+  gamma                       1.4
+  e0                          2.5000E+05
+  cv                          711.14
+  Volume                      0.0
+  Mass                        0.0
+  Internal energy             0.0
+
+  Material type               explosive
+  COMMAND ID                  3
+  TITLE                       he 3
+  Geometry ID                 1
+  Explosive type              TNT
+  Density                     1630.0
+  A                           3.7120E+11
+  B                           3.2300E+09
+  R1                          4.15
+  R2                          0.95
+  ohm                         0.3
+  e0                          7.0000E+09
+  D                           6930.0
+  ea                          0.0
+  ta                          0.0
+  Volume                      4.0
+  Mass                        6520.0
+  Internal energy             2.8000E+10
+
+)";
+  EXPECT_EQ(section(text_of("kestrom.info"), "[ CFD DOMAIN ]"), echo);
+  const char* const table = R"(# UNIT SYSTEM: undefined
+#
+#----------------------------------------------------------------------------------|--------|
+#                                      title                                       |   id   |
+#----------------------------------------------------------------------------------|--------|
+#%block (1)                                                                                1
+#
+)";
+  EXPECT_EQ(text_of("cfd_contact.out"), table);
+  // Volume (e0 + ea) of the explosive is the undetonated energy.
+  EXPECT_DOUBLE_EQ(rg(kCfdEnergyFirst + 2), 4.0 * 7e9);
+}

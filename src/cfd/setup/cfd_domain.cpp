@@ -55,11 +55,13 @@ std::string command_chars(int32_t kw, int32_t c, int32_t first, int32_t n) {
   return s;
 }
 std::string command_title(int32_t kw, int32_t c) {
-  const std::string_view t = trim_blanks(command_chars(kw, c, 1, 160));
+  const std::string title = command_chars(kw, c, 1, 160);
+  const std::string_view t = trim_blanks(title);
   return t.empty() ? "-no title-" : std::string(t);
 }
 int32_t card_line(int32_t kw, int32_t c, int32_t card) {
-  return card + (trim_blanks(command_chars(kw, c, 1, 160)).empty() ? 0 : 1);
+  const std::string title = command_chars(kw, c, 1, 160);
+  return card + (trim_blanks(title).empty() ? 0 : 1);
 }
 void stop_at(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message) {
   error0_(kw, c, card_line(kw, c, card), field, message, 1);
