@@ -22,13 +22,7 @@ class CfdSetup : public BuildTest {
     ig(kCheckRunFlag) = 1;
     ig(kCheckRunOptionFlag) = 1;
     read_deck_text(deck);
-    build_prologue(state);
-    set_history_layout_();
-    build_model_tables_1(state);
-    build_time_command();
-    build_output_command();
-    build_model_tables_2(state);
-    build_topology(state);
+    run_build(state);
     build_geometries_and_sets(state);
     build_particles(state);
     build_connectors(state);
