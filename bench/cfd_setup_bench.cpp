@@ -75,9 +75,9 @@ void BM_SphereChargeFill(benchmark::State& state) {
   const cfd::Grid grid = cfd::domain_grid();
   for (auto _ : state) benchmark::DoNotOptimize(cfd::fill_subdomains(grid));
   state.counters["cells"] = double(grid.n);
-  state.counters["us_per_cell"] = benchmark::Counter(
-      double(grid.n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                 benchmark::Counter::kInvert);
+  state.counters["us_per_cell"] =
+      benchmark::Counter(double(grid.n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
   db_reset_();
 }
 
@@ -99,9 +99,9 @@ void BM_GasMapPlacement(benchmark::State& state) {
     cfd::place_gas_maps(grid);
   }
   state.counters["cells"] = double(grid.n);
-  state.counters["us_per_cell"] = benchmark::Counter(
-      double(grid.n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                 benchmark::Counter::kInvert);
+  state.counters["us_per_cell"] =
+      benchmark::Counter(double(grid.n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
   db_reset_();
   fs::remove(map);
 }

@@ -24,8 +24,7 @@ void cfd_write_gas_map_bin_(std::span<const float> eta, std::span<const float> d
 void cfd_write_gas_map_ascii_(std::span<const float> eta, std::span<const float> densg,
                               std::span<const float> enrg, std::span<const float> ohm,
                               std::span<const float> velo, int32_t nx, int32_t ny, int32_t nz,
-                              const std::array<float, 3>& lower,
-                              const std::array<float, 3>& upper);
+                              const std::array<float, 3>& lower, const std::array<float, 3>& upper);
 // The first binary include file not yet used that is a gas map: nx = 0 when
 // there is none. header_only = 1 returns the counts and the three lower-face
 // codes alone and leaves the file unused; otherwise the corners (moved by

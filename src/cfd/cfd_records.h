@@ -105,17 +105,17 @@ inline constexpr int kCovolume = 9;
 
 // ---- Part gas data: ip_part_rdata entries (1000 per part) -------------------------------
 namespace part_gas {
-inline constexpr int kKind = 300;         // 1 gas, 2 explosive
-inline constexpr int kFirst = 301;        // gas 301..304, explosive 301..308
-inline constexpr int kSecondSet = 322;    // 322..328: the card-5 set of an explosive
+inline constexpr int kKind = 300;       // 1 gas, 2 explosive
+inline constexpr int kFirst = 301;      // gas 301..304, explosive 301..308
+inline constexpr int kSecondSet = 322;  // 322..328: the card-5 set of an explosive
 }  // namespace part_gas
 
 // ---- Gas constants in SI ------------------------------------------------------------------
-inline constexpr double kAmbientPressureSi = 1e5;   // Pa
-inline constexpr double kAirDensitySi = 1.2;        // kg/m3
-inline constexpr double kSoundSpeedSi = 340.0;      // m/s
-inline constexpr double kAirCvSi = 711.14;          // J/(kg K)
-inline constexpr double kAirOmega = 0.4;            // gamma - 1
+inline constexpr double kAmbientPressureSi = 1e5;    // Pa
+inline constexpr double kAirDensitySi = 1.2;         // kg/m3
+inline constexpr double kSoundSpeedSi = 340.0;       // m/s
+inline constexpr double kAirCvSi = 711.14;           // J/(kg K)
+inline constexpr double kAirOmega = 0.4;             // gamma - 1
 inline constexpr double kReferencePressureSi = 1e9;  // Pa
 inline constexpr double kLargestCellCount = 1e9;
 

@@ -1,6 +1,8 @@
 // Gas map files: written, searched among the binary include files, read back
 // and placed on a grid of another box and cell size; their names, the text
 // form and the damaged or moved maps refused.
+#include "cfd/cfd_gas_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cfd/cfd_gas_map.h"
 #include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd_test_support.h"
@@ -96,7 +97,8 @@ TEST_F(CfdGasMap, MapIsPlacedOnAnotherGrid) {
         EXPECT_EQ(db_at(slot::ip_cfd_densg, c), map.dens[m]);
         EXPECT_EQ(db_at(slot::ip_cfd_enrg, c), map.enrg[m]);
         EXPECT_EQ(db_at(slot::ip_cfd_ohm, c), map.ohm[m]);
-        EXPECT_EQ(db_at(slot::ip_cfd_velo, 4 * c - 3), mirrored ? -map.velo[4 * m] : map.velo[4 * m]);
+        EXPECT_EQ(db_at(slot::ip_cfd_velo, 4 * c - 3),
+                  mirrored ? -map.velo[4 * m] : map.velo[4 * m]);
         EXPECT_EQ(db_at(slot::ip_cfd_velo, 4 * c - 2), map.velo[4 * m + 1]);
         EXPECT_EQ(db_at(slot::ip_cfd_prop, c + 7 * g.n), map.prop[7 * 16 + m]);
         // The pressure is the cell's own.
@@ -110,14 +112,20 @@ TEST_F(CfdGasMap, MapIsPlacedOnAnotherGrid) {
 }
 
 // The search passes over a state file of the structure; a format-101 map
-// leaves the property slices of the cells as the sub-domains set them.
+// leaves the property slices of the cells as the sub-domains set them; its
+// explosive parameters set the time step.
 TEST_F(CfdGasMap, StateFileSkippedAndFormat101KeepsProperties) {
   const std::string state = path("state.bin"), map = path("map101.bin");
   write_records(state, {{1}, {2, 3}}, {});
   const std::vector<float> ones(1, 1.0f);
   write_records(map, {{101}, {1, 1, 1, 0, 0, 0}},
-                {{0, 0, 0, 2, 2, 2}, std::vector<float>(8, 5.0f), {0.25f}, {3.0f}, {4.0f},
-                 {0.5f}, {1.0f, 2.0f, 3.0f, 0.0f}});
+                {{0, 0, 0, 2, 2, 2},
+                 {5, 5, 5, 5, 5, 5, 5, std::nanf("")},
+                 {0.25f},
+                 {3.0f},
+                 {4.0f},
+                 {0.5f},
+                 {1.0f, 2.0f, 3.0f, 0.0f}});
   build(deck(domain("0, 0, 0, 1, 1, 1", 0.5) + box(1, "0, 0, 0, 1, 1, 1") + he(1, "TNT", 1) +
              include(state) + include(map)));
   for (int64_t c = 1; c <= 8; ++c) {
@@ -128,6 +136,8 @@ TEST_F(CfdGasMap, StateFileSkippedAndFormat101KeepsProperties) {
   }
   EXPECT_EQ(db_at(slot::ip_restart_idata, 1), 0);
   EXPECT_EQ(db_at(slot::ip_restart_idata, 2), 1);
+  // The map's detonation velocity (NaN) counts as smaller than the sound speed.
+  EXPECT_NEAR(rg(kCfdTimeStep), 0.2 * 0.5 / 340.0, 1e-12);
 }
 
 // A 2 x 1 x 1 text map: six header lines, then one line per cell.

@@ -1,6 +1,8 @@
 // The gas domain set-up run in-process on small decks: the grid, the records,
 // the initial air, the sub-domains against known masses and energies, the
 // echoes, and the faults refused at their fields.
+#include "cfd/setup/cfd_setup.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "cfd/cfd_records.h"
-#include "cfd/setup/cfd_setup.h"
 #include "cfd_entry.h"
 #include "cfd_test_support.h"
 #include "database.h"
@@ -75,9 +76,9 @@ TEST_F(CfdSetup, RecordsAndInitialAir) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.units);
     reset_build();
-    build(deck(domain("0, 0, 0, 1, 1, 2", 0.5, "0, 0, 0.5, 1, 1, 3, 0, 2", "1, 0, 1, 0, 1, 1",
-                      "0, 1, 7"),
-               std::string("*UNIT_SYSTEM\n") + k.units + "\n"));
+    build(deck(
+        domain("0, 0, 0, 1, 1, 2", 0.5, "0, 0, 0.5, 1, 1, 3, 0, 2", "1, 0, 1, 0, 1, 1", "0, 1, 7"),
+        std::string("*UNIT_SYSTEM\n") + k.units + "\n"));
     EXPECT_EQ(idata(cfd::idata::kDomainId), 1);
     EXPECT_EQ(idata(cfd::idata::kGeometryUpdateInterval), 2);  // 1 is stored as 2
     EXPECT_EQ(idata(cfd::idata::kGeometryUpdateOn), 1);
@@ -426,4 +427,21 @@ TEST_F(CfdSetup, EchoesAndContactTable) {
   EXPECT_EQ(text_of("cfd_contact.out"), table);
   // Volume (e0 + ea) of the explosive is the undetonated energy.
   EXPECT_DOUBLE_EQ(rg(kCfdEnergyFirst + 2), 4.0 * 7e9);
+}
+
+// A user explosive keeps its "ea" and "ta"; the undetonated energy sums
+// Volume (e0 + ea) over the explosive sub-domains.
+TEST_F(CfdSetup, UndetonatedEnergyOfUserAndListedExplosives) {
+  build(deck(domain("0, 0, 0, 1, 1, 1", 0.5) + box(1, "0, 0, 0, 0.5, 1, 1") +
+             box(2, "0.5, 0, 0, 1, 1, 1") + he(1, "PETN", 1) +
+             "*CFD_HE\n2, 2\nUSER, 2, 0\n1000, 1e11, 1e9, 4, 1, 0.3, 5e9, 7000\n2e9, 3e-6\n0\n"));
+  const double half = 0.5;
+  EXPECT_NEAR(rg(kCfdEnergyFirst + 2), half * 1.01e10 + half * (5e9 + 2e9), 1e3);
+  EXPECT_FLOAT_EQ(rdata(cfd::rdata::kHeEa), 2e9f);
+  EXPECT_FLOAT_EQ(rdata(cfd::rdata::kHeTa), 3e-6f);
+  // Slice 7 holds ea per unit mass of the explosive, slice 8 ta.
+  const int64_t n = 8, east = 2;
+  EXPECT_FLOAT_EQ(db_at(slot::ip_cfd_prop, east + 6 * n), 2e6f);
+  EXPECT_FLOAT_EQ(db_at(slot::ip_cfd_prop, east + 7 * n), 3e-6f);
+  EXPECT_EQ(db_at(slot::ip_cfd_prop, 1 + 6 * n), 0.0f);
 }

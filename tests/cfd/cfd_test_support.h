@@ -61,7 +61,11 @@ inline std::string domain(const std::string& box, double size, std::string card2
     c << "0, 0, " << size << ", 1";
     card2 = c.str();
   }
-  s << "*CFD_DOMAIN\n\"gas\"\n1\n" << card2 << "\n" << box << ", 0\n" << codes << "\n" << card5 << "\n";
+  s << "*CFD_DOMAIN\n\"gas\"\n1\n"
+    << card2 << "\n"
+    << box << ", 0\n"
+    << codes << "\n"
+    << card5 << "\n";
   return s.str();
 }
 inline std::string sphere(int id, double r, const std::string& centre = "0, 0, 0") {
@@ -82,7 +86,9 @@ inline std::string part_geometry(int id, int part) {
 // A listed explosive in the geometry.
 inline std::string he(int id, const std::string& name, int geometry) {
   std::ostringstream s;
-  s << "*CFD_HE\n\"he " << id << "\"\n" << id << ", 2\n" << name << ", " << geometry << ", 0\n0\n0\n0\n";
+  s << "*CFD_HE\n\"he " << id << "\"\n"
+    << id << ", 2\n"
+    << name << ", " << geometry << ", 0\n0\n0\n0\n";
   return s.str();
 }
 // TNT linked to the part of a part geometry, card 5 holding 1 ... 7.

@@ -101,7 +101,8 @@ CoupledStructure coupled_structure(int32_t entity_type, int32_t entity_id,
       std::array<double, 6> box{};
       element_bounding_box_(e, cls, box);
       bool overlaps = true;
-      for (int a = 0; a < 3; ++a) overlaps = overlaps && box[a] <= upper[a] && box[a + 3] >= lower[a];
+      for (int a = 0; a < 3; ++a)
+        overlaps = overlaps && box[a] <= upper[a] && box[a + 3] >= lower[a];
       if (!overlaps) continue;
       s.solid.insert(s.solid.end(), {e, cls});
       flag_faces(e, cls);

@@ -14,6 +14,7 @@
 #include "curves.h"
 #include "database.h"
 #include "file_names.h"
+#include "fortio.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
@@ -24,7 +25,6 @@
 #include "units.h"
 #include "units_system.h"
 #include "util.h"
-#include "fortio.h"
 
 namespace cfd {
 
@@ -83,8 +83,8 @@ Grid domain_grid() {
     g.lower[a] = db_at(slot::ip_cfd_rdata, rdata::kDomainMin + a);
     g.upper[a] = db_at(slot::ip_cfd_rdata, rdata::kDomainMax + a);
     const int32_t count = a == 0 ? g.nx : a == 1 ? g.ny : g.nz;
-    g.size[a] = count > 0 ? static_cast<float>((double(g.upper[a]) - double(g.lower[a])) / count)
-                          : 0.0f;
+    g.size[a] =
+        count > 0 ? static_cast<float>((double(g.upper[a]) - double(g.lower[a])) / count) : 0.0f;
   }
   return g;
 }
@@ -167,7 +167,8 @@ void read_wind_tunnel(Domain& d) {
   const int32_t id1 = command_int(kKeywordCfdWindTunnel, 1, 1);
   const int32_t id2 = command_int(kKeywordCfdWindTunnel, 1, 2);
   d.tunnel_curve = id1 != 0 ? curve_u2i_(id1, 0) : 0;
-  if (d.tunnel_curve == 0) stop_at_value(kKeywordCfdWindTunnel, 1, 1, 1, kMsgInvalidFunctionId, id1);
+  if (d.tunnel_curve == 0)
+    stop_at_value(kKeywordCfdWindTunnel, 1, 1, 1, kMsgInvalidFunctionId, id1);
   if (id2 != 0) {
     d.tunnel_curve2 = curve_u2i_(id2, 0);
     if (d.tunnel_curve2 == 0)
@@ -214,7 +215,8 @@ void open_history_file() {
 // ---- Echo ----------------------------------------------------------------------------
 
 void row_i(std::string_view label, int64_t value) {
-  write_iinfo_(info_label("  " + std::string(label)), static_cast<int32_t>(value), kInfoLabelWidth, 1);
+  write_iinfo_(info_label("  " + std::string(label)), static_cast<int32_t>(value), kInfoLabelWidth,
+               1);
 }
 void row_r(std::string_view label, double value) {
   write_rinfo_(info_label("  " + std::string(label)), value, kInfoLabelWidth);
@@ -392,7 +394,8 @@ void init_cfd_bc_() {
     db_at(slot::ip_cfd_ibc, base + ibc::kCurve1) = curves[0];
     db_at(slot::ip_cfd_ibc, base + ibc::kCurve2) = curves[1];
     for (int k = 0; k < 4; ++k)
-      db_at(slot::ip_cfd_rbc, base + rbc::kCentre + k) = static_cast<float>(command_dbl(kState, c, 1 + k));
+      db_at(slot::ip_cfd_rbc, base + rbc::kCentre + k) =
+          static_cast<float>(command_dbl(kState, c, 1 + k));
     db_at(slot::ip_cfd_rbc, base + rbc::kCv) = static_cast<float>(command_dbl(kState, c, 5));
     db_at(slot::ip_cfd_rbc, base + rbc::kOmega) = static_cast<float>(gamma - 1.0);
   }

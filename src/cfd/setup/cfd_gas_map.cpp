@@ -59,8 +59,7 @@ void cfd_write_gas_map_bin_(std::span<const float> eta, std::span<const float> d
   const float box[6] = {lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]};
   if (!unit_open_whole(kUnitGasMap, path)) stop_writing(path);
   unit_keep_write_faults(kUnitGasMap);
-  bool ok = put<int32_t>(format, 1) && put<int32_t>(head, 6) && put<float>(box, 6) &&
-            put(rdata, 8);
+  bool ok = put<int32_t>(format, 1) && put<int32_t>(head, 6) && put<float>(box, 6) && put(rdata, 8);
   for (std::span<const float> a : {eta, densg, enrg, ohm}) ok = ok && put(a, n);
   ok = ok && put(velo, 4 * n) && put(prop, 8 * n);
   if (!unit_close_whole(kUnitGasMap, path) || !ok) stop_writing(path);
@@ -121,7 +120,8 @@ template <class T>
 void record(const IncludeFile& f, T* out, int64_t n) {
   const int64_t bytes = fortbin_next_record_bytes_(f.name.c_str());
   if (bytes != n * int64_t(sizeof(T)))
-    stop_on_file(f, kMsgInvalidInputFormat, f.name + ": gas map record shorter or longer than its cell counts imply");
+    stop_on_file(f, kMsgInvalidInputFormat,
+                 f.name + ": gas map record shorter or longer than its cell counts imply");
   int32_t end = 0;
   fortbin_read_data_(f.name.c_str(), end, out, n, sizeof(T));
 }
@@ -158,7 +158,8 @@ void cfd_read_gas_map_bin_(std::span<float> explosive, std::span<float> cells, i
     int32_t status = 0, end = 0, kind = 0;
     fortbin_open_(f.name.c_str(), nullptr, 0, status);
     if (status != 0) stop_on_file(f, kMsgCannotFindFile, f.name);
-    if (fortbin_next_record_bytes_(f.name.c_str()) == 4) fortbin_read_int_(f.name.c_str(), end, &kind, 1);
+    if (fortbin_next_record_bytes_(f.name.c_str()) == 4)
+      fortbin_read_int_(f.name.c_str(), end, &kind, 1);
     if (kind != cfd::kGasMapFormat && kind != cfd::kGasMapFormatWithoutProperties) {
       fortbin_close_(f.name.c_str());
       continue;
@@ -171,7 +172,8 @@ void cfd_read_gas_map_bin_(std::span<float> explosive, std::span<float> cells, i
     // Checked before any buffer for the cells is reserved.
     if (head[0] < 1 || head[1] < 1 || head[2] < 1 || n > cfd::kLargestCellCount || error ||
         size < map_bytes(n, kind))
-      stop_on_file(f, kMsgInvalidInputFormat, f.name + ": gas map cell counts its file can not hold");
+      stop_on_file(f, kMsgInvalidInputFormat,
+                   f.name + ": gas map cell counts its file can not hold");
     if (format != nullptr) *format = kind;
     nx = head[0], ny = head[1], nz = head[2];
     code_1 = head[3], code_2 = head[4], code_3 = head[5];
@@ -239,11 +241,14 @@ void place_map(const Grid& g, std::span<const float> buffer, int32_t format,
   for (int64_t row = 0; row < int64_t{g.ny} * g.nz; ++row) {
     const int64_t j = row % g.ny + 1, kk = row / g.ny + 1;
     std::array<bool, 3> turned{};
-    const int64_t mj = map_index((g.centre(1, j) - lower[1]) / cell[1], counts[1], codes[1] == 1, turned[1]);
-    const int64_t mk = map_index((g.centre(2, kk) - lower[2]) / cell[2], counts[2], codes[2] == 1, turned[2]);
+    const int64_t mj =
+        map_index((g.centre(1, j) - lower[1]) / cell[1], counts[1], codes[1] == 1, turned[1]);
+    const int64_t mk =
+        map_index((g.centre(2, kk) - lower[2]) / cell[2], counts[2], codes[2] == 1, turned[2]);
     if (mj == 0 || mk == 0) continue;
     for (int64_t i = 1; i <= g.nx; ++i) {
-      const int64_t mi = map_index((g.centre(0, i) - lower[0]) / cell[0], counts[0], codes[0] == 1, turned[0]);
+      const int64_t mi =
+          map_index((g.centre(0, i) - lower[0]) / cell[0], counts[0], codes[0] == 1, turned[0]);
       if (mi == 0) continue;
       const int64_t m = cell_index(mi, mj, mk, counts[0], counts[1]) - 1;
       const int64_t c = cell_index(i, j, kk, g.nx, g.ny) - 1;

@@ -46,8 +46,8 @@ std::string command_title(int32_t kw, int32_t c);
 int32_t card_line(int32_t kw, int32_t c, int32_t card);
 // Stops the run: the message in the context of command c, card and field.
 [[noreturn]] void stop_at(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message);
-[[noreturn]] void stop_at_value(int32_t kw, int32_t c, int32_t card, int32_t field,
-                                int32_t message, int32_t value);
+[[noreturn]] void stop_at_value(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message,
+                                int32_t value);
 
 // ---- Filling pass stages -----------------------------------------------------------
 // Gas and explosive sub-domains in ascending command ID, their echo and the

@@ -47,7 +47,7 @@ constexpr ExplosiveRow kExplosives[kExplosiveRows] = {
 
 constexpr int32_t kw = kKeywordCfdGas;  // CFD_GAS and CFD_HE share the store
 constexpr int32_t kKindGas = 1;
-constexpr int32_t kNameFirst = 161;     // after the 160-character title
+constexpr int32_t kNameFirst = 161;  // after the 160-character title
 constexpr int32_t kNameWidth = 10;
 constexpr int32_t kLargestSampling = 200;
 
@@ -153,7 +153,9 @@ void link_part(const SubDomain& s, const GeoQuery& geo) {
   const int32_t user = static_cast<int32_t>(std::lround(geo.record()[0]));
   const int32_t part = part_u2i_(user, 0);
   if (part <= 0) stop_at_value(kw, s.command, 2, 3, kMsgInvalidPartId, user);
-  auto pr = [part](int k) -> double& { return db_at(slot::ip_part_rdata, 1000LL * (part - 1) + k); };
+  auto pr = [part](int k) -> double& {
+    return db_at(slot::ip_part_rdata, 1000LL * (part - 1) + k);
+  };
   pr(part_gas::kKind) = s.kind;
   if (s.gas()) {
     for (int k = 0; k < 4; ++k) pr(part_gas::kFirst + k) = s.v[k];
@@ -186,10 +188,17 @@ struct CellArrays {
   int64_t n;
 };
 CellArrays cell_arrays(int64_t n) {
-  return {&db_at(slot::ip_cfd_densg, 1), &db_at(slot::ip_cfd_enrg, 1), &db_at(slot::ip_cfd_ohm, 1),
-          &db_at(slot::ip_cfd_cv, 1),    &db_at(slot::ip_cfd_pres, 1), &db_at(slot::ip_cfd_eta, 1),
-          &db_at(slot::ip_cfd_eoff, 1),  &db_at(slot::ip_cfd_edet, 1), &db_at(slot::ip_cfd_vdet, 1),
-          &db_at(slot::ip_cfd_prop, 1),  n};
+  return {&db_at(slot::ip_cfd_densg, 1),
+          &db_at(slot::ip_cfd_enrg, 1),
+          &db_at(slot::ip_cfd_ohm, 1),
+          &db_at(slot::ip_cfd_cv, 1),
+          &db_at(slot::ip_cfd_pres, 1),
+          &db_at(slot::ip_cfd_eta, 1),
+          &db_at(slot::ip_cfd_eoff, 1),
+          &db_at(slot::ip_cfd_edet, 1),
+          &db_at(slot::ip_cfd_vdet, 1),
+          &db_at(slot::ip_cfd_prop, 1),
+          n};
 }
 
 void replace_with_gas(const CellArrays& a, int64_t c, const SubDomain& s) {
@@ -221,8 +230,8 @@ void mix_explosive(const CellArrays& a, int64_t c, const SubDomain& s, float f,
   a.eta[c] = rho_he * f / rho;
   a.eoff[c] = e0 / rho_he;
   a.cv[c] = k.cv_air;
-  const float slices[8] = {rho_he, k.reference_pressure, s.v[1], s.v[2], s.v[3], s.v[4],
-                           s.v[8] / rho_he, s.v[9]};
+  const float slices[8] = {rho_he, k.reference_pressure, s.v[1], s.v[2], s.v[3],
+                           s.v[4], s.v[8] / rho_he,      s.v[9]};
   for (int m = 0; m < 8; ++m) a.prop[c + a.n * m] = slices[m];
   a.edet[c] = e0;
   a.vdet[c] = s.v[7];
@@ -263,13 +272,12 @@ void fill_cells(const SubDomain& s, int32_t order, const GeoQuery& geo, const Gr
       (double(hi[0]) - lo[0]) * (double(hi[1]) - lo[1]) * (double(hi[2]) - lo[2]);
   const int32_t m = sampling_count(std::min({g.size[0], g.size[1], g.size[2]}), box_volume);
   const CellArrays a = cell_arrays(g.n);
-  const ExplosiveConstants k = {
-      db_at(slot::ip_cfd_rdata, rdata::kAmbientPressure),
-      static_cast<float>(kAirCvSi * cv_factor()),
-      static_cast<float>(kReferencePressureSi * pressure_factor())};
+  const ExplosiveConstants k = {db_at(slot::ip_cfd_rdata, rdata::kAmbientPressure),
+                                static_cast<float>(kAirCvSi * cv_factor()),
+                                static_cast<float>(kReferencePressureSi * pressure_factor())};
   const int64_t nj = range[1][1] - range[1][0] + 1, nk = range[2][1] - range[2][0] + 1;
   if (nj <= 0 || nk <= 0 || range[0][1] < range[0][0]) return;
-  // Each cell is decided on its own: the same bits for any thread count.
+    // Each cell is decided on its own: the same bits for any thread count.
 #pragma omp parallel for schedule(dynamic, 4)
   for (int64_t row = 0; row < nj * nk; ++row) {
     const int64_t j = range[1][0] + row % nj, kk = range[2][0] + row / nj;
