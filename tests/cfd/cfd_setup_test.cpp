@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -310,6 +311,8 @@ TEST_F(CfdSetup, BadInputIsRefusedAtItsField) {
        "line 10,1(.|\n)*Invalid function ID"},
       {"tunnel second curve unknown", domain(unit, 0.5) + curve(1) + "*CFD_WIND_TUNNEL\n1, 8\n",
        "line 14,2(.|\n)*Invalid function ID"},
+      {"second wind tunnel", domain(unit, 0.5) + curve(1) + "*CFD_WIND_TUNNEL\n1\n*CFD_WIND_TUNNEL\n1\n",
+       "Multiple commands not allowed"},
       {"state curve", domain(unit, 0.5) + curve(1) + "*CFD_STATE\n5\n0, 0, 0, 1, 700, 1.4, 1, 9\n",
        "line 15,8(.|\n)*Invalid curve/function ID"},
       {"state gamma", domain(unit, 0.5) + curve(1) + "*CFD_STATE\n5\n0, 0, 0, 1, 700, 1.0, 1, 1\n",
@@ -444,4 +447,36 @@ TEST_F(CfdSetup, UndetonatedEnergyOfUserAndListedExplosives) {
   EXPECT_FLOAT_EQ(db_at(slot::ip_cfd_prop, east + 6 * n), 2e6f);
   EXPECT_FLOAT_EQ(db_at(slot::ip_cfd_prop, east + 7 * n), 3e-6f);
   EXPECT_EQ(db_at(slot::ip_cfd_prop, 1 + 6 * n), 0.0f);
+}
+
+// The structure that feels the gas: elements whose box meets the closed
+// domain box, with their faces in ascending order; none for entity type 0.
+TEST_F(CfdSetup, CoupledElementsAndFaces) {
+  struct Case {
+    const char* name;
+    std::string card2, box;
+    int32_t elements;
+    bool contact_file;
+  } cases[] = {
+      {"all, touching the box", "100, 0, 0.5, 1", "1, 0, 0, 2, 1, 1", 1, true},
+      {"part 1", "6, 1, 0.5, 1", "-1, -1, -1, 0.5, 0.5, 0.5", 1, true},
+      {"all, outside", "100, 0, 0.5, 1", "1.5, 0, 0, 2.5, 1, 1", 0, true},
+      {"none", "0, 0, 0.5, 1", "0, 0, 0, 1, 1, 1", 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    reset_build();
+    ig(kLogFilesFlag) = 1;
+    build(deck(domain(k.box, 0.5, k.card2)));
+    ig(kLogFilesFlag) = 0;
+    EXPECT_EQ(idata(cfd::idata::kCoupledElementCount), k.elements);
+    EXPECT_EQ(idata(cfd::idata::kCoupledFaceCount), 6 * k.elements);
+    EXPECT_EQ(db_at(slot::ip_cfd_cont_plist, 1), k.contact_file ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(folder_ / "cfd_contact.out"), k.contact_file);
+    if (k.elements == 0) continue;
+    EXPECT_EQ(db_at(slot::ip_cfd_solid, 1), 1);
+    EXPECT_EQ(db_at(slot::ip_cfd_solid, 2), 2);  // a linear hexahedron
+    for (int64_t f = 2; f <= 6; ++f)
+      EXPECT_LT(db_at(slot::ip_cfd_face, f - 1), db_at(slot::ip_cfd_face, f));
+  }
 }
