@@ -298,7 +298,7 @@ struct Refused {
 TEST_F(CfdSetup, BadInputIsRefusedAtItsField) {
   const std::string unit = "0, 0, 0, 1, 1, 1";
   const Refused cases[] = {
-      {"entity type", domain(unit, 0.5, "3, 0, 0.5, 1"), "line 5,1(.|\n)*Invalid entity type"},
+      {"entity type", domain(unit, 0.5, "3, 0, 0.5, 1"), "CFD_DOMAIN at line 5,1(.|\n)*Invalid entity type"},
       {"cell size", domain(unit, 0.0, "0, 0, 0, 1"), "line 5,3(.|\n)*Invalid cell size"},
       {"too many cells", domain(unit, 1e-4), "line 5,3(.|\n)*Too many CFD cells"},
       // 1e10 cells per axis wraps a 32-bit count.
@@ -314,14 +314,14 @@ TEST_F(CfdSetup, BadInputIsRefusedAtItsField) {
       {"second wind tunnel", domain(unit, 0.5) + curve(1) + "*CFD_WIND_TUNNEL\n1\n*CFD_WIND_TUNNEL\n1\n",
        "Multiple commands not allowed"},
       {"state curve", domain(unit, 0.5) + curve(1) + "*CFD_STATE\n5\n0, 0, 0, 1, 700, 1.4, 1, 9\n",
-       "line 15,8(.|\n)*Invalid curve/function ID"},
+       "CFD_SOURCE at line 15,8(.|\n)*Invalid curve/function ID"},
       {"state gamma", domain(unit, 0.5) + curve(1) + "*CFD_STATE\n5\n0, 0, 0, 1, 700, 1.0, 1, 1\n",
        "line 15,6(.|\n)*Invalid value"},
-      {"geometry", domain(unit, 0.5) + he(1, "TNT", 3), "line 12,2(.|\n)*Invalid geometry ID"},
+      {"geometry", domain(unit, 0.5) + he(1, "TNT", 3), "CFD_HE at line 12,2(.|\n)*Invalid geometry ID"},
       {"gas type", domain(unit, 0.5) + "*CFD_GAS\n1, 1\nFOO, 0, 0\n0\n0\n",
-       "line 11,1(.|\n)*Invalid gas type"},
+       "CFD_GAS at line 11,1(.|\n)*Invalid gas type"},
       {"explosive type", domain(unit, 0.5) + he(1, "FOO", 0),
-       "line 12,1(.|\n)*Invalid high explosive type"},
+       "CFD_HE at line 12,1(.|\n)*Invalid high explosive type"},
       // The geometry set-up refuses the part before the link could write it.
       {"part link to unknown part", domain(unit, 0.5) + part_geometry(4, 99) + he_linked(1, 4),
        "GEOMETRY_PART(.|\n)*Invalid part ID \\(99\\)"},

@@ -63,13 +63,18 @@ int32_t card_line(int32_t kw, int32_t c, int32_t card) {
   const std::string title = command_chars(kw, c, 1, 160);
   return card + (trim_blanks(title).empty() ? 0 : 1);
 }
+// CFD_GAS and CFD_HE share a store but have message contexts of their own.
+int32_t message_context(int32_t kw, int32_t c) {
+  constexpr int32_t kGasContextBase = 9100;
+  return kw == kKeywordCfdGas ? kGasContextBase + command_int(kw, c, 2) : kw;
+}
 void stop_at(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message) {
-  error0_(kw, c, card_line(kw, c, card), field, message, 1);
+  error0_(message_context(kw, c), c, card_line(kw, c, card), field, message, 1);
   std::abort();  // error0_ with stop flag 1 does not return
 }
 void stop_at_value(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message,
                    int32_t value) {
-  error1_(kw, c, card_line(kw, c, card), field, message, 1, value, 0, 0);
+  error1_(message_context(kw, c), c, card_line(kw, c, card), field, message, 1, value, 0, 0);
   std::abort();
 }
 
