@@ -141,6 +141,9 @@ void read_card_2(Domain& d) {
   const int32_t t = d.entity_type;
   if (t != 0 && t != 6 && t != 7 && t != 100) stop_at(kw, 1, 2, 1, kMsgInvalidEntityType);
   if (!(d.cell_size > 0.0)) stop_at(kw, 1, 2, 3, kMsgInvalidCellSize);
+  // Modes 0 (below 1), 1 and 2 only: another value would write codes no
+  // stage knows.
+  if (d.thick > 2) stop_at(kw, 1, 2, 8, kMsgInvalidValue);
   if (ig(kParticleDomainCount) != 0 && d.interval == 0)
     stop_at(kw, 1, 2, 5, kMsgCfdSphCouplingNeedsGeometryUpdate);
 }
@@ -376,6 +379,7 @@ void init_cfd_(int32_t& cells, int32_t& faces, int32_t& solids, int32_t& bucket_
   std::fill_n(&db_at(slot::ip_cfd_tdet, 1), g.n, -1e20f);
   init_cfd_detonation_points_(g, several_explosives);
   init_cfd_empty_blocked_cells_(g);
+  mark_unreached_explosive(g);
   first_time_step(d, g);
 }
 

@@ -7,24 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "cfd/cfd_grid.h"
+
 namespace cfd {
 
 // Result files the set-up opens (their streams in the ASCII file table).
 inline constexpr int kUnitCfd = 159;
 inline constexpr int kUnitCfdContact = 163;
-
-// The grid as the cell arrays hold it: counts, corners and cell sizes in
-// single precision.
-struct Grid {
-  int32_t nx = 0, ny = 0, nz = 0;
-  int64_t n = 0;
-  std::array<float, 3> lower{}, upper{}, size{};
-  double volume() const { return double(size[0]) * double(size[1]) * double(size[2]); }
-  // Centre of cell (i, j, k) along axis a (1-based index).
-  double centre(int a, int64_t index) const {
-    return double(lower[a]) + (double(index) - 0.5) * double(size[a]);
-  }
-};
 
 // The model's factors of the gas constants (1 in SI).
 double pressure_factor();
@@ -71,9 +60,13 @@ const ExplosiveRow* explosive_row(int row);
 // Row of a name (its first ten characters, trimmed); 0 when none.
 int explosive_row_of(const std::string& name);
 
-// Blocking and lighting stages of the filling pass.
+// Blocking and lighting stages of the filling pass, in their order: the cells
+// blocked by the structure; the lighting times of the detonation points, of
+// the air beside the charge and of the cells lit before the start; the
+// emptying of blocked cells; the explosive no point reaches (1e20).
 void init_cfd_blocked_cells_(const Grid& grid);
 void init_cfd_detonation_points_(const Grid& grid, bool several_explosives);
 void init_cfd_empty_blocked_cells_(const Grid& grid);
+void mark_unreached_explosive(const Grid& grid);
 
 }  // namespace cfd
