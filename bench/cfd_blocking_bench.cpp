@@ -21,6 +21,7 @@
 
 #include "bench_threads.h"
 #include "block_deck.h"
+#include "cfd_bench_build.h"
 #include "cfd/cfd_blocking.h"
 #include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
@@ -60,16 +61,7 @@ void build_domain(int n, bool charge) {
   write_hex_block(f, charge ? 1 : n, charge ? 1 : n, charge ? 1 : n, h);
   std::fprintf(f, "*END\n");
   std::fclose(f);
-  read_bench_deck(folder(), path, 1 << 24);
-  ig(kCheckRunFlag) = 1;
-  ig(kCheckRunOptionFlag) = 1;
-  BuildState build;
-  int32_t work = 0;
-  build_through_topology(build);
-  build_geometries_and_sets(build);
-  build_particles(build);
-  build_connectors(build);
-  build_end(build, work);
+  build_cfd_bench_deck(folder(), path);
 }
 
 float* cells(slot::S k) {

@@ -19,6 +19,7 @@
 
 #include "bench_threads.h"
 #include "block_deck.h"
+#include "cfd_bench_build.h"
 #include "cfd/cfd_gas_map.h"
 #include "cfd/setup/cfd_setup.h"
 #include "database.h"
@@ -51,16 +52,7 @@ void build_domain(int64_t cells, const std::string& map) {
   write_hex_block(f, 1, 1, 1, 0.1);
   std::fprintf(f, "*END\n");
   std::fclose(f);
-  read_bench_deck(folder(), path, 1 << 24);
-  ig(kCheckRunFlag) = 1;
-  ig(kCheckRunOptionFlag) = 1;
-  BuildState build;
-  int32_t work = 0;
-  build_through_topology(build);
-  build_geometries_and_sets(build);
-  build_particles(build);
-  build_connectors(build);
-  build_end(build, work);
+  build_cfd_bench_deck(folder(), path);
 }
 
 std::span<const float> whole(slot::S k) {

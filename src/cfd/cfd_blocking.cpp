@@ -187,22 +187,16 @@ int64_t sample_element(const Element& e, float h, const Marker& m, const double*
 // a 2; 1 -> 2 among non-zero codes), so any cell order gives the same codes.
 template <class Rule>
 void each_cell_in_place(const Grid& g, int32_t* codes, Rule rule) {
-  const int64_t rows = int64_t{g.ny} * g.nz;
-#pragma omp parallel for schedule(static)
-  for (int64_t row = 0; row < rows; ++row) {
-    const int64_t j = row % g.ny + 1, k = row / g.ny + 1;
-    for (int64_t i = 1; i <= g.nx; ++i) {
-      const int64_t c = g.at(i, j, k);
-      std::atomic_ref<int32_t> code(codes[c]);
-      const int32_t own = code.load(std::memory_order_relaxed);
-      int32_t around[6];
-      const std::array<int64_t, 6> nb = face_neighbours(g, i, j, k);
-      for (int f = 0; f < 6; ++f)
-        around[f] = std::atomic_ref<int32_t>(codes[nb[f]]).load(std::memory_order_relaxed);
-      const int32_t next = rule(own, around);
-      if (next != own) code.store(next, std::memory_order_relaxed);
-    }
-  }
+  for_each_cell(g, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
+    std::atomic_ref<int32_t> code(codes[c]);
+    const int32_t own = code.load(std::memory_order_relaxed);
+    int32_t around[6];
+    const std::array<int64_t, 6> nb = face_neighbours(g, i, j, k);
+    for (int f = 0; f < 6; ++f)
+      around[f] = std::atomic_ref<int32_t>(codes[nb[f]]).load(std::memory_order_relaxed);
+    const int32_t next = rule(own, around);
+    if (next != own) code.store(next, std::memory_order_relaxed);
+  });
 }
 
 }  // namespace

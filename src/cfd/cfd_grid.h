@@ -49,4 +49,16 @@ inline std::array<int64_t, 6> face_neighbours(const Grid& g, int64_t i, int64_t 
           g.at(i, jp, k), g.at(i, j, km), g.at(i, j, kp)};
 }
 
+// Calls visit(i, j, k, c) for every cell, c its zero-based number; the rows
+// along x in parallel.
+template <class Visit>
+void for_each_cell(const Grid& g, Visit visit) {
+  const int64_t rows = int64_t{g.ny} * g.nz;
+#pragma omp parallel for schedule(static)
+  for (int64_t row = 0; row < rows; ++row) {
+    const int64_t j = row % g.ny + 1, k = row / g.ny + 1;
+    for (int64_t i = 1; i <= g.nx; ++i) visit(i, j, k, g.at(i, j, k));
+  }
+}
+
 }  // namespace cfd

@@ -40,35 +40,29 @@ void average_partly_blocked(const Grid& g, const int32_t* codes) {
   float* dens = cells_of<float>(slot::ip_cfd_densg);
   float* eta = cells_of<float>(slot::ip_cfd_eta);
   float* enrg = cells_of<float>(slot::ip_cfd_enrg);
-  const int64_t rows = int64_t{g.ny} * g.nz;
   // Only partly blocked cells are written and only open cells read.
-#pragma omp parallel for schedule(static)
-  for (int64_t row = 0; row < rows; ++row) {
-    const int64_t j = row % g.ny + 1, k = row / g.ny + 1;
-    for (int64_t i = 1; i <= g.nx; ++i) {
-      const int64_t c = g.at(i, j, k);
-      if (codes[c] != kCodePartly) continue;
-      int32_t open = 0;
-      double s_rho_eta = 0.0, s_rho = 0.0, s_e = 0.0;
-      for (int64_t nb : face_neighbours(g, i, j, k)) {
-        if (codes[nb] != kCodeOpen) continue;
-        ++open;
-        s_rho_eta += double(dens[nb]) * double(eta[nb]);
-        s_rho += dens[nb];
-        s_e += enrg[nb];
-      }
-      if (open == 0) continue;
-      if (s_rho_eta > 0.0) {
-        eta[c] = static_cast<float>(s_rho_eta / s_rho);
-        enrg[c] = static_cast<float>(0.1 * s_e / open);
-        dens[c] = static_cast<float>(0.1 * s_rho / open);
-      } else {
-        eta[c] = 0.0f;
-        enrg[c] = static_cast<float>(s_e / open);
-        dens[c] = static_cast<float>(s_rho / open);
-      }
+  for_each_cell(g, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
+    if (codes[c] != kCodePartly) return;
+    int32_t open = 0;
+    double s_rho_eta = 0.0, s_rho = 0.0, s_e = 0.0;
+    for (int64_t nb : face_neighbours(g, i, j, k)) {
+      if (codes[nb] != kCodeOpen) continue;
+      ++open;
+      s_rho_eta += double(dens[nb]) * double(eta[nb]);
+      s_rho += dens[nb];
+      s_e += enrg[nb];
     }
-  }
+    if (open == 0) return;
+    if (s_rho_eta > 0.0) {
+      eta[c] = static_cast<float>(s_rho_eta / s_rho);
+      enrg[c] = static_cast<float>(0.1 * s_e / open);
+      dens[c] = static_cast<float>(0.1 * s_rho / open);
+    } else {
+      eta[c] = 0.0f;
+      enrg[c] = static_cast<float>(s_e / open);
+      dens[c] = static_cast<float>(s_rho / open);
+    }
+  });
 }
 
 }  // namespace

@@ -143,22 +143,16 @@ Cells cells() {
 // precision centre over the velocity; the earlier time wins.
 void light_directly(const Grid& g, const Cells& a, const Point& p) {
   const double d = p.velocity;
-  const int64_t rows = int64_t{g.ny} * g.nz;
-#pragma omp parallel for schedule(static)
-  for (int64_t row = 0; row < rows; ++row) {
-    const int64_t j = row % g.ny + 1, k = row / g.ny + 1;
+  for_each_cell(g, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
+    if (a.eta[c] == 0.0f) return;
+    const double dx = double(g.centre_single(0, i)) - p.value[0];
     const double dy = double(g.centre_single(1, j)) - p.value[1];
     const double dz = double(g.centre_single(2, k)) - p.value[2];
-    for (int64_t i = 1; i <= g.nx; ++i) {
-      const int64_t c = g.at(i, j, k);
-      if (a.eta[c] == 0.0f) continue;
-      const double dx = double(g.centre_single(0, i)) - p.value[0];
-      const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-      if (p.radius != 0.0 && !(r < p.radius)) continue;
-      const float t = static_cast<float>(r / d + p.value[3]);
-      if (a.tdet[c] < kNotSet || t < a.tdet[c]) a.tdet[c] = t;
-    }
-  }
+    const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (p.radius != 0.0 && !(r < p.radius)) return;
+    const float t = static_cast<float>(r / d + p.value[3]);
+    if (a.tdet[c] < kNotSet || t < a.tdet[c]) a.tdet[c] = t;
+  });
 }
 
 void light_along_paths(const Grid& g, const Cells& a, const Point& p) {
@@ -171,19 +165,13 @@ void light_along_paths(const Grid& g, const Cells& a, const Point& p) {
 // neighbour (x-, x+, y-, y+, z-, z+), or its own when that is later.
 void light_air_beside_charge(const Grid& g, const Cells& a) {
   std::vector<float> next(a.tdet, a.tdet + g.n);
-  const int64_t rows = int64_t{g.ny} * g.nz;
-#pragma omp parallel for schedule(static)
-  for (int64_t row = 0; row < rows; ++row) {
-    const int64_t j = row % g.ny + 1, k = row / g.ny + 1;
-    for (int64_t i = 1; i <= g.nx; ++i) {
-      const int64_t c = g.at(i, j, k);
-      if (a.eta[c] != 0.0f) continue;
-      float t = a.tdet[c];
-      for (int64_t nb : face_neighbours(g, i, j, k))
-        if (a.tdet[nb] > 0.0f) t = std::max(a.tdet[nb], a.tdet[c]);
-      if (t > 0.0f) next[c] = t;
-    }
-  }
+  for_each_cell(g, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
+    if (a.eta[c] != 0.0f) return;
+    float t = a.tdet[c];
+    for (int64_t nb : face_neighbours(g, i, j, k))
+      if (a.tdet[nb] > 0.0f) t = std::max(a.tdet[nb], a.tdet[c]);
+    if (t > 0.0f) next[c] = t;
+  });
   std::copy(next.begin(), next.end(), a.tdet);
 }
 
