@@ -83,6 +83,15 @@ TEST_F(CfdSetup, DirectLightingAtDistanceOverVelocity) {
   }
 }
 
+// An explosive without detonation velocity is never reached by a direct
+// point (no infinite lighting times).
+TEST_F(CfdSetup, DirectLightingWithoutVelocityReachesNothing) {
+  build(deck(domain(kUnit, 0.125) + box(1, "-1, -1, -1, 2, 2, 2") +
+             "*CFD_HE\n1, 2\nUSER, 1, 0\n1000, 1e11, 1e9, 4, 1, 0.3, 5e9, 0\n0\n0\n" +
+             detonation(1, "0.3, 0.4, 0.45, 1e-5, 0, 0, 0, 0")));
+  for (int64_t c = 1; c <= 512; ++c) EXPECT_EQ(db_at(slot::ip_cfd_tdet, c), 1e20f);
+}
+
 // A point bound to a part lights nothing at set-up: its record keeps
 // handled_at_setup 0, the part holds the point and lends its velocities; the
 // next point without a part lights with the domain's explosive again.

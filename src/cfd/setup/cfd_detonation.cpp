@@ -143,6 +143,8 @@ Cells cells() {
 // precision centre over the velocity; the earlier time wins.
 void light_directly(const Grid& g, const Cells& a, const Point& p) {
   const double d = p.velocity;
+  // Without a detonation velocity the point reaches no cell.
+  if (!(d > 0.0)) return;
   for_each_cell(g, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
     if (a.eta[c] == 0.0f) return;
     const double dx = double(g.centre_single(0, i)) - p.value[0];
