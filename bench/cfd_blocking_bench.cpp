@@ -21,10 +21,10 @@
 
 #include "bench_threads.h"
 #include "block_deck.h"
-#include "cfd_bench_build.h"
 #include "cfd/cfd_blocking.h"
 #include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
+#include "cfd_bench_build.h"
 #include "cfd_entry.h"
 #include "database.h"
 #include "globals.h"
@@ -47,17 +47,19 @@ void build_domain(int n, bool charge) {
   const double h = 0.01, size = n * h;
   const fs::path path = folder() / "cfd.k";
   std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fprintf(f,
-               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*CFD_DOMAIN\n1\n%s, 0, %.12g, 1, 2, 0, 0, "
-               "0\n%.12g, %.12g, %.12g, %.12g, %.12g, %.12g, 0\n0, 0, 0, 0, 0, 0\n0\n*PART\n\"p\"\n"
-               "1, 0\n",
-               charge ? "0" : "100", h, -0.5 * h, -0.5 * h, -0.5 * h, size + 0.5 * h,
-               size + 0.5 * h, size + 0.5 * h);
+  std::fprintf(
+      f,
+      "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*CFD_DOMAIN\n1\n%s, 0, %.12g, 1, 2, 0, 0, "
+      "0\n%.12g, %.12g, %.12g, %.12g, %.12g, %.12g, 0\n0, 0, 0, 0, 0, 0\n0\n*PART\n\"p\"\n"
+      "1, 0\n",
+      charge ? "0" : "100", h, -0.5 * h, -0.5 * h, -0.5 * h, size + 0.5 * h, size + 0.5 * h,
+      size + 0.5 * h);
   if (charge)
-    std::fprintf(f,
-                 "*GEOMETRY_BOX\n\"all\"\n1, 0\n-1, -1, -1, 2, 2, 2\n*CFD_HE\n1, 2\nTNT, 1, 0\n0\n0\n"
-                 "0\n*CFD_DETONATION\n1\n%.12g, %.12g, %.12g, 0, 0, 1, 0, 0\n",
-                 0.5 * size, 0.5 * size, 0.5 * size);
+    std::fprintf(
+        f,
+        "*GEOMETRY_BOX\n\"all\"\n1, 0\n-1, -1, -1, 2, 2, 2\n*CFD_HE\n1, 2\nTNT, 1, 0\n0\n0\n"
+        "0\n*CFD_DETONATION\n1\n%.12g, %.12g, %.12g, 0, 0, 1, 0, 0\n",
+        0.5 * size, 0.5 * size, 0.5 * size);
   write_hex_block(f, charge ? 1 : n, charge ? 1 : n, charge ? 1 : n, h);
   std::fprintf(f, "*END\n");
   std::fclose(f);
@@ -79,13 +81,12 @@ void BM_GeometryUpdate(benchmark::State& state) {
       g, cfd::kThin, std::span<const int32_t>(&db_at(slot::ip_cfd_solid, 1), 2 * size_t(elements)),
       &db_at(slot::ip_face_center, 1), scratch.data(), cfd::kRunSampling);
   for (auto _ : state)
-    cfd::cfd_geometry_update_(&db_at(slot::ip_cfd_idata, 1), &db_at(slot::ip_cfd_rdata, 1),
-                              &db_at(slot::ip_cfd_solid, 1), cells(slot::ip_cfd_densg),
-                              cells(slot::ip_cfd_eta), cells(slot::ip_cfd_enrg),
-                              &db_at(slot::ip_cfd_block, 1), cells(slot::ip_cfd_ohm),
-                              cells(slot::ip_cfd_dbuf), cells(slot::ip_cfd_ebuf),
-                              &db_at(slot::ip_cfd_clock, 1), &db_at(slot::ip_face_center, 1), g.nx,
-                              g.ny, g.nz, g.lower.data(), g.upper.data(), g.size.data());
+    cfd::cfd_geometry_update_(
+        &db_at(slot::ip_cfd_idata, 1), &db_at(slot::ip_cfd_rdata, 1), &db_at(slot::ip_cfd_solid, 1),
+        cells(slot::ip_cfd_densg), cells(slot::ip_cfd_eta), cells(slot::ip_cfd_enrg),
+        &db_at(slot::ip_cfd_block, 1), cells(slot::ip_cfd_ohm), cells(slot::ip_cfd_dbuf),
+        cells(slot::ip_cfd_ebuf), &db_at(slot::ip_cfd_clock, 1), &db_at(slot::ip_face_center, 1),
+        g.nx, g.ny, g.nz, g.lower.data(), g.upper.data(), g.size.data());
   state.counters["elements"] = elements;
   state.counters["points"] = double(points);
   state.counters["us_per_point"] =

@@ -218,8 +218,8 @@ void octants_to_codes(const Grid& g, int32_t* codes) {
   const int64_t n = g.n;
 #pragma omp parallel for schedule(static)
   for (int64_t c = 0; c < n; ++c)
-    codes[c] = std::popcount(static_cast<uint32_t>(codes[c]) & 0xffu) >= 5 ? kCodeBlocked
-                                                                            : kCodeOpen;
+    codes[c] =
+        std::popcount(static_cast<uint32_t>(codes[c]) & 0xffu) >= 5 ? kCodeBlocked : kCodeOpen;
 }
 
 void wall_layer(const Grid& g, int32_t* codes) {

@@ -45,12 +45,12 @@ int32_t code_at(const std::vector<int32_t>& c, int i, int j, int k) {
 void geometry_update() {
   const cfd::Grid g = cfd::domain_grid();
   auto s = [](slot::S k) { return &db_at(k, 1); };
-  cfd::cfd_geometry_update_(&db_at(slot::ip_cfd_idata, 1), &db_at(slot::ip_cfd_rdata, 1),
-                            &db_at(slot::ip_cfd_solid, 1), s(slot::ip_cfd_densg),
-                            s(slot::ip_cfd_eta), s(slot::ip_cfd_enrg), &db_at(slot::ip_cfd_block, 1),
-                            s(slot::ip_cfd_ohm), s(slot::ip_cfd_dbuf), s(slot::ip_cfd_ebuf),
-                            &db_at(slot::ip_cfd_clock, 1), &db_at(slot::ip_face_center, 1), g.nx,
-                            g.ny, g.nz, g.lower.data(), g.upper.data(), g.size.data());
+  cfd::cfd_geometry_update_(
+      &db_at(slot::ip_cfd_idata, 1), &db_at(slot::ip_cfd_rdata, 1), &db_at(slot::ip_cfd_solid, 1),
+      s(slot::ip_cfd_densg), s(slot::ip_cfd_eta), s(slot::ip_cfd_enrg),
+      &db_at(slot::ip_cfd_block, 1), s(slot::ip_cfd_ohm), s(slot::ip_cfd_dbuf),
+      s(slot::ip_cfd_ebuf), &db_at(slot::ip_cfd_clock, 1), &db_at(slot::ip_face_center, 1), g.nx,
+      g.ny, g.nz, g.lower.data(), g.upper.data(), g.size.data());
 }
 
 // Samples of one element (element 1 of class cls) into fresh codes.
@@ -163,8 +163,8 @@ TEST_F(CfdSetup, OneBlockedCellAndItsLayer) {
       EXPECT_EQ(count_of(c, 2), 1);
       EXPECT_EQ(code_at(c, 4, 4, 4), 2);
       EXPECT_EQ(count_of(c, 1), 6);
-      for (auto [i, j, k] : {std::array{3, 4, 4}, {5, 4, 4}, {4, 3, 4}, {4, 5, 4}, {4, 4, 3},
-                             {4, 4, 5}})
+      for (auto [i, j, k] :
+           {std::array{3, 4, 4}, {5, 4, 4}, {4, 3, 4}, {4, 5, 4}, {4, 4, 3}, {4, 4, 5}})
         EXPECT_EQ(code_at(c, i, j, k), 1);
     }
   }
@@ -278,7 +278,7 @@ std::vector<char> flood_open(const std::vector<int32_t>& c) {
     const auto [i, j, k] = stack.back();
     stack.pop_back();
     const std::array<int64_t, 3> next[6] = {{i - 1, j, k}, {i + 1, j, k}, {i, j - 1, k},
-                                           {i, j + 1, k}, {i, j, k - 1}, {i, j, k + 1}};
+                                            {i, j + 1, k}, {i, j, k - 1}, {i, j, k + 1}};
     for (const auto& n : next) {
       if (n[0] < 1 || n[1] < 1 || n[2] < 1 || n[0] > g.nx || n[1] > g.ny || n[2] > g.nz) continue;
       const int64_t m = g.at(n[0], n[1], n[2]);
@@ -310,9 +310,9 @@ TEST_F(CfdSetup, TurnedPlateLeavesNoOpenPath) {
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     reset_build();
-    build(structure_deck(domain("0, 0, 0, 2, 2, 0.25", kH,
-                                "100, 0, 0.125, 1, 2, 0, 0, " + std::to_string(mode)),
-                         turned_plate()));
+    build(structure_deck(
+        domain("0, 0, 0, 2, 2, 0.25", kH, "100, 0, 0.125, 1, 2, 0, 0, " + std::to_string(mode)),
+        turned_plate()));
     const cfd::Grid g = cfd::domain_grid();
     for (bool update : {false, true}) {
       SCOPED_TRACE(update ? "update" : "set-up");
@@ -336,9 +336,9 @@ TEST_F(CfdSetup, BlockingSameBitsForAnyThreadCount) {
     for (int threads : {1, 8}) {
       reset_build();
       omp_set_num_threads(threads);
-      build(structure_deck(domain("0, 0, 0, 2, 2, 0.25", kH,
-                                  "100, 0, 0.125, 1, 2, 0, 0, " + std::to_string(mode)),
-                           turned_plate()));
+      build(structure_deck(
+          domain("0, 0, 0, 2, 2, 0.25", kH, "100, 0, 0.125, 1, 2, 0, 0, " + std::to_string(mode)),
+          turned_plate()));
       std::vector<int32_t> v = codes();
       geometry_update();
       const std::vector<int32_t> u = codes();

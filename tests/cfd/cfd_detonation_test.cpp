@@ -58,8 +58,9 @@ TEST_F(CfdSetup, DirectLightingAtDistanceOverVelocity) {
   } cases[] = {
       {"R = 0", detonation(1, "0.3, 0.4, 0.45, 1e-5, 0, 0, 0, 0"), 0.0, false},
       {"R = 0.3", detonation(1, "0.3, 0.4, 0.45, 1e-5, 0.3, 0, 0, 0"), 0.3, false},
-      {"two points", detonation(1, "0.3, 0.4, 0.45, 1e-5, 0, 0, 0, 0") +
-                         detonation(2, "0.8, 0.8, 0.8, 2e-5, 0, 0, 0, 0"),
+      {"two points",
+       detonation(1, "0.3, 0.4, 0.45, 1e-5, 0, 0, 0, 0") +
+           detonation(2, "0.8, 0.8, 0.8, 2e-5, 0, 0, 0, 0"),
        0.0, true},
   };
   for (const Case& k : cases) {
@@ -225,8 +226,8 @@ TEST_F(CfdSetup, AirBesideTheChargeCarriesANeighboursTime) {
 // Cells lit before the start hold the energy of the explosive they hold
 // (e0 times their share), which leaves the undetonated total.
 TEST_F(CfdSetup, CellsLitBeforeTheStartDetonateAtOnce) {
-  const std::string charge = domain("-1, -1, -1, 1, 1, 1", 0.125) + sphere(1, 0.45) +
-                             he(1, "TNT", 1);
+  const std::string charge =
+      domain("-1, -1, -1, 1, 1, 1", 0.125) + sphere(1, 0.45) + he(1, "TNT", 1);
   build(deck(charge + detonation(1, "0, 0, 0, 1.0, 0, 0, 0, 0")));
   const cfd::Grid g = cfd::domain_grid();
   std::vector<float> e(&db_at(slot::ip_cfd_enrg, 1), &db_at(slot::ip_cfd_enrg, 1) + g.n);
@@ -348,8 +349,9 @@ TEST_F(CfdSetup, BadDetonationInputIsRefusedAtItsField) {
        "CFD_DETONATION at line 22,5(.|\n)*Invalid value"},
       {"path from outside", d + detonation(1, "10, 10, 10, 0, 0, 1, 0, 0"),
        "CFD_DETONATION at line 21(.|\n)*Detonation point outside explosive material"},
-      {"path from air", domain(kUnit, 0.125) + box(1, "0, 0, 0, 0.25, 0.25, 0.25") +
-                            he(1, "TNT", 1) + detonation(1, "0.9, 0.9, 0.9, 0, 0, 1, 0, 0"),
+      {"path from air",
+       domain(kUnit, 0.125) + box(1, "0, 0, 0, 0.25, 0.25, 0.25") + he(1, "TNT", 1) +
+           detonation(1, "0.9, 0.9, 0.9, 0, 0, 1, 0, 0"),
        "CFD_DETONATION at line 21(.|\n)*Detonation point outside explosive material"},
       {"thick structure mode", domain(kUnit, 0.125, "0, 0, 0.125, 1, 0, 0, 0, 3"),
        "CFD_DOMAIN at line 5,8(.|\n)*Invalid value"},

@@ -124,7 +124,7 @@ void write_record(Point& p) {
                             p.function[1], p.function[2], p.function[3], p.activation};
   for (int k = 0; k < 8; ++k) db_at(slot::ip_cfd_idet, base + 1 + k) = words[k];
   db_at(slot::ip_cfd_idet, base + 11) = p.part == 0 ? 1 : 0;
-  const double reals[7] = {p.value[0], p.value[1], p.value[2], p.value[3],
+  const double reals[7] = {p.value[0], p.value[1], p.value[2],  p.value[3],
                            p.radius,   p.velocity, p.velocity_2};
   for (int k = 0; k < 7; ++k) db_at(slot::ip_cfd_rdet, base + 1 + k) = static_cast<float>(reals[k]);
 }

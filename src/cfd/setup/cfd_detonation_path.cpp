@@ -136,7 +136,8 @@ std::vector<int64_t> round(PathRun& r, const std::vector<int64_t>& front) {
   const Grid& g = r.g;
   std::vector<int64_t> candidates;
   for (int64_t f : front) {
-    const int64_t fi = f % g.nx + 1, fj = (f / g.nx) % g.ny + 1, fk = f / (int64_t{g.nx} * g.ny) + 1;
+    const int64_t fi = f % g.nx + 1, fj = (f / g.nx) % g.ny + 1,
+                  fk = f / (int64_t{g.nx} * g.ny) + 1;
     for (int64_t k = std::max<int64_t>(fk - 1, 1); k <= std::min<int64_t>(fk + 1, g.nz); ++k)
       for (int64_t j = std::max<int64_t>(fj - 1, 1); j <= std::min<int64_t>(fj + 1, g.ny); ++j)
         for (int64_t i = std::max<int64_t>(fi - 1, 1); i <= std::min<int64_t>(fi + 1, g.nx); ++i) {
@@ -170,8 +171,8 @@ void report(int64_t lit, double now, double latest) {
   const size_t lead = e.find_first_not_of(' ');
   e = lead == std::string::npos ? std::string() : e.substr(lead) + std::string(lead, ' ');
   std::string text = " Detonating " + left(fortran_format("(i8)", {lit})) +
-                     " CFD cells between time " + left(fortran_format("(e12.5)", {now})) +
-                     " and " + e;
+                     " CFD cells between time " + left(fortran_format("(e12.5)", {now})) + " and " +
+                     e;
   text.resize(80, ' ');
   for (int unit : {kUnitScreen, kUnitInfo}) {
     unit_write_line(unit, text);
@@ -198,7 +199,8 @@ void init_cfd_detonation_path_(float* tdet, const float* eta, const float* vdet,
   std::vector<int64_t> front = seed(r, point, start_time);
   const double now = rg(kCurrentTime);
   if (front.empty()) {
-    if (now == 0.0) stop_at(kKeywordCfdDetonation, command, 1, 0, kMsgDetonationPointOutsideExplosive);
+    if (now == 0.0)
+      stop_at(kKeywordCfdDetonation, command, 1, 0, kMsgDetonationPointOutsideExplosive);
     return;
   }
   for (int64_t c : front) r.status[c] = kLit;
