@@ -5,12 +5,13 @@
 // centre, counter microseconds per lit cell. Last argument: threads (0 = all
 // cores).
 //
-// Figures on the shared 15-core machine under a load average of about 80
-// (wall time, so the thread counts scale poorly here): the geometry update
-// 0.11 us per sample point on one thread at 10^3 and 10^4 elements and 0.058
-// at 10^5; 0.04 to 0.05 on 8 threads and all cores at 10^5. Path lighting
-// 5.1 to 5.7 us per lit cell on one thread (9^3 sources with five sight
-// tests each, pruned by the best time so far).
+// Figures on the shared 15-core machine under a load average of 60 to 80
+// (wall time; the threads wait for cores, so they scale poorly here): the
+// geometry update 0.07 to 0.11 us per sample point on one thread at 10^3 and
+// 10^4 elements and 0.057 at 10^5; at 10^5 0.025 on 8 threads (2.3 times
+// faster) and 0.04 on all cores. Path lighting 3.7 to 5.7 us per lit cell on
+// one thread (9^3 sources with five sight tests each, pruned by the best time
+// so far), 4.4 on 8 threads at 1.2e5 cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -208,7 +208,7 @@ int64_t mark_structure_cells(const Grid& g, int32_t mode, std::span<const int32_
   const Marker m{g, mode, codes};
   const int64_t elements = static_cast<int64_t>(solid.size() / 2);
   int64_t points = 0;
-#pragma omp parallel for schedule(dynamic, 16) reduction(+ : points)
+#pragma omp parallel for schedule(dynamic, 16) reduction(+ : points) if (elements > 64)
   for (int64_t e = 0; e < elements; ++e)
     points += sample_element({solid[2 * e], solid[2 * e + 1]}, h, m, face_center, rules);
   return points;
@@ -216,7 +216,7 @@ int64_t mark_structure_cells(const Grid& g, int32_t mode, std::span<const int32_
 
 void octants_to_codes(const Grid& g, int32_t* codes) {
   const int64_t n = g.n;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n > 4096)
   for (int64_t c = 0; c < n; ++c)
     codes[c] =
         std::popcount(static_cast<uint32_t>(codes[c]) & 0xffu) >= 5 ? kCodeBlocked : kCodeOpen;

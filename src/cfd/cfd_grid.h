@@ -50,11 +50,11 @@ inline std::array<int64_t, 6> face_neighbours(const Grid& g, int64_t i, int64_t 
 }
 
 // Calls visit(i, j, k, c) for every cell, c its zero-based number; the rows
-// along x in parallel.
+// along x in parallel on grids worth the threads.
 template <class Visit>
 void for_each_cell(const Grid& g, Visit visit) {
   const int64_t rows = int64_t{g.ny} * g.nz;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (g.n > 4096)
   for (int64_t row = 0; row < rows; ++row) {
     const int64_t j = row % g.ny + 1, k = row / g.ny + 1;
     for (int64_t i = 1; i <= g.nx; ++i) visit(i, j, k, g.at(i, j, k));

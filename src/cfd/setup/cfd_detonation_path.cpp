@@ -149,7 +149,7 @@ std::vector<int64_t> round(PathRun& r, const std::vector<int64_t>& front) {
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   const int64_t n = static_cast<int64_t>(candidates.size());
   std::vector<double> times(candidates.size());
-#pragma omp parallel for schedule(dynamic, 64)
+#pragma omp parallel for schedule(dynamic, 64) if (n > 256)
   for (int64_t m = 0; m < n; ++m) {
     const int64_t c = candidates[m];
     times[m] = arrival(r, c % g.nx + 1, (c / g.nx) % g.ny + 1, c / (int64_t{g.nx} * g.ny) + 1);
