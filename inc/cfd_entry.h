@@ -26,3 +26,14 @@ void init_cfd_bc_();
 void init_cfd_reactive_particle_(int32_t& records, int32_t pass);
 // Pass 1 returns the number of elements that burn by thermal runaway.
 void init_thermal_runaway_(int32_t& records, int32_t pass);
+
+// Path lighting from one detonation point (three doubles) with the start
+// time: mode 1 at set-up (each cell's own detonation velocity, every cell of
+// explosive not blocked may be lit), mode 2 at run time (the given velocity,
+// only released cells, which open). A cell keeps an earlier lighting time.
+// With no cell to start from it stops the run at time 0 (against detonation
+// command `command`) and lights nothing later.
+void init_cfd_detonation_path_(float* tdet, const float* eta, const float* vdet, int32_t* block,
+                               int32_t command, const double* point, double start_time,
+                               float velocity, const float* domain_min, const float* cell_size,
+                               int32_t nx, int32_t ny, int32_t nz, int32_t mode);

@@ -164,6 +164,13 @@ constexpr int32_t kRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
 constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywordParticleDetonation,
                                                  kKeywordParticle, kKeywordParticleRedistribute,
                                                  kKeywordParticleDomainCleanup};
+// The gas domain's set-up commands (CFD_GAS with CFD_HE, CFD_STATE with
+// CFD_SOURCE): taken in check runs with "m=" above 0, which build the domain
+// and stop before any gas step; never with a particle domain, whose coupling
+// to the gas is not built.
+constexpr int32_t kCheckRunCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas,
+                                            kKeywordCfdDetonation, kKeywordCfdState,
+                                            kKeywordCfdWindTunnel};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
@@ -215,6 +222,11 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordParticleDomain) refused = refuse_unbuilt_particle_domain_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
+    if (ig(kCheckRunOptionFlag) == 1 && listed(kCheckRunCfdKeywords, id)) {
+      if (keyword_command_count(kKeywordParticleDomain) == 0) continue;
+      if (id == kKeywordCfdDomain)
+        error_note_(" The gas domain does not couple to a *PARTICLE_DOMAIN yet.");
+    }
     if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&
         listed(kCheckRunParticleKeywords, id))
       continue;

@@ -246,6 +246,8 @@ Facts model_facts() {
   f.spot_welds = ig(kSpotWeldCount);
   f.bolt_failures = ig(kBoltFailureCount);
   f.cfd_domain = ig(kCfdOn);
+  if (f.cfd_domain != 0 && db_capacity(kPoolI, slot::ip_cfd_idata) >= 6)
+    f.cfd_contact_cells = db_at(slot::ip_cfd_idata, 6);
   f.chemical_energy = ig(kChemicalEnergy);
   f.fracture_energy = ig(kFractureEnergy);
   f.finite_elements = ig(kElementCount);

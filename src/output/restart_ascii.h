@@ -54,5 +54,9 @@ void collect_restart_bin_(int32_t e, int32_t uid, int32_t cls, int32_t nip, int3
 // normalized absolute path), a "_" goes in front of its base name, in the
 // same folder; the slot keeps the changed name for the rest of the run.
 void apply_restart_name_rule(int slot);
+// The name of restart file slot k at this dump: the dump digit over the "0"
+// that stands `from_end` characters before the end of its name, then the
+// input-name rule; the slot keeps the changed name.
+std::string name_with_digit(int slot, size_t from_end);
 // True when both paths name the same file.
 bool same_file(const std::string& a, const std::string& b);

@@ -135,17 +135,6 @@ class RestartFileSet {
   std::vector<OpenedFile> files_;
 };
 
-// The dump digit over the "0" that stands `from_end` characters before the
-// end of slot k's name.
-std::string name_with_digit(int slot, size_t from_end) {
-  std::string name = file_name_slot(slot);
-  if (name.size() >= from_end)
-    name[name.size() - from_end] = static_cast<char>('0' + ig(kDumpCounter));
-  set_fixed_text(file_names_.slot[slot - 1], name);
-  apply_restart_name_rule(slot);
-  return file_name_slot(slot);
-}
-
 std::string base_name(const std::string& path) {
   return fs::path(path).filename().string();
 }
@@ -431,6 +420,15 @@ bool model_has_ties() {
 }
 
 }  // namespace
+
+std::string name_with_digit(int slot, size_t from_end) {
+  std::string name = file_name_slot(slot);
+  if (name.size() >= from_end)
+    name[name.size() - from_end] = static_cast<char>('0' + ig(kDumpCounter));
+  set_fixed_text(file_names_.slot[slot - 1], name);
+  apply_restart_name_rule(slot);
+  return file_name_slot(slot);
+}
 
 std::string restart_node_card(int32_t id, const double* x) {
   return restart_card("(i10,3(\",\",e16.8e3))", {id, x[0], x[1], x[2]}, kRestartLongLine);

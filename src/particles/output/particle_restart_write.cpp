@@ -331,11 +331,7 @@ void write_restart_blast_() {
   const ParticleStateView v = model_particle_view();
   const bool packed = ig(kParticleDomainRun) != 0;
   const int slot_number = packed ? kSlotStateParticle : kSlotStateBlast;
-  std::string name = file_name_slot(slot_number);
-  if (name.size() >= 5) name[name.size() - 5] = static_cast<char>('0' + ig(kDumpCounter));
-  set_fixed_text(file_names_.slot[slot_number - 1], name);
-  apply_restart_name_rule(slot_number);
-  const std::string path = file_name_slot(slot_number);
+  const std::string path = name_with_digit(slot_number, 5);
   std::string bytes;
   try {
     bytes = packed ? packed_state_file(v, rg(kCurrentTime), mat_i2u_) : plain_state_file(v);
