@@ -25,9 +25,9 @@
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
-#include "mesh/petrify.h"
+#include "mesh/activation/petrify.h"
 #include "mesh_entry.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 #include "keyword_ids.h"
 #include "loads/air_blast.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
 #include "scratch_build.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "reader_start.h"
 #include "scratch_build.h"
 

@@ -16,7 +16,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters.h"
 #include "scratch_build.h"
 

@@ -7,7 +7,7 @@
 
 #include "block_deck.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 
 inline void build_cfd_bench_deck(const std::filesystem::path& folder,
                                  const std::filesystem::path& deck) {

@@ -29,7 +29,7 @@
 #include "cfd_entry.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -25,7 +25,7 @@
 #include "database.h"
 #include "file_names.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -25,7 +25,7 @@
 #include "material_layout.h"
 #include "materials/function_discretize.h"
 #include "materials_entry.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters.h"
 #include "reader_start.h"
 #include "scratch_build.h"

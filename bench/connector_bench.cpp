@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "clocks.h"
-#include "connectors/glue_points.h"
+#include "connectors/glue/glue_points.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "elements_entry.h"

@@ -23,7 +23,7 @@
 #include "element_classes.h"
 #include "globals.h"
 #include "keyword_directory.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "globals.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/mat_jc.h"
 #include "materials/material_record.h"
-#include "materials/smooth_pressure.h"
+#include "materials/damage/smooth_pressure.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "block_deck.h"
-#include "connectors/joint_laws.h"
-#include "connectors/joints.h"
-#include "connectors/spr.h"
+#include "connectors/joints/joint_laws.h"
+#include "connectors/joints/joints.h"
+#include "connectors/joints/spr.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "deck_reader.h"
@@ -26,7 +26,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "reader_start.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/material_point.h"
 #include "materials/material_record.h"
 #include "materials/models/mat_ceramic.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/material_record.h"
 #include "materials/models/curve_lookup.h"
 #include "materials/models/mat_concrete_2021.h"

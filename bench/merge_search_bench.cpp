@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "connectors/merge_setup.h"
+#include "connectors/ties/merge_setup.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "globals.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "reader_start.h"
 #include "scratch_build.h"
 #include "scratch_folder.h"

@@ -33,7 +33,7 @@
 #include "keyword_positions.h"
 #include "material_layout.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_queries.h"
 #include "parameters.h"
 #include "reader_start.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/material_record.h"
 #include "materials/models/mat_bb.h"
 #include "materials/models/mat_bergstrom_boyce.h"

@@ -53,7 +53,7 @@
 #include "block_deck.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/domain/particle_cleanup.h"
 #include "particles/particle_domain.h"
 #include "particles/sph/particle_sph.h"

@@ -21,7 +21,7 @@
 #include "block_deck.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 #include "particles_entry.h"

@@ -27,7 +27,7 @@
 #include "deck_reader.h"
 #include "deck_reader_entry.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters.h"
 #include "particles/setup/particle_detonation.h"
 #include "reader_start.h"

@@ -23,7 +23,7 @@
 #include "block_deck.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/setup/particle_redistribute.h"
 #include "particles_entry.h"
 #include "scratch_folder.h"

@@ -24,7 +24,7 @@
 #include "deck_reader_entry.h"
 #include "globals.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters.h"
 #include "particles/setup/particle_setup.h"
 #include "reader_start.h"

@@ -192,7 +192,7 @@
 #include "gpu/kestrom_solver.h"
 #include "gpu_entry.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/contact/particle_contact.h"
 #include "particles/output/particle_restart.h"
 #include "particles/output/particle_sensors.h"

@@ -24,7 +24,7 @@
 #include "materials/material_record.h"
 #include "materials/models/mat_powder_burn.h"
 #include "materials_entry.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "parameters.h"
 #include "reader_start.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "connectors/rebar_records.h"
+#include "connectors/rebar/rebar_records.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "globals.h"
@@ -19,8 +19,8 @@
 #include "keyword_ids.h"
 #include "material_layout.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_placeholders.h"
 #include "scratch_build.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include <cmath>
 #include <vector>
 
-#include "connectors/rebar_records.h"
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_records.h"
+#include "connectors/rebar/rebar_run.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -36,8 +36,8 @@
 #include "keyword_ids.h"
 #include "material_layout.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_placeholders.h"
 #include "scratch_build.h"
 
 namespace {

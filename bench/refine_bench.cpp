@@ -11,7 +11,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "scratch_build.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "parameters.h"
 #include "scratch_build.h"

@@ -10,7 +10,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "output/restart_dump.h"
+#include "output/restart/restart_dump.h"
 #include "output_entry.h"
 
 namespace {

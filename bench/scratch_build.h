@@ -14,7 +14,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters.h"
 
 // The parameter store with room for 16 parameters and its "seed" entry.

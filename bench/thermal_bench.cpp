@@ -54,7 +54,7 @@
 #include "material_layout.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "parameters.h"
 #include "reader_start.h"

@@ -12,8 +12,8 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
 #include "output_entry.h"
 #include "scratch_build.h"
 

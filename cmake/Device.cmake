@@ -21,6 +21,9 @@ file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/inc/element_classes.h ${CMAKE_SOURCE_DIR}/inc/lane_power.h
      ${CMAKE_SOURCE_DIR}/inc/gpu/*.h
      ${CMAKE_SOURCE_DIR}/tests/*/kernels/*.h ${CMAKE_SOURCE_DIR}/src/materials/*.h
+     ${CMAKE_SOURCE_DIR}/src/materials/cards/*.h
+     ${CMAKE_SOURCE_DIR}/src/materials/damage/*.h
+     ${CMAKE_SOURCE_DIR}/src/materials/powder/*.h
      ${CMAKE_SOURCE_DIR}/src/materials/models/*.h)
 
 if(KESTROM_DEVICE STREQUAL "cuda")

@@ -7,7 +7,7 @@
 #include "gpu/kernel_mat_ceramic.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launcher.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/models/mat_ceramic.h"
 
 namespace material::ceramic {

@@ -11,7 +11,7 @@
 #include "gpu/kernel_mat_elastic.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launcher.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/mat_elastic.h"
 #include "materials/material_record.h"
 

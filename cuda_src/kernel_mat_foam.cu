@@ -7,7 +7,7 @@
 #include "gpu/kernel_mat_foam.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launcher.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/material_record.h"
 #include "materials/models/curve_lookup.h"
 

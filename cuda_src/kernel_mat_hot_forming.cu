@@ -9,7 +9,7 @@
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_hot_forming.h"
 #include "gpu/launcher.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/material_record.h"
 #include "materials/models/curve_lookup.h"
 

@@ -10,7 +10,7 @@
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_hot_forming_legacy.h"
 #include "gpu/launcher.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/material_record.h"
 #include "materials/models/curve_lookup.h"
 

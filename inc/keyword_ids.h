@@ -1,5 +1,5 @@
 // Named keyword ids: one constant per command name of the keyword table
-// (src/input/keyword_table.cpp), and one per family whose members share an id.
+// (src/input/cards/keyword_table.cpp), and one per family whose members share an id.
 // Names that share an id (alternative spellings) are aliases of one value.
 #pragma once
 

@@ -68,7 +68,7 @@ TEXT_KEYWORDS = ("PARAMETER", "FUNCTION", "TABLE", "INCLUDE", "TITLE", "KEYWORD"
 
 def card_formats():
     """Keyword name -> its card formats, from the keyword table."""
-    text = open(os.path.join(ROOT, "src/input/keyword_table.cpp"), errors="replace").read()
+    text = open(os.path.join(ROOT, "src/input/cards/keyword_table.cpp"), errors="replace").read()
     constants = dict(re.findall(r'constexpr std::string_view (k\w+) = "([^"]*)";', text))
     formats = {}
     for name, value in re.findall(r'^\s*\{"([A-Z0-9_\-]+)",\s*\w+,\s*\d+,\s*\w+,\s*\d+,\s*'

@@ -1,6 +1,6 @@
 // Built-in benchmark decks selected by "bm=".
 #include "analyses_entry.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "fortio.h"
 #include "units.h"
 #include "util.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "connectors/damper_laws.h"
+#include "connectors/springs/damper_laws.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"

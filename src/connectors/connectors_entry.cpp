@@ -2,4 +2,4 @@
 #include "connectors_entry.h"
 
 #include "globals.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"

@@ -5,7 +5,7 @@
 #include "connectors_entry.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "size_factors.h"
 
 

@@ -8,7 +8,7 @@
 #include "contact_worker.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 
 // The contact force pass of the cycle on the worker thread: edge angles after
 // a change of the exterior surface, the node penetration record and offsets,

@@ -19,8 +19,8 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
 #include "numerics.h"
 
 namespace {

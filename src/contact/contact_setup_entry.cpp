@@ -7,10 +7,10 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "messages.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
 #include "model_sets.h"
-#include "output/restart_contact.h"
+#include "output/restart/restart_contact.h"
 
 // The *INITIAL_CONTACT records of the deck into the contact points (7
 // integers and 4 reals per record in the keyword store).

@@ -6,7 +6,7 @@
 #include "element_classes.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "numerics.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
-#include "model/build_placeholders.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_setup_services.h"
 #include "model_sets.h"
 #include "time_step.h"
 

@@ -10,7 +10,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "sms.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "loads_internal.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "text.h"

@@ -27,7 +27,7 @@
 #include "loads/face_pressure_forces.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "numerics.h"
 #include "text.h"

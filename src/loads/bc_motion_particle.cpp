@@ -13,7 +13,7 @@
 #include "globals.h"
 #include "keyword_ids.h"
 #include "loads.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"

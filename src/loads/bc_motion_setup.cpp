@@ -23,7 +23,7 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "text.h"
 

@@ -12,8 +12,8 @@
 #include "loads/face_loads_select.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
 #include "model_sets.h"
 #include "text.h"
 

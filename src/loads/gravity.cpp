@@ -14,7 +14,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/sph/particle_sph.h"
 #include "text.h"
 

@@ -11,7 +11,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "numerics.h"
 #include "shadow_test.h"
 

@@ -18,7 +18,7 @@
 #include "keyword_ids.h"
 #include "materials_entry.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "text.h"
 #include "units.h"
 

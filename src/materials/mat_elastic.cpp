@@ -6,7 +6,7 @@
 #include "element_state.h"
 #include "globals.h"
 #include "lanes.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/element_pass_lanes.h"
 
 void mat_elastic_(const double* strain, const double* deps, double* stress, int32_t& counter,

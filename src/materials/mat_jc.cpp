@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "globals.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/element_pass_lanes.h"
 #include "materials/mat_jc_lanes.h"
 

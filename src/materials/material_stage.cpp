@@ -22,7 +22,7 @@
 #include "gpu_element_entry.h"
 #include "gpu_memory.h"
 #include "material_layout.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/element_update.h"
 #include "materials/mat_elastic.h"
 #include "materials/mat_jc.h"

@@ -1,6 +1,6 @@
 // Mesh-tool set-ups called by the model build: element-free components, weld
 // generation, trim lines and slabs, and sheet forming.
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 
 // placeholder: element-free components are not completed (the model build refuses *COMPONENT).
 void define_element_free_component_2_(int32_t count) {}

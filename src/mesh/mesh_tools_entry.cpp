@@ -1,7 +1,7 @@
 // Trimming and springback stages called by the time loop.
 #include "globals.h"
 #include "mesh_entry.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}

@@ -30,7 +30,7 @@
 #include "model_tables.h"
 #include "numerics.h"
 #include "output_entry.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "text.h"
 #include "units.h"
 

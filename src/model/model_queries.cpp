@@ -25,7 +25,7 @@
 #include "model_sets.h"
 #include "model_tables.h"
 #include "numerics.h"
-#include "sets_internal.h"
+#include "model/sets/sets_internal.h"
 #include "units_system.h"
 
 namespace {

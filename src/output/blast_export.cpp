@@ -20,7 +20,7 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "output_entry.h"
 #include "units.h"

@@ -15,7 +15,7 @@
 #include "keyword_ids.h"
 #include "keyword_positions.h"
 #include "messages.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "output/output_driver.h"
 #include "output/result_database.h"
 #include "output/resultdb/zek_output.h"

@@ -1,7 +1,7 @@
 // Script engine and plug-in services called by the start-up and the end of
 // the run.
 #include "scripting_entry.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 
 // placeholder: the embedded script engine is not built yet (the model build refuses *SCRIPT_PYTHON).
 void python_engine_create_(std::string_view executable_path, std::string_view output_folder) {}

@@ -25,7 +25,7 @@
 #include "material_layout.h"
 #include "mesh_access.h"
 #include "mesh_setup.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "numerics.h"
 #include "thermal/conduction_kernels.h"
 #include "thermal/thermal_internal.h"

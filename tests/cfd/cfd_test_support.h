@@ -10,7 +10,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace cfd_test {
 

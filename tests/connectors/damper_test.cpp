@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "connectors/connector_anchors.h"
-#include "connectors/damper_laws.h"
-#include "connectors/dampers.h"
+#include "connectors/springs/damper_laws.h"
+#include "connectors/springs/dampers.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "support/scratch_run.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The laws of one glue point and the points along a glue-line path, checked
 // against the closed forms of the layer constants, of the softening curves and
 // of their fracture energies.
-#include "connectors/glue_laws.h"
+#include "connectors/glue/glue_laws.h"
 
 #include <gtest/gtest.h>
 

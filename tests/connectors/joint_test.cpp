@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "connectors/joint_laws.h"
-#include "connectors/joints.h"
+#include "connectors/joints/joint_laws.h"
+#include "connectors/joints/joints.h"
 #include "globals.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "connectors/merge_fail_laws.h"
+#include "connectors/ties/merge_fail_laws.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "connectors/merge_internal.h"
-#include "connectors/merge_setup.h"
+#include "connectors/ties/merge_internal.h"
+#include "connectors/ties/merge_setup.h"
 #include "database.h"
 #include "file_names.h"
 #include "globals.h"
 #include "logs.h"
 #include "mesh_access.h"
-#include "model/build_placeholders.h"
-#include "model/build_setup_services.h"
-#include "model/build_test_support.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_setup_services.h"
+#include "model/build/build_test_support.h"
 #include "size_factors.h"
 
 namespace {

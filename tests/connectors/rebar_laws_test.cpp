@@ -3,7 +3,7 @@
 // ductile failure and the neck, the stable steps, the hinge moment and its
 // plastic angle, the bond-slip law and the coupling kernel; the rate return
 // at the edges of its iteration.
-#include "connectors/rebar_laws.h"
+#include "connectors/rebar/rebar_laws.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_run.h"
 #include "lanes.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "connectors/rebar_records.h"
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_records.h"
+#include "connectors/rebar/rebar_run.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "class_arrays.h"
-#include "connectors/rebar_records.h"
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_records.h"
+#include "connectors/rebar/rebar_run.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "support/scratch_run.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "database.h"
 #include "globals.h"
 #include "loads/node_model.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 
 namespace {
 

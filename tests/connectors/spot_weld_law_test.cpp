@@ -2,7 +2,7 @@
 // force at the strength, failure at twice the fracture energy over the
 // strength with that energy dissipated, and the behaviour when held, pushed
 // together or given no strength.
-#include "connectors/spot_weld_law.h"
+#include "connectors/welds/spot_weld_law.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Self-piercing rivets in-process: the law on plain values, the capture and
 // the weights of node clouds on hand-made nodes, and the force and energy
 // stages on hand-made rivet arrays.
-#include "connectors/spr.h"
+#include "connectors/joints/spr.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "connectors/connector_anchors.h"
-#include "connectors/spr_laws.h"
+#include "connectors/joints/spr_laws.h"
 #include "globals.h"
 
 namespace {

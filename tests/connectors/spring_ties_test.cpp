@@ -9,16 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "connectors/spring_laws.h"
-#include "connectors/springs.h"
+#include "connectors/springs/spring_laws.h"
+#include "connectors/springs/springs.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_placeholders.h"
-#include "model/build_test_support.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "support/scratch_run.h"
 

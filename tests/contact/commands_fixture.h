@@ -16,8 +16,8 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "mesh_access.h"
-#include "model/build_setup_services.h"
-#include "model/build_test_support.h"
+#include "model/build/build_setup_services.h"
+#include "model/build/build_test_support.h"
 #include "units.h"
 
 // A deck of one-element blocks: materials 1 (elastic steel) and 2 (rigid),

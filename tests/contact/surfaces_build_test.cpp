@@ -9,8 +9,8 @@
 
 #include "contact/contact_geometry.h"
 #include "contact/contact_surfaces.h"
-#include "model/build_setup_services.h"
-#include "model/build_test_support.h"
+#include "model/build/build_setup_services.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "database.h"
 #include "globals.h"
 #include "input/reader_test_support.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 
 namespace {
 

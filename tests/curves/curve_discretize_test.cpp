@@ -4,7 +4,7 @@
 #include <random>
 
 #include "curve_test_support.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 
 namespace {
 

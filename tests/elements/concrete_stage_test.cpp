@@ -10,7 +10,7 @@
 #include "elements_entry.h"
 #include "energy_fixture.h"
 #include "expressions.h"
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/mat_concrete.h"
 #include "materials/models/mat_mm_concrete.h"
 #include "materials_entry.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "class_arrays.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 #include "sms.h"
 #include "solid_mesh.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 #include "sms.h"
 #include "time_step_mesh.h"
 

@@ -12,7 +12,7 @@
 
 #include "device/runtime.h"
 #include "gpu/gpu_error.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 
 // `make` builds a fresh group for each run; `prepare` arms the group before
 // its cycle (its increment, temperatures...).

@@ -2,7 +2,7 @@
 // of a correctly rounded conversion of the same number, and invalid texts are
 // refused, whichever way the reading takes.
 
-#include "input/deck_text.h"
+#include "input/deck/deck_text.h"
 
 #include <gtest/gtest.h>
 

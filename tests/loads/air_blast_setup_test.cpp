@@ -16,8 +16,8 @@
 #include "keyword_ids.h"
 #include "loads/air_blast.h"
 #include "loads/air_blast_internal.h"
-#include "model/build_setup_services.h"
-#include "model/build_test_support.h"
+#include "model/build/build_setup_services.h"
+#include "model/build/build_test_support.h"
 #include "support/scratch_run.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "loads.h"
 #include "loads/loads_internal.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

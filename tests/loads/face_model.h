@@ -19,7 +19,7 @@
 #include "loads.h"
 #include "loads/face_loads.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 // One face-load record, 1-based words as the set-ups write them.
 struct FaceRecord {

@@ -6,7 +6,7 @@
 
 #include "face_model.h"
 #include "keyword_ids.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "loads.h"
 #include "file_names.h"
 #include "units.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

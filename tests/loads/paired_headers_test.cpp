@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "output/result_files.h"
+#include "output/histories/result_files.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "loads.h"
 #include "loads/periodic_body.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
-#include "model/build_test_support.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

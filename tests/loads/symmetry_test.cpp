@@ -6,7 +6,7 @@
 #include "keyword_ids.h"
 #include "loads.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

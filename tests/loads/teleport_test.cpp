@@ -12,9 +12,9 @@
 #include "database.h"
 #include "globals.h"
 #include "loads_entry.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
-#include "model/build_test_support.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

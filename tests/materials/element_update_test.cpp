@@ -16,7 +16,7 @@
 #include "device/device.h"
 #include "device/device_test_support.h"
 #include "gpu/launcher.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/mat_elastic.h"
 #include "materials/material_record.h"
 

@@ -13,7 +13,7 @@
 #include "database.h"
 #include "globals.h"
 #include "mesh_entry.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

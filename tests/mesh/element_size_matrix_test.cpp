@@ -12,7 +12,7 @@
 
 #include "element_classes.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

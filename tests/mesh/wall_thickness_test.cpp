@@ -12,7 +12,7 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

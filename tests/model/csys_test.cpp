@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "coordinate_systems.h"
-#include "sets_test_support.h"
+#include "model/sets/sets_test_support.h"
 
 namespace {
 

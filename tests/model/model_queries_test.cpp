@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"

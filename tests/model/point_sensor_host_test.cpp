@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "globals.h"
-#include "output/sensor_records.h"
+#include "output/sensors/sensor_records.h"
 
 namespace {
 

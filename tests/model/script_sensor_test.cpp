@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "output/script_sensors.h"
+#include "output/sensors/script_sensors.h"
 #include "output_entry.h"
 #include "python_engine.h"
 

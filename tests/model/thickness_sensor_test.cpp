@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/thickness_sensors.h"
+#include "output/sensors/thickness_sensors.h"
 #include "output_entry.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "globals.h"
 #include "loads.h"
 #include "loads/bc_motion_particle.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 

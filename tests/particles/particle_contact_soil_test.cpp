@@ -20,7 +20,7 @@
 #include "database.h"
 #include "elements_entry.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 #include "particles/sph/particle_sph.h"

@@ -19,7 +19,7 @@
 #include "globals.h"
 #include "include_transform.h"
 #include "keyword_ids.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_records.h"
 #include "support/scratch_run.h"
 

@@ -13,7 +13,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_records.h"
 #include "mesh_access.h"
 #include "shape_functions.h"

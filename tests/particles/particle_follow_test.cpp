@@ -14,7 +14,7 @@
 #include "database.h"
 #include "element_state.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 

@@ -23,8 +23,8 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "materials/powder_burn.h"
-#include "model/build_test_support.h"
+#include "materials/powder/powder_burn.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_records.h"
 #include "particles/setup/particle_restored.h"
 

@@ -21,7 +21,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles/domain/particle_soil_law.h"
 

@@ -18,7 +18,7 @@
 #include "face_projection.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "expressions.h"
-#include "input/expr_internal.h"
+#include "input/expressions/expr_internal.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "globals.h"
 #include "gpu/module_params.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_domain.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/output/particle_restart.h"
 #include "particles/particle_records.h"
 #include "particles_entry.h"

@@ -15,7 +15,7 @@
 #include "damping_entry.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "particles/particle_domain.h"
 #include "particles_entry.h"
 #include "units.h"

@@ -24,7 +24,7 @@
 #include "globals.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_tables.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"

@@ -14,7 +14,7 @@
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "output/resultdb/zek_writer.h"
 #include "zek_test_reader.h"

@@ -1,6 +1,6 @@
 // Sensor services in process: kinds, counts and streams by part field, and
 // the summed pressure of an air-blast sensor record.
-#include "output/sensor_records.h"
+#include "output/sensors/sensor_records.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "database.h"
 #include "globals.h"
 #include "loads/air_blast.h"
-#include "output/sensor_setup.h"
+#include "output/sensors/sensor_setup.h"
 #include "units_system.h"
 
 namespace {

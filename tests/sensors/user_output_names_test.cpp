@@ -1,7 +1,7 @@
 // File names and row formats of the user outputs.
 #include <gtest/gtest.h>
 
-#include "output/user_outputs.h"
+#include "output/histories/user_outputs.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "element_state.h"
 #include "elements_entry.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "thermal_entry.h"
 

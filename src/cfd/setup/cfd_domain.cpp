@@ -20,7 +20,7 @@
 #include "keyword_ids.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "text.h"
 #include "units.h"
 #include "units_system.h"

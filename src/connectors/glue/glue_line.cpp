@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ascii_headers.h"
-#include "connectors/glue_laws.h"
-#include "connectors/glue_points.h"
+#include "connectors/glue/glue_laws.h"
+#include "connectors/glue/glue_points.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "face_projection.h"
@@ -27,7 +27,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "paths.h"
 #include "shape_functions.h"

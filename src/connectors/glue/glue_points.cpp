@@ -1,6 +1,6 @@
 // What the glue surfaces and glue lines share: face points, the solid
 // element behind a face, anchors inside it and the glue mass.
-#include "connectors/glue_points.h"
+#include "connectors/glue/glue_points.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "shape_functions.h"

@@ -6,7 +6,7 @@
 // into a softening, damage-driven force pair and a couple, spreads them over
 // the side nodes and writes the rows of "spr.out"; the energy stage books
 // the work of the stored forces.
-#include "connectors/spr.h"
+#include "connectors/joints/spr.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "connectors/connector_anchors.h"
-#include "connectors/spr_laws.h"
+#include "connectors/joints/spr_laws.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
@@ -25,7 +25,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_entry.h"
 #include "model_tables.h"
 #include "numerics.h"

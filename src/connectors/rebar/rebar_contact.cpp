@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "clocks.h"
-#include "connectors/rebar_laws.h"
-#include "connectors/rebar_records.h"
+#include "connectors/rebar/rebar_laws.h"
+#include "connectors/rebar/rebar_records.h"
 #include "connectors_entry.h"
 #include "contact/contact_buckets.h"
 #include "database.h"

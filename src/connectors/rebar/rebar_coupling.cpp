@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "connectors/rebar_records.h"
+#include "connectors/rebar/rebar_records.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "keyword_directory.h"
@@ -16,7 +16,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_entry.h"
 #include "model_sets.h"
 #include "numerics.h"

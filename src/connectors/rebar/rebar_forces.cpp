@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "clocks.h"
-#include "connectors/rebar_laws.h"
-#include "connectors/rebar_records.h"
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_laws.h"
+#include "connectors/rebar/rebar_records.h"
+#include "connectors/rebar/rebar_run.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"

@@ -10,9 +10,9 @@
 
 #include "ascii_headers.h"
 #include "class_arrays.h"
-#include "connectors/rebar_records.h"
-#include "connectors/rebar_run.h"
-#include "connectors/springs.h"
+#include "connectors/rebar/rebar_records.h"
+#include "connectors/rebar/rebar_run.h"
+#include "connectors/springs/springs.h"
 #include "connectors_entry.h"
 #include "element_classes.h"
 #include "file_names.h"

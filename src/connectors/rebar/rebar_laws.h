@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "connectors/rebar_power.h"
+#include "connectors/rebar/rebar_power.h"
 #include "numerics.h"  // KESTROM_HD, dot_, cross_, normalize_
 
 namespace rebar_law {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "connectors/rebar_records.h"
+#include "connectors/rebar/rebar_records.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "fortio.h"

@@ -6,14 +6,14 @@
 #include <numbers>
 #include <vector>
 
-#include "connectors/rebar_records.h"
+#include "connectors/rebar/rebar_records.h"
 #include "curves.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_placeholders.h"
-#include "model/tables_internal.h"
+#include "model/build/build_placeholders.h"
+#include "model/tables/tables_internal.h"
 #include "model_entry.h"
 #include "model_sets.h"
 #include "model_tables.h"

@@ -4,13 +4,13 @@
 // The lane values never cross a call: every routine on them is inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#include "connectors/rebar_power.h"
+#include "connectors/rebar/rebar_power.h"
 
 #include <immintrin.h>
 
 #include <type_traits>
 
-#include "connectors/rebar_laws.h"
+#include "connectors/rebar/rebar_laws.h"
 #include "lanes.h"
 
 namespace rebar_law {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "clocks.h"
-#include "connectors/rebar_records.h"
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_records.h"
+#include "connectors/rebar/rebar_run.h"
 #include "database.h"
 #include "globals.h"
 

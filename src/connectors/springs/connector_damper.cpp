@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "connectors/connector_anchors.h"
-#include "connectors/damper_laws.h"
-#include "connectors/dampers.h"
+#include "connectors/springs/damper_laws.h"
+#include "connectors/springs/dampers.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -26,7 +26,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_entry.h"
 #include "model_tables.h"
 #include "numerics.h"

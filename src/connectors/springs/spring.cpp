@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "connectors/springs.h"
+#include "connectors/springs/springs.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -20,8 +20,8 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_placeholders.h"
-#include "model/tables_internal.h"
+#include "model/build/build_placeholders.h"
+#include "model/tables/tables_internal.h"
 #include "numerics.h"
 #include "spring_laws.h"
 #include "units.h"

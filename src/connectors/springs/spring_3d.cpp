@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "connectors/springs.h"
+#include "connectors/springs/springs.h"
 #include "database.h"
 #include "element_state.h"
 #include "globals.h"

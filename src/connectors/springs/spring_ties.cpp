@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "connectors/springs.h"
+#include "connectors/springs/springs.h"
 #include "database.h"
 #include "element_classes.h"
 #include "globals.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "numerics.h"
 
 namespace {

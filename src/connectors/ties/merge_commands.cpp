@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ascii_headers.h"
-#include "connectors/merge_internal.h"
-#include "connectors/merge_setup.h"
+#include "connectors/ties/merge_internal.h"
+#include "connectors/ties/merge_setup.h"
 #include "database.h"
 #include "file_names.h"
 #include "fortio.h"
@@ -18,8 +18,8 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_placeholders.h"
-#include "model/tables_internal.h"
+#include "model/build/build_placeholders.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "units.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "clocks.h"
-#include "connectors/merge_fail_laws.h"
+#include "connectors/ties/merge_fail_laws.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "connectors/merge_fail_laws.h"
-#include "connectors/merge_internal.h"
+#include "connectors/ties/merge_fail_laws.h"
+#include "connectors/ties/merge_internal.h"
 #include "curves.h"
 #include "database.h"
 #include "globals.h"
 #include "keyword_ids.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_placeholders.h"
-#include "model/tables_internal.h"
+#include "model/build/build_placeholders.h"
+#include "model/tables/tables_internal.h"
 #include "numerics.h"
 
 namespace {

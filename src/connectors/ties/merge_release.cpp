@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "connectors/merge_internal.h"
+#include "connectors/ties/merge_internal.h"
 #include "database.h"
 #include "globals.h"
 #include "logs.h"
 #include "mesh_access.h"
-#include "model/build_placeholders.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_setup_services.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "connectors/merge_internal.h"
-#include "connectors/merge_setup.h"
-#include "connectors/springs.h"
+#include "connectors/ties/merge_internal.h"
+#include "connectors/ties/merge_setup.h"
+#include "connectors/springs/springs.h"
 #include "contact/contact_buckets.h"
 #include "database.h"
 #include "face_projection.h"
@@ -24,9 +24,9 @@
 #include "keyword_ids.h"
 #include "logs.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
-#include "model/build_placeholders.h"
-#include "model/tables_internal.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_placeholders.h"
+#include "model/tables/tables_internal.h"
 #include "model_tables.h"
 #include "shape_functions.h"
 #include "units.h"

@@ -5,7 +5,7 @@
 // forces on its surface, its absorbed energy from its elements, and when the
 // failure index reaches 1 all its elements erode. Rows go to
 // "bolt_force.out".
-#include "connectors/bolt_failure.h"
+#include "connectors/welds/bolt_failure.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +16,8 @@
 
 #include "ascii_headers.h"
 #include "class_arrays.h"
-#include "connectors/bolt_groups.h"
-#include "connectors/glue_points.h"
+#include "connectors/welds/bolt_groups.h"
+#include "connectors/glue/glue_points.h"
 #include "connectors_entry.h"
 #include "database.h"
 #include "element_classes.h"
@@ -31,7 +31,7 @@
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_tables.h"
 #include "numerics.h"
 #include "tables.h"

@@ -1,5 +1,5 @@
 // Grouping of bolt nodes into bodies and their location.
-#include "connectors/bolt_groups.h"
+#include "connectors/welds/bolt_groups.h"
 
 #include <algorithm>
 #include <cmath>

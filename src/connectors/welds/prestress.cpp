@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "connectors/bolt_groups.h"
+#include "connectors/welds/bolt_groups.h"
 #include "connectors_entry.h"
 #include "curves.h"
 #include "database.h"
@@ -23,7 +23,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_tables.h"
 #include "numerics.h"
 

@@ -10,7 +10,7 @@
 #include "card_reader_internal.h"
 #include "deck_expressions.h"
 #include "deck_reader.h"
-#include "deck_text.h"
+#include "input/deck/deck_text.h"
 #include "fortio.h"
 #include "globals.h"
 #include "include_transform.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "deck_reader.h"
-#include "deck_text.h"
+#include "input/deck/deck_text.h"
 #include "input_lines.h"
 #include "units_system.h"
 

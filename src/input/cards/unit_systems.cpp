@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "deck_text.h"
+#include "input/deck/deck_text.h"
 #include "globals.h"
 #include "logs.h"
 #include "messages.h"

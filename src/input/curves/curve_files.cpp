@@ -9,7 +9,7 @@
 #include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 #include "units.h"
 #include "units_system.h"
 

@@ -8,7 +8,7 @@
 
 #include "expressions.h"
 #include "globals.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 #include "keyword_directory.h"
 #include "logs.h"
 #include "mesh_access.h"

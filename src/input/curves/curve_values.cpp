@@ -8,7 +8,7 @@
 #include "curves.h"
 #include "expressions.h"
 #include "globals.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 #include "keyword_directory.h"
 #include "mesh_access.h"
 #include "messages.h"

@@ -6,7 +6,7 @@
 #include "keyword_ids.h"
 #include "database.h"
 #include "globals.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 #include "keyword_directory.h"
 #include "messages.h"
 #include "tables.h"

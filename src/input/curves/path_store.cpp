@@ -9,7 +9,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "include_transform.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 #include "keyword_directory.h"
 #include "logs.h"
 #include "mesh_access.h"

@@ -10,7 +10,7 @@
 #include "expressions.h"
 #include "fortio.h"
 #include "globals.h"
-#include "input/curve_store_internal.h"
+#include "input/curves/curve_store_internal.h"
 #include "keyword_directory.h"
 #include "logs.h"
 #include "messages.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <span>
 
-#include "input/expr_internal.h"
+#include "input/expressions/expr_internal.h"
 #include "messages.h"
 
 namespace {

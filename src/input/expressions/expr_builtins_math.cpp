@@ -9,7 +9,7 @@
 #include <random>
 
 #include "database.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "messages.h"
 #include "numerics.h"
 #include "parameters.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "messages.h"
 #include "numerics.h"
 

@@ -9,7 +9,7 @@
 
 #include "database.h"
 #include "include_transform.h"
-#include "input/expr_internal.h"
+#include "input/expressions/expr_internal.h"
 #include "messages.h"
 #include "units_system.h"
 #include "util.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "database.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "messages.h"
 #include "units_system.h"
 #include "util.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "input/expr_internal.h"
+#include "input/expressions/expr_internal.h"
 
 namespace expr {
 

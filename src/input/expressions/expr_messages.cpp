@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "database.h"
-#include "deck_text.h"
-#include "input/expr_internal.h"
+#include "input/deck/deck_text.h"
+#include "input/expressions/expr_internal.h"
 #include "messages.h"
 #include "text.h"
 #include "util.h"

@@ -2,7 +2,7 @@
 // every operation code: the one place these tables are written.
 #include <array>
 
-#include "input/expr_internal.h"
+#include "input/expressions/expr_internal.h"
 #include "messages.h"
 #include "util.h"
 

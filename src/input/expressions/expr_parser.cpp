@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database.h"
-#include "input/expr_internal.h"
+#include "input/expressions/expr_internal.h"
 #include "messages.h"
 #include "python_engine.h"
 #include "util.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "database.h"
-#include "deck_text.h"
-#include "input/expr_internal.h"
+#include "input/deck/deck_text.h"
+#include "input/expressions/expr_internal.h"
 #include "input_lines.h"
 #include "messages.h"
 #include "parameters.h"

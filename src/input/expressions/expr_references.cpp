@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "database.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "messages.h"
 #include "util.h"
 

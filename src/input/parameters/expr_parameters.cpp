@@ -8,7 +8,7 @@
 #include "database.h"
 #include "fortio.h"
 #include "functions_entry.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "input_lines.h"
 #include "parameters.h"
 #include "units.h"

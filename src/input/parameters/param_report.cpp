@@ -9,7 +9,7 @@
 
 #include "ascii_headers.h"
 #include "database.h"
-#include "deck_text.h"
+#include "input/deck/deck_text.h"
 #include "expressions.h"
 #include "globals.h"
 #include "keyword_positions.h"

@@ -6,7 +6,7 @@
 
 #include "expressions.h"
 #include "globals.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "parameters.h"
 
 void initialize_random_number_generator_(int32_t s) {

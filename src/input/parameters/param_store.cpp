@@ -13,7 +13,7 @@
 
 #include "database.h"
 #include "deck_expressions.h"
-#include "deck_text.h"
+#include "input/deck/deck_text.h"
 #include "expressions.h"
 #include "fortio.h"
 #include "globals.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fortio.h"
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "messages.h"
 #include "units.h"
 

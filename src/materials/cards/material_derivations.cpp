@@ -1,5 +1,5 @@
 // Derived values of the ceramic, concrete and MMC-Ost cards.
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 
 #include <cmath>
 #include <initializer_list>

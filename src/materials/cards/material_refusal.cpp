@@ -9,10 +9,10 @@
 #include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "materials/material_cards_internal.h"
+#include "materials/cards/material_cards_internal.h"
 #include "materials_entry.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "text.h"
 #include "util.h"
 

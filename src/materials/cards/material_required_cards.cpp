@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "materials/material_cards_internal.h"
-#include "materials/material_type_rows.h"
+#include "materials/cards/material_cards_internal.h"
+#include "materials/cards/material_type_rows.h"
 #include "messages.h"
 
 namespace {

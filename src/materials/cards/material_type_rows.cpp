@@ -1,5 +1,5 @@
 // Echo rows of the later material types and the helpers their steps share.
-#include "materials/material_type_rows.h"
+#include "materials/cards/material_type_rows.h"
 
 #include <algorithm>
 #include <cmath>

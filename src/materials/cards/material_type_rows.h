@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "materials/material_cards_internal.h"
+#include "materials/cards/material_cards_internal.h"
 
 enum class RowKind : uint8_t {
   kReal,        // the slot value

@@ -9,7 +9,7 @@
 #include "globals.h"
 #include "logs.h"
 #include "material_layout.h"
-#include "materials/material_cards_internal.h"
+#include "materials/cards/material_cards_internal.h"
 #include "materials_entry.h"
 #include "messages.h"
 

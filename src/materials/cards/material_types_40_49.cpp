@@ -6,8 +6,8 @@
 #include "curves.h"
 #include "globals.h"
 #include "logs.h"
-#include "materials/material_cards_internal.h"
-#include "materials/material_type_rows.h"
+#include "materials/cards/material_cards_internal.h"
+#include "materials/cards/material_type_rows.h"
 #include "messages.h"
 
 namespace {

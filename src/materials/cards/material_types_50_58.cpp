@@ -1,9 +1,9 @@
 // Type steps of the material types 50 to 58: HSS, the 2018 concrete, Ostrel,
 // MMC, the hot-forming models and MMC-Ost. Types 57 and 58 have no step.
 #include "globals.h"
-#include "materials/material_cards_internal.h"
-#include "materials/material_derivations.h"
-#include "materials/material_type_rows.h"
+#include "materials/cards/material_cards_internal.h"
+#include "materials/cards/material_derivations.h"
+#include "materials/cards/material_type_rows.h"
 #include "messages.h"
 #include "units_system.h"
 

@@ -6,9 +6,9 @@
 #include "curves.h"
 #include "globals.h"
 #include "logs.h"
-#include "materials/material_cards_internal.h"
-#include "materials/material_derivations.h"
-#include "materials/material_type_rows.h"
+#include "materials/cards/material_cards_internal.h"
+#include "materials/cards/material_derivations.h"
+#include "materials/cards/material_type_rows.h"
 #include "messages.h"
 #include "units_system.h"
 

@@ -4,7 +4,7 @@
 // mean damage, and removed with erosion code 6 where that is positive.
 // The candidates are fixed at model build; the test runs on the main thread
 // at the end of every cycle, command after command, in list order.
-#include "materials/cleanup_element.h"
+#include "materials/damage/cleanup_element.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +26,7 @@
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "text.h"
 

@@ -1,7 +1,7 @@
 // The crack list of the crack-capable (MMC) elements: built at model build
 // by a counting sort over the nodes, compacted to the nodes that carry
 // entries; and the crack check that node splitting will run on it.
-#include "materials/crack_list.h"
+#include "materials/damage/crack_list.h"
 
 #include <algorithm>
 #include <array>

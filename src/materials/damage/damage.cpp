@@ -1,7 +1,7 @@
 // The damage driver on the CPU: the entry of the material routines, the stop
 // of a model that cannot treat a state, and the damage read-out of the
 // sensors.
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include "database.h"
 #include "globals.h"
 #include "material_layout.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/material_record.h"
 #include "mesh_access.h"
 #include "units.h"

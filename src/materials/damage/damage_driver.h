@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "materials/damage_models.h"
+#include "materials/damage/damage_models.h"
 #include "materials/material_point.h"
 
 // Result of damage_1_: 0, or kDamageNotFinished when model 4 met a shear

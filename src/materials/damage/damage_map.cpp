@@ -4,7 +4,7 @@
 // impulse; "OUTPUT_DAMAGE_MAP" samples the damage of a part on a grid of
 // cells at the end of the run and writes it as a "*MAP" keyword file that a
 // later run can read back.
-#include "materials/damage_map.h"
+#include "materials/damage/damage_map.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +29,7 @@
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "text.h"
 #include "units.h"

@@ -21,7 +21,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "logs.h"
-#include "materials/initial_fields.h"
+#include "materials/damage/initial_fields.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_sets.h"

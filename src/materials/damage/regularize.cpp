@@ -1,5 +1,5 @@
 // Regularisation records of the elements of "REGULARIZE" regions.
-#include "materials/regularize.h"
+#include "materials/damage/regularize.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "element_state.h"
 #include "keyword_ids.h"
 #include "materials_entry.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Pressure smoothing for damage: point tables, shape functions, averaging
 // and the stage routines on the model database.
-#include "materials/smooth_pressure.h"
+#include "materials/damage/smooth_pressure.h"
 
 #include <algorithm>
 #include <array>

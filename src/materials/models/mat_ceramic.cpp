@@ -3,7 +3,7 @@
 // defaults of the start-up.
 #include "materials/models/mat_ceramic.h"
 
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/material_models.h"
 
 void mat_ceramic_(const double* strain, const double* deps, double* stress, double* hist,

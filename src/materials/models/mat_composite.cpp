@@ -15,7 +15,7 @@
 #include "materials/models/mat_composite_cpu.h"
 #include "materials/models/mat_composite_woven.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "util.h"
 
 namespace {

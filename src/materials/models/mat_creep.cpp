@@ -4,7 +4,7 @@
 #include "materials/models/mat_creep.h"
 
 #include "globals.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/models/mat_creep_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 

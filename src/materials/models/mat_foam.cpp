@@ -3,7 +3,7 @@
 #include "materials/models/mat_foam.h"
 
 #include "globals.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/material_models.h"
 #include "materials/models/mat_metal_cpu.h"
 

@@ -6,11 +6,11 @@
 #include "database.h"
 #include "globals.h"
 #include "keyword_ids.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/models/mat_hot_forming_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 
 void mat_hot_forming_(const double* strain, const double* deps, double* stress, double* hist,
                       const double* cmat, int32_t& counter, int32_t element, int32_t point) {

@@ -4,7 +4,7 @@
 #include "materials/models/mat_hot_forming_legacy.h"
 
 #include "globals.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/models/mat_hot_forming_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 

@@ -16,7 +16,7 @@
 #include "materials/models/mat_concrete_cpu.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters.h"
 
 // Position of the material command whose record is cmat.

@@ -12,7 +12,7 @@
 #include "expressions.h"
 #include "globals.h"
 #include "keyword_ids.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "mesh/element_size_matrix.h"
 #include "mesh_access.h"

@@ -3,7 +3,7 @@
 #include "materials/models/mat_powder_burn.h"
 
 #include "globals.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/material_models.h"
 
 void mat_powder_burn_(const double* strain, const double* deps, double* stress, int32_t& counter,

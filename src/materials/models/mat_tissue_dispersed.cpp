@@ -9,7 +9,7 @@
 #include "keyword_ids.h"
 #include "materials/material_models.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "materials/models/mat_powder_burn.h"
-#include "materials/powder_burn.h"
+#include "materials/powder/powder_burn.h"
 #include "numerics.h"
 #include "units_system.h"
 

@@ -18,12 +18,12 @@
 #include "globals.h"
 #include "keyword_ids.h"
 #include "logs.h"
-#include "materials/powder_burn.h"
+#include "materials/powder/powder_burn.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_setup_services.h"
 #include "units.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "globals.h"
 #include "gpu_entry.h"
 #include "materials/models/mat_powder_burn.h"
-#include "materials/powder_burn.h"
+#include "materials/powder/powder_burn.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"

@@ -8,7 +8,7 @@
 // element and material stages, stores xi times its stress while it is off and
 // marks it failed only inside the bracketed stages. Every switch-on makes the
 // element's current shape its stress-free reference.
-#include "mesh/activation.h"
+#include "mesh/activation/activation.h"
 
 #include <algorithm>
 #include <array>

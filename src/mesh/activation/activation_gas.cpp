@@ -5,7 +5,7 @@
 // kind; the gas solver does not run yet, so these stay empty.
 #include <cstdint>
 
-#include "mesh/activation.h"
+#include "mesh/activation/activation.h"
 
 // placeholder: the Eulerian gas solver is not built, so no element reaches the gas.
 void activate_element_gas_hand_over_(int32_t element, int32_t cls, int32_t part) {}

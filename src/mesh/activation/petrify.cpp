@@ -4,7 +4,7 @@
 // on, split by the fragment search in group mode into groups of connected
 // elements, groups tied by node-to-face merges joined, the group lists sorted
 // by group and the elements whose nodes are all grouped flagged as petrified.
-#include "mesh/petrify.h"
+#include "mesh/activation/petrify.h"
 
 #include <algorithm>
 #include <array>
@@ -23,11 +23,11 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "logs.h"
-#include "mesh/fragments.h"
+#include "mesh/splitting/fragments.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "model_sets.h"
 #include "text.h"

@@ -19,7 +19,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "mesh/petrify.h"
+#include "mesh/activation/petrify.h"
 #include "mesh_entry.h"
 #include "numerics.h"
 

@@ -15,7 +15,7 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
-#include "solid_mesh_text.h"
+#include "mesh/solid_mesh_text.h"
 #include "units.h"
 
 namespace {

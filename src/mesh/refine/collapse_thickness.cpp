@@ -16,11 +16,11 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "numerics.h"
-#include "solid_mesh_text.h"
+#include "mesh/solid_mesh_text.h"
 #include "text.h"
 #include "units.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "numerics.h"
 #include "refine.h"
 

@@ -6,7 +6,7 @@
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 
 namespace {
 

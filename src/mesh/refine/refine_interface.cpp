@@ -8,7 +8,7 @@
 #include "face_projection.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 
 namespace {
 

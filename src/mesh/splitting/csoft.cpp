@@ -19,7 +19,7 @@
 // on it again if it closes, but its faces no longer hold its two sides in one
 // fragment. The force word (field 5) is never negative, so its sign bit keeps
 // that mark, saved with the record in every restart dump.
-#include "mesh/csoft.h"
+#include "mesh/splitting/csoft.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 // joins grow on separate threads. The sums of each fragment (mass, centre, velocity and spin from its nodes,
 // volume from its elements) follow, then its equivalent box and, at its
 // time, the clean-up of light or slow fragments.
-#include "mesh/fragments.h"
+#include "mesh/splitting/fragments.h"
 
 #include <omp.h>
 
@@ -30,7 +30,7 @@
 #include "file_names.h"
 #include "globals.h"
 #include "materials_entry.h"
-#include "mesh/csoft.h"
+#include "mesh/splitting/csoft.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "node_splitting.h"

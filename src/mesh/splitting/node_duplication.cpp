@@ -17,7 +17,7 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "model_tables.h"
 #include "node_splitting.h"
 

@@ -14,7 +14,7 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "mesh_setup.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "node_splitting.h"
 
 namespace {

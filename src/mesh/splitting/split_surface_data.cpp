@@ -11,7 +11,7 @@
 #include "element_classes.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "node_splitting.h"
 #include "numerics.h"
 

@@ -16,7 +16,7 @@
 #include "initial_states.h"
 #include "keyword_ids.h"
 #include "logs.h"
-#include "materials/initial_fields.h"
+#include "materials/damage/initial_fields.h"
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "messages.h"

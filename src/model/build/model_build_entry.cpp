@@ -15,7 +15,7 @@
 
 #include "build_internal.h"
 #include "clocks.h"
-#include "connectors/merge_setup.h"
+#include "connectors/ties/merge_setup.h"
 #include "database.h"
 #include "expressions.h"
 #include "fortio.h"
@@ -30,7 +30,7 @@
 #include "messages.h"
 #include "model_entry.h"
 #include "model_tables.h"
-#include "output/sensor_setup.h"
+#include "output/sensors/sensor_setup.h"
 #include "particles/particle_domain.h"
 #include "units.h"
 #include "util.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "build_internal.h"
+#include "model/build/build_internal.h"
 #include "curves.h"
 #include "database.h"
 #include "element_classes.h"
@@ -29,7 +29,7 @@
 #include "numerics.h"
 #include "paths.h"
 #include "shape_functions.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "units.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "build_internal.h"
+#include "model/build/build_internal.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
@@ -20,7 +20,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_sets.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 
 namespace {
 

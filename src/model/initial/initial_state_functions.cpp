@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "build_placeholders.h"
+#include "model/build/build_placeholders.h"
 #include "curves.h"
 #include "database.h"
 #include "element_classes.h"
@@ -21,7 +21,7 @@
 #include "messages.h"
 #include "model_sets.h"
 #include "model_tables.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 
 namespace {
 

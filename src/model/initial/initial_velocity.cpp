@@ -20,7 +20,7 @@
 #include "model_masses.h"
 #include "model_sets.h"
 #include "model_tables.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 
 using tables::int_word;
 using tables::real_word;

@@ -20,7 +20,7 @@
 #include "messages.h"
 #include "model_entry.h"
 #include "shape_functions.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 
 namespace {
 

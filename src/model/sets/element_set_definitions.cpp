@@ -24,7 +24,7 @@
 #include "messages.h"
 #include "model_entry.h"
 #include "model_sets.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "text.h"
 #include "units.h"
 

@@ -14,7 +14,7 @@
 #include "messages.h"
 #include "model_masses.h"
 #include "model_sets.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 
 using tables::int_word;
 

@@ -22,7 +22,7 @@
 #include "model_sets.h"
 #include "numerics.h"
 #include "paths.h"
-#include "tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "text.h"
 
 using tables::int_word;

@@ -6,8 +6,8 @@
 // stage of a later cycle, the device element path. Elsewhere the one sweep
 // of the element stages keeps them in its block-local arrays and the stages
 // run apart hand them on in a work buffer of their own (solid_stage_arrays_).
-#include "build_class_arrays.h"
-#include "build_internal.h"
+#include "model/build/build_class_arrays.h"
+#include "model/build/build_internal.h"
 #include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "build_internal.h"
-#include "build_placeholders.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_placeholders.h"
 #include "globals.h"
 
 int32_t number_of_state_variables_[kMaterialTypeSlots];

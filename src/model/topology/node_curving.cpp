@@ -15,8 +15,8 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "mesh_setup.h"
-#include "model/build_internal.h"
-#include "model/node_smoothing.h"
+#include "model/build/build_internal.h"
+#include "model/topology/node_smoothing.h"
 #include "numerics.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "mesh_setup.h"
-#include "model/node_smoothing.h"
+#include "model/topology/node_smoothing.h"
 #include "model_topology.h"
 #include "numerics.h"
 

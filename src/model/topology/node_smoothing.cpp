@@ -1,6 +1,6 @@
 // Smoothing parameters of the node-normal set-up: refinement-interface flags,
 // the SMOOTH_MESH commands with their echo, and the part smoothing angles.
-#include "model/node_smoothing.h"
+#include "model/topology/node_smoothing.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "numerics.h"

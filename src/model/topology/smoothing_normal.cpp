@@ -12,7 +12,7 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "mesh_setup.h"
-#include "model/node_smoothing.h"
+#include "model/topology/node_smoothing.h"
 #include "numerics.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // every ASCII output time into files named after the commands, and the
 // reopening of those files (and of the collection histories) when a run
 // continues from a restart dump.
-#include "output/user_outputs.h"
+#include "output/histories/user_outputs.h"
 
 #include <algorithm>
 #include <span>
@@ -21,7 +21,7 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 #include "output_entry.h"
 #include "row_fields.h"
 #include "text.h"

@@ -1,4 +1,4 @@
-#include "output/binary_io.h"
+#include "output/restart/binary_io.h"
 
 #include <algorithm>
 #include <cstring>

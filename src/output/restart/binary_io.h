@@ -8,7 +8,7 @@
 // kind 2 a text file (its lines, each ended by a line feed), kind 3 a binary
 // file (its bytes). From version 3 on the archive ends with an end record
 // (kind 4, name "END", body: int32 number of records before it and the
-// uint32 CRC-32 of every byte before it, output/check_value.h), so that an
+// uint32 CRC-32 of every byte before it, output/restart/check_value.h), so that an
 // archive cut at a record boundary or with a changed byte is refused; an
 // archive of version 2 carries none and is restored as it stands.
 #pragma once
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "output/check_value.h"
+#include "output/restart/check_value.h"
 
 class BinaryIO {
  public:

@@ -1,4 +1,4 @@
-#include "output/check_value.h"
+#include "output/restart/check_value.h"
 
 #include <lzma.h>
 

@@ -19,7 +19,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "numerics.h"
-#include "output/restart_state_read.h"
+#include "output/restart/restart_state_read.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "element_classes.h"
 #include "logs.h"
 #include "material_layout.h"
-#include "output/restart_state_read.h"
+#include "output/restart/restart_state_read.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // checked against the block before it is read, so a file of another layout
 // stops the run naming the file and the block instead of filling the model
 // with shifted values. The blocks end with an end record (kind 1999 and the
-// check value of the data before it, output/check_value.h): a file without
+// check value of the data before it, output/restart/check_value.h): a file without
 // it, cut at any record, or with a changed byte is refused before anything
 // of it is applied.
 #include <algorithm>
@@ -32,8 +32,8 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "output/check_value.h"
-#include "output/restart_state_read.h"
+#include "output/restart/check_value.h"
+#include "output/restart/restart_state_read.h"
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "particles/particle_records.h"

@@ -1,14 +1,14 @@
 // The bolt block of the keyword-deck restart.
-#include "output/restart_bolts.h"
+#include "output/restart/restart_bolts.h"
 
 #include <algorithm>
 #include <string>
 
-#include "connectors/bolt_groups.h"
+#include "connectors/welds/bolt_groups.h"
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/restart_lines.h"
+#include "output/restart/restart_lines.h"
 
 namespace {
 

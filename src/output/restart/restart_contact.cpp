@@ -1,4 +1,4 @@
-#include "output/restart_contact.h"
+#include "output/restart/restart_contact.h"
 
 #include <algorithm>
 #include <array>

@@ -6,9 +6,9 @@
 // table slot by slot (pools i, r, s, c per slot); the keyword directory;
 // rglobal_ (word 38 before 37); iglobal_; clocks 1-50; the five history
 // layout tables carried; the run-information characters; the four pools up
-// to their used sizes; the end record (output/check_value.h), which lets the
+// to their used sizes; the end record (output/restart/check_value.h), which lets the
 // reader refuse a dump with a changed byte.
-#include "output/restart_dump.h"
+#include "output/restart/restart_dump.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +26,8 @@
 #include "logs.h"
 #include "material_layout.h"
 #include "messages.h"
-#include "output/binary_io.h"
-#include "output/check_value.h"
+#include "output/restart/binary_io.h"
+#include "output/restart/check_value.h"
 #include "output_entry.h"
 #include "python_engine.h"
 #include "scripting_entry.h"

@@ -1,5 +1,5 @@
 // The joint and sensor blocks of the keyword-deck restart.
-#include "output/restart_joints_sensors.h"
+#include "output/restart/restart_joints_sensors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/restart_lines.h"
+#include "output/restart/restart_lines.h"
 #include "text.h"
 
 namespace {

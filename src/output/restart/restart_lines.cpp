@@ -1,4 +1,4 @@
-#include "output/restart_lines.h"
+#include "output/restart/restart_lines.h"
 
 #include <algorithm>
 #include <vector>

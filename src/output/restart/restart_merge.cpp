@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <span>
 
-#include "connectors/merge_setup.h"
+#include "connectors/ties/merge_setup.h"
 #include "database.h"
 #include "fortio.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/restart_ascii.h"
+#include "output/restart/restart_ascii.h"
 #include "units.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "file_names.h"
 #include "globals.h"
 #include "keyword_positions.h"
-#include "output/restart_ascii.h"
+#include "output/restart/restart_ascii.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // The rebar block of the keyword-deck restart.
-#include "output/restart_rebar.h"
+#include "output/restart/restart_rebar.h"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/restart_lines.h"
+#include "output/restart/restart_lines.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The spring block of the keyword-deck restart.
-#include "output/restart_springs.h"
+#include "output/restart/restart_springs.h"
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/restart_lines.h"
+#include "output/restart/restart_lines.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "output/restart_ascii.h"
+#include "output/restart/restart_ascii.h"
 
 // Record kinds of a type-1 state file (kStateFileType): element point states
 // with 23, 31 or 60 history values and node velocities.

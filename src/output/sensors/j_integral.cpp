@@ -4,7 +4,7 @@
 // holding them; at every ASCII time the energy-momentum flux across the
 // cylinder over those points, divided by the front's thickness, goes to
 // "J_integral.out".
-#include "output/j_integral.h"
+#include "output/sensors/j_integral.h"
 
 #include <algorithm>
 #include <array>
@@ -25,12 +25,12 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
-#include "output/section_setup.h"
+#include "output/sensors/section_setup.h"
 #include "output_entry.h"
-#include "row_fields.h"
+#include "output/histories/row_fields.h"
 #include "shape_functions.h"
 #include "text.h"
 #include "units.h"

@@ -2,7 +2,7 @@
 // command's title keeps a state vector per point sensor of a range; "init"
 // gives the first states at the model build, "update" the new ones in every
 // cycle, and the states are appended to a history file at output times.
-#include "output/script_sensors.h"
+#include "output/sensors/script_sensors.h"
 
 #include <algorithm>
 #include <array>
@@ -21,12 +21,12 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_tables.h"
-#include "output/sensor_records.h"
+#include "output/sensors/sensor_records.h"
 #include "output_entry.h"
 #include "python_engine.h"
-#include "row_fields.h"
+#include "output/histories/row_fields.h"
 #include "text.h"
 #include "units.h"
 #include "util.h"

@@ -18,8 +18,8 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_sets.h"
-#include "output/section_setup.h"
-#include "output/sections.h"
+#include "output/sensors/section_setup.h"
+#include "output/sensors/sections.h"
 #include "shape_functions.h"
 
 namespace sections {

@@ -8,7 +8,7 @@
 // and the elements behind the cut. Sampling-point method (otherwise): a grid
 // of points over the cut, each mapped to the nearest integration point of the
 // element that holds it (section_sampling.cpp).
-#include "output/section_setup.h"
+#include "output/sensors/section_setup.h"
 
 #include <algorithm>
 #include <array>
@@ -29,9 +29,9 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_tables.h"
-#include "output/sections.h"
+#include "output/sensors/sections.h"
 #include "output_entry.h"
 #include "text.h"
 #include "units.h"

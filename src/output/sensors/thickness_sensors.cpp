@@ -2,7 +2,7 @@
 // measurement (near face, then the face across the wall along the inward
 // direction) and the per-cycle update with its rows in
 // "sensor_thickness.out".
-#include "output/thickness_sensors.h"
+#include "output/sensors/thickness_sensors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +24,13 @@
 #include "mesh_access.h"
 #include "mesh_entry.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "numerics.h"
-#include "output/sensor_records.h"
+#include "output/sensors/sensor_records.h"
 #include "output_entry.h"
-#include "row_fields.h"
+#include "output/histories/row_fields.h"
 #include "shape_functions.h"
 #include "text.h"
 #include "units.h"

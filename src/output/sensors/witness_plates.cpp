@@ -5,7 +5,7 @@
 // traces about the viewing direction through the outermost hits; a row per
 // plate goes to "witness.out", and the outline, when asked, to
 // "witness_path.k" in the working folder as nodes joined by springs.
-#include "output/witness_plates.h"
+#include "output/sensors/witness_plates.h"
 
 #include <algorithm>
 #include <array>
@@ -26,12 +26,12 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
-#include "output/sections.h"
+#include "output/sensors/sections.h"
 #include "output_entry.h"
-#include "row_fields.h"
+#include "output/histories/row_fields.h"
 #include "units.h"
 
 namespace witness {

@@ -19,7 +19,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "numerics.h"
 #include "particles/particle_domain.h"

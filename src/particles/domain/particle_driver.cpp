@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "clocks.h"
-#include "connectors/rebar_run.h"
+#include "connectors/rebar/rebar_run.h"
 #include "curves.h"
 #include "damping_entry.h"
 #include "database.h"

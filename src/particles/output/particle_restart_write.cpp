@@ -16,7 +16,7 @@
 #include "file_names.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "output/restart_ascii.h"
+#include "output/restart/restart_ascii.h"
 #include "particles/particle_records.h"
 #include "particles/output/particle_restart.h"
 #include "particles_entry.h"

@@ -24,7 +24,7 @@
 #include "keyword_ids.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "numerics.h"
 #include "particles/particle_domain.h"

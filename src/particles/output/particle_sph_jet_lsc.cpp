@@ -17,7 +17,7 @@
 #include "keyword_ids.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "numerics.h"
 #include "particles/output/particle_sph_jet.h"

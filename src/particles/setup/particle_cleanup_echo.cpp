@@ -8,7 +8,7 @@
 #include "keyword_ids.h"
 #include "logs.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "model_sets.h"
 #include "particles_entry.h"

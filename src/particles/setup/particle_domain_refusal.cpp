@@ -7,7 +7,7 @@
 #include "gpu/gpu_flags.h"
 #include "keyword_ids.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 #include "particles/setup/particle_setup.h"

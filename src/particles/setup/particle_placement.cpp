@@ -17,7 +17,7 @@
 #include "database.h"
 #include "file_names.h"
 #include "fortio.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "particles/particle_records.h"
 #include "units.h"
 

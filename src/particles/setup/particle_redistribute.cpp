@@ -24,7 +24,7 @@
 #include "globals.h"
 #include "keyword_ids.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_entry.h"
 #include "particles/particle_records.h"
 #include "particles_entry.h"

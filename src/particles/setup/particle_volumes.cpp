@@ -14,7 +14,7 @@
 #include "element_classes.h"
 #include "expressions.h"
 #include "globals.h"
-#include "input/expr_machine.h"
+#include "input/expressions/expr_machine.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_tables.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "connectors/merge_internal.h"
+#include "connectors/ties/merge_internal.h"
 #include "database.h"
 #include "face_projection.h"
 #include "globals.h"
@@ -19,7 +19,7 @@
 #include "keyword_ids.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "particles/particle_records.h"

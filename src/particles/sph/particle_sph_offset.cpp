@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 #include "particles/sph/particle_sph.h"

@@ -21,7 +21,7 @@
 #include "keyword_ids.h"
 #include "loads/load_history.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "model_sets.h"
 #include "model_tables.h"
 #include "particles/particle_records.h"

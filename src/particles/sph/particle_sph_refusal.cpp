@@ -6,7 +6,7 @@
 
 #include "include_transform.h"
 #include "keyword_ids.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/particle_records.h"
 #include "particles/setup/particle_setup.h"
 #include "particles/sph/particle_sph.h"

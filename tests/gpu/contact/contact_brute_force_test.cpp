@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "gpu/contact_kernel_bodies.h"
-#include "gpu/contact_scene.h"
+#include "gpu/contact/contact_scene.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "gpu/module_params.h"
 #include "gpu/point.h"
 #include "gpu/poly.h"
-#include "gpu_api_test_support.h"
+#include "gpu/gpu_api_test_support.h"
 #include "keyword_directory.h"
 
 namespace contact_test {

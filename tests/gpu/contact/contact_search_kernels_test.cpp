@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gpu/contact_kernel_bodies.h"
-#include "gpu/contact_scene.h"
+#include "gpu/contact/contact_scene.h"
 #include "gpu/launch_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "contact/contact_cycle_bodies.h"
-#include "gpu/contact_scene.h"
+#include "gpu/contact/contact_scene.h"
 #include "gpu/kernel_contact.h"
 #include "gpu/kernel_contact_point.h"
 #include "gpu/kernel_contact_setup.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 
 // L^-1(x) by bisection of coth(b) - 1/b = x.
 inline double inverse_langevin(double x) {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gpu/eight_chain.h"
+#include "gpu/materials/eight_chain.h"
 #include "gpu/kernel_mat_bergstrom_boyce_classic.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_bb.h"
 #include "materials/models/mat_metal_cpu.h"

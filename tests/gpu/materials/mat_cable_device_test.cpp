@@ -13,7 +13,7 @@
 
 #include "gpu/kernel_mat_cable.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_cable.h"
 

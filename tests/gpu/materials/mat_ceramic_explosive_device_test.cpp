@@ -27,7 +27,7 @@
 #include "gpu/kernel_mat_jh_ceramic.h"
 #include "gpu/kernel_mat_lee_tarver.h"
 #include "gpu/kernel_mat_undetonated_explosive.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/element_update.h"
 #include "materials/material_record.h"
 #include "materials/models/eos_gruneisen.h"

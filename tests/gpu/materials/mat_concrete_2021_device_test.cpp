@@ -16,9 +16,9 @@
 #include "gpu/kernel_mat_concrete_2021.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/mat_concrete_2021.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "gpu/kernel_mat_creep.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_metal_cpu.h"
 

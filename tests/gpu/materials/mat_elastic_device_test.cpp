@@ -20,7 +20,7 @@
 #include "gpu/kernel_energy_blocks.h"
 #include "gpu/kernel_mat_elastic.h"
 #include "gpu/material_model.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/element_update.h"
 #include "materials/mat_elastic.h"
 #include "materials/material_record.h"

@@ -14,7 +14,7 @@
 #include "element_classes.h"
 #include "gpu/kernel_mat_global.h"
 #include "gpu/material_model.h"
-#include "launch_fixture.h"
+#include "gpu/launch_fixture.h"
 #include "material_layout.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "gpu/kernel_mat_hjc_concrete.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_jhc_concrete.h"
 #include "materials/models/mat_metal_cpu.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gpu/kernel_mat_hss.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_hss.h"
 #include "materials/models/mat_metal_cpu.h"

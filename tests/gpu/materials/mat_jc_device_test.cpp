@@ -19,9 +19,9 @@
 
 #include "gpu/kernel_mat_jc.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/mat_jc.h"
 
 namespace {

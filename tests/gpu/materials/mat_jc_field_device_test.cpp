@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gpu/kernel_mat_jc_field.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_jc_field.h"
 

@@ -18,7 +18,7 @@
 
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_metal.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"

@@ -16,7 +16,7 @@
 
 #include "gpu/kernel_mat_ml_orthotropic.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "materials/material_record.h"
 #include "materials/models/mat_ml_orthotropic.h"
 

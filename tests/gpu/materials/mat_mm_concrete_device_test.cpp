@@ -17,8 +17,8 @@
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_mm_concrete.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
-#include "materials/material_derivations.h"
+#include "gpu/materials/mat_device_group.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_mm_concrete.h"
 

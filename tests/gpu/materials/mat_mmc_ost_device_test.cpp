@@ -19,10 +19,10 @@
 #include "gpu/kernel_mat_global.h"
 #include "gpu/kernel_mat_mmc_ost.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "gpu/queued_kernels.h"
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_mmc_ost.h"
 

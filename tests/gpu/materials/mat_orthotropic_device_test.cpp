@@ -18,7 +18,7 @@
 
 #include "gpu/kernel_mat_orthotropic.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "materials/material_record.h"
 #include "materials/models/mat_orthotropic.h"
 

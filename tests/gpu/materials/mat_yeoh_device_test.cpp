@@ -17,7 +17,7 @@
 
 #include "gpu/kernel_mat_yeoh.h"
 #include "gpu/launch_fixture.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_yeoh.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "gpu/kernel_mat_za.h"
-#include "gpu/mat_device_group.h"
+#include "gpu/materials/mat_device_group.h"
 #include "gpu/material_model.h"
-#include "materials/damage.h"
+#include "materials/damage/damage.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "materials/models/mat_za.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 #include "materials/models/particle_device_fluid.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "gpu/gpu_error.h"
 #include "gpu/particle_motion_bodies.h"
 #include "materials/models/particle_device_granular_cap.h"
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 
 namespace {
 

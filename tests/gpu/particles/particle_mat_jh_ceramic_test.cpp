@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 #include "materials/models/particle_device_jh_ceramic.h"
 
 namespace {

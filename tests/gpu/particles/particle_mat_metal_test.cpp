@@ -18,7 +18,7 @@
 
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_test_support.h"
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 #include "materials/models/particle_device_metal.h"
 
 namespace {

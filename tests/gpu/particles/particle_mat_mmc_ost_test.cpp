@@ -15,7 +15,7 @@
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/gpu_error.h"
 #include "materials/models/particle_device_mmc_ost.h"
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_particles_sph.h"
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 
 namespace {
 

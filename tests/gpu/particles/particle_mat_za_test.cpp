@@ -18,7 +18,7 @@
 #include "gpu/gpu_api_test_support.h"
 #include "gpu/kernel_test_support.h"
 #include "gpu/particle_motion_bodies.h"
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 #include "materials/models/particle_device_za.h"
 #include "numerics.h"
 

@@ -8,7 +8,7 @@
 #include "database.h"
 #include "globals.h"
 #include "gpu_entry.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "particles/setup/particle_gpu_handover.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_test_support.h"
 #include "gpu/particle_sph_bodies.h"
-#include "gpu/sph_model_support.h"
+#include "gpu/particles/sph_model_support.h"
 
 namespace {
 

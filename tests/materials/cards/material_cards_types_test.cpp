@@ -13,7 +13,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "materials/jwl.h"
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/particle_device_hjc_concrete.h"
 #include "materials_entry.h"
 #include "model_entry.h"

@@ -1,7 +1,7 @@
 // The crack list on class-array fixtures: a model built in-process whose
 // material types are set to MMC afterwards (MMC decks are refused until the
 // model exists), and the crack check on that list with fake point data.
-#include "materials/crack_list.h"
+#include "materials/damage/crack_list.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "element_state.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

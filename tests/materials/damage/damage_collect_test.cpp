@@ -9,8 +9,8 @@
 #include "database.h"
 #include "element_classes.h"
 #include "material_layout.h"
-#include "materials/damage.h"
-#include "model/build_test_support.h"
+#include "materials/damage/damage.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

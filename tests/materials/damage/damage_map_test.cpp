@@ -1,7 +1,7 @@
 // Damage maps: the velocity impulse around the box centre (momentum added
 // equals the impulse, in the global and in a rotated system), and the cell
 // index of a coordinate on the output grid.
-#include "materials/damage_map.h"
+#include "materials/damage/damage_map.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "class_arrays.h"
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

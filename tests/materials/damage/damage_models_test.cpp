@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 
 namespace {
 

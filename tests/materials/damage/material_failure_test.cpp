@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Regularisation records built in-process from small decks: the command
 // positions of the covered elements, the per-cycle update and the damage
 // scaling by the plastic-strain spread.
-#include "materials/regularize.h"
+#include "materials/damage/regularize.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "shape_functions.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "element_classes.h"
 #include "element_state.h"
 #include "globals.h"
-#include "materials/smooth_pressure.h"
-#include "model/build_test_support.h"
+#include "materials/damage/smooth_pressure.h"
+#include "model/build/build_test_support.h"
 
 namespace {
 

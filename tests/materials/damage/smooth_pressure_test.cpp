@@ -1,7 +1,7 @@
 // Pressure smoothing on class-array fixtures: accumulation at the corner
 // nodes, averaging (with split nodes), distribution by the shape functions
 // and the countdown of the distributions.
-#include "materials/smooth_pressure.h"
+#include "materials/damage/smooth_pressure.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

@@ -12,8 +12,8 @@
 
 #include "device/device_test_support.h"
 #include "globals.h"
-#include "material_test_support.h"
-#include "materials/damage.h"
+#include "materials/material_test_support.h"
+#include "materials/damage/damage.h"
 #include "materials/kernels/ceramic_explosive_kernels.h"
 #include "materials/models/mat_ceramic.h"
 #include "materials/models/mat_jhc.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/composite_kernels.h"
 #include "materials/models/curve_lookup.h"
 #include "materials/models/mat_composite.h"

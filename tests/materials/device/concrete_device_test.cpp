@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/concrete_kernels.h"
-#include "materials/material_derivations.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/curve_lookup.h"
 #include "materials/models/mat_concrete_2021.h"
 #include "materials/models/mat_jhc_concrete.h"

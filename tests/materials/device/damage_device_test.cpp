@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/kernels/damage_kernels.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "foam_fabric_support.h"
+#include "materials/foam_fabric_support.h"
 #include "materials/kernels/foam_fabric_kernels.h"
 #include "materials/models/mat_cable.h"
 #include "materials/models/mat_fabric.h"

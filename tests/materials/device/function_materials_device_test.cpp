@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/function_materials_kernels.h"
 #include "materials/models/mat_battery.h"
 #include "materials/models/mat_fluid.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/hot_forming_kernels.h"
 #include "materials/models/mat_hot_forming.h"
 #include "materials/models/mat_hot_forming_legacy.h"

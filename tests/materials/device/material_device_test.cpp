@@ -9,7 +9,7 @@
 
 #include "device/device_test_support.h"
 #include "globals.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/material_kernels.h"
 #include "materials/return_mapping.h"
 #include "materials/stress_values.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/metal_kernels.h"
 #include "materials/models/eos_gruneisen.h"
 #include "materials/models/mat_metal.h"

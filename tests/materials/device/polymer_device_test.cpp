@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/polymer_kernels.h"
 #include "materials/models/mat_bb.h"
 #include "materials/models/mat_bergstrom_boyce.h"

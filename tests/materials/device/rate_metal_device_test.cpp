@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/rate_metal_kernels.h"
 #include "materials/models/mat_creep.h"
 #include "materials/models/mat_jc_field.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/rock_soil_kernels.h"
 #include "materials/models/curve_lookup.h"
 #include "materials/models/mat_granular_cap.h"

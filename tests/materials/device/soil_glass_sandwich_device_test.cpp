@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/soil_glass_sandwich_kernels.h"
 #include "materials/models/mat_glass.h"
 #include "materials/models/mat_hybrix.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/steel_kernels.h"
 #include "materials/models/mat_forming.h"
 #include "materials/models/mat_forming_r.h"

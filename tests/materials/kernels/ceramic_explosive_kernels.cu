@@ -2,9 +2,9 @@
 // the tests: the bodies of the CPU routines run one point per thread; the
 // ceramic's damage step is the damage driver body, the Lee-Tarver
 // diagnostics are counted. Compiled by nvcc and, on the host device, as C++
-// (tests/materials/ceramic_explosive_kernels.cpp).
+// (tests/materials/device/ceramic_explosive_kernels.cpp).
 #include "device/device.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/kernels/ceramic_explosive_kernels.h"
 #include "materials/material_point.h"
 #include "materials/models/mat_ceramic.h"

@@ -1,7 +1,7 @@
 // ORTHOTROPIC, ORTHOTROPIC_2, COMPOSITE, COMPOSITE_WOVEN and COMPOSITE_DAMAGE
 // point kernels of the tests: the bodies of the CPU routines run one point
 // per thread. Compiled by nvcc and, on the host device, as C++
-// (tests/materials/composite_kernels.cpp).
+// (tests/materials/device/composite_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/composite_kernels.h"
 #include "materials/models/curve_lookup.h"

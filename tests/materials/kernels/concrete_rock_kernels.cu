@@ -1,6 +1,6 @@
 // Concrete point kernels of the tests: the bodies of the CPU routines run one
 // point per thread, the curves through the table hook. Compiled by nvcc and,
-// on the host device, as C++ (tests/materials/concrete_rock_kernels.cpp).
+// on the host device, as C++ (tests/materials/device/concrete_rock_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/concrete_rock_kernels.h"
 #include "materials/models/curve_lookup.h"

@@ -1,7 +1,7 @@
 // The damage driver body run one point per thread. Compiled by nvcc and, on
-// the host device, as C++ (tests/materials/damage_kernels.cpp).
+// the host device, as C++ (tests/materials/device/damage_kernels.cpp).
 #include "device/device.h"
-#include "materials/damage_driver.h"
+#include "materials/damage/damage_driver.h"
 #include "materials/kernels/damage_kernels.h"
 
 namespace damage_kernels {

@@ -1,7 +1,7 @@
 // Foam, fabric and cable point kernels of the tests: the bodies of the CPU
 // routines run one point per thread with the table lookup of the curves.
 // Compiled by nvcc and, on the host device, as C++
-// (tests/materials/foam_fabric_kernels.cpp).
+// (tests/materials/device/foam_fabric_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/foam_fabric_kernels.h"
 #include "materials/models/curve_lookup.h"

@@ -2,7 +2,7 @@
 // bodies of the CPU routines run one point per thread, the battery with the
 // table lookup of its hardening curve, the function-valued types with
 // closed-form function hooks. Compiled by nvcc and, on the host device, as C++
-// (tests/materials/function_materials_kernels.cpp).
+// (tests/materials/device/function_materials_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/function_materials_kernels.h"
 #include "materials/models/mat_battery.h"

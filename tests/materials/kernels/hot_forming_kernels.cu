@@ -1,6 +1,6 @@
 // Hot-forming point kernels of the tests: the bodies of the CPU routines run
 // one point per thread with the table lookup of the curves. Compiled by nvcc
-// and, on the host device, as C++ (tests/materials/hot_forming_kernels.cpp).
+// and, on the host device, as C++ (tests/materials/device/hot_forming_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/hot_forming_kernels.h"
 #include "materials/models/mat_hot_forming.h"

@@ -1,6 +1,6 @@
 // Material point kernels of the tests: the bodies of the CPU routines run
 // one point per thread. Compiled by nvcc and, on the host device, as C++
-// (tests/materials/material_kernels.cpp).
+// (tests/materials/device/material_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/material_kernels.h"
 #include "materials/mat_elastic.h"

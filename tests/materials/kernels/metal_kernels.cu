@@ -1,7 +1,7 @@
 // METAL and Mie-Grueneisen point kernels of the tests: the bodies of the CPU
 // routines run one point (or one element) per thread with the table lookup
 // of the curves. Compiled by nvcc and, on the host device, as C++
-// (tests/materials/metal_kernels.cpp).
+// (tests/materials/device/metal_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/metal_kernels.h"
 #include "materials/models/eos_gruneisen.h"

@@ -1,6 +1,6 @@
 // BB, BERGSTROM_BOYCE and TISSUE_DISPERSED point kernels of the tests: the
 // bodies of the CPU routines run one point per thread. Compiled by nvcc and,
-// on the host device, as C++ (tests/materials/polymer_kernels.cpp).
+// on the host device, as C++ (tests/materials/device/polymer_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/polymer_kernels.h"
 #include "materials/models/mat_bb.h"

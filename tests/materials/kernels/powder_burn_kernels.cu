@@ -1,6 +1,6 @@
 // Powder-burn propellant point kernel of the tests: the body of the CPU
 // routine run one point per thread. Compiled by nvcc and, on the host device,
-// as C++ (tests/materials/powder_burn_kernels.cpp).
+// as C++ (tests/materials/device/powder_burn_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/powder_burn_kernels.h"
 #include "materials/models/mat_powder_burn.h"

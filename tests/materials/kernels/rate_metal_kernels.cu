@@ -1,7 +1,7 @@
 // Point kernels of the rate, temperature and creep metals: the bodies of the
 // CPU routines run one point per thread with the table lookup of the curves.
 // Compiled by nvcc and, on the host device, as C++
-// (tests/materials/rate_metal_kernels.cpp).
+// (tests/materials/device/rate_metal_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/rate_metal_kernels.h"
 #include "materials/models/mat_creep.h"

@@ -1,6 +1,6 @@
 // Rock and soil point kernels of the tests: the bodies of the CPU routines
 // run one point per thread, the curves through the table lookup. Compiled by
-// nvcc and, on the host device, as C++ (tests/materials/rock_soil_kernels.cpp).
+// nvcc and, on the host device, as C++ (tests/materials/device/rock_soil_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/rock_soil_kernels.h"
 #include "materials/models/curve_lookup.h"

@@ -1,7 +1,7 @@
 // YEOH, MOONEY_RIVLIN and MULTILAYER_ORTHOTROPIC point kernels of the tests:
 // the bodies of the CPU routines run one point per thread with the table
 // lookup of the curves. Compiled by nvcc and, on the host device, as C++
-// (tests/materials/rubber_kernels.cpp).
+// (tests/materials/device/rubber_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/rubber_kernels.h"
 #include "materials/models/mat_ml_orthotropic.h"

@@ -1,6 +1,6 @@
 // Soil, glass and sandwich-sheet point kernels of the tests: the bodies of
 // the CPU routines run one point per thread. Compiled by nvcc and, on the
-// host device, as C++ (tests/materials/soil_glass_sandwich_kernels.cpp).
+// host device, as C++ (tests/materials/device/soil_glass_sandwich_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/soil_glass_sandwich_kernels.h"
 #include "materials/models/mat_glass.h"

@@ -1,6 +1,6 @@
 // Steel point kernels of the tests: the bodies of the CPU routines run one
 // point per thread with the table lookup of the curves. Compiled by nvcc and,
-// on the host device, as C++ (tests/materials/steel_kernels.cpp).
+// on the host device, as C++ (tests/materials/device/steel_kernels.cpp).
 #include "device/device.h"
 #include "materials/kernels/steel_kernels.h"
 #include "materials/models/mat_forming.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 
 namespace {
 

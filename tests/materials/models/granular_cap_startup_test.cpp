@@ -1,7 +1,7 @@
 // Start-up of the granular cap through the curve store: E and nu given as
 // curves enter the stiffness record with their largest ordinates.
 #include "curves/curve_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/material_models.h"
 #include "materials/models/mat_granular_cap.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "curves/curve_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/mat_jc_field.h"
 #include "materials/models/mat_jc_field_cpu.h"
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "numerics.h"
 
 namespace {

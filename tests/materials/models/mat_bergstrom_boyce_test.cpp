@@ -11,10 +11,10 @@
 #include <array>
 #include <cmath>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/mat_bb.h"
 #include "numerics.h"
-#include "rubber_test_support.h"
+#include "materials/rubber_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "foam_fabric_support.h"
+#include "materials/foam_fabric_support.h"
 
 namespace {
 

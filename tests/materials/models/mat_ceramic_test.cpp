@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "material_test_support.h"
-#include "materials/damage_driver.h"
+#include "materials/material_test_support.h"
+#include "materials/damage/damage_driver.h"
 #include "numerics.h"
 
 namespace {

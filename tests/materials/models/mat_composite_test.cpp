@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/mat_composite_woven.h"
 #include "numerics.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "material_test_support.h"
-#include "materials/material_derivations.h"
+#include "materials/material_test_support.h"
+#include "materials/cards/material_derivations.h"
 #include "numerics.h"
 
 namespace {

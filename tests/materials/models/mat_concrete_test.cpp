@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "material_test_support.h"
-#include "materials/material_derivations.h"
+#include "materials/material_test_support.h"
+#include "materials/cards/material_derivations.h"
 #include "numerics.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "globals.h"
-#include "material_test_support.h"
-#include "materials/damage.h"
+#include "materials/material_test_support.h"
+#include "materials/damage/damage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "foam_fabric_support.h"
+#include "materials/foam_fabric_support.h"
 
 namespace {
 

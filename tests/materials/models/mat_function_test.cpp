@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "numerics.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "element_pass_test_support.h"
+#include "materials/element_pass_test_support.h"
 #include "lanes.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/element_update.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "material_test_support.h"
-#include "materials/damage.h"
+#include "materials/material_test_support.h"
+#include "materials/damage/damage.h"
 
 namespace {
 

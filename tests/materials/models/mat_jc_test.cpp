@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "globals.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "numerics.h"
 
 namespace {

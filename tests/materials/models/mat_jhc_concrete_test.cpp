@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/curve_lookup.h"
 #include "numerics.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "file_names.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/mat_lee_tarver_cpu.h"
 #include "numerics.h"
 #include "support/scratch_run.h"

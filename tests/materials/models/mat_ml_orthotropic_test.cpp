@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "numerics.h"
-#include "rubber_test_support.h"
+#include "materials/rubber_test_support.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#include "material_test_support.h"
-#include "materials/material_derivations.h"
+#include "materials/material_test_support.h"
+#include "materials/cards/material_derivations.h"
 #include "materials/models/curve_lookup.h"
 #include "numerics.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "numerics.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foam_fabric_support.h"
-#include "material_test_support.h"
+#include "materials/foam_fabric_support.h"
+#include "materials/material_test_support.h"
 #include "numerics.h"
 
 namespace {

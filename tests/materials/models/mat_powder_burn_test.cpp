@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/kernels/powder_burn_kernels.h"
 #include "materials/models/mat_powder_burn.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/curve_lookup.h"
 #include "numerics.h"
 

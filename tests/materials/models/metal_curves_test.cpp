@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "curves/curve_test_support.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 

@@ -6,7 +6,7 @@
 
 #include "class_arrays.h"
 #include "database.h"
-#include "material_test_support.h"
+#include "materials/material_test_support.h"
 #include "materials/models/mat_metal.h"
 #include "materials/models/mat_metal_cpu.h"
 #include "support/scratch_run.h"

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "materials/powder_burn.h"
+#include "materials/powder/powder_burn.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "elements_entry.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "materials/powder_burn.h"
-#include "model/build_test_support.h"
+#include "materials/powder/powder_burn.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "surface_geometry.h"
 

@@ -22,10 +22,10 @@
 #include "element_state.h"
 #include "elements_entry.h"
 #include "globals.h"
-#include "mesh/activation.h"
+#include "mesh/activation/activation.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "output/result_database.h"
 

@@ -26,7 +26,7 @@
 #include "main_loop.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "output/result_database.h"
 #include "output_entry.h"

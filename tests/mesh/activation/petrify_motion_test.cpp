@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "mesh/petrify.h"
+#include "mesh/activation/petrify.h"
 
 namespace {
 

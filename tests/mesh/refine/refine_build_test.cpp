@@ -12,10 +12,10 @@
 
 #include "database.h"
 #include "globals.h"
-#include "mesh/refine.h"
+#include "mesh/refine/refine.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
-#include "model/sets_internal.h"
+#include "model/build/build_test_support.h"
+#include "model/sets/sets_internal.h"
 #include "refine_support.h"
 #include "support/scratch_run.h"
 

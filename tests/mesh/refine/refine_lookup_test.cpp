@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "mesh/refine.h"
+#include "mesh/refine/refine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "globals.h"
-#include "model/build_test_support.h"
-#include "split_invariants.h"
-#include "split_mesh_deck.h"
+#include "model/build/build_test_support.h"
+#include "mesh/splitting/split_invariants.h"
+#include "mesh/splitting/split_mesh_deck.h"
 
 namespace {
 

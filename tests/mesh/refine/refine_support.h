@@ -15,7 +15,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 
 struct RefineDeck {
   std::ostringstream nodes, hexes, tets, prisms, extra;

@@ -3,7 +3,7 @@
 // 0.1 delta_c, linear softening to delta_c, unloading through the origin),
 // the nodal shares, the pair handled once from its lower face, the work in
 // the fracture-energy total and the same forces for any thread count.
-#include "mesh/csoft.h"
+#include "mesh/splitting/csoft.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -16,8 +16,8 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
-#include "model/build_placeholders.h"
-#include "model/build_test_support.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_test_support.h"
 #include "split_mesh_deck.h"
 
 void compute_face_area_(int32_t flag);

@@ -2,7 +2,7 @@
 // and split copies of one copy group, their sums against closed forms
 // (rigid motion, uniform box), the driver's conditions, node groups and the
 // clean-up of light fragments.
-#include "mesh/fragments.h"
+#include "mesh/splitting/fragments.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -21,12 +21,12 @@
 #include "element_state.h"
 #include "file_names.h"
 #include "globals.h"
-#include "mesh/csoft.h"
-#include "mesh/node_splitting.h"
+#include "mesh/splitting/csoft.h"
+#include "mesh/splitting/node_splitting.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
-#include "model/build_placeholders.h"
-#include "model/build_test_support.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_test_support.h"
 #include "numerics.h"
 #include "output/output_driver.h"
 #include "split_mesh_deck.h"

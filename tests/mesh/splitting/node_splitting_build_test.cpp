@@ -11,7 +11,7 @@
 #include "expressions.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "split_invariants.h"
 #include "split_mesh_deck.h"
 #include "support/scratch_run.h"

@@ -17,7 +17,7 @@
 #include "globals.h"
 #include "main_loop.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "model_tables.h"
 #include "output/result_database.h"

@@ -12,8 +12,8 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
-#include "model/build_placeholders.h"
-#include "model/build_test_support.h"
+#include "model/build/build_placeholders.h"
+#include "model/build/build_test_support.h"
 #include "split_invariants.h"
 #include "split_mesh_deck.h"
 

@@ -13,7 +13,7 @@
 #include "logs.h"
 #include "mesh_access.h"
 #include "contact_entry.h"
-#include "model/build_setup_services.h"
+#include "model/build/build_setup_services.h"
 #include "support/scratch_run.h"
 
 namespace {

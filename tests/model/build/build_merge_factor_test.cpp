@@ -1,8 +1,8 @@
 // Merge scale factors of the solid elements: an element with enough corner
 // nodes of its own (no other element uses them) is held less stiffly.
 #include "database/access_mesh.h"
-#include "model/build_internal.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_internal.h"
+#include "model/build/build_placeholders.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "clocks.h"
 #include "globals.h"
 #include "material_layout.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "parameters/parameter_test_support.h"
 
 class BuildTest : public ParameterTest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "database/access_mesh.h"
 #include "element_classes.h"

@@ -3,7 +3,7 @@
 // (Kolmogorov-Smirnov), the neighbourhood extremes against brute force, the
 // function command and the zones against closed forms, on models built
 // in-process.
-#include "materials/initial_fields.h"
+#include "materials/damage/initial_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "curves.h"
 #include "database.h"
 #include "element_classes.h"

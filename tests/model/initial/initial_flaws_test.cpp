@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"

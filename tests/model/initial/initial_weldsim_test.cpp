@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"

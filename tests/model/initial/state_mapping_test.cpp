@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"

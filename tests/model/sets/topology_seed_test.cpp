@@ -1,6 +1,6 @@
 // Seed growth over exterior faces and the set ID check.
 #include "model_sets.h"
-#include "topology_fixture.h"
+#include "model/topology/topology_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // part and the part-ID change.
 #include <numeric>
 
-#include "model/tables_internal.h"
+#include "model/tables/tables_internal.h"
 #include "tables_fixture.h"
 
 namespace {

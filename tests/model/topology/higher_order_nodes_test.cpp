@@ -6,7 +6,7 @@
 
 #include "augmentation_factors.h"
 #include "mesh_access.h"
-#include "model/topology_internal.h"
+#include "model/topology/topology_internal.h"
 #include "topology_fixture.h"
 
 namespace {

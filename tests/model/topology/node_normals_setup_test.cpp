@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "keyword_ids.h"
-#include "model/node_smoothing.h"
+#include "model/topology/node_smoothing.h"
 #include "numerics.h"
 #include "topology_fixture.h"
 

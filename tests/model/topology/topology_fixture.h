@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "model_topology.h"
-#include "tables_fixture.h"
+#include "model/tables/tables_fixture.h"
 
 class TopologyTest : public TablesTest {
  public:

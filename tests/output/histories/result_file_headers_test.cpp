@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "../../src/output/result_files.h"
+#include "output/histories/result_files.h"
 #include "ascii_headers.h"
 #include "globals.h"
 #include "output_entry.h"

@@ -1,5 +1,5 @@
 // The fast "Ew.d" fields of the history rows equal the full formatter's text.
-#include "../../src/output/row_fields.h"
+#include "output/histories/row_fields.h"
 
 #include <gtest/gtest.h>
 

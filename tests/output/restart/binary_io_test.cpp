@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "globals.h"
-#include "output/binary_io.h"
-#include "output/check_value.h"
+#include "output/restart/binary_io.h"
+#include "output/restart/check_value.h"
 
 namespace fs = std::filesystem;
 

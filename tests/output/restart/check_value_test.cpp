@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "output/check_value.h"
+#include "output/restart/check_value.h"
 
 TEST(CheckValue, StandardCrc32InChunksAndWhole) {
   const std::string text = "123456789";

@@ -13,8 +13,8 @@
 #include "database.h"
 #include "file_names.h"
 #include "globals.h"
-#include "output/check_value.h"
-#include "output/restart_dump.h"
+#include "output/restart/check_value.h"
+#include "output/restart/restart_dump.h"
 #include "output_entry.h"
 #include "units.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "element_classes.h"
-#include "output/restart_ascii.h"
-#include "output/restart_lines.h"
+#include "output/restart/restart_ascii.h"
+#include "output/restart/restart_lines.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "material_layout.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "output_entry.h"
 

@@ -2,7 +2,7 @@
 // built model: the cards of the springs still whole whose nodes the state
 // deck keeps, in the formats of the block (reals "(e12.5)", functions by
 // "fcn(ID)"), and the cards read back as the same springs.
-#include "output/restart_springs.h"
+#include "output/restart/restart_springs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "database.h"
 #include "globals.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "output_entry.h"
 

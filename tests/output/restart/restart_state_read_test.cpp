@@ -2,7 +2,7 @@
 // (written here by the test, record by record, in the file layout) and
 // "INITIAL_STATE" records, read into a model built in-process; the gatherer
 // of the element state file; the polar decomposition of a restored F.
-#include "output/restart_state_read.h"
+#include "output/restart/restart_state_read.h"
 
 #include <array>
 #include <cmath>
@@ -19,10 +19,10 @@
 #include "fortbin.h"
 #include "material_layout.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "model_entry.h"
 #include "numerics.h"
-#include "output/check_value.h"
+#include "output/restart/check_value.h"
 #include "output_entry.h"
 #include "support/scratch_run.h"
 #include "units_system.h"

@@ -1,7 +1,7 @@
 // The J-integral's flux: the plane-strain mode-I field of a crack tip gives
 // J = K^2 (1 - nu^2) / E on circles of any radius, in a crack frame turned
 // against the global axes; a uniform field gives J = 0 over a full circle.
-#include "output/j_integral.h"
+#include "output/sensors/j_integral.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "output/witness_plates.h"
+#include "output/sensors/witness_plates.h"
 
 namespace {
 
