@@ -126,6 +126,26 @@ TEST_F(VeskLinkage, ConstantBlocksBelongToTheirModule) {
   EXPECT_EQ(seen.read()[0].gravity_y, 0.0f);
 }
 
+// Each device holds its own copy of a module's blocks.
+TEST_F(VeskLinkage, ConstantBlocksBelongToTheirDevice) {
+  hostdev::reset_all(2);
+  SPHParams own{};
+  own.cell_count_x = own.cell_count_y = own.cell_count_z = 1;
+  own.gravity_x = -1.0f;
+  ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
+  kernelSPHCalculateHash(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, own, 0, 0, 3, 0,
+                         nullptr);
+  ASSERT_EQ(cudaSetDevice(1), cudaSuccess);
+  Particles on_one;
+  kernelSPHGravityWork(on_one.status.get(), on_one.vel.get(), on_one.work.get(), 10, nullptr, 1.0);
+  for (float w : on_one.work.read()) EXPECT_EQ(w, 0.0f);
+  ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
+  Particles on_zero;
+  kernelSPHGravityWork(on_zero.status.get(), on_zero.vel.get(), on_zero.work.get(), 10, nullptr,
+                       1.0);
+  for (float w : on_zero.work.read()) EXPECT_EQ(w, 2.0f);  // -1 * 2 * (-1 * 1)
+}
+
 // A launcher without a stream array waits for the device first, so a fault
 // of earlier work surfaces at its wait; with a stream it does not wait.
 TEST_F(VeskLinkage, ALauncherWithoutStreamsWaitsForEarlierWork) {
