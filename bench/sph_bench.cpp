@@ -25,14 +25,6 @@
 namespace {
 
 template <class T>
-T* deviceCopy(const std::vector<T>& values) {
-  T* device = nullptr;
-  cudaMalloc(reinterpret_cast<void**>(&device), values.size() * sizeof(T));
-  cudaMemcpy(device, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
-  return device;
-}
-
-template <class T>
 T* deviceArray(std::size_t n) {
   return deviceCopy(std::vector<T>(n, T{}));
 }

@@ -22,11 +22,7 @@ void emitter(std::vector<Vec4<Real>>& pos, std::vector<Vec4<Real>>& vel,
   DeviceArray<uint32_t> s(status), k(parts);
   DeviceArray<Real> t(table);
   const int n = static_cast<int>(pos.size());
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelEmitter(p.get(), v.get(), s.get(), k.get(), t.get(), n, dt, 0.0f, nullptr);
-  } else {
-    kernelEmitter_d(p.get(), v.get(), s.get(), k.get(), t.get(), n, dt, 0.0, nullptr);
-  }
+  Twins<Real>::emitter(p.get(), v.get(), s.get(), k.get(), t.get(), n, dt, Real(0), nullptr);
   pos = p.read();
   vel = v.read();
   status = s.read();
@@ -94,11 +90,7 @@ std::vector<uint32_t> erode(const SPHParamsBlock<Real>& p, const std::vector<Vec
   DeviceArray<uint32_t> s(status);
   // The hash launcher of the step fills the module's block (no particles).
   calculate_hash(nullptr, nullptr, nullptr, nullptr, nullptr, d.get(), p, 0, 0, 3, nullptr);
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHErosion(s.get(), d.get(), static_cast<uint32_t>(pos.size()), nullptr);
-  } else {
-    kernelSPHErosion_d(s.get(), d.get(), static_cast<uint32_t>(pos.size()), nullptr);
-  }
+  Twins<Real>::erosion(s.get(), d.get(), static_cast<uint32_t>(pos.size()), nullptr);
   return s.read();
 }
 
@@ -176,11 +168,7 @@ void check_gravity_work() {
   DeviceArray<Real> work(std::vector<Real>(3, Real(7)));
   calculate_hash(nullptr, nullptr, nullptr, nullptr, nullptr,
                  static_cast<const Vec4<Real>*>(nullptr), p, 0, 0, 3, nullptr);
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHGravityWork(s.get(), v.get(), work.get(), 3, nullptr, 0.125);
-  } else {
-    kernelSPHGravityWork_d(s.get(), v.get(), work.get(), 3, nullptr, 0.125);
-  }
+  Twins<Real>::gravity_work(s.get(), v.get(), work.get(), 3, nullptr, 0.125);
   // -dt m (g . v): -0.125 * 2 * (-4 + 0.5) and -0.125 * 0.5 * (8 + 8).
   EXPECT_EQ(work.read(), (std::vector<Real>{Real(0.875), Real(0), Real(-1)}));
 }

@@ -78,78 +78,41 @@ std::vector<unsigned char> sweep(uint32_t n) {
   CachedAllocator allocator;
   std::vector<unsigned char> out;
   const int count = static_cast<int>(n);
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHSplitPos(d_status.get(), d_pos.get(), x.get(), y.get(), z.get(), count, 0.5f, 0.5f,
-                      0.5f, nullptr);
-    kernelSPHCalculateHash(d_status.get(), keys.get(), index.get(), bkeys.get(), bindex.get(),
-                           d_pos.get(), p, count, 1, 3, 0, nullptr);
-    kernelRadixSortKeyUint(keys.get(), index.get(), n, allocator, nullptr);
-    kernelSPHReorderDataAndFindCellStartSolidAle(
-        start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s2.get(), s3.get(), s4.get(),
-        s_sa.get(), s_sb.get(), s_hist.get(), s5.get(), s_parts.get(), s_status.get(), keys.get(),
-        index.get(), d_pos.get(), d_vel.get(), d_a.get(), d_b.get(), d_a.get(), d_b.get(),
-        d_vel.get(), d_pos.get(), d_hist.get(), d_a.get(), d_parts.get(), d_status.get(), n, 2000,
-        n - 1, n, nullptr);
-    append(out, start.read());
-    append(out, s_hist.read());
-    kernelSPHReorder(start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s_sa.get(),
-                     s_sb.get(), s2.get(), s3.get(), s4.get(), s_aa.get(), s_ab.get(),
-                     s_parts.get(), s_status.get(), keys.get(), index.get(), d_pos.get(),
-                     d_vel.get(), d_a.get(), d_vel.get(), d_pos.get(), d_b.get(), d_a.get(),
-                     d_b.get(), d_pos.get(), d_vel.get(), d_parts.get(), d_status.get(), n, 2000,
-                     n / 2, nullptr);
-    append(out, s_aa.read());
-    kernelSPHReorderDataAndFindCellStartAle(
-        start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s2.get(), s3.get(), s4.get(),
-        s5.get(), s_parts.get(), s_status.get(), keys.get(), index.get(), d_pos.get(), d_vel.get(),
-        d_a.get(), d_b.get(), d_a.get(), d_b.get(), d_b.get(), d_parts.get(), d_status.get(), n,
-        2000, n - 1, nullptr);
-    kernelSPHSortDensity(s1.get(), s2.get(), s3.get(), index.get(), d_b.get(), d_a.get(), d_b.get(),
-                         n, n - 1, nullptr);
-    kernelEmitter(d_pos.get(), d_vel.get(), d_status.get(), d_parts.get(), d_table.get(), count,
-                  0.01f, 0.0f, nullptr);
-    kernelSPHErosion(d_status.get(), d_pos.get(), n, nullptr);
-    kernelSPHDeactivateGeomid(d_status.get(), d_parts.get(), 1, count, nullptr);
-    kernelSPHActivateGeomid(d_status.get(), d_parts.get(), 1, count, nullptr);
-    kernelSPHGravityWork(d_status.get(), d_vel.get(), work.get(), n, nullptr, 1e-3);
-    kernelSPHDetonateHE(d_pos.get(), d_parts.get(), d_light.get(), 2, n, nullptr, 0.5f, 0.5f, 0.5f,
-                        0.3f, 7.0f, 0.25);
-  } else {
-    kernelSPHSplitPos_d(d_status.get(), d_pos.get(), x.get(), y.get(), z.get(), count, 0.5, 0.5,
-                        0.5, nullptr);
-    kernelSPHCalculateHash_d(d_status.get(), keys.get(), index.get(), bkeys.get(), bindex.get(),
-                             d_pos.get(), p, count, 1, 3, 0, nullptr);
-    kernelRadixSortKeyUint(keys.get(), index.get(), n, allocator, nullptr);
-    kernelSPHReorderDataAndFindCellStartSolidAle_d(
-        start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s2.get(), s3.get(), s4.get(),
-        s_sa.get(), s_sb.get(), s_hist.get(), s5.get(), s_parts.get(), s_status.get(), keys.get(),
-        index.get(), d_pos.get(), d_vel.get(), d_a.get(), d_b.get(), d_a.get(), d_b.get(),
-        d_vel.get(), d_pos.get(), d_hist.get(), d_a.get(), d_parts.get(), d_status.get(), n, 2000,
-        n - 1, n, nullptr);
-    append(out, start.read());
-    append(out, s_hist.read());
-    kernelSPHReorder_d(start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s_sa.get(),
-                       s_sb.get(), s2.get(), s3.get(), s4.get(), s_aa.get(), s_ab.get(),
+  using L = Twins<Real>;
+  L::split(d_status.get(), d_pos.get(), x.get(), y.get(), z.get(), count, Real(0.5), Real(0.5),
+           Real(0.5), nullptr);
+  L::hash(d_status.get(), keys.get(), index.get(), bkeys.get(), bindex.get(), d_pos.get(), p, count,
+          1, 3, 0, nullptr);
+  kernelRadixSortKeyUint(keys.get(), index.get(), n, allocator, nullptr);
+  L::reorder_solid_ale(start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s2.get(),
+                       s3.get(), s4.get(), s_sa.get(), s_sb.get(), s_hist.get(), s5.get(),
                        s_parts.get(), s_status.get(), keys.get(), index.get(), d_pos.get(),
-                       d_vel.get(), d_a.get(), d_vel.get(), d_pos.get(), d_b.get(), d_a.get(),
-                       d_b.get(), d_pos.get(), d_vel.get(), d_parts.get(), d_status.get(), n, 2000,
-                       n / 2, nullptr);
-    append(out, s_aa.read());
-    kernelSPHReorderDataAndFindCellStartAle_d(
-        start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s2.get(), s3.get(), s4.get(),
-        s5.get(), s_parts.get(), s_status.get(), keys.get(), index.get(), d_pos.get(), d_vel.get(),
-        d_a.get(), d_b.get(), d_a.get(), d_b.get(), d_b.get(), d_parts.get(), d_status.get(), n,
-        2000, n - 1, nullptr);
-    kernelSPHSortDensity_d(s1.get(), s2.get(), s3.get(), index.get(), d_b.get(), d_a.get(),
-                           d_b.get(), n, n - 1, nullptr);
-    kernelEmitter_d(d_pos.get(), d_vel.get(), d_status.get(), d_parts.get(), d_table.get(), count,
-                    0.01, 0.0, nullptr);
-    kernelSPHErosion_d(d_status.get(), d_pos.get(), n, nullptr);
-    kernelSPHDeactivateGeomid(d_status.get(), d_parts.get(), 1, count, nullptr);
-    kernelSPHActivateGeomid(d_status.get(), d_parts.get(), 1, count, nullptr);
-    kernelSPHGravityWork_d(d_status.get(), d_vel.get(), work.get(), n, nullptr, 1e-3);
-    kernelSPHDetonateHE_d(d_pos.get(), d_parts.get(), d_light.get(), 2, n, nullptr, 0.5f, 0.5f,
-                          0.5f, 0.3f, 7.0f, 0.25);
+                       d_vel.get(), d_a.get(), d_b.get(), d_a.get(), d_b.get(), d_vel.get(),
+                       d_pos.get(), d_hist.get(), d_a.get(), d_parts.get(), d_status.get(), n, 2000,
+                       n - 1, n, nullptr);
+  append(out, start.read());
+  append(out, s_hist.read());
+  L::reorder_solid(start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s_sa.get(),
+                   s_sb.get(), s2.get(), s3.get(), s4.get(), s_aa.get(), s_ab.get(), s_parts.get(),
+                   s_status.get(), keys.get(), index.get(), d_pos.get(), d_vel.get(), d_a.get(),
+                   d_vel.get(), d_pos.get(), d_b.get(), d_a.get(), d_b.get(), d_pos.get(),
+                   d_vel.get(), d_parts.get(), d_status.get(), n, 2000, n / 2, nullptr);
+  append(out, s_aa.read());
+  L::reorder_ale(start.get(), end.get(), s_pos.get(), s_vel.get(), s1.get(), s2.get(), s3.get(),
+                 s4.get(), s5.get(), s_parts.get(), s_status.get(), keys.get(), index.get(),
+                 d_pos.get(), d_vel.get(), d_a.get(), d_b.get(), d_a.get(), d_b.get(), d_b.get(),
+                 d_parts.get(), d_status.get(), n, 2000, n - 1, nullptr);
+  L::sort_density(s1.get(), s2.get(), s3.get(), index.get(), d_b.get(), d_a.get(), d_b.get(), n,
+                  n - 1, nullptr);
+  L::emitter(d_pos.get(), d_vel.get(), d_status.get(), d_parts.get(), d_table.get(), count,
+             Real(0.01), Real(0), nullptr);
+  L::erosion(d_status.get(), d_pos.get(), n, nullptr);
+  kernelSPHDeactivateGeomid(d_status.get(), d_parts.get(), 1, count, nullptr);
+  kernelSPHActivateGeomid(d_status.get(), d_parts.get(), 1, count, nullptr);
+  L::gravity_work(d_status.get(), d_vel.get(), work.get(), n, nullptr, 1e-3);
+  L::detonate(d_pos.get(), d_parts.get(), d_light.get(), 2, n, nullptr, 0.5f, 0.5f, 0.5f, 0.3f,
+              7.0f, 0.25);
+  if constexpr (std::is_same_v<Real, double>) {
     kernelextractdoubletofloat(d_light.get(), narrow.get(), n, nullptr);
     append(out, narrow.read());
   }

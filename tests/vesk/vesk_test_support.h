@@ -108,15 +108,43 @@ struct GridResult {
   std::vector<Real> batched;
 };
 
-inline void calculate_hash(const uint32_t* s, uint32_t* k, uint32_t* i, uint32_t* bk, uint32_t* bi,
-                           const float4* p, const SPHParams& params, int n, int mode, int dim,
-                           cudaStream_t* streams) {
-  kernelSPHCalculateHash(s, k, i, bk, bi, p, params, n, mode, dim, 0, streams);
-}
-inline void calculate_hash(const uint32_t* s, uint32_t* k, uint32_t* i, uint32_t* bk, uint32_t* bi,
-                           const double4* p, const SPHParams_d& params, int n, int mode, int dim,
-                           cudaStream_t* streams) {
-  kernelSPHCalculateHash_d(s, k, i, bk, bi, p, params, n, mode, dim, 0, streams);
+// The launchers of one precision, so that a test is written once for both.
+template <class Real>
+struct Twins;
+template <>
+struct Twins<float> {
+  static constexpr auto split = kernelSPHSplitPos;
+  static constexpr auto hash = kernelSPHCalculateHash;
+  static constexpr auto reorder = kernelSPHReorderDataAndFindCellStart;
+  static constexpr auto reorder_ale = kernelSPHReorderDataAndFindCellStartAle;
+  static constexpr auto reorder_solid_ale = kernelSPHReorderDataAndFindCellStartSolidAle;
+  static constexpr auto reorder_solid = kernelSPHReorder;
+  static constexpr auto sort_density = kernelSPHSortDensity;
+  static constexpr auto emitter = kernelEmitter;
+  static constexpr auto erosion = kernelSPHErosion;
+  static constexpr auto gravity_work = kernelSPHGravityWork;
+  static constexpr auto detonate = kernelSPHDetonateHE;
+};
+template <>
+struct Twins<double> {
+  static constexpr auto split = kernelSPHSplitPos_d;
+  static constexpr auto hash = kernelSPHCalculateHash_d;
+  static constexpr auto reorder = kernelSPHReorderDataAndFindCellStart_d;
+  static constexpr auto reorder_ale = kernelSPHReorderDataAndFindCellStartAle_d;
+  static constexpr auto reorder_solid_ale = kernelSPHReorderDataAndFindCellStartSolidAle_d;
+  static constexpr auto reorder_solid = kernelSPHReorder_d;
+  static constexpr auto sort_density = kernelSPHSortDensity_d;
+  static constexpr auto emitter = kernelEmitter_d;
+  static constexpr auto erosion = kernelSPHErosion_d;
+  static constexpr auto gravity_work = kernelSPHGravityWork_d;
+  static constexpr auto detonate = kernelSPHDetonateHE_d;
+};
+
+template <class Real>
+void calculate_hash(const uint32_t* s, uint32_t* k, uint32_t* i, uint32_t* bk, uint32_t* bi,
+                    const Vec4<Real>* p, const SPHParamsBlock<Real>& params, int n, int mode,
+                    int dim, cudaStream_t* streams) {
+  Twins<Real>::hash(s, k, i, bk, bi, p, params, n, mode, dim, 0, streams);
 }
 
 // Hash, stable sort of (key, index), cell bounds and gathers of positions,
@@ -142,19 +170,10 @@ GridResult<Real> rebuild(const Cloud& c, const SPHParamsBlock<Real>& p, int dime
                  static_cast<int>(n), 0, dimension, nullptr);
   CachedAllocator allocator;
   kernelRadixSortKeyUint(keys.get(), index.get(), n, allocator, nullptr);
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHReorderDataAndFindCellStart(
-        start.get(), end.get(), s_pos.get(), s_vel.get(), s_a.get(), s_b.get(), s_c.get(),
-        s_d.get(), s_parts.get(), s_status.get(), keys.get(), index.get(), d_pos.get(), d_vel.get(),
-        d_zero.get(), d_zero.get(), d_zero.get(), d_zero.get(), d_parts.get(), d_status.get(), n,
-        p.max_cells, n - 1, nullptr);
-  } else {
-    kernelSPHReorderDataAndFindCellStart_d(
-        start.get(), end.get(), s_pos.get(), s_vel.get(), s_a.get(), s_b.get(), s_c.get(),
-        s_d.get(), s_parts.get(), s_status.get(), keys.get(), index.get(), d_pos.get(), d_vel.get(),
-        d_zero.get(), d_zero.get(), d_zero.get(), d_zero.get(), d_parts.get(), d_status.get(), n,
-        p.max_cells, n - 1, nullptr);
-  }
+  Twins<Real>::reorder(start.get(), end.get(), s_pos.get(), s_vel.get(), s_a.get(), s_b.get(),
+                       s_c.get(), s_d.get(), s_parts.get(), s_status.get(), keys.get(), index.get(),
+                       d_pos.get(), d_vel.get(), d_zero.get(), d_zero.get(), d_zero.get(),
+                       d_zero.get(), d_parts.get(), d_status.get(), n, p.max_cells, n - 1, nullptr);
   EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
   DeviceArray<uint32_t> counts(std::vector<uint32_t>(n, 0u));
   DeviceArray<unsigned long long> hashes(std::vector<unsigned long long>(n, 0ull));
