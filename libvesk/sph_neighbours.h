@@ -59,14 +59,22 @@ KESTROM_HD inline CellCoordinates cell_of(Real x, Real y, Real z, const SPHParam
                          cell_coordinate(z, p.grid_origin_z, p.cell_size_z)};
 }
 
-// Key of cell coordinates, each first reduced modulo its axis count as an
-// unsigned number (coordinates inside the grid are unchanged). The products
-// are full 32-bit products, exact for every grid of at most 2^32 cells.
+// A cell coordinate reduced modulo its axis count as an unsigned number;
+// inside the grid it is unchanged (no division). A count of 0, which no
+// solver block holds, gives 0 rather than a division by zero.
+KESTROM_HD inline uint32_t wrap_coordinate(int32_t c, uint32_t count) {
+  const auto u = static_cast<uint32_t>(c);
+  return u < count ? u : (count > 1 ? u % count : 0u);
+}
+
+// Key of cell coordinates, each first reduced modulo its axis count. The
+// products are full 32-bit products, exact for every grid of at most 2^32
+// cells.
 template <class Real>
 KESTROM_HD inline uint32_t cell_key(CellCoordinates c, const SPHParamsBlock<Real>& p) {
-  const uint32_t x = static_cast<uint32_t>(c.x) % p.cell_count_x;
-  const uint32_t y = static_cast<uint32_t>(c.y) % p.cell_count_y;
-  const uint32_t z = static_cast<uint32_t>(c.z) % p.cell_count_z;
+  const uint32_t x = wrap_coordinate(c.x, p.cell_count_x);
+  const uint32_t y = wrap_coordinate(c.y, p.cell_count_y);
+  const uint32_t z = wrap_coordinate(c.z, p.cell_count_z);
   return (z * p.cell_count_y + y) * p.cell_count_x + x;
 }
 

@@ -373,3 +373,21 @@ TEST_F(VeskGrid, NearWallKeysFollowTheInterpolatedDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cell coordinates wrap modulo their axis count as unsigned numbers; a count
+// of 0 (a block never filled) gives 0 instead of dividing by zero.
+TEST(VeskCellKey, CoordinatesWrapAsUnsignedNumbers) {
+  struct Case {
+    int32_t c;
+    uint32_t count, want;
+  };
+  const Case cases[] = {{2, 4, 2}, {-1, 4, 3}, {5, 4, 1}, {7, 1, 0}, {-2147483647 - 1, 3, 2},
+                        {3, 0, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(vesk::wrap_coordinate(c.c, c.count), c.want) << c.c << " % " << c.count;
+  }
+}
+
+}  // namespace
