@@ -8,6 +8,7 @@
 //   vesk::copy_params(dp_params, params, streams);         // copying launchers
 //   vesk::clear(array, count, streams);                    // where a kernel accumulates
 //   vesk::launch_kernel<kernel>(n, stream, args...);
+// The launchers that wait for their own kernel use launch_then_check.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,17 @@ void clear(T* array, uint64_t count, cudaStream_t* streams) {
 template <auto Kernel, class... A>
 void launch_kernel(uint64_t n, cudaStream_t stream, const A&... args) {
   launch::launch_only<Kernel, false>(n, BLOCK_SIZE_VALUE, stream, args...);
+}
+
+// The launch-first order of the launchers that always return with their
+// kernel finished (the 2-D and water-entry modules, the Balsara and gradient
+// kernels): launch on the default stream, then the check under this
+// kernel's name, then the wait and its check.
+template <auto Kernel, class... A>
+void launch_then_check(const Site& site, uint64_t n, const A&... args) {
+  launch_kernel<Kernel>(n, nullptr, args...);
+  __checkMsg(site.kernel, site.module, site.line);
+  __gpuErrorCheck(cudaDeviceSynchronize(), site.module, site.line);
 }
 
 // The particles one GPU of a sliced launch works on: floor(n / g) each, the

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "device/device.h"
+#include "module_frame.h"
 #include "vesk.h"
 
 namespace vesk {
@@ -142,7 +143,7 @@ KESTROM_HD inline uint32_t for_each_neighbour_batch(Real x, Real y, Real z, Real
                                                     const uint32_t* cell_end,
                                                     const Real4<Real>* sorted_positions,
                                                     Accept&& accept, Batch&& batch) {
-  constexpr uint32_t kCapacity = 512;  // max_neighbor_number
+  constexpr uint32_t kCapacity = max_neighbor_number;
   uint32_t list[kCapacity];
   uint32_t held = 0;
   const uint32_t found =

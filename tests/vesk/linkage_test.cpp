@@ -165,6 +165,28 @@ TEST_F(VeskLinkage, ALauncherWithoutStreamsWaitsForEarlierWork) {
   hostdev::reset_all(1);
 }
 
+// The launch-first order returns with its kernel done and reports its own
+// launch error and its own kernel's fault under its own name.
+TEST_F(VeskLinkage, LaunchFirstLaunchersReportTheirOwnErrors) {
+  DeviceArray<int> out(std::vector<int>(300, 0));
+  const std::string clean = stderr_of([&] { probe_launch_first(out.get(), 300); });
+  EXPECT_EQ(clean, "");
+  for (int v : out.read()) EXPECT_EQ(v, 1);
+  int line = 0;
+  hostdev::fail_next_launch(cudaErrorLaunchOutOfResources);
+  const std::string refused = stderr_of([&] { line = probe_launch_first(out.get(), 300); });
+  EXPECT_NE(refused.find("kernel_probe_launch_first in file <src/vesk_probe>, line " +
+                         std::to_string(line)),
+            std::string::npos)
+      << refused;
+  setPendingTermination(false);
+  hostdev::reset_all(1);
+  hostdev::fail_next_launch(cudaErrorIllegalAddress);
+  const std::string fault = stderr_of([&] { probe_launch_first(out.get(), 300); });
+  EXPECT_NE(fault.find(" CUDA error in file [src/vesk_probe], line "), std::string::npos) << fault;
+  EXPECT_NE(fault.find("[700]."), std::string::npos) << fault;
+}
+
 // A launch over no particles starts nothing and leaves no error behind: an
 // empty boundary set, or every particle waiting, must not end the run.
 TEST_F(VeskLinkage, ALaunchOverNoParticlesStartsNothing) {

@@ -65,6 +65,10 @@ __global__ void kernel_probe_module_read(SPHParams* out, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) out[i] = dp_params;
 }
 
+__global__ void kernel_probe_launch_first(int* out, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) out[i] = 1;
+}
+
 template <class Real>
 void probe(const SPHParamsBlock<Real>& p, const ProbeIn<Real>& in, const ProbeOut<Real>& out,
            uint32_t n, int dimension, bool wrap) {
@@ -98,6 +102,13 @@ void probe_neighbours(const SPHParams_d& p, const ProbeIn<double>& in, const Pro
 
 void probe_module_copy(const SPHParams& p) {
   cudaMemcpyToSymbol(dp_params, &p, sizeof(p));
+}
+
+int probe_launch_first(int* out, uint32_t n) {
+  const int line = __LINE__;
+  vesk::launch_then_check<kernel_probe_launch_first>(
+      {"kernel_probe_launch_first", "src/vesk_probe", line}, n, out, n);
+  return line;
 }
 
 void probe_module_read(SPHParams* device_out) {

@@ -45,4 +45,8 @@ unsigned long long mix(uint32_t j);
 void probe_module_copy(const SPHParams& p);
 void probe_module_read(SPHParams* device_out);
 
+// A launcher of the launch-first order over n threads that each write 1;
+// returns the line it reports.
+int probe_launch_first(int* out, uint32_t n);
+
 }  // namespace vesk_test
