@@ -35,6 +35,20 @@ list(APPEND KESTROM_DEVICE_HEADERS ${KESTROM_VESK_HEADERS})
 add_library(vesk SHARED ${KESTROM_VESK_SOURCES})
 target_include_directories(vesk PRIVATE ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/libvesk)
 set_target_properties(vesk PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# The SPH solver in kestrom_core calls the library's launchers, so whatever
+# links kestrom_core links libvesk too, and links in the routines that the
+# library takes from the executable: the error checks and, on the host
+# device, one routine of each runtime unit the library binds to (launches,
+# constant copies, fills).
+target_link_libraries(kestrom_core PUBLIC vesk)
+set(KESTROM_VESK_IMPORTS __gpuErrorCheck __checkMsg)
+if(NOT KESTROM_DEVICE STREQUAL "cuda")
+  list(APPEND KESTROM_VESK_IMPORTS blockDim _Z10cudaMemsetPvim
+       _ZN7hostdev6detail14copy_to_symbolEPKvmS2_mm14cudaMemcpyKindP14hostdev_streamb)
+endif()
+foreach(symbol ${KESTROM_VESK_IMPORTS})
+  target_link_options(kestrom_core INTERFACE "LINKER:--undefined=${symbol}")
+endforeach()
 
 if(KESTROM_DEVICE STREQUAL "cuda")
   enable_language(CUDA)

@@ -290,4 +290,32 @@ void kernelSPHDetonateHE_d(const double4* positions, const uint32_t* parts, doub
                            uint32_t part, uint32_t n, cudaStream_t* streams, float x, float y,
                            float z, float radius, float velocity, double time);
 
+// Solid module -----------------------------------------------------------------
+
+// Turns the deviatoric stress (diagonal xx, yy, zz; off-diagonal xy, yz, xz)
+// of every active particle by half the spin (Wxy, Wyz, Wxz, read at
+// offset·n + i) over dt: two calls turn it over a whole step.
+void kernelSPHJaumann(float4* diagonal, float4* offDiagonal, const float4* spin, float dt,
+                      const uint32_t* status, uint32_t n, uint32_t offset, int dimension,
+                      cudaStream_t* streams);
+void kernelSPHJaumann_d(double4* diagonal, double4* offDiagonal, const double4* spin, double dt,
+                        const uint32_t* status, uint32_t n, uint32_t offset, int dimension,
+                        cudaStream_t* streams);
+
+// Total stress s - p·I of every particle into six float columns (k·n + i:
+// xx, yy, zz, xy, yz, xz); columns 4 and 5 are 0 in dimension 2.
+void kernelSPHPackStress(const float4* diagonal, const float4* offDiagonal, const float* pressure,
+                         float* out, uint32_t n, int dimension, cudaStream_t* streams);
+void kernelSPHPackStress_d(const double4* diagonal, const double4* offDiagonal,
+                           const double* pressure, float* out, uint32_t n, int dimension,
+                           cudaStream_t* streams);
+
+// The deviator p·I + σ from the six float columns; yz and xz 0 in dimension
+// 2; the fourth components are not written.
+void kernelSPHUnpackStress(const float* pressure, const float* in, float4* diagonal,
+                           float4* offDiagonal, uint32_t n, int dimension, cudaStream_t* streams);
+void kernelSPHUnpackStress_d(const double* pressure, const float* in, double4* diagonal,
+                             double4* offDiagonal, uint32_t n, int dimension,
+                             cudaStream_t* streams);
+
 }  // extern "C"
