@@ -24,7 +24,8 @@ __global__ void kernel_sph_jaumann(Real4<Real>* diagonal, Real4<Real>* off_diago
 template <class Real>
 __global__ void kernel_pack_stress(const Real4<Real>* diagonal, const Real4<Real>* off_diagonal,
                                    const Real* pressure, float* out, uint32_t n, int dimension) {
-  KESTROM_THREAD_INDEX(i, n) pack_stress_body(i, diagonal, off_diagonal, pressure, out, n, dimension);
+  KESTROM_THREAD_INDEX(i, n)
+  pack_stress_body(i, diagonal, off_diagonal, pressure, out, n, dimension);
 }
 
 template <class Real>
@@ -57,9 +58,8 @@ void pack(const Real4<Real>* diagonal, const Real4<Real>* off_diagonal, const Re
 }
 
 template <class Real>
-void unpack(const Real* pressure, const float* in, Real4<Real>* diagonal,
-            Real4<Real>* off_diagonal, uint32_t n, int dimension, cudaStream_t* streams,
-            int line) {
+void unpack(const Real* pressure, const float* in, Real4<Real>* diagonal, Real4<Real>* off_diagonal,
+            uint32_t n, int dimension, cudaStream_t* streams, int line) {
   const cudaStream_t stream = begin({"kernel_unpack_stress", kModule, line}, streams);
   launch_kernel<kernel_unpack_stress<Real>>(n, stream, pressure, in, diagonal, off_diagonal, n,
                                             dimension);
@@ -77,8 +77,7 @@ void kernelSPHJaumann(float4* diagonal, float4* offDiagonal, const float4* spin,
 void kernelSPHJaumann_d(double4* diagonal, double4* offDiagonal, const double4* spin, double dt,
                         const uint32_t* status, uint32_t n, uint32_t offset, int dimension,
                         cudaStream_t* streams) {
-  jaumann<double>(diagonal, offDiagonal, spin, dt, status, n, offset, dimension, streams,
-                  __LINE__);
+  jaumann<double>(diagonal, offDiagonal, spin, dt, status, n, offset, dimension, streams, __LINE__);
 }
 
 void kernelSPHPackStress(const float4* diagonal, const float4* offDiagonal, const float* pressure,

@@ -15,12 +15,18 @@ using namespace sph_test;
 
 const char* formulation_line(int formulation) {
   switch (formulation) {
-    case 1: return "  Classic SPH formulation\n\n";
-    case 4: return "  Renormalized Classic formulation\n\n";
-    case 6: return "  Nerivald-ALE formulation\n\n";
-    case 101: return "  Symplectic SPH formulation\n\n";
-    case 1000: return "  Solid SPH formulation\n\n";
-    default: return "  Solid Nerivald-ALE formulation\n\n";
+    case 1:
+      return "  Classic SPH formulation\n\n";
+    case 4:
+      return "  Renormalized Classic formulation\n\n";
+    case 6:
+      return "  Nerivald-ALE formulation\n\n";
+    case 101:
+      return "  Symplectic SPH formulation\n\n";
+    case 1000:
+      return "  Solid SPH formulation\n\n";
+    default:
+      return "  Solid Nerivald-ALE formulation\n\n";
   }
 }
 
@@ -42,7 +48,8 @@ TEST_F(SolverFrame, InformationFileAndMessagesPerDimensionFormulationAndPrecisio
         expected += "[ GPU DEVICE(S) IN USE ]\n\n  Using device: 0\n\n";
         EXPECT_EQ(info(), expected) << dimension << " " << formulation << " " << precision;
         std::string messages;
-        if (formulation != 1006) messages += "SPH formulation: " + std::to_string(formulation) + "\n";
+        if (formulation != 1006)
+          messages += "SPH formulation: " + std::to_string(formulation) + "\n";
         if (precision == 1) messages += "SPH is using double precision\n";
         EXPECT_EQ(out, messages) << dimension << " " << formulation << " " << precision;
         EXPECT_EQ(sph_fluid_solver->isDoublePrecision(), precision == 1);
@@ -88,8 +95,8 @@ TEST_F(SolverFrame, BoundarySetFromFaceTypesAndSymmetryPlanes) {
     uint32_t capacity;
   };
   const Case cases[] = {
-      {99, {0, 3, 0, 0, 0, 0}, 0, true, 1},  {250, {0, 3, 0, 0, 0, 0}, 0, true, 2},
-      {250, {1, 0, 0, 0, 0, 0}, 0, true, 2}, {250, {2, 0, 0, 0, 0, 0}, 0, false, 0},
+      {99, {0, 3, 0, 0, 0, 0}, 0, true, 1},   {250, {0, 3, 0, 0, 0, 0}, 0, true, 2},
+      {250, {1, 0, 0, 0, 0, 0}, 0, true, 2},  {250, {2, 0, 0, 0, 0, 0}, 0, false, 0},
       {250, {0, 0, 0, 0, 0, 0}, 0, false, 0}, {1000, {0, 0, 0, 0, 0, 0}, 3, true, 10},
   };
   for (const Case& c : cases) {
@@ -187,8 +194,7 @@ TEST_F(SolverFrame, UnsupportedModesFormulationsAndDimensionsStop) {
     model.gpuMode = 3;
     model.deviceList[0] = named;
     EXPECT_STOP_SAYING(model.create(path),
-                       "The SPH row of the GPU device table names device " +
-                           std::to_string(named));
+                       "The SPH row of the GPU device table names device " + std::to_string(named));
   }
   {
     Model model;

@@ -25,7 +25,7 @@ std::vector<uint64_t> expected_sizes(int formulation, bool dbl, bool boundary, b
   const bool solid = formulation == 1000 || formulation == 1006;
   std::vector<uint64_t> s;
   const auto add = [&s](int times, uint64_t bytes) { s.insert(s.end(), times, bytes); };
-  add(7, 4 * n);          // status, part, ids, keys, indices, sorted part and status
+  add(7, 4 * n);  // status, part, ids, keys, indices, sorted part and status
   add(2, 4 * (cells + 1));
   if (boundary) {
     add(2, 4 * (cells + 1));
@@ -34,7 +34,7 @@ std::vector<uint64_t> expected_sizes(int formulation, bool dbl, bool boundary, b
   }
   if (solid && fragments) add(4, 4 * n);
   if (dbl) s.push_back(4 * n * (solid ? std::max<uint64_t>(h, 6) : 4));
-  add(18, r * n);   // split, scratch, densities, pressures, energies, rates, sound, lighting, sorted
+  add(18, r * n);  // split, scratch, densities, pressures, energies, rates, sound, lighting, sorted
   add(8, 4 * r * n);  // positions, velocities and their start, rates, forces, XSPH, sorted two
   s.push_back(r * 61 * parts);
   if (boundary) {
@@ -101,8 +101,8 @@ TEST_F(SolverFrame, MemoryPlanHoldsExactlyTheTablesArrays) {
           EXPECT_EQ(live_sizes(alloct::list_device_ptr), expected)
               << formulation << " " << precision << " " << boundary << " " << fragments;
           const std::vector<uint64_t> pinned = live_sizes(alloct::list_host_pinned_ptr);
-          EXPECT_EQ(pinned, precision == 1 ? std::vector<uint64_t>{8 * 8000}
-                                           : std::vector<uint64_t>{});
+          EXPECT_EQ(pinned,
+                    precision == 1 ? std::vector<uint64_t>{8 * 8000} : std::vector<uint64_t>{});
           testing::internal::CaptureStdout();
           gpu_sph_fluid_destroy_();
           testing::internal::GetCapturedStdout();
@@ -154,7 +154,9 @@ void check_upload(SolverFrame* frame, const std::string& prefix, int formulation
   testing::internal::GetCapturedStdout();
   const SPHDeviceArrays& d = sph_fluid_solver->arrays();
   const uint32_t n = host.n;
-  const auto widened = [](const std::vector<float>& v) { return std::vector<Real>(v.begin(), v.end()); };
+  const auto widened = [](const std::vector<float>& v) {
+    return std::vector<Real>(v.begin(), v.end());
+  };
   EXPECT_EQ(reals<Real>(d.positions, 4 * n), widened(host.coord));
   EXPECT_EQ(reals<Real>(d.velocities, 4 * n), widened(host.velo));
   EXPECT_EQ(reals<Real>(d.velocitiesStart, 4 * n), widened(host.velo));
@@ -229,9 +231,9 @@ TEST_F(SolverFrame, InitialUploadTable) {
     int binary, restart;
   };
   const Case cases[] = {
-      {101, 3, explosive, 0, 0}, {101, 3, type46, 0, 0},  {1, 3, type12, 0, 0},
-      {4, 3, none, 0, 0},        {6, 3, type12, 300, 0},  {101, 3, explosive, 0, 1},
-      {1000, 2, none, 0, 0},     {1000, 3, type46, 0, 0}, {1006, 3, none, 1000, 0},
+      {101, 3, explosive, 0, 0},  {101, 3, type46, 0, 0},  {1, 3, type12, 0, 0},
+      {4, 3, none, 0, 0},         {6, 3, type12, 300, 0},  {101, 3, explosive, 0, 1},
+      {1000, 2, none, 0, 0},      {1000, 3, type46, 0, 0}, {1006, 3, none, 1000, 0},
       {1006, 2, explosive, 0, 0},
   };
   for (const Case& c : cases) {

@@ -49,8 +49,8 @@ struct Model {
   // parts 1 and 2 alternate.
   explicit Model(int32_t count = 1000, float spacing = 1.0f) : n(count) {
     for (int32_t i = 0; i < n; ++i) {
-      coord.insert(coord.end(), {spacing * (i % 10), spacing * ((i / 10) % 10),
-                                 spacing * (i / 100), 0.1f});
+      coord.insert(coord.end(),
+                   {spacing * (i % 10), spacing * ((i / 10) % 10), spacing * (i / 100), 0.1f});
       velo.insert(velo.end(), {0.5f * i, -0.25f * i, 1.0f, 2.0f + 0.001f * i});
       density.push_back(1000.0f + i);
       pres.push_back(100.0f + i);
@@ -65,7 +65,7 @@ struct Model {
     prop.assign(kProps * parts, 0.0f);
     for (int p = 0; p < parts; ++p) {
       prop[kProps * p + 0] = 1000.0f * (p + 1);  // reference density
-      prop[kProps * p + 1] = 2.25e9f;             // bulk term: c = sqrt(r1 / r0)
+      prop[kProps * p + 1] = 2.25e9f;            // bulk term: c = sqrt(r1 / r0)
       prop[kProps * p + 15] = 4.0e6f;
       prop[kProps * p + 43] = 3.0e5f;
     }

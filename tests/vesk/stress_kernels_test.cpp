@@ -16,21 +16,6 @@ using namespace vesk_test;
 
 class VeskStress : public GpuLaunchFixture {};
 
-template <class Real>
-struct Launch;
-template <>
-struct Launch<float> {
-  static constexpr auto jaumann = kernelSPHJaumann;
-  static constexpr auto pack = kernelSPHPackStress;
-  static constexpr auto unpack = kernelSPHUnpackStress;
-};
-template <>
-struct Launch<double> {
-  static constexpr auto jaumann = kernelSPHJaumann_d;
-  static constexpr auto pack = kernelSPHPackStress_d;
-  static constexpr auto unpack = kernelSPHUnpackStress_d;
-};
-
 // Von Mises equivalent of a deviator.
 double equivalent(double xx, double yy, double zz, double xy, double yz, double xz) {
   return std::sqrt(0.5 * ((xx - yy) * (xx - yy) + (yy - zz) * (yy - zz) + (zz - xx) * (zz - xx)) +
@@ -50,8 +35,8 @@ void quarter_turn(int dimension) {
   DeviceArray<uint32_t> status(std::vector<uint32_t>{0, 1});
   for (int step = 0; step < steps; ++step) {
     for (int half = 0; half < 2; ++half) {
-      Launch<Real>::jaumann(diagonal.get(), off.get(), spin.get(), Real(dt), status.get(), 2, 0,
-                            dimension, nullptr);
+      Twins<Real>::jaumann(diagonal.get(), off.get(), spin.get(), Real(dt), status.get(), 2, 0,
+                           dimension, nullptr);
     }
   }
   const std::vector<V> d = diagonal.read(), o = off.read();
@@ -83,8 +68,8 @@ void zero_spin() {
   DeviceArray<V> diagonal(start), off(shear);
   DeviceArray<V> spin(std::vector<V>(2, vec4<Real>(0, 0, 0, 0)));
   DeviceArray<uint32_t> status(std::vector<uint32_t>{0, 0});
-  Launch<Real>::jaumann(diagonal.get(), off.get(), spin.get(), Real(0.1), status.get(), 2, 0, 3,
-                        nullptr);
+  Twins<Real>::jaumann(diagonal.get(), off.get(), spin.get(), Real(0.1), status.get(), 2, 0, 3,
+                       nullptr);
   const std::vector<V> d = diagonal.read(), o = off.read();
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(d[i].x, start[i].x);
@@ -113,7 +98,7 @@ void pack_unpack(int dimension) {
   DeviceArray<V> d(diag), o(shear);
   DeviceArray<Real> p(pressure);
   DeviceArray<float> columns(std::vector<float>(6 * n, -99.0f));
-  Launch<Real>::pack(d.get(), o.get(), p.get(), columns.get(), n, dimension, nullptr);
+  Twins<Real>::pack(d.get(), o.get(), p.get(), columns.get(), n, dimension, nullptr);
   const std::vector<float> host = columns.read();
   for (uint32_t i = 0; i < n; ++i) {
     // Total stress: deviator less the pressure on the diagonal.
@@ -123,8 +108,9 @@ void pack_unpack(int dimension) {
     EXPECT_FLOAT_EQ(host[4 * n + i], dimension == 2 ? 0.0f : float(shear[i].y));
     EXPECT_FLOAT_EQ(host[5 * n + i], dimension == 2 ? 0.0f : float(shear[i].z));
   }
-  DeviceArray<V> d2(std::vector<V>(n, vec4<Real>(0, 0, 0, 5))), o2(std::vector<V>(n, vec4<Real>(0, 0, 0, 6)));
-  Launch<Real>::unpack(p.get(), columns.get(), d2.get(), o2.get(), n, dimension, nullptr);
+  DeviceArray<V> d2(std::vector<V>(n, vec4<Real>(0, 0, 0, 5))),
+      o2(std::vector<V>(n, vec4<Real>(0, 0, 0, 6)));
+  Twins<Real>::unpack(p.get(), columns.get(), d2.get(), o2.get(), n, dimension, nullptr);
   const std::vector<V> back = d2.read(), backShear = o2.read();
   for (uint32_t i = 0; i < n; ++i) {
     EXPECT_FLOAT_EQ(float(back[i].x), float(diag[i].x));

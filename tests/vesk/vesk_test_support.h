@@ -124,6 +124,9 @@ struct Twins<float> {
   static constexpr auto erosion = kernelSPHErosion;
   static constexpr auto gravity_work = kernelSPHGravityWork;
   static constexpr auto detonate = kernelSPHDetonateHE;
+  static constexpr auto jaumann = kernelSPHJaumann;
+  static constexpr auto pack = kernelSPHPackStress;
+  static constexpr auto unpack = kernelSPHUnpackStress;
 };
 template <>
 struct Twins<double> {
@@ -138,6 +141,9 @@ struct Twins<double> {
   static constexpr auto erosion = kernelSPHErosion_d;
   static constexpr auto gravity_work = kernelSPHGravityWork_d;
   static constexpr auto detonate = kernelSPHDetonateHE_d;
+  static constexpr auto jaumann = kernelSPHJaumann_d;
+  static constexpr auto pack = kernelSPHPackStress_d;
+  static constexpr auto unpack = kernelSPHUnpackStress_d;
 };
 
 template <class Real>

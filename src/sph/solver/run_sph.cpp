@@ -16,28 +16,19 @@ namespace {
 // Owns the instance that sph_fluid_solver names.
 std::unique_ptr<SPHFluidSolver> solver_owner;
 
-SPHFluidStructureRun run_record(KESTROM_SPH_RUN_PARAMETERS) {
-  return SPHFluidStructureRun{
-      coord,       velo,          force,        pres,        eint,          density,
-      freeSurface, fail,          geo,          prop,        stepSumOut,    stress,
-      history,     dt,            dtPrevious,   newTimeStepOut, time,       resultClock,
-      asciiClock,  dumpClock,     resultInterval, asciiInterval, dumpInterval, endTime,
-      pullEveryStep, erosionMode, gravity,      gravityAxes, gravityWorkOut, particleIds,
-      particleData, contNode,     nodeCoord,    nodeVelo,    nodeExt,       nodeFree,
-      face1,       face4,         face5,        faceExt,     contFace,      contPtrBuk,
-      contBuk,     contBukIndx,   contCflg,     contCflg2,   contTsearch,   rdata,
-      contData,    faceVmax,      contEta,      contXi,      nodeNorm,      nodeCount,
-      contForce,   faceNorm,      faceSize,     terminate};
-}
+#define KESTROM_SPH_RUN_ARGUMENTS                                                                  \
+  coord, velo, force, pres, eint, density, freeSurface, fail, geo, prop, stepSumOut, stress,       \
+      history, dt, dtPrevious, newTimeStepOut, time, resultClock, asciiClock, dumpClock,           \
+      resultInterval, asciiInterval, dumpInterval, endTime, pullEveryStep, erosionMode, gravity,   \
+      gravityAxes, gravityWorkOut, particleIds, particleData, contNode, nodeCoord, nodeVelo,       \
+      nodeExt, nodeFree, face1, face4, face5, faceExt, contFace, contPtrBuk, contBuk, contBukIndx, \
+      contCflg, contCflg2, contTsearch, rdata, contData, faceVmax, contEta, contXi, nodeNorm,      \
+      nodeCount, contForce, faceNorm, faceSize, terminate
 
-#define KESTROM_SPH_RUN_ARGUMENTS                                                              \
-  coord, velo, force, pres, eint, density, freeSurface, fail, geo, prop, stepSumOut, stress,   \
-      history, dt, dtPrevious, newTimeStepOut, time, resultClock, asciiClock, dumpClock,       \
-      resultInterval, asciiInterval, dumpInterval, endTime, pullEveryStep, erosionMode,        \
-      gravity, gravityAxes, gravityWorkOut, particleIds, particleData, contNode, nodeCoord,    \
-      nodeVelo, nodeExt, nodeFree, face1, face4, face5, faceExt, contFace, contPtrBuk, contBuk, \
-      contBukIndx, contCflg, contCflg2, contTsearch, rdata, contData, faceVmax, contEta, contXi, \
-      nodeNorm, nodeCount, contForce, faceNorm, faceSize, terminate
+// The run record holds the arguments in their order.
+SPHFluidStructureRun run_record(KESTROM_SPH_RUN_PARAMETERS) {
+  return SPHFluidStructureRun{KESTROM_SPH_RUN_ARGUMENTS};
+}
 
 }  // namespace
 
@@ -49,22 +40,21 @@ void gpu_sph_fluid_create_(
     const int32_t& boxCellCount, const int32_t& particleCount, const float& supportRadius,
     const int32_t& dimension, const int32_t& formulation, const int32_t& symmetryCode,
     const float& smoothingRatio, double* boundaryBox, int32_t* boundaryFaceTypes,
-    int32_t* curveInts, double* curveValues, const int32_t& curveCount,
-    const int32_t& historyCount, const int32_t& stateSlot, const int32_t& constraintSlot,
-    const int32_t& optionFlags, int32_t* particleIds, const int32_t& gpuMode,
-    const int32_t& binaryParticleCount, const int32_t& precision, const int32_t& requestedDevice,
-    const int32_t& deviceOrder, int32_t* deviceList, int32_t* particleData,
-    const int32_t& contactOn) {
+    int32_t* curveInts, double* curveValues, const int32_t& curveCount, const int32_t& historyCount,
+    const int32_t& stateSlot, const int32_t& constraintSlot, const int32_t& optionFlags,
+    int32_t* particleIds, const int32_t& gpuMode, const int32_t& binaryParticleCount,
+    const int32_t& precision, const int32_t& requestedDevice, const int32_t& deviceOrder,
+    int32_t* deviceList, int32_t* particleData, const int32_t& contactOn) {
+  // clang-format off
   const SPHFluidStructureCreate create{
-      coord,        velo,          density,        pres,          ghost,
-      fail,         geo,           eint,           history,       stress,
-      prop,         pdomainRad,    domainBox,      gridCells,     nodeCoord,
-      face1,        contactFaceCount, partCount,   restartFlag,   supportRadius,
-      boxCellCount, particleCount, dimension,      formulation,   symmetryCode,
-      smoothingRatio, boundaryBox, boundaryFaceTypes, curveInts,  curveValues,
-      curveCount,   historyCount,  stateSlot,      constraintSlot, optionFlags,
-      particleIds,  gpuMode,       binaryParticleCount, precision, requestedDevice,
-      deviceOrder,  deviceList,    particleData,   contactOn};
+      coord, velo, density, pres, ghost, fail, geo, eint, history, stress, prop, pdomainRad,
+      domainBox, gridCells, nodeCoord, face1, contactFaceCount, partCount, restartFlag,
+      supportRadius, boxCellCount, particleCount, dimension, formulation, symmetryCode,
+      smoothingRatio, boundaryBox, boundaryFaceTypes, curveInts, curveValues, curveCount,
+      historyCount, stateSlot, constraintSlot, optionFlags, particleIds, gpuMode,
+      binaryParticleCount, precision, requestedDevice, deviceOrder, deviceList, particleData,
+      contactOn};
+  // clang-format on
   const std::string folder(trim_right_blanks(prefix == nullptr ? "" : prefix));
   // A second create replaces the first solver, which is released in order.
   solver_owner.reset();

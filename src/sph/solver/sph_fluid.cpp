@@ -61,7 +61,8 @@ SPHFluidSolver::SPHFluidSolver(SPHFluidStructureCreate create, std::string prefi
   partDetonated = static_cast<uint8_t*>(
       __callocHost(static_cast<uint64_t>(std::max(partCount, 1)), 1, kFile, __LINE__));
   cellCountFromParticles = create.boxCellCount == -1;
-  cellCount = cellCountFromParticles ? 4u * particleCount : static_cast<uint32_t>(create.boxCellCount);
+  cellCount =
+      cellCountFromParticles ? 4u * particleCount : static_cast<uint32_t>(create.boxCellCount);
   positionValueCount = velocityValueCount = extraValueCount = 4u * particleCount;
   dimension = create.dimension;
   eosTypePart1 = partCount > 0 ? static_cast<int32_t>(std::floor(create.prop[9])) : 0;
@@ -118,9 +119,9 @@ void SPHFluidSolver::chooseDevice(const SPHFluidStructureCreate& create) {
   GPUPlanner planner;
   std::vector<DevicePlan> planned;
   std::vector<DevicePlan> all;
-  const int result = planner.getDevices(static_cast<uint64_t>(std::max(valid, 0)),
-                                        create.requestedDevice, create.deviceOrder, 1, planned,
-                                        all);
+  const int result =
+      planner.getDevices(static_cast<uint64_t>(std::max(valid, 0)), create.requestedDevice,
+                         create.deviceOrder, 1, planned, all);
   GPUPlanner::getErrorMsg(result);
   if (planned.empty()) GPUPlanner::getErrorMsg(GPUPlanner::kNoFreeDevice);
   device = planned.front().device;
@@ -161,10 +162,9 @@ void SPHFluidSolver::setBoundary(const SPHFluidStructureCreate& create) {
   }
   mirrorBoundary = std::any_of(faceTypes, faceTypes + 6, [](int32_t t) { return (t & ~2) == 1; });
   // Axes of each symmetry code: x, y, z.
-  static constexpr bool kAxes[8][3] = {{false, false, false}, {true, false, false},
-                                       {false, true, false},  {false, false, true},
-                                       {true, true, false},   {false, true, true},
-                                       {true, false, true},   {true, true, true}};
+  static constexpr bool kAxes[8][3] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true},
+      {true, true, false},   {false, true, true},  {true, false, true},  {true, true, true}};
   if (create.symmetryCode >= 1 && create.symmetryCode <= 7) {
     for (int axis = 0; axis < 3; ++axis) {
       if (!kAxes[create.symmetryCode][axis]) continue;
@@ -189,13 +189,26 @@ void SPHFluidSolver::writeInformationFile() const {
   if (doublePrecision) std::fputs("SPH using double precision\n", file);
   std::fputs("[ SPH FORMULATION ]\n\n", file);
   switch (formulation) {
-    case 1: std::fputs("  Classic SPH formulation\n\n", file); break;
-    case 4: std::fputs("  Renormalized Classic formulation\n\n", file); break;
-    case 6: std::fputs("  Nerivald-ALE formulation\n\n", file); break;
-    case 101: std::fputs("  Symplectic SPH formulation\n\n", file); break;
-    case 1000: std::fputs("  Solid SPH formulation\n\n", file); break;
-    case 1006: std::fputs("  Solid Nerivald-ALE formulation\n\n", file); break;
-    default: break;
+    case 1:
+      std::fputs("  Classic SPH formulation\n\n", file);
+      break;
+    case 4:
+      std::fputs("  Renormalized Classic formulation\n\n", file);
+      break;
+    case 6:
+      std::fputs("  Nerivald-ALE formulation\n\n", file);
+      break;
+    case 101:
+      std::fputs("  Symplectic SPH formulation\n\n", file);
+      break;
+    case 1000:
+      std::fputs("  Solid SPH formulation\n\n", file);
+      break;
+    case 1006:
+      std::fputs("  Solid Nerivald-ALE formulation\n\n", file);
+      break;
+    default:
+      break;
   }
   std::fputs("[ GPU DEVICE(S) IN USE ]\n\n", file);
   std::fprintf(file, "  Using device: %d\n\n", device);
@@ -236,7 +249,8 @@ float SPHFluidSolver::printTimerResult(int toFile, const int* headerFlag, bool w
   std::FILE* target = toFile != 0 ? std::fopen(infoPath.c_str(), "a") : stdout;
   const bool write = target != nullptr;
   if (write && *headerFlag == 1) {
-    std::fputs("\n  --------------------------------------------------------------------\n", target);
+    std::fputs("\n  --------------------------------------------------------------------\n",
+               target);
     std::fputs("  MODULE                     TOTAL     COMPUTE        SEND     RECEIVE\n", target);
     std::fputs("  --------------------------------------------------------------------\n", target);
   }
@@ -288,10 +302,10 @@ void SPHFluidSolver::dump_increments(const char*) {
   // A file that cannot be opened is left alone: the write does nothing.
   if (std::FILE* file = std::fopen("kestrom_state_sph1.bin", "ab")) {
     const int32_t value = 132456;
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>((value >> 8) & 0xFF),
-        static_cast<unsigned char>((value >> 16) & 0xFF),
-        static_cast<unsigned char>((value >> 24) & 0xFF)};
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value & 0xFF),
+                                    static_cast<unsigned char>((value >> 8) & 0xFF),
+                                    static_cast<unsigned char>((value >> 16) & 0xFF),
+                                    static_cast<unsigned char>((value >> 24) & 0xFF)};
     std::fwrite(bytes, 1, sizeof bytes, file);
     std::fclose(file);
   }

@@ -20,17 +20,17 @@
 enum class SPHElement : uint8_t { kUint, kInt, kReal, kReal3, kReal4, kFloat, kDouble, kPinned };
 // Length of a planned array in elements.
 enum class SPHLength : uint8_t {
-  kParticles,      // N
-  kCells,          // C + 1
-  kBoundary,       // B
-  kParts,          // 61 P
-  kHistory,        // H N
+  kParticles,        // N
+  kCells,            // C + 1
+  kBoundary,         // B
+  kParts,            // 61 P
+  kHistory,          // H N
   kBoundaryHistory,  // H B
-  kPackedStress,   // 6 N
-  kFloatStaging,   // max(H, 6) N for the solid formulations, else 4 N
-  kPinnedStaging,  // max(H N, 61 P, 4 N)
-  kCurveInts,      // 10 K
-  kCurveValues,    // V
+  kPackedStress,     // 6 N
+  kFloatStaging,     // max(H, 6) N for the solid formulations, else 4 N
+  kPinnedStaging,    // max(H N, 61 P, 4 N)
+  kCurveInts,        // 10 K
+  kCurveValues,      // V
 };
 
 // Every device array of the solver; null when the plan has no such array.

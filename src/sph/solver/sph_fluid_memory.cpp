@@ -17,21 +17,51 @@ using E = SPHElement;
 using L = SPHLength;
 using A = SPHDeviceArrays;
 
-bool always(const SPHPlanCase&) { return true; }
-bool boundary(const SPHPlanCase& c) { return c.boundarySet; }
-bool solid(const SPHPlanCase& c) { return c.formulation == 1000 || c.formulation == 1006; }
-bool solid_fragments(const SPHPlanCase& c) { return solid(c) && c.fragmentOutput; }
-bool double_staging(const SPHPlanCase& c) { return c.doublePrecision; }
-bool ale(const SPHPlanCase& c) { return c.formulation == 6 || c.formulation == 1006; }
-bool renormalised(const SPHPlanCase& c) { return c.formulation == 4 || ale(c); }
-bool classic_renormalised(const SPHPlanCase& c) { return c.formulation == 4; }
-bool solid_sph(const SPHPlanCase& c) { return c.formulation == 1000; }
-bool solid_ale(const SPHPlanCase& c) { return c.formulation == 1006; }
-bool boundary_ale(const SPHPlanCase& c) { return c.boundarySet && ale(c); }
-bool boundary_solid(const SPHPlanCase& c) { return c.boundarySet && solid(c); }
-bool boundary_solid_ale(const SPHPlanCase& c) { return c.boundarySet && solid_ale(c); }
-bool boundary_solid_sph(const SPHPlanCase& c) { return c.boundarySet && solid_sph(c); }
-bool curves(const SPHPlanCase& c) { return c.curves; }
+bool always(const SPHPlanCase&) {
+  return true;
+}
+bool boundary(const SPHPlanCase& c) {
+  return c.boundarySet;
+}
+bool solid(const SPHPlanCase& c) {
+  return c.formulation == 1000 || c.formulation == 1006;
+}
+bool solid_fragments(const SPHPlanCase& c) {
+  return solid(c) && c.fragmentOutput;
+}
+bool double_staging(const SPHPlanCase& c) {
+  return c.doublePrecision;
+}
+bool ale(const SPHPlanCase& c) {
+  return c.formulation == 6 || c.formulation == 1006;
+}
+bool renormalised(const SPHPlanCase& c) {
+  return c.formulation == 4 || ale(c);
+}
+bool classic_renormalised(const SPHPlanCase& c) {
+  return c.formulation == 4;
+}
+bool solid_sph(const SPHPlanCase& c) {
+  return c.formulation == 1000;
+}
+bool solid_ale(const SPHPlanCase& c) {
+  return c.formulation == 1006;
+}
+bool boundary_ale(const SPHPlanCase& c) {
+  return c.boundarySet && ale(c);
+}
+bool boundary_solid(const SPHPlanCase& c) {
+  return c.boundarySet && solid(c);
+}
+bool boundary_solid_ale(const SPHPlanCase& c) {
+  return c.boundarySet && solid_ale(c);
+}
+bool boundary_solid_sph(const SPHPlanCase& c) {
+  return c.boundarySet && solid_sph(c);
+}
+bool curves(const SPHPlanCase& c) {
+  return c.curves;
+}
 
 }  // namespace
 
@@ -156,17 +186,28 @@ uint64_t SPHFluidSolver::plannedLength(SPHLength length) const {
   const uint64_t parts = 61 * static_cast<uint64_t>(std::max(partCount, 0));
   const bool solidFormulation = formulation == 1000 || formulation == 1006;
   switch (length) {
-    case L::kParticles: return n;
-    case L::kCells: return uint64_t{cellCount} + 1;
-    case L::kBoundary: return boundaryCapacity;
-    case L::kParts: return parts;
-    case L::kHistory: return h * n;
-    case L::kBoundaryHistory: return h * boundaryCapacity;
-    case L::kPackedStress: return 6 * n;
-    case L::kFloatStaging: return solidFormulation ? std::max<uint64_t>(h, 6) * n : 4 * n;
-    case L::kPinnedStaging: return std::max({h * n, parts, 4 * n});
-    case L::kCurveInts: return static_cast<uint64_t>(curveIntCount);
-    case L::kCurveValues: return static_cast<uint64_t>(curveValueCount);
+    case L::kParticles:
+      return n;
+    case L::kCells:
+      return uint64_t{cellCount} + 1;
+    case L::kBoundary:
+      return boundaryCapacity;
+    case L::kParts:
+      return parts;
+    case L::kHistory:
+      return h * n;
+    case L::kBoundaryHistory:
+      return h * boundaryCapacity;
+    case L::kPackedStress:
+      return 6 * n;
+    case L::kFloatStaging:
+      return solidFormulation ? std::max<uint64_t>(h, 6) * n : 4 * n;
+    case L::kPinnedStaging:
+      return std::max({h * n, parts, 4 * n});
+    case L::kCurveInts:
+      return static_cast<uint64_t>(curveIntCount);
+    case L::kCurveValues:
+      return static_cast<uint64_t>(curveValueCount);
   }
   return 0;
 }
@@ -176,12 +217,17 @@ int SPHFluidSolver::elementBytes(SPHElement element) const {
   switch (element) {
     case E::kUint:
     case E::kInt:
-    case E::kFloat: return 4;
-    case E::kReal: return real;
-    case E::kReal3: return 3 * real;
-    case E::kReal4: return 4 * real;
+    case E::kFloat:
+      return 4;
+    case E::kReal:
+      return real;
+    case E::kReal3:
+      return 3 * real;
+    case E::kReal4:
+      return 4 * real;
     case E::kDouble:
-    case E::kPinned: return 8;
+    case E::kPinned:
+      return 8;
   }
   return 0;
 }
@@ -362,8 +408,8 @@ void SPHFluidSolver::setDeviceMemoryInit(SPHFluidStructureCreate create) {
       if (formulation == 1006) {
         stress();
         for (void* a : {d.materialWork1, d.materialWork2, d.velocityGradient1, d.velocityGradient2,
-                        d.velocityGradient3, d.sortedStress1, d.sortedStress2,
-                        d.interactionExtra1, d.interactionExtra2}) {
+                        d.velocityGradient3, d.sortedStress1, d.sortedStress2, d.interactionExtra1,
+                        d.interactionExtra2}) {
           clear(a, E::kReal4, L::kParticles);
         }
         clear(d.sortedHistory, E::kReal, L::kHistory);
