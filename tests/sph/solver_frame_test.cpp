@@ -8,6 +8,7 @@
 
 #include "sph_model_fixture.h"
 #include "support/scratch_run.h"
+#include "util.h"
 
 namespace {
 
@@ -200,6 +201,21 @@ TEST_F(SolverFrame, UnsupportedModesFormulationsAndDimensionsStop) {
     Model model;
     EXPECT_STOP_SAYING(model.create(path + "missing/"), "missing/sph\\.info");
   }
+}
+
+// A run that stops with a solver in place ends without touching it: no
+// timing table, no device frees after the runtime is gone.
+TEST_F(SolverFrame, StopWithASolverLeavesItAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = prefix();
+  Model model;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        model.create(path);
+        stop_code_(1);
+      },
+      testing::ExitedWithCode(1), "SPH formulation: 101\n\n?$");
 }
 
 TEST_F(SolverFrame, DeviceTableRowNamesAPlannedDevice) {

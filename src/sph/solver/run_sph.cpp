@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sph/solver/sph_fluid.h"
 #include "sph_entry.h"
@@ -12,9 +13,6 @@
 SPHFluidSolver* sph_fluid_solver = nullptr;
 
 namespace {
-
-// Owns the instance that sph_fluid_solver names.
-std::unique_ptr<SPHFluidSolver> solver_owner;
 
 #define KESTROM_SPH_RUN_ARGUMENTS                                                                  \
   coord, velo, force, pres, eint, density, freeSurface, fail, geo, prop, stepSumOut, stress,       \
@@ -57,10 +55,8 @@ void gpu_sph_fluid_create_(
   // clang-format on
   const std::string folder(trim_right_blanks(prefix == nullptr ? "" : prefix));
   // A second create replaces the first solver, which is released in order.
-  solver_owner.reset();
-  sph_fluid_solver = nullptr;
-  solver_owner = std::make_unique<SPHFluidSolver>(create, folder);
-  sph_fluid_solver = solver_owner.get();
+  gpu_sph_fluid_destroy_();
+  sph_fluid_solver = std::make_unique<SPHFluidSolver>(create, folder).release();
 }
 
 void gpu_sph_fluid_run_(KESTROM_SPH_RUN_PARAMETERS) {
@@ -73,9 +69,10 @@ void gpu_sph_fragment_output_(KESTROM_SPH_RUN_PARAMETERS) {
   sph_fluid_solver->fragment_output(run_record(KESTROM_SPH_RUN_ARGUMENTS));
 }
 
+// The instance is released here only, never by the exit of the process: a
+// run that stops has no device left to free it on.
 void gpu_sph_fluid_destroy_() {
-  solver_owner.reset();
-  sph_fluid_solver = nullptr;
+  std::unique_ptr<SPHFluidSolver>(std::exchange(sph_fluid_solver, nullptr)).reset();
 }
 
 void gpu_sph_fluid_allocated_(int32_t& total_mb) {
