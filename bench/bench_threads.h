@@ -1,10 +1,14 @@
-// Thread count and wall-clock timing helpers of the device benchmarks.
+// Thread count, wall-clock timing and device-copy helpers of the device
+// benchmarks.
 #pragma once
 
 #include <omp.h>
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
+
+#include "device/runtime.h"
 
 // Sets the OpenMP thread count for one benchmark run (0 = all cores) and
 // restores the previous count afterwards.
@@ -27,4 +31,13 @@ double seconds_of(F&& run) {
   const auto start = std::chrono::steady_clock::now();
   run();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A device copy of `values`, freed by the caller with cudaFree.
+template <class T>
+T* deviceCopy(const std::vector<T>& values) {
+  T* device = nullptr;
+  cudaMalloc(reinterpret_cast<void**>(&device), values.size() * sizeof(T));
+  cudaMemcpy(device, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
+  return device;
 }

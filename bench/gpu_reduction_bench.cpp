@@ -26,14 +26,6 @@
 
 namespace {
 
-template <class T>
-T* deviceCopy(const std::vector<T>& values) {
-  T* device = nullptr;
-  cudaMalloc(reinterpret_cast<void**>(&device), values.size() * sizeof(T));
-  cudaMemcpy(device, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
-  return device;
-}
-
 double loopSum(const double* x, int64_t n) {
   double sum = 0.0;
 #pragma omp parallel for reduction(+ : sum) schedule(static)

@@ -26,6 +26,33 @@ file(GLOB KESTROM_DEVICE_HEADERS CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/materials/powder/*.h
      ${CMAKE_SOURCE_DIR}/src/materials/models/*.h)
 
+# The SPH device library libvesk (libvesk/*.cu), the second deliverable: a
+# shared library that takes the device runtime and the error checks
+# __checkMsg and __gpuErrorCheck from the executable that loads it, so that a
+# process has one device runtime. It sits next to the executable, which finds
+# it through its run path "$ORIGIN".
+file(GLOB KESTROM_VESK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/libvesk/*.cu)
+file(GLOB KESTROM_VESK_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/libvesk/*.h
+     ${CMAKE_SOURCE_DIR}/inc/vesk.h)
+list(APPEND KESTROM_DEVICE_HEADERS ${KESTROM_VESK_HEADERS})
+add_library(vesk SHARED ${KESTROM_VESK_SOURCES})
+target_include_directories(vesk PRIVATE ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/libvesk)
+set_target_properties(vesk PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# The SPH solver in kestrom_core calls the library's launchers, so whatever
+# links kestrom_core links libvesk too, and links in the routines that the
+# library takes from the executable: the error checks and, on the host
+# device, one routine of each runtime unit the library binds to (launches,
+# constant copies, fills).
+target_link_libraries(kestrom_core PUBLIC vesk)
+set(KESTROM_VESK_IMPORTS __gpuErrorCheck __checkMsg)
+if(NOT KESTROM_DEVICE STREQUAL "cuda")
+  list(APPEND KESTROM_VESK_IMPORTS blockDim _Z10cudaMemsetPvim
+       _ZN7hostdev6detail14copy_to_symbolEPKvmS2_mm14cudaMemcpyKindP14hostdev_streamb)
+endif()
+foreach(symbol ${KESTROM_VESK_IMPORTS})
+  target_link_options(kestrom_core INTERFACE "LINKER:--undefined=${symbol}")
+endforeach()
+
 if(KESTROM_DEVICE STREQUAL "cuda")
   enable_language(CUDA)
   find_package(CUDAToolkit REQUIRED)
@@ -44,6 +71,11 @@ if(KESTROM_DEVICE STREQUAL "cuda")
     set_source_files_properties(${KESTROM_DEVICE_SOURCES} PROPERTIES LANGUAGE CUDA)
     target_sources(kestrom_core PRIVATE ${KESTROM_DEVICE_SOURCES})
   endif()
+  set_source_files_properties(${KESTROM_VESK_SOURCES} PROPERTIES LANGUAGE CUDA)
+  target_compile_definitions(vesk PRIVATE KESTROM_DEVICE_CUDA=1)
+  target_link_libraries(vesk PRIVATE CUDA::cudart)
+  target_compile_options(vesk PRIVATE -Xcompiler=-Wno-deprecated-declarations
+                         -diag-suppress=1444)
   add_library(kestrom_device_kernels_check OBJECT ${KESTROM_DEVICE_CHECK_SOURCES})
   target_include_directories(kestrom_device_kernels_check PRIVATE
     ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -58,10 +90,17 @@ if(KESTROM_DEVICE_SOURCES)
   target_sources(kestrom_core PRIVATE ${KESTROM_DEVICE_SOURCES})
 endif()
 
+# The host build compiles libvesk as C++ against the host device: the
+# runtime's symbols stay undefined in the library and resolve at load time.
+set_source_files_properties(${KESTROM_VESK_SOURCES} PROPERTIES LANGUAGE CXX)
+target_link_libraries(vesk PRIVATE OpenMP::OpenMP_CXX)
+kestrom_warnings(vesk)
+
 option(KESTROM_NVCC_CHECK
        "Compile the device sources and test kernels with nvcc (sm_80) when found" ON)
 find_program(KESTROM_NVCC nvcc HINTS /usr/local/cuda/bin)
-set(_kestrom_nvcc_sources ${KESTROM_DEVICE_SOURCES} ${KESTROM_DEVICE_CHECK_SOURCES})
+set(_kestrom_nvcc_sources ${KESTROM_DEVICE_SOURCES} ${KESTROM_DEVICE_CHECK_SOURCES}
+    ${KESTROM_VESK_SOURCES})
 if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND _kestrom_nvcc_sources)
   set(_kestrom_nvcc_objects)
   set(_kestrom_nvcc_launcher)
@@ -80,7 +119,7 @@ if(KESTROM_NVCC_CHECK AND KESTROM_NVCC AND _kestrom_nvcc_sources)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/nvcc_check
       COMMAND ${_kestrom_nvcc_launcher} ${KESTROM_NVCC} -std=c++20 -arch=sm_80
               -DKESTROM_DEVICE_CUDA=1 -I${CMAKE_SOURCE_DIR}/inc -I${CMAKE_SOURCE_DIR}/src
-              -I${CMAKE_SOURCE_DIR}/tests
+              -I${CMAKE_SOURCE_DIR}/tests -I${CMAKE_SOURCE_DIR}/libvesk
               -Xcompiler=-Wno-deprecated-declarations -diag-suppress=1444 -c ${cu} -o ${obj}
       DEPENDS ${cu} ${KESTROM_DEVICE_HEADERS}
       COMMENT "nvcc sm_80: ${name}.cu"

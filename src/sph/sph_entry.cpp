@@ -18,10 +18,6 @@ void output_sph_() {}
 void sph_collect_energy_() {}
 // placeholder: SPH is not built yet, so there are no SPH sensors.
 void sph_collect_sensor_data_() {}
-// placeholder: no GPU SPH solver exists yet.
-void gpu_sph_fluid_allocated_(int32_t& total_mb) {}
-// placeholder: no GPU SPH solver exists yet.
-void gpu_sph_fluid_destroy_() {}
 
 // The SPH timing entry has no effect.
 void gpu_sph_timer_result_(int32_t flag) {}

@@ -1,0 +1,321 @@
+// The SPH device library libvesk: the kernel parameter block that the SPH
+// solver builds every step, and every launcher the library exports.
+//
+// A launcher takes device arrays that the caller owns and, as its last
+// arguments, a pointer to the caller's stream array (the first stream is
+// used) or null for a synchronous launch. It checks for a pending device
+// error under its kernel's name before anything else; with a null stream it
+// then waits for all earlier device work. Errors go through __checkMsg and
+// __gpuErrorCheck, which the executable exports; no launcher reports to its
+// caller. A launch over no particles starts nothing.
+//
+// Every launcher has C linkage and its plain name; the `_d` twin takes the
+// same arguments in double precision and reads the double parameter block.
+#pragma once
+
+#include <cstdint>
+
+#include "device/runtime.h"
+
+// Kernel parameter block of the 3-D SPH kernels; `Real` is float for
+// SPHParams and double for SPHParams_d. Every field is aligned to its own
+// size, so both blocks have the layout of a plain structure of these fields.
+template <class Real>
+struct SPHParamsBlock {
+  uint32_t cell_count_x;  // grid cells per axis, at least 1 each
+  uint32_t cell_count_y;
+  uint32_t cell_count_z;
+  Real grid_origin_x;  // lower corner of the grid
+  Real grid_origin_y;
+  Real grid_origin_z;
+  Real cell_size_x;  // cell edge: grid length / cell count
+  Real cell_size_y;
+  Real cell_size_z;
+  Real grid_length_x;
+  Real grid_length_y;
+  Real grid_length_z;
+  // Capacity of the cell tables (which hold max_cells + 1 entries), and the
+  // sort key of every particle that takes no part in the step.
+  uint32_t max_cells;
+  Real sound_speed;  // sqrt(property 1 / property 0) of part 1
+  Real reference_density;
+  Real reserved_zero;
+  Real viscosity;  // property 2 of part 1
+  Real min_pressure;
+  Real property_5;
+  Real property_6;
+  Real boundary_min_x;  // the six planes of the domain box
+  Real boundary_min_y;
+  Real boundary_min_z;
+  Real boundary_max_x;
+  Real boundary_max_y;
+  Real boundary_max_z;
+  Real boundary_offset_factor;
+  // Condition of each plane: 0 none, 1 mirror, 2 outflow (erodes what
+  // passes it), 3 closed.
+  int32_t boundary_type_min_x;
+  int32_t boundary_type_min_y;
+  int32_t boundary_type_min_z;
+  int32_t boundary_type_max_x;
+  int32_t boundary_type_max_y;
+  int32_t boundary_type_max_z;
+  Real smoothing_ratio;  // smoothing length over initial spacing
+  Real sdf_cell_size_x;  // signed-distance grid: node spacing, nodes, first node
+  Real sdf_cell_size_y;
+  Real sdf_cell_size_z;
+  uint32_t sdf_cell_count_x;
+  uint32_t sdf_cell_count_y;
+  uint32_t sdf_cell_count_z;
+  Real sdf_origin_x;
+  Real sdf_origin_y;
+  Real sdf_origin_z;
+  Real density_ratio_max;
+  Real density_ratio_min;
+  Real reserved_a;
+  Real reserved_b;
+  Real property_57;
+  Real gravity_x;
+  Real gravity_y;
+  Real gravity_z;
+  uint32_t history_count;    // history values per particle
+  uint32_t state_slot;       // 1-based history slot of "State"; 0 none
+  uint32_t constraint_slot;  // 1-based history slot of the motion constraint; 0 none
+};
+
+using SPHParams = SPHParamsBlock<float>;
+using SPHParams_d = SPHParamsBlock<double>;
+
+static_assert(sizeof(SPHParams) == 54 * 4, "SPHParams is 54 packed 4-byte fields");
+
+extern "C" {
+
+// Neighbour grid ------------------------------------------------------------
+
+// x, y, z of each active particle into the three arrays; (cx, cy, cz) for
+// every other particle.
+void kernelSPHSplitPos(const uint32_t* status, const float4* positions, float* x, float* y,
+                       float* z, int n, float cx, float cy, float cz, cudaStream_t* streams);
+void kernelSPHSplitPos_d(const uint32_t* status, const double4* positions, double* x, double* y,
+                         double* z, int n, double cx, double cy, double cz, cudaStream_t* streams);
+
+// Copies the block into the module. Cell key of each particle at i + offset
+// (max_cells unless active) with index i + offset; with boundaryMode set also
+// the boundary list at i: the key for a particle of the outer cell layer,
+// max_cells for the others (z not tested in dimension 2).
+void kernelSPHCalculateHash(const uint32_t* status, uint32_t* keys, uint32_t* index,
+                            uint32_t* boundaryKeys, uint32_t* boundaryIndex,
+                            const float4* positions, SPHParams params, int n, int boundaryMode,
+                            int dimension, uint32_t offset, cudaStream_t* streams);
+void kernelSPHCalculateHash_d(const uint32_t* status, uint32_t* keys, uint32_t* index,
+                              uint32_t* boundaryKeys, uint32_t* boundaryIndex,
+                              const double4* positions, SPHParams_d params, int n, int boundaryMode,
+                              int dimension, uint32_t offset, cudaStream_t* streams);
+
+// Copies the block into the module. Cell key of every particle at i, and with
+// nearWall set a second list: the key where the signed distance interpolated
+// from `distances` is at most the particle's h, max_cells elsewhere.
+void kernelSPHCalculateHashSignedDistance(uint32_t* keys, uint32_t* index, uint32_t* nearKeys,
+                                          uint32_t* nearIndex, const float4* positions, int n,
+                                          SPHParams params, int nearWall, uint32_t unused,
+                                          const float* distances, cudaStream_t* streams);
+void kernelSPHCalculateHashSignedDistance_d(uint32_t* keys, uint32_t* index, uint32_t* nearKeys,
+                                            uint32_t* nearIndex, const double4* positions, int n,
+                                            SPHParams_d params, int nearWall, uint32_t unused,
+                                            const double* distances, cudaStream_t* streams);
+
+// The reorder family: clears both cell tables over cellCount + 1 entries,
+// records each cell's first and one-past-last sorted position, and gathers
+// every array at index[i] into sorted place i for i <= last.
+void kernelSPHReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float* sortedDensities, float* sortedPressures, float* sortedEnergies, float* sortedSoundSpeeds,
+    uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys, const uint32_t* index,
+    const float4* positions, const float4* velocities, const float* densities,
+    const float* pressures, const float* energies, const float* soundSpeeds, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams);
+void kernelSPHReorderDataAndFindCellStart_d(
+    uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions, double4* sortedVelocities,
+    double* sortedDensities, double* sortedPressures, double* sortedEnergies,
+    double* sortedSoundSpeeds, uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys,
+    const uint32_t* index, const double4* positions, const double4* velocities,
+    const double* densities, const double* pressures, const double* energies,
+    const double* soundSpeeds, const uint32_t* parts, const uint32_t* status, uint32_t n,
+    uint32_t cellCount, uint32_t last, cudaStream_t* streams);
+
+// As above with the volume as a fifth real array.
+void kernelSPHReorderDataAndFindCellStartAle(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float* sortedDensities, float* sortedPressures, float* sortedEnergies, float* sortedSoundSpeeds,
+    float* sortedVolumes, uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys,
+    const uint32_t* index, const float4* positions, const float4* velocities,
+    const float* densities, const float* pressures, const float* energies, const float* soundSpeeds,
+    const float* volumes, const uint32_t* parts, const uint32_t* status, uint32_t n,
+    uint32_t cellCount, uint32_t last, cudaStream_t* streams);
+void kernelSPHReorderDataAndFindCellStartAle_d(
+    uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions, double4* sortedVelocities,
+    double* sortedDensities, double* sortedPressures, double* sortedEnergies,
+    double* sortedSoundSpeeds, double* sortedVolumes, uint32_t* sortedParts, uint32_t* sortedStatus,
+    const uint32_t* keys, const uint32_t* index, const double4* positions,
+    const double4* velocities, const double* densities, const double* pressures,
+    const double* energies, const double* soundSpeeds, const double* volumes, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams);
+
+// Solid ALE set: also the two stress four-vectors, the volume and the history
+// table, which goes from slot-major over `historyParticles` particles
+// (value k of particle j at k * historyParticles + j) to particle-major
+// (history_count values per sorted particle).
+void kernelSPHReorderDataAndFindCellStartSolidAle(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float* sortedDensities, float* sortedPressures, float* sortedEnergies, float* sortedSoundSpeeds,
+    float4* sortedStressA, float4* sortedStressB, float* sortedHistory, float* sortedVolumes,
+    uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys, const uint32_t* index,
+    const float4* positions, const float4* velocities, const float* densities,
+    const float* pressures, const float* energies, const float* soundSpeeds, const float4* stressA,
+    const float4* stressB, const float* history, const float* volumes, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last,
+    uint32_t historyParticles, cudaStream_t* streams);
+void kernelSPHReorderDataAndFindCellStartSolidAle_d(
+    uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions, double4* sortedVelocities,
+    double* sortedDensities, double* sortedPressures, double* sortedEnergies,
+    double* sortedSoundSpeeds, double4* sortedStressA, double4* sortedStressB,
+    double* sortedHistory, double* sortedVolumes, uint32_t* sortedParts, uint32_t* sortedStatus,
+    const uint32_t* keys, const uint32_t* index, const double4* positions,
+    const double4* velocities, const double* densities, const double* pressures,
+    const double* energies, const double* soundSpeeds, const double4* stressA,
+    const double4* stressB, const double* history, const double* volumes, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last,
+    uint32_t historyParticles, cudaStream_t* streams);
+
+// Solid set: positions, velocities, density, two stress four-vectors,
+// pressure, energy, sound speed, two artificial-stress four-vectors, part
+// and status.
+void kernelSPHReorder(uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions,
+                      float4* sortedVelocities, float* sortedDensities, float4* sortedStressA,
+                      float4* sortedStressB, float* sortedPressures, float* sortedEnergies,
+                      float* sortedSoundSpeeds, float4* sortedArtificialA,
+                      float4* sortedArtificialB, uint32_t* sortedParts, uint32_t* sortedStatus,
+                      const uint32_t* keys, const uint32_t* index, const float4* positions,
+                      const float4* velocities, const float* densities, const float4* stressA,
+                      const float4* stressB, const float* pressures, const float* energies,
+                      const float* soundSpeeds, const float4* artificialA,
+                      const float4* artificialB, const uint32_t* parts, const uint32_t* status,
+                      uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams);
+void kernelSPHReorder_d(uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions,
+                        double4* sortedVelocities, double* sortedDensities, double4* sortedStressA,
+                        double4* sortedStressB, double* sortedPressures, double* sortedEnergies,
+                        double* sortedSoundSpeeds, double4* sortedArtificialA,
+                        double4* sortedArtificialB, uint32_t* sortedParts, uint32_t* sortedStatus,
+                        const uint32_t* keys, const uint32_t* index, const double4* positions,
+                        const double4* velocities, const double* densities, const double4* stressA,
+                        const double4* stressB, const double* pressures, const double* energies,
+                        const double* soundSpeeds, const double4* artificialA,
+                        const double4* artificialB, const uint32_t* parts, const uint32_t* status,
+                        uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams);
+
+// Positions and velocities as four reals per particle, and one signed array;
+// every sorted place is gathered.
+void kernelSPHReorderDataAndFindCellStartPosVel(uint32_t* cellStart, uint32_t* cellEnd,
+                                                float* sortedPositions, float* sortedVelocities,
+                                                int32_t* sortedValues, const uint32_t* keys,
+                                                const uint32_t* index, const float* positions,
+                                                const float* velocities, const int32_t* values,
+                                                uint32_t n, uint32_t cellCount,
+                                                cudaStream_t* streams);
+void kernelSPHReorderDataAndFindCellStartPosVel_d(uint32_t* cellStart, uint32_t* cellEnd,
+                                                  double* sortedPositions, double* sortedVelocities,
+                                                  int32_t* sortedValues, const uint32_t* keys,
+                                                  const uint32_t* index, const double* positions,
+                                                  const double* velocities, const int32_t* values,
+                                                  uint32_t n, uint32_t cellCount,
+                                                  cudaStream_t* streams);
+
+// Cell bounds only.
+void kernelSPHFindCellStart(uint32_t* cellStart, uint32_t* cellEnd, const uint32_t* keys,
+                            uint32_t n, uint32_t cellCount, cudaStream_t* streams);
+
+// Gathers only: three real arrays, or one unsigned array.
+void kernelSPHSortDensity(float* sortedDensities, float* sortedPressures, float* sortedSoundSpeeds,
+                          const uint32_t* index, const float* densities, const float* pressures,
+                          const float* soundSpeeds, uint32_t n, uint32_t last,
+                          cudaStream_t* streams);
+void kernelSPHSortDensity_d(double* sortedDensities, double* sortedPressures,
+                            double* sortedSoundSpeeds, const uint32_t* index,
+                            const double* densities, const double* pressures,
+                            const double* soundSpeeds, uint32_t n, uint32_t last,
+                            cudaStream_t* streams);
+void kernelSPHReorderFragments(uint32_t* sortedValues, const uint32_t* index,
+                               const uint32_t* values, uint32_t n, uint32_t last,
+                               cudaStream_t* streams);
+
+// Double results rounded to float; unchecked, on `stream` as given.
+void kernelextractdoubletofloat(const double* source, float* destination, uint32_t n,
+                                cudaStream_t stream);
+
+// Particle life cycle ---------------------------------------------------------
+
+// Waiting particles (status 2) of emitter parts move along the emitter axis
+// (part entry 27) at its speed (entry 28) and become active once past the
+// emitter plane (entry 29).
+void kernelEmitter(float4* positions, float4* velocities, uint32_t* status, const uint32_t* parts,
+                   const float* partProperties, int n, float dt, float unused,
+                   cudaStream_t* streams);
+void kernelEmitter_d(double4* positions, double4* velocities, uint32_t* status,
+                     const uint32_t* parts, const double* partProperties, int n, double dt,
+                     double unused, cudaStream_t* streams);
+
+// Status 1 for every particle beyond an outflow plane (type 2).
+void kernelSPHErosion(uint32_t* status, const float4* positions, uint32_t n, cudaStream_t* streams);
+void kernelSPHErosion_d(uint32_t* status, const double4* positions, uint32_t n,
+                        cudaStream_t* streams);
+
+// Status 3 (deactivate) or 0 (activate) for the particles of part `part`;
+// eroded particles (status 1) stay eroded.
+void kernelSPHDeactivateGeomid(uint32_t* status, const uint32_t* parts, uint32_t part, int n,
+                               cudaStream_t* streams);
+void kernelSPHActivateGeomid(uint32_t* status, const uint32_t* parts, uint32_t part, int n,
+                             cudaStream_t* streams);
+
+// work[i] = -dt * m_i * (g . v_i) for active particles, 0 for the others.
+void kernelSPHGravityWork(const uint32_t* status, const float4* velocities, float* work, uint32_t n,
+                          cudaStream_t* streams, double dt);
+void kernelSPHGravityWork_d(const uint32_t* status, const double4* velocities, double* work,
+                            uint32_t n, cudaStream_t* streams, double dt);
+
+// Lighting times of part `part` from a detonation point: the earlier of the
+// current time and time + d / velocity where d < radius.
+void kernelSPHDetonateHE(const float4* positions, const uint32_t* parts, float* lightingTimes,
+                         uint32_t part, uint32_t n, cudaStream_t* streams, float x, float y,
+                         float z, float radius, float velocity, double time);
+void kernelSPHDetonateHE_d(const double4* positions, const uint32_t* parts, double* lightingTimes,
+                           uint32_t part, uint32_t n, cudaStream_t* streams, float x, float y,
+                           float z, float radius, float velocity, double time);
+
+// Solid module -----------------------------------------------------------------
+
+// Turns the deviatoric stress (diagonal xx, yy, zz; off-diagonal xy, yz, xz)
+// of every active particle by half the spin (Wxy, Wyz, Wxz, read at
+// offset·n + i) over dt: two calls turn it over a whole step.
+void kernelSPHJaumann(float4* diagonal, float4* offDiagonal, const float4* spin, float dt,
+                      const uint32_t* status, uint32_t n, uint32_t offset, int dimension,
+                      cudaStream_t* streams);
+void kernelSPHJaumann_d(double4* diagonal, double4* offDiagonal, const double4* spin, double dt,
+                        const uint32_t* status, uint32_t n, uint32_t offset, int dimension,
+                        cudaStream_t* streams);
+
+// Total stress s - p·I of every particle into six float columns (k·n + i:
+// xx, yy, zz, xy, yz, xz); columns 4 and 5 are 0 in dimension 2.
+void kernelSPHPackStress(const float4* diagonal, const float4* offDiagonal, const float* pressure,
+                         float* out, uint32_t n, int dimension, cudaStream_t* streams);
+void kernelSPHPackStress_d(const double4* diagonal, const double4* offDiagonal,
+                           const double* pressure, float* out, uint32_t n, int dimension,
+                           cudaStream_t* streams);
+
+// The deviator p·I + σ from the six float columns; yz and xz 0 in dimension
+// 2; the fourth components are not written.
+void kernelSPHUnpackStress(const float* pressure, const float* in, float4* diagonal,
+                           float4* offDiagonal, uint32_t n, int dimension, cudaStream_t* streams);
+void kernelSPHUnpackStress_d(const double* pressure, const float* in, double4* diagonal,
+                             double4* offDiagonal, uint32_t n, int dimension,
+                             cudaStream_t* streams);
+
+}  // extern "C"

@@ -1,0 +1,612 @@
+// Shared particle utilities of the SPH library: the neighbour grid (bounds,
+// cell keys, cell bounds and the gathers into sorted order) and the particle
+// life cycle (emitters, outflow erosion, part (de)activation, gravity work,
+// lighting times). The per-thread work is in fluid_grid_bodies.h and
+// fluid_life_bodies.h.
+#include <type_traits>
+
+#include "device/device.h"
+#include "fluid_grid_bodies.h"
+#include "fluid_life_bodies.h"
+#include "module_frame.h"
+#include "vesk.h"
+
+namespace {
+
+using namespace vesk;
+
+constexpr const char* kModule = "src/kernel_sph_fluid.cu";
+
+// The module's constant blocks: the step's parameter block in each precision
+// (filled by the hash launchers) and the equation-of-state blocks, which no
+// launcher writes and no kernel reads.
+__constant__ SPHParams dp_params;
+__constant__ SPHParams_d dp_params_d;
+[[maybe_unused]] __constant__ float dp_eos_params[6];
+[[maybe_unused]] __constant__ double dp_eos_params_d[6];
+
+// Search radius factor of the ignition kernels.
+[[maybe_unused]] __constant__ float compute_ignition_hfactor = 5.0f;
+[[maybe_unused]] __constant__ double compute_ignition_hfactor_d = 5.0;
+
+template <class Real>
+__device__ inline const SPHParamsBlock<Real>& module_params() {
+  if constexpr (std::is_same_v<Real, float>) {
+    return dp_params;
+  } else {
+    return dp_params_d;
+  }
+}
+
+template <class Real>
+const SPHParamsBlock<Real>& module_block() {
+  if constexpr (std::is_same_v<Real, float>) {
+    return dp_params;
+  } else {
+    return dp_params_d;
+  }
+}
+
+// Kernels -------------------------------------------------------------------
+
+template <class Real>
+__global__ void kernel_sph_split_pos(const uint32_t* status, const Real4<Real>* positions, Real* x,
+                                     Real* y, Real* z, int n, Real cx, Real cy, Real cz) {
+  KESTROM_THREAD_INDEX(i, n) split_position_body(i, status, positions, x, y, z, cx, cy, cz);
+}
+
+template <class Real, int Dim>
+__global__ void kernel_sph_calculate_hash(const uint32_t* status, uint32_t* keys, uint32_t* index,
+                                          uint32_t* boundary_keys, uint32_t* boundary_index,
+                                          const Real4<Real>* positions, int boundary_mode,
+                                          uint32_t offset, int n) {
+  KESTROM_THREAD_INDEX(i, n)
+  calculate_hash_body<Dim>(i, status, keys, index, boundary_keys, boundary_index, positions,
+                           module_params<Real>(), boundary_mode, offset);
+}
+
+template <class Real>
+__global__ void kernel_sph_calculate_hash_signed_distance(uint32_t* keys, uint32_t* index,
+                                                          uint32_t* near_keys, uint32_t* near_index,
+                                                          const Real4<Real>* positions,
+                                                          int near_wall, const Real* distances,
+                                                          int n) {
+  KESTROM_THREAD_INDEX(i, n)
+  calculate_hash_signed_distance_body(i, keys, index, near_keys, near_index, positions,
+                                      module_params<Real>(), near_wall, distances);
+}
+
+// The sorted keys and index and the cell tables of the reorder family.
+struct CellTables {
+  uint32_t* start;
+  uint32_t* end;
+  const uint32_t* keys;
+  const uint32_t* index;
+  uint32_t cell_count;
+};
+
+// Cell bounds (when Bounds) and the gathers of the sorted places i <= last.
+template <bool Bounds, class... T>
+__global__ void kernel_sph_reorder_family(CellTables t, uint32_t n, uint32_t last,
+                                          GatherPair<T>... pairs) {
+  KESTROM_THREAD_INDEX(i, n) {
+    if constexpr (Bounds) find_cell_start_body(i, t.start, t.end, t.keys, n, t.cell_count);
+    if constexpr (sizeof...(T) > 0) {
+      if (i <= last) gather(i, t.index[i], pairs...);
+    }
+  }
+}
+
+// The solid ALE set also carries the history table (history_count values).
+template <class Real, class... T>
+__global__ void kernel_sph_reorder_data_and_find_cell_start_solid_ale(
+    CellTables t, uint32_t n, uint32_t last, Real* sorted_history, const Real* history,
+    uint32_t history_particles, GatherPair<T>... pairs) {
+  KESTROM_THREAD_INDEX(i, n) {
+    find_cell_start_body(i, t.start, t.end, t.keys, n, t.cell_count);
+    if (i <= last) {
+      const uint32_t j = t.index[i];
+      gather(i, j, pairs...);
+      gather_history(i, j, sorted_history, history, module_params<Real>().history_count,
+                     history_particles);
+    }
+  }
+}
+
+__global__ void kernel_extract_double_to_float(const double* source, float* destination,
+                                               uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) destination[i] = static_cast<float>(source[i]);
+}
+
+template <class Real>
+__global__ void kernel_sph_emitter(Real4<Real>* positions, Real4<Real>* velocities,
+                                   uint32_t* status, const uint32_t* parts, const Real* properties,
+                                   Real dt, int n) {
+  KESTROM_THREAD_INDEX(i, n) emitter_body(i, positions, velocities, status, parts, properties, dt);
+}
+
+template <class Real>
+__global__ void kernel_sph_erosion(uint32_t* status, const Real4<Real>* positions, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) erosion_body(i, status, positions, module_params<Real>());
+}
+
+__global__ void kernel_sph_set_part_state(uint32_t* status, const uint32_t* parts, uint32_t part,
+                                          uint32_t state, int n) {
+  KESTROM_THREAD_INDEX(i, n) set_part_state_body(i, status, parts, part, state);
+}
+
+template <class Real>
+__global__ void kernel_sph_gravity_work(const uint32_t* status, const Real4<Real>* velocities,
+                                        Real* work, Real dt, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  gravity_work_body(i, status, velocities, work, module_params<Real>(), dt);
+}
+
+template <class Real>
+__global__ void kernel_sph_detonate_he(const Real4<Real>* positions, const uint32_t* parts,
+                                       Real* lighting, uint32_t part, float x, float y, float z,
+                                       float radius, float velocity, double time, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  detonate_body(i, positions, parts, lighting, part, x, y, z, radius, velocity, time);
+}
+
+// Launcher bodies, one per family, instanced for both precisions ------------
+
+uint64_t count_of(int n) {
+  return n > 0 ? static_cast<uint64_t>(n) : 0u;
+}
+
+template <class Real>
+void split_pos(const uint32_t* status, const Real4<Real>* positions, Real* x, Real* y, Real* z,
+               int n, Real cx, Real cy, Real cz, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_split_pos", kModule, line}, streams);
+  launch_kernel<kernel_sph_split_pos<Real>>(count_of(n), stream, status, positions, x, y, z, n, cx,
+                                            cy, cz);
+}
+
+template <class Real>
+void calculate_hash(const uint32_t* status, uint32_t* keys, uint32_t* index,
+                    uint32_t* boundary_keys, uint32_t* boundary_index, const Real4<Real>* positions,
+                    const SPHParamsBlock<Real>& params, int n, int boundary_mode, int dimension,
+                    uint32_t offset, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_calculate_hash", kModule, line}, streams);
+  copy_params(module_block<Real>(), params, streams);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_calculate_hash<Real, decltype(dim)::value>>(
+        count_of(n), stream, status, keys, index, boundary_keys, boundary_index, positions,
+        boundary_mode, offset, n);
+  });
+}
+
+template <class Real>
+void calculate_hash_signed_distance(uint32_t* keys, uint32_t* index, uint32_t* near_keys,
+                                    uint32_t* near_index, const Real4<Real>* positions, int n,
+                                    const SPHParamsBlock<Real>& params, int near_wall,
+                                    const Real* distances, cudaStream_t* streams, int line) {
+  const cudaStream_t stream =
+      begin({"kernel_sph_calculate_hash_signed_distance", kModule, line}, streams);
+  copy_params(module_block<Real>(), params, streams);
+  launch_kernel<kernel_sph_calculate_hash_signed_distance<Real>>(
+      count_of(n), stream, keys, index, near_keys, near_index, positions, near_wall, distances, n);
+}
+
+// A reorder launcher: check, wait, both cell tables cleared over
+// cellCount + 1 entries, then the kernel.
+template <bool Bounds, class... T>
+void reorder(const Site& site, cudaStream_t* streams, const CellTables& tables, uint32_t n,
+             uint32_t last, GatherPair<T>... pairs) {
+  const cudaStream_t stream = begin(site, streams);
+  if constexpr (Bounds) {
+    clear(tables.start, uint64_t{tables.cell_count} + 1, streams);
+    clear(tables.end, uint64_t{tables.cell_count} + 1, streams);
+  }
+  launch_kernel<kernel_sph_reorder_family<Bounds, T...>>(n, stream, tables, n, last, pairs...);
+}
+
+}  // namespace
+
+extern "C" {
+
+void kernelSPHSplitPos(const uint32_t* status, const float4* positions, float* x, float* y,
+                       float* z, int n, float cx, float cy, float cz, cudaStream_t* streams) {
+  split_pos<float>(status, positions, x, y, z, n, cx, cy, cz, streams, __LINE__);
+}
+void kernelSPHSplitPos_d(const uint32_t* status, const double4* positions, double* x, double* y,
+                         double* z, int n, double cx, double cy, double cz, cudaStream_t* streams) {
+  split_pos<double>(status, positions, x, y, z, n, cx, cy, cz, streams, __LINE__);
+}
+
+void kernelSPHCalculateHash(const uint32_t* status, uint32_t* keys, uint32_t* index,
+                            uint32_t* boundaryKeys, uint32_t* boundaryIndex,
+                            const float4* positions, SPHParams params, int n, int boundaryMode,
+                            int dimension, uint32_t offset, cudaStream_t* streams) {
+  calculate_hash<float>(status, keys, index, boundaryKeys, boundaryIndex, positions, params, n,
+                        boundaryMode, dimension, offset, streams, __LINE__);
+}
+void kernelSPHCalculateHash_d(const uint32_t* status, uint32_t* keys, uint32_t* index,
+                              uint32_t* boundaryKeys, uint32_t* boundaryIndex,
+                              const double4* positions, SPHParams_d params, int n, int boundaryMode,
+                              int dimension, uint32_t offset, cudaStream_t* streams) {
+  calculate_hash<double>(status, keys, index, boundaryKeys, boundaryIndex, positions, params, n,
+                         boundaryMode, dimension, offset, streams, __LINE__);
+}
+
+void kernelSPHCalculateHashSignedDistance(uint32_t* keys, uint32_t* index, uint32_t* nearKeys,
+                                          uint32_t* nearIndex, const float4* positions, int n,
+                                          SPHParams params, int nearWall, uint32_t,
+                                          const float* distances, cudaStream_t* streams) {
+  calculate_hash_signed_distance<float>(keys, index, nearKeys, nearIndex, positions, n, params,
+                                        nearWall, distances, streams, __LINE__);
+}
+void kernelSPHCalculateHashSignedDistance_d(uint32_t* keys, uint32_t* index, uint32_t* nearKeys,
+                                            uint32_t* nearIndex, const double4* positions, int n,
+                                            SPHParams_d params, int nearWall, uint32_t,
+                                            const double* distances, cudaStream_t* streams) {
+  calculate_hash_signed_distance<double>(keys, index, nearKeys, nearIndex, positions, n, params,
+                                         nearWall, distances, streams, __LINE__);
+}
+
+void kernelSPHReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float* sortedDensities, float* sortedPressures, float* sortedEnergies, float* sortedSoundSpeeds,
+    uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys, const uint32_t* index,
+    const float4* positions, const float4* velocities, const float* densities,
+    const float* pressures, const float* energies, const float* soundSpeeds, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams) {
+  reorder<true>({"kernel_sph_reorder_data_and_find_cell_start", kModule, __LINE__}, streams,
+                {cellStart, cellEnd, keys, index, cellCount}, n, last,
+                pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+                pair(sortedDensities, densities), pair(sortedPressures, pressures),
+                pair(sortedEnergies, energies), pair(sortedSoundSpeeds, soundSpeeds),
+                pair(sortedParts, parts), pair(sortedStatus, status));
+}
+void kernelSPHReorderDataAndFindCellStart_d(
+    uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions, double4* sortedVelocities,
+    double* sortedDensities, double* sortedPressures, double* sortedEnergies,
+    double* sortedSoundSpeeds, uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys,
+    const uint32_t* index, const double4* positions, const double4* velocities,
+    const double* densities, const double* pressures, const double* energies,
+    const double* soundSpeeds, const uint32_t* parts, const uint32_t* status, uint32_t n,
+    uint32_t cellCount, uint32_t last, cudaStream_t* streams) {
+  reorder<true>({"kernel_sph_reorder_data_and_find_cell_start", kModule, __LINE__}, streams,
+                {cellStart, cellEnd, keys, index, cellCount}, n, last,
+                pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+                pair(sortedDensities, densities), pair(sortedPressures, pressures),
+                pair(sortedEnergies, energies), pair(sortedSoundSpeeds, soundSpeeds),
+                pair(sortedParts, parts), pair(sortedStatus, status));
+}
+
+void kernelSPHReorderDataAndFindCellStartAle(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float* sortedDensities, float* sortedPressures, float* sortedEnergies, float* sortedSoundSpeeds,
+    float* sortedVolumes, uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys,
+    const uint32_t* index, const float4* positions, const float4* velocities,
+    const float* densities, const float* pressures, const float* energies, const float* soundSpeeds,
+    const float* volumes, const uint32_t* parts, const uint32_t* status, uint32_t n,
+    uint32_t cellCount, uint32_t last, cudaStream_t* streams) {
+  reorder<true>({"kernel_sph_reorder_data_and_find_cell_start_ale", kModule, __LINE__}, streams,
+                {cellStart, cellEnd, keys, index, cellCount}, n, last,
+                pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+                pair(sortedDensities, densities), pair(sortedPressures, pressures),
+                pair(sortedEnergies, energies), pair(sortedSoundSpeeds, soundSpeeds),
+                pair(sortedVolumes, volumes), pair(sortedParts, parts), pair(sortedStatus, status));
+}
+void kernelSPHReorderDataAndFindCellStartAle_d(
+    uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions, double4* sortedVelocities,
+    double* sortedDensities, double* sortedPressures, double* sortedEnergies,
+    double* sortedSoundSpeeds, double* sortedVolumes, uint32_t* sortedParts, uint32_t* sortedStatus,
+    const uint32_t* keys, const uint32_t* index, const double4* positions,
+    const double4* velocities, const double* densities, const double* pressures,
+    const double* energies, const double* soundSpeeds, const double* volumes, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams) {
+  reorder<true>({"kernel_sph_reorder_data_and_find_cell_start_ale", kModule, __LINE__}, streams,
+                {cellStart, cellEnd, keys, index, cellCount}, n, last,
+                pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+                pair(sortedDensities, densities), pair(sortedPressures, pressures),
+                pair(sortedEnergies, energies), pair(sortedSoundSpeeds, soundSpeeds),
+                pair(sortedVolumes, volumes), pair(sortedParts, parts), pair(sortedStatus, status));
+}
+
+}  // extern "C"
+
+namespace {
+
+template <class Real>
+void reorder_solid_ale(uint32_t* cellStart, uint32_t* cellEnd, Real4<Real>* sortedPositions,
+                       Real4<Real>* sortedVelocities, Real* sortedDensities, Real* sortedPressures,
+                       Real* sortedEnergies, Real* sortedSoundSpeeds, Real4<Real>* sortedStressA,
+                       Real4<Real>* sortedStressB, Real* sortedHistory, Real* sortedVolumes,
+                       uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys,
+                       const uint32_t* index, const Real4<Real>* positions,
+                       const Real4<Real>* velocities, const Real* densities, const Real* pressures,
+                       const Real* energies, const Real* soundSpeeds, const Real4<Real>* stressA,
+                       const Real4<Real>* stressB, const Real* history, const Real* volumes,
+                       const uint32_t* parts, const uint32_t* status, uint32_t n,
+                       uint32_t cellCount, uint32_t last, uint32_t historyParticles,
+                       cudaStream_t* streams, int line) {
+  const cudaStream_t stream =
+      begin({"kernel_sph_reorder_data_and_find_cell_start_solid_ale", kModule, line}, streams);
+  clear(cellStart, uint64_t{cellCount} + 1, streams);
+  clear(cellEnd, uint64_t{cellCount} + 1, streams);
+  const CellTables tables{cellStart, cellEnd, keys, index, cellCount};
+  launch_kernel<kernel_sph_reorder_data_and_find_cell_start_solid_ale<
+      Real, Real4<Real>, Real4<Real>, Real, Real, Real, Real, Real4<Real>, Real4<Real>, Real,
+      uint32_t, uint32_t>>(n, stream, tables, n, last, sortedHistory, history, historyParticles,
+                           pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+                           pair(sortedDensities, densities), pair(sortedPressures, pressures),
+                           pair(sortedEnergies, energies), pair(sortedSoundSpeeds, soundSpeeds),
+                           pair(sortedStressA, stressA), pair(sortedStressB, stressB),
+                           pair(sortedVolumes, volumes), pair(sortedParts, parts),
+                           pair(sortedStatus, status));
+}
+
+template <class Real>
+void reorder_solid(uint32_t* cellStart, uint32_t* cellEnd, Real4<Real>* sortedPositions,
+                   Real4<Real>* sortedVelocities, Real* sortedDensities, Real4<Real>* sortedStressA,
+                   Real4<Real>* sortedStressB, Real* sortedPressures, Real* sortedEnergies,
+                   Real* sortedSoundSpeeds, Real4<Real>* sortedArtificialA,
+                   Real4<Real>* sortedArtificialB, uint32_t* sortedParts, uint32_t* sortedStatus,
+                   const uint32_t* keys, const uint32_t* index, const Real4<Real>* positions,
+                   const Real4<Real>* velocities, const Real* densities, const Real4<Real>* stressA,
+                   const Real4<Real>* stressB, const Real* pressures, const Real* energies,
+                   const Real* soundSpeeds, const Real4<Real>* artificialA,
+                   const Real4<Real>* artificialB, const uint32_t* parts, const uint32_t* status,
+                   uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams, int line) {
+  reorder<true>(
+      {"kernel_sph_reorder", kModule, line}, streams, {cellStart, cellEnd, keys, index, cellCount},
+      n, last, pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+      pair(sortedDensities, densities), pair(sortedStressA, stressA), pair(sortedStressB, stressB),
+      pair(sortedPressures, pressures), pair(sortedEnergies, energies),
+      pair(sortedSoundSpeeds, soundSpeeds), pair(sortedArtificialA, artificialA),
+      pair(sortedArtificialB, artificialB), pair(sortedParts, parts), pair(sortedStatus, status));
+}
+
+template <class Real>
+void reorder_pos_vel(uint32_t* cellStart, uint32_t* cellEnd, Real* sortedPositions,
+                     Real* sortedVelocities, int32_t* sortedValues, const uint32_t* keys,
+                     const uint32_t* index, const Real* positions, const Real* velocities,
+                     const int32_t* values, uint32_t n, uint32_t cellCount, cudaStream_t* streams,
+                     int line) {
+  // Four reals per particle, gathered as one record.
+  using R4 = Real4<Real>;
+  reorder<true>(
+      {"kernel_sph_reorder_data_and_find_cell_start_pos_vel", kModule, line}, streams,
+      {cellStart, cellEnd, keys, index, cellCount}, n, 0xFFFFFFFFu,
+      pair(reinterpret_cast<R4*>(sortedPositions), reinterpret_cast<const R4*>(positions)),
+      pair(reinterpret_cast<R4*>(sortedVelocities), reinterpret_cast<const R4*>(velocities)),
+      pair(sortedValues, values));
+}
+
+template <class Real>
+void sort_density(Real* sortedDensities, Real* sortedPressures, Real* sortedSoundSpeeds,
+                  const uint32_t* index, const Real* densities, const Real* pressures,
+                  const Real* soundSpeeds, uint32_t n, uint32_t last, cudaStream_t* streams,
+                  int line) {
+  reorder<false>({"kernel_sph_sort_density", kModule, line}, streams,
+                 {nullptr, nullptr, nullptr, index, 0}, n, last, pair(sortedDensities, densities),
+                 pair(sortedPressures, pressures), pair(sortedSoundSpeeds, soundSpeeds));
+}
+
+template <class Real>
+void emitter(Real4<Real>* positions, Real4<Real>* velocities, uint32_t* status,
+             const uint32_t* parts, const Real* properties, int n, Real dt, cudaStream_t* streams,
+             int line) {
+  const cudaStream_t stream = begin({"kernel_sph_emitter", kModule, line}, streams);
+  launch_kernel<kernel_sph_emitter<Real>>(count_of(n), stream, positions, velocities, status, parts,
+                                          properties, dt, n);
+}
+
+template <class Real>
+void erosion(uint32_t* status, const Real4<Real>* positions, uint32_t n, cudaStream_t* streams,
+             int line) {
+  const cudaStream_t stream = begin({"kernel_sph_erosion", kModule, line}, streams);
+  launch_kernel<kernel_sph_erosion<Real>>(n, stream, status, positions, n);
+}
+
+void set_part_state(const char* kernel, uint32_t* status, const uint32_t* parts, uint32_t part,
+                    uint32_t state, int n, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({kernel, kModule, line}, streams);
+  launch_kernel<kernel_sph_set_part_state>(count_of(n), stream, status, parts, part, state, n);
+}
+
+template <class Real>
+void gravity_work(const uint32_t* status, const Real4<Real>* velocities, Real* work, uint32_t n,
+                  cudaStream_t* streams, double dt, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_gracity_work", kModule, line}, streams);
+  launch_kernel<kernel_sph_gravity_work<Real>>(n, stream, status, velocities, work,
+                                               static_cast<Real>(dt), n);
+}
+
+template <class Real>
+void detonate(const Real4<Real>* positions, const uint32_t* parts, Real* lighting, uint32_t part,
+              uint32_t n, cudaStream_t* streams, float x, float y, float z, float radius,
+              float velocity, double time, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_detonate_He", kModule, line}, streams);
+  launch_kernel<kernel_sph_detonate_he<Real>>(n, stream, positions, parts, lighting, part, x, y, z,
+                                              radius, velocity, time, n);
+}
+
+}  // namespace
+
+extern "C" {
+
+void kernelSPHReorderDataAndFindCellStartSolidAle(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float* sortedDensities, float* sortedPressures, float* sortedEnergies, float* sortedSoundSpeeds,
+    float4* sortedStressA, float4* sortedStressB, float* sortedHistory, float* sortedVolumes,
+    uint32_t* sortedParts, uint32_t* sortedStatus, const uint32_t* keys, const uint32_t* index,
+    const float4* positions, const float4* velocities, const float* densities,
+    const float* pressures, const float* energies, const float* soundSpeeds, const float4* stressA,
+    const float4* stressB, const float* history, const float* volumes, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last,
+    uint32_t historyParticles, cudaStream_t* streams) {
+  reorder_solid_ale<float>(cellStart, cellEnd, sortedPositions, sortedVelocities, sortedDensities,
+                           sortedPressures, sortedEnergies, sortedSoundSpeeds, sortedStressA,
+                           sortedStressB, sortedHistory, sortedVolumes, sortedParts, sortedStatus,
+                           keys, index, positions, velocities, densities, pressures, energies,
+                           soundSpeeds, stressA, stressB, history, volumes, parts, status, n,
+                           cellCount, last, historyParticles, streams, __LINE__);
+}
+void kernelSPHReorderDataAndFindCellStartSolidAle_d(
+    uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions, double4* sortedVelocities,
+    double* sortedDensities, double* sortedPressures, double* sortedEnergies,
+    double* sortedSoundSpeeds, double4* sortedStressA, double4* sortedStressB,
+    double* sortedHistory, double* sortedVolumes, uint32_t* sortedParts, uint32_t* sortedStatus,
+    const uint32_t* keys, const uint32_t* index, const double4* positions,
+    const double4* velocities, const double* densities, const double* pressures,
+    const double* energies, const double* soundSpeeds, const double4* stressA,
+    const double4* stressB, const double* history, const double* volumes, const uint32_t* parts,
+    const uint32_t* status, uint32_t n, uint32_t cellCount, uint32_t last,
+    uint32_t historyParticles, cudaStream_t* streams) {
+  reorder_solid_ale<double>(cellStart, cellEnd, sortedPositions, sortedVelocities, sortedDensities,
+                            sortedPressures, sortedEnergies, sortedSoundSpeeds, sortedStressA,
+                            sortedStressB, sortedHistory, sortedVolumes, sortedParts, sortedStatus,
+                            keys, index, positions, velocities, densities, pressures, energies,
+                            soundSpeeds, stressA, stressB, history, volumes, parts, status, n,
+                            cellCount, last, historyParticles, streams, __LINE__);
+}
+
+void kernelSPHReorder(uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions,
+                      float4* sortedVelocities, float* sortedDensities, float4* sortedStressA,
+                      float4* sortedStressB, float* sortedPressures, float* sortedEnergies,
+                      float* sortedSoundSpeeds, float4* sortedArtificialA,
+                      float4* sortedArtificialB, uint32_t* sortedParts, uint32_t* sortedStatus,
+                      const uint32_t* keys, const uint32_t* index, const float4* positions,
+                      const float4* velocities, const float* densities, const float4* stressA,
+                      const float4* stressB, const float* pressures, const float* energies,
+                      const float* soundSpeeds, const float4* artificialA,
+                      const float4* artificialB, const uint32_t* parts, const uint32_t* status,
+                      uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams) {
+  reorder_solid<float>(cellStart, cellEnd, sortedPositions, sortedVelocities, sortedDensities,
+                       sortedStressA, sortedStressB, sortedPressures, sortedEnergies,
+                       sortedSoundSpeeds, sortedArtificialA, sortedArtificialB, sortedParts,
+                       sortedStatus, keys, index, positions, velocities, densities, stressA,
+                       stressB, pressures, energies, soundSpeeds, artificialA, artificialB, parts,
+                       status, n, cellCount, last, streams, __LINE__);
+}
+void kernelSPHReorder_d(uint32_t* cellStart, uint32_t* cellEnd, double4* sortedPositions,
+                        double4* sortedVelocities, double* sortedDensities, double4* sortedStressA,
+                        double4* sortedStressB, double* sortedPressures, double* sortedEnergies,
+                        double* sortedSoundSpeeds, double4* sortedArtificialA,
+                        double4* sortedArtificialB, uint32_t* sortedParts, uint32_t* sortedStatus,
+                        const uint32_t* keys, const uint32_t* index, const double4* positions,
+                        const double4* velocities, const double* densities, const double4* stressA,
+                        const double4* stressB, const double* pressures, const double* energies,
+                        const double* soundSpeeds, const double4* artificialA,
+                        const double4* artificialB, const uint32_t* parts, const uint32_t* status,
+                        uint32_t n, uint32_t cellCount, uint32_t last, cudaStream_t* streams) {
+  reorder_solid<double>(cellStart, cellEnd, sortedPositions, sortedVelocities, sortedDensities,
+                        sortedStressA, sortedStressB, sortedPressures, sortedEnergies,
+                        sortedSoundSpeeds, sortedArtificialA, sortedArtificialB, sortedParts,
+                        sortedStatus, keys, index, positions, velocities, densities, stressA,
+                        stressB, pressures, energies, soundSpeeds, artificialA, artificialB, parts,
+                        status, n, cellCount, last, streams, __LINE__);
+}
+
+void kernelSPHReorderDataAndFindCellStartPosVel(uint32_t* cellStart, uint32_t* cellEnd,
+                                                float* sortedPositions, float* sortedVelocities,
+                                                int32_t* sortedValues, const uint32_t* keys,
+                                                const uint32_t* index, const float* positions,
+                                                const float* velocities, const int32_t* values,
+                                                uint32_t n, uint32_t cellCount,
+                                                cudaStream_t* streams) {
+  reorder_pos_vel<float>(cellStart, cellEnd, sortedPositions, sortedVelocities, sortedValues, keys,
+                         index, positions, velocities, values, n, cellCount, streams, __LINE__);
+}
+void kernelSPHReorderDataAndFindCellStartPosVel_d(uint32_t* cellStart, uint32_t* cellEnd,
+                                                  double* sortedPositions, double* sortedVelocities,
+                                                  int32_t* sortedValues, const uint32_t* keys,
+                                                  const uint32_t* index, const double* positions,
+                                                  const double* velocities, const int32_t* values,
+                                                  uint32_t n, uint32_t cellCount,
+                                                  cudaStream_t* streams) {
+  reorder_pos_vel<double>(cellStart, cellEnd, sortedPositions, sortedVelocities, sortedValues, keys,
+                          index, positions, velocities, values, n, cellCount, streams, __LINE__);
+}
+
+void kernelSPHFindCellStart(uint32_t* cellStart, uint32_t* cellEnd, const uint32_t* keys,
+                            uint32_t n, uint32_t cellCount, cudaStream_t* streams) {
+  reorder<true>({"kernel_sph_find_cell_start", kModule, __LINE__}, streams,
+                {cellStart, cellEnd, keys, nullptr, cellCount}, n, 0u);
+}
+
+void kernelSPHSortDensity(float* sortedDensities, float* sortedPressures, float* sortedSoundSpeeds,
+                          const uint32_t* index, const float* densities, const float* pressures,
+                          const float* soundSpeeds, uint32_t n, uint32_t last,
+                          cudaStream_t* streams) {
+  sort_density<float>(sortedDensities, sortedPressures, sortedSoundSpeeds, index, densities,
+                      pressures, soundSpeeds, n, last, streams, __LINE__);
+}
+void kernelSPHSortDensity_d(double* sortedDensities, double* sortedPressures,
+                            double* sortedSoundSpeeds, const uint32_t* index,
+                            const double* densities, const double* pressures,
+                            const double* soundSpeeds, uint32_t n, uint32_t last,
+                            cudaStream_t* streams) {
+  sort_density<double>(sortedDensities, sortedPressures, sortedSoundSpeeds, index, densities,
+                       pressures, soundSpeeds, n, last, streams, __LINE__);
+}
+
+void kernelSPHReorderFragments(uint32_t* sortedValues, const uint32_t* index,
+                               const uint32_t* values, uint32_t n, uint32_t last,
+                               cudaStream_t* streams) {
+  reorder<false>({"kernel_sph_reorder_fragments", kModule, __LINE__}, streams,
+                 {nullptr, nullptr, nullptr, index, 0}, n, last, pair(sortedValues, values));
+}
+
+void kernelextractdoubletofloat(const double* source, float* destination, uint32_t n,
+                                cudaStream_t stream) {
+  launch_kernel<kernel_extract_double_to_float>(n, stream, source, destination, n);
+}
+
+void kernelEmitter(float4* positions, float4* velocities, uint32_t* status, const uint32_t* parts,
+                   const float* partProperties, int n, float dt, float, cudaStream_t* streams) {
+  emitter<float>(positions, velocities, status, parts, partProperties, n, dt, streams, __LINE__);
+}
+void kernelEmitter_d(double4* positions, double4* velocities, uint32_t* status,
+                     const uint32_t* parts, const double* partProperties, int n, double dt, double,
+                     cudaStream_t* streams) {
+  emitter<double>(positions, velocities, status, parts, partProperties, n, dt, streams, __LINE__);
+}
+
+void kernelSPHErosion(uint32_t* status, const float4* positions, uint32_t n,
+                      cudaStream_t* streams) {
+  erosion<float>(status, positions, n, streams, __LINE__);
+}
+void kernelSPHErosion_d(uint32_t* status, const double4* positions, uint32_t n,
+                        cudaStream_t* streams) {
+  erosion<double>(status, positions, n, streams, __LINE__);
+}
+
+void kernelSPHDeactivateGeomid(uint32_t* status, const uint32_t* parts, uint32_t part, int n,
+                               cudaStream_t* streams) {
+  set_part_state("kernel_sph_deactivate_geomid", status, parts, part, kDeactivated, n, streams,
+                 __LINE__);
+}
+void kernelSPHActivateGeomid(uint32_t* status, const uint32_t* parts, uint32_t part, int n,
+                             cudaStream_t* streams) {
+  set_part_state("kernel_sph_activate_geomid", status, parts, part, kActive, n, streams, __LINE__);
+}
+
+void kernelSPHGravityWork(const uint32_t* status, const float4* velocities, float* work, uint32_t n,
+                          cudaStream_t* streams, double dt) {
+  gravity_work<float>(status, velocities, work, n, streams, dt, __LINE__);
+}
+void kernelSPHGravityWork_d(const uint32_t* status, const double4* velocities, double* work,
+                            uint32_t n, cudaStream_t* streams, double dt) {
+  gravity_work<double>(status, velocities, work, n, streams, dt, __LINE__);
+}
+
+void kernelSPHDetonateHE(const float4* positions, const uint32_t* parts, float* lightingTimes,
+                         uint32_t part, uint32_t n, cudaStream_t* streams, float x, float y,
+                         float z, float radius, float velocity, double time) {
+  detonate<float>(positions, parts, lightingTimes, part, n, streams, x, y, z, radius, velocity,
+                  time, __LINE__);
+}
+void kernelSPHDetonateHE_d(const double4* positions, const uint32_t* parts, double* lightingTimes,
+                           uint32_t part, uint32_t n, cudaStream_t* streams, float x, float y,
+                           float z, float radius, float velocity, double time) {
+  detonate<double>(positions, parts, lightingTimes, part, n, streams, x, y, z, radius, velocity,
+                   time, __LINE__);
+}
+
+}  // extern "C"

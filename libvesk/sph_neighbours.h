@@ -1,0 +1,200 @@
+// The neighbour grid's cell arithmetic, the 27-cell neighbour loop and the
+// cubic B-spline smoothing kernel, shared by every particle-interaction
+// kernel of the library. Everything here is a host-and-device template over
+// the real type (float or double) and, for the kernel function, the
+// dimension.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "device/device.h"
+#include "module_frame.h"
+#include "vesk.h"
+
+namespace vesk {
+
+template <class Real>
+struct Vec4Of;
+template <>
+struct Vec4Of<float> {
+  using type = float4;
+};
+template <>
+struct Vec4Of<double> {
+  using type = double4;
+};
+// The four-component record of a precision: positions (x, y, z, h),
+// velocities (vx, vy, vz, m).
+template <class Real>
+using Real4 = typename Vec4Of<Real>::type;
+
+// Marks an empty cell besides start >= end.
+inline constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;
+
+// Real to 32-bit signed integer as the device converts: saturated at the
+// range ends, 0 for not-a-number.
+template <class Real>
+KESTROM_HD inline int32_t to_int32(Real v) {
+  if (!(v == v)) return 0;
+  if (v >= Real(2147483647.0)) return 2147483647;
+  if (v <= Real(-2147483648.0)) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
+// Cell coordinate along one axis, rounded toward minus infinity: a point on
+// the face origin + k * size belongs to cell k.
+template <class Real>
+KESTROM_HD inline int32_t cell_coordinate(Real x, Real origin, Real size) {
+  return to_int32(std::floor((x - origin) / size));
+}
+
+struct CellCoordinates {
+  int32_t x, y, z;
+};
+
+template <class Real>
+KESTROM_HD inline CellCoordinates cell_of(Real x, Real y, Real z, const SPHParamsBlock<Real>& p) {
+  return CellCoordinates{cell_coordinate(x, p.grid_origin_x, p.cell_size_x),
+                         cell_coordinate(y, p.grid_origin_y, p.cell_size_y),
+                         cell_coordinate(z, p.grid_origin_z, p.cell_size_z)};
+}
+
+// A cell coordinate reduced modulo its axis count as an unsigned number;
+// inside the grid it is unchanged (no division). A count of 0, which no
+// solver block holds, gives 0 rather than a division by zero.
+KESTROM_HD inline uint32_t wrap_coordinate(int32_t c, uint32_t count) {
+  const auto u = static_cast<uint32_t>(c);
+  return u < count ? u : (count > 1 ? u % count : 0u);
+}
+
+// Key of cell coordinates, each first reduced modulo its axis count. The
+// products are full 32-bit products, exact for every grid of at most 2^32
+// cells.
+template <class Real>
+KESTROM_HD inline uint32_t cell_key(CellCoordinates c, const SPHParamsBlock<Real>& p) {
+  const uint32_t x = wrap_coordinate(c.x, p.cell_count_x);
+  const uint32_t y = wrap_coordinate(c.y, p.cell_count_y);
+  const uint32_t z = wrap_coordinate(c.z, p.cell_count_z);
+  return (z * p.cell_count_y + y) * p.cell_count_x + x;
+}
+
+// What the loop does with a neighbour cell outside the grid.
+enum class OutsideCells { kSkip, kWrap };
+
+// Visits the neighbours of a particle at (x, y, z) with smoothing length h:
+// the 27 cells around its own in the order dz, dy, dx = -1, 0, +1 (dx
+// innermost), every sorted particle j of each non-empty cell in order, with
+// j != self, accept(j) true and 1e-15 < r < h + h_j. visit(j, dx, dy, dz, r)
+// gets the separation x_i - x_j. Returns the number of neighbours visited.
+template <OutsideCells Mode, class Real, class Accept, class Visit>
+KESTROM_HD inline uint32_t for_each_neighbour(Real x, Real y, Real z, Real h, uint32_t self,
+                                              const SPHParamsBlock<Real>& p,
+                                              const uint32_t* cell_start, const uint32_t* cell_end,
+                                              const Real4<Real>* sorted_positions, Accept&& accept,
+                                              Visit&& visit) {
+  const CellCoordinates c = cell_of(x, y, z, p);
+  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
+                            static_cast<int32_t>(p.cell_count_y),
+                            static_cast<int32_t>(p.cell_count_z)};
+  uint32_t found = 0;
+  for (int32_t dz = -1; dz <= 1; ++dz) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        // Wrapping arithmetic: a coordinate at the int32 range end must not
+        // overflow; it only ever lands outside the grid.
+        const CellCoordinates n{static_cast<int32_t>(static_cast<uint32_t>(c.x) + dx),
+                                static_cast<int32_t>(static_cast<uint32_t>(c.y) + dy),
+                                static_cast<int32_t>(static_cast<uint32_t>(c.z) + dz)};
+        if constexpr (Mode == OutsideCells::kSkip) {
+          if (n.x < 0 || n.x >= count[0] || n.y < 0 || n.y >= count[1] || n.z < 0 ||
+              n.z >= count[2]) {
+            continue;
+          }
+        }
+        const uint32_t key = cell_key(n, p);
+        const uint32_t start = cell_start[key];
+        const uint32_t end = cell_end[key];
+        if (start == kEmptyCell || start >= end) continue;
+        for (uint32_t j = start; j < end; ++j) {
+          if (j == self || !accept(j)) continue;
+          const Real4<Real> q = sorted_positions[j];
+          const Real sx = x - q.x;
+          const Real sy = y - q.y;
+          const Real sz = z - q.z;
+          const Real r = std::sqrt(sx * sx + sy * sy + sz * sz);
+          if (!(r > Real(1e-15)) || !(r < h + q.w)) continue;
+          visit(j, sx, sy, sz, r);
+          ++found;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// The same neighbours gathered in batches of max_neighbor_number indices:
+// batch(list, count) evaluates a full batch, and after the last cell what
+// is left, so that sums over the batches run in acceptance order.
+template <OutsideCells Mode, class Real, class Accept, class Batch>
+KESTROM_HD inline uint32_t for_each_neighbour_batch(Real x, Real y, Real z, Real h, uint32_t self,
+                                                    const SPHParamsBlock<Real>& p,
+                                                    const uint32_t* cell_start,
+                                                    const uint32_t* cell_end,
+                                                    const Real4<Real>* sorted_positions,
+                                                    Accept&& accept, Batch&& batch) {
+  constexpr uint32_t kCapacity = max_neighbor_number;
+  uint32_t list[kCapacity];
+  uint32_t held = 0;
+  const uint32_t found =
+      for_each_neighbour<Mode>(x, y, z, h, self, p, cell_start, cell_end, sorted_positions, accept,
+                               [&](uint32_t j, Real, Real, Real, Real) {
+                                 list[held++] = j;
+                                 if (held == kCapacity) {
+                                   batch(static_cast<const uint32_t*>(list), held);
+                                   held = 0;
+                                 }
+                               });
+  if (held > 0) batch(static_cast<const uint32_t*>(list), held);
+  return found;
+}
+
+// Cubic B-spline with support 2h (h the mean smoothing length of the pair),
+// normalised in 1, 2 or 3 dimensions.
+template <class Real, int Dim>
+struct CubicSpline {
+  static constexpr double kPi = 3.14159265358979323846;
+  static constexpr Real sigma =
+      Dim == 1 ? Real(1.0) : (Dim == 2 ? Real(15.0 / (7.0 * kPi)) : Real(3.0 / (2.0 * kPi)));
+
+  KESTROM_HD static Real power(Real h, int k) {
+    Real v = Real(1);
+    for (int i = 0; i < k; ++i) v *= h;
+    return v;
+  }
+
+  // W(r, h).
+  KESTROM_HD static Real value(Real r, Real h) {
+    const Real q = r / h;
+    const Real norm = sigma / power(h, Dim);
+    if (q <= Real(1)) return norm * (Real(2.0 / 3.0) - q * q + q * q * q * Real(0.5));
+    if (q <= Real(2)) {
+      const Real t = Real(2) - q;
+      return norm * t * t * t / Real(6);
+    }
+    return Real(0);
+  }
+
+  // The factor f of the gradient grad W = f * (x_i - x_j).
+  KESTROM_HD static Real gradient_factor(Real r, Real h) {
+    const Real q = r / h;
+    if (q <= Real(1)) return sigma / power(h, Dim + 2) * (Real(1.5) * q - Real(2));
+    if (q <= Real(2)) {
+      const Real t = Real(2) - q;
+      return -sigma / power(h, Dim + 1) * t * t * Real(0.5) / r;
+    }
+    return Real(0);
+  }
+};
+
+}  // namespace vesk

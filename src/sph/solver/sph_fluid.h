@@ -1,0 +1,266 @@
+// The 3-D GPU SPH solver: one GPU, one precision, one formulation for the
+// whole run. It owns every SPH device array and the page-locked staging
+// buffer, uploads the initial particle state at construction and writes the
+// timing table when it is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_api.h"
+#include "gpu/timer.h"
+#include "sph/solver/run_sph.h"
+
+// Element of a planned array: unsigned, int, the working real (single, a
+// 3-vector or a 4-vector of it), float or double whatever the precision, and
+// the page-locked host staging of doubles.
+enum class SPHElement : uint8_t { kUint, kInt, kReal, kReal3, kReal4, kFloat, kDouble, kPinned };
+// Length of a planned array in elements.
+enum class SPHLength : uint8_t {
+  kParticles,        // N
+  kCells,            // C + 1
+  kBoundary,         // B
+  kParts,            // 61 P
+  kHistory,          // H N
+  kBoundaryHistory,  // H B
+  kPackedStress,     // 6 N
+  kFloatStaging,     // max(H, 6) N for the solid formulations, else 4 N
+  kPinnedStaging,    // max(H N, 61 P, 4 N)
+  kCurveInts,        // 10 K
+  kCurveValues,      // V
+};
+
+// Every device array of the solver; null when the plan has no such array.
+// Reals are float or double by the solver's precision.
+struct SPHDeviceArrays {
+  // Unsigned
+  void* status = nullptr;
+  void* partIndex = nullptr;
+  void* particleIds = nullptr;
+  void* cellStart = nullptr;
+  void* cellEnd = nullptr;
+  void* sortKeys = nullptr;
+  void* sortIndices = nullptr;
+  void* sortedPartIndex = nullptr;
+  void* sortedStatus = nullptr;
+  void* boundaryCellStart = nullptr;
+  void* boundaryCellEnd = nullptr;
+  void* boundaryKeys = nullptr;
+  void* boundaryIndices = nullptr;
+  void* boundarySortedPartIndex = nullptr;
+  void* boundarySortedStatus = nullptr;
+  void* fragmentId = nullptr;
+  void* fragmentFlag = nullptr;
+  void* fragmentKeys = nullptr;
+  void* fragmentIndices = nullptr;
+  // Double-precision staging: page-locked host doubles, device floats
+  void* pinnedStaging = nullptr;
+  void* floatStaging = nullptr;
+  // Reals, always present
+  void* splitX = nullptr;
+  void* splitY = nullptr;
+  void* splitZ = nullptr;
+  void* reductionScratch = nullptr;
+  void* positions = nullptr;
+  void* velocities = nullptr;
+  void* velocitiesStart = nullptr;
+  void* densities = nullptr;
+  void* densitiesStart = nullptr;
+  void* pressures = nullptr;
+  void* energies = nullptr;
+  void* energiesStart = nullptr;
+  void* rates = nullptr;
+  void* externalForces = nullptr;
+  void* densityRates = nullptr;
+  void* energyRates = nullptr;
+  void* xsphSums = nullptr;
+  void* soundSpeeds = nullptr;
+  void* detonationTimes = nullptr;
+  void* previousDetonationTimes = nullptr;
+  void* partProperties = nullptr;
+  void* sortedPositions = nullptr;
+  void* sortedVelocities = nullptr;
+  void* sortedDensities = nullptr;
+  void* sortedPressures = nullptr;
+  void* sortedEnergies = nullptr;
+  void* sortedSoundSpeeds = nullptr;
+  // Reals of the boundary set
+  void* boundarySortedPositions = nullptr;
+  void* boundarySortedVelocities = nullptr;
+  void* boundarySortedDensities = nullptr;
+  void* boundarySortedVolumes = nullptr;
+  void* boundarySortedPressures = nullptr;
+  void* boundarySortedEnergies = nullptr;
+  void* boundarySortedSoundSpeeds = nullptr;
+  void* boundarySortedStress1 = nullptr;
+  void* boundarySortedStress2 = nullptr;
+  void* boundarySortedHistory = nullptr;
+  void* boundaryArtificialStress1 = nullptr;
+  void* boundaryArtificialStress2 = nullptr;
+  // Reals of the formulations
+  void* volumes = nullptr;
+  void* volumesStart = nullptr;
+  void* sortedVolumes = nullptr;
+  void* renormDiagonal = nullptr;
+  void* renormOffDiagonal = nullptr;
+  void* neighbourCounts = nullptr;
+  void* densityGradients = nullptr;
+  void* stress1 = nullptr;  // deviatoric diagonal xx, yy, zz
+  void* stress2 = nullptr;  // deviatoric off-diagonal xy, yz, xz
+  void* sortedStress1 = nullptr;
+  void* sortedStress2 = nullptr;
+  void* materialWork1 = nullptr;
+  void* materialWork2 = nullptr;
+  void* velocityGradient1 = nullptr;  // strain-rate diagonal
+  void* velocityGradient2 = nullptr;  // strain-rate off-diagonal
+  void* velocityGradient3 = nullptr;  // spin
+  void* history = nullptr;
+  void* sortedHistory = nullptr;
+  void* artificialStress1 = nullptr;
+  void* artificialStress2 = nullptr;
+  void* sortedArtificialStress1 = nullptr;
+  void* sortedArtificialStress2 = nullptr;
+  void* referenceVelocities = nullptr;
+  void* shiftingSums = nullptr;
+  void* freeSurfaceNormals = nullptr;
+  void* volumeRates = nullptr;
+  void* interactionExtra1 = nullptr;
+  void* interactionExtra2 = nullptr;
+  void* interactionExtra3 = nullptr;
+  void* packedStress = nullptr;  // float, 6 N, component-major
+  // Load curves
+  void* curveInts = nullptr;
+  void* curveValues = nullptr;
+};
+
+// What decides the presence of a planned array.
+struct SPHPlanCase {
+  int32_t formulation;
+  bool doublePrecision;
+  bool boundarySet;
+  bool fragmentOutput;
+  bool curves;
+};
+
+// One row of the memory plan.
+struct SPHPlannedArray {
+  const char* name;
+  void* SPHDeviceArrays::*slot;
+  SPHElement element;
+  SPHLength length;
+  bool (*present)(const SPHPlanCase&);
+};
+// The plan in allocation order.
+const std::vector<SPHPlannedArray>& sph_memory_plan();
+
+class SPHFluidSolver {
+ public:
+  SPHFluidSolver(SPHFluidStructureCreate create, std::string prefix);
+  ~SPHFluidSolver();
+  SPHFluidSolver(const SPHFluidSolver&) = delete;
+  SPHFluidSolver& operator=(const SPHFluidSolver&) = delete;
+
+  // One step (not built yet).
+  void execute(SPHFluidStructureRun run);
+  // The fragment table (not built yet).
+  void fragment_output(SPHFluidStructureRun run);
+  // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
+  void dump_increments(const char* name);
+
+  // The SPH rows of the timing table into the information file (toFile) or
+  // on standard output; the total in seconds.
+  float printTimerResult(int toFile, const int* headerFlag, bool withFragment);
+  // Device-memory estimate in MB, at least 1: 4 bytes per word of
+  // 21 N + 2 C + 2 extra + 4 velocity + 2 position values.
+  uint32_t getAllocatedSize() const;
+  static uint32_t memoryEstimateMB(uint64_t particles, uint64_t cells, uint64_t positions,
+                                   uint64_t velocities, uint64_t extras);
+  int printAllocatedSize(std::FILE* stream) const;
+
+  // Elements of a planned array with this solver's counts.
+  uint64_t plannedLength(SPHLength length) const;
+  // Bytes of one element of a planned array in this solver's precision.
+  int elementBytes(SPHElement element) const;
+
+  // Read access for the step and the tests.
+  const SPHDeviceArrays& arrays() const { return d; }
+  bool isDoublePrecision() const { return doublePrecision; }
+  uint32_t cells() const { return cellCount; }
+  bool cellsGrowOnDemand() const { return growOnDemand; }
+  bool cellsFromParticles() const { return cellCountFromParticles; }
+  uint32_t boundaryEntries() const { return boundaryCapacity; }
+  bool mirrorBoundarySet() const { return mirrorBoundary; }
+  const int32_t* boundaryFaceTypes() const { return faceTypes; }
+  const double* boundaryBoxDouble() const { return boundaryBoxD; }
+  const float* boundaryBoxFloat() const { return boundaryBoxF; }
+  uint32_t activeParticles() const { return activeCount; }
+  int32_t firstActiveParticles() const { return firstActiveCount; }
+  bool emitters() const { return emitterActive; }
+  bool explosive() const { return hasExplosive; }
+  int32_t curveValues() const { return curveValueCount; }
+  int32_t deviceId() const { return device; }
+  const std::string& informationPath() const { return infoPath; }
+  const CachedAllocator& cache() const { return cachedAllocator; }
+
+ private:
+  void chooseDevice(const SPHFluidStructureCreate& create);
+  void setBoundary(const SPHFluidStructureCreate& create);
+  void allocateDeviceMemory(SPHFluidStructureCreate create);
+  void setDeviceMemoryInit(SPHFluidStructureCreate create);
+  void writeInformationFile() const;
+  // Host floats into a device array of reals (widened through the
+  // page-locked staging in double precision).
+  void uploadReals(const float* host, uint64_t count, void* device_array) const;
+  // A host buffer of working reals into a device array.
+  void uploadWorking(const std::vector<double>& values, void* device_array) const;
+  void clear(void* device_array, SPHElement element, SPHLength length) const;
+
+  bool doublePrecision = false;
+  int32_t historyCount = 0;
+  int32_t stateSlot = 0;
+  int32_t constraintSlot = 0;
+  bool fragmentOutput = false;
+  double densityRatioMinD = 0.4, densityRatioMaxD = 2.5;
+  float densityRatioMinF = 0.4f, densityRatioMaxF = 2.5f;
+  bool boundaryPresent = false;
+  CachedAllocator cachedAllocator;
+  int32_t device = -1;
+  int32_t curveCount = 0;
+  int32_t curveIntCount = 0;
+  int32_t curveValueCount = 0;
+  bool emitterActive = false;
+  bool mirrorBoundary = false;
+  uint32_t particleCount = 0;
+  uint32_t activeCount = 0;
+  uint32_t boundaryCount = 0;
+  uint32_t boundaryCapacity = 0;
+  int32_t firstActiveCount = -1;
+  int32_t partCount = 0;
+  uint32_t cellCount = 0;
+  bool growOnDemand = false;
+  int32_t dimension = 3;
+  int32_t formulation = 0;
+  int32_t eosTypePart1 = 0;
+  uint8_t* partDetonated = nullptr;
+  double boundaryOffsetFactorD = 0.1;
+  double boundaryBoxD[6] = {};
+  float boundaryOffsetFactorF = 0.1f;
+  float boundaryBoxF[6] = {};
+  int32_t faceTypes[6] = {};
+  std::string outputPrefix;
+  std::string infoPath;
+  bool cellCountFromParticles = false;
+  int32_t mirrorBoundaryInt = 0;
+  uint32_t positionValueCount = 0, velocityValueCount = 0, extraValueCount = 0;
+  std::unique_ptr<Timer> timerSort, timerStep1, timerMomentum, timerStep2, timerFragment;
+  int32_t fragmentPassCount = 0;
+  double supportRadiusD = 0, smoothingRatioD = 0;
+  double domainMinD[3] = {}, domainMaxD[3] = {};
+  float supportRadiusF = 0, smoothingRatioF = 0;
+  float domainMinF[3] = {}, domainMaxF[3] = {};
+  bool hasExplosive = false;
+  SPHDeviceArrays d;
+};
