@@ -436,14 +436,14 @@ void book_eroded_energies(double* rdata, const std::vector<BlockSums>& results, 
   }
 }
 
-// The spot welds' masses sit on the nodes of the faces they join, beside the
-// elements' masses: each share counts in its face's part as the element
-// shares do, so that the parts' masses, momenta and kinetic energies hold
-// the whole nodal mass.
-void weld_mass_sums(const PassData& d, double* rdata) {
-  if (ig(kSpotWeldCount) <= 0) return;
+// The glue and spot-weld masses sit on the nodes of the faces they join,
+// beside the elements' masses: each share counts in its face's part as the
+// element shares do, so that the parts' masses, momenta and kinetic energies
+// hold the whole nodal mass.
+void connector_mass_sums(const PassData& d, double* rdata) {
+  if (ig(kSpotWeldCount) <= 0 && ig(kGlueLineCount) <= 0 && ig(kGlueSurfaceCount) <= 0) return;
   static std::vector<NodeMassShare> shares;
-  spot_weld_node_masses_(shares);
+  connector_node_masses_(shares);
   static PartLookup lookup;
   BlockSums sums;
   const double zero = 0.0;
@@ -523,7 +523,7 @@ void element_pass(double* rdata) {
     rg(kErodedMass) += results[b].eroded_mass;
   }
   book_eroded_energies(rdata, results, nb);
-  weld_mass_sums(d, rdata);
+  connector_mass_sums(d, rdata);
 }
 
 // ---- Part values and rows --------------------------------------------------------------------

@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
 from scratch_runs import Failure, check, near, run_deck, run_deck_ok, main, hex_block  # noqa: E402,F401
+from scratch_runs import dump_array  # noqa: E402
 
 # Block and bar.
 LENGTH, WIDTH, CELLS = 1.0, 0.25, 8
@@ -307,15 +308,6 @@ def dump_of(folder, name="kestrom_database1.bin"):
         sys.path.insert(0, restart)
     import compare_dumps  # noqa: E402
     return compare_dumps, compare_dumps.Dump(os.path.join(folder, name))
-
-
-def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
-    import struct
-    compare_dumps, dump = dump_of(folder, dump_name)
-    names = compare_dumps.slot_names()[pool]
-    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
-    fmt = {"i": "<i", "r": "<d"}[pool]
-    return [v[0] for v in struct.iter_unpack(fmt, raw)]
 
 
 def all_nodes_set(number, ids):
