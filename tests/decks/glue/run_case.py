@@ -401,19 +401,23 @@ def free_lap(exe, work):
     the upper block set moving along x and z: part.out's row of all parts
     holds the blocks' and the glue's mass, 2 m + G, and keeps the momentum
     of the start, (m + G / 2) v, within 0.1 % at every output (the set-ups
-    put half of each point's glue mass on each of its faces)."""
+    put half of each point's glue mass on each of its faces); alike at 1 and
+    4 threads and continued bitwise from a dump halfway."""
     rho, v = 2.0e5, (1.0, 0.0, 0.5)
     glue = "\n".join([glue_surface_card(rho=rho), glue_line_card(rho=rho)])
     nodes, elements = two_blocks()
     t_end = 2.0e-4
     text = "\n".join([
         "*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
-        "*OUTPUT", "1.0, %g, 1.0" % (t_end / 50.0),
+        "*OUTPUT", "1.0, %g, %g" % (t_end / 50.0, 0.5 * t_end),
         "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_BLOCK),
         "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
         "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + [
         "*INITIAL_VELOCITY", "6, 2, %g, %g, %g" % v, glue, "*END", ""])
-    run_ok(exe, text, work)
+    whole, _ = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("part.out", "energy.out", "glue_surface.out"),
+        continued_rows=("part.out",), kinds="rs")
+    work = whole[1]
     block = RHO * AREA * H
     glue_mass = rho * GLUE_H * (AREA + BEAD_AREA)
     total = [r for r in rows(os.path.join(work, "part.out")) if int(r[1]) == 0]

@@ -449,7 +449,8 @@ def spread_mass(exe, work):
     point, centred on it (1 % of R) -- the nodal masses of the dump less
     those of the same joint with a weld of twice the mass. With the upper sheet set
     sliding, part.out's row of all parts holds the sheets' mass and m and
-    keeps the start's momentum within 0.1 %, and the energy balance holds."""
+    keeps the start's momentum within 0.1 %, and the energy balance holds;
+    alike at 1 and 4 threads and continued bitwise from a dump halfway."""
     length, width, thick, radius, m = 0.016, 0.010, 0.001, 0.003, 2.0e-4
     at, v, t_end = (0.009, 0.005, 0.0), 2.0, 2.0e-5
     for size in (0.001, 0.0005):
@@ -457,19 +458,24 @@ def spread_mass(exe, work):
         upper = sheet_mesh(size, length, width, thick, 0.0, len(lower[0]) + 1,
                            len(lower[1]) + 1, 2)
         coords = [tuple(map(float, line.split(",")[1:])) for line in lower[0] + upper[0]]
-        masses = {}
+        masses, runs = {}, {}
         for label, weld_mass in (("weld", m), ("double", 2.0 * m)):
             weld = weld_card(rows_=(at,), r=radius, h=0.5 * thick, mass=weld_mass, k=K)
             text = "\n".join([
                 "*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
-                "*OUTPUT", "1.0, %g, 0.0" % (t_end / 20.0),
+                "*OUTPUT", "1.0, %g, %g" % (t_end / 20.0, 0.5 * t_end),
                 "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_PLATE),
                 "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
                 "*NODE"] + lower[0] + upper[0] + ["*ELEMENT_SOLID"] + lower[1] + upper[1] + [
                 "*INITIAL_VELOCITY", "6, 2, %g, 0.0, 0.0" % v, weld, "*END", ""])
             folder = os.path.join(work, "%g_%s" % (size * 1000.0, label))
-            run_ok(exe, text, folder)
-            masses[label] = scratch_runs.dump_array(folder, "r", "ip_node_mass")
+            os.makedirs(folder)
+            whole, _ = scratch_runs.whole_and_continued(
+                run_ok, exe, text, folder, ("part.out", "energy.out", "spot_weld.out"),
+                continued_rows=("part.out",), kinds="rs")
+            runs[label] = whole[1]
+            masses[label] = scratch_runs.dump_array(whole[1], "r", "ip_node_mass",
+                                                    "kestrom_database2.bin")
         extra = [b - a for a, b in zip(masses["weld"], masses["double"])]
         first_upper = len(lower[0])
         for sheet, shares in (("lower", extra[:first_upper]), ("upper", extra[first_upper:])):
@@ -487,7 +493,7 @@ def spread_mass(exe, work):
             centre = sum(extra[i] * coords[i][c] for i in carrying) / m
             check(abs(centre - at[c]) <= 0.01 * radius, "%g mm: weld mass centred at %g, not %g"
                   % (size * 1e3, centre, at[c]))
-        folder = os.path.join(work, "%g_weld" % (size * 1000.0))
+        folder = runs["weld"]
         total = [r for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == 0]
         sheets = 2.0 * RHO * length * width * thick
         check(near(total[0][3], sheets + m, 1e-5), "%g mm: mass %.7g, expected %.7g" %
