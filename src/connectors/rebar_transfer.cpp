@@ -570,8 +570,8 @@ void transfer_lanes(int32_t first, int32_t last, const Slots& s, const double* f
 // The node record keeps it, so that a spring that ends (its host or its
 // last truss gone) hands what it held to the part's bond-slip dissipation.
 // The spring starts loaded to the bond strength when the bond first fails,
-// an energy no force put in: leave_to_host books that start as work done on
-// the model. Under a bond curve the spring's stiffness follows the
+// an energy no force put in: leave_to_host books that start where the
+// energy balance alone reads it. Under a bond curve the spring's stiffness follows the
 // strength, and its energy is no function of the slip measure alone: those
 // nodes are left out.
 void add_slip_spring_energy(int32_t r) {
@@ -613,7 +613,7 @@ void leave_to_host(int32_t r, const NodeSlot& q, double m, const NodalArrays& a)
     rg(kRebarEnergyFirst) += q.dissipated;
     rglob(inode(r, kNodePart), 5) += q.dissipated;
   }
-  rg(kExternalWork) += q.charged;
+  rg(kRebarBondStartEnergy) += q.charged;
 }
 
 // Step 9 of rebar node r from its slot, with its host weights w.

@@ -780,7 +780,8 @@ double w(int word) {
 
 // Step 12: the energy balance over every subsystem's energy words; the energy
 // that changes of the time step gave the motion (a new step, mass scaling's
-// added mass on moving nodes) counts here alone, in no column of the rows.
+// added mass on moving nodes) and the rebar slip springs' start loads count
+// here alone, in no column of the rows.
 // The particle domain's contact and wall losses ("Wcont") are dissipated
 // energy like the soil's contact damping.
 double balance(const Totals& s, double contact_energy, double s3, double s4) {
@@ -797,6 +798,7 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(kDamperEnergyFirst + 1) + w(kCfdEnergyFirst) + w(kCfdEnergyFirst + 1) +
              w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic) -
              w(kStepChangeEnergy) + w(kCohesiveWorkExcess) + w(pdomain::kParticleEnergyAccount);
+  b -= w(kRebarBondStartEnergy);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
   return b;
 }

@@ -481,9 +481,9 @@ def pullout_back(exe, work):
     springs of the sliding nodes unload through their elastic range and the
     bar slides back. The springs started loaded to the bond strength when
     the bond failed, which no force paid for: that start (1/2 tauf A
-    0.01 sqrt(A) a node, some 14 % of the work) is booked as work done on the
-    model, so that the energy balance stays within 1 % of the work while no
-    rebar energy (kinetic, elastic, plastic, slip) is ever below 0."""
+    0.01 sqrt(A) a node, some 14 % of the work) takes its place in the
+    balance alone, so that the energy balance stays within 1 % of the work
+    while no rebar energy (kinetic, elastic, plastic, slip) is ever below 0."""
     tauf, t_end = 1e6, 0.02
     half = [(t, u) for t, u in smooth_pull(1e-3, 0.5 * t_end)[:-1]]
     back = [(0.5 * t_end + t, 1e-3 - u) for t, u in smooth_pull(0.7e-3, 0.5 * t_end)[1:]]
