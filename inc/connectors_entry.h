@@ -20,14 +20,15 @@ void spring_kinetic_at_time_(std::span<const double> velocity, std::span<const d
 void glue_line_forces_();
 void glue_surface_forces_();
 void spot_weld_forces_();
-// The weld masses on the joined faces' nodes, with the part of each face:
-// half a weld point's mass on each of its two faces, spread as the set-up
-// spread it onto the nodal masses. In weld and point order.
+// The glue and weld masses on the joined faces' nodes, with the part of each
+// face: half a glue or weld point's mass on each of its two faces, spread as
+// the set-up spread it onto the nodal masses. Glue lines, glue surfaces, then
+// spot welds, each in record and point order.
 struct NodeMassShare {
   int32_t node, part;
   double mass;
 };
-void spot_weld_node_masses_(std::vector<NodeMassShare>& shares);
+void connector_node_masses_(std::vector<NodeMassShare>& shares);
 void spr_energy_update_();
 void damper_energy_update_();
 

@@ -519,6 +519,12 @@ inline constexpr int kLastSearchBudget = 11623;
 // 1/8 m |a|^2 (dt-^2 - dt+^2) over the nodes. Summed over the run, it takes
 // its place in the energy balance.
 inline constexpr int kStepChangeEnergy = 11636;
+// The loads the rebar slip springs start with when their bonds fail (word
+// 11635 chosen here): each spring starts at the bond strength over its
+// elastic slip range, an energy no force put in, which it holds in the
+// rebar's elastic energy and may give to the motion; summed over the run,
+// it takes its place in the energy balance alone, as the step changes do.
+inline constexpr int kRebarBondStartEnergy = 11635;
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

@@ -436,14 +436,14 @@ void book_eroded_energies(double* rdata, const std::vector<BlockSums>& results, 
   }
 }
 
-// The spot welds' masses sit on the nodes of the faces they join, beside the
-// elements' masses: each share counts in its face's part as the element
-// shares do, so that the parts' masses, momenta and kinetic energies hold
-// the whole nodal mass.
-void weld_mass_sums(const PassData& d, double* rdata) {
-  if (ig(kSpotWeldCount) <= 0) return;
+// The glue and spot-weld masses sit on the nodes of the faces they join,
+// beside the elements' masses: each share counts in its face's part as the
+// element shares do, so that the parts' masses, momenta and kinetic energies
+// hold the whole nodal mass.
+void connector_mass_sums(const PassData& d, double* rdata) {
+  if (ig(kSpotWeldCount) <= 0 && ig(kGlueLineCount) <= 0 && ig(kGlueSurfaceCount) <= 0) return;
   static std::vector<NodeMassShare> shares;
-  spot_weld_node_masses_(shares);
+  connector_node_masses_(shares);
   static PartLookup lookup;
   BlockSums sums;
   const double zero = 0.0;
@@ -523,7 +523,7 @@ void element_pass(double* rdata) {
     rg(kErodedMass) += results[b].eroded_mass;
   }
   book_eroded_energies(rdata, results, nb);
-  weld_mass_sums(d, rdata);
+  connector_mass_sums(d, rdata);
 }
 
 // ---- Part values and rows --------------------------------------------------------------------
@@ -780,7 +780,8 @@ double w(int word) {
 
 // Step 12: the energy balance over every subsystem's energy words; the energy
 // that changes of the time step gave the motion (a new step, mass scaling's
-// added mass on moving nodes) counts here alone, in no column of the rows.
+// added mass on moving nodes) and the rebar slip springs' start loads count
+// here alone, in no column of the rows.
 // The particle domain's contact and wall losses ("Wcont") are dissipated
 // energy like the soil's contact damping.
 double balance(const Totals& s, double contact_energy, double s3, double s4) {
@@ -798,6 +799,7 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(kCfdEnergyFirst + 2) + w(kCfdEnergyFirst + 3) + w(kFrequencyCutoffKinetic) -
              w(kStepChangeEnergy) + w(kCohesiveWorkExcess) + w(pdomain::kParticleEnergyAccount) +
              w(pdomain::kParticleContactElastic);
+  b -= w(kRebarBondStartEnergy);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
   return b;
 }

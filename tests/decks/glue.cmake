@@ -16,7 +16,9 @@
 # - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
 # - opened and sheared at once after a rest: mixed strength, mixed fracture
 #   energy and the energy balance;
-# - glue values that make no layer stop the run naming their field.
+# - glue values that make no layer stop the run naming their field;
+# - a free glued lap joint: part.out holds the glue's mass and keeps the
+#   start's momentum (0.1 %).
 set(_glue ${KESTROM_DECKS}/glue)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -26,7 +28,7 @@ else()
 endif()
 
 foreach(case surface_opening surface_compression refusals line_opening line_shear both_kinds
-             continued triangle_areas line_placement mixed_mode)
+             continued triangle_areas line_placement mixed_mode free_lap)
   add_test(NAME deck.glue.${case}
            COMMAND ${_glue_python} ${_glue}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.glue.${case} PROPERTIES TIMEOUT 300

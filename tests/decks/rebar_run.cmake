@@ -2,7 +2,8 @@
 # physics: a bar bonded in a block drawn along its axis carries
 # E_s ln(1 + e); with a bond strength below the demand its middle carries
 # the bond strength times the surface of half the bar and slip energy grows;
-# a bar without host drawn to 1.1 L0 carries E ln 1.1, fails at Wc / sy
+# a bar without host drawn to 1.1 L0 carries E ln 1.1 and holds
+# A L sigma^2 / (2 E), fails at Wc / sy
 # when perfectly plastic, passes a pulse at sqrt(E / rho), is held at the
 # smallest time step by added mass and eroded below its part's erosion step;
 # a block with a bar translating and spinning keeps the bar at its host
@@ -10,7 +11,8 @@
 # block holds the bond cap tauf pi d L_e while sliding, dissipates the cap
 # times its slip, slips not at all below tauf, follows a softening bond
 # curve, and keeps the energy balance, also when the pull starts late and
-# when the bar is pushed back and its slip springs unload; with
+# when the bar is pushed back and its slip springs unload, no rebar energy
+# ever below 0; with
 # CONTACT_REBAR a free bar rests on a held block at m g / k per node, the
 # faces carrying its weight and the contact forces summing to 0, is caught
 # when dropped onto it, and a bar is never pushed by its own host part; a

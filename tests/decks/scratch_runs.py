@@ -130,6 +130,19 @@ def dumps_alike(a, b, kinds="irs", exempt=THREAD_EXEMPT, globals_too=True):
                   "rglobal_ word %d differs at 1 and 4 threads" % word)
 
 
+def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
+    """The values of one named array of a pool ('i' integer, 'r' real) of the
+    dump in folder."""
+    import struct
+    if RESTART_SCRIPTS not in sys.path:
+        sys.path.insert(0, RESTART_SCRIPTS)
+    import compare_dumps  # noqa: E402
+    dump = compare_dumps.Dump(os.path.join(folder, dump_name))
+    names = compare_dumps.slot_names()[pool]
+    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
+    return [v[0] for v in struct.iter_unpack({"i": "<i", "r": "<d"}[pool], raw)]
+
+
 def dumps_equal(whole, continued):
     """The restart comparison script finds the two dumps bitwise equal."""
     compare = os.path.join(RESTART_SCRIPTS, "compare_dumps.py")

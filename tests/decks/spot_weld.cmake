@@ -12,7 +12,11 @@
 #   element-anchored point without shear strength never fails;
 # - node welds grouped by property into one record, a node named twice;
 # - weld values that make no weld stop the run with their message;
-# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal.
+# - dumped and continued with "d=", and at 1 and 4 threads: bitwise equal;
+# - a weld whose radius spans several faces fails at its strength on 2, 1
+#   and 0.5 mm sheet elements, and puts its mass where its force acts: half
+#   on each sheet, over the faces within its radius, centred on the weld; a
+#   free joint keeps its momentum in part.out and its energy balance.
 set(_spot_weld ${KESTROM_DECKS}/spot_weld)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -22,7 +26,7 @@ else()
 endif()
 
 foreach(case lap_shear cross_tension stacks gap_anchors node_welds refusals continued
-             shear_pull)
+             shear_pull spread_mass)
   add_test(NAME deck.spot_weld.${case}
            COMMAND ${_spot_weld_python} ${_spot_weld}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.spot_weld.${case} PROPERTIES TIMEOUT 300

@@ -237,6 +237,9 @@ void init_glue_line_(int32_t& points, int32_t pass) {
     const glue_law::Layer layer = glue_law::layer(c.h, c.rho, c.e, c.nu);
     iline_word(g, 1) = c.id;
     glue::store_layer(&rline_word(g, 1), c.strength, layer);
+    // The layer's thickness and density: the glue mass of part.out.
+    rline_word(g, 9) = c.h;
+    rline_word(g, 10) = c.rho;
     if (c.tol == 0.0) c.tol = 0.05 * c.width;
 
     const int32_t path = curve_3d_u2i_(c.path_id);
@@ -465,3 +468,19 @@ void glue_line_forces_() {
                 {rg(kCurrentTime), 0, rg(kGlueEnergyFirst), rg(kGlueEnergyFirst + 1), total_f[0],
                  total_f[1], total_f[2], total_damage, total_failed});
 }
+
+namespace glue {
+
+void line_node_masses(std::vector<NodeMassShare>& shares) {
+  for (int32_t g = 1; g <= ig(kGlueLineCount); ++g) {
+    const double h = rline_word(g, 9), rho = rline_word(g, 10);
+    for (int32_t p = iline_word(g, 2); p <= iline_word(g, 3); ++p) {
+      if (ipoint(p, 1) == 0 || ipoint(p, 2) == 0) continue;
+      const double mass = rpoint(p, 12) * h * rho;
+      append_face_mass_shares(ipoint(p, 1), &rpoint(p, 4), mass, shares);
+      append_face_mass_shares(ipoint(p, 2), &rpoint(p, 7), mass, shares);
+    }
+  }
+}
+
+}  // namespace glue

@@ -109,6 +109,16 @@ void face_mass_shares(const FaceNodes& f, const double* xi, double mass, double*
   for (int k = 0; k < f.count; ++k) shares[k] = 0.5 * b[k] * mass;
 }
 
+void append_face_mass_shares(int32_t face, const double* xi, double mass,
+                             std::vector<NodeMassShare>& shares) {
+  const FaceNodes f = face_nodes(face);
+  double share[16];
+  face_mass_shares(f, xi, mass, share);
+  int32_t part = 0;
+  get_face_part_(face, part);
+  for (int k = 0; k < f.count; ++k) shares.push_back({f.nodes[k], part, share[k]});
+}
+
 void add_face_mass(const FaceNodes& f, const double* xi, double mass) {
   double shares[16];
   face_mass_shares(f, xi, mass, shares);

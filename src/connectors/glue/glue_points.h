@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "connectors/glue/glue_laws.h"
+#include "connectors/glue_laws.h"
+#include "connectors_entry.h"
 #include "database.h"
 
 namespace glue {
@@ -58,6 +59,14 @@ int32_t anchor(int32_t element, int32_t cls, const double* kept, const double* c
 void add_face_mass(const FaceNodes& f, const double* xi, double mass);
 // The shares of add_face_mass on the face's nodes, in face node order.
 void face_mass_shares(const FaceNodes& f, const double* xi, double mass, double* shares);
+// Appends the shares of add_face_mass on face `face`, each with the face's part.
+void append_face_mass_shares(int32_t face, const double* xi, double mass,
+                             std::vector<NodeMassShare>& shares);
+// The masses the set-ups of glue lines, glue surfaces and spot welds put on
+// the joined faces' nodes, appended in record and point order.
+void line_node_masses(std::vector<NodeMassShare>& shares);
+void surface_node_masses(std::vector<NodeMassShare>& shares);
+void weld_node_masses(std::vector<NodeMassShare>& shares);
 
 // The command's title (160 characters) and its report form with the ID.
 std::string_view command_title(int32_t kw, int32_t k);

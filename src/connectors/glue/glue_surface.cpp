@@ -307,6 +307,9 @@ void init_glue_surface_(int32_t& points, int32_t pass) {
     const glue_law::Layer layer = glue_law::layer(c.h, c.rho, c.e, c.nu);
     isurf(k, 1) = c.id;
     glue::store_layer(&rsurf(k, 1), c.strength, layer);
+    // The layer's thickness and density: the glue mass of part.out.
+    rsurf(k, 9) = c.h;
+    rsurf(k, 10) = c.rho;
     if (c.tol == 0.0) c.tol = c.h;
     std::fill(mask1.begin(), mask1.end(), 0);
     std::fill(mask2.begin(), mask2.end(), 0);
@@ -476,3 +479,18 @@ void glue_surface_forces_() {
            f[1], f[2], area, elastic, w, largest});
   }
 }
+
+namespace glue {
+
+void surface_node_masses(std::vector<NodeMassShare>& shares) {
+  for (int32_t k = 1; k <= ig(kGlueSurfaceCount); ++k) {
+    const double h = rsurf(k, 9), rho = rsurf(k, 10);
+    for (int32_t p = isurf(k, 2); p <= isurf(k, 3); ++p) {
+      const double mass = h * rpoint(p, 12) * rho;
+      append_face_mass_shares(ipoint(p, 1), &rpoint(p, 4), mass, shares);
+      append_face_mass_shares(ipoint(p, 2), &rpoint(p, 7), mass, shares);
+    }
+  }
+}
+
+}  // namespace glue

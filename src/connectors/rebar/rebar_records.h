@@ -36,6 +36,9 @@ inline constexpr int kNodeXi = 1, kNodeAnchorXi = 21, kNodeHingeAngle = 40, kNod
 // Bending energy a hinge held at its last update, released when a bar of it
 // breaks (a word of the node record that no other stage uses).
 inline constexpr int kNodeHingeEnergy = 46;
+// Energy the node's slip spring held at its last update (another word of
+// the node record that no other stage uses).
+inline constexpr int kNodeSlipEnergy = 47;
 // Truss record fields.
 inline constexpr int kTrussEnd1 = 1, kTrussEnd2 = 2, kTrussCurve = 3, kTrussPart = 6,
                      kTrussNode1 = 7, kTrussNode2 = 8, kTrussFailed = 9, kTrussPartId = 10,

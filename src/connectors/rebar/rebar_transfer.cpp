@@ -156,6 +156,7 @@ void plan_ready() {
 struct NodeSlot {
   double force[3];  // handed to the host
   double dissipated;
+  double charged;  // the slip spring's load when the bond first failed
   int32_t transfer, node, host, cls;
   bool cached;   // wn and wg stand until the hand-over
   bool sliding;  // after the bond law
@@ -403,6 +404,7 @@ void interpolate_side_by_side(const int32_t* const (&node)[kLanes],
 bool bond_start(int32_t r, NodeSlot& slot, Weights& w, HostWeights& scratch) {
   slot.transfer = 0;
   slot.dissipated = 0.0;
+  slot.charged = 0.0;
   follow_plan().entry[static_cast<size_t>(r - 1)].plain = 0;
   if (rnode(r, kNodeRadius) == 0.0 || inode(r, kNodeHost) == 0) return false;
   if (element_fail_(inode(r, kNodeHost), inode(r, kNodeHostClass)) != 0) {
@@ -478,6 +480,7 @@ void bond_finish(int32_t r, NodeSlot& slot, Weights w, const double* xh_at_start
     slips = true;
     const rebar_law::BondResult b = rebar_law::sliding_law(l, area, strength);
     slot.dissipated = b.dissipated;
+    if (!sliding && curve == 0) slot.charged = 0.5 * area * b.stress * std::fabs(b.slip);
     fb = b.force;
     rnode(r, kNodeSlip) = b.slip;
     rnode(r, kNodeBondStress) = b.stress;
@@ -562,23 +565,30 @@ void transfer_lanes(int32_t first, int32_t last, const Slots& s, const double* f
   }
 }
 
-// The slip spring of a node starts loaded to the bond strength when its
-// bond first fails, an energy that no force has put in: its elastic energy
-// counts from that start, 1/2 A (tau_b |l| - tau_max 0.01 sqrt(A)), in the
-// elastic energy of the node's rebar part, so that the energy the spring
-// gives back as it unloads is not created. A released node keeps its last.
-// Under a bond curve the spring's stiffness follows the strength, and its
-// energy is no function of the slip measure alone: those nodes are left
-// as they are.
+// The slip spring of a sliding node holds 1/2 A tau_b |l|, the energy it
+// gives back as it unloads, in the elastic energy of the node's rebar part.
+// The node record keeps it, so that a spring that ends (its host or its
+// last truss gone) hands what it held to the part's bond-slip dissipation.
+// The spring starts loaded to the bond strength when the bond first fails,
+// an energy no force put in: leave_to_host books that start where the
+// energy balance alone reads it. Under a bond curve the spring's stiffness follows the
+// strength, and its energy is no function of the slip measure alone: those
+// nodes are left out.
 void add_slip_spring_energy(int32_t r) {
   if (inode(r, kNodeBond) != 1 || std::nearbyint(rnode(r, kNodeBondCurve)) != 0.0) return;
+  double& held = rnode(r, kNodeSlipEnergy);
   const double area = rnode(r, kNodeBondArea);
-  if (!(area > 0.0)) return;
-  const double start = rnode(r, kNodeBondStrength) * 0.01 * std::sqrt(area);
-  const double e =
-      0.5 * area * (rnode(r, kNodeBondStress) * std::fabs(rnode(r, kNodeSlip)) - start);
-  rg(kRebarEnergyFirst + 1) += e;
-  rglob(inode(r, kNodePart), 3) += e;
+  if (inode(r, kNodeHost) == 0 || !(area > 0.0)) {
+    if (held != 0.0) {
+      rg(kRebarEnergyFirst) += held;
+      rglob(inode(r, kNodePart), 5) += held;
+      held = 0.0;
+    }
+    return;
+  }
+  held = 0.5 * area * rnode(r, kNodeBondStress) * std::fabs(rnode(r, kNodeSlip));
+  rg(kRebarEnergyFirst + 1) += held;
+  rglob(inode(r, kNodePart), 3) += held;
 }
 
 // The nodal arrays of the hand-over.
@@ -603,6 +613,7 @@ void leave_to_host(int32_t r, const NodeSlot& q, double m, const NodalArrays& a)
     rg(kRebarEnergyFirst) += q.dissipated;
     rglob(inode(r, kNodePart), 5) += q.dissipated;
   }
+  rg(kRebarBondStartEnergy) += q.charged;
 }
 
 // Step 9 of rebar node r from its slot, with its host weights w.

@@ -274,6 +274,100 @@ const double* face_center_of(int32_t f) {
   return &db_at(slot::ip_face_center, 3LL * (f - 1) + 1);
 }
 
+// The nodes and weights of a side spread over the faces within the weld
+// radius about its point x0: the faces reached from its own face over shared
+// nodes that lie in its plane and face its way; each is sampled on a grid of
+// equal sub-areas, and a node's weight is the area within the radius that
+// the face's shape functions give it, the weights summing to 1. The offset
+// keeps the side's position at the point: x0 - sum w_i x_i. All from the
+// initial geometry, so that a continued run finds the same weights.
+struct SpreadSide {
+  std::map<int32_t, double> weights;
+  double offset[3] = {0.0, 0.0, 0.0};
+};
+bool spread_side(int32_t face, const double* xi, double radius, SpreadSide& out) {
+  constexpr int kSamples = 8;
+  const double* ini = db_view(slot::ip_node_ini_coord).data();
+  const glue::FaceNodes own = glue::face_nodes(face);
+  double shape[16], x0[3], n0[3], area0 = 0.0;
+  glue::face_point(own, xi, ini, shape, x0);
+  face_plane(own, n0, area0);
+  const double plane_tol = 0.25 * std::sqrt(area0);
+  const int32_t faces = ig(kFaceCount);
+  std::vector<int32_t> queue{face}, seen{face};
+  double total = 0.0;
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const glue::FaceNodes f = glue::face_nodes(queue[q]);
+    double n[3], area = 0.0;
+    face_plane(f, n, area);
+    const double sub = area / (kSamples * kSamples);
+    bool reached = false;
+    const auto sample = [&](double a, double b) {
+      double pt[3], x[3];
+      face_xi(f.type, a, b, pt);
+      glue::face_point(f, pt, ini, shape, x);
+      if (distance3(x, x0) > radius) return;
+      reached = true;
+      for (int k = 0; k < f.count; ++k) out.weights[f.nodes[k]] += sub * shape[k];
+      total += sub;
+    };
+    if (f.type % 2 == 0) {
+      for (int i = 0; i < kSamples; ++i)
+        for (int j = 0; j < kSamples; ++j)
+          sample(-1.0 + (2.0 * i + 1.0) / kSamples, -1.0 + (2.0 * j + 1.0) / kSamples);
+    } else {
+      // The kSamples^2 equal sub-triangles: upright and inverted.
+      for (int i = 0; i < kSamples; ++i)
+        for (int j = 0; i + j < kSamples; ++j) {
+          sample((i + 1.0 / 3.0) / kSamples, (j + 1.0 / 3.0) / kSamples);
+          if (i + j < kSamples - 1) sample((i + 2.0 / 3.0) / kSamples, (j + 2.0 / 3.0) / kSamples);
+        }
+    }
+    // The walk goes on from the faces the radius reaches.
+    if (!reached && q > 0) continue;
+    for (int k = 0; k < f.count; ++k) {
+      const int32_t v = f.nodes[k];
+      for (int32_t j = db_at(slot::ip_node_face_ptr, v); j < db_at(slot::ip_node_face_ptr, v + 1);
+           ++j) {
+        const int32_t g = db_at(slot::ip_node_face_list, j);
+        if (g < 1 || g > faces || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+        seen.push_back(g);
+        const glue::FaceNodes h = glue::face_nodes(g);
+        double m[3], c[3] = {0.0, 0.0, 0.0}, a = 0.0;
+        face_plane(h, m, a);
+        if (h.count < 3 || !(dot3(m, n0) > 0.8)) continue;
+        const int corners = h.type % 2 == 0 ? 4 : 3;
+        for (int r = 0; r < corners; ++r)
+          for (int i = 0; i < 3; ++i) c[i] += initial_node(h.nodes[r])[i] / corners;
+        double d[3];
+        for (int i = 0; i < 3; ++i) d[i] = c[i] - x0[i];
+        if (std::fabs(dot3(d, n0)) > plane_tol) continue;
+        queue.push_back(g);
+      }
+    }
+  }
+  if (!(total > 0.0)) return false;
+  for (int i = 0; i < 3; ++i) out.offset[i] = x0[i];
+  for (auto& [v, w] : out.weights) {
+    w /= total;
+    for (int i = 0; i < 3; ++i) out.offset[i] -= w * ini[3LL * (v - 1) + i];
+  }
+  return true;
+}
+
+// Whether side s of point p spreads its load over the faces within the weld
+// radius, with the weights of spread_side in `wide` when it does: a
+// face-anchored side whose radius reaches beyond its face. The side's mass
+// is spread with the same weights, so that it sits where its force acts.
+bool spread_mass(int32_t p, int s, double radius, SpreadSide& wide) {
+  const int32_t face = ipoint(p, 2 + s);
+  const bool element = ipoint(p, 4) != 0 && ipoint(p, 5) != 0;
+  if (element || face < 1 || !spreads(radius, face)) return false;
+  double xi[3];
+  face_xi(face_type_(face), rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
+  return spread_side(face, xi, radius, wide);
+}
+
 // A joined pair: the two faces, their foot points and projected points.
 struct Pair {
   Candidate a, b;
@@ -311,8 +405,15 @@ void create_point(int32_t p, const Pair& q, const Command& c) {
   } else {
     rpoint(p, 20) = gap;
   }
-  glue::add_face_mass(glue::face_nodes(q.a.face), q.a.xi, c.p.m);
-  glue::add_face_mass(glue::face_nodes(q.b.face), q.b.xi, c.p.m);
+  const Candidate* sides[2] = {&q.a, &q.b};
+  for (int s = 0; s < 2; ++s) {
+    SpreadSide wide;
+    if (spread_mass(p, s, c.p.r, wide)) {
+      for (const auto& [v, w] : wide.weights) db_at(slot::ip_node_mass, v) += 0.5 * w * c.p.m;
+    } else {
+      glue::add_face_mass(glue::face_nodes(sides[s]->face), sides[s]->xi, c.p.m);
+    }
+  }
 }
 
 struct Search {
@@ -652,87 +753,6 @@ struct PointSlot {
 };
 std::vector<PointSlot> g_slots;
 
-// The nodes and weights of a side spread over the faces within the weld
-// radius about its point x0: the faces reached from its own face over shared
-// nodes that lie in its plane and face its way; each is sampled on a grid of
-// equal sub-areas, and a node's weight is the area within the radius that
-// the face's shape functions give it, the weights summing to 1. The offset
-// keeps the side's position at the point: x0 - sum w_i x_i. All from the
-// initial geometry, so that a continued run finds the same weights.
-struct SpreadSide {
-  std::map<int32_t, double> weights;
-  double offset[3] = {0.0, 0.0, 0.0};
-};
-bool spread_side(int32_t face, const double* xi, double radius, SpreadSide& out) {
-  constexpr int kSamples = 8;
-  const double* ini = db_view(slot::ip_node_ini_coord).data();
-  const glue::FaceNodes own = glue::face_nodes(face);
-  double shape[16], x0[3], n0[3], area0 = 0.0;
-  glue::face_point(own, xi, ini, shape, x0);
-  face_plane(own, n0, area0);
-  const double plane_tol = 0.25 * std::sqrt(area0);
-  const int32_t faces = ig(kFaceCount);
-  std::vector<int32_t> queue{face}, seen{face};
-  double total = 0.0;
-  for (size_t q = 0; q < queue.size(); ++q) {
-    const glue::FaceNodes f = glue::face_nodes(queue[q]);
-    double n[3], area = 0.0;
-    face_plane(f, n, area);
-    const double sub = area / (kSamples * kSamples);
-    bool reached = false;
-    const auto sample = [&](double a, double b) {
-      double pt[3], x[3];
-      face_xi(f.type, a, b, pt);
-      glue::face_point(f, pt, ini, shape, x);
-      if (distance3(x, x0) > radius) return;
-      reached = true;
-      for (int k = 0; k < f.count; ++k) out.weights[f.nodes[k]] += sub * shape[k];
-      total += sub;
-    };
-    if (f.type % 2 == 0) {
-      for (int i = 0; i < kSamples; ++i)
-        for (int j = 0; j < kSamples; ++j)
-          sample(-1.0 + (2.0 * i + 1.0) / kSamples, -1.0 + (2.0 * j + 1.0) / kSamples);
-    } else {
-      // The kSamples^2 equal sub-triangles: upright and inverted.
-      for (int i = 0; i < kSamples; ++i)
-        for (int j = 0; i + j < kSamples; ++j) {
-          sample((i + 1.0 / 3.0) / kSamples, (j + 1.0 / 3.0) / kSamples);
-          if (i + j < kSamples - 1) sample((i + 2.0 / 3.0) / kSamples, (j + 2.0 / 3.0) / kSamples);
-        }
-    }
-    // The walk goes on from the faces the radius reaches.
-    if (!reached && q > 0) continue;
-    for (int k = 0; k < f.count; ++k) {
-      const int32_t v = f.nodes[k];
-      for (int32_t j = db_at(slot::ip_node_face_ptr, v); j < db_at(slot::ip_node_face_ptr, v + 1);
-           ++j) {
-        const int32_t g = db_at(slot::ip_node_face_list, j);
-        if (g < 1 || g > faces || std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
-        seen.push_back(g);
-        const glue::FaceNodes h = glue::face_nodes(g);
-        double m[3], c[3] = {0.0, 0.0, 0.0}, a = 0.0;
-        face_plane(h, m, a);
-        if (h.count < 3 || !(dot3(m, n0) > 0.8)) continue;
-        const int corners = h.type % 2 == 0 ? 4 : 3;
-        for (int r = 0; r < corners; ++r)
-          for (int i = 0; i < 3; ++i) c[i] += initial_node(h.nodes[r])[i] / corners;
-        double d[3];
-        for (int i = 0; i < 3; ++i) d[i] = c[i] - x0[i];
-        if (std::fabs(dot3(d, n0)) > plane_tol) continue;
-        queue.push_back(g);
-      }
-    }
-  }
-  if (!(total > 0.0)) return false;
-  for (int i = 0; i < 3; ++i) out.offset[i] = x0[i];
-  for (auto& [v, w] : out.weights) {
-    w /= total;
-    for (int i = 0; i < 3; ++i) out.offset[i] -= w * ini[3LL * (v - 1) + i];
-  }
-  return true;
-}
-
 // The constant part of every point, gathered once from its records: the
 // nodes of its two sides (as the positions of their first coordinate) and
 // their shape functions at the point, or their weights over the faces within
@@ -759,13 +779,7 @@ class SideCache {
       for (int s = 0; s < 2; ++s) {
         const size_t i = 2 * static_cast<size_t>(p - 1) + s;
         SpreadSide wide;
-        const int32_t face = ipoint(p, 2 + s);
-        const bool element = ipoint(p, 4) != 0 && ipoint(p, 5) != 0;
-        if (!element && face >= 1 && spreads(radius[static_cast<size_t>(p)], face)) {
-          double xi[3];
-          face_xi(face_type_(face), rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
-          if (spread_side(face, xi, radius[static_cast<size_t>(p)], wide)) spread_[i] = 1;
-        }
+        if (spread_mass(p, s, radius[static_cast<size_t>(p)], wide)) spread_[i] = 1;
         if (spread_[i] != 0) {
           for (const auto& [v, w] : wide.weights) {
             nodes_.push_back(3 * (v - 1));
@@ -785,6 +799,16 @@ class SideCache {
     count_ = points;
   }
   void invalidate() { count_ = -1; }
+  // Calls add(node, weight) for the nodes of side s of point p when the
+  // side spreads over the faces within the weld radius; false otherwise.
+  template <class Add>
+  bool spread_weights(int32_t p, int s, Add add) const {
+    const size_t i = 2 * static_cast<size_t>(p - 1) + s;
+    if (spread_[i] == 0) return false;
+    for (int64_t k = start_[i]; k < start_[i + 1]; ++k)
+      add(nodes_[static_cast<size_t>(k)] / 3 + 1, shapes_[static_cast<size_t>(k)]);
+    return true;
+  }
   // The position of side s of point p now.
   void position(int32_t p, int s, const double* coord, double* x) const {
     const size_t i = 2 * static_cast<size_t>(p - 1) + s;
@@ -890,25 +914,30 @@ void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
 
 }  // namespace
 
-void spot_weld_node_masses_(std::vector<NodeMassShare>& shares) {
-  shares.clear();
+namespace glue {
+
+void weld_node_masses(std::vector<NodeMassShare>& shares) {
+  g_cache.refresh(static_cast<int32_t>(db_view(slot::ip_sw_point_idata).size() / kPointWords));
   for (int32_t r = 1; r <= ig(kSpotWeldCount); ++r) {
     const double m = rweld(r, 6);
     for (int32_t p = iweld(r, 2); p <= iweld(r, 3); ++p)
       for (int s = 0; s < 2; ++s) {
         const int32_t face = ipoint(p, 2 + s);
         if (face <= 0) continue;
-        const glue::FaceNodes f = glue::face_nodes(face);
-        double xi[3];
-        face_xi(f.type, rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
-        double share[16];
-        glue::face_mass_shares(f, xi, m, share);
         int32_t part = 0;
         get_face_part_(face, part);
-        for (int k = 0; k < f.count; ++k) shares.push_back({f.nodes[k], part, share[k]});
+        if (g_cache.spread_weights(p, s, [&](int32_t v, double w) {
+              shares.push_back({v, part, 0.5 * w * m});
+            }))
+          continue;
+        double xi[3];
+        face_xi(face_type_(face), rpoint(p, 3 + 2 * s), rpoint(p, 4 + 2 * s), xi);
+        append_face_mass_shares(face, xi, m, shares);
       }
   }
 }
+
+}  // namespace glue
 
 void spot_weld_forces_() {
   const int32_t records = ig(kSpotWeldCount);

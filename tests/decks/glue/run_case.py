@@ -64,11 +64,11 @@ def two_blocks(n_side=N):
     return lower_nodes + upper_nodes, lower + upper
 
 
-def glue_surface_card(tol=0.0, sig=SIG_F, tau=TAU_F, nu=GLUE_NU, h=GLUE_H):
+def glue_surface_card(tol=0.0, sig=SIG_F, tau=TAU_F, nu=GLUE_NU, h=GLUE_H, rho=GLUE_RHO):
     return "\n".join([
         "*CONNECTOR_GLUE_SURFACE", '"upper to lower"', "7",
         "6, 2, 6, 1, %g" % tol,
-        "%g, %g, %g, %g, %g, %g, %g, %g" % (h, GLUE_RHO, GLUE_E, nu, sig, tau, G_I, G_II)])
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (h, rho, GLUE_E, nu, sig, tau, G_I, G_II)])
 
 
 WIDTH = 0.002
@@ -77,13 +77,12 @@ LINE_DX = 0.004
 
 
 def glue_line_card(points=(PATH_START, PATH_END), dx=LINE_DX, width=WIDTH, tol=0.0,
-                   nu=GLUE_NU, mode=0.0, line_id=3, path_id=21):
+                   nu=GLUE_NU, mode=0.0, line_id=3, path_id=21, rho=GLUE_RHO):
     path = ["*PATH", "%d" % path_id] + ["%.9g, %.9g, %.9g" % p for p in points]
     return "\n".join(path + [
         "*CONNECTOR_GLUE_LINE", '"bead"', "%d" % line_id,
         "6, 2, 6, 1, %d, %g, %g, %g" % (path_id, tol, dx, width),
-        "%g, %g, %g, %g, %g, %g, %g, %g" % (GLUE_H, GLUE_RHO, GLUE_E, nu, SIG_F, TAU_F, G_I,
-                                            G_II),
+        "%g, %g, %g, %g, %g, %g, %g, %g" % (GLUE_H, rho, GLUE_E, nu, SIG_F, TAU_F, G_I, G_II),
         "%g" % mode])
 
 
@@ -393,6 +392,44 @@ def continued(exe, work):
           (len(data_lines(cont, "glue_surface.out")), glued))
 
 
+# Columns of part.out: mass, and the momentum and the eroded momentum along x, y, z.
+P_MASS, P_MOMENTUM, P_ERODED = 3, 15, 18
+
+
+def free_lap(exe, work):
+    """Two blocks joined by a heavy glue surface and a glue bead, nothing held,
+    the upper block set moving along x and z: part.out's row of all parts
+    holds the blocks' and the glue's mass, 2 m + G, and keeps the momentum
+    of the start, (m + G / 2) v, within 0.1 % at every output (the set-ups
+    put half of each point's glue mass on each of its faces); alike at 1 and
+    4 threads and continued bitwise from a dump halfway."""
+    rho, v = 2.0e5, (1.0, 0.0, 0.5)
+    glue = "\n".join([glue_surface_card(rho=rho), glue_line_card(rho=rho)])
+    nodes, elements = two_blocks()
+    t_end = 2.0e-4
+    text = "\n".join([
+        "*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+        "*OUTPUT", "1.0, %g, %g" % (t_end / 50.0, 0.5 * t_end),
+        "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_BLOCK),
+        "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
+        "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements + [
+        "*INITIAL_VELOCITY", "6, 2, %g, %g, %g" % v, glue, "*END", ""])
+    whole, _ = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("part.out", "energy.out", "glue_surface.out"),
+        continued_rows=("part.out",), kinds="rs")
+    work = whole[1]
+    block = RHO * AREA * H
+    glue_mass = rho * GLUE_H * (AREA + BEAD_AREA)
+    total = [r for r in rows(os.path.join(work, "part.out")) if int(r[1]) == 0]
+    check(near(total[0][P_MASS], 2.0 * block + glue_mass, 1e-6),
+          "mass %.9g, expected %.9g" % (total[0][P_MASS], 2.0 * block + glue_mass))
+    p0 = [(block + 0.5 * glue_mass) * c for c in v]
+    worst = max(abs(r[P_MOMENTUM + c] + r[P_ERODED + c] - p0[c]) for r in total for c in (0, 2))
+    check(worst <= 1e-3 * p0[2], "momentum moves by %.4g of %.4g N s" % (worst, p0[2]))
+    print("free_lap: glue %.3g of the blocks' mass, momentum within %.2g %%" %
+          (glue_mass / (2.0 * block), 100.0 * worst / p0[2]))
+
+
 def tet_deck(glue, sign=1):
     """The two blocks of N x N x 1 cubes, each cube split into six
     tetrahedra along its main diagonal, for a check run."""
@@ -535,6 +572,7 @@ CASES = {
     "triangle_areas": triangle_areas,
     "line_placement": line_placement,
     "mixed_mode": mixed_mode,
+    "free_lap": free_lap,
 }
 
 

@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
 from scratch_runs import Failure, check, near, run_deck, run_deck_ok, main, hex_block  # noqa: E402,F401
+from scratch_runs import dump_array  # noqa: E402
 
 # Block and bar.
 LENGTH, WIDTH, CELLS = 1.0, 0.25, 8
@@ -184,18 +185,23 @@ def free_bar_deck(t_end, material, ascii_dt, pull=None, speed=None, trusses=10, 
 
 
 def free_stretch(exe, work):
-    """Drawn slowly to 1.1 L0 an elastic bar carries E ln 1.1 (0.5 %); a
-    perfectly plastic one with Wc fails at ep = Wc / sy (1 %) and carries
-    nothing afterwards, the strain energy it held kept in its work."""
-    t_end = 0.02
+    """Drawn slowly to 1.1 L0 an elastic bar of 0.73 m carries E ln 1.1
+    (0.5 %) and holds We = A L sigma^2 / (2 E) = A0 L0 sigma^2 / (2 E)
+    (1 %); a perfectly plastic one with Wc fails at ep = Wc / sy (1 %) and
+    carries nothing afterwards, the strain energy it held kept in its work."""
+    t_end, length = 0.02, 0.73
     folder = os.path.join(work, "elastic")
     deck = free_bar_deck(t_end, rebar_material(yield_stress=1e13), t_end / 20,
-                         pull=smooth_pull(0.1, t_end))
+                         pull=smooth_pull(0.1 * length, t_end), trusses=7, length=length,
+                         sensor_x=0.31)
     run_deck_ok(exe, deck, folder, "bar.k")
     last = sensor_rows(folder)[-1]
     want = E_S * math.log(1.1)
     check(near(last[S_SIG], want, 5e-3), "stress %g at 1.1 L0, want %g" % (last[S_SIG], want))
     check(near(last[S_FN], want * AREA / 1.1, 5e-3), "force %g" % last[S_FN])
+    we = AREA * length * want * want / (2.0 * E_S)
+    we_got = rebar_rows(folder)[-1][R_WE]
+    check(near(we_got, we, 1e-2), "elastic energy %g at 1.1 L0, want %g" % (we_got, we))
     sy, wc = 4e8, 8e6
     folder = os.path.join(work, "failing")
     # One truss: a perfectly plastic bar of several would neck in one of them.
@@ -215,8 +221,8 @@ def free_stretch(exe, work):
     held = [r[R_WE] + r[R_WP] for r in rebar_rows(folder)]
     check(all(b >= a * (1.0 - 1e-4) for a, b in zip(held, held[1:])),
           "the bar's elastic and plastic energy fell when it broke: %s" % held)
-    print("free_stretch: sigma %.6g (want %.6g); failed at ep %.5g (want %.5g)" %
-          (last[S_SIG], want, failed[0][S_EPS], wc / sy))
+    print("free_stretch: sigma %.6g (want %.6g), We %.6g (want %.6g); failed at ep %.5g "
+          "(want %.5g)" % (last[S_SIG], want, we_got, we, failed[0][S_EPS], wc / sy))
 
 
 def expression_curve(exe, work):
@@ -302,15 +308,6 @@ def dump_of(folder, name="kestrom_database1.bin"):
         sys.path.insert(0, restart)
     import compare_dumps  # noqa: E402
     return compare_dumps, compare_dumps.Dump(os.path.join(folder, name))
-
-
-def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
-    import struct
-    compare_dumps, dump = dump_of(folder, dump_name)
-    names = compare_dumps.slot_names()[pool]
-    raw = compare_dumps.content(dump, pool, names.index(name), len(names))
-    fmt = {"i": "<i", "r": "<d"}[pool]
-    return [v[0] for v in struct.iter_unpack(fmt, raw)]
 
 
 def all_nodes_set(number, ids):
@@ -483,18 +480,22 @@ def pullout_back(exe, work):
     """Drawn 1 mm out of the held block and pushed back to 0.3 mm: the slip
     springs of the sliding nodes unload through their elastic range and the
     bar slides back. The springs started loaded to the bond strength when
-    the bond failed, which no force paid for: counted from that start, the
-    energy balance stays within 1 % of the work (the springs' start energy,
-    1/2 tauf A 0.01 sqrt(A) a node, is some 14 % of it)."""
+    the bond failed, which no force paid for: that start (1/2 tauf A
+    0.01 sqrt(A) a node, some 14 % of the work) takes its place in the
+    balance alone, so that the energy balance stays within 1 % of the work
+    while no rebar energy (kinetic, elastic, plastic, slip) is ever below 0."""
     tauf, t_end = 1e6, 0.02
     half = [(t, u) for t, u in smooth_pull(1e-3, 0.5 * t_end)[:-1]]
     back = [(0.5 * t_end + t, 1e-3 - u) for t, u in smooth_pull(0.7e-3, 0.5 * t_end)[1:]]
     run_deck_ok(exe, pullout_deck(t_end, tauf, half + back, t_end / 100), work, "pullout.k")
     ws = [r[R_WS] for r in rebar_rows(work)]
     check(ws[-1] > ws[len(ws) // 2] > 0.0, "the bar did not slide back: %s" % ws[-3:])
+    low = min(min(r[R_WK:R_WS + 1]) for r in rebar_rows(work))
+    check(low >= 0.0, "a rebar energy fell to %g" % low)
     balance, work_done = energy_balance(work)
     check(balance <= 1e-2 * work_done, "energy balance %g of work %g" % (balance, work_done))
-    print("pullout_back: Ws %.5g, balance %.3g of %.3g" % (ws[-1], balance, work_done))
+    print("pullout_back: Ws %.5g, lowest rebar energy %.3g, balance %.3g of %.3g" %
+          (ws[-1], low, balance, work_done))
 
 
 def pullout_curve(exe, work):

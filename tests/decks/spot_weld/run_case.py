@@ -441,6 +441,76 @@ def shear_pull(exe, work):
           ", ".join("%.0f" % loads[s] for s in (0.002, 0.001, 0.0005)))
 
 
+def spread_mass(exe, work):
+    """A weld of radius 3 mm between two free 1 mm sheets of 1 and 0.5 mm
+    elements, spreading its force over the faces within its radius, puts its
+    mass where that force acts: half the weld's mass m on each sheet, on more
+    nodes than one face has, none beyond R and an element of the weld's
+    point, centred on it (1 % of R) -- the nodal masses of the dump less
+    those of the same joint with a weld of twice the mass. With the upper sheet set
+    sliding, part.out's row of all parts holds the sheets' mass and m and
+    keeps the start's momentum within 0.1 %, and the energy balance holds;
+    alike at 1 and 4 threads and continued bitwise from a dump halfway."""
+    length, width, thick, radius, m = 0.016, 0.010, 0.001, 0.003, 2.0e-4
+    at, v, t_end = (0.009, 0.005, 0.0), 2.0, 2.0e-5
+    for size in (0.001, 0.0005):
+        lower = sheet_mesh(size, length, width, thick, -thick, 1, 1, 1)
+        upper = sheet_mesh(size, length, width, thick, 0.0, len(lower[0]) + 1,
+                           len(lower[1]) + 1, 2)
+        coords = [tuple(map(float, line.split(",")[1:])) for line in lower[0] + upper[0]]
+        masses, runs = {}, {}
+        for label, weld_mass in (("weld", m), ("double", 2.0 * m)):
+            weld = weld_card(rows_=(at,), r=radius, h=0.5 * thick, mass=weld_mass, k=K)
+            text = "\n".join([
+                "*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+                "*OUTPUT", "1.0, %g, %g" % (t_end / 20.0, 0.5 * t_end),
+                "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_PLATE),
+                "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
+                "*NODE"] + lower[0] + upper[0] + ["*ELEMENT_SOLID"] + lower[1] + upper[1] + [
+                "*INITIAL_VELOCITY", "6, 2, %g, 0.0, 0.0" % v, weld, "*END", ""])
+            folder = os.path.join(work, "%g_%s" % (size * 1000.0, label))
+            os.makedirs(folder)
+            whole, _ = scratch_runs.whole_and_continued(
+                run_ok, exe, text, folder, ("part.out", "energy.out", "spot_weld.out"),
+                continued_rows=("part.out",), kinds="rs")
+            runs[label] = whole[1]
+            masses[label] = scratch_runs.dump_array(whole[1], "r", "ip_node_mass",
+                                                    "kestrom_database2.bin")
+        extra = [b - a for a, b in zip(masses["weld"], masses["double"])]
+        first_upper = len(lower[0])
+        for sheet, shares in (("lower", extra[:first_upper]), ("upper", extra[first_upper:])):
+            placed = sum(shares)
+            check(near(placed, 0.5 * m, 1e-9), "%g mm, %s sheet: weld mass %g, expected %g" %
+                  (size * 1e3, sheet, placed, 0.5 * m))
+        carrying = [i for i, e in enumerate(extra) if abs(e) > 1e-9 * m]
+        check(len(carrying) > 8, "%g mm: the weld mass sits on %d nodes" % (size * 1e3,
+                                                                            len(carrying)))
+        reach = radius + 1.5 * size
+        far = [coords[i] for i in carrying if math.hypot(coords[i][0] - at[0],
+                                                         coords[i][1] - at[1]) > reach]
+        check(not far, "%g mm: weld mass beyond the radius at %s" % (size * 1e3, far[:3]))
+        for c in (0, 1):
+            centre = sum(extra[i] * coords[i][c] for i in carrying) / m
+            check(abs(centre - at[c]) <= 0.01 * radius, "%g mm: weld mass centred at %g, not %g"
+                  % (size * 1e3, centre, at[c]))
+        folder = runs["weld"]
+        total = [r for r in rows(os.path.join(folder, "part.out")) if int(r[1]) == 0]
+        sheets = 2.0 * RHO * length * width * thick
+        check(near(total[0][3], sheets + m, 1e-5), "%g mm: mass %.7g, expected %.7g" %
+              (size * 1e3, total[0][3], sheets + m))
+        p0 = (0.5 * sheets + 0.5 * m) * v
+        worst = max(abs(r[15] + r[18] - p0) for r in total)
+        check(worst <= 1e-3 * p0, "%g mm: momentum moves by %.3g of %.3g N s" %
+              (size * 1e3, worst, p0))
+        energy = rows(os.path.join(folder, "energy.out"))
+        drift = max(abs(r[-1] - energy[0][-1]) for r in energy)
+        check(drift <= 1e-3 * energy[0][-1], "%g mm: balance moves by %.3g of %.3g J" %
+              (size * 1e3, drift, energy[0][-1]))
+        print("spread_mass: %g mm, weld mass on %d nodes, momentum within %.2g %%, balance "
+              "within %.2g %%" % (size * 1e3, len(carrying), 100.0 * worst / p0,
+                                  100.0 * drift / energy[0][-1]))
+
+
 CASES = {
     "lap_shear": lap_shear,
     "cross_tension": cross_tension,
@@ -450,6 +520,7 @@ CASES = {
     "refusals": refusals,
     "continued": continued,
     "shear_pull": shear_pull,
+    "spread_mass": spread_mass,
 }
 
 
