@@ -1,9 +1,9 @@
 // Connector, rigid-body, weld and bolt stages called by the time loop.
 #include "connectors_entry.h"
 
-#include "connectors/glue_points.h"
+#include "connectors/glue/glue_points.h"
 #include "globals.h"
-#include "model/build_placeholders.h"
+#include "model/build/build_placeholders.h"
 
 void connector_node_masses_(std::vector<NodeMassShare>& shares) {
   shares.clear();

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "connectors/glue_laws.h"
+#include "connectors/glue/glue_laws.h"
 #include "connectors_entry.h"
 #include "database.h"
 
