@@ -208,6 +208,12 @@ inline constexpr double kPadeVolumeStrain = 0.0625;
 KESTROM_HD inline double step_start_volume_ratio(double x) {
   return std::fabs(x) <= kPadeVolumeStrain ? (2.0 - x) / (2.0 + x) : std::exp(-x);
 }
+// An element (1-based) that the device's Jacobian pass found inverted, before
+// it erodes: the work of its last move, half the work of the forces of the
+// device's last force pass (those of its last sound stress) over its nodes'
+// last move, as the host path books it, into its part's internal energy and
+// its points' (on the device where the device keeps them).
+void book_device_inversion_(int32_t cls, int32_t element);
 // Adds half of sigma : deps V of each of n consecutive points to its energy
 // (single precision) and the sum to part_energy; a point with a non-finite
 // stress or increment component is passed over.
