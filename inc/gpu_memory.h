@@ -19,9 +19,14 @@ inline constexpr int32_t kGpuArrayPlasticStrain = 11;   // 1 per point (32-bit o
 inline constexpr int32_t kGpuArrayInternalEnergy = 13;  // 32-bit
 inline constexpr int32_t kGpuArrayTemperature = 14;    // the temperature word of each history block
 inline constexpr int32_t kGpuArrayDampingStress = 18;  // 32-bit, layout of ip_<c>_damp_stress
+// One element's forces of the last force pass, 3 per node in node order.
+inline constexpr int32_t kGpuArrayLastForces = 19;
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
+// Adds work to the internal energy of one element's points on the GPU that
+// holds it, a share 1/n to each of its n points (rounded to 32 bits).
+void gpu_add_element_energy_(int32_t cls, int32_t element, double work);
 // One element's history variables from the GPU into the class's host history
 // (ip_<c>_history at the element's first word).
 void gpu_get_element_history_(int32_t cls, int32_t element);

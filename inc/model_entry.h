@@ -24,6 +24,13 @@ bool keyword_built_(int32_t keyword_id);
 // True when a deck may hold the keyword's commands: built, held by the
 // reader itself, or taken together with rebar (refuse_unbuilt_commands).
 bool keyword_accepted_(int32_t keyword_id);
+// True for a keyword name whose cards no stage reads although its keyword id
+// is built (an alias with a card layout of its own): the reader notes each
+// such command (note_refused_command_) and the model build refuses it by name.
+bool keyword_name_refused_(std::string_view name);
+// Notes command `ordinal` of keyword_id, read under a refused name, for the
+// refusal of the model build.
+void note_refused_command_(std::string_view name, int32_t keyword_id, int32_t ordinal);
 // Rebuilds the derived model data after a restart dump was read.
 void process_input_data_dump_();
 

@@ -214,6 +214,9 @@ class ElementProcessing {
   int getDeviceMemoryArrayF(int code, float* host);
   int setDeviceMemoryArrayF(int code, float* host);
   int getDeviceMemoryElementD(int code, int element, double* host);
+  // Adds work to the point energies of one element (slice-relative), a share
+  // 1/ngp to each point, each sum rounded to 32 bits as the host rounds it.
+  int addElementEnergy(int element, double work);
   int setDeviceMemoryTemperature(double* host);
 
   int getNumElements() const { return ne_; }
@@ -352,6 +355,7 @@ class ElementProcessing {
   bool active() const { return ne_ > 0 && !allRigid_; }
   void copyOut(int code, const void* device, void* host, uint64_t count, int size);
   int getElementHistory(int element, double* host);
+  int getElementLastForces(int element, double* host);
   void planTransfers(float forcePassMs, const InternalForcesParam& param);
   static void* plannedHost(int code, const InternalForcesParam& param);
   const double* stressCopySource(bool damping) const;

@@ -146,6 +146,8 @@ class KestromSolver {
   // One element (1-based over the whole type) from the slice that holds it;
   // an element outside the type copies nothing.
   void getElementProcessingElement(int type, int code, int element, double* values);
+  // Adds work to the point energies of one element (1-based over the type).
+  void addElementProcessingEnergy(int type, int element, double work);
   // Nodal forces: clearing of every GPU's accumulator, the download queued
   // behind the force passes (GPU 0 straight into the host array), and the
   // wait with the sum GPU 0 + GPU 1 + ... in GPU order.
@@ -243,6 +245,8 @@ class KestromSolver {
   void pageLock(void*& locked, double* array);
   // Element slices of a type code (null outside 1 to 9).
   const std::vector<std::unique_ptr<ElementProcessing>>* slicesOf(int type) const;
+  template <class Call>
+  void onElementSlice(int type, int element, Call call);
   // Appends the info text buffer to gpu.info and empties it.
   void appendToInfo();
 

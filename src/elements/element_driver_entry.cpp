@@ -52,11 +52,16 @@ bool gpu_elements() {
 }
 
 // The elements the device's Jacobian pass flagged (status 5), eroded now as
-// the host's Jacobian pass erodes them, before the material update.
+// the host's Jacobian pass erodes them, with the work of their last move,
+// before the material update.
 void erode_device_flagged(int32_t c) {
   const SolidArrays a = solid_arrays_(c);
-  for (int64_t e = 0; e < a.count; ++e)
-    if (a.fail[e] > 1) erode_element_(static_cast<int32_t>(e + 1), c, a.fail[e]);
+  for (int64_t e = 0; e < a.count; ++e) {
+    if (a.fail[e] <= 1) continue;
+    const int32_t element = static_cast<int32_t>(e + 1);
+    if (a.fail[e] == kErosionNegativeVolume) book_device_inversion_(c, element);
+    erode_element_(element, c, a.fail[e]);
+  }
 }
 
 // Set when compute_dxi_dx_ has also done the hexl strain update of the cycle.

@@ -22,6 +22,7 @@
 #include "globals.h"
 #include "gpu/kernel_eos.h"
 #include "gpu_element_entry.h"
+#include "gpu_memory.h"
 #include "materials/material_sweep.h"
 #include "materials_entry.h"
 #include "model_masses.h"
@@ -142,7 +143,7 @@ void book_last_move(int32_t cls, int64_t e, double work) {
 // Erodes the flagged elements in element order, once each, with the work
 // of their last move: from `swept` where the fused sweep took it, else from
 // the forces of the class's buffer (the host force pass's; the device path
-// keeps its own).
+// books its elements through book_device_inversion_).
 void erode_flagged(int32_t cls, int64_t count, const double* swept = nullptr) {
   const ClassWorkspace& ws = g_workspace[cls];
   const int8_t* flags = ws.erode.data();
@@ -1024,6 +1025,23 @@ SolidArrays solid_stage_arrays_(int32_t cls) {
     a.deps = ws.deps.data();
   }
   return a;
+}
+
+void book_device_inversion_(int32_t cls, int32_t element) {
+  if (!gpu_element_path() || !is_solid_class(cls)) return;
+  double f[3 * kClassNodes[kHexc]] = {};
+  gpu_get_memory_element_double_(cls, kGpuArrayLastForces, element, f);
+  const int64_t nn = kClassNodes[cls];
+  const double work =
+      last_move_work(cls, db_view(class_arrays(cls).node).data() + nn * (element - 1), f);
+  if (work == 0.0) return;
+  if (ig(kStressOnGpu) != 1) return book_last_move(cls, element - 1, work);
+  // The device keeps the point energies: the part's word here, the points'
+  // there.
+  const int32_t part = db_at(class_arrays(cls).pid, element);
+  if (part < 1) return;
+  db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 12) += work;
+  gpu_add_element_energy_(cls, element, work);
 }
 
 bool hexl_inverse_jacobians_unstored() {

@@ -11,6 +11,10 @@ void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element,
     kestrom_solver->getElementProcessingElement(cls, array, element, values);
 }
 
+void gpu_add_element_energy_(int32_t cls, int32_t element, double work) {
+  if (kestrom_solver != nullptr) kestrom_solver->addElementProcessingEnergy(cls, element, work);
+}
+
 void gpu_get_element_history_(int32_t cls, int32_t element) {
   if (kestrom_solver == nullptr) return;
   const ClassArrays& a = class_arrays(cls);

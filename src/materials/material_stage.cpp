@@ -947,9 +947,13 @@ void mat_main_2_(const MaterialClassArgs& a) {
                            a.eosdata, a.gpu_dmg, 0, 1, rg(kPreviousTimeStep), rg(kTimeStep),
                            rg(kCurrentTime));
     // The device updated the internal energy around its stress pass and
-    // handed it back with the pressures.
-    for (int32_t e = 1; e <= nel; ++e)
-      if (a.fail[e - 1] > 1) erode_element_(e, cls, a.fail[e - 1]);
+    // handed it back with the pressures; an element its Jacobian pass found
+    // inverted books the work of its last move.
+    for (int32_t e = 1; e <= nel; ++e) {
+      if (a.fail[e - 1] <= 1) continue;
+      if (a.fail[e - 1] == kErosionNegativeVolume) book_device_inversion_(cls, e);
+      erode_element_(e, cls, a.fail[e - 1]);
+    }
     return;
   }
   update_eos_data_(a.deps, a.volume, a.eosdata, npoints);

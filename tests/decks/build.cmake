@@ -127,6 +127,16 @@ kestrom_deck(build_check_run_without_preview_passes_the_build 0
   --copy ${KESTROM_DECKS}/empty_model.k
   --expect "^ Used CPU memory:"
   -- i=empty_model.k m=4)
+# *ORSA_VELK shares the section output's keyword with cards of its own: it
+# is refused by name with exit 2, before the section set-up reads its reals
+# as the coordinate system and part of a section.
+kestrom_deck(build_orsa_velk_refused_by_name 2
+  --copy ${KESTROM_BUILD_DECKS}/orsa_velk.k
+  --expect "^ This command is not available in this version of the solver$"
+  --expect "^  The command is \\*ORSA_VELK: no stage reads its cards\\.$"
+  --grep kestrom.err "^#E#OUTPUT_SECTION#orsa_velk\\.k# +24#This command is not available in this version of the solver#$"
+  --reject "coordinate system"
+  -- i=orsa_velk.k)
 # A refused command is named, its reason goes to the error file, and the run
 # ends with exit 2 before the first phase.
 kestrom_deck(build_refused_command_reason_in_error_file 2

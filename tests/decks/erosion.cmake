@@ -10,8 +10,8 @@ else()
   set(_erosion_python python3)
 endif()
 
-foreach(case elastic metal fluid mooney_rivlin yeoh function_hyper tissue concrete
-             function_exponential_pulled)
+foreach(case elastic metal fluid mooney_rivlin yeoh function_hyper tissue concrete bb
+             bergstrom_boyce function_exponential_pulled elastic_device function_hyper_device)
   add_test(NAME deck.erosion.inverted_${case}
            COMMAND ${_erosion_python} ${_erosion}/run_inversion_case.py $<TARGET_FILE:kestrom>
                    ${case})

@@ -47,7 +47,10 @@ TEST(KeywordReference, ListsEveryBuiltCommandAndNoOther) {
   const std::string text = keyword_reference_text();
   const std::string refused = text.substr(text.find("## Commands refused"));
   for (const KeywordEntry& e : keyword_table()) {
-    const bool built = e.family == KeywordFamily::kMat ? material_type_accepted(e.sub_id)
+    // A name refused on its own (an alias with cards no stage reads) is not
+    // built although its keyword is.
+    const bool built = keyword_name_refused_(e.name)     ? false
+                       : e.family == KeywordFamily::kMat ? material_type_accepted(e.sub_id)
                        : e.family == KeywordFamily::kEos
                            ? keyword_accepted_(e.keyword_id) && e.sub_id == 1
                            : keyword_accepted_(e.keyword_id);
@@ -57,6 +60,8 @@ TEST(KeywordReference, ListsEveryBuiltCommandAndNoOther) {
     EXPECT_EQ(listed, built) << name;
     if (!built) EXPECT_NE(refused.find(name), std::string::npos) << name;
   }
+  EXPECT_TRUE(keyword_name_refused_("ORSA_VELK"));
+  EXPECT_FALSE(keyword_name_refused_("OUTPUT_SECTION"));
 }
 
 // The "$" line of a card names its fields in their columns: the contact's
@@ -75,11 +80,8 @@ TEST(KeywordReference, CommentLinesStandInTheFieldColumns) {
 }
 
 // Commands whose fields the reference does not name yet; the list only
-// shrinks. ORSA_VELK shares the section output's keyword with another card
-// layout (eight reals), which the reader's tables do not describe.
-const std::set<std::string> kAwaitingNames = {
-    "*ORSA_VELK",
-};
+// shrinks.
+const std::set<std::string> kAwaitingNames = {};
 
 // A user writes a deck from the reference alone: every field of every card an
 // accepted command reads has its name (a field the deck leaves blank because

@@ -216,23 +216,38 @@ void KestromSolver::setElementProcessingArray(int type, int code, float* host) {
   });
 }
 
+// The slice that holds element (1-based over the type) runs `call` with its
+// local index on its GPU's worker; an element outside the type runs nothing.
+template <class Call>
+void KestromSolver::onElementSlice(int type, int element, Call call) {
+  const auto* slices = slicesOf(type);
+  if (slices == nullptr) return;
+  const gpu_split::ElementPlace at =
+      gpu_split::placeOfElement(sliceCounts[static_cast<size_t>(type)], element);
+  if (at.slice < 0 || static_cast<size_t>(at.slice) >= gpuWorkers.size()) return;
+  ElementProcessing* slice = (*slices)[static_cast<size_t>(at.slice)].get();
+  const int local = at.local;
+  ThreadWorker& worker = *gpuWorkers[static_cast<size_t>(at.slice)];
+  worker.callAsync([=] { return static_cast<cudaError_t>(call(*slice, local)); });
+  worker.sync();
+}
+
 void KestromSolver::getElementProcessingElement(int type, int code, int element, double* values) {
   transferTimer->startTimer(TimerType::receive);
-  if (const auto* slices = slicesOf(type)) {
-    const gpu_split::ElementPlace at =
-        gpu_split::placeOfElement(sliceCounts[static_cast<size_t>(type)], element);
-    if (at.slice >= 0 && static_cast<size_t>(at.slice) < gpuWorkers.size()) {
-      ElementProcessing* slice = (*slices)[static_cast<size_t>(at.slice)].get();
-      const int local = at.local;
-      ThreadWorker& worker = *gpuWorkers[static_cast<size_t>(at.slice)];
-      worker.callAsync([=] {
-        return static_cast<cudaError_t>(slice->getDeviceMemoryElementD(code, local, values));
-      });
-      worker.sync();
-    }
-  }
+  onElementSlice(type, element, [=](ElementProcessing& slice, int local) {
+    return slice.getDeviceMemoryElementD(code, local, values);
+  });
   checkCUDAError();
   transferTimer->stopTimer(TimerType::receive);
+}
+
+void KestromSolver::addElementProcessingEnergy(int type, int element, double work) {
+  transferTimer->startTimer(TimerType::send);
+  onElementSlice(type, element, [=](ElementProcessing& slice, int local) {
+    return slice.addElementEnergy(local, work);
+  });
+  checkCUDAError();
+  transferTimer->stopTimer(TimerType::send);
 }
 
 // ---- Nodal forces ------------------------------------------------------------------------

@@ -21,6 +21,7 @@ void release(T*& pointer) {
 // The inverse stretches (array code 5) are not kept on the device: they are
 // formed from the stretches when the host asks for them.
 constexpr int kInverseStretch = 5;
+constexpr int kLastForces = 19;
 
 // count points' inverse stretches from their stretches, in place.
 void invert_stretches(double* values, int64_t count) {
@@ -38,9 +39,8 @@ struct ElementArrayView {
 };
 
 ElementArrayView view_of(int code, double* rotation, double* defGrad, double* defGradInit,
-                         double* stretch, double* stress, double* strain,
-                         double* increment, double* dxiDx, double* volume, double* volumeInit,
-                         int64_t w) {
+                         double* stretch, double* stress, double* strain, double* increment,
+                         double* dxiDx, double* volume, double* volumeInit, int64_t w) {
   switch (code) {
     case 1:
       return {rotation, 9};
@@ -144,6 +144,7 @@ int ElementProcessing::getDeviceMemoryElementD(int code, int element, double* ho
     return 0;
   }
   if (code == 9) return getElementHistory(element, host);
+  if (code == kLastForces) return getElementLastForces(element, host);
   if (code == kInverseStretch) {
     __copyArrayDtoH(6 * ngp_, sizeof(double), dStretch + int64_t{element} * ngp_ * 6, host, kTag,
                     __LINE__);
@@ -173,6 +174,33 @@ int ElementProcessing::getElementHistory(int element, double* host) {
       __copyArrayDtoH(words, sizeof(double), dHistory + start, host, kTag, __LINE__);
     return 0;
   }
+  return 0;
+}
+
+// The forces of one element (slice-relative) from the last force pass, 3 per
+// node in node order: its slots hold them negated, in sorted places.
+int ElementProcessing::getElementLastForces(int element, double* host) {
+  if (dSlotPosition == nullptr || dSlotForces == nullptr) return 0;
+  const int32_t slots = slotsPerPoint_ * ngp_;
+  std::vector<uint32_t> places(static_cast<size_t>(slots));
+  __copyArrayDtoH(slots, sizeof(uint32_t), dSlotPosition + int64_t{slots} * element, places.data(),
+                  kTag, __LINE__);
+  for (int32_t k = 0; k < nn_; ++k) {
+    double f[3];
+    __copyArrayDtoH(3, sizeof(double), dSlotForces + 3 * int64_t{places[k]}, f, kTag, __LINE__);
+    for (int d = 0; d < 3; ++d) host[3 * k + d] = -f[d];
+  }
+  return 0;
+}
+
+int ElementProcessing::addElementEnergy(int element, double work) {
+  if (!active() || dPointEnergy == nullptr || element < 0 || element >= ne_) return 0;
+  float* energy = dPointEnergy + int64_t{element} * ngp_;
+  __copyArrayDtoH(ngp_, sizeof(float), energy, pinnedElement_, kTag, __LINE__);
+  for (int32_t q = 0; q < ngp_; ++q)
+    pinnedElement_[q] = static_cast<float>(static_cast<double>(pinnedElement_[q]) + work / ngp_);
+  __copyArrayHtoD(ngp_, sizeof(float), pinnedElement_, energy, kTag, __LINE__);
+  fetched_[10] = fetched_[13] = false;
   return 0;
 }
 

@@ -123,6 +123,7 @@ FieldDoc field_doc(int32_t uid, int32_t field) {
 }
 
 bool row_built(const KeywordEntry& e) {
+  if (keyword_name_refused_(e.name)) return false;
   if (e.family == KeywordFamily::kMat) return material_type_accepted(e.sub_id);
   if (!keyword_accepted_(e.keyword_id)) return false;
   if (e.family == KeywordFamily::kEos) return e.sub_id == kEosGruneisen;

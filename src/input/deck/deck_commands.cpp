@@ -17,6 +17,7 @@
 #include "input_lines.h"
 #include "keyword_directory.h"
 #include "messages.h"
+#include "model_entry.h"
 #include "text.h"
 #include "units.h"
 #include "units_system.h"
@@ -176,6 +177,8 @@ void CommandReader::command(const KeywordEntry& entry) {
     if (!open_transforms_.empty()) open_transforms_.pop_back();
   }
   restart_rule(entry);
+  if (keyword_name_refused_(entry.name))
+    note_refused_command_(entry.name, kw, keyword_command_count(kw) + 1);
   // The rows of a table are compiled as table rows (quoted cells kept apart).
   if (kw == kKeywordTable) ig(kQuoteBlanking) = 1;
   read_keyword_2_(call_, line_, progress_, blocks_.input(), transforms_);

@@ -202,10 +202,35 @@ bool refuse_particle_commands_without_domain() {
   return refused;
 }
 
+// Keyword names read under a built keyword id with cards of their own that
+// no stage reads: ORSA_VELK's eight reals share the section output's id, whose
+// set-up reads the integers and reals of OUTPUT_SECTION's card.
+constexpr std::string_view kRefusedNames[] = {"ORSA_VELK"};
+
+struct RefusedCommand {
+  std::string_view name;
+  int32_t keyword_id, ordinal;
+};
+
+std::vector<RefusedCommand>& refused_commands() {
+  static std::vector<RefusedCommand> commands;
+  return commands;
+}
+
+// The commands read under a refused name, each named.
+bool refuse_named_commands() {
+  for (const RefusedCommand& c : refused_commands()) {
+    error_note_(" The command is *" + std::string(c.name) + ": no stage reads its cards.");
+    error0_(c.keyword_id, c.ordinal, 0, 0, kMsgCommandNotAvailable, 0);
+  }
+  return !refused_commands().empty();
+}
+
 // Names every command whose keyword has no builder yet; any such command ends
 // the run with exit code 2 before the first phase.
 void refuse_unbuilt_commands() {
   bool refused = refuse_unbuilt_gpu_settings_();
+  refused = refuse_named_commands() || refused;
   refused = refuse_particle_commands_without_domain() || refused;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
@@ -251,6 +276,15 @@ bool has_store(int32_t kw) {
 }
 
 }  // namespace
+
+bool keyword_name_refused_(std::string_view name) {
+  return std::find(std::begin(kRefusedNames), std::end(kRefusedNames), name) !=
+         std::end(kRefusedNames);
+}
+
+void note_refused_command_(std::string_view name, int32_t keyword_id, int32_t ordinal) {
+  refused_commands().push_back({name, keyword_id, ordinal});
+}
 
 bool keyword_built_(int32_t keyword_id) {
   return listed(kBuiltKeywords, keyword_id);

@@ -29,6 +29,8 @@ element until its stress passes that range. Checks:
   leaves with the eroded element's added mass); through the erosion of an
   inverted element the balance holds within the case's share of the work
   (the last move books the work of the last sound stress);
+- a case with the element stages on the device (*GPU) runs the host case
+  too, and the two energy histories are the same to the bit;
 - no energy is created: after the erosion the internal energy plus every
   kinetic energy (eroded nodes included) is at most the work of the driven
   face, within the 5 % that the coarse steps of the crushed element leave.
@@ -65,6 +67,9 @@ MATERIALS = {
               "2, 2.0e5, 2.0, 0.0, 1, 0.0, 1, 0.0\n0\n",
     "bb": "*MAT_BB\n1, 1100.0, 1.0e9, 0.0, 0, 0, 0\n1.0e6, 3.0, 0.0, 0.0, 0.0\n"
           "1.0e6, 0.2e6, 0.0, 0.5, 0.0, 0.0, 1.0\n",
+    "bergstrom_boyce": "*MAT_BERGSTROM_BOYCE\n1, 1100.0, 1.0e9\n"
+                       "1.0e6, 3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+                       "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0\n",
     "composite": "*MAT_COMPOSITE\n1, 1600.0, 50.0e9, 20.0e9, 10.0e9, 0.0, 0.0\n"
                  "0.1, 0.05, 0.2, 5e+09, 3.0e9, 4.0e9, 0, 0.0\n"
                  "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1\n"
@@ -88,23 +93,38 @@ CASES = {
     # ends the run: its back face is held across too.
     "tissue": ("tissue", DT_MIN, "5", True),
     "concrete": ("concrete", DT_MIN, "5"),
+    "bb": ("bb", DT_MIN, "5"),
+    "bergstrom_boyce": ("bergstrom_boyce", DT_MIN, "5"),
     # Pulled instead: an energy that grows as exp(10 (I1 - 3)) passes the
     # stress range of any model (1e22 Pa) at a stretch of about 2.7.
     "function_exponential_pulled": ("function_exponential", DT_MIN, "7", True, -1.0),
 }
 
-# Share of the work within which the balance holds after the erosion: the
-# coarse last steps of a flattened element leave more with the softer
-# models and their large added masses.
-BALANCE_AFTER = {"elastic": 0.015, "function_exponential_pulled": 0.01}
+# Cases whose element stages run on the device (*GPU): the elastic element
+# with its stresses on the device, the function hyperelastic one (no device
+# model) with its stresses on the host. Each books its last move as the host
+# path does: its energy history is the host run's to the bit.
+DEVICE = {"elastic_device": "elastic", "function_hyper_device": "function_hyper"}
+
+# Share of the work within which the balance holds after the erosion. The
+# erosion cycle itself books the last move's work exactly; what is left is
+# built in the last sound cycle, where the stiffening soft models do most of
+# the run's work at once (a half to nine tenths of it, their stress growing
+# several times over in that cycle) and the stress power's trapezoid over the
+# strain increment and the driven face's over its move part by some percent.
+BALANCE_AFTER = {"elastic": 0.01, "metal": 0.01, "fluid": 0.01,
+                 "function_exponential_pulled": 0.01, "mooney_rivlin": 0.06, "tissue": 0.06,
+                 "bb": 0.06, "bergstrom_boyce": 0.06, "concrete": 0.08, "function_hyper": 0.12}
 BALANCE_AFTER_DEFAULT = 0.25
 
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
 
 
-def deck(material, dt_min, held=False, sense=1.0):
-    lines = ["*KEYWORD", "$ One cube whose face x = L is driven through the face x = 0.",
-             "*TIME", "%g, 0.0, %g, 0.0" % (T_END, dt_min), "*OUTPUT", "1.0, 1.0e-6, 1.0",
+def deck(material, dt_min, held=False, sense=1.0, device=False):
+    lines = ["*KEYWORD", "$ One cube whose face x = L is driven through the face x = 0."]
+    if device:
+        lines += ["*GPU", "%10d%10d" % (0, 1)]
+    lines += ["*TIME", "%g, 0.0, %g, 0.0" % (T_END, dt_min), "*OUTPUT", "1.0, 1.0e-6, 1.0",
              "*CURVE", "42", "0.0, 0.0", "%g, 1.0" % RAMP, "1.0, 1.0",
              "*CURVE", "43", "0.0, 0.0", "1.0, 0.0", material.rstrip("\n"),
              "*PART", '"cube"', "1, 1", "*ELEMENT_SOLID", "1, 1, 1, 2, 3, 4, 5, 6, 7, 8", "*NODE"]
@@ -172,14 +192,25 @@ def main(argv):
     work = tempfile.mkdtemp(prefix="kestrom_inversion_%d_" % os.getpid())
     try:
         os.chdir(work)
-        material, dt_min, expected_code = CASES[case][:3]
-        with open("deck.k", "w") as f:
-            f.write(deck(MATERIALS[material], dt_min, *CASES[case][3:]))
-        run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, timeout=150)
-        screen = run.stdout.decode(errors="replace")
+        base = DEVICE.get(case, case)
+        material, dt_min, expected_code = CASES[base][:3]
+        runs = [("host", False)] + ([("device", True)] if case in DEVICE else [])
+        screen = ""
         try:
-            judge(screen, run.returncode, expected_code, case)
+            for folder, device in runs:
+                os.mkdir(folder)
+                os.chdir(folder)
+                with open("deck.k", "w") as f:
+                    f.write(deck(MATERIALS[material], dt_min, *CASES[base][3:], device=device))
+                run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150)
+                screen = run.stdout.decode(errors="replace")
+                judge(screen, run.returncode, expected_code, base)
+                os.chdir(work)
+            if case in DEVICE:
+                with open("host/energy.out", "rb") as a, open("device/energy.out", "rb") as b:
+                    check(a.read() == b.read(), "the device run's energy.out differs from the "
+                          "host run's")
         except (Failure, OSError, ValueError, IndexError) as fault:
             print_failure(fault, screen, case, tail=15)
             return 1
