@@ -385,11 +385,18 @@ void particle_domain_contact_soil_(const FaceTables& faces, const NodeTables& no
 
 void particle_domain_ss_() {
   if (ig(kParticleContactType) == 1) return;
+  const double held = rg(kParticleContactElastic);
   rg(kParticleContactElastic) = 0.0;
   if (ig(kPowderBurnPresent) != 1) rg(kParticleContactTimeStep) = 1e20;
   ParticleArrays a = bind_particle_arrays();
   const double t = rg(kCurrentTime);
-  if (a.rdata == nullptr || a.rdata[dreal::kEndTime - 1] < t) return;
+  if (a.rdata == nullptr) return;
+  if (a.rdata[dreal::kEndTime - 1] < t) {
+    // The domain has ended: its particles leave play with the energy their
+    // springs still held, as their kinetic and internal energies do.
+    rg(kParticleEnergyFirst + 2) += held;
+    return;
+  }
   if (a.ascii != nullptr) {
     const int64_t records = db_view(slot::ip_pdomain_ascii).size() / contact_word::kWords;
     for (int64_t p = 0; p < records; ++p)

@@ -44,6 +44,11 @@ repose: a column of GRAINS grains (grain friction mu equal to the domain's,
   grain centres by mirror reflection only, and over a fifth of the grains
   sit on the slab's wall lines.
 
+domain_end: the grain of grain_on_face at 300 m/s, pressed into the plate
+  when the particle domain's end time comes: the energy balance of
+  "energy.out" holds (1 % of the grain's kinetic energy) across that row,
+  the spring's energy leaving with the grain in the boundary flux.
+
 two_soils: air and two soil sub-domains (a bed on the plate, a block falling
   onto it) at 1 and 8 threads alike, and continued from a halfway dump
   bitwise as the whole run.
@@ -90,12 +95,13 @@ def plate(lo, hi, counts, youngs=2.1e9):
             ["*BC_MOTION", "6, 1, 7, 0", "0, 0"])
 
 
-def domain(count, lo, hi, friction=0.0, penalty=1.0e9, contact_type=0, faces=(1,) * 6):
-    """The particle domain over lo..hi loading the part with ID 1; the box faces
-    x0, y0, z0, x1, y1, z1 reflect (1) or remove the particles that cross
-    them (0), by default all reflecting."""
+def domain(count, lo, hi, friction=0.0, penalty=1.0e9, contact_type=0, faces=(1,) * 6,
+           end=0.0):
+    """The particle domain over lo..hi loading the part with ID 1, ending at
+    end (0: never); the box faces x0, y0, z0, x1, y1, z1 reflect (1) or
+    remove the particles that cross them (0), by default all reflecting."""
     return ["*PARTICLE_DOMAIN",
-            "6, 1, %d, %g, %g, 0.0, 0.0, 0.0" % (count, friction, penalty),
+            "6, 1, %d, %g, %g, 0.0, 0.0, %g" % (count, friction, penalty, end),
             ", ".join("%g" % v for v in lo + hi),
             ", ".join("%d" % f for f in faces),
             "0.0, %d, 0" % contact_type]
@@ -220,19 +226,21 @@ V0 = 1.0
 GRAIN_END = 0.05
 
 
-def grain_deck(contact_type):
+def grain_deck(contact_type, speed=V0, end=GRAIN_END, step=1.5e-6, output=1.0e-4,
+               release=0.015, domain_end=0.0):
     """One grain (radius 0.0105) in a box 0.02 to 0.04 above the plate's top
-    face, or its radius higher for the sphere, driven down at V0 by
-    BC_MOTION until 0.015 s, then coasting into the plate. The step
+    face, or its radius higher for the sphere, driven down at speed by
+    BC_MOTION until release, then coasting into the plate. The step
     is held to a fiftieth of the contact's step limit (penalty 1e9 Pa/m)."""
-    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.0, 0.0, 1.5e-6" % GRAIN_END,
-            "*OUTPUT", "1.0, 1.0e-4, 0.0", "*CURVE", "7", "0.0, 1.0", "1.0, 1.0"]
+    text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.0, 0.0, %g" % (end, step),
+            "*OUTPUT", "1.0, %g, 0.0" % output, "*CURVE", "7", "0.0, 1.0", "1.0, 1.0"]
     text += plate((-0.05, -0.05, -0.05), (0.05, 0.05, 0.0), (1, 1, 1))
-    text += domain(1, (-0.1, -0.1, -0.1), (0.1, 0.1, 0.1), contact_type=contact_type)
+    text += domain(1, (-0.1, -0.1, -0.1), (0.1, 0.1, 0.1), contact_type=contact_type,
+                   end=domain_end)
     lift = 0.015 if contact_type == 1 else 0.0
     text += box(2, (-0.01, -0.01, 0.02 + lift), (0.01, 0.01, 0.04 + lift))
     text += soil(1, 2)
-    text += ["*BC_MOTION", "G, 2, XY, 0, 0, 0, 0.0, 0.015", "V, Z, 7, %g, 0" % -V0]
+    text += ["*BC_MOTION", "G, 2, XY, 0, 0, 0, 0.0, %g" % release, "V, Z, 7, %g, 0" % -speed]
     text += ["*END", ""]
     return "\n".join(text)
 
@@ -250,6 +258,37 @@ def judge_grain(expected):
         check(abs(e - expected) <= 0.05 * expected, "restitution %g, %g expected" % (e, expected))
         print("restitution %g (%g expected)" % (e, expected))
     return judge
+
+
+# ---- the domain ending while a grain presses on a face ------------------------------------
+
+FAST = 300.0  # m/s
+DOMAIN_END = 0.0151
+
+
+def domain_end_deck():
+    """The grain of grain_deck at FAST, let go just before it touches; the
+    particle domain ends at DOMAIN_END while the grain is pressed into the
+    plate and its penalty spring holds about a fifth of its energy."""
+    return grain_deck(0, speed=FAST, end=0.015 + 0.1 / FAST, step=0.02 / FAST / 50,
+                      output=0.002 / FAST, release=0.0148, domain_end=DOMAIN_END)
+
+
+def judge_domain_end(folder):
+    """The energy balance of "energy.out" holds at every row within 1 % of the
+    grain's kinetic energy, across the row at which the domain ends: the
+    grain leaves play with its spring's energy in the boundary flux."""
+    energy = rows(folder, "energy.out")
+    kinetic = max(r[18] for r in energy)
+    before = [r for r in energy if r[0] < DOMAIN_END]
+    check(any(r[14] > 0.05 * kinetic for r in before),
+          "the spring never holds a twentieth of the grain's %g J: %s"
+          % (kinetic, max(r[14] for r in before)))
+    check(energy[-1][0] > DOMAIN_END, "the run ends before the domain")
+    worst = max(abs(r[-1] - energy[0][-1]) for r in energy)
+    check(worst <= 0.01 * kinetic, "energy balance moves by %g J of the grain's %g J"
+          % (worst, kinetic))
+    print("energy balance within %g J of the grain's %g J" % (worst, kinetic))
 
 
 # ---- angle of repose --------------------------------------------------------------------
@@ -447,6 +486,7 @@ CASES = {
     "grain_sphere": (lambda: grain_deck(1),
                      judge_grain(math.exp(-math.pi * 0.25 / math.sqrt(1.0 - 1.0 / 16.0)))),
     "walled_slide": (walled_slide_deck, judge_walled_slide),
+    "domain_end": (domain_end_deck, judge_domain_end),
 }
 
 
