@@ -88,6 +88,12 @@ void geometry_inside_(std::span<const double, 3> point, const GeoRecord& record,
 // The test of a single geometry of any type but the combination.
 void geometry_inside_1_(std::span<const double, 3> point, const GeoRecord& record, int32_t type,
                         int32_t& inside, double tolerance);
+// The point in the frame of a record (word 16: coordinate system, the
+// record's own axes for -1, else global).
+void geo_point_to_local_(const double* point, const GeoRecord& record, double* local);
+// Triangles of a 16-node (cubic) quadrilateral face by positions in its node
+// list.
+extern const int kCubicQuadTriangles[18][3];
 // Decision step of the part-surface test over candidate faces [first, last)
 // of the list; sets inside to 1 or 0.
 void geo_point_inside_part_(std::span<const double, 3> point, std::span<const int32_t> candidates,

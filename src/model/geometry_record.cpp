@@ -60,12 +60,12 @@ double model_size() {
 
 }  // namespace sets_detail
 
-namespace {
+const int kCubicQuadTriangles[18][3] = {
+    {1, 5, 12},   {5, 13, 12},  {6, 14, 5},   {13, 5, 14},  {2, 7, 6},  {7, 14, 6},
+    {13, 16, 12}, {11, 12, 16}, {14, 15, 13}, {16, 13, 15}, {7, 8, 14}, {15, 14, 8},
+    {11, 16, 10}, {4, 11, 10},  {15, 9, 16},  {10, 16, 9},  {15, 8, 9}, {3, 9, 8}};
 
-constexpr double kUnbounded = 1e20;
-
-// The point in the geometry's frame (word 16).
-void to_local(const double* p, const GeoRecord& r, double* x) {
+void geo_point_to_local_(const double* p, const GeoRecord& r, double* x) {
   const int32_t frame = static_cast<int32_t>(r[15]);
   if (frame >= 1) {
     const double* d = &db_at(slot::ip_csys_rdat, 100LL * (frame - 1) + 1);
@@ -80,6 +80,10 @@ void to_local(const double* p, const GeoRecord& r, double* x) {
     x[0] = p[0], x[1] = p[1], x[2] = p[2];
   }
 }
+
+namespace {
+
+constexpr double kUnbounded = 1e20;
 
 bool inside_box(const double* x, const GeoRecord& r, double t) {
   for (int i = 0; i < 3; ++i) {
@@ -186,12 +190,6 @@ bool inside_ellipsoid(const double* x, const GeoRecord& w) {
   const double a = (x[0] - w[0]) / w[3], b = (x[1] - w[1]) / w[4], c = (x[2] - w[2]) / w[5];
   return std::sqrt(a * a + b * b + c * c) < 1.0;
 }
-
-// Triangles of the 16-node face by positions in its node list.
-constexpr int kSixteenNodeTriangles[18][3] = {
-    {1, 5, 12},   {5, 13, 12},  {6, 14, 5},   {13, 5, 14},  {2, 7, 6},  {7, 14, 6},
-    {13, 16, 12}, {11, 12, 16}, {14, 15, 13}, {16, 13, 15}, {7, 8, 14}, {15, 14, 8},
-    {11, 16, 10}, {4, 11, 10},  {15, 9, 16},  {10, 16, 9},  {15, 8, 9}, {3, 9, 8}};
 
 // Part-surface ray test.
 void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside) {
@@ -324,7 +322,7 @@ void geometry_inside_1_(std::span<const double, 3> point, const GeoRecord& r, in
     return;
   }
   double x[3];
-  to_local(point.data(), r, x);
+  geo_point_to_local_(point.data(), r, x);
   switch (type) {
     case kGeoBox:
       if (inside_box(x, r, t)) inside = 1;
@@ -455,7 +453,7 @@ void geo_point_inside_part_(std::span<const double, 3> point, std::span<const in
       geo_check_inside_b_(x(1), x(2), x(3), point.data(), s, d, ray_axis);
       geo_check_inside_b_(x(1), x(3), x(4), point.data(), s, d, ray_axis);
     } else if (type == 6) {
-      for (const auto& tri : kSixteenNodeTriangles)
+      for (const auto& tri : kCubicQuadTriangles)
         geo_check_inside_b_(x(tri[0]), x(tri[1]), x(tri[2]), point.data(), s, d, ray_axis);
     } else {
       continue;
