@@ -358,3 +358,34 @@ TEST_F(SphGeometryRecordDeathTest, ReportedUnderTheirMessages) {
         << row.what;
   }
 }
+
+// The stops of the SPH set-up keep their line on standard output and end
+// through the orderly stop: exit code 1 and a record in the error file.
+TEST_F(SphGeometryRecordDeathTest, SetUpStopsLeaveAnErrorRecord) {
+  struct Row {
+    void (*stop)();
+    const char* line;
+    const char* record;
+  };
+  const Row rows[] = {
+      {sph::sph_stop_allocation_failed_, "SPH module CPU memory allocation failed",
+       "Failed to allocate CPU memory"},
+      {sph::sph_stop_box2tmap_too_small_, "Error: Box2tMap too small",
+       "Not enough memory allocated"},
+      {sph::sph_stop_too_many_particles_,
+       "SPH module, trying to create too many SPH particles, aborting",
+       "Invalid number of particles"},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove(folder_ / "kestrom.err");
+    EXPECT_STOP_SAYING(
+        {
+          read_deck_text("*KEYWORD\n*SPH\n1\n*END\n");
+          row.stop();
+        },
+        row.line);
+    std::ifstream err(folder_ / "kestrom.err");
+    const std::string all((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find(row.record), std::string::npos) << row.line << ": " << all;
+  }
+}
