@@ -81,6 +81,35 @@ void geo_point_to_local_(const double* p, const GeoRecord& r, double* x) {
   }
 }
 
+void geo_part_ray_faces_(int32_t set, const int32_t* counts, const int32_t* cell, int axis,
+                         const double* point, std::vector<int32_t>& faces) {
+  faces.clear();
+  const int t1 = (axis + 1) % 3, t2 = (axis + 2) % 3;
+  const int32_t base = db_at(slot::ip_geo_buk0, set);
+  for (int32_t k = cell[axis]; k <= counts[axis]; ++k) {
+    int32_t ijk[3] = {cell[0], cell[1], cell[2]};
+    ijk[axis] = k;
+    const int32_t c =
+        base + ijk[0] + counts[0] * (ijk[1] - 1) + counts[0] * counts[1] * (ijk[2] - 1);
+    const int32_t first = db_at(slot::ip_geo_list_ptr, c),
+                  end = db_at(slot::ip_geo_list_ptr, c + 1);
+    for (int32_t e = first; e < end; ++e) {
+      const int32_t f = db_at(slot::ip_geo_list, e);
+      double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+      for (int32_t node : face_corners(f)) {
+        const double* x = coord(node);
+        for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], x[i]), hi[i] = std::max(hi[i], x[i]);
+      }
+      bool hit = true;
+      for (int i : {t1, t2}) {
+        const double m = 0.1 * (hi[i] - lo[i]);
+        hit = hit && point[i] >= lo[i] - m && point[i] <= hi[i] + m;
+      }
+      if (hit) faces.push_back(f);
+    }
+  }
+}
+
 namespace {
 
 constexpr double kUnbounded = 1e20;
@@ -212,32 +241,8 @@ void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside)
   int axis = 0;
   if (n[1] < n[axis]) axis = 1;
   if (n[2] < n[axis]) axis = 2;
-  const int c1 = (axis + 1) % 3, c2 = (axis + 2) % 3;
-  const int32_t b = db_at(slot::ip_geo_buk0, g);
   thread_local std::vector<int32_t> candidates;
-  candidates.clear();
-  for (int32_t k = cell[axis]; k <= n[axis]; ++k) {
-    int32_t ijk[3] = {cell[0], cell[1], cell[2]};
-    ijk[axis] = k;
-    const int32_t c = b + ijk[0] + n[0] * (ijk[1] - 1) + n[0] * n[1] * (ijk[2] - 1);
-    const int32_t first = db_at(slot::ip_geo_list_ptr, c),
-                  end = db_at(slot::ip_geo_list_ptr, c + 1);
-    for (int32_t e = first; e < end; ++e) {
-      const int32_t f = db_at(slot::ip_geo_list, e);
-      double flo[3] = {1e300, 1e300, 1e300}, fhi[3] = {-1e300, -1e300, -1e300};
-      for (int32_t node : face_corners(f)) {
-        const double* x = coord(node);
-        for (int i = 0; i < 3; ++i)
-          flo[i] = std::min(flo[i], x[i]), fhi[i] = std::max(fhi[i], x[i]);
-      }
-      bool hit = true;
-      for (int i : {c1, c2}) {
-        const double m = 0.1 * (fhi[i] - flo[i]);
-        hit = hit && p[i] >= flo[i] - m && p[i] <= fhi[i] + m;
-      }
-      if (hit) candidates.push_back(f);
-    }
-  }
+  geo_part_ray_faces_(g, n, cell, axis, p, candidates);
   if (candidates.empty()) return;
   geo_point_inside_part_(std::span<const double, 3>(p, 3), candidates, 0,
                          static_cast<int32_t>(candidates.size()), t, inside, axis + 1);

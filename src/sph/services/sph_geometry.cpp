@@ -125,36 +125,8 @@ void inside_part(const double* p, const GeoRecord& r, double t, int32_t& inside)
     cell[a] = k >= n[a] ? n[a] : std::max(1, static_cast<int32_t>(k));
   }
   const int axis = n[0] <= n[1] && n[0] <= n[2] ? 0 : (n[1] <= n[2] ? 1 : 2);
-  const int t1 = (axis + 1) % 3, t2 = (axis + 2) % 3;
-  const int32_t base = db_at(slot::ip_geo_buk0, s);
   thread_local std::vector<int32_t> candidates;
-  candidates.clear();
-  for (int32_t k = cell[axis]; k <= n[axis]; ++k) {
-    int32_t ijk[3] = {cell[0], cell[1], cell[2]};
-    ijk[axis] = k;
-    const int64_t c = base + (ijk[2] - 1) * int64_t{n[0]} * n[1] + (ijk[1] - 1) * int64_t{n[0]} +
-                      ijk[0];
-    const int32_t first = db_at(slot::ip_geo_list_ptr, c),
-                  end = db_at(slot::ip_geo_list_ptr, c + 1);
-    for (int32_t e = first; e < end; ++e) {
-      const int32_t f = db_at(slot::ip_geo_list, e);
-      double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-      for (int w = 1; w <= 4; ++w) {
-        int32_t node = db_at(slot::ip_face_1, 6LL * (f - 1) + w);
-        if (node < 1) node = db_at(slot::ip_face_1, 6LL * (f - 1) + 3);
-        for (int a = 0; a < 3; ++a) {
-          const double v = db_at(slot::ip_node_coord, 3LL * (node - 1) + a + 1);
-          lo[a] = std::min(lo[a], v), hi[a] = std::max(hi[a], v);
-        }
-      }
-      bool hit = true;
-      for (int a : {t1, t2}) {
-        const double m = 0.1 * (hi[a] - lo[a]);
-        hit = hit && p[a] >= lo[a] - m && p[a] <= hi[a] + m;
-      }
-      if (hit) candidates.push_back(f);
-    }
-  }
+  geo_part_ray_faces_(s, n, cell, axis, p, candidates);
   if (candidates.empty()) return;
   geo_point_inside_part_sph_(p, candidates, 1, static_cast<int32_t>(candidates.size()), inside,
                              axis + 1, t);
