@@ -62,7 +62,10 @@ std::string geometry_deck(const std::string& extra = "") {
       "*GEOMETRY_BOX\n21, 0\n0.0, 0.0, 0.0, 2.0, 2.0, 2.0\n"
       "*GEOMETRY_BOX\n22, 0\n1.0, 1.0, 1.0, 3.0, 3.0, 3.0\n"
       "*GEOMETRY_BOX\n23, 0\n1.5, 1.5, 1.5, 4.0, 4.0, 4.0\n"
-      "*GEOMETRY_PART\n30, 0\n1\n";
+      "*GEOMETRY_PART\n30, 0\n1\n"
+      // [0, 1]^3 in its own axes: x' along y, y' along -x, origin (5, 0, 0).
+      "*GEOMETRY_BOX\n31, -1\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 1.0\n"
+      "0.0, -1.0, 0.0, 0.0, 5.0, 0.0, 0.0\n";
   deck.insert(deck.rfind("*END"), more + extra);
   return deck;
 }
@@ -122,6 +125,15 @@ TEST_F(SphGeometry, Records) {
   EXPECT_EQ(type, kGeoPart);
   EXPECT_EQ(r[0], 1.0);
   EXPECT_EQ(r[15], 0.0);
+  // A box with its own axes keeps value 7, an axis component.
+  id = 31;
+  sph::get_sph_geo_data_(id, type, r, 0);
+  EXPECT_EQ(type, kGeoBox);
+  EXPECT_EQ(r[6], 0.0);
+  EXPECT_EQ(r[7], 1.0);
+  EXPECT_EQ(r[15], -1.0);
+  EXPECT_EQ(inside_2(31, {4.5, 0.5, 0.5}), 1);
+  EXPECT_EQ(inside_2(31, {5.5, 0.5, 0.5}), 0);
   id = 404;
   sph::get_sph_geo_data_(id, type, r, 0);
   EXPECT_EQ(id, -1);

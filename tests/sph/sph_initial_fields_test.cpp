@@ -83,6 +83,7 @@ std::string fields_deck() {
               "*FUNCTION\n7\n-3.0\n*FUNCTION\n8\n-6.0e11\n"
               "*INITIAL_STRESS_FUNCTION\n6, 1, 7, 0, 0, 0, 0, 0\n0\n"
               "*INITIAL_STRESS_FUNCTION\n6, 2, 7, 0, 0, 0, 0, 0\n0\n"
+              "*INITIAL_STRESS_FUNCTION\n6, 1, 7, 0, 0, 0, 0, 0\n1\n"
               "*INITIAL_STRESS_FUNCTION\n6, 1, 8, 0, 0, 0, 0, 0\n0\n"
               "*INITIAL_VELOCITY\n6, 1, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n"
               "*INITIAL_VELOCITY\n6, 2, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 5\n"
@@ -131,12 +132,18 @@ TEST_F(SphInitialFields, StressPressureAndDensity) {
     EXPECT_FLOAT_EQ(p.density[i], static_cast<float>(rho0 / (1.0 - 1.0 / k))) << i;
   }
   EXPECT_NE(p.density[0], p.density[1]);
+  // Option 1 on part 1 adds its pressure; the density follows the sum.
+  sph::init_stress_sph_(p.coord, p.pres, p.density, p.stress, p.part, p.flags, 3);
+  const int32_t m = db_at(slot::ip_part_matid, 1);
+  EXPECT_FLOAT_EQ(p.pres[0], 2.0f);
+  EXPECT_FLOAT_EQ(p.density[0], static_cast<float>(parm(m, 1) / (1.0 - 2.0 / parm(m, 44))));
+  EXPECT_FLOAT_EQ(p.pres[1], 1.0f);
 }
 
 // A pressure at or above the bulk modulus is an input error of the command.
 TEST_F(SphInitialFields, StressAboveTheBulkModulusStops) {
   Particles p(2);
-  EXPECT_STOP_SAYING(sph::init_stress_sph_(p.coord, p.pres, p.density, p.stress, p.part, p.flags, 3),
+  EXPECT_STOP_SAYING(sph::init_stress_sph_(p.coord, p.pres, p.density, p.stress, p.part, p.flags, 4),
                      "INITIAL_STRESS_FUNCTION(.|\n)*Invalid value");
 }
 

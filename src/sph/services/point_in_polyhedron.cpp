@@ -60,6 +60,75 @@ CellRect triangle_cells(const Box2tGrid& g, std::span<const double> x, std::span
   return r;
 }
 
+// Cell rectangles of every triangle (each triangle alone: in parallel).
+std::vector<CellRect> triangle_rects(const Box2tGrid& g, int32_t ntri, std::span<const double> x,
+                                     std::span<const double> y,
+                                     std::span<const int32_t> triangles) {
+  std::vector<CellRect> rects;
+  try {
+    rects.resize(static_cast<size_t>(std::max(ntri, 0)));
+  } catch (const std::bad_alloc&) {
+    sph_stop_allocation_failed_();
+  }
+#pragma omp parallel for schedule(static) if (ntri > 20000)
+  for (int32_t t = 0; t < ntri; ++t)
+    rects[static_cast<size_t>(t)] = triangle_cells(g, x, y, triangles, t);
+  return rects;
+}
+
+// Box counts of the non-vertical triangles; the capacity is the largest.
+int32_t count_boxes(const Box2tGrid& g, int32_t ntri, std::span<const double> nz,
+                    const std::vector<CellRect>& rects, std::vector<int32_t>& box_counts) {
+  try {
+    box_counts.assign(static_cast<size_t>(g.nb), 0);
+  } catch (const std::bad_alloc&) {
+    sph_stop_allocation_failed_();
+  }
+  int32_t* counts = box_counts.data();
+  // Sums of whole counts: the same for any order of the increments.
+#pragma omp parallel for schedule(static) if (ntri > 20000)
+  for (int32_t t = 0; t < ntri; ++t) {
+    if (std::abs(nz[static_cast<size_t>(t)]) < kVertical) continue;
+    const CellRect& r = rects[static_cast<size_t>(t)];
+    for (int32_t i = r.i0; i <= r.i1; ++i)
+      for (int32_t j = r.j0; j <= r.j1; ++j) {
+#pragma omp atomic
+        ++counts[(static_cast<int64_t>(i) - 1) * g.ny + j - 1];
+      }
+  }
+  int32_t capacity = 0;
+  for (int32_t c : box_counts) capacity = std::max(capacity, c);
+  return capacity;
+}
+
+// Fills the packed map from the counts; triangles in increasing number.
+void fill_map(const Box2tGrid& g, int32_t ntri, std::span<const double> nz,
+              const std::vector<CellRect>& rects, std::vector<int32_t>& map,
+              std::vector<int32_t>& box_counts, std::vector<int64_t>& start, int32_t capacity) {
+  const int64_t nb = g.nb;
+  try {
+    start.assign(static_cast<size_t>(nb) + 1, 0);
+    for (int64_t b = 0; b < nb; ++b)
+      start[static_cast<size_t>(b) + 1] = start[static_cast<size_t>(b)] + box_counts[b];
+    map.assign(static_cast<size_t>(start.back()), 0);
+  } catch (const std::bad_alloc&) {
+    sph_stop_allocation_failed_();
+  }
+  std::fill(box_counts.begin(), box_counts.end(), 0);
+  for (int32_t t = 0; t < ntri; ++t) {
+    if (std::abs(nz[static_cast<size_t>(t)]) < kVertical) continue;
+    const CellRect& r = rects[static_cast<size_t>(t)];
+    for (int32_t i = r.i0; i <= r.i1; ++i)
+      for (int32_t j = r.j0; j <= r.j1; ++j) {
+        const size_t b = static_cast<size_t>((static_cast<int64_t>(i) - 1) * g.ny + j - 1);
+        if (box_counts[b] >= capacity || start[b] + box_counts[b] >= start[b + 1])
+          sph_stop_box2tmap_too_small_();
+        map[static_cast<size_t>(start[b] + box_counts[b])] = t;
+        ++box_counts[b];
+      }
+  }
+}
+
 // Projected rectangle over the three nodes of every triangle.
 std::array<double, 4> projected_rectangle(int32_t ntri, std::span<const double> x,
                                           std::span<const double> y,
@@ -169,20 +238,7 @@ void evalbox2tmap_(int32_t ntri, int64_t& nb, std::span<const double> x, std::sp
                    std::vector<int32_t>& box_counts) {
   const Box2tGrid g = box2t_grid_(rectangle, static_cast<int64_t>(x.size()));
   nb = g.nb;
-  try {
-    box_counts.assign(static_cast<size_t>(nb), 0);
-  } catch (const std::bad_alloc&) {
-    sph_stop_allocation_failed_();
-  }
-  for (int32_t t = 0; t < ntri; ++t) {
-    if (std::abs(nz[static_cast<size_t>(t)]) < kVertical) continue;
-    const CellRect r = triangle_cells(g, x, y, triangles, t);
-    for (int32_t i = r.i0; i <= r.i1; ++i)
-      for (int32_t j = r.j0; j <= r.j1; ++j)
-        ++box_counts[static_cast<size_t>((static_cast<int64_t>(i) - 1) * g.ny + j - 1)];
-  }
-  capacity = 0;
-  for (int32_t c : box_counts) capacity = std::max(capacity, c);
+  capacity = count_boxes(g, ntri, nz, triangle_rects(g, ntri, x, y, triangles), box_counts);
 }
 
 void getbox2tmap_(int32_t ntri, int64_t nb, std::span<const double> x, std::span<const double> y,
@@ -192,27 +248,8 @@ void getbox2tmap_(int32_t ntri, int64_t nb, std::span<const double> x, std::span
                   int32_t capacity) {
   const Box2tGrid g = box2t_grid_(rectangle, static_cast<int64_t>(x.size()));
   if (g.nb != nb || static_cast<int64_t>(box_counts.size()) != nb) sph_stop_box2tmap_too_small_();
-  try {
-    start.assign(static_cast<size_t>(nb) + 1, 0);
-    for (int64_t b = 0; b < nb; ++b)
-      start[static_cast<size_t>(b) + 1] = start[static_cast<size_t>(b)] + box_counts[b];
-    map.assign(static_cast<size_t>(start.back()), 0);
-  } catch (const std::bad_alloc&) {
-    sph_stop_allocation_failed_();
-  }
-  std::fill(box_counts.begin(), box_counts.end(), 0);
-  for (int32_t t = 0; t < ntri; ++t) {
-    if (std::abs(nz[static_cast<size_t>(t)]) < kVertical) continue;
-    const CellRect r = triangle_cells(g, x, y, triangles, t);
-    for (int32_t i = r.i0; i <= r.i1; ++i)
-      for (int32_t j = r.j0; j <= r.j1; ++j) {
-        const size_t b = static_cast<size_t>((static_cast<int64_t>(i) - 1) * g.ny + j - 1);
-        if (box_counts[b] >= capacity || start[b] + box_counts[b] >= start[b + 1])
-          sph_stop_box2tmap_too_small_();
-        map[static_cast<size_t>(start[b] + box_counts[b])] = t;
-        ++box_counts[b];
-      }
-  }
+  fill_map(g, ntri, nz, triangle_rects(g, ntri, x, y, triangles), map, box_counts, start,
+           capacity);
 }
 
 void inpolyedron_(int32_t context, int32_t ntri, int32_t npts, std::span<const double> x,
@@ -226,20 +263,22 @@ void inpolyedron_(int32_t context, int32_t ntri, int32_t npts, std::span<const d
   if (ntri <= 0 || npts <= 0) return;
   const std::array<double, 4> rect = projected_rectangle(ntri, x, y, triangles);
   sortcounterclockwise_(ntri, triangles, x, y);
-  int64_t nb = 0;
-  int32_t capacity = 0;
+  // The grid, capacity and map of evalbox2tmap_ and getbox2tmap_, with the
+  // triangles' cell rectangles found once for both.
+  const Box2tGrid g = box2t_grid_(rect, static_cast<int64_t>(x.size()));
+  const std::vector<CellRect> rects = triangle_rects(g, ntri, x, y, triangles);
   std::vector<int32_t> counts, map;
   std::vector<int64_t> start;
-  evalbox2tmap_(ntri, nb, x, y, triangles, nz, rect, capacity, counts);
+  const int32_t capacity = count_boxes(g, ntri, nz, rects, counts);
   if (capacity == 0) return;  // only vertical triangles: nothing decides
-  getbox2tmap_(ntri, nb, x, y, triangles, nz, rect, map, counts, start, capacity);
-  const Box2tGrid g = box2t_grid_(rect, static_cast<int64_t>(x.size()));
+  fill_map(g, ntri, nz, rects, map, counts, start, capacity);
   std::vector<QueryTriangle> tri;
   try {
     tri.resize(static_cast<size_t>(ntri));
   } catch (const std::bad_alloc&) {
     sph_stop_allocation_failed_();
   }
+#pragma omp parallel for schedule(static) if (ntri > 20000)
   for (int32_t t = 0; t < ntri; ++t) {
     const int32_t* n = &triangles[3 * static_cast<size_t>(t)];
     const size_t a = static_cast<size_t>(n[0] - 1), b = static_cast<size_t>(n[1] - 1),
