@@ -88,7 +88,8 @@ std::string fields_deck() {
               "*INITIAL_VELOCITY\n6, 1, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n"
               "*INITIAL_VELOCITY\n6, 2, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 5\n"
               "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.0\n"
-              "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.05\n");
+              "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.05\n"
+              "*INITIAL_DAMAGE_RANDOM\n6, 77, 1.6, 2.0, 1.0, 0.0\n");
   return deck;
 }
 
@@ -173,6 +174,14 @@ TEST_F(SphInitialFields, UnknownVelocityFunctionStops) {
   velocity_function(1, 3, 99.0);
   EXPECT_STOP_SAYING(sph::init_velocity_sph_(p.coord, p.velo, p.part, p.flags, 1),
                      "INITIAL_VELOCITY(.|\n)*Invalid curve/function ID");
+}
+
+// An unknown part is reported under the damage command's own keyword.
+TEST_F(SphInitialFields, UnknownDamagePartStops) {
+  Particles p(1);
+  EXPECT_STOP_SAYING(
+      sph::init_damage_sph_(p.coord, p.velo, p.density, p.history, p.part, p.flags, 3),
+      "INITIAL_DAMAGE_RANDOM(.|\n)*Invalid part ID");
 }
 
 // Damage on 10^5 equal particles (V = 1): the share of D = 0 is
