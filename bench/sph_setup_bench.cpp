@@ -47,9 +47,8 @@ void BM_InsideTestThreeAxes(benchmark::State& state) {
   // triangle), box starts (8 B per node-sized box).
   const double shared = ntri * 80.0 + ntri * 4.0 * 4.0 + nodes * 8.0;
   state.counters["triangles"] = ntri;
-  state.counters["points/s"] =
-      benchmark::Counter(3.0 * static_cast<double>(npts) * state.iterations(),
-                         benchmark::Counter::kIsRate);
+  state.counters["points/s"] = benchmark::Counter(
+      3.0 * static_cast<double>(npts) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["bytes/point"] = 28.0 + shared / static_cast<double>(npts);
   state.counters["inside share"] = static_cast<double>(inside) / static_cast<double>(npts);
 }

@@ -20,8 +20,8 @@ struct BoxPart {
     for (int k = 0; k < 2; ++k)
       for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i)
-          node_coord.insert(node_coord.end(), {i ? hi[0] : lo[0], j ? hi[1] : lo[1],
-                                               k ? hi[2] : lo[2]});
+          node_coord.insert(node_coord.end(),
+                            {i ? hi[0] : lo[0], j ? hi[1] : lo[1], k ? hi[2] : lo[2]});
     auto id = [](int i, int j, int k) { return 1 + i + 2 * j + 4 * k; };
     // Each side counter-clockwise seen from outside, with its outward normal.
     const int32_t sides[6][4] = {{id(0, 0, 0), id(0, 1, 0), id(1, 1, 0), id(1, 0, 0)},
@@ -30,7 +30,7 @@ struct BoxPart {
                                  {id(0, 1, 0), id(0, 1, 1), id(1, 1, 1), id(1, 1, 0)},
                                  {id(0, 0, 0), id(0, 0, 1), id(0, 1, 1), id(0, 1, 0)},
                                  {id(1, 0, 0), id(1, 1, 0), id(1, 1, 1), id(1, 0, 1)}};
-    const double normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
+    const double normals[6][3] = {{0, 0, -1}, {0, 0, 1},  {0, -1, 0},
                                   {0, 1, 0},  {-1, 0, 0}, {1, 0, 0}};
     for (int f = 0; f < 6; ++f) {
       face_1.insert(face_1.end(), {sides[f][0], sides[f][1], sides[f][2], sides[f][3], 2, 0});
@@ -39,7 +39,9 @@ struct BoxPart {
     }
     mark_all();
   }
-  void mark_all() { marks.assign(12, 0), marks[0] = marks[2] = marks[4] = marks[6] = marks[8] = marks[10] = 1; }
+  void mark_all() {
+    marks.assign(12, 0), marks[0] = marks[2] = marks[4] = marks[6] = marks[8] = marks[10] = 1;
+  }
 };
 
 struct Result {
@@ -114,19 +116,61 @@ TEST(PartLattice, RangesClipsAndLayers) {
   upper_z.count = 1, upper_z.flags = {0, 0, 0, 0, 0, 1};
   upper_z.bounds = {-1e15, -1e15, -1e15, 1e15, 1e15, side / 5};
   const Row rows[] = {
-      {"fill height at half", {0, 0, 0}, {side, side, side}, side / 2, h, {}, 50 * 50 * 25,
-       50 * 50 * 25, 3},
-      {"fill height equal to h: no cut", {0, 0, 0}, {side, side, side}, h, h, {}, 50 * 50 * 50,
-       50 * 50 * 50, 3},
-      {"fill height above the part: no cut", {0, 0, 0}, {side, side, side}, 2 * side, h, {},
-       50 * 50 * 50, 50 * 50 * 50, 3},
-      {"lower x side clipped at half", {0, 0, 0}, {side, side, side}, h, h, lower_x, 26 * 50 * 50,
-       26 * 50 * 50, 3},
-      {"upper z side clipped", {0, 0, 0}, {side, side, side}, h, h, upper_z, 50 * 50 * 10,
-       50 * 50 * 10, 3},
+      {"fill height at half",
+       {0, 0, 0},
+       {side, side, side},
+       side / 2,
+       h,
+       {},
+       50 * 50 * 25,
+       50 * 50 * 25,
+       3},
+      {"fill height equal to h: no cut",
+       {0, 0, 0},
+       {side, side, side},
+       h,
+       h,
+       {},
+       50 * 50 * 50,
+       50 * 50 * 50,
+       3},
+      {"fill height above the part: no cut",
+       {0, 0, 0},
+       {side, side, side},
+       2 * side,
+       h,
+       {},
+       50 * 50 * 50,
+       50 * 50 * 50,
+       3},
+      {"lower x side clipped at half",
+       {0, 0, 0},
+       {side, side, side},
+       h,
+       h,
+       lower_x,
+       26 * 50 * 50,
+       26 * 50 * 50,
+       3},
+      {"upper z side clipped",
+       {0, 0, 0},
+       {side, side, side},
+       h,
+       h,
+       upper_z,
+       50 * 50 * 10,
+       50 * 50 * 10,
+       3},
       {"domain missed", {0, 0, 0}, {side, side, side}, h, h, missed, 0, 0, 3},
-      {"two SPH_DOMAIN commands: no clip", {0, 0, 0}, {side, side, side}, h, h, two,
-       50 * 50 * 50, 50 * 50 * 50, 3},
+      {"two SPH_DOMAIN commands: no clip",
+       {0, 0, 0},
+       {side, side, side},
+       h,
+       h,
+       two,
+       50 * 50 * 50,
+       50 * 50 * 50,
+       3},
       {"one z layer", {0, 0, -0.05}, {side, side, 0.05}, h, 2 * h, {}, 50 * 50, 50 * 50, 2},
   };
   for (const Row& row : rows) {

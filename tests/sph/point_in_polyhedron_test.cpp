@@ -6,8 +6,8 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -134,14 +134,14 @@ TEST(PointInPolyhedron, PointsOnAndNearFaces) {
   for (const Row& r : rows) p.add(r.p);
   Surface s = sph_test::cube(-1.0, 1.0);
   std::vector<int32_t> inside(std::size(rows), -1);
-  sph::inpolyedron_(0, s.ntri(), p.n(), s.x, s.y, s.z, s.triangles, s.nx, s.ny, s.nz, p.x, p.y,
-                    p.z, inside);
+  sph::inpolyedron_(0, s.ntri(), p.n(), s.x, s.y, s.z, s.triangles, s.nx, s.ny, s.nz, p.x, p.y, p.z,
+                    inside);
   for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(inside[i], rows[i].inside) << rows[i].what;
   // Reversed normals swap inside and outside, except on the surface (still
   // inside) and outside every box (still outside).
   s.reverse_normals();
-  sph::inpolyedron_(0, s.ntri(), p.n(), s.x, s.y, s.z, s.triangles, s.nx, s.ny, s.nz, p.x, p.y,
-                    p.z, inside);
+  sph::inpolyedron_(0, s.ntri(), p.n(), s.x, s.y, s.z, s.triangles, s.nx, s.ny, s.nz, p.x, p.y, p.z,
+                    inside);
   const int32_t reversed[] = {1, 1, 1, 0, 0, 0, 0, 0};
   for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(inside[i], reversed[i]) << rows[i].what;
 }
@@ -169,11 +169,12 @@ TEST(PointInPolyhedron, DegenerateSurfaces) {
                     inside);
   EXPECT_EQ(inside, std::vector<int32_t>(3, 0)) << "vertical triangles only";
   std::fill(inside.begin(), inside.end(), -1);
-  sph::inpolyedron_(0, 0, p.n(), cube.x, cube.y, cube.z, cube.triangles, cube.nx, cube.ny,
-                    cube.nz, p.x, p.y, p.z, inside);
+  sph::inpolyedron_(0, 0, p.n(), cube.x, cube.y, cube.z, cube.triangles, cube.nx, cube.ny, cube.nz,
+                    p.x, p.y, p.z, inside);
   EXPECT_EQ(inside, std::vector<int32_t>(3, 0)) << "empty list";
   Surface flat;
-  for (const Vec& c : {Vec{0, -1, -1}, Vec{0, 1, -1}, Vec{0, 1, 1}, Vec{0, -1, 1}}) flat.add_node(c);
+  for (const Vec& c : {Vec{0, -1, -1}, Vec{0, 1, -1}, Vec{0, 1, 1}, Vec{0, -1, 1}})
+    flat.add_node(c);
   flat.triangles = {1, 2, 3, 1, 3, 4};
   flat.nx = {1.0, 1.0}, flat.ny = {0.0, 0.0}, flat.nz = {0.0, 0.0};
   const auto flags = classify(flat, p);

@@ -97,7 +97,8 @@ class SphGeometry : public BuildTest {
       double m[3] = {0, 0, 0};
       for (int k = 1; k <= 4; ++k) {
         const int32_t n = db_at(slot::ip_face_1, 6LL * (f - 1) + k);
-        for (int a = 0; a < 3; ++a) m[a] += 0.25 * db_at(slot::ip_node_coord, 3LL * (n - 1) + a + 1);
+        for (int a = 0; a < 3; ++a)
+          m[a] += 0.25 * db_at(slot::ip_node_coord, 3LL * (n - 1) + a + 1);
       }
       if (std::abs(m[0] - c[0]) + std::abs(m[1] - c[1]) + std::abs(m[2] - c[2]) < 1e-9) return f;
     }
@@ -204,7 +205,8 @@ TEST_F(SphGeometry, PartRayTestAgreesWithTheBox) {
   const int64_t s = std::lround(r[1]);
   int32_t counts[3];
   for (int a = 0; a < 3; ++a) counts[a] = db_at(slot::ip_geo_list_nbuk, 3 * (s - 1) + a + 1);
-  const int axis = counts[0] <= counts[1] && counts[0] <= counts[2] ? 0 : (counts[1] <= counts[2] ? 1 : 2);
+  const int axis =
+      counts[0] <= counts[1] && counts[0] <= counts[2] ? 0 : (counts[1] <= counts[2] ? 1 : 2);
   std::array<double, 3> q{2.5, 2.5, 2.5};
   q[axis] = -1e-3;
   EXPECT_EQ(inside_2(30, q, 2e-3), 1) << "within the tolerance";
@@ -275,8 +277,8 @@ TEST(SphPrimitives, InsideTests) {
   GeoRecord box{}, sphere{}, cone{}, hollow{}, ellipsoid{}, framed{};
   box = {0, 0, 0, 1, 1, 1};
   sphere = {0, 0, 0, 2.0, 1.0};
-  cone = {0, 0, 0, 0, 0, 10, 2.0, 0.0, 1.0, 0.0};        // solid cone, radius 2 -> 1
-  hollow = {0, 0, 0, 0, 0, 10, 2.0, 0.0, 2.0, 1.0};      // cylinder 2 with a conical hole 0 -> 1
+  cone = {0, 0, 0, 0, 0, 10, 2.0, 0.0, 1.0, 0.0};    // solid cone, radius 2 -> 1
+  hollow = {0, 0, 0, 0, 0, 10, 2.0, 0.0, 2.0, 1.0};  // cylinder 2 with a conical hole 0 -> 1
   ellipsoid = {0, 0, 0, 3.0, 2.0, 1.0};
   // A box [0, 1]^3 in its own frame: x' along global y, y' along -x, origin
   // (5, 0, 0).
@@ -349,8 +351,9 @@ TEST_F(SphGeometryRecordDeathTest, ReportedUnderTheirMessages) {
     const char* text;
   };
   const Row rows[] = {
-      {"second command of an ID", "*GEOMETRY_BOX\n4, 0\n0,0,0,1,1,1\n*GEOMETRY_BOX\n4, 0\n0,0,0,2,2,2\n",
-       4, "Multiply defined geometry ID"},
+      {"second command of an ID",
+       "*GEOMETRY_BOX\n4, 0\n0,0,0,1,1,1\n*GEOMETRY_BOX\n4, 0\n0,0,0,2,2,2\n", 4,
+       "Multiply defined geometry ID"},
       {"unknown coordinate system", "*GEOMETRY_BOX\n4, 77\n0,0,0,1,1,1\n", 4,
        "Invalid coordinate system ID"},
       {"seed node not a node", "*GEOMETRY_SEED_NODE\n4, 0\n9999\n", 4, "Invalid node ID"},

@@ -51,7 +51,8 @@ struct Particles {
 double ks_p_value(double d, double n) {
   const double s = std::sqrt(n), lambda = (s + 0.12 + 0.11 / s) * d;
   double q = 0.0;
-  for (int k = 1; k <= 100; ++k) q += 2.0 * ((k % 2) ? 1.0 : -1.0) * std::exp(-2.0 * k * k * lambda * lambda);
+  for (int k = 1; k <= 100; ++k)
+    q += 2.0 * ((k % 2) ? 1.0 : -1.0) * std::exp(-2.0 * k * k * lambda * lambda);
   return std::clamp(q, 0.0, 1.0);
 }
 // Largest distance between the empirical distribution of the values and
@@ -73,23 +74,24 @@ double ks_statistic(std::vector<double> v, Cdf cdf, Left left) {
 std::string fields_deck() {
   std::string deck = hexl_block_deck(1);
   deck.replace(deck.find("1, 0\n*NODE"), 4, "1, 1");
-  deck.insert(deck.rfind("*END"),
-              "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
-              "*MAT_ELASTIC\n\"soft\"\n2, 1000.0, 3.0e9, 0.45\n"
-              "*PART\n\"soft\"\n2, 2\n"
-              "*NODE\n101, 5.0, 0.0, 0.0\n102, 6.0, 0.0, 0.0\n103, 5.0, 1.0, 0.0\n104, 5.0, 0.0, 1.0\n"
-              "*ELEMENT_LTET\n101, 2, 101, 102, 103, 104\n"
-              "*COORDINATE_SYSTEM_FIXED\n5, 0.0, 0.0, 0.0\n0.0, 1.0, 0.0, -1.0, 0.0, 0.0\n"
-              "*FUNCTION\n7\n-3.0\n*FUNCTION\n8\n-6.0e11\n"
-              "*INITIAL_STRESS_FUNCTION\n6, 1, 7, 0, 0, 0, 0, 0\n0\n"
-              "*INITIAL_STRESS_FUNCTION\n6, 2, 7, 0, 0, 0, 0, 0\n0\n"
-              "*INITIAL_STRESS_FUNCTION\n6, 1, 7, 0, 0, 0, 0, 0\n1\n"
-              "*INITIAL_STRESS_FUNCTION\n6, 1, 8, 0, 0, 0, 0, 0\n0\n"
-              "*INITIAL_VELOCITY\n6, 1, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n"
-              "*INITIAL_VELOCITY\n6, 2, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 5\n"
-              "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.0\n"
-              "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.05\n"
-              "*INITIAL_DAMAGE_RANDOM\n6, 77, 1.6, 2.0, 1.0, 0.0\n");
+  deck.insert(
+      deck.rfind("*END"),
+      "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+      "*MAT_ELASTIC\n\"soft\"\n2, 1000.0, 3.0e9, 0.45\n"
+      "*PART\n\"soft\"\n2, 2\n"
+      "*NODE\n101, 5.0, 0.0, 0.0\n102, 6.0, 0.0, 0.0\n103, 5.0, 1.0, 0.0\n104, 5.0, 0.0, 1.0\n"
+      "*ELEMENT_LTET\n101, 2, 101, 102, 103, 104\n"
+      "*COORDINATE_SYSTEM_FIXED\n5, 0.0, 0.0, 0.0\n0.0, 1.0, 0.0, -1.0, 0.0, 0.0\n"
+      "*FUNCTION\n7\n-3.0\n*FUNCTION\n8\n-6.0e11\n"
+      "*INITIAL_STRESS_FUNCTION\n6, 1, 7, 0, 0, 0, 0, 0\n0\n"
+      "*INITIAL_STRESS_FUNCTION\n6, 2, 7, 0, 0, 0, 0, 0\n0\n"
+      "*INITIAL_STRESS_FUNCTION\n6, 1, 7, 0, 0, 0, 0, 0\n1\n"
+      "*INITIAL_STRESS_FUNCTION\n6, 1, 8, 0, 0, 0, 0, 0\n0\n"
+      "*INITIAL_VELOCITY\n6, 1, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n"
+      "*INITIAL_VELOCITY\n6, 2, 1.0, 2.0, 3.0, 0.0, 0.0, 1.0\n0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 5\n"
+      "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.0\n"
+      "*INITIAL_DAMAGE_RANDOM\n6, 1, 1.6, 2.0, 1.0, 0.05\n"
+      "*INITIAL_DAMAGE_RANDOM\n6, 77, 1.6, 2.0, 1.0, 0.0\n");
   return deck;
 }
 
@@ -144,8 +146,9 @@ TEST_F(SphInitialFields, StressPressureAndDensity) {
 // A pressure at or above the bulk modulus is an input error of the command.
 TEST_F(SphInitialFields, StressAboveTheBulkModulusStops) {
   Particles p(2);
-  EXPECT_STOP_SAYING(sph::init_stress_sph_(p.coord, p.pres, p.density, p.stress, p.part, p.flags, 4),
-                     "INITIAL_STRESS_FUNCTION(.|\n)*Invalid value");
+  EXPECT_STOP_SAYING(
+      sph::init_stress_sph_(p.coord, p.pres, p.density, p.stress, p.part, p.flags, 4),
+      "INITIAL_STRESS_FUNCTION(.|\n)*Invalid value");
 }
 
 // Spin (0, 0, 1) about the origin gives a particle at (1, 0, 0) v0 + (0, 1, 0);
@@ -256,8 +259,8 @@ TEST_F(SphInitialFields, YieldStressDistribution) {
   for (int c = 0; c < 2; ++c) {
     prop[c * 61 + 34] = u, prop[c * 61 + 55] = s, prop[c * 61 + 58] = 1.0f;
   }
-  sph::init_yielduser2_sph_(p.coord, p.velo, p.density, p.history, prop, std::vector<int32_t>{1, 11},
-                            p.part);
+  sph::init_yielduser2_sph_(p.coord, p.velo, p.density, p.history, prop,
+                            std::vector<int32_t>{1, 11}, p.part);
   EXPECT_EQ(p.hist(9, 5), 42.0f);
   std::vector<double> y;
   for (int64_t i = 0; i < n; ++i) {
@@ -272,8 +275,8 @@ TEST_F(SphInitialFields, YieldStressDistribution) {
   Particles q(3);
   for (int64_t i = 0; i < 3; ++i) q.hist(9, i) = u;
   prop[55] = prop[61 + 55] = 0.0f;
-  sph::init_yielduser2_sph_(q.coord, q.velo, q.density, q.history, prop, std::vector<int32_t>{11, 11},
-                            q.part);
+  sph::init_yielduser2_sph_(q.coord, q.velo, q.density, q.history, prop,
+                            std::vector<int32_t>{11, 11}, q.part);
   for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(q.hist(9, i), u);
 }
 

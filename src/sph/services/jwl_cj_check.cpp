@@ -21,8 +21,8 @@ void jwl_funcd_(double a, double b, double r1, double r2, double c, double omega
   df = -(v - 1.0) * ddp;
 }
 
-void sph_cj_root_(const std::function<void(double, double&, double&)>& funcd, double& v,
-                  int32_t& n, double& step) {
+void sph_cj_root_(const std::function<void(double, double&, double&)>& funcd, double& v, int32_t& n,
+                  double& step) {
   double f = 0.0, df = 0.0;
   n = 0;
   step = 0.0;
@@ -48,7 +48,8 @@ void sph_cj_root_(const std::function<void(double, double&, double&)>& funcd, do
     funcd(v, f, df);
     if (n >= 101) break;
   }
-  if (n >= 100) list_write(kUnitScreen, "Warning : Max Iteration", n, "Root error =", std::abs(step));
+  if (n >= 100)
+    list_write(kUnitScreen, "Warning : Max Iteration", n, "Root error =", std::abs(step));
 }
 
 CjState sph_cj_conditions_(std::span<const float> prop, int32_t geometry_id) {
@@ -64,8 +65,8 @@ CjState sph_cj_conditions_(std::span<const float> prop, int32_t geometry_id) {
         (1.0 + omega - (r1 + r2) * v + v * v * r1 * r2 / omega);
   double step = 0.0;
   sph_cj_root_(
-      [&](double x, double& f, double& df) { jwl_funcd_(a, b, r1, r2, s.c, omega, x, f, df); },
-      s.v, s.iterations, step);
+      [&](double x, double& f, double& df) { jwl_funcd_(a, b, r1, r2, s.c, omega, x, f, df); }, s.v,
+      s.iterations, step);
   s.p = a * std::exp(-r1 * s.v) + b * std::exp(-r2 * s.v) + s.c * std::pow(s.v, -(1.0 + omega));
   s.d = std::sqrt(s.p / ((1.0 - s.v) * rho0));
   s.dp = (s.p - p_cj) / p_cj;

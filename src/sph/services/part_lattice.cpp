@@ -68,9 +68,9 @@ void count_nodes_(int32_t part, int32_t& count) {
 }
 
 void count_sph_in_get_min_(int32_t face_count, std::span<const int32_t> geo_list, int32_t first,
-                           int32_t last, std::span<int32_t> marks,
-                           std::span<const int32_t> face_1, std::span<const double> face_norm,
-                           std::span<const double> node_coord, std::span<double, 6> lattice) {
+                           int32_t last, std::span<int32_t> marks, std::span<const int32_t> face_1,
+                           std::span<const double> face_norm, std::span<const double> node_coord,
+                           std::span<double, 6> lattice) {
   (void)face_count, (void)face_norm;
   const std::vector<int32_t> faces = take_faces(geo_list, first, last, marks);
   if (faces.empty()) return;

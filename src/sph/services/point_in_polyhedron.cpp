@@ -150,8 +150,7 @@ struct QueryTriangle {
 
 // The decision for one point; reads only its arguments.
 inline int32_t classify_point(double xp, double yp, double zp, const Box2tGrid& g,
-                              const int64_t* start, const int32_t* map,
-                              const QueryTriangle* tri) {
+                              const int64_t* start, const int32_t* map, const QueryTriangle* tri) {
   const double ci = cell_of(xp, g.xmin, g.dx), cj = cell_of(yp, g.ymin, g.dy);
   if (!(ci >= 1.0 && ci <= g.nx && cj >= 1.0 && cj <= g.ny)) return 0;
   const int64_t b = (static_cast<int64_t>(ci) - 1) * g.ny + static_cast<int64_t>(cj);
@@ -244,12 +243,10 @@ void evalbox2tmap_(int32_t ntri, int64_t& nb, std::span<const double> x, std::sp
 void getbox2tmap_(int32_t ntri, int64_t nb, std::span<const double> x, std::span<const double> y,
                   std::span<const int32_t> triangles, std::span<const double> nz,
                   std::span<const double, 4> rectangle, std::vector<int32_t>& map,
-                  std::vector<int32_t>& box_counts, std::vector<int64_t>& start,
-                  int32_t capacity) {
+                  std::vector<int32_t>& box_counts, std::vector<int64_t>& start, int32_t capacity) {
   const Box2tGrid g = box2t_grid_(rectangle, static_cast<int64_t>(x.size()));
   if (g.nb != nb || static_cast<int64_t>(box_counts.size()) != nb) sph_stop_box2tmap_too_small_();
-  fill_map(g, ntri, nz, triangle_rects(g, ntri, x, y, triangles), map, box_counts, start,
-           capacity);
+  fill_map(g, ntri, nz, triangle_rects(g, ntri, x, y, triangles), map, box_counts, start, capacity);
 }
 
 void inpolyedron_(int32_t context, int32_t ntri, int32_t npts, std::span<const double> x,
@@ -296,12 +293,12 @@ void inpolyedron_(int32_t context, int32_t ntri, int32_t npts, std::span<const d
   }
 }
 
-void inpolyedron_three_axes_(int32_t context, int32_t ntri, int32_t npts,
-                             std::span<const double> x, std::span<const double> y,
-                             std::span<const double> z, std::span<int32_t> triangles,
-                             std::span<const double> nx, std::span<const double> ny,
-                             std::span<const double> nz, std::span<const double> xp,
-                             std::span<const double> yp, std::span<const double> zp,
+void inpolyedron_three_axes_(int32_t context, int32_t ntri, int32_t npts, std::span<const double> x,
+                             std::span<const double> y, std::span<const double> z,
+                             std::span<int32_t> triangles, std::span<const double> nx,
+                             std::span<const double> ny, std::span<const double> nz,
+                             std::span<const double> xp, std::span<const double> yp,
+                             std::span<const double> zp,
                              std::array<std::vector<int32_t>, 3>& flags) {
   try {
     for (auto& f : flags) f.assign(static_cast<size_t>(std::max(npts, 0)), 0);

@@ -89,10 +89,9 @@ void set_cluster(std::span<float> history, int64_t n, std::initializer_list<int6
 
 }  // namespace
 
-void init_stress_sph_(std::span<const float> coord, std::span<float> pres,
-                      std::span<float> density, std::span<float> stress,
-                      std::span<const int32_t> sph_part, std::span<int32_t> flags,
-                      int32_t command_count) {
+void init_stress_sph_(std::span<const float> coord, std::span<float> pres, std::span<float> density,
+                      std::span<float> stress, std::span<const int32_t> sph_part,
+                      std::span<int32_t> flags, int32_t command_count) {
   constexpr int32_t kw = kKeywordInitialStressFunction;
   const int64_t n = static_cast<int64_t>(pres.size());
   const std::span<int32_t> selected = flags.first(static_cast<size_t>(n));
@@ -184,8 +183,8 @@ void init_velocity_sph_(std::span<const float> coord, std::span<float> velo,
             load_curve_(curve[static_cast<size_t>(a)], 0.0, v[a]);
       }
       for (int a = 0; a < 3; ++a) {
-        const double g = system != 0 ? axes[a] * v[0] + axes[3 + a] * v[1] + axes[6 + a] * v[2]
-                                     : v[a];
+        const double g =
+            system != 0 ? axes[a] * v[0] + axes[3 + a] * v[1] + axes[6 + a] * v[2] : v[a];
         velo[q + static_cast<size_t>(a)] = static_cast<float>(g);
       }
     };

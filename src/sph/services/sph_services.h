@@ -76,12 +76,12 @@ void inpolyedron_(int32_t context, int32_t ntri, int32_t npts, std::span<const d
 // The three runs with the vertical axis z, x and y in turn (coordinates,
 // normals and points passed as (x, y, z), (z, y, x), (x, z, y)); flags[a]
 // holds the result of run a + 1. Callers combine them by their own rule.
-void inpolyedron_three_axes_(int32_t context, int32_t ntri, int32_t npts,
-                             std::span<const double> x, std::span<const double> y,
-                             std::span<const double> z, std::span<int32_t> triangles,
-                             std::span<const double> nx, std::span<const double> ny,
-                             std::span<const double> nz, std::span<const double> xp,
-                             std::span<const double> yp, std::span<const double> zp,
+void inpolyedron_three_axes_(int32_t context, int32_t ntri, int32_t npts, std::span<const double> x,
+                             std::span<const double> y, std::span<const double> z,
+                             std::span<int32_t> triangles, std::span<const double> nx,
+                             std::span<const double> ny, std::span<const double> nz,
+                             std::span<const double> xp, std::span<const double> yp,
+                             std::span<const double> zp,
                              std::array<std::vector<int32_t>, 3>& flags);
 
 // ---- Part node count ------------------------------------------------------------------
@@ -118,9 +118,9 @@ SphLatticeRange sph_lattice_range_(std::span<const double, 6> box, double d1, do
 // (x0, y0, z0, x1, y1, z1) to the bounding box of the geometry's faces at
 // list positions first..last (1-based) of geo_list.
 void count_sph_in_get_min_(int32_t face_count, std::span<const int32_t> geo_list, int32_t first,
-                           int32_t last, std::span<int32_t> marks,
-                           std::span<const int32_t> face_1, std::span<const double> face_norm,
-                           std::span<const double> node_coord, std::span<double, 6> lattice);
+                           int32_t last, std::span<int32_t> marks, std::span<const int32_t> face_1,
+                           std::span<const double> face_norm, std::span<const double> node_coord,
+                           std::span<double, 6> lattice);
 // Candidates of one part geometry at the cell centres x0 + (i - 1/2) h,
 // y0 + (j - 1/2) h, z0 + (k - 1/2) d3 (z = 0 for one layer), i outermost:
 // coordinates (three per candidate) and flags (1 when all three axis runs of
@@ -131,8 +131,7 @@ void count_sph_in_(int32_t node_count, int32_t face_count, double d1, double v, 
                    std::span<int32_t> marks, std::span<const int32_t> face_1,
                    std::span<const double> face_norm, std::span<const double> node_coord,
                    std::vector<double>& candidates, std::vector<int32_t>& flags, int64_t& count,
-                   std::span<const double, 6> lattice, const SphDomain& domain,
-                   int32_t& dimension);
+                   std::span<const double, 6> lattice, const SphDomain& domain, int32_t& dimension);
 
 // ---- Geometry records and inside tests ----------------------------------------------------
 // Type and record of a geometry; context 0 reports nothing and sets the ID to
@@ -175,10 +174,9 @@ void inside_previous_geometry_sph_(std::span<const int32_t> geometry_list, const
 
 // ---- Initial fields --------------------------------------------------------------------
 // INITIAL_STRESS_FUNCTION on SPH particles (n = pres.size()).
-void init_stress_sph_(std::span<const float> coord, std::span<float> pres,
-                      std::span<float> density, std::span<float> stress,
-                      std::span<const int32_t> sph_part, std::span<int32_t> flags,
-                      int32_t command_count);
+void init_stress_sph_(std::span<const float> coord, std::span<float> pres, std::span<float> density,
+                      std::span<float> stress, std::span<const int32_t> sph_part,
+                      std::span<int32_t> flags, int32_t command_count);
 // INITIAL_VELOCITY on SPH particles (n = velo.size() / 4).
 void init_velocity_sph_(std::span<const float> coord, std::span<float> velo,
                         std::span<const int32_t> sph_part, std::span<int32_t> flags,
@@ -202,8 +200,8 @@ void jwl_funcd_(double a, double b, double r1, double r2, double c, double omega
                 double& f, double& df);
 // Newton root of funcd from V = 0.5 (ends when V is unchanged, |s| < 1e-9 or
 // at n = 101); writes "Warning : Max Iteration" when n reaches 100.
-void sph_cj_root_(const std::function<void(double, double&, double&)>& funcd, double& v,
-                  int32_t& n, double& step);
+void sph_cj_root_(const std::function<void(double, double&, double&)>& funcd, double& v, int32_t& n,
+                  double& step);
 // Checks the JWL constants of an SPH material column (entries 1, 11-17, 19)
 // against its CJ state; writes the three warning lines when the pressure or
 // the velocity at the tangency point differs by more than 2 % (data whose
