@@ -178,3 +178,88 @@ void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
 }
 
 }  // namespace sph
+
+namespace sph {
+
+namespace {
+
+// How a type gives its elastic constants.
+enum class Elastic { kEnu, kKG, kGnu, kFluid, kNone };
+struct MaterialRule {
+  int32_t type;
+  Elastic elastic;
+  int a, b;            // parameter numbers of (E, nu), (K, G) or (G, nu); K for FLUID
+  int32_t history;     // 0: unchanged
+  int h4, h7, h4_alt;  // start parameters of history 4 and 7 (0: none); h4_alt when h4 <= 0
+  bool damage;         // reads the damage type here
+};
+constexpr MaterialRule kRules[] = {
+    {8, Elastic::kFluid, 2, 0, 0, 0, 0, 0, false},   {1, Elastic::kEnu, 2, 3, 16, 0, 0, 0, false},
+    {2, Elastic::kEnu, 2, 3, 12, 12, 13, 0, true},   {3, Elastic::kEnu, 2, 3, 12, 13, 14, 0, true},
+    {11, Elastic::kEnu, 2, 3, 16, 12, 13, 0, false}, {12, Elastic::kEnu, 2, 3, 5, 0, 0, 0, false},
+    {20, Elastic::kKG, 20, 43, 6, 0, 0, 0, false},   {21, Elastic::kKG, 22, 43, 6, 0, 0, 0, false},
+    {22, Elastic::kEnu, 2, 3, 17, 0, 0, 0, false},   {27, Elastic::kEnu, 2, 3, 7, 0, 0, 0, false},
+    {32, Elastic::kEnu, 2, 3, 22, 75, 18, 17, false}, {34, Elastic::kKG, 7, 43, 24, 0, 0, 0, false},
+    {41, Elastic::kEnu, 2, 3, 12, 75, 77, 0, true},  {46, Elastic::kEnu, 2, 3, 10, 0, 0, 0, false},
+    {57, Elastic::kGnu, 2, 3, 12, 75, 14, 0, false}, {200, Elastic::kNone, 0, 0, 6, 0, 0, 0, false},
+};
+
+}  // namespace
+
+SphMaterialCheck sph_row_material_(int32_t type, std::span<const double> p, int32_t formulation,
+                                   SphRowMaterial& m) {
+  const MaterialRule* rule = nullptr;
+  for (const MaterialRule& r : kRules)
+    if (r.type == type) rule = &r;
+  if (rule == nullptr) return SphMaterialCheck::kUnsupported;
+  // Type 200 carries no density and no elastic constants of its own.
+  if (rule->elastic == Elastic::kNone) return SphMaterialCheck::kNoValues;
+  if (type == 27 && formulation != 1000 && formulation != 1006)
+    return SphMaterialCheck::kSolidFormulation;
+  auto at = [&](int k) { return k >= 1 && static_cast<size_t>(k) <= p.size() ? p[static_cast<size_t>(k - 1)] : 0.0; };
+  SphRowMaterial r = m;
+  r.rho0 = at(1);
+  switch (rule->elastic) {
+    case Elastic::kEnu:
+      r.e = at(rule->a), r.nu = at(rule->b);
+      r.bulk = r.e / (3.0 * (1.0 - 2.0 * r.nu));
+      r.shear = r.e / (2.0 * (1.0 + r.nu));
+      break;
+    case Elastic::kKG:
+      r.bulk = at(rule->a), r.shear = at(rule->b);
+      r.nu = (3.0 * r.bulk - 2.0 * r.shear) / (6.0 * r.bulk + 2.0 * r.shear);
+      r.e = 2.0 * r.shear * (1.0 + r.nu);
+      break;
+    case Elastic::kGnu:
+      r.shear = at(rule->a), r.nu = at(rule->b);
+      r.e = 2.0 * r.shear * (1.0 + r.nu);
+      r.bulk = r.e / (3.0 * (1.0 - 2.0 * r.nu));
+      break;
+    case Elastic::kFluid:
+      r.bulk = at(rule->a);
+      break;
+    case Elastic::kNone:
+      break;
+  }
+  r.history_count = rule->history;
+  r.has_hist4 = rule->h4 != 0 || type == 46;
+  r.has_hist7 = rule->h7 != 0;
+  r.hist4 = type == 46 ? 298.0f : 1e15f;
+  if (rule->h4 != 0) {
+    double v = at(rule->h4);
+    if (rule->h4_alt != 0 && v <= 0.0) v = at(rule->h4_alt);
+    r.hist4 = static_cast<float>(v);
+  }
+  if (rule->h7 != 0) {
+    const double v = at(rule->h7);
+    r.hist7 = v == 0.0 ? 1e15f : static_cast<float>(v);
+  }
+  r.damage_type = rule->damage ? static_cast<int32_t>(at(80)) : 0;
+  if (rule->damage && r.damage_type != 0 && r.damage_type != 1 && r.damage_type != 2 &&
+      r.damage_type != 5 && r.damage_type != 12)
+    return SphMaterialCheck::kBadDamage;
+  m = r;
+  return SphMaterialCheck::kTaken;
+}
+
+}  // namespace sph

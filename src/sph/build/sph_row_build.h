@@ -104,3 +104,24 @@ inline float sph_cell_mass_(double rho0, double volume) {
   return static_cast<float>(static_cast<double>(static_cast<float>(rho0)) * volume);
 }
 }  // namespace sph
+
+namespace sph {
+// ---- Row materials ---------------------------------------------------------------------
+// The material values of a fill row. p: the 200 parameters of the part's
+// material (p[0] is parameter 1).
+struct SphRowMaterial {
+  double rho0 = 0.0, e = 0.0, nu = 0.0, bulk = 0.0, shear = 0.0;
+  int32_t history_count = 0;   // count the material needs (0: unchanged)
+  float hist4 = 1e15f, hist7 = 1e15f;
+  bool has_hist4 = false, has_hist7 = false;
+  int32_t damage_type = 0;
+};
+enum class SphMaterialCheck { kTaken, kUnsupported, kBadDamage, kSolidFormulation, kNoValues };
+// The material types the SPH solver takes, in the order they are tried.
+inline constexpr int32_t kSphMaterialTypes[] = {8,  1,  2,  3,  11, 12, 20, 21,
+                                                22, 27, 32, 34, 41, 46, 57, 200};
+// Sets the row's material values from type and parameters; kUnsupported and
+// kNoValues leave `m` as it was (the caller reports them).
+SphMaterialCheck sph_row_material_(int32_t type, std::span<const double> p, int32_t formulation,
+                                   SphRowMaterial& m);
+}  // namespace sph

@@ -1,0 +1,41 @@
+# ---- 3-D SPH model build from box fill rows (check runs) --------------------------------
+# The particle counts reach the launcher file: lattices, domain walls and
+# earlier rows; the refusals and stops name their command.
+set(KESTROM_SPH_DECKS ${KESTROM_DECKS}/sph)
+
+# kestrom_sph_count(deck count): a check run that builds `count` particles.
+function(kestrom_sph_count deck count)
+  kestrom_deck(sph_${deck} 0
+    --copy ${KESTROM_SPH_DECKS}/${deck}.k
+    --grep kestrom.launcher "^ sph    = ${count} *$"
+    -- i=${deck}.k m=4)
+endfunction()
+kestrom_sph_count(box_1006 1000)
+kestrom_sph_count(box_f1 1000)
+kestrom_sph_count(domain_one 500)
+kestrom_sph_count(domain_two 1000)
+kestrom_sph_count(domain_code0 1000)
+kestrom_sph_count(overlap 1500)
+kestrom_sph_count(overlap_kept 2000)
+
+# kestrom_sph_stop(name rc deck context text): a deck stopped with one message.
+function(kestrom_sph_stop name rc deck context text)
+  kestrom_deck(sph_${name} ${rc}
+    --copy ${KESTROM_SPH_DECKS}/${deck}.k
+    --expect "^ ${context} in file ${deck}\\.k$"
+    --expect "^ ${text}"
+    -- i=${deck}.k ${ARGN})
+endfunction()
+# A normal run still refuses SPH: the model has no step yet.
+kestrom_sph_stop(normal_run_refused 2 box_1006 "Error in command \\*SPH at line 27"
+  "This command is not available in this version of the solver")
+kestrom_sph_stop(two_commands 1 two_sph "Error in command \\*SPH at line 30"
+  "Multiple commands not allowed" m=1)
+kestrom_sph_stop(bad_formulation 1 bad_formulation "Error in command \\*SPH at line 27"
+  "Invalid value" m=1)
+kestrom_sph_stop(thin_box 1 thin "Error in command \\*SPH at line 27,1"
+  "Invalid node spacing in geometry with ID \\(7\\)" m=1)
+kestrom_deck(sph_thin_box_no_particle 1
+  --copy ${KESTROM_SPH_DECKS}/thin.k
+  --expect "^ SPH module, no particle can be created, aborting$"
+  -- i=thin.k m=1)
