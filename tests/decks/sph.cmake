@@ -39,3 +39,15 @@ kestrom_deck(sph_thin_box_no_particle 1
   --copy ${KESTROM_SPH_DECKS}/thin.k
   --expect "^ SPH module, no particle can be created, aborting$"
   -- i=thin.k m=1)
+
+# The summary block of the build in the info file: count, smoothing length,
+# mass rho0 V and the critical step 0.3 h / ((1 + 1.2 alpha) sqrt(K / rho0)).
+kestrom_deck(sph_summary_block 0
+  --copy ${KESTROM_SPH_DECKS}/box_1006.k
+  --block kestrom.info ${KESTROM_SPH_DECKS}/box_1006_summary.txt
+  -- i=box_1006.k m=4)
+kestrom_deck(sph_water_critical_step 0
+  --copy ${KESTROM_SPH_DECKS}/water_fine.k
+  --grep kestrom.info "^ maximum smoothing length +0\\.016$"
+  --grep kestrom.info "^ initial critical time step +2\\.889[34]E-06$"
+  -- i=water_fine.k m=4)

@@ -14,6 +14,8 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "logs.h"
+#include "clocks.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_sets.h"
@@ -141,6 +143,37 @@ SphParticleArrays particle_arrays() {
   return a;
 }
 
+// The summary of pass 2: particle count, ghosts, mass and mean velocity.
+void write_summary(float hmax) {
+  clear_progress_();
+  const int32_t n = ig(kSphPresent);
+  db_at(slot::ip_sph_idata, 1) = n;
+  const auto velo = db_view(slot::ip_sph_velo).span();
+  const auto ghost = db_view(slot::ip_sph_ghost).span();
+  double mass = 0.0;
+  std::array<double, 3> momentum{};
+  int32_t ghosts = 0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    const double m = velo[4 * i + 3];
+    mass += m;
+    for (size_t c = 0; c < 3; ++c) momentum[c] += m * velo[4 * i + c];
+    ghosts += ghost[i] != 0 ? 1 : 0;
+  }
+  ig(kGhostCount) = ghosts;
+  write_iinfo_("[ SMOOTHED PARTICLE HYDRODYNAMICS (SPH) ]", 0, 41, 0);
+  write_blank_();
+  write_iinfo_(info_label(" number of particles created"), n, kInfoLabelWidth, 1);
+  write_iinfo_(info_label(" number of ghosts particles"), ghosts, kInfoLabelWidth, 1);
+  write_rinfo_(info_label(" maximum smoothing length"), hmax, kInfoLabelWidth);
+  write_rinfo_(info_label(" total mass"), mass, kInfoLabelWidth);
+  write_rinfo_(info_label(" initial critical time step"), rg(kSphTimeStepLimit), kInfoLabelWidth);
+  const char* labels[] = {" velocity in x-direction", " velocity in y-direction",
+                          " velocity in z-direction"};
+  for (size_t c = 0; c < 3; ++c)
+    write_rinfo_(info_label(labels[c]), mass > 0.0 ? momentum[c] / mass : 0.0, kInfoLabelWidth);
+  write_blank_();
+}
+
 // One pass of the model build over the fill rows.
 PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   PassResult r;
@@ -263,12 +296,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     }
   }
   ig(kRowCount) = static_cast<int32_t>(rows);
-  if (pass == 2) {
-    db_at(slot::ip_sph_idata, 1) = ig(kSphPresent);
-    int32_t ghosts = 0;
-    for (int32_t g : db_view(slot::ip_sph_ghost).span()) ghosts += g != 0 ? 1 : 0;
-    ig(kGhostCount) = ghosts;
-  }
+  if (pass == 2) write_summary(r.hmax);
   return r;
 }
 
@@ -519,6 +547,8 @@ void process_input_data_sph_(int32_t work_size) {
 void restart_sph_from_dump_() {
   using namespace sph;
   ++restart_sph_from_dump_calls_;
+  // A dump without the SPH model record holds no model to continue.
+  if (db_view(slot::ip_sph_idata).span().size() < 50) return;
   sph_ig(kSphDimension) = db_at(slot::ip_sph_idata, 6);
   const int32_t f = db_at(slot::ip_sph_idata, 7);
   create_solver(1, f);
