@@ -63,9 +63,9 @@ double sph_real(int64_t k) {
   return command_real(kKeywordSph, k);
 }
 
-// The formulation and GPU mode of a formulation code (formulation 0: not in
-// the table).
-std::pair<int32_t, int32_t> decode_formulation(int32_t code) {
+}  // namespace
+
+std::pair<int32_t, int32_t> sph_decode_formulation_(int32_t code) {
   for (int32_t f : {1, 4, 6, 101, 1000, 1006})
     if (code == f) return {f, 0};
   for (int32_t c : {1007, 1010, 1012, 1107, 2006, 2012})
@@ -74,6 +74,8 @@ std::pair<int32_t, int32_t> decode_formulation(int32_t code) {
     if (code == c) return {c - 2012, 2};
   return {0, 0};
 }
+
+namespace {
 
 bool device_named() {
   return ig(kSphDeviceRow) != -1 && ig(kSphDeviceRow) != 0;
@@ -99,7 +101,7 @@ void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
         one ? command_real(kKeywordSphDomain, c + 1) : (c < 3 ? -1e15 : 1e15);
   }
   sph_ig(kSphSolverWord10) = 0;
-  const auto [f, mode] = decode_formulation(formulation);
+  const auto [f, mode] = sph_decode_formulation_(formulation);
   if (f == 0) stop_line("SPH formulation type not correctly defined", kMsgInvalidValue);
   sph_ig(kSphGpuMode) = mode;
   if (device_named()) {
@@ -346,7 +348,9 @@ void create_contact_arrays(int64_t n) {
   db_expand(slot::ip_sph_cont_cflg2, n);
 }
 
-void name_history(std::span<const int32_t> row_flags, int32_t formulation) {
+}  // namespace
+
+void sph_name_history_(std::span<const int32_t> row_flags, int32_t formulation) {
   const int32_t count = sph_ig(kSphHistoryCount);
   auto name = [count](int32_t slot, const char* text) {
     if (slot >= 1 && slot <= count) sph_set_hist_name_(slot, text);
@@ -381,6 +385,8 @@ void name_history(std::span<const int32_t> row_flags, int32_t formulation) {
     ig(kParticleSetupOptionB) &= ~kFragmentBit;
   }
 }
+
+namespace {
 
 // Cells of edge e in [lo, hi]: max(1, floor((hi - lo) / e + 0.5)).
 int32_t cells_along(double lo, double hi, double e, bool rounded) {
@@ -454,7 +460,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   r = init_sph_fluid_1_(2, row_flags);
   // History and stress keep the stride of the counting pass.
   if (ig(kSphPresent) != n1) sph_stop_creation_corrupted_(n1, ig(kSphPresent));
-  name_history(row_flags, r.formulation);
+  sph_name_history_(row_flags, r.formulation);
   const int64_t n = n1;
   if (keyword_command_count(kKeywordInitialStressFunction) > 0 ||
       keyword_command_count(kKeywordInitialVelocity) > 0 ||

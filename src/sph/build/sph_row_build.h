@@ -125,3 +125,14 @@ inline constexpr int32_t kSphMaterialTypes[] = {8,  1,  2,  3,  11, 12, 20, 21,
 SphMaterialCheck sph_row_material_(int32_t type, std::span<const double> p, int32_t formulation,
                                    SphRowMaterial& m);
 }  // namespace sph
+
+namespace sph {
+// ---- Formulation and history names ---------------------------------------------------------
+// The formulation and GPU distribution mode of a formulation code; formulation
+// 0 when the code is not one of the table.
+std::pair<int32_t, int32_t> sph_decode_formulation_(int32_t code);
+// Names the history slots within the history count: the "User2" set when a
+// row is of material type 11, the "State" slot, "GPU usage" in mode 3 and the
+// fragment slots of the solid formulations (else the fragment bit is cleared).
+void sph_name_history_(std::span<const int32_t> row_flags, int32_t formulation);
+}  // namespace sph
