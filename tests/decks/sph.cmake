@@ -51,3 +51,11 @@ kestrom_deck(sph_water_critical_step 0
   --grep kestrom.info "^ maximum smoothing length +0\\.016$"
   --grep kestrom.info "^ initial critical time step +2\\.889[34]E-06$"
   -- i=water_fine.k m=4)
+
+# The initial frame with the particles of two overlapping boxes is the same
+# byte for byte at 1 and 8 threads.
+add_test(NAME deck.sph_frame_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 8; do mkdir $w/t$t; cp ${KESTROM_SPH_DECKS}/overlap.k $w/t$t/; \
+(cd $w/t$t && OMP_NUM_THREADS=$t \"$0\" i=overlap.k m=6 >/dev/null); done; \
+cmp $w/t1/kestrom_0000.zek $w/t8/kestrom_0000.zek" $<TARGET_FILE:kestrom>)
