@@ -4,6 +4,13 @@
 // counter "points/s" counts one point per axis run; "bytes/point" is the data
 // streamed per point and run (three coordinates in, one flag out) plus the
 // surface's grid, map and triangle records shared out over the points.
+//
+// The build of three overlapping box rows (both passes: count, then fill)
+// of about `particles` particles in all. Arguments: particles, threads (0 =
+// all cores). "particles/s" counts the particles of the model once per build;
+// "bytes/particle" is what pass 2 writes per particle (identity, position and
+// smoothing length, mass, density, energy, part, row, ghost flag and four
+// history values).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,6 +20,7 @@
 
 #include "../tests/sph/surfaces.h"
 #include "bench_threads.h"
+#include "sph/build/sph_row_build.h"
 #include "sph/services/sph_services.h"
 
 namespace {
@@ -57,6 +65,66 @@ void BM_InsideTestThreeAxes(benchmark::State& state) {
 
 BENCHMARK(BM_InsideTestThreeAxes)
     ->ArgsProduct({{10000, 100000, 1000000}, {1000, 10000, 100000}, {1, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Three boxes along x, each overlapping the one before by a quarter; a
+// candidate inside an earlier box is dropped.
+void BM_BoxRowsBuild(benchmark::State& state) {
+  const double particles = static_cast<double>(state.range(0));
+  const Threads threads(state.range(1));
+  // Unit cubes: spacing d gives 1/d^3 points per cube.
+  const double d = 1.0 / std::round(std::cbrt(particles / 2.5) / 2.0) / 2.0;
+  const std::array<std::array<double, 6>, 3> boxes = {{{0.0, 0, 0, 1.0, 1, 1},
+                                                      {0.75, 0, 0, 1.75, 1, 1},
+                                                      {1.5, 0, 0, 2.5, 1, 1}}};
+  std::vector<sph::SphBoxLattice> lattices;
+  for (const auto& b : boxes) lattices.push_back(sph::sph_box_lattice_(b, d, d, d, 1006));
+  auto rules_of = [&boxes](int row) {
+    sph::SphCreationRules r;
+    r.earlier_rows = [&boxes, row](const double* x) {
+      int32_t n = 0;
+      for (int j = 0; j < row; ++j)
+        n += x[0] >= boxes[static_cast<size_t>(j)][0] && x[0] <= boxes[static_cast<size_t>(j)][3];
+      return n;
+    };
+    return r;
+  };
+  int64_t n1 = 0;
+  for (auto _ : state) {
+    int64_t count = 0;
+    float hmax = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      sph::SphRowValues row;
+      row.row = k + 1;
+      row.rho0 = 1000.0f;
+      row.mass = sph::sph_cell_mass_(1000.0, lattices[static_cast<size_t>(k)].volume);
+      sph::sph_fill_box_(lattices[static_cast<size_t>(k)], rules_of(k), row, 1, nullptr, count,
+                         hmax);
+    }
+    n1 = count;
+    const size_t n = static_cast<size_t>(n1);
+    std::vector<int32_t> id(n), part(n), geo(n), ghost(n), fail(n);
+    std::vector<float> coord(4 * n), velo(4 * n), density(n), eint(n), history(4 * n);
+    sph::SphParticleArrays a{n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
+    count = 0;
+    for (int k = 0; k < 3; ++k) {
+      sph::SphRowValues row;
+      row.row = k + 1;
+      row.rho0 = 1000.0f;
+      row.mass = sph::sph_cell_mass_(1000.0, lattices[static_cast<size_t>(k)].volume);
+      sph::sph_fill_box_(lattices[static_cast<size_t>(k)], rules_of(k), row, 2, &a, count, hmax);
+    }
+    benchmark::DoNotOptimize(coord.data());
+  }
+  state.counters["particles"] = static_cast<double>(n1);
+  state.counters["particles/s"] =
+      benchmark::Counter(static_cast<double>(n1), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes/particle"] = 4.0 * (1 + 4 + 1 + 1 + 1 + 1 + 1 + 1 + 4);
+}
+BENCHMARK(BM_BoxRowsBuild)
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
