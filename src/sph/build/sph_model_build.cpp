@@ -50,12 +50,6 @@ constexpr int kFragmentBit = 2;
 constexpr int32_t kEndOfRows = -14378;
 constexpr int64_t kMatParmWords = 200;
 
-[[noreturn]] void stop_line(const std::string& line, int32_t message) {
-  list_write(kUnitScreen, line);
-  error0_(kKeywordSph, 1, 0, 0, message, 1);
-  stop_code_(1);
-}
-
 int32_t sph_int(int64_t k) {
   return command_integer(kKeywordSph, k);
 }
@@ -102,7 +96,7 @@ void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
   }
   sph_ig(kSphSolverWord10) = 0;
   const auto [f, mode] = sph_decode_formulation_(formulation);
-  if (f == 0) stop_line("SPH formulation type not correctly defined", kMsgInvalidValue);
+  if (f == 0) sph_stop_line_("SPH formulation type not correctly defined", kMsgInvalidValue);
   sph_ig(kSphGpuMode) = mode;
   if (device_named()) {
     sph_ig(kSphGpuMode) = 3;
@@ -231,7 +225,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     const int32_t eos_type = eos > 0 ? db_at(slot::ip_eos_type, eos) : 0;
     if (r.formulation == 3 && eos_type != 0) {
       list_write(kUnitScreen, "etype=" + std::to_string(eos_type));
-      stop_line("Error: Godunov SPH formulation only compatible with linear equation of state",
+      sph_stop_line_("Error: Godunov SPH formulation only compatible with linear equation of state",
                 kMsgInvalidValue);
     }
     const std::span<const double> p(&db_at(slot::ip_mat_parm, kMatParmWords * (mat - 1) + 1),
@@ -247,11 +241,11 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
         error1_(kKeywordSph, 1, k, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
         break;
       case SphMaterialCheck::kSolidFormulation:
-        stop_line("Error: SPH Solid material only handled by formulation 1000 or 1006",
+        sph_stop_line_("Error: SPH Solid material only handled by formulation 1000 or 1006",
                   kMsgInvalidMaterialType);
       case SphMaterialCheck::kBadDamage:
         list_write(kUnitScreen, "damage type not supported by SPH");
-        stop_line("Only JC CL HC and Strain supported", kMsgInvalidValue);
+        sph_stop_line_("Only JC CL HC and Strain supported", kMsgInvalidValue);
     }
     if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
       list_write(kUnitScreen, "surface tension defined by viscosity");
@@ -455,7 +449,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   std::vector<int32_t> row_flags(static_cast<size_t>(rows), 0);
   PassResult r = init_sph_fluid_1_(1, row_flags);
   const int64_t n1 = ig(kSphPresent);
-  if (n1 == 0) stop_line("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
+  if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
   create_arrays(n1, rows, work_size);
   r = init_sph_fluid_1_(2, row_flags);
   // History and stress keep the stride of the counting pass.
@@ -495,7 +489,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
     const int32_t id = g;
     get_sph_geo_data_(g, type, record, kKeywordSph);
     if (type != kGeoBox)
-      stop_line("Error : Geometry " + std::to_string(id) +
+      sph_stop_line_("Error : Geometry " + std::to_string(id) +
                     " must be a *GEOMETRY_BOX to use the contact algorithm.",
                 kMsgInvalidValue);
     const double e = static_cast<double>(2.0f * h);

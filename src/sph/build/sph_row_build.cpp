@@ -112,10 +112,8 @@ bool sph_keep_candidate_(const SphCreationRules& rules, const double* local, dou
 
 void sph_stop_creation_corrupted_(int64_t n1, int64_t n) {
   list_write(kUnitScreen, "Error: sph particle creation is corrupted");
-  list_write(kUnitScreen,
-             "num_sph_node_memo=" + std::to_string(n1) + " num_sph_node=" + std::to_string(n));
-  error0_(kKeywordSph, 1, 0, 0, kMsgInvalidNumberParticles, 1);
-  stop_code_(1);
+  sph_stop_line_("num_sph_node_memo=" + std::to_string(n1) + " num_sph_node=" + std::to_string(n),
+                 kMsgInvalidNumberParticles);
 }
 
 void sph_write_particles_(std::span<const double> points, std::span<const uint8_t> keep, float h,

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fortio.h"
@@ -21,11 +22,6 @@ namespace sph {
 
 namespace {
 
-[[noreturn]] void stop_with(const char* line, int32_t message) {
-  list_write(kUnitScreen, line);
-  error0_(kKeywordSph, 1, 0, 0, message, 1);
-  stop_code_(1);
-}
 
 // Normals below this vertical component count as vertical.
 constexpr double kVertical = 1e-11;
@@ -169,14 +165,19 @@ inline int32_t classify_point(double xp, double yp, double zp, const Box2tGrid& 
 
 }  // namespace
 
+void sph_stop_line_(const std::string& line, int32_t message) {
+  list_write(kUnitScreen, line);
+  error0_(kKeywordSph, 1, 0, 0, message, 1);
+  stop_code_(1);
+}
 void sph_stop_allocation_failed_() {
-  stop_with("SPH module CPU memory allocation failed", kMsgCpuAllocationFailed);
+  sph_stop_line_("SPH module CPU memory allocation failed", kMsgCpuAllocationFailed);
 }
 void sph_stop_box2tmap_too_small_() {
-  stop_with("Error: Box2tMap too small", kMsgNotEnoughMemory);
+  sph_stop_line_("Error: Box2tMap too small", kMsgNotEnoughMemory);
 }
 void sph_stop_too_many_particles_() {
-  stop_with("SPH module, trying to create too many SPH particles, aborting",
+  sph_stop_line_("SPH module, trying to create too many SPH particles, aborting",
             kMsgInvalidNumberParticles);
 }
 

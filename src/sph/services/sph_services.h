@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model_sets.h"
@@ -24,6 +25,8 @@ namespace sph {
 // ---- Stops of the SPH set-up ---------------------------------------------------------
 // The line on standard output, then the orderly stop (exit code 1, error-file
 // record under the SPH command).
+// The line, then numbered message `message` under SPH and the orderly stop.
+[[noreturn]] void sph_stop_line_(const std::string& line, int32_t message);
 [[noreturn]] void sph_stop_allocation_failed_();
 [[noreturn]] void sph_stop_box2tmap_too_small_();
 [[noreturn]] void sph_stop_too_many_particles_();
