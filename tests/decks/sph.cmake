@@ -33,7 +33,7 @@ kestrom_sph_stop(two_commands 1 two_sph "Error in command \\*SPH at line 30"
   "Multiple commands not allowed" m=1)
 kestrom_sph_stop(bad_formulation 1 bad_formulation "Error in command \\*SPH at line 27"
   "Invalid value" m=1)
-kestrom_sph_stop(thin_box 1 thin "Error in command \\*SPH at line 27,1"
+kestrom_sph_stop(thin_box 1 thin "Error in command \\*SPH at line 28,1"
   "Invalid node spacing in geometry with ID \\(7\\)" m=1)
 kestrom_deck(sph_thin_box_no_particle 1
   --copy ${KESTROM_SPH_DECKS}/thin.k
@@ -59,3 +59,17 @@ add_test(NAME deck.sph_frame_threads_identical
 for t in 1 8; do mkdir $w/t$t; cp ${KESTROM_SPH_DECKS}/overlap.k $w/t$t/; \
 (cd $w/t$t && OMP_NUM_THREADS=$t \"$0\" i=overlap.k m=6 >/dev/null); done; \
 cmp $w/t1/kestrom_0000.zek $w/t8/kestrom_0000.zek" $<TARGET_FILE:kestrom>)
+
+# An SPH state file among the included binaries waits for the SPH step.
+kestrom_deck(sph_state_file_refused 2
+  --copy ${KESTROM_SPH_DECKS}/state_file.k
+  --put state.bin "\\x04\\x00\\x00\\x00\\x40\\x42\\x0f\\x00\\x04\\x00\\x00\\x00"
+  --expect "^ Error in command \\*INCLUDE_BINARY at line 30"
+  --expect "^ This command is not available in this version of the solver"
+  -- i=state_file.k m=1)
+# Rows of other geometries wait for their lattices.
+kestrom_deck(sph_sphere_row_refused 2
+  --copy ${KESTROM_SPH_DECKS}/sphere_row.k
+  --expect "^ Error in command \\*SPH at line 32,2 in file sphere_row\\.k$"
+  --expect "^ This command is not available in this version of the solver"
+  -- i=sphere_row.k m=1)

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 
 int32_t command_integer(int32_t keyword_id, int64_t k);
 double command_real(int32_t keyword_id, int64_t k);
+std::string_view command_text(int32_t keyword_id, int64_t first, int64_t n);
 
 namespace sph {
 
@@ -216,7 +219,8 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     const SphRowSpacing s = sph_row_spacing_(given, type == kGeoPart);
     fill[static_cast<size_t>(k - 1)] = s.fill_mode;
     overlap[static_cast<size_t>(k - 1)] = s.no_overlap;
-    if (s.bad_spacing) error1_(kKeywordSph, 1, k, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
+    // Row k stands k + 1 lines below the command line.
+    if (s.bad_spacing) error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
     const int32_t part = part_u2i_(sph_int(2 * k + 2), kKeywordSph);
     const int32_t mat = db_at(slot::ip_part_matid, part);
     const int32_t mtype = db_at(slot::ip_mat_type, mat);
@@ -234,11 +238,11 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
       case SphMaterialCheck::kTaken:
         break;
       case SphMaterialCheck::kUnsupported:
-        error1_(kKeywordSph, 1, k, 1, kMsgInvalidMaterialType, 0, mtype, 0, 0);
+        error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 0, mtype, 0, 0);
         break;
       case SphMaterialCheck::kNoValues:
         // Would carry another row's density and elastic constants.
-        error1_(kKeywordSph, 1, k, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
+        error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
         break;
       case SphMaterialCheck::kSolidFormulation:
         sph_stop_line_("Error: SPH Solid material only handled by formulation 1000 or 1006",
@@ -260,7 +264,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     const SphBoxLattice lattice = sph_box_lattice_(
         std::span<const double, 6>(record.data(), 6), s.dx, s.dy, s.dz, r.formulation);
     if (lattice.empty) {
-      error1_(kKeywordSph, 1, k, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
+      error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
       continue;
     }
     sph_ig(kSphDimension) = lattice.dimension;
@@ -425,7 +429,21 @@ void refuse_unbuilt_rows(int32_t rows) {
     get_sph_geo_data_(geometry, type, record, kKeywordSph);
     if (type == kGeoBox) continue;
     error_note_(" Only box geometries are filled with SPH particles in this version.");
-    error0_(kKeywordSph, 1, k, 2, kMsgCommandNotAvailable, 0);
+    error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  // SPH state files among the included binaries (first record 1000000).
+  for (int32_t c = 1; c <= keyword_command_count(kKeywordIncludeBinary); ++c) {
+    std::string name(command_text(kKeywordIncludeBinary, int64_t{160} * (c - 1) + 1, 160));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) continue;
+    int32_t head[2] = {0, 0};
+    const bool sph_state = std::fread(head, sizeof head, 1, f) == 1 && head[1] == 1000000;
+    std::fclose(f);
+    if (!sph_state) continue;
+    error_note_(" SPH state files are not read in this version.");
+    error0_(kKeywordIncludeBinary, c, 0, 1, kMsgCommandNotAvailable, 0);
     refused = true;
   }
   for (int32_t kw : {kKeywordSphEmitter})
@@ -433,7 +451,7 @@ void refuse_unbuilt_rows(int32_t rows) {
       error0_(kw, 1, 0, 0, kMsgCommandNotAvailable, 0);
       refused = true;
     }
-  if (refused) stop_code_(1);
+  if (refused) stop_code_(2);
 }
 
 void process_input_data_sph_fluid_(int32_t work_size) {
