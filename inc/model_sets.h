@@ -88,6 +88,18 @@ void geometry_inside_(std::span<const double, 3> point, const GeoRecord& record,
 // The test of a single geometry of any type but the combination.
 void geometry_inside_1_(std::span<const double, 3> point, const GeoRecord& record, int32_t type,
                         int32_t& inside, double tolerance);
+// The point in the frame of a record (word 16: coordinate system, the
+// record's own axes for -1, else global).
+void geo_point_to_local_(const double* point, const GeoRecord& record, double* local);
+// Faces of part-geometry bucket set `set` (counts per axis) in the buckets
+// from `cell` (1-based per axis) to the last along + `axis` (0 x, 1 y, 2 z),
+// bucket after bucket, whose corner box widened by 10 % of its extent holds
+// the point's two coordinates across the ray.
+void geo_part_ray_faces_(int32_t set, const int32_t* counts, const int32_t* cell, int axis,
+                         const double* point, std::vector<int32_t>& faces);
+// Triangles of a 16-node (cubic) quadrilateral face by positions in its node
+// list.
+extern const int kCubicQuadTriangles[18][3];
 // Decision step of the part-surface test over candidate faces [first, last)
 // of the list; sets inside to 1 or 0.
 void geo_point_inside_part_(std::span<const double, 3> point, std::span<const int32_t> candidates,

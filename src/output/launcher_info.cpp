@@ -31,9 +31,8 @@ void write_count(std::string_view key, int32_t value) {
 int32_t discrete_particle_count() {
   return 0;
 }
-// placeholder: the SPH model is not built yet; it holds no particles.
 int32_t sph_particle_count() {
-  return 0;
+  return ig(kSphPresent);
 }
 
 }  // namespace

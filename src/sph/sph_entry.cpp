@@ -4,10 +4,6 @@
 
 #include "globals.h"
 
-// placeholder: SPH is not built yet (the model build refuses *SPH commands); no SPH contact step limit.
-void process_input_data_sph_(int32_t work_size) {
-  rg(kSphContactTimeStep) = 1e20;
-}
 // placeholder: SPH is not built yet; no SPH contact step limit.
 void sph_() {
   rg(kSphContactTimeStep) = 1e20;
@@ -22,7 +18,3 @@ void sph_collect_sensor_data_() {}
 // The SPH timing entry has no effect.
 void gpu_sph_timer_result_(int32_t flag) {}
 int32_t restart_sph_from_dump_calls_ = 0;
-// placeholder: SPH is not built yet; the call is counted.
-void restart_sph_from_dump_() {
-  ++restart_sph_from_dump_calls_;
-}

@@ -149,12 +149,15 @@ constexpr int32_t kBuiltKeywords[] = {
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
-// shells have no element stages. Taken in check runs only.
+// shells have no element stages, the SPH model has no step yet. Taken in
+// check runs only.
 constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementLtet,
     kKeywordElementSolid,
     kKeywordElementLprism,
     kKeywordElementShell,
+    kKeywordSph,
+    kKeywordSphDomain,
 };
 // Taken together with rebar commands: the rebar set-up merges the nodes of
 // rebar parts and refuses a command that names any other part.

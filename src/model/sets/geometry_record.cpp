@@ -60,12 +60,12 @@ double model_size() {
 
 }  // namespace sets_detail
 
-namespace {
+const int kCubicQuadTriangles[18][3] = {
+    {1, 5, 12},   {5, 13, 12},  {6, 14, 5},   {13, 5, 14},  {2, 7, 6},  {7, 14, 6},
+    {13, 16, 12}, {11, 12, 16}, {14, 15, 13}, {16, 13, 15}, {7, 8, 14}, {15, 14, 8},
+    {11, 16, 10}, {4, 11, 10},  {15, 9, 16},  {10, 16, 9},  {15, 8, 9}, {3, 9, 8}};
 
-constexpr double kUnbounded = 1e20;
-
-// The point in the geometry's frame (word 16).
-void to_local(const double* p, const GeoRecord& r, double* x) {
+void geo_point_to_local_(const double* p, const GeoRecord& r, double* x) {
   const int32_t frame = static_cast<int32_t>(r[15]);
   if (frame >= 1) {
     const double* d = &db_at(slot::ip_csys_rdat, 100LL * (frame - 1) + 1);
@@ -80,6 +80,39 @@ void to_local(const double* p, const GeoRecord& r, double* x) {
     x[0] = p[0], x[1] = p[1], x[2] = p[2];
   }
 }
+
+void geo_part_ray_faces_(int32_t set, const int32_t* counts, const int32_t* cell, int axis,
+                         const double* point, std::vector<int32_t>& faces) {
+  faces.clear();
+  const int t1 = (axis + 1) % 3, t2 = (axis + 2) % 3;
+  const int32_t base = db_at(slot::ip_geo_buk0, set);
+  for (int32_t k = cell[axis]; k <= counts[axis]; ++k) {
+    int32_t ijk[3] = {cell[0], cell[1], cell[2]};
+    ijk[axis] = k;
+    const int32_t c =
+        base + ijk[0] + counts[0] * (ijk[1] - 1) + counts[0] * counts[1] * (ijk[2] - 1);
+    const int32_t first = db_at(slot::ip_geo_list_ptr, c),
+                  end = db_at(slot::ip_geo_list_ptr, c + 1);
+    for (int32_t e = first; e < end; ++e) {
+      const int32_t f = db_at(slot::ip_geo_list, e);
+      double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+      for (int32_t node : face_corners(f)) {
+        const double* x = coord(node);
+        for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], x[i]), hi[i] = std::max(hi[i], x[i]);
+      }
+      bool hit = true;
+      for (int i : {t1, t2}) {
+        const double m = 0.1 * (hi[i] - lo[i]);
+        hit = hit && point[i] >= lo[i] - m && point[i] <= hi[i] + m;
+      }
+      if (hit) faces.push_back(f);
+    }
+  }
+}
+
+namespace {
+
+constexpr double kUnbounded = 1e20;
 
 bool inside_box(const double* x, const GeoRecord& r, double t) {
   for (int i = 0; i < 3; ++i) {
@@ -187,12 +220,6 @@ bool inside_ellipsoid(const double* x, const GeoRecord& w) {
   return std::sqrt(a * a + b * b + c * c) < 1.0;
 }
 
-// Triangles of the 16-node face by positions in its node list.
-constexpr int kSixteenNodeTriangles[18][3] = {
-    {1, 5, 12},   {5, 13, 12},  {6, 14, 5},   {13, 5, 14},  {2, 7, 6},  {7, 14, 6},
-    {13, 16, 12}, {11, 12, 16}, {14, 15, 13}, {16, 13, 15}, {7, 8, 14}, {15, 14, 8},
-    {11, 16, 10}, {4, 11, 10},  {15, 9, 16},  {10, 16, 9},  {15, 8, 9}, {3, 9, 8}};
-
 // Part-surface ray test.
 void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside) {
   const int32_t g = static_cast<int32_t>(std::lround(w[1]));
@@ -214,32 +241,8 @@ void inside_part(const double* p, const GeoRecord& w, double t, int32_t& inside)
   int axis = 0;
   if (n[1] < n[axis]) axis = 1;
   if (n[2] < n[axis]) axis = 2;
-  const int c1 = (axis + 1) % 3, c2 = (axis + 2) % 3;
-  const int32_t b = db_at(slot::ip_geo_buk0, g);
   thread_local std::vector<int32_t> candidates;
-  candidates.clear();
-  for (int32_t k = cell[axis]; k <= n[axis]; ++k) {
-    int32_t ijk[3] = {cell[0], cell[1], cell[2]};
-    ijk[axis] = k;
-    const int32_t c = b + ijk[0] + n[0] * (ijk[1] - 1) + n[0] * n[1] * (ijk[2] - 1);
-    const int32_t first = db_at(slot::ip_geo_list_ptr, c),
-                  end = db_at(slot::ip_geo_list_ptr, c + 1);
-    for (int32_t e = first; e < end; ++e) {
-      const int32_t f = db_at(slot::ip_geo_list, e);
-      double flo[3] = {1e300, 1e300, 1e300}, fhi[3] = {-1e300, -1e300, -1e300};
-      for (int32_t node : face_corners(f)) {
-        const double* x = coord(node);
-        for (int i = 0; i < 3; ++i)
-          flo[i] = std::min(flo[i], x[i]), fhi[i] = std::max(fhi[i], x[i]);
-      }
-      bool hit = true;
-      for (int i : {c1, c2}) {
-        const double m = 0.1 * (fhi[i] - flo[i]);
-        hit = hit && p[i] >= flo[i] - m && p[i] <= fhi[i] + m;
-      }
-      if (hit) candidates.push_back(f);
-    }
-  }
+  geo_part_ray_faces_(g, n, cell, axis, p, candidates);
   if (candidates.empty()) return;
   geo_point_inside_part_(std::span<const double, 3>(p, 3), candidates, 0,
                          static_cast<int32_t>(candidates.size()), t, inside, axis + 1);
@@ -324,7 +327,7 @@ void geometry_inside_1_(std::span<const double, 3> point, const GeoRecord& r, in
     return;
   }
   double x[3];
-  to_local(point.data(), r, x);
+  geo_point_to_local_(point.data(), r, x);
   switch (type) {
     case kGeoBox:
       if (inside_box(x, r, t)) inside = 1;
@@ -455,7 +458,7 @@ void geo_point_inside_part_(std::span<const double, 3> point, std::span<const in
       geo_check_inside_b_(x(1), x(2), x(3), point.data(), s, d, ray_axis);
       geo_check_inside_b_(x(1), x(3), x(4), point.data(), s, d, ray_axis);
     } else if (type == 6) {
-      for (const auto& tri : kSixteenNodeTriangles)
+      for (const auto& tri : kCubicQuadTriangles)
         geo_check_inside_b_(x(tri[0]), x(tri[1]), x(tri[2]), point.data(), s, d, ray_axis);
     } else {
       continue;

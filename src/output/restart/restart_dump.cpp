@@ -4,13 +4,16 @@
 //
 // Record order: the version text; the sixteen pool-size words; the pointer
 // table slot by slot (pools i, r, s, c per slot); the keyword directory;
-// rglobal_ (word 38 before 37); iglobal_; clocks 1-50; the five history
+// rglobal_ (word 38 before 37); iglobal_; with SPH particles the SPH
+// switches, reals, history flags and names; clocks 1-50; the five history
 // layout tables carried; the run-information characters; the four pools up
 // to their used sizes; the end record (output/restart/check_value.h), which lets the
 // reader refuse a dump with a changed byte.
 #include "output/restart/restart_dump.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include "messages.h"
 #include "output/restart/binary_io.h"
 #include "output/restart/check_value.h"
+#include "sph/sph_records.h"
 #include "output_entry.h"
 #include "python_engine.h"
 #include "scripting_entry.h"
@@ -119,6 +123,14 @@ LeftOutRooms rooms_left_out() {
   return out;
 }
 
+// The SPH records: switches, reals, history flags and names.
+std::array<std::pair<void*, size_t>, 4> sph_record_parts() {
+  return {{{sph_iglobal_.data(), sizeof sph_iglobal_},
+           {sph_rglobal_.data(), sizeof sph_rglobal_},
+           {sph_variable_.flags.data(), sizeof sph_variable_.flags},
+           {sph_variable_.names.data(), sizeof sph_variable_.names}}};
+}
+
 // Rows 1-17 in order, then the end record with the check value of their
 // data; false at the first failed write.
 bool write_rows(int unit) {
@@ -156,6 +168,10 @@ bool write_rows(int unit) {
   const std::vector<double> reals = stored_rglobal();
   if (!rec(reals.data(), reals.size() * sizeof(double))) return false;
   if (!rec(iglobal_, sizeof iglobal_)) return false;
+  // The SPH switches and history names, with an SPH model only.
+  if (ig(kSphPresent) != 0)
+    for (const auto& [data, bytes] : sph_record_parts())
+      if (!rec(data, bytes)) return false;
   for (int k = 1; k <= kDumpedClocks; ++k) {
     const float seconds = static_cast<float>(clock_seconds(k));
     if (!rec(&seconds, 4)) return false;
@@ -418,6 +434,12 @@ bool read_rows(DumpReader& in, const std::string& path) {
     unreadable(path, "global integer record", fault);
     return false;
   }
+  if (ig(kSphPresent) != 0)
+    for (const auto& [data, bytes] : sph_record_parts())
+      if (!in.read(data, bytes, fault)) {
+        unreadable(path, "SPH record", fault);
+        return false;
+      }
   if (other_version) attention_raise_(attention::kDumpOfOtherVersion);
   for (int k = 1; k <= kDumpedClocks; ++k) {
     float seconds = 0.0f;

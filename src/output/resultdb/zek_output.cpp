@@ -10,6 +10,7 @@
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
+#include "sph/sph_records.h"
 
 namespace {
 
@@ -26,7 +27,14 @@ int32_t header_flags(const FlagsObject& flags) {
 }  // namespace
 
 SphObject SphObject::current() {
-  return SphObject{};
+  SphObject o;
+  o.count = ig(kSphPresent);
+  if (o.count == 0) return o;
+  o.formulation = db_at(slot::ip_sph_idata, 7);
+  o.historyCount = sph_ig(kSphHistoryCount);
+  o.historyFlags = sph_variable_.flags.data();
+  o.historyNames = sph_variable_.names.data();
+  return o;
 }
 
 KestromOutput::KestromOutput(MaterialObject materials, NodeObject nodes, NumObject counts,

@@ -16,6 +16,7 @@
 #include "output/restart/check_value.h"
 #include "output/restart/restart_dump.h"
 #include "output_entry.h"
+#include "sph/sph_records.h"
 #include "units.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +121,35 @@ TEST_F(RestartDump, Word38IsStoredBeforeWord37AndReadBackInPlace) {
   EXPECT_EQ(rg(37), 37.0);
   EXPECT_EQ(rg(38), 38.0);
   EXPECT_EQ(ig(kMaxDumpFiles), 4);
+}
+
+// With SPH particles the SPH switches, reals and history names travel with
+// the dump and come back bitwise; without them the dump does not change.
+TEST_F(RestartDump, SphRecordsComeBackWithAnSphModel) {
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  const auto without = fs::file_size(dump());
+  sph_clear_records_();
+  ig(kSphPresent) = 12;
+  for (int k = 1; k <= kSphIglobalWords; ++k) sph_ig(k) = 100 + k;
+  for (int k = 1; k <= kSphRglobalWords; ++k) sph_rg(k) = 0.125 * k;
+  sph_set_hist_name_(1, "Effective stress");
+  sph_set_hist_name_(7, "State");
+  const auto ints = sph_iglobal_;
+  const auto reals = sph_rglobal_;
+  const SphVariableTable names = sph_variable_;
+  ASSERT_TRUE(write_dump_rows(dump().string()));
+  EXPECT_EQ(fs::file_size(dump()),
+            without + 4 * 8 + sizeof sph_iglobal_ + sizeof sph_rglobal_ + sizeof names);
+  sph_clear_records_();
+  set_global_defaults_();
+  db_reset_();
+  read_dump_file_(dump().string());
+  EXPECT_EQ(ig(kSphPresent), 12);
+  EXPECT_EQ(sph_iglobal_, ints);
+  EXPECT_EQ(std::memcmp(sph_rglobal_.data(), reals.data(), sizeof reals), 0);
+  EXPECT_EQ(std::memcmp(&sph_variable_, &names, sizeof names), 0);
+  EXPECT_EQ(sph_hist_name(7), "State");
+  sph_clear_records_();
 }
 
 // A pool above the split limit is written as sub-records with negated

@@ -1,0 +1,131 @@
+// Cost of the three-axis point-in-polyhedron test of the SPH set-up: random
+// points in the box of a triangulated unit sphere, classified along z, x and
+// y. Arguments: points, triangles (about), threads (0 = all cores). The
+// counter "points/s" counts one point per axis run; "bytes/point" is the data
+// streamed per point and run (three coordinates in, one flag out) plus the
+// surface's grid, map and triangle records shared out over the points.
+//
+// The build of three overlapping box rows (both passes: count, then fill)
+// of about `particles` particles in all. Arguments: particles, threads (0 =
+// all cores). "particles/s" counts the particles of the model once per build;
+// "bytes/particle" is what pass 2 writes per particle (identity, position and
+// smoothing length, mass, density, energy, part, row, ghost flag and four
+// history values).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "../tests/sph/surfaces.h"
+#include "bench_threads.h"
+#include "sph/build/sph_row_build.h"
+#include "sph/services/sph_services.h"
+
+namespace {
+
+// Latitude count of a sphere of about `triangles` triangles (2 nlat^2).
+int latitudes(int64_t triangles) {
+  return std::max(4, static_cast<int>(std::lround(std::sqrt(triangles / 4.0))));
+}
+
+void BM_InsideTestThreeAxes(benchmark::State& state) {
+  const int64_t npts = state.range(0);
+  const int nlat = latitudes(state.range(1));
+  const Threads threads(state.range(2));
+  const sph_test::Surface surface = sph_test::sphere(nlat, 2 * nlat);
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> u(-1.1, 1.1);
+  std::vector<double> x(static_cast<size_t>(npts)), y(x.size()), z(x.size());
+  for (size_t i = 0; i < x.size(); ++i) x[i] = u(random), y[i] = u(random), z[i] = u(random);
+  std::array<std::vector<int32_t>, 3> flags;
+  int64_t inside = 0;
+  // The test orients the triangles in place; later runs see them oriented.
+  sph_test::Surface s = surface;
+  for (auto _ : state) {
+    sph::inpolyedron_three_axes_(0, s.ntri(), static_cast<int32_t>(npts), s.x, s.y, s.z,
+                                 s.triangles, s.nx, s.ny, s.nz, x, y, z, flags);
+    inside = 0;
+    for (int32_t f : flags[0]) inside += f;
+    benchmark::DoNotOptimize(inside);
+  }
+  const double ntri = surface.ntri(), nodes = static_cast<double>(surface.x.size());
+  // Per run: triangle records (80 B), map entries (4 B, about 4 per
+  // triangle), box starts (8 B per node-sized box).
+  const double shared = ntri * 80.0 + ntri * 4.0 * 4.0 + nodes * 8.0;
+  state.counters["triangles"] = ntri;
+  state.counters["points/s"] = benchmark::Counter(
+      3.0 * static_cast<double>(npts) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["bytes/point"] = 28.0 + shared / static_cast<double>(npts);
+  state.counters["inside share"] = static_cast<double>(inside) / static_cast<double>(npts);
+}
+
+}  // namespace
+
+BENCHMARK(BM_InsideTestThreeAxes)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1000, 10000, 100000}, {1, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Three boxes along x, each overlapping the one before by a quarter; a
+// candidate inside an earlier box is dropped.
+void BM_BoxRowsBuild(benchmark::State& state) {
+  const double particles = static_cast<double>(state.range(0));
+  const Threads threads(state.range(1));
+  // Unit cubes: spacing d gives 1/d^3 points per cube.
+  const double d = 1.0 / std::round(std::cbrt(particles / 2.5) / 2.0) / 2.0;
+  const std::array<std::array<double, 6>, 3> boxes = {{{0.0, 0, 0, 1.0, 1, 1},
+                                                      {0.75, 0, 0, 1.75, 1, 1},
+                                                      {1.5, 0, 0, 2.5, 1, 1}}};
+  std::vector<sph::SphBoxLattice> lattices;
+  for (const auto& b : boxes) lattices.push_back(sph::sph_box_lattice_(b, d, d, d, 1006));
+  auto rules_of = [&boxes](int row) {
+    sph::SphCreationRules r;
+    r.earlier_rows = [&boxes, row](const double* x) {
+      int32_t n = 0;
+      for (int j = 0; j < row; ++j)
+        n += x[0] >= boxes[static_cast<size_t>(j)][0] && x[0] <= boxes[static_cast<size_t>(j)][3];
+      return n;
+    };
+    return r;
+  };
+  int64_t n1 = 0;
+  for (auto _ : state) {
+    int64_t count = 0;
+    float hmax = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      sph::SphRowValues row;
+      row.row = k + 1;
+      row.rho0 = 1000.0f;
+      row.mass = sph::sph_cell_mass_(1000.0, lattices[static_cast<size_t>(k)].volume);
+      sph::sph_fill_box_(lattices[static_cast<size_t>(k)], rules_of(k), row, 1, nullptr, count,
+                         hmax);
+    }
+    n1 = count;
+    const size_t n = static_cast<size_t>(n1);
+    std::vector<int32_t> id(n), part(n), geo(n), ghost(n), fail(n);
+    std::vector<float> coord(4 * n), velo(4 * n), density(n), eint(n), history(4 * n);
+    sph::SphParticleArrays a{n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
+    count = 0;
+    for (int k = 0; k < 3; ++k) {
+      sph::SphRowValues row;
+      row.row = k + 1;
+      row.rho0 = 1000.0f;
+      row.mass = sph::sph_cell_mass_(1000.0, lattices[static_cast<size_t>(k)].volume);
+      sph::sph_fill_box_(lattices[static_cast<size_t>(k)], rules_of(k), row, 2, &a, count, hmax);
+    }
+    benchmark::DoNotOptimize(coord.data());
+  }
+  state.counters["particles"] = static_cast<double>(n1);
+  state.counters["particles/s"] =
+      benchmark::Counter(static_cast<double>(n1), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes/particle"] = 4.0 * (1 + 4 + 1 + 1 + 1 + 1 + 1 + 1 + 4);
+}
+BENCHMARK(BM_BoxRowsBuild)
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

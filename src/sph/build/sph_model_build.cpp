@@ -1,0 +1,573 @@
+// The 3-D SPH model build: the set-up driver, its two passes over the fill
+// rows of *SPH (box geometries), the arrays, history names and the creation
+// of the solver, and the re-creation of the solver from a restart dump.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "expressions.h"
+#include "fortio.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "logs.h"
+#include "clocks.h"
+#include "mesh_access.h"
+#include "messages.h"
+#include "model_sets.h"
+#include "file_names.h"
+#include "gpu_entry.h"
+#include "sph/build/sph_row_build.h"
+#include "sph/services/sph_services.h"
+#include "sph/sph_records.h"
+#include "sph_entry.h"
+#include "units.h"
+#include "util.h"
+
+int32_t command_integer(int32_t keyword_id, int64_t k);
+double command_real(int32_t keyword_id, int64_t k);
+std::string_view command_text(int32_t keyword_id, int64_t first, int64_t n);
+
+namespace sph {
+
+namespace {
+
+// Words of the global integer record that the SPH set-up writes.
+constexpr int kRowCount = 180;
+constexpr int kSphCommands = 633;
+constexpr int kWaterEntryCommands = 634;
+constexpr int kModel2d = 884;
+constexpr int kGhostCount = 144;
+constexpr int kThreads = 128;
+constexpr int kCurveCount = 19;
+constexpr int kRequestedDevice = 38;
+constexpr int kDeviceOrder = 39;
+constexpr int kSphDeviceRow = 86;
+constexpr int kFragmentBit = 2;
+constexpr int32_t kEndOfRows = -14378;
+constexpr int64_t kMatParmWords = 200;
+
+int32_t sph_int(int64_t k) {
+  return command_integer(kKeywordSph, k);
+}
+double sph_real(int64_t k) {
+  return command_real(kKeywordSph, k);
+}
+
+}  // namespace
+
+std::pair<int32_t, int32_t> sph_decode_formulation_(int32_t code) {
+  for (int32_t f : {1, 4, 6, 101, 1000, 1006})
+    if (code == f) return {f, 0};
+  for (int32_t c : {1007, 1010, 1012, 1107, 2006, 2012})
+    if (code == c) return {c - 1006, 1};
+  for (int32_t c : {2013, 2016, 2018, 3012, 3018})
+    if (code == c) return {c - 2012, 2};
+  return {0, 0};
+}
+
+namespace {
+
+bool device_named() {
+  return ig(kSphDeviceRow) != -1 && ig(kSphDeviceRow) != 0;
+}
+
+// What one pass leaves for the driver.
+struct PassResult {
+  float hmax = 0.0f;
+  int32_t formulation = 1006;
+};
+
+// Phase 5: domain walls, box corners and the formulation.
+void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
+  ig(kRowCount) = 0;
+  if (pass == 2) db_at(slot::ip_sph_idata, 4) = sph_real(1) < 0.0 ? 1 : 0;
+  const bool one = keyword_command_count(kKeywordSphDomain) == 1;
+  sph_ig(kSphErosion) = 0;
+  for (int c = 0; c < 6; ++c) {
+    const int32_t code = one ? command_integer(kKeywordSphDomain, c + 1) : 0;
+    sph_ig(kSphWallFirst + c) = code;
+    if (code == 2) sph_ig(kSphErosion) = 2;
+    sph_rg(kSphDomainFirst + c) =
+        one ? command_real(kKeywordSphDomain, c + 1) : (c < 3 ? -1e15 : 1e15);
+  }
+  sph_ig(kSphSolverWord10) = 0;
+  const auto [f, mode] = sph_decode_formulation_(formulation);
+  if (f == 0) sph_stop_line_("SPH formulation type not correctly defined", kMsgInvalidValue);
+  sph_ig(kSphGpuMode) = mode;
+  if (device_named()) {
+    sph_ig(kSphGpuMode) = 3;
+    if (pass == 1) sph_ig(kSphHistoryCount) += 1;
+  }
+  formulation = f;
+}
+
+// History start values of a row's particles by its material type.
+std::vector<std::pair<int32_t, float>> history_start(int32_t type, const SphRowMaterial& m) {
+  switch (type) {
+    case 2:
+    case 3:
+    case 11:
+    case 32:
+    case 41:
+    case 57:
+      return {{4, m.hist4}, {7, m.hist7}};
+    case 46:
+      return {{4, 298.0f}, {6, 0.0f}, {9, 1.0f}};
+    default:
+      return {};
+  }
+}
+
+SphParticleArrays particle_arrays() {
+  SphParticleArrays a;
+  a.n1 = static_cast<int64_t>(db_view(slot::ip_sph_id).span().size());
+  a.history_count = sph_ig(kSphHistoryCount);
+  a.id = db_view(slot::ip_sph_id).span();
+  a.part = db_view(slot::ip_sph_part).span();
+  a.geo = db_view(slot::ip_sph_geo).span();
+  a.ghost = db_view(slot::ip_sph_ghost).span();
+  a.fail = db_view(slot::ip_sph_fail).span();
+  a.coord = db_view(slot::ip_sph_coord).span();
+  a.velo = db_view(slot::ip_sph_velo).span();
+  a.density = db_view(slot::ip_sph_density).span();
+  a.eint = db_view(slot::ip_sph_eint).span();
+  a.history = db_view(slot::ip_sph_history).span();
+  return a;
+}
+
+// The summary of pass 2: particle count, ghosts, mass and mean velocity.
+void write_summary(float hmax) {
+  clear_progress_();
+  const int32_t n = ig(kSphPresent);
+  db_at(slot::ip_sph_idata, 1) = n;
+  const auto velo = db_view(slot::ip_sph_velo).span();
+  const auto ghost = db_view(slot::ip_sph_ghost).span();
+  double mass = 0.0;
+  std::array<double, 3> momentum{};
+  int32_t ghosts = 0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    const double m = velo[4 * i + 3];
+    mass += m;
+    for (size_t c = 0; c < 3; ++c) momentum[c] += m * velo[4 * i + c];
+    ghosts += ghost[i] != 0 ? 1 : 0;
+  }
+  ig(kGhostCount) = ghosts;
+  write_iinfo_("[ SMOOTHED PARTICLE HYDRODYNAMICS (SPH) ]", 0, 41, 0);
+  write_blank_();
+  write_iinfo_(info_label(" number of particles created"), n, kInfoLabelWidth, 1);
+  write_iinfo_(info_label(" number of ghosts particles"), ghosts, kInfoLabelWidth, 1);
+  write_rinfo_(info_label(" maximum smoothing length"), hmax, kInfoLabelWidth);
+  write_rinfo_(info_label(" total mass"), mass, kInfoLabelWidth);
+  write_rinfo_(info_label(" initial critical time step"), rg(kSphTimeStepLimit), kInfoLabelWidth);
+  const char* labels[] = {" velocity in x-direction", " velocity in y-direction",
+                          " velocity in z-direction"};
+  for (size_t c = 0; c < 3; ++c)
+    write_rinfo_(info_label(labels[c]), mass > 0.0 ? momentum[c] / mass : 0.0, kInfoLabelWidth);
+  write_blank_();
+}
+
+// One pass of the model build over the fill rows.
+PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
+  PassResult r;
+  int32_t seed = 5;
+  set_random_generator_seed_(seed);
+  r.formulation = sph_int(3) == 0 ? 1006 : sph_int(3);
+  if (pass == 2) {
+    auto h = db_view(slot::ip_sph_history).span();
+    std::fill(h.begin(), h.end(), 0.0f);
+  }
+  ig(kSphPresent) = 0;
+  sph_ig(kSphDimension) = 0;
+  sph_ig(kSphIncludedCount) = 0;
+  const float field9 = static_cast<float>(sph_real(2) >= 1e-10 ? sph_real(2) : 1e15);
+  if (pass == 1) sph_ig(kSphHistoryCount) = 4;
+  read_domain_and_formulation(pass, r.formulation);
+  SphCreationRules rules;
+  for (int c = 0; c < 3; ++c) rules.symmetry[static_cast<size_t>(c)] = ig(kSymmetryPlaneFirst + c);
+  rules.domain_count = keyword_command_count(kKeywordSphDomain);
+  for (int c = 0; c < 6; ++c) {
+    rules.walls[static_cast<size_t>(c)] = sph_ig(kSphWallFirst + c);
+    rules.corners[static_cast<size_t>(c)] = sph_rg(kSphDomainFirst + c);
+  }
+  // Integer data of *SPH: the earlier-row test reads the geometry IDs there.
+  std::vector<int32_t> ints;
+  for (int64_t k = 1;; ++k) {
+    ints.push_back(sph_int(k));
+    if (k >= 4 && (k % 2 == 0) && ints.back() == kEndOfRows) break;
+    if (k > 2 + 2 * int64_t{row_flags.size()} + 2) break;
+  }
+  const size_t rows = row_flags.size();
+  std::vector<int32_t> fill(rows, 0), overlap(rows, 0);
+  SphRowMaterial material;
+  SphParticleArrays arrays;
+  if (pass == 2) arrays = particle_arrays();
+  int64_t count = 0;
+  for (int32_t k = 1; k <= static_cast<int32_t>(rows); ++k) {
+    ig(kRowCount) = k;
+    int32_t geometry = sph_int(2 * k + 3), type = 0;
+    GeoRecord record{};
+    get_sph_geo_data_(geometry, type, record, kKeywordSph);
+    std::array<double, 6> given{};
+    for (int c = 0; c < 6; ++c) given[static_cast<size_t>(c)] = sph_real(6 * k - 1 + c);
+    const SphRowSpacing s = sph_row_spacing_(given, type == kGeoPart);
+    fill[static_cast<size_t>(k - 1)] = s.fill_mode;
+    overlap[static_cast<size_t>(k - 1)] = s.no_overlap;
+    // Row k stands k + 1 lines below the command line.
+    if (s.bad_spacing) error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
+    const int32_t part = part_u2i_(sph_int(2 * k + 2), kKeywordSph);
+    const int32_t mat = db_at(slot::ip_part_matid, part);
+    const int32_t mtype = db_at(slot::ip_mat_type, mat);
+    sph_rg(kSphFriction) = sph_real(1) > 0.0 ? sph_real(1) : 0.0;
+    const int32_t eos = db_at(slot::ip_part_eosid, part);
+    const int32_t eos_type = eos > 0 ? db_at(slot::ip_eos_type, eos) : 0;
+    if (r.formulation == 3 && eos_type != 0) {
+      list_write(kUnitScreen, "etype=" + std::to_string(eos_type));
+      sph_stop_line_("Error: Godunov SPH formulation only compatible with linear equation of state",
+                kMsgInvalidValue);
+    }
+    const std::span<const double> p(&db_at(slot::ip_mat_parm, kMatParmWords * (mat - 1) + 1),
+                                    kMatParmWords);
+    switch (sph_row_material_(mtype, p, r.formulation, material)) {
+      case SphMaterialCheck::kTaken:
+        break;
+      case SphMaterialCheck::kUnsupported:
+        error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 0, mtype, 0, 0);
+        break;
+      case SphMaterialCheck::kNoValues:
+        // Would carry another row's density and elastic constants.
+        error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
+        break;
+      case SphMaterialCheck::kSolidFormulation:
+        sph_stop_line_("Error: SPH Solid material only handled by formulation 1000 or 1006",
+                  kMsgInvalidMaterialType);
+      case SphMaterialCheck::kBadDamage:
+        list_write(kUnitScreen, "damage type not supported by SPH");
+        sph_stop_line_("Only JC CL HC and Strain supported", kMsgInvalidValue);
+    }
+    if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
+      list_write(kUnitScreen, "surface tension defined by viscosity");
+    if (pass == 1 && material.history_count > sph_ig(kSphHistoryCount))
+      sph_ig(kSphHistoryCount) = material.history_count;
+    if (mtype == 11) row_flags[static_cast<size_t>(k - 1)] = 11;
+    if (sph_ig(kSphDimension) == 0) sph_ig(kSphDimension) = 3;
+    if (type != kGeoBox) {
+      // Only box rows are filled so far; other geometries are refused up front.
+      continue;
+    }
+    const SphBoxLattice lattice = sph_box_lattice_(
+        std::span<const double, 6>(record.data(), 6), s.dx, s.dy, s.dz, r.formulation);
+    if (lattice.empty) {
+      error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
+      continue;
+    }
+    sph_ig(kSphDimension) = lattice.dimension;
+    sph_rg(kSphSmoothingFactor) = lattice.factor;
+    const int32_t frame = static_cast<int32_t>(std::lround(record[15]));
+    rules.frame = frame > 0;
+    if (rules.frame)
+      for (int c = 0; c < 12; ++c)
+        rules.axes[static_cast<size_t>(c)] = db_at(slot::ip_csys_rdat, int64_t{100} * (frame - 1) + c + 1);
+    rules.earlier_rows = [&ints, &fill, &overlap, k](const double* x) {
+      int32_t n = 0;
+      inside_previous_geometry_sph_(ints, x, k, fill, overlap, n, 0.0);
+      return n;
+    };
+    SphRowValues row;
+    row.row = k;
+    row.part = part;
+    row.rho0 = static_cast<float>(material.rho0);
+    row.mass = sph_cell_mass_(material.rho0, lattice.volume);
+    row.history = history_start(mtype, material);
+    sph_fill_box_(lattice, rules, row, pass, pass == 2 ? &arrays : nullptr, count, r.hmax);
+    ig(kSphPresent) = static_cast<int32_t>(count);
+    const double step = sph_row_critical_step_(lattice.h, s.alpha, material.bulk, material.rho0);
+    if (step < rg(kSphTimeStepLimit)) rg(kSphTimeStepLimit) = step;
+    if (pass == 2) {
+      float* prop = &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1);
+      prop[7] = lattice.h;
+      prop[8] = field9;
+    }
+  }
+  ig(kRowCount) = static_cast<int32_t>(rows);
+  if (pass == 2) write_summary(r.hmax);
+  return r;
+}
+
+// Number of fill rows: pairs from integer 4 on up to the end marker.
+int32_t fill_row_count() {
+  int32_t k = 0;
+  while (k < 1000000 && sph_int(2 * (k + 1) + 2) != kEndOfRows &&
+         2 * (k + 1) + 2 <= db_filled_length(kPoolI, db_sub(slot::ip_ikey, kKeywordSph)))
+    ++k;
+  return k;
+}
+
+void create_arrays(int64_t n, int32_t rows, int32_t work_size) {
+  DbGrowthBatch batch;
+  db_expand(slot::ip_sph_idata, 50);
+  db_expand(slot::ip_sph_rdata, 50);
+  db_expand(slot::ip_sph_prop, int64_t{kSphPropPerRow} * rows);
+  db_expand(slot::ip_sph_part, n);
+  db_expand(slot::ip_sph_geo, n);
+  db_expand(slot::ip_sph_fail, n);
+  db_expand(slot::ip_sph_density, n);
+  db_expand(slot::ip_sph_coord, 4 * n);
+  db_expand(slot::ip_sph_velo, 4 * n);
+  db_expand(slot::ip_sph_force, 4 * n);
+  db_expand(slot::ip_sph_pres, n);
+  db_expand(slot::ip_sph_eint, n);
+  db_expand(slot::ip_sph_free_surface, n);
+  db_expand(slot::ip_sph_ghost, n);
+  db_expand(slot::ip_sph_scyc_force, 3 * int64_t{ig(kNodeCount)});
+  db_expand(slot::ip_pdomain_fdisp, 3 * n);
+  db_expand(slot::ip_sph_stress, 6 * n);
+  db_expand(slot::ip_sph_history, int64_t{sph_ig(kSphHistoryCount)} * n);
+  db_expand(slot::ip_sph_flow, std::max<int64_t>(100000, 4 * n));
+  db_expand(slot::ip_sph_id, n);
+  db_expand(slot::ip_scratch_1, std::max<int64_t>(0, 3 * n - work_size));
+}
+
+void create_contact_arrays(int64_t n) {
+  const int64_t t = std::max(1, ig(kThreads));
+  DbGrowthBatch batch;
+  db_expand(slot::ip_sph_cont_data, 50 * t);
+  db_expand(slot::ip_sph_cont_force, 3 * n);
+  db_expand(slot::ip_sph_cont_tsearch, n);
+  db_expand(slot::ip_sph_cont_eta, n);
+  db_expand(slot::ip_sph_cont_xi, 2 * n);
+  db_expand(slot::ip_sph_cont_ptr_buk, 1);
+  db_expand(slot::ip_sph_cont_cflg2, n);
+}
+
+}  // namespace
+
+void sph_name_history_(std::span<const int32_t> row_flags, int32_t formulation) {
+  const int32_t count = sph_ig(kSphHistoryCount);
+  auto name = [count](int32_t slot, const char* text) {
+    if (slot >= 1 && slot <= count) sph_set_hist_name_(slot, text);
+  };
+  name(1, "Effective stress");
+  if (std::find(row_flags.begin(), row_flags.end(), 11) != row_flags.end()) {
+    name(2, "User2 Effective Plastic strain");
+    name(3, "User2 Damage");
+    name(4, "User2 Temperature");
+    name(9, "User2 Init Yield Stress");
+    name(11, "User2 Softening");
+    name(14, "User2 Plastic Work - CL");
+    name(15, "User2 Plastic Work - Softening");
+    name(16, "Stress triaxiality ratio");
+  } else {
+    name(2, "Effective plastic strain");
+    name(3, "Damage");
+    name(4, "Temperature");
+    name(9, "Stress triaxiality ratio");
+    name(10, "Lode angle");
+  }
+  name(5, "Effective Strain rate");
+  name(8, "Max Principal Strain");
+  if (sph_ig(kSphStateSlot) > 0) name(sph_ig(kSphStateSlot), "State");
+  if (sph_ig(kSphGpuMode) == 3) name(sph_ig(kSphStateSlot) + 1, "GPU usage");
+  const bool solid = formulation == 1000 || formulation == 1006;
+  if (solid && (ig(kParticleSetupOptionB) & kFragmentBit) != 0) {
+    const char* names[] = {"Fragment Id",         "Fragment Mass",      "Fragment Velocity Magnitude",
+                           "Fragment Velocity Z", "Fragment Velocity Y", "Fragment Velocity X"};
+    for (int c = 0; c < 6; ++c) name(count - c, names[c]);
+  } else {
+    ig(kParticleSetupOptionB) &= ~kFragmentBit;
+  }
+}
+
+namespace {
+
+// Cells of edge e in [lo, hi]: max(1, floor((hi - lo) / e + 0.5)).
+int32_t cells_along(double lo, double hi, double e, bool rounded) {
+  const double v = (hi - lo) / e + (rounded ? 0.5 : 0.0);
+  if (!(std::abs(v) < 2147483648.0)) return 1;
+  return std::max<int32_t>(1, static_cast<int32_t>(std::floor(v)));
+}
+
+// Hands the solver its 45 arguments.
+void create_solver(int32_t restart, int32_t formulation) {
+  std::string prefix = output_folder_prefix();
+  prefix.push_back('\0');
+  auto sf = [](slot::S s) { return db_view(s).data(); };
+  auto si = [](slot::I s) { return db_view(s).data(); };
+  int32_t* idata = si(slot::ip_sph_idata);
+  float* rdata = sf(slot::ip_sph_rdata);
+  float support = 2.0f * rdata[0];
+  float factor = static_cast<float>(sph_rg(kSphSmoothingFactor));
+  int32_t rows = ig(kRowCount), n = ig(kSphPresent), dimension = sph_ig(kSphDimension);
+  int32_t curves = ig(kCurveCount), options = ig(kParticleSetupOptionB);
+  int32_t requested = ig(kRequestedDevice), order = ig(kDeviceOrder);
+  gpu_sph_fluid_create_(
+      prefix.c_str(), sf(slot::ip_sph_coord), sf(slot::ip_sph_velo), sf(slot::ip_sph_density),
+      sf(slot::ip_sph_pres), sf(slot::ip_sph_prop), si(slot::ip_sph_ghost), si(slot::ip_sph_fail),
+      si(slot::ip_sph_geo), sf(slot::ip_sph_eint), sf(slot::ip_sph_history),
+      sf(slot::ip_sph_stress), sf(slot::ip_pdomain_rad), rdata + 10, idata + 44,
+      db_view(slot::ip_node_coord).data(), si(slot::ip_face_1), idata + 2, &rows, &restart,
+      idata + 4, &n, &support, &dimension, &formulation, idata + 7, &factor,
+      sph_rglobal_.data() + 2, sph_iglobal_.data() + 10, si(slot::ip_lc_idat),
+      db_view(slot::ip_lc_val).data(), &curves, sph_iglobal_.data() + 1,
+      sph_iglobal_.data() + 4, sph_iglobal_.data() + 5, &options, si(slot::ip_sph_id),
+      sph_iglobal_.data() + 6, sph_iglobal_.data() + 8, sph_iglobal_.data() + 9, &requested,
+      &order, &ig(kSphDeviceRow), idata, sph_iglobal_.data() + 2);
+}
+
+// Rows whose building waits for later stages are refused by name.
+void refuse_unbuilt_rows(int32_t rows) {
+  bool refused = false;
+  for (int32_t k = 1; k <= rows; ++k) {
+    int32_t geometry = sph_int(2 * k + 3), type = 0;
+    GeoRecord record{};
+    get_sph_geo_data_(geometry, type, record, kKeywordSph);
+    if (type == kGeoBox) continue;
+    error_note_(" Only box geometries are filled with SPH particles in this version.");
+    error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  // SPH state files among the included binaries (first record 1000000).
+  for (int32_t c = 1; c <= keyword_command_count(kKeywordIncludeBinary); ++c) {
+    std::string name(command_text(kKeywordIncludeBinary, int64_t{160} * (c - 1) + 1, 160));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) continue;
+    int32_t head[2] = {0, 0};
+    const bool sph_state = std::fread(head, sizeof head, 1, f) == 1 && head[1] == 1000000;
+    std::fclose(f);
+    if (!sph_state) continue;
+    error_note_(" SPH state files are not read in this version.");
+    error0_(kKeywordIncludeBinary, c, 0, 1, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  for (int32_t kw : {kKeywordSphEmitter})
+    if (keyword_command_count(kw) > 0) {
+      error0_(kw, 1, 0, 0, kMsgCommandNotAvailable, 0);
+      refused = true;
+    }
+  if (refused) stop_code_(2);
+}
+
+void process_input_data_sph_fluid_(int32_t work_size) {
+  ig(kModel2d) = 0;
+  rg(kSphTimeStepLimit) = 1e20;
+  if (sph_int(3) == 24) {
+    ig(kModel2d) = 1;
+    return;
+  }
+  const int32_t rows = fill_row_count();
+  ig(kRowCount) = rows;
+  refuse_unbuilt_rows(rows);
+  std::vector<int32_t> row_flags(static_cast<size_t>(rows), 0);
+  PassResult r = init_sph_fluid_1_(1, row_flags);
+  const int64_t n1 = ig(kSphPresent);
+  if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
+  create_arrays(n1, rows, work_size);
+  r = init_sph_fluid_1_(2, row_flags);
+  // History and stress keep the stride of the counting pass.
+  if (ig(kSphPresent) != n1) sph_stop_creation_corrupted_(n1, ig(kSphPresent));
+  sph_name_history_(row_flags, r.formulation);
+  const int64_t n = n1;
+  if (keyword_command_count(kKeywordInitialStressFunction) > 0 ||
+      keyword_command_count(kKeywordInitialVelocity) > 0 ||
+      keyword_command_count(kKeywordInitialDamageRandom) > 0) {
+    auto coord = db_view(slot::ip_sph_coord).span();
+    auto velo = db_view(slot::ip_sph_velo).span();
+    auto dens = db_view(slot::ip_sph_density).span();
+    auto part = db_view(slot::ip_sph_part).span();
+    auto scratch = db_view(slot::ip_scratch_1).span().first(static_cast<size_t>(n));
+    if (keyword_command_count(kKeywordInitialStressFunction) > 0)
+      init_stress_sph_(coord, db_view(slot::ip_sph_pres).span(), dens,
+                       db_view(slot::ip_sph_stress).span(), part, scratch,
+                       keyword_command_count(kKeywordInitialStressFunction));
+    if (keyword_command_count(kKeywordInitialVelocity) > 0)
+      init_velocity_sph_(coord, velo, part, scratch, keyword_command_count(kKeywordInitialVelocity));
+    if (keyword_command_count(kKeywordInitialDamageRandom) > 0)
+      init_damage_sph_(coord, velo, dens, db_view(slot::ip_sph_history).span(), part, scratch,
+                       keyword_command_count(kKeywordInitialDamageRandom));
+  }
+  // No contact entity yet: no contact node or face, nothing removed.
+  create_contact_arrays(n);
+  if (ig(kSphPresent) == 0) return;
+  const int32_t* sw = &ig(kSymmetryPlaneFirst);
+  const bool a = sw[0] == 1, b = sw[1] == 1, c = sw[2] == 1;
+  const int32_t symmetry = a && b && c ? 7 : a && c ? 6 : b && c ? 5 : a && b ? 4 : c ? 3 : b ? 2 : a ? 1 : 0;
+  const float h = r.hmax;
+  int32_t cells = -1;
+  int32_t g = static_cast<int32_t>(sph_real(3));
+  if (g != 0) {
+    int32_t type = 0;
+    GeoRecord record{};
+    const int32_t id = g;
+    get_sph_geo_data_(g, type, record, kKeywordSph);
+    if (type != kGeoBox)
+      sph_stop_line_("Error : Geometry " + std::to_string(id) +
+                    " must be a *GEOMETRY_BOX to use the contact algorithm.",
+                kMsgInvalidValue);
+    const double e = static_cast<double>(2.0f * h);
+    cells = 1;
+    for (int d = 0; d < 3; ++d) cells *= cells_along(record[d], record[3 + d], e, true);
+  }
+  int32_t* idata = db_view(slot::ip_sph_idata).data();
+  float* rdata = db_view(slot::ip_sph_rdata).data();
+  idata[4] = cells;
+  idata[5] = sph_ig(kSphDimension);
+  idata[6] = r.formulation == 1006 ? 1000 : r.formulation;
+  idata[7] = symmetry;
+  rdata[0] = h;
+  std::array<double, 6> domain{1e15, 1e15, 1e15, -1e15, -1e15, -1e15};
+  for (int d = 0; d < 3; ++d) {
+    domain[static_cast<size_t>(d)] -= h;
+    domain[static_cast<size_t>(3 + d)] += h;
+    idata[44 + d] = cells_along(domain[static_cast<size_t>(d)], domain[static_cast<size_t>(3 + d)], h, false);
+  }
+  for (int d = 0; d < 6; ++d) rdata[10 + d] = static_cast<float>(domain[static_cast<size_t>(d)]);
+  create_solver(0, r.formulation);
+}
+
+}  // namespace
+
+}  // namespace sph
+
+void process_input_data_sph_(int32_t work_size) {
+  using namespace sph;
+  rg(kSphContactTimeStep) = 1e20;
+  sph_ig(kSphVtuFilesWritten) = 0;
+  sph_ig(kSphVtuSwitch) = 0;
+  const int32_t count = keyword_command_count(kKeywordSph);
+  const int32_t water = keyword_command_count(kKeywordSphWaterEntryLab);
+  ig(kSphCommands) = count;
+  ig(kWaterEntryCommands) = water;
+  if (keyword_command_count(kKeywordOutput) > 0)
+    sph_ig(kSphVtuSwitch) = static_cast<int32_t>(command_real(kKeywordOutput, 5));
+  sph_ig(kSphPropValues) = kSphPropPerRow;
+  if (water == 1) {
+    if (count > 0) error0_(kKeywordSphWaterEntryLab, 1, 0, 0, kMsgNotWithSphFluid, 1);
+    return;
+  }
+  if (water > 1) error0_(kKeywordSphWaterEntryLab, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  if (count > 1) error0_(kKeywordSph, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  if (count == 0) {
+    ig(kRowCount) = 0;
+    ig(kSphPresent) = 0;
+    return;
+  }
+  gpu_check_cuda_compatibility_();
+  process_input_data_sph_fluid_(work_size);
+}
+
+void restart_sph_from_dump_() {
+  using namespace sph;
+  ++restart_sph_from_dump_calls_;
+  // A dump without the SPH model record holds no model to continue.
+  if (db_view(slot::ip_sph_idata).span().size() < 50) return;
+  sph_ig(kSphDimension) = db_at(slot::ip_sph_idata, 6);
+  const int32_t f = db_at(slot::ip_sph_idata, 7);
+  create_solver(1, f);
+}

@@ -1,0 +1,75 @@
+# ---- 3-D SPH model build from box fill rows (check runs) --------------------------------
+# The particle counts reach the launcher file: lattices, domain walls and
+# earlier rows; the refusals and stops name their command.
+set(KESTROM_SPH_DECKS ${KESTROM_DECKS}/sph)
+
+# kestrom_sph_count(deck count): a check run that builds `count` particles.
+function(kestrom_sph_count deck count)
+  kestrom_deck(sph_${deck} 0
+    --copy ${KESTROM_SPH_DECKS}/${deck}.k
+    --grep kestrom.launcher "^ sph    = ${count} *$"
+    -- i=${deck}.k m=4)
+endfunction()
+kestrom_sph_count(box_1006 1000)
+kestrom_sph_count(box_f1 1000)
+kestrom_sph_count(domain_one 500)
+kestrom_sph_count(domain_two 1000)
+kestrom_sph_count(domain_code0 1000)
+kestrom_sph_count(overlap 1500)
+kestrom_sph_count(overlap_kept 2000)
+
+# kestrom_sph_stop(name rc deck context text): a deck stopped with one message.
+function(kestrom_sph_stop name rc deck context text)
+  kestrom_deck(sph_${name} ${rc}
+    --copy ${KESTROM_SPH_DECKS}/${deck}.k
+    --expect "^ ${context} in file ${deck}\\.k$"
+    --expect "^ ${text}"
+    -- i=${deck}.k ${ARGN})
+endfunction()
+# A normal run still refuses SPH: the model has no step yet.
+kestrom_sph_stop(normal_run_refused 2 box_1006 "Error in command \\*SPH at line 27"
+  "This command is not available in this version of the solver")
+kestrom_sph_stop(two_commands 1 two_sph "Error in command \\*SPH at line 30"
+  "Multiple commands not allowed" m=1)
+kestrom_sph_stop(bad_formulation 1 bad_formulation "Error in command \\*SPH at line 27"
+  "Invalid value" m=1)
+kestrom_sph_stop(thin_box 1 thin "Error in command \\*SPH at line 28,1"
+  "Invalid node spacing in geometry with ID \\(7\\)" m=1)
+kestrom_deck(sph_thin_box_no_particle 1
+  --copy ${KESTROM_SPH_DECKS}/thin.k
+  --expect "^ SPH module, no particle can be created, aborting$"
+  -- i=thin.k m=1)
+
+# The summary block of the build in the info file: count, smoothing length,
+# mass rho0 V and the critical step 0.3 h / ((1 + 1.2 alpha) sqrt(K / rho0)).
+kestrom_deck(sph_summary_block 0
+  --copy ${KESTROM_SPH_DECKS}/box_1006.k
+  --block kestrom.info ${KESTROM_SPH_DECKS}/box_1006_summary.txt
+  -- i=box_1006.k m=4)
+kestrom_deck(sph_water_critical_step 0
+  --copy ${KESTROM_SPH_DECKS}/water_fine.k
+  --grep kestrom.info "^ maximum smoothing length +0\\.016$"
+  --grep kestrom.info "^ initial critical time step +2\\.889[34]E-06$"
+  -- i=water_fine.k m=4)
+
+# The initial frame with the particles of two overlapping boxes is the same
+# byte for byte at 1 and 8 threads.
+add_test(NAME deck.sph_frame_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 8; do mkdir $w/t$t; cp ${KESTROM_SPH_DECKS}/overlap.k $w/t$t/; \
+(cd $w/t$t && OMP_NUM_THREADS=$t \"$0\" i=overlap.k m=6 >/dev/null); done; \
+cmp $w/t1/kestrom_0000.zek $w/t8/kestrom_0000.zek" $<TARGET_FILE:kestrom>)
+
+# An SPH state file among the included binaries waits for the SPH step.
+kestrom_deck(sph_state_file_refused 2
+  --copy ${KESTROM_SPH_DECKS}/state_file.k
+  --put state.bin "\\x04\\x00\\x00\\x00\\x40\\x42\\x0f\\x00\\x04\\x00\\x00\\x00"
+  --expect "^ Error in command \\*INCLUDE_BINARY at line 30"
+  --expect "^ This command is not available in this version of the solver"
+  -- i=state_file.k m=1)
+# Rows of other geometries wait for their lattices.
+kestrom_deck(sph_sphere_row_refused 2
+  --copy ${KESTROM_SPH_DECKS}/sphere_row.k
+  --expect "^ Error in command \\*SPH at line 32,2 in file sphere_row\\.k$"
+  --expect "^ This command is not available in this version of the solver"
+  -- i=sphere_row.k m=1)

@@ -1,0 +1,33 @@
+*KEYWORD
+*UNIT_SYSTEM
+SI
+*TIME
+1.0e-3
+*MAT_FLUID
+"water"
+1, 1000.0, 2.2e9, 0.0, -1.0, 0, 0
+0.0
+*PART
+"water"
+1, 1
+*GEOMETRY_BOX
+"block"
+5, 0
+0.0, 0.0, 0.0, 1.0, 1.0, 1.0
+*GEOMETRY_BOX
+"upper half"
+6, 0
+0.0, 0.0, 0.5, 1.0, 1.0, 1.5
+*GEOMETRY_BOX
+"thin"
+7, 0
+0.0, 0.0, 0.0, 0.15, 1.0, 1.0
+$ A sphere row waits for its lattice: refused by name.
+*GEOMETRY_SPHERE
+"ball"
+9, 0
+0.5, 0.5, 0.5, 0.3, 0.0
+*SPH
+0, 0, 0.0, 0.0, 0.0, 0.0, 1006
+1, 9, 0.1, 0.1, 0.1, 0.1, 0.0, 0.0
+*END
