@@ -14,7 +14,7 @@
 #include "database.h"
 #include "globals.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "sph/services/sph_services.h"
 #include "support/scratch_run.h"
 

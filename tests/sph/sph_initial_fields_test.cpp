@@ -17,7 +17,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
-#include "model/build_test_support.h"
+#include "model/build/build_test_support.h"
 #include "parameters.h"
 #include "sph/services/sph_services.h"
 #include "support/scratch_run.h"

@@ -11,7 +11,7 @@
 #include "globals.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "numerics.h"
 #include "sph/services/sph_services.h"
 

@@ -13,10 +13,10 @@
 #include "expressions.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "materials/initial_fields.h"
+#include "materials/damage/initial_fields.h"
 #include "mesh_access.h"
 #include "messages.h"
-#include "model/build_internal.h"
+#include "model/build/build_internal.h"
 #include "sph/services/sph_services.h"
 
 namespace sph {
