@@ -197,17 +197,6 @@ KESTROM_HD inline double point_stress_power(const double* s, const double* d) {
       s[0] * d[0] + s[1] * d[1] + s[2] * d[2] + s[3] * d[3] + s[4] * d[4] + s[5] * d[5];
   return std::isfinite(power) ? power : 0.0;
 }
-// V_old / V, a point's volume at the start of a step over its volume at the
-// end, given the trace x = ln(V / V_old) of its logarithmic strain increment:
-// exp(-x), in the (1, 1) Pade form (2 - x) / (2 + x) where |x| <= 1/16 (one
-// division, within 2e-5), exactly beyond. The stress before a step works over
-// the volume before it: with the end volume for both halves of the trapezoid
-// the energy of each step misses a share x / 2 of the old stress's half, a
-// first-order error that grows as a crushed element's steps grow.
-inline constexpr double kPadeVolumeStrain = 0.0625;
-KESTROM_HD inline double step_start_volume_ratio(double x) {
-  return std::fabs(x) <= kPadeVolumeStrain ? (2.0 - x) / (2.0 + x) : std::exp(-x);
-}
 // An element (1-based) that the device's Jacobian pass found inverted, before
 // it erodes: the work of its last move, half the work of the forces of the
 // device's last force pass (those of its last sound stress) over its nodes'
