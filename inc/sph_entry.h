@@ -23,24 +23,6 @@ void restart_sph_from_dump_();
 // Calls of restart_sph_from_dump_ so far (its placeholder records them).
 extern int32_t restart_sph_from_dump_calls_;
 
-// Creation of the 3-D GPU SPH solver: the output prefix (NUL-ended), then the
-// SPH arrays, counts and switches, all by reference, in the set-up's order.
-void gpu_sph_fluid_create_(const char* prefix, float* coord, float* velo, float* density,
-                           float* pres, float* prop, int32_t* ghost, int32_t* fail, int32_t* geo,
-                           float* eint, float* history, float* stress, float* pdomain_rad,
-                           float* domain_box, int32_t* grid_cells, double* node_coord,
-                           int32_t* face_1, int32_t* contact_face_count, int32_t* part_count,
-                           int32_t* restart_flag, int32_t* box_cell_count,
-                           int32_t* particle_count, float* support_radius, int32_t* dimension,
-                           int32_t* formulation, int32_t* symmetry_code,
-                           float* smoothing_ratio, double* boundary_box,
-                           int32_t* boundary_face_types, int32_t* curve_ints,
-                           double* curve_values, int32_t* curve_count, int32_t* history_count,
-                           int32_t* state_slot, int32_t* constraint_slot, int32_t* option_flags,
-                           int32_t* particle_ids, int32_t* gpu_mode,
-                           int32_t* binary_particle_count, int32_t* precision,
-                           int32_t* requested_device, int32_t* device_order,
-                           int32_t* device_list, int32_t* particle_data, int32_t* contact_on);
 // Creation of the 2-D GPU SPH solver.
 void gpu_sph_2d_create_(const char* prefix, float* coord, float* velo, float* density, float* pres,
                         float* prop, int32_t* ghost, int32_t* fail, int32_t* geo, float* eint,
@@ -48,8 +30,8 @@ void gpu_sph_2d_create_(const char* prefix, float* coord, float* velo, float* de
                         int32_t* box_cell_count, int32_t* particle_count, float* support_radius,
                         int32_t* dimension, int32_t* formulation, int32_t* symmetry_code,
                         int32_t* requested_device, int32_t* device_order);
-// What the creation placeholders were given last: the first positions of the
-// arrays (float, int, double) and the scalar values, in argument order.
+// What the 2-D creation placeholder was given last: the first positions of
+// the arrays (float, int, double) and the scalar values, in argument order.
 struct SphSolverCreation {
   int32_t calls = 0;
   std::string prefix;
@@ -58,4 +40,4 @@ struct SphSolverCreation {
   std::vector<const double*> real_arrays;
   std::vector<int32_t> values;
 };
-extern SphSolverCreation sph_fluid_creation_, sph_2d_creation_;
+extern SphSolverCreation sph_2d_creation_;

@@ -25,6 +25,7 @@
 #include "gpu_entry.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/services/sph_services.h"
+#include "sph/solver/run_sph.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
 #include "units.h"
@@ -406,18 +407,17 @@ void create_solver(int32_t restart, int32_t formulation) {
   int32_t rows = ig(kRowCount), n = ig(kSphPresent), dimension = sph_ig(kSphDimension);
   int32_t curves = ig(kCurveCount), options = ig(kParticleSetupOptionB);
   int32_t requested = ig(kRequestedDevice), order = ig(kDeviceOrder);
+  const int32_t* sg = sph_iglobal_.data();
   gpu_sph_fluid_create_(
       prefix.c_str(), sf(slot::ip_sph_coord), sf(slot::ip_sph_velo), sf(slot::ip_sph_density),
       sf(slot::ip_sph_pres), sf(slot::ip_sph_prop), si(slot::ip_sph_ghost), si(slot::ip_sph_fail),
       si(slot::ip_sph_geo), sf(slot::ip_sph_eint), sf(slot::ip_sph_history),
       sf(slot::ip_sph_stress), sf(slot::ip_pdomain_rad), rdata + 10, idata + 44,
-      db_view(slot::ip_node_coord).data(), si(slot::ip_face_1), idata + 2, &rows, &restart,
-      idata + 4, &n, &support, &dimension, &formulation, idata + 7, &factor,
-      sph_rglobal_.data() + 2, sph_iglobal_.data() + 10, si(slot::ip_lc_idat),
-      db_view(slot::ip_lc_val).data(), &curves, sph_iglobal_.data() + 1,
-      sph_iglobal_.data() + 4, sph_iglobal_.data() + 5, &options, si(slot::ip_sph_id),
-      sph_iglobal_.data() + 6, sph_iglobal_.data() + 8, sph_iglobal_.data() + 9, &requested,
-      &order, &ig(kSphDeviceRow), idata, sph_iglobal_.data() + 2);
+      db_view(slot::ip_node_coord).data(), si(slot::ip_face_1), idata + 2, rows, restart,
+      idata[4], n, support, dimension, formulation, idata[7], factor, sph_rglobal_.data() + 2,
+      sph_iglobal_.data() + 10, si(slot::ip_lc_idat), db_view(slot::ip_lc_val).data(), curves,
+      sg[1], sg[4], sg[5], options, si(slot::ip_sph_id), sg[6], sg[8], sg[9], requested, order,
+      &ig(kSphDeviceRow), idata, sg[2]);
 }
 
 // Rows whose building waits for later stages are refused by name.

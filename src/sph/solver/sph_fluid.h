@@ -188,6 +188,11 @@ class SPHFluidSolver {
   // Read access for the step and the tests.
   const SPHDeviceArrays& arrays() const { return d; }
   bool isDoublePrecision() const { return doublePrecision; }
+  uint32_t particles() const { return particleCount; }
+  int32_t parts() const { return partCount; }
+  int32_t formulationNumber() const { return formulation; }
+  int32_t spatialDimension() const { return dimension; }
+  int32_t historyVariables() const { return historyCount; }
   uint32_t cells() const { return cellCount; }
   bool cellsGrowOnDemand() const { return growOnDemand; }
   bool cellsFromParticles() const { return cellCountFromParticles; }
