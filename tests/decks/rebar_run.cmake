@@ -11,7 +11,8 @@
 # block holds the bond cap tauf pi d L_e while sliding, dissipates the cap
 # times its slip, slips not at all below tauf, follows a softening bond
 # curve, and keeps the energy balance, also when the pull starts late and
-# when the bar is pushed back and its slip springs unload, no rebar energy
+# when the bar is pushed back and its slip springs unload and when it is
+# drawn out again after a late start, alike at 1 and 4 threads and from a dump, no rebar energy
 # ever below 0; with
 # CONTACT_REBAR a free bar rests on a held block at m g / k per node, the
 # faces carrying its weight and the contact forces summing to 0, is caught
@@ -42,7 +43,7 @@ else()
 endif()
 
 foreach(case bonded_pull sliding_pull free_stretch expression_curve pulse mass_scaling_erosion translate_spin
-             pullout pullout_back pullout_curve contact_rest contact_exclusions contact_threads
+             pullout pullout_back pullout_reload pullout_curve contact_rest contact_exclusions contact_threads
              contact_fast restart_block continued
              gpu_switch hinge hinge_energy contact_without_bars critical_truss continued_failed
              shuffled_chain many_bars)

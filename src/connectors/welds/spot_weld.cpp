@@ -229,12 +229,15 @@ void report_wide_weld(const Command& c, const Location& loc, int32_t point) {
   const double size = std::min(face_extent(glue::face_nodes(face_a)),
                                face_extent(glue::face_nodes(face_b)));
   const bool element = ipoint(point, 4) != 0 && ipoint(point, 5) != 0;
+  // Two lines: the attention file holds 100 characters a line, and the
+  // heading with two IDs leaves no room for the figures.
   char line[200];
-  const int n = std::snprintf(line, sizeof line,
-                              "%s: command %d, weld %d, R %.3E, face size %.3E",
-                              element ? "Spot weld radius beyond its face"
-                                      : "Spot weld load spread over the faces within its radius",
-                              c.id, loc.id, c.p.r, size);
+  int n = std::snprintf(line, sizeof line, "%s: command %d, weld %d",
+                        element ? "Spot weld radius beyond its face"
+                                : "Spot weld load spread over the faces within its radius",
+                        c.id, loc.id);
+  write_tattention_(line, std::min(n, static_cast<int>(sizeof line) - 1));
+  n = std::snprintf(line, sizeof line, "  R %.3E, face size %.3E", c.p.r, size);
   write_tattention_(line, std::min(n, static_cast<int>(sizeof line) - 1));
 }
 

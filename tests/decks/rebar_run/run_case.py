@@ -498,6 +498,42 @@ def pullout_back(exe, work):
           (ws[-1], low, balance, work_done))
 
 
+def pullout_reload(exe, work):
+    """At rest for 0.3 of the run, drawn 1.3 mm out of the held block (the
+    bond fails mid-run), pushed back to 0.4 mm and drawn out again to 2.1 mm:
+    the energy balance holds within 1e-3 of the work at every row, no rebar
+    energy is ever below 0, and the run gives the same rows and dumps at 1
+    and 4 threads and continues bitwise from a dump halfway."""
+    import scratch_runs
+    tauf, t_end = 1.7e6, 0.017
+
+    def leg(t0, t1, u0, u1):
+        return [(t0 + (t1 - t0) * i / 32, u0 + (u1 - u0) * 0.5 * (1.0 - math.cos(math.pi * i / 32)))
+                for i in range(1, 33)]
+    pull = [(0.0, 0.0), (0.3 * t_end, 0.0)] + leg(0.3 * t_end, 0.55 * t_end, 0.0, 1.3e-3) + \
+        leg(0.55 * t_end, 0.75 * t_end, 1.3e-3, 0.4e-3) + leg(0.75 * t_end, t_end, 0.4e-3, 2.1e-3) + \
+        [(3.0 * t_end, 2.1e-3)]
+    text = pullout_deck(t_end, tauf, pull, t_end / 170, dump_dt=0.5 * t_end)
+
+    def run_ok(exe, text, folder, threads=2, args=()):
+        return run_deck_ok(exe, text, folder, "pullout.k", args, threads)
+    whole, _ = scratch_runs.whole_and_continued(
+        run_ok, exe, text, work, ("rebar.out", "sensor_rebar.out", "energy.out", "part.out"),
+        ("rebar.out", "energy.out"))
+    folder = whole[1]
+    names = columns_of(folder, "energy.out")
+    got = rows(os.path.join(folder, "energy.out"))
+    b, w = names.index("Energy balance"), names.index("External - mechanical work")
+    work_done = max(abs(r[w]) for r in got)
+    worst = max(abs(r[b]) for r in got)
+    check(worst <= 1e-3 * work_done, "energy balance %g of work %g" % (worst, work_done))
+    low = min(min(r[R_WK:R_WS + 1]) for r in rebar_rows(folder))
+    check(low >= 0.0, "a rebar energy fell to %g" % low)
+    check(rebar_rows(folder)[-1][R_WS] > 0.5 * work_done, "the bar did not slide")
+    print("pullout_reload: balance %.3g of work %.4g, lowest rebar energy %.3g" %
+          (worst, work_done, low))
+
+
 def pullout_curve(exe, work):
     """A bond strength falling with the slip from tauf to tauf / 2 between
     slips of 1 and 2 mm, in a bar with every material parameter given
@@ -1158,6 +1194,7 @@ if __name__ == "__main__":
                    "pulse": pulse,
                    "mass_scaling_erosion": mass_scaling_erosion,
                    "translate_spin": translate_spin, "pullout": pullout, "pullout_back": pullout_back,
+                   "pullout_reload": pullout_reload,
                    "pullout_curve": pullout_curve, "contact_rest": contact_rest,
                    "contact_exclusions": contact_exclusions,
                    "contact_threads": contact_threads, "contact_fast": contact_fast,

@@ -255,8 +255,13 @@ def stacks(exe, work):
           "a weld within its faces is named as wide")
     folder = os.path.join(work, "wide")
     run_ok(exe, deck(weld_card(r=0.75 * H * math.sqrt(2.0)), 0.0, 1e-6), folder)
-    check(any(line.startswith(wide) for line in attention_lines(folder)),
-          "wide: no attention line in %s" % attention_lines(folder))
+    att = attention_lines(folder)
+    named = [i for i, line in enumerate(att) if line.startswith(wide)]
+    check(named, "wide: no attention line in %s" % att)
+    # Its radius and the face's diagonal follow, whole.
+    figures = "  R %.3E, face size %.3E" % (0.75 * H * math.sqrt(2.0), H * math.sqrt(2.0))
+    check(named and named[0] + 1 < len(att) and att[named[0] + 1] == figures,
+          "wide: the line after the weld's is not %r: %s" % (figures, att[named[0]:named[0] + 2]))
     print("stacks: 1, 2 and 1 points; a duplicate row and a point off the grid unconnected; a "
           "radius beyond the faces named")
 
