@@ -67,6 +67,9 @@ MATERIALS = {
               "2, 2.0e5, 2.0, 0.0, 1, 0.0, 1, 0.0\n0\n",
     "bb": "*MAT_BB\n1, 1100.0, 1.0e9, 0.0, 0, 0, 0\n1.0e6, 3.0, 0.0, 0.0, 0.0\n"
           "1.0e6, 0.2e6, 0.0, 0.5, 0.0, 0.0, 1.0\n",
+    "bergstrom_boyce": "*MAT_BERGSTROM_BOYCE\n1, 1100.0, 1.0e9\n"
+                       "1.0e6, 3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+                       "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0\n",
     "composite": "*MAT_COMPOSITE\n1, 1600.0, 50.0e9, 20.0e9, 10.0e9, 0.0, 0.0\n"
                  "0.1, 0.05, 0.2, 5e+09, 3.0e9, 4.0e9, 0, 0.0\n"
                  "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1\n"
@@ -90,6 +93,8 @@ CASES = {
     # ends the run: its back face is held across too.
     "tissue": ("tissue", DT_MIN, "5", True),
     "concrete": ("concrete", DT_MIN, "5"),
+    "bb": ("bb", DT_MIN, "5"),
+    "bergstrom_boyce": ("bergstrom_boyce", DT_MIN, "5"),
     # Pulled instead: an energy that grows as exp(10 (I1 - 3)) passes the
     # stress range of any model (1e22 Pa) at a stretch of about 2.7.
     "function_exponential_pulled": ("function_exponential", DT_MIN, "7", True, -1.0),
