@@ -236,6 +236,9 @@ void first_cycle_output() {
     marked([] { output_(1); });
   }
   if (!check_run) return;
+  // The check run ends here, not at the end of the run: the SPH solver built
+  // with the model is released in order and writes its timing table.
+  gpu_sph_fluid_destroy_();
   // Without log files a clean check run would otherwise end without a word.
   const std::string done =
       " Check run finished: the deck was read, the model built and its first cycle run "

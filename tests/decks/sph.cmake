@@ -73,3 +73,20 @@ kestrom_deck(sph_sphere_row_refused 2
   --expect "^ Error in command \\*SPH at line 32,2 in file sphere_row\\.k$"
   --expect "^ This command is not available in this version of the solver"
   -- i=sphere_row.k m=1)
+
+# A check run releases the SPH solver it built: "sph.info" ends with the timing
+# table (once), with log files (m=4) and without (m=1).
+foreach(_check 1 4)
+  add_test(NAME deck.sph_check_run_timing_table_m${_check}
+           COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH_DECKS}/box_1006.k $w/; (cd $w && \"$0\" i=box_1006.k m=${_check} >/dev/null); \
+t='[0-9]+\\.[0-9]{3}'; r=\"$t +$t +$t +$t\"; \
+printf '%s\\n' '^\\[ SPH TIMING INFO \\]$' '^$' '^  -{68}$' \
+'^  MODULE {21}TOTAL {5}COMPUTE {8}SEND {5}RECEIVE$' '^  -{68}$' \"^ SPH +$t$\" \
+\"^   Sort +$r$\" \"^   1st integration step +$r$\" \"^   Momentum +$r$\" \
+\"^   2nd integration step +$r$\" \"^ Total time +$t$\" '^$' > $w/want; \
+[ $(grep -c 'SPH TIMING INFO' $w/sph.info) -eq 1 ]; \
+tail -n 12 $w/sph.info > $w/got; [ $(wc -l < $w/got) -eq 12 ]; \
+paste -d '\\n' $w/want $w/got | while IFS= read -r p && IFS= read -r l; do \
+grep -Eq -- \"$p\" <<<\"$l\" || { echo \"line '$l' does not match $p\"; exit 1; }; done" $<TARGET_FILE:kestrom>)
+endforeach()
