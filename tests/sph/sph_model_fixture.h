@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/device_test_support.h"
+#include "file_names.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
 #include "sph/solver/run_sph.h"
@@ -95,9 +96,13 @@ class SolverFrame : public HostDeviceTest {
     folder_ = make_test_folder("sph_frame");
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
+    // The solvers that the model build creates write into this folder, not
+    // into the output folder an earlier test left behind (maybe removed).
+    set_output_folder(prefix());
   }
   void TearDown() override {
     gpu_sph_fluid_destroy_();
+    set_output_folder("");
     std::filesystem::current_path(previous_);
     gpu_api::resetForTesting();
     HostDeviceTest::TearDown();
