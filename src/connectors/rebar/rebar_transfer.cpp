@@ -478,9 +478,24 @@ void bond_finish(int32_t r, NodeSlot& slot, Weights w, const double* xh_at_start
       l = rnode(r, kNodeSlip) - dot_(rel, t);
     }
     slips = true;
+    // Under a bond curve the strength moves along the curve at the slip
+    // measure held: the spring's energy 1/2 A tau_b |l| follows it at
+    // constant l. What a softening spring lets go is dissipated; what a
+    // hardening one gains no force paid for, and it is booked as a start.
+    double moved = 0.0;
+    if (sliding && curve != 0) {
+      const double held = rnode(r, kNodeSlip);
+      const double range = 0.01 * std::sqrt(area);
+      moved = 0.5 * area * (strength * (held * held / range) -
+                            rnode(r, kNodeBondStress) * std::fabs(held));
+    }
     const rebar_law::BondResult b = rebar_law::sliding_law(l, area, strength);
     slot.dissipated = b.dissipated;
-    if (!sliding && curve == 0) slot.charged = 0.5 * area * b.stress * std::fabs(b.slip);
+    if (!sliding) slot.charged = 0.5 * area * b.stress * std::fabs(b.slip);
+    if (moved < 0.0)
+      slot.dissipated -= moved;
+    else
+      slot.charged += moved;
     fb = b.force;
     rnode(r, kNodeSlip) = b.slip;
     rnode(r, kNodeBondStress) = b.stress;
@@ -571,11 +586,10 @@ void transfer_lanes(int32_t first, int32_t last, const Slots& s, const double* f
 // last truss gone) hands what it held to the part's bond-slip dissipation.
 // The spring starts loaded to the bond strength when the bond first fails,
 // an energy no force put in: leave_to_host books that start where the
-// energy balance alone reads it. Under a bond curve the spring's stiffness follows the
-// strength, and its energy is no function of the slip measure alone: those
-// nodes are left out.
+// energy balance alone reads it, as it books what a bond curve's strength
+// adds to a spring at the slip measure it holds.
 void add_slip_spring_energy(int32_t r) {
-  if (inode(r, kNodeBond) != 1 || std::nearbyint(rnode(r, kNodeBondCurve)) != 0.0) return;
+  if (inode(r, kNodeBond) != 1) return;
   double& held = rnode(r, kNodeSlipEnergy);
   const double area = rnode(r, kNodeBondArea);
   if (inode(r, kNodeHost) == 0 || !(area > 0.0)) {

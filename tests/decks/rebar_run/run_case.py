@@ -499,39 +499,53 @@ def pullout_back(exe, work):
 
 
 def pullout_reload(exe, work):
-    """At rest for 0.3 of the run, drawn 1.3 mm out of the held block (the
-    bond fails mid-run), pushed back to 0.4 mm and drawn out again to 2.1 mm:
-    the energy balance holds within 1e-3 of the work at every row, no rebar
-    energy is ever below 0, and the run gives the same rows and dumps at 1
-    and 4 threads and continues bitwise from a dump halfway."""
+    """At rest for 0.3 of the run, drawn out of the held block (the bond
+    fails mid-run), pushed back and drawn out again, with a constant bond
+    strength and with one that falls along a bond curve to 0.37 of it
+    between slips of 0.7 and 1.9 mm (the slip springs then soften at the
+    slip measure they hold): the energy balance holds within 1e-3 of the
+    work at every row, no rebar energy is ever below 0, and the run gives
+    the same rows and dumps at 1 and 4 threads and continues bitwise from a
+    dump halfway."""
     import scratch_runs
-    tauf, t_end = 1.7e6, 0.017
+    tauf = 1.7e6
 
     def leg(t0, t1, u0, u1):
         return [(t0 + (t1 - t0) * i / 32, u0 + (u1 - u0) * 0.5 * (1.0 - math.cos(math.pi * i / 32)))
                 for i in range(1, 33)]
-    pull = [(0.0, 0.0), (0.3 * t_end, 0.0)] + leg(0.3 * t_end, 0.55 * t_end, 0.0, 1.3e-3) + \
-        leg(0.55 * t_end, 0.75 * t_end, 1.3e-3, 0.4e-3) + leg(0.75 * t_end, t_end, 0.4e-3, 2.1e-3) + \
-        [(3.0 * t_end, 2.1e-3)]
-    text = pullout_deck(t_end, tauf, pull, t_end / 170, dump_dt=0.5 * t_end)
+    bond = [(0.0, tauf), (0.7e-3, tauf), (1.9e-3, 0.37 * tauf), (1.0, 0.37 * tauf)]
+    softening = rebar_material(bond_curve=bond, rate=(0.013, 1.3), wc=1.3e9, bend=1, neck=2.3)
+    # case, run time, material, out, back to, out again
+    for case, t_end, material, out, back, again in (
+            ("plain", 0.017, None, 1.3e-3, 0.4e-3, 2.1e-3),
+            ("curve", 0.023, softening, 1.6e-3, 0.5e-3, 3.1e-3)):
+        pull = [(0.0, 0.0), (0.3 * t_end, 0.0)] + leg(0.3 * t_end, 0.55 * t_end, 0.0, out) + \
+            leg(0.55 * t_end, 0.75 * t_end, out, back) + leg(0.75 * t_end, t_end, back, again) + \
+            [(3.0 * t_end, again)]
+        text = pullout_deck(t_end, tauf, pull, t_end / 170, dump_dt=0.5 * t_end, material=material)
 
-    def run_ok(exe, text, folder, threads=2, args=()):
-        return run_deck_ok(exe, text, folder, "pullout.k", args, threads)
-    whole, _ = scratch_runs.whole_and_continued(
-        run_ok, exe, text, work, ("rebar.out", "sensor_rebar.out", "energy.out", "part.out"),
-        ("rebar.out", "energy.out"))
-    folder = whole[1]
-    names = columns_of(folder, "energy.out")
-    got = rows(os.path.join(folder, "energy.out"))
-    b, w = names.index("Energy balance"), names.index("External - mechanical work")
-    work_done = max(abs(r[w]) for r in got)
-    worst = max(abs(r[b]) for r in got)
-    check(worst <= 1e-3 * work_done, "energy balance %g of work %g" % (worst, work_done))
-    low = min(min(r[R_WK:R_WS + 1]) for r in rebar_rows(folder))
-    check(low >= 0.0, "a rebar energy fell to %g" % low)
-    check(rebar_rows(folder)[-1][R_WS] > 0.5 * work_done, "the bar did not slide")
-    print("pullout_reload: balance %.3g of work %.4g, lowest rebar energy %.3g" %
-          (worst, work_done, low))
+        def run_ok(exe, text, folder, threads=2, args=()):
+            return run_deck_ok(exe, text, folder, "pullout.k", args, threads)
+        whole, _ = scratch_runs.whole_and_continued(
+            run_ok, exe, text, os.path.join(work, case),
+            ("rebar.out", "sensor_rebar.out", "energy.out", "part.out"), ("rebar.out", "energy.out"))
+        folder = whole[1]
+        names = columns_of(folder, "energy.out")
+        got = rows(os.path.join(folder, "energy.out"))
+        b, w = names.index("Energy balance"), names.index("External - mechanical work")
+        work_done = max(abs(r[w]) for r in got)
+        worst = max(abs(r[b]) for r in got)
+        check(worst <= 1e-3 * work_done, "%s: energy balance %g of work %g" %
+              (case, worst, work_done))
+        low = min(min(r[R_WK:R_WS + 1]) for r in rebar_rows(folder))
+        check(low >= 0.0, "%s: a rebar energy fell to %g" % (case, low))
+        check(rebar_rows(folder)[-1][R_WS] > 0.5 * work_done, "%s: the bar did not slide" % case)
+        if material is not None:
+            inner = [r for r in sensor_rows(folder) if r[S_ID] == 1]
+            check(max(r[S_SLIP] for r in inner) > 1.9e-3, "curve: the bond did not soften: %s" %
+                  inner[-1])
+        print("pullout_reload %s: balance %.3g of work %.4g, lowest rebar energy %.3g" %
+              (case, worst, work_done, low))
 
 
 def pullout_curve(exe, work):
