@@ -3,7 +3,8 @@
 # with its weight, and one grain bounces off a rigid face with the
 # restitution of its damped penalty spring (soil contact and contact type 1),
 # a frictionless heap spreading against thin end walls stays inside them, a
-# grain pressed on the plate when the domain ends keeps the energy balance, and
+# grain pressed on the plate when the domain ends or pushed through its back keeps
+# the energy balance, and
 # air with two soil beds runs alike at 1 and 8 threads and after a restart.
 # The heap case (repose) of the same script runs by hand, five runs of about
 # eight minutes each; it is not registered while the heaps of grains that
@@ -14,7 +15,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_soil_contact_python python3)
 endif()
-foreach(case soil_column grain_on_face grain_sphere walled_slide two_soils domain_end)
+foreach(case soil_column grain_on_face grain_sphere walled_slide two_soils domain_end push_through)
   add_test(NAME deck.particles.contact_${case}
            COMMAND ${_soil_contact_python} ${KESTROM_DECKS}/particles/run_soil_contact_case.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -82,7 +82,7 @@ NodeTables bind_node_tables();
 // The arrays of the soil and SPH-particle contacts (penalty and sphere laws)
 // that the particle step does not bind.
 struct SoilContactArrays {
-  float* old_coord = nullptr;
+  float* old_coord = nullptr;  // 4 per particle: x, y, z, the contact springs' energy
   float* tsearch = nullptr;
   int32_t* cflg2 = nullptr;
   int32_t* cflg = nullptr;

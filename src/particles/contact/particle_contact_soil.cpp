@@ -41,6 +41,8 @@ struct SoilOutcome {
   double damping[3] = {0, 0, 0};
   double damping_work = 0.0, slip_energy = 0.0, step_limit = 1e20;
   double elastic = 0.0;  // energy the contact's springs hold
+  double released = 0.0;  // what the springs of the last cycle held, the contact ended
+  double departed = 0.0;  // what they held, the particle having left the domain
 };
 
 struct CycleValues {
@@ -76,6 +78,14 @@ struct Work {
 
 void book_contact(const Work& w, int32_t i, const SoilFaceContact& hit, float* spring,
                   SoilOutcome& o, float* fdp, float* force, double mu);
+
+// The last word of a particle's old coordinates keeps the energy its contact
+// springs held in the last cycle. A contact that ends with the particle in
+// front of its face has given that energy back to the particle; one that
+// ends with the particle still behind the face (pushed through it or off its
+// edge) or with the face eroded ends with the energy still in the springs,
+// and the energy is booked once among the contact losses.
+constexpr int kHeldWord = 3;
 
 // Bucket block of the particle's swept interval of one step; returns the
 // clearance to the block's walls (taken before the indices are clamped).
@@ -177,6 +187,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   SoilOutcome o;
   o.particle = i;
   SoilFaceContact hit;
+  bool held_lost = f0 > 0;
   if (f0 > 0 && w.faces->face_ext[f0 - 1] != 0) {
     float* fdp = s.cont_fdp + 3 * (i - 1);
     o.previous_work = 0.5 * cv.dt * (fdp[0] * v[0] + fdp[1] * v[1] + fdp[2] * v[2]);
@@ -186,6 +197,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
     particle_domain_contact_soil_(*w.faces, *w.nodes, x, v, f0, band, 0.0, eta, clear, hit, test);
     if (!hit.found) {
       s.cflg2[i - 1] = 0;
+      held_lost = !(test.q > 0.0);
       for (int c = 0; c < 3; ++c) n_prev[c] = w.faces->face_norm[3 * (f0 - 1) + c];
       extra = 1.5 * test.d_out + 0.1 * std::max(0.0, -test.q);
       if (cv.erosion && cv.surface_contacts)
@@ -239,7 +251,9 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   if (!hit.found) {
     eta = 0.0f;
     tsearch = static_cast<float>(std::min(clear, wall) - cv.allowance);
-    if (o.previous_work != 0.0) out.push_back(o);
+    if (held_lost) o.released = old[kHeldWord];
+    old[kHeldWord] = 0.0f;
+    if (o.previous_work != 0.0 || o.released != 0.0) out.push_back(o);
     return;
   }
   s.cflg2[i - 1] = hit.face;
@@ -251,6 +265,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   tsearch = 0.0f;
   book_contact(w, i, hit, s.fdisp + 3 * (i - 1), o, fdp, force, cv.mu);
   out.push_back(o);
+  old[kHeldWord] = static_cast<float>(o.elastic);
   if (!hit2.found) return;
   // The second face pushes without friction: the friction spring belongs to
   // the first contact.
@@ -261,6 +276,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
   book_contact(w, i, hit2, no_spring, o2, fdp2, force, 0.0);
   for (int c = 0; c < 3; ++c) fdp[c] = fdp[c] + fdp2[c];
   out.push_back(o2);
+  old[kHeldWord] = static_cast<float>(o.elastic + o2.elastic);
 }
 
 // Force of a contact: applied to the particle, kept for the energy account
@@ -486,20 +502,35 @@ void particle_domain_ss_() {
     int32_t* my_marks = marks + static_cast<int64_t>(id) * cv.n_f;
     for (int64_t i = lo; i < hi; ++i) {
       const int32_t p = static_cast<int32_t>(i);
-      if (a.leak[p - 1] == 1 || a.active[p - 1] == 0) continue;
+      float& held = s.old_coord[4 * (i - 1) + kHeldWord];
+      if (a.leak[p - 1] == 1 || a.active[p - 1] == 0) {
+        // A particle that left takes its springs' energy into the boundary flux.
+        if (a.leak[p - 1] == 1 && held != 0.0f) {
+          SoilOutcome o;
+          o.particle = p;
+          o.departed = held;
+          held = 0.0f;
+          out.push_back(o);
+        }
+        continue;
+      }
       // The surface data are held per domain particle (as the surface
       // calculation writes them and the SPH pressure load reads them).
       if (k.is_sph(p) && (a.cfd_sph_vec == nullptr || p > surface_rows ||
-                          a.cfd_sph_vec[4 * (int64_t{p} - 1) + 3] == 0.0f))
+                          a.cfd_sph_vec[4 * (int64_t{p} - 1) + 3] == 0.0f)) {
+        held = 0.0f;
         continue;
+      }
       handle_particle(work, p, my_marks, out);
     }
   }
   // Bookings in particle order.
-  double account = 0.0, friction = 0.0, elastic = 0.0, limit = rg(kParticleContactTimeStep);
+  double account = 0.0, friction = 0.0, elastic = 0.0, departed = 0.0;
+  double limit = rg(kParticleContactTimeStep);
   for (int32_t b = 0; b < team; ++b)
     for (const SoilOutcome& o : blocks[static_cast<size_t>(b)]) {
-      account += o.previous_work;
+      account += o.previous_work + o.released;
+      departed += o.departed;
       if (!o.contact) continue;
       apply_contact_booking(o.booking, s.face_imp, a.ascii);
       account += o.damping_work;
@@ -515,6 +546,7 @@ void particle_domain_ss_() {
       }
     }
   rg(kParticleEnergyAccount) += account;
+  rg(kParticleEnergyFirst + 2) += departed;
   rg(kSoilFrictionEnergy) += friction;
   rg(kParticleContactElastic) = elastic;
   rg(kParticleContactTimeStep) = limit;

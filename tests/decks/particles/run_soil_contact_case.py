@@ -49,6 +49,12 @@ domain_end: the grain of grain_on_face at 300 m/s, pressed into the plate
   "energy.out" holds (1 % of the grain's kinetic energy) across that row,
   the spring's energy leaving with the grain in the boundary flux.
 
+push_through: the grain at 600 m/s comes to rest deep in the plate with a
+  third of its energy in the spring, then lies beyond the face, which finds
+  it no more: the balance holds (1 % of the grain's kinetic energy), what the
+  spring held booked among the contact losses; continued from a dump taken
+  while the spring holds its energy, bitwise as the whole run.
+
 two_soils: air and two soil sub-domains (a bed on the plate, a block falling
   onto it) at 1 and 8 threads alike, and continued from a halfway dump
   bitwise as the whole run.
@@ -227,13 +233,13 @@ GRAIN_END = 0.05
 
 
 def grain_deck(contact_type, speed=V0, end=GRAIN_END, step=1.5e-6, output=1.0e-4,
-               release=0.015, domain_end=0.0):
+               release=0.015, domain_end=0.0, dump=0.0):
     """One grain (radius 0.0105) in a box 0.02 to 0.04 above the plate's top
     face, or its radius higher for the sphere, driven down at speed by
     BC_MOTION until release, then coasting into the plate. The step
     is held to a fiftieth of the contact's step limit (penalty 1e9 Pa/m)."""
     text = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.0, 0.0, %g" % (end, step),
-            "*OUTPUT", "1.0, %g, 0.0" % output, "*CURVE", "7", "0.0, 1.0", "1.0, 1.0"]
+            "*OUTPUT", "1.0, %g, %g" % (output, dump), "*CURVE", "7", "0.0, 1.0", "1.0, 1.0"]
     text += plate((-0.05, -0.05, -0.05), (0.05, 0.05, 0.0), (1, 1, 1))
     text += domain(1, (-0.1, -0.1, -0.1), (0.1, 0.1, 0.1), contact_type=contact_type,
                    end=domain_end)
@@ -274,9 +280,17 @@ def domain_end_deck():
                       output=0.002 / FAST, release=0.0148, domain_end=DOMAIN_END)
 
 
+def balance_holds(energy, kinetic):
+    """The energy balance of "energy.out" (its last column) stays within 1 %
+    of the grain's kinetic energy at every row."""
+    worst = max(abs(r[-1] - energy[0][-1]) for r in energy)
+    check(worst <= 0.01 * kinetic, "energy balance moves by %g J of the grain's %g J"
+          % (worst, kinetic))
+    print("energy balance within %g J of the grain's %g J" % (worst, kinetic))
+
+
 def judge_domain_end(folder):
-    """The energy balance of "energy.out" holds at every row within 1 % of the
-    grain's kinetic energy, across the row at which the domain ends: the
+    """The energy balance holds across the row at which the domain ends: the
     grain leaves play with its spring's energy in the boundary flux."""
     energy = rows(folder, "energy.out")
     kinetic = max(r[18] for r in energy)
@@ -285,10 +299,49 @@ def judge_domain_end(folder):
           "the spring never holds a twentieth of the grain's %g J: %s"
           % (kinetic, max(r[14] for r in before)))
     check(energy[-1][0] > DOMAIN_END, "the run ends before the domain")
-    worst = max(abs(r[-1] - energy[0][-1]) for r in energy)
-    check(worst <= 0.01 * kinetic, "energy balance moves by %g J of the grain's %g J"
-          % (worst, kinetic))
-    print("energy balance within %g J of the grain's %g J" % (worst, kinetic))
+    balance_holds(energy, kinetic)
+
+
+# ---- a grain pushing through the plate's back face ----------------------------------------
+
+PUSH = 600.0  # m/s
+PUSH_DUMP = 0.0151  # the grain pressed into the plate, the spring holding 677 J
+
+
+def push_through_deck():
+    """The grain of grain_deck at PUSH: it comes to rest deep in the plate
+    with a third of its energy in the penalty spring, then lies beyond the
+    face it touched, which finds it no more. Dumps at PUSH_DUMP, while the
+    spring holds its energy, and at the end."""
+    return grain_deck(0, speed=PUSH, end=0.015 + 0.1 / PUSH, step=0.02 / PUSH / 50,
+                      output=0.002 / PUSH, release=0.0148, dump=PUSH_DUMP)
+
+
+def push_through(exe, work):
+    """The spring's energy, left behind when the contact ends, stays in the
+    balance (booked once among the contact losses), at 1 and 4 threads alike;
+    the run continued from its dump taken during the contact ends bitwise as
+    the whole run."""
+    folder = run_both(exe, push_through_deck(), work)
+    energy = rows(folder, "energy.out")
+    kinetic = max(r[18] for r in energy)
+    held = [r[14] for r in energy]
+    check(max(held) > 0.2 * kinetic, "the spring never holds a fifth of the grain's %g J: %g"
+          % (kinetic, max(held)))
+    check(held[-1] < 1e-3 * kinetic, "the contact has not ended: %g J still held" % held[-1])
+    balance_holds(energy, kinetic)
+    cont = os.path.join(work, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(folder, name), cont)
+    code, screen = run_deck(exe, None, cont, "deck.k", args=["d=kestrom_database1.bin"], threads=1)
+    check(code == 0 and "Termination at time" in screen,
+          "the continued run ended with %d:\n%s" % (code, screen[-2500:]))
+    final = "kestrom_database2.bin"
+    scratch_runs.dumps_equal(os.path.join(folder, final), os.path.join(cont, final))
+    for name in FILES + ("energy.out",):
+        scratch_runs.rows_of_whole_run(folder, cont, name)
+    print("the continued run bitwise")
 
 
 # ---- angle of repose --------------------------------------------------------------------
@@ -514,6 +567,8 @@ def main(argv):
             judge_repose(exe, work)
         elif case == "two_soils":
             two_soils(exe, work)
+        elif case == "push_through":
+            push_through(exe, work)
         else:
             make, judge = CASES[case]
             judge(run_both(exe, make(), work))
