@@ -17,6 +17,13 @@ kestrom_sph_count(domain_two 1000)
 kestrom_sph_count(domain_code0 1000)
 kestrom_sph_count(overlap 1500)
 kestrom_sph_count(overlap_kept 2000)
+# A sphere of radius 0.3 at spacing 0.1: the 6 x 6 x 6 lattice keeps 136.
+kestrom_sph_count(sphere_row 136)
+# Rings of 3, 9, 15, 21 and 28 points in 10 layers.
+kestrom_sph_count(pipe_ring 760)
+# An emitter of side 2 fills the square lattice from the corner (79 points
+# a layer) in both passes: a counting pass of rings would stop the build.
+kestrom_sph_count(emitter_pipe 790)
 
 # kestrom_sph_stop(name rc deck context text): a deck stopped with one message.
 function(kestrom_sph_stop name rc deck context text)
@@ -52,13 +59,13 @@ kestrom_deck(sph_water_critical_step 0
   --grep kestrom.info "^ initial critical time step +2\\.889[34]E-06$"
   -- i=water_fine.k m=4)
 
-# The initial frame with the particles of two overlapping boxes is the same
-# byte for byte at 1 and 8 threads.
+# The initial frame with the particles of two overlapping boxes, and of a
+# pipe in rings (random turns), is the same byte for byte at 1 and 8 threads.
 add_test(NAME deck.sph_frame_threads_identical
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 8; do mkdir $w/t$t; cp ${KESTROM_SPH_DECKS}/overlap.k $w/t$t/; \
-(cd $w/t$t && OMP_NUM_THREADS=$t \"$0\" i=overlap.k m=6 >/dev/null); done; \
-cmp $w/t1/kestrom_0000.zek $w/t8/kestrom_0000.zek" $<TARGET_FILE:kestrom>)
+for d in overlap pipe_ring; do for t in 1 8; do mkdir -p $w/$d-$t; cp ${KESTROM_SPH_DECKS}/$d.k $w/$d-$t/; \
+(cd $w/$d-$t && OMP_NUM_THREADS=$t \"$0\" i=$d.k m=6 >/dev/null); done; \
+cmp $w/$d-1/kestrom_0000.zek $w/$d-8/kestrom_0000.zek; done" $<TARGET_FILE:kestrom>)
 
 # An SPH state file among the included binaries waits for the SPH step.
 kestrom_deck(sph_state_file_refused 2
@@ -67,12 +74,18 @@ kestrom_deck(sph_state_file_refused 2
   --expect "^ Error in command \\*INCLUDE_BINARY at line 30"
   --expect "^ This command is not available in this version of the solver"
   -- i=state_file.k m=1)
-# Rows of other geometries wait for their lattices.
-kestrom_deck(sph_sphere_row_refused 2
-  --copy ${KESTROM_SPH_DECKS}/sphere_row.k
-  --expect "^ Error in command \\*SPH at line 32,2 in file sphere_row\\.k$"
-  --expect "^ This command is not available in this version of the solver"
-  -- i=sphere_row.k m=1)
+# A second emitter is refused, not ignored; a pipe emitter has sides 1 to 6.
+kestrom_sph_stop(two_emitters 1 two_emitters "Error in command \\*SPH_EMITTER at line 21"
+  "Multiple commands not allowed" m=1)
+kestrom_deck(sph_emitter_side_undefined 1
+  --copy ${KESTROM_SPH_DECKS}/emitter_side7.k
+  --expect "^ iemitter side is undefined$"
+  -- i=emitter_side7.k m=1)
+# The 2-D model and the contact with the structure wait for their stages.
+kestrom_sph_stop(formulation24_refused 2 formulation24 "Error in command \\*SPH at line 19,7"
+  "This command is not available in this version of the solver" m=1)
+kestrom_sph_stop(contact_refused 2 contact_part "Error in command \\*SPH at line 19,1"
+  "This command is not available in this version of the solver" m=1)
 
 # A check run releases the SPH solver it built: "sph.info" ends with the timing
 # table (once), with log files (m=4) and without (m=1).

@@ -158,6 +158,7 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordElementShell,
     kKeywordSph,
     kKeywordSphDomain,
+    kKeywordSphEmitter,
 };
 // Taken together with rebar commands: the rebar set-up merges the nodes of
 // rebar parts and refuses a command that names any other part.

@@ -23,6 +23,7 @@
 #include "model_sets.h"
 #include "file_names.h"
 #include "gpu_entry.h"
+#include "sph/build/sph_fill.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
@@ -120,7 +121,7 @@ std::vector<std::pair<int32_t, float>> history_start(int32_t type, const SphRowM
     case 57:
       return {{4, m.hist4}, {7, m.hist7}};
     case 46:
-      return {{4, 298.0f}, {6, 0.0f}, {9, 1.0f}};
+      return {{4, 298.0f}, {6, 0.0f}, {7, 1.0f}, {9, 1.0f}};
     default:
       return {};
   }
@@ -210,6 +211,9 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   SphParticleArrays arrays;
   if (pass == 2) arrays = particle_arrays();
   int64_t count = 0;
+  // Pipes are filled with rings unless a symmetry plane is active.
+  bool ring_mode = std::none_of(rules.symmetry.begin(), rules.symmetry.end(),
+                                [](int32_t sw) { return sw == 1; });
   for (int32_t k = 1; k <= static_cast<int32_t>(rows); ++k) {
     ig(kRowCount) = k;
     int32_t geometry = sph_int(2 * k + 3), type = 0;
@@ -258,18 +262,6 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
       sph_ig(kSphHistoryCount) = material.history_count;
     if (mtype == 11) row_flags[static_cast<size_t>(k - 1)] = 11;
     if (sph_ig(kSphDimension) == 0) sph_ig(kSphDimension) = 3;
-    if (type != kGeoBox) {
-      // Only box rows are filled so far; other geometries are refused up front.
-      continue;
-    }
-    const SphBoxLattice lattice = sph_box_lattice_(
-        std::span<const double, 6>(record.data(), 6), s.dx, s.dy, s.dz, r.formulation);
-    if (lattice.empty) {
-      error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
-      continue;
-    }
-    sph_ig(kSphDimension) = lattice.dimension;
-    sph_rg(kSphSmoothingFactor) = lattice.factor;
     const int32_t frame = static_cast<int32_t>(std::lround(record[15]));
     rules.frame = frame > 0;
     if (rules.frame)
@@ -284,15 +276,32 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     row.row = k;
     row.part = part;
     row.rho0 = static_cast<float>(material.rho0);
-    row.mass = sph_cell_mass_(material.rho0, lattice.volume);
     row.history = history_start(mtype, material);
-    sph_fill_box_(lattice, rules, row, pass, pass == 2 ? &arrays : nullptr, count, r.hmax);
+    if (mtype == 46 && type != kGeoBox) row.volume_slot = 7;
+    // Emitter rows are known in both passes, so that both create the same
+    // arrangement.
+    if (const auto code = sph_emitter_axis_code_(sph_int(2 * k + 2))) {
+      row.emitter = true;
+      row.emitter_code = *code;
+    }
+    const SphRowFill filled = sph_fill_row_(type, record, s, r.formulation, rules, row, ring_mode,
+                                            pass, pass == 2 ? &arrays : nullptr, count, r.hmax);
+    if (!filled.generated) continue;
+    if (filled.dimension != 0) {
+      sph_ig(kSphDimension) = filled.dimension;
+      sph_rg(kSphSmoothingFactor) = filled.factor;
+    }
+    if (filled.invalid) {
+      error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidNodeSpacing, 0, geometry, 0, 0);
+      continue;
+    }
+    if (filled.h <= 0.0f) continue;
     ig(kSphPresent) = static_cast<int32_t>(count);
-    const double step = sph_row_critical_step_(lattice.h, s.alpha, material.bulk, material.rho0);
+    const double step = sph_row_critical_step_(filled.h, s.alpha, material.bulk, material.rho0);
     if (step < rg(kSphTimeStepLimit)) rg(kSphTimeStepLimit) = step;
     if (pass == 2) {
       float* prop = &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1);
-      prop[7] = lattice.h;
+      prop[7] = filled.h;
       prop[8] = field9;
     }
   }
@@ -427,8 +436,11 @@ void refuse_unbuilt_rows(int32_t rows) {
     int32_t geometry = sph_int(2 * k + 3), type = 0;
     GeoRecord record{};
     get_sph_geo_data_(geometry, type, record, kKeywordSph);
-    if (type == kGeoBox) continue;
-    error_note_(" Only box geometries are filled with SPH particles in this version.");
+    if (type == kGeoBox || type == kGeoSphere || type == kGeoEllipsoid || type == kGeoPipe)
+      continue;
+    error_note_(
+        " Only box, sphere, ellipsoid and pipe geometries are filled with SPH particles in this "
+        "version.");
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
@@ -446,11 +458,12 @@ void refuse_unbuilt_rows(int32_t rows) {
     error0_(kKeywordIncludeBinary, c, 0, 1, kMsgCommandNotAvailable, 0);
     refused = true;
   }
-  for (int32_t kw : {kKeywordSphEmitter})
-    if (keyword_command_count(kw) > 0) {
-      error0_(kw, 1, 0, 0, kMsgCommandNotAvailable, 0);
-      refused = true;
-    }
+  // The contact of the particles with the structure waits for its stage.
+  if (sph_int(1) != 0) {
+    error_note_(" SPH particles do not contact the structure in this version.");
+    error0_(kKeywordSph, 1, 1, 1, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
   if (refused) stop_code_(2);
 }
 
@@ -459,7 +472,10 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   rg(kSphTimeStepLimit) = 1e20;
   if (sph_int(3) == 24) {
     ig(kModel2d) = 1;
-    return;
+    // The 2-D model build waits for its stage.
+    error_note_(" The 2-D SPH model (formulation 24) is not built in this version.");
+    error0_(kKeywordSph, 1, 1, 7, kMsgCommandNotAvailable, 0);
+    stop_code_(2);
   }
   const int32_t rows = fill_row_count();
   ig(kRowCount) = rows;
@@ -553,6 +569,9 @@ void process_input_data_sph_(int32_t work_size) {
   }
   if (water > 1) error0_(kKeywordSphWaterEntryLab, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
   if (count > 1) error0_(kKeywordSph, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
+  // Only the first emitter is read: a second one would be ignored unseen.
+  if (keyword_command_count(kKeywordSphEmitter) > 1)
+    error0_(kKeywordSphEmitter, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
   if (count == 0) {
     ig(kRowCount) = 0;
     ig(kSphPresent) = 0;

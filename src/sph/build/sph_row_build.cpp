@@ -118,7 +118,8 @@ void sph_stop_creation_corrupted_(int64_t n1, int64_t n) {
 
 void sph_write_particles_(std::span<const double> points, std::span<const uint8_t> keep, float h,
                           const SphRowValues& row, int32_t pass, SphParticleArrays* arrays,
-                          int64_t& count) {
+                          int64_t& count, std::span<const float> point_h,
+                          std::span<const float> point_mass) {
   for (size_t q = 0; q < keep.size(); ++q) {
     if (keep[q] == 0) continue;
     const int64_t n = ++count;
@@ -129,8 +130,8 @@ void sph_write_particles_(std::span<const double> points, std::span<const uint8_
     const size_t i = static_cast<size_t>(n - 1);
     a.id[i] = static_cast<int32_t>(n);
     for (int c = 0; c < 3; ++c) a.coord[4 * i + static_cast<size_t>(c)] = static_cast<float>(points[3 * q + static_cast<size_t>(c)]);
-    a.coord[4 * i + 3] = h;
-    a.velo[4 * i + 3] = row.mass;
+    a.coord[4 * i + 3] = point_h.empty() ? h : point_h[q];
+    a.velo[4 * i + 3] = point_mass.empty() ? row.mass : point_mass[q];
     a.density[i] = row.rho0;
     a.eint[i] = 0.0f;
     a.part[i] = row.part;
@@ -140,6 +141,8 @@ void sph_write_particles_(std::span<const double> points, std::span<const uint8_
     for (const auto& [slot, value] : row.history)
       if (slot >= 1 && slot <= a.history_count)
         a.history[sph_component_index(slot, n, a.n1)] = value;
+    if (row.volume_slot >= 1 && row.volume_slot <= a.history_count)
+      a.history[sph_component_index(row.volume_slot, n, a.n1)] = a.velo[4 * i + 3] / a.density[i];
   }
 }
 
@@ -160,12 +163,18 @@ void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
   }
   const auto& s = lattice.step;
   const auto& f = lattice.first;
+  // An emitter row starts at its emitter side: the last layer of x, y or z
+  // first for axis codes 1, 2 and 3.
+  const int32_t code = row.emitter ? row.emitter_code : 0;
   for (int64_t i = 1; i <= lattice.nx; ++i) {
     if (count > kSphMaxCandidates) sph_stop_too_many_particles_();
-    const double x = f[0] + static_cast<double>(i - 1) * s[0];
+    const int64_t ix = code == 1 ? lattice.nx - i : i - 1;
+    const double x = f[0] + static_cast<double>(ix) * s[0];
 #pragma omp parallel for schedule(static) if (layer > 4096)
     for (int64_t q = 0; q < layer; ++q) {
-      const int64_t j = q / nz, k = q % nz;
+      int64_t j = q / nz, k = q % nz;
+      if (code == 2) j = ny - 1 - j;
+      if (code == 3) k = nz - 1 - k;
       const double local[3] = {x, f[1] + static_cast<double>(j) * s[1],
                                f[2] + static_cast<double>(k) * s[2]};
       double* out = points.data() + 3 * q;

@@ -63,6 +63,12 @@ struct SphRowValues {
   float rho0 = 0.0f;
   float mass = 0.0f;
   bool emitter = false;   // particles wait in the emitter (state 2)
+  // Emitter axis code of the row: a box lattice is visited from the emitter
+  // side for codes 1, 2, 3 (x, y, z), in the plain order otherwise.
+  int32_t emitter_code = 0;
+  // History slot that takes the particle volume, stored mass / stored density
+  // (0: none).
+  int32_t volume_slot = 0;
   std::vector<std::pair<int32_t, float>> history;  // (slot, start value)
 };
 // Per-particle arrays of pass 2, sized to the pass-1 count n1 (stress and
@@ -79,10 +85,12 @@ bool sph_keep_candidate_(const SphCreationRules& rules, const double* local, dou
                          double* out);
 // Numbers and, in pass 2, writes the kept candidates of one layer in their
 // order; count is the running particle count. A pass-2 particle beyond n1
-// stops the run.
+// stops the run. point_h and point_mass, when given, hold each candidate's
+// smoothing length and mass in place of h and the row's mass.
 void sph_write_particles_(std::span<const double> points, std::span<const uint8_t> keep, float h,
                           const SphRowValues& row, int32_t pass, SphParticleArrays* arrays,
-                          int64_t& count);
+                          int64_t& count, std::span<const float> point_h = {},
+                          std::span<const float> point_mass = {});
 
 // The particles of a box row. Layers of x are tested in parallel and
 // numbered in lattice order, so counts and arrays do not depend on the thread

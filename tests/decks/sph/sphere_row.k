@@ -22,7 +22,7 @@ SI
 "thin"
 7, 0
 0.0, 0.0, 0.0, 0.15, 1.0, 1.0
-$ A sphere row waits for its lattice: refused by name.
+$ A sphere of radius 0.3 at spacing 0.1: 136 particles.
 *GEOMETRY_SPHERE
 "ball"
 9, 0
