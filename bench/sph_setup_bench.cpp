@@ -11,6 +11,10 @@
 // "bytes/particle" is what pass 2 writes per particle (identity, position and
 // smoothing length, mass, density, energy, part, row, ghost flag and four
 // history values).
+//
+// The build of one sphere row and one full pipe row in rings (random turn
+// per layer) of about `particles` particles, both passes through the row
+// dispatch; the same counters.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -20,6 +24,10 @@
 
 #include "../tests/sph/surfaces.h"
 #include "bench_threads.h"
+#include "globals.h"
+#include "input/expressions/expr_machine.h"
+#include "model_sets.h"
+#include "sph/build/sph_fill.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/services/sph_services.h"
 
@@ -123,6 +131,74 @@ void BM_BoxRowsBuild(benchmark::State& state) {
   state.counters["bytes/particle"] = 4.0 * (1 + 4 + 1 + 1 + 1 + 1 + 1 + 1 + 4);
 }
 BENCHMARK(BM_BoxRowsBuild)
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+namespace {
+
+// Both passes of one row of geometry `type`, the generator reseeded for each.
+void row_build(benchmark::State& state, int32_t type, std::vector<double> shape, double d,
+               double dy) {
+  shape.resize(16, 0.0);
+  const Threads threads(state.range(1));
+  const sph::SphRowSpacing s =
+      sph::sph_row_spacing_(std::array<double, 6>{d, dy, d, 0, 0, 0}, false);
+  int64_t n1 = 0;
+  for (auto _ : state) {
+    sph::SphRowValues row;
+    row.row = 1;
+    row.rho0 = 1000.0f;
+    const sph::SphCreationRules rules;
+    std::vector<int32_t> id, part, geo, ghost, fail;
+    std::vector<float> coord, velo, density, eint, history;
+    sph::SphParticleArrays a;
+    for (int32_t pass = 1; pass <= 2; ++pass) {
+      expr::seed_random_generator(5);
+      ig(kRandomStarted) = 1;
+      if (pass == 2) {
+        const size_t n = static_cast<size_t>(n1);
+        id.assign(n, 0), part = geo = ghost = fail = id;
+        coord.assign(4 * n, 0.0f), velo = coord, density.assign(n, 0.0f), eint = density;
+        history.assign(4 * n, 0.0f);
+        a = {n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
+      }
+      int64_t count = 0;
+      float hmax = 0.0f;
+      bool ring = true;
+      sph::sph_fill_row_(type, shape, s, 1006, rules, row, ring, pass, pass == 2 ? &a : nullptr,
+                         count, hmax);
+      n1 = count;
+    }
+    benchmark::DoNotOptimize(coord.data());
+  }
+  state.counters["particles"] = static_cast<double>(n1);
+  state.counters["particles/s"] =
+      benchmark::Counter(static_cast<double>(n1), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes/particle"] = 4.0 * (1 + 4 + 1 + 1 + 1 + 1 + 1 + 1 + 4);
+}
+
+// A unit sphere: 4224 particles at spacing 0.1, so d = 0.1 (4224 / N)^(1/3).
+void BM_SphereRowBuild(benchmark::State& state) {
+  const double d = 0.1 * std::cbrt(4224.0 / static_cast<double>(state.range(0)));
+  row_build(state, kGeoSphere, {0, 0, 0, 1, 0}, d, d);
+}
+// A full pipe of radius 1 in rings at spacing 0.01 (about 31,300 particles a
+// layer), as long as the particle count asks.
+void BM_RingPipeRowBuild(benchmark::State& state) {
+  const double layers = std::max(2.0, std::round(static_cast<double>(state.range(0)) / 31300.0));
+  row_build(state, kGeoPipe, {0, 0, 0, 0, 0, 0.01 * layers, 1, 0, 1, 0}, 0.01, 0.01);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SphereRowBuild)
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RingPipeRowBuild)
     ->Args({1000000, 1})
     ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)

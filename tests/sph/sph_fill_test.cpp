@@ -164,6 +164,19 @@ TEST(SphSphere, EqualAxisEllipsoidIsTheSphereButOnItsSurface) {
   EXPECT_EQ(j, e.arrays.id.size());
 }
 
+TEST(SphSphere, VolumeSlotHoldsMassOverDensity) {
+  SphRowValues row;
+  row.rho0 = 4.0f, row.row = 1, row.part = 3, row.volume_slot = 7;
+  row.history = {{4, 298.0f}, {7, 1.0f}};
+  const Built b = build(kGeoSphere, {0, 0, 0, 1, 0}, 0.25, 0.25, 0.25, {}, row);
+  ASSERT_GT(b.n2, 0);
+  const size_t n = static_cast<size_t>(b.n2);
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(b.arrays.history[3 * n + i], 298.0f);
+    EXPECT_FLOAT_EQ(b.arrays.history[6 * n + i], 0.25f * 0.25f * 0.25f);  // m / rho0 = V
+  }
+}
+
 TEST(SphSphere, NumberingRunsWithZFastest) {
   const Built b = build(kGeoSphere, {0, 0, 0, 1, 0}, 0.5, 0.5, 0.5);
   ASSERT_EQ(b.n2, 8 + 24);  // the 4 x 4 x 4 lattice within the sphere

@@ -25,6 +25,7 @@
 #include "gpu_entry.h"
 #include "sph/build/sph_fill.h"
 #include "sph/build/sph_row_build.h"
+#include "sph/build/sph_setup_entries.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
 #include "sph/sph_records.h"
@@ -417,7 +418,7 @@ void create_solver(int32_t restart, int32_t formulation) {
   int32_t curves = ig(kCurveCount), options = ig(kParticleSetupOptionB);
   int32_t requested = ig(kRequestedDevice), order = ig(kDeviceOrder);
   const int32_t* sg = sph_iglobal_.data();
-  gpu_sph_fluid_create_(
+  sph_fluid_create_entry_(
       prefix.c_str(), sf(slot::ip_sph_coord), sf(slot::ip_sph_velo), sf(slot::ip_sph_density),
       sf(slot::ip_sph_pres), sf(slot::ip_sph_prop), si(slot::ip_sph_ghost), si(slot::ip_sph_fail),
       si(slot::ip_sph_geo), sf(slot::ip_sph_eint), sf(slot::ip_sph_history),

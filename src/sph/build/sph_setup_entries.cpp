@@ -8,6 +8,8 @@ namespace {
 constexpr int kModel2d = 884;
 }  // namespace
 
+SphFluidCreateEntry sph_fluid_create_entry_ = &gpu_sph_fluid_create_;
+
 void which_formulation_(std::span<const int32_t> sph_integers) {
   ig(kModel2d) = sph_integers.size() >= 3 && sph_integers[2] == 24 ? 1 : 0;
 }

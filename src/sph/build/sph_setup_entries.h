@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "sph/solver/run_sph.h"
+
+// The creation entry of the 3-D solver that the set-up calls with its 45
+// arguments (gpu_sph_fluid_create_; tests put a double in its place).
+using SphFluidCreateEntry = decltype(&gpu_sph_fluid_create_);
+extern SphFluidCreateEntry sph_fluid_create_entry_;
+
 // Model type of the SPH command's integer data: word 884 of iglobal_ becomes
 // 1 for a 2-D model (formulation field, the third integer, 24), else 0.
 void which_formulation_(std::span<const int32_t> sph_integers);
