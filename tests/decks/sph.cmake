@@ -42,6 +42,8 @@ kestrom_sph_stop(bad_formulation 1 bad_formulation "Error in command \\*SPH at l
   "Invalid value" m=1)
 kestrom_sph_stop(thin_box 1 thin "Error in command \\*SPH at line 28,1"
   "Invalid node spacing in geometry with ID \\(7\\)" m=1)
+kestrom_sph_stop(coarse_sphere 1 sphere_coarse "Error in command \\*SPH at line 20,1"
+  "Invalid node spacing in geometry with ID \\(9\\)" m=1)
 kestrom_deck(sph_thin_box_no_particle 1
   --copy ${KESTROM_SPH_DECKS}/thin.k
   --expect "^ SPH module, no particle can be created, aborting$"
@@ -53,6 +55,11 @@ kestrom_deck(sph_summary_block 0
   --copy ${KESTROM_SPH_DECKS}/box_1006.k
   --block kestrom.info ${KESTROM_SPH_DECKS}/box_1006_summary.txt
   -- i=box_1006.k m=4)
+# A pipe row shorter than one spacing adds nothing and keeps the box's step.
+kestrom_deck(sph_short_pipe_keeps_step 0
+  --copy ${KESTROM_SPH_DECKS}/short_pipe.k
+  --block kestrom.info ${KESTROM_SPH_DECKS}/box_1006_summary.txt
+  -- i=short_pipe.k m=4)
 kestrom_deck(sph_water_critical_step 0
   --copy ${KESTROM_SPH_DECKS}/water_fine.k
   --grep kestrom.info "^ maximum smoothing length +0\\.016$"

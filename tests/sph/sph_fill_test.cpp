@@ -16,6 +16,7 @@
 #include "model_sets.h"
 #include "sph/build/sph_fill.h"
 #include "sph/build/sph_row_build.h"
+#include "sph_particle_arrays.h"
 
 namespace {
 
@@ -25,24 +26,7 @@ using sph::SphRowValues;
 
 constexpr double kPi = std::numbers::pi;
 
-struct Arrays {
-  std::vector<int32_t> id, part, geo, ghost, fail;
-  std::vector<float> coord, velo, density, eint, history;
-  SphParticleArrays view;
-  Arrays(int64_t n1, int32_t slots) {
-    const size_t n = static_cast<size_t>(n1);
-    id.assign(n, 0), part.assign(n, 0), geo.assign(n, 0), ghost.assign(n, -1), fail.assign(n, 0);
-    coord.assign(4 * n, 0.0f), velo.assign(4 * n, 0.0f), density.assign(n, 0.0f);
-    eint.assign(n, -1.0f), history.assign(static_cast<size_t>(slots) * n, 0.0f);
-    view = {n1, slots, id, part, geo, ghost, fail, coord, velo, density, eint, history};
-  }
-  double mass() const {
-    double m = 0.0;
-    for (size_t i = 0; i < id.size(); ++i) m += velo[4 * i + 3];
-    return m;
-  }
-  std::array<float, 3> at(size_t i) const { return {coord[4 * i], coord[4 * i + 1], coord[4 * i + 2]}; }
-};
+using sph_test::Arrays;
 
 // A row of one geometry in both passes, the generator reseeded before each
 // as the model build does; the pass-1 count sizes the arrays.
@@ -223,6 +207,25 @@ TEST(SphPipe, LengthDecidesDiskOrLayers) {
       EXPECT_NEAR(b.arrays.mass() / (1000.0 * kPi * 0.25), 1.0, 0.02);  // rho0 A, no thickness
     }
   }
+}
+
+TEST(SphPipe, NoCellAcrossThePipeIsAnInvalidSpacing) {
+  // Square mode below two spacings across, and rings of no width: no
+  // particle and no smoothing length (the step would divide by zero).
+  SphCreationRules square;
+  square.symmetry = {0, 0, 1};
+  const Built thin = build(kGeoPipe, {0, 0, 0, 0, 0, 1, 0.05, 0, 0.05, 0}, 0.1, 0.1, 0.1, square);
+  const Built empty = build(kGeoPipe, {0, 0, 0, 0, 0, 1, 0.5, 0.5, 0.5, 0.5}, 0.1, 0.1, 0.1);
+  for (const Built* b : {&thin, &empty}) {
+    EXPECT_TRUE(b->fill.invalid);
+    EXPECT_EQ(b->fill.h, 0.0f);
+    EXPECT_EQ(b->n1, 0);
+  }
+  // A thin pipe in rings is one line of particles per layer ring (factor 2).
+  const Built line = build(kGeoPipe, {0, 0, 0, 0, 0, 1, 0.05, 0, 0.05, 0}, 0.1, 0.1, 0.1);
+  EXPECT_FALSE(line.fill.invalid);
+  EXPECT_EQ(line.fill.factor, 2.0);
+  EXPECT_EQ(line.n2, 10 * 3);
 }
 
 TEST(SphPipe, SymmetryPlaneFillsASquareLattice) {

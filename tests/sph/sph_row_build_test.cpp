@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sph/build/sph_row_build.h"
+#include "sph_particle_arrays.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
 
@@ -22,19 +23,7 @@ using sph::SphCreationRules;
 using sph::SphParticleArrays;
 using sph::SphRowValues;
 
-// The arrays of pass 2 for n1 particles and `slots` history values.
-struct Arrays {
-  std::vector<int32_t> id, part, geo, ghost, fail;
-  std::vector<float> coord, velo, density, eint, history;
-  SphParticleArrays view;
-  Arrays(int64_t n1, int32_t slots) {
-    const size_t n = static_cast<size_t>(n1);
-    id.assign(n, 0), part.assign(n, 0), geo.assign(n, 0), ghost.assign(n, -1), fail.assign(n, 0);
-    coord.assign(4 * n, 0.0f), velo.assign(4 * n, 0.0f), density.assign(n, 0.0f);
-    eint.assign(n, -1.0f), history.assign(static_cast<size_t>(slots) * n, 0.0f);
-    view = {n1, slots, id, part, geo, ghost, fail, coord, velo, density, eint, history};
-  }
-};
+using sph_test::Arrays;
 
 SphBoxLattice lattice(std::array<double, 6> box, double dx, double dy, double dz, int32_t f) {
   return sph::sph_box_lattice_(box, dx, dy, dz, f);

@@ -207,8 +207,7 @@ SphPipeFill sph_fill_pipe_(const SphPipe& pipe, const SphCreationRules& rules,
   const int64_t points_per_layer = static_cast<int64_t>(section.size());
   std::vector<double> points;
   std::vector<uint8_t> keep;
-  sized(points, static_cast<size_t>(3 * points_per_layer));
-  sized(keep, static_cast<size_t>(points_per_layer));
+  sph_layer_buffers_(points_per_layer, points, keep);
   const auto& p1 = pipe.p1;
   for (int64_t k = 1; k <= n_le; ++k) {
     if (count > kSphMaxCandidates) sph_stop_too_many_particles_();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <vector>
 
 #include "model_sets.h"
@@ -81,12 +80,7 @@ void sph_fill_sphere_(const SphSphereLattice& b, const SphCreationRules& rules,
   const int64_t ny = b.n[1], nz = b.n[2], layer = ny * nz;
   std::vector<double> points;
   std::vector<uint8_t> keep;
-  try {
-    points.resize(static_cast<size_t>(3 * layer));
-    keep.resize(static_cast<size_t>(layer));
-  } catch (const std::bad_alloc&) {
-    sph_stop_allocation_failed_();
-  }
+  sph_layer_buffers_(layer, points, keep);
   for (int64_t i = 1; i <= b.n[0]; ++i) {
     if (count > kSphMaxCandidates) sph_stop_too_many_particles_();
     const double x = b.start[0] + half_cell(i) * b.step[0];

@@ -146,6 +146,15 @@ void sph_write_particles_(std::span<const double> points, std::span<const uint8_
   }
 }
 
+void sph_layer_buffers_(int64_t layer, std::vector<double>& points, std::vector<uint8_t>& keep) {
+  try {
+    points.resize(static_cast<size_t>(3 * layer));
+    keep.resize(static_cast<size_t>(layer));
+  } catch (const std::bad_alloc&) {
+    sph_stop_allocation_failed_();
+  }
+}
+
 void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
                    const SphRowValues& row, int32_t pass, SphParticleArrays* arrays,
                    int64_t& count, float& hmax) {
@@ -153,14 +162,9 @@ void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
   hmax = std::max(hmax, lattice.h);
   const double clip = static_cast<double>(lattice.h * 0.1f);
   const int64_t ny = lattice.ny, nz = lattice.nz, layer = ny * nz;
-  std::vector<double> points, global;
+  std::vector<double> points;
   std::vector<uint8_t> keep;
-  try {
-    points.resize(static_cast<size_t>(3 * layer));
-    keep.resize(static_cast<size_t>(layer));
-  } catch (const std::bad_alloc&) {
-    sph_stop_allocation_failed_();
-  }
+  sph_layer_buffers_(layer, points, keep);
   const auto& s = lattice.step;
   const auto& f = lattice.first;
   // An emitter row starts at its emitter side: the last layer of x, y or z

@@ -99,6 +99,10 @@ void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
                    const SphRowValues& row, int32_t pass, SphParticleArrays* arrays,
                    int64_t& count, float& hmax);
 
+// The work arrays of one layer of `layer` candidates (positions and keep
+// flags); a failed allocation stops the run.
+void sph_layer_buffers_(int64_t layer, std::vector<double>& points, std::vector<uint8_t>& keep);
+
 // "Error: sph particle creation is corrupted" with the two counts, then the
 // orderly stop.
 [[noreturn]] void sph_stop_creation_corrupted_(int64_t n1, int64_t n);
