@@ -210,7 +210,7 @@ SphPipeFill sph_fill_pipe_(const SphPipe& pipe, const SphCreationRules& rules,
   sph_layer_buffers_(points_per_layer, points, keep);
   const auto& p1 = pipe.p1;
   for (int64_t k = 1; k <= n_le; ++k) {
-    if (count > kSphMaxCandidates) sph_stop_too_many_particles_();
+    sph_check_particle_limit_(count);
     const double sigma =
         disk ? 0.0
              : (side == 1 ? static_cast<double>(n_le - k) + 0.5 : static_cast<double>(k) - 0.5) *

@@ -76,25 +76,13 @@ void sph_fill_sphere_(const SphSphereLattice& b, const SphCreationRules& rules,
                       int64_t& count, float& hmax) {
   if (b.empty) return;
   hmax = std::max(hmax, b.h);
-  const double clip = static_cast<double>(b.h * 0.1f);
-  const int64_t ny = b.n[1], nz = b.n[2], layer = ny * nz;
-  std::vector<double> points;
-  std::vector<uint8_t> keep;
-  sph_layer_buffers_(layer, points, keep);
-  for (int64_t i = 1; i <= b.n[0]; ++i) {
-    if (count > kSphMaxCandidates) sph_stop_too_many_particles_();
-    const double x = b.start[0] + half_cell(i) * b.step[0];
-#pragma omp parallel for schedule(static) if (layer > 4096)
-    for (int64_t q = 0; q < layer; ++q) {
-      const int64_t j = q / nz + 1, k = q % nz + 1;
-      const double local[3] = {x, b.start[1] + half_cell(j) * b.step[1],
-                               b.start[2] + half_cell(k) * b.step[2]};
-      double* out = points.data() + 3 * q;
-      keep[static_cast<size_t>(q)] =
-          inside_shape(b, local) && sph_keep_candidate_(rules, local, clip, out) ? 1 : 0;
-    }
-    sph_write_particles_(points, keep, b.h, row, pass, arrays, count);
-  }
+  auto point = [&b](int64_t i, int64_t j, int64_t k, double* local) {
+    local[0] = b.start[0] + half_cell(i + 1) * b.step[0];
+    local[1] = b.start[1] + half_cell(j + 1) * b.step[1];
+    local[2] = b.start[2] + half_cell(k + 1) * b.step[2];
+    return inside_shape(b, local);
+  };
+  sph_fill_lattice_(b.n[0], b.n[1], b.n[2], point, rules, b.h, row, pass, arrays, count);
 }
 
 }  // namespace sph

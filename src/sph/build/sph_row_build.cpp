@@ -155,37 +155,31 @@ void sph_layer_buffers_(int64_t layer, std::vector<double>& points, std::vector<
   }
 }
 
+void sph_check_particle_limit_(int64_t count) {
+  if (count > kSphMaxCandidates) sph_stop_too_many_particles_();
+}
+
 void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
                    const SphRowValues& row, int32_t pass, SphParticleArrays* arrays,
                    int64_t& count, float& hmax) {
   if (lattice.empty || lattice.nx < 1) return;
   hmax = std::max(hmax, lattice.h);
-  const double clip = static_cast<double>(lattice.h * 0.1f);
-  const int64_t ny = lattice.ny, nz = lattice.nz, layer = ny * nz;
-  std::vector<double> points;
-  std::vector<uint8_t> keep;
-  sph_layer_buffers_(layer, points, keep);
+  const int64_t nx = lattice.nx, ny = lattice.ny, nz = lattice.nz;
   const auto& s = lattice.step;
   const auto& f = lattice.first;
   // An emitter row starts at its emitter side: the last layer of x, y or z
   // first for axis codes 1, 2 and 3.
   const int32_t code = row.emitter ? row.emitter_code : 0;
-  for (int64_t i = 1; i <= lattice.nx; ++i) {
-    if (count > kSphMaxCandidates) sph_stop_too_many_particles_();
-    const int64_t ix = code == 1 ? lattice.nx - i : i - 1;
-    const double x = f[0] + static_cast<double>(ix) * s[0];
-#pragma omp parallel for schedule(static) if (layer > 4096)
-    for (int64_t q = 0; q < layer; ++q) {
-      int64_t j = q / nz, k = q % nz;
-      if (code == 2) j = ny - 1 - j;
-      if (code == 3) k = nz - 1 - k;
-      const double local[3] = {x, f[1] + static_cast<double>(j) * s[1],
-                               f[2] + static_cast<double>(k) * s[2]};
-      double* out = points.data() + 3 * q;
-      keep[static_cast<size_t>(q)] = sph_keep_candidate_(rules, local, clip, out) ? 1 : 0;
-    }
-    sph_write_particles_(points, keep, lattice.h, row, pass, arrays, count);
-  }
+  auto point = [&](int64_t i, int64_t j, int64_t k, double* local) {
+    if (code == 1) i = nx - 1 - i;
+    if (code == 2) j = ny - 1 - j;
+    if (code == 3) k = nz - 1 - k;
+    local[0] = f[0] + static_cast<double>(i) * s[0];
+    local[1] = f[1] + static_cast<double>(j) * s[1];
+    local[2] = f[2] + static_cast<double>(k) * s[2];
+    return true;
+  };
+  sph_fill_lattice_(nx, ny, nz, point, rules, lattice.h, row, pass, arrays, count);
 }
 
 }  // namespace sph

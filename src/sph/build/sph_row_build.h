@@ -4,6 +4,7 @@
 // critical time step.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -99,9 +100,51 @@ void sph_fill_box_(const SphBoxLattice& lattice, const SphCreationRules& rules,
                    const SphRowValues& row, int32_t pass, SphParticleArrays* arrays,
                    int64_t& count, float& hmax);
 
-// The work arrays of one layer of `layer` candidates (positions and keep
-// flags); a failed allocation stops the run.
+// The work arrays of `layer` candidates (positions and keep flags); a failed
+// allocation stops the run.
 void sph_layer_buffers_(int64_t layer, std::vector<double>& points, std::vector<uint8_t>& keep);
+// The count limit, checked before each outer layer.
+void sph_check_particle_limit_(int64_t count);
+
+// The candidates of a lattice of `layers` outer layers of `lines` lines of
+// `length` points each: point(i, j, k, local) (0-based indices) gives the
+// position in the geometry's frame and whether the shape holds it. Blocks
+// of layers of about 2^16 candidates are tested in one parallel region;
+// numbering, writes and the count limit go layer by layer in lattice order,
+// so counts and arrays do not depend on the thread count.
+template <class Point>
+void sph_fill_lattice_(int64_t layers, int64_t lines, int64_t length, const Point& point,
+                       const SphCreationRules& rules, float h, const SphRowValues& row,
+                       int32_t pass, SphParticleArrays* arrays, int64_t& count) {
+  const int64_t layer = lines * length;
+  if (layers < 1 || layer < 1) return;
+  const double clip = static_cast<double>(h * 0.1f);
+  const int64_t block = std::clamp<int64_t>((int64_t{1} << 16) / layer, 1, layers);
+  std::vector<double> points;
+  std::vector<uint8_t> keep;
+  sph_layer_buffers_(layer * block, points, keep);
+  for (int64_t first = 0; first < layers; first += block) {
+    const int64_t n = std::min(block, layers - first);
+#pragma omp parallel for schedule(static) if (n * layer > 4096)
+    for (int64_t line = 0; line < n * lines; ++line) {
+      const int64_t i = first + line / lines, j = line % lines;
+      for (int64_t k = 0; k < length; ++k) {
+        const int64_t q = line * length + k;
+        double local[3];
+        double* out = points.data() + 3 * q;
+        keep[static_cast<size_t>(q)] =
+            point(i, j, k, local) && sph_keep_candidate_(rules, local, clip, out) ? 1 : 0;
+      }
+    }
+    for (int64_t l = 0; l < n; ++l) {
+      sph_check_particle_limit_(count);
+      const size_t at = static_cast<size_t>(l * layer), size = static_cast<size_t>(layer);
+      sph_write_particles_(std::span<const double>(points).subspan(3 * at, 3 * size),
+                           std::span<const uint8_t>(keep).subspan(at, size), h, row, pass,
+                           arrays, count);
+    }
+  }
+}
 
 // "Error: sph particle creation is corrupted" with the two counts, then the
 // orderly stop.
