@@ -59,6 +59,60 @@ class GasStep : public CfdSetup {
   void run_to(double t_end, int64_t limit = 1000000) {
     run_to(t_end, limit, [] {});
   }
+  // The stages one at a time over the named arrays.
+  void ratios() {
+    cfd_flux_sf_(cells(slot::ip_cfd_densg), cells(slot::ip_cfd_sf), &code(0), grid.nx, grid.ny,
+                 grid.nz);
+  }
+  void velocity(float a) {
+    cfd_velocity_update_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
+                         cells(slot::ip_cfd_velo), cells(slot::ip_cfd_densg), &code(0),
+                         cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_ohm), grid.nx, grid.ny,
+                         grid.nz, grid.size.data(), a);
+  }
+  void buffers() {
+    cfd_block_flux_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
+                    cells(slot::ip_cfd_densg), &code(0), cells(slot::ip_cfd_enrg),
+                    cells(slot::ip_cfd_ebuf), cells(slot::ip_cfd_dbuf), cells(slot::ip_cfd_eoff),
+                    grid.nx, grid.ny, grid.nz);
+  }
+  void compression(float a) {
+    cfd_density_and_energy_update_(
+        rdata_words(), cells(slot::ip_cfd_velo), cells(slot::ip_cfd_densg),
+        cells(slot::ip_cfd_eta), cells(slot::ip_cfd_mass), cells(slot::ip_cfd_enrg),
+        cells(slot::ip_cfd_pres), cells(slot::ip_cfd_etot), cells(slot::ip_cfd_rate),
+        cells(slot::ip_cfd_tdet), cells(slot::ip_cfd_eoff), grid.nx, grid.ny, grid.nz,
+        grid.size.data(), a);
+  }
+  void advection(float a) {
+    cfd_advection_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
+                   cells(slot::ip_cfd_velo), cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_densg),
+                   cells(slot::ip_cfd_mom), cells(slot::ip_cfd_mass), cells(slot::ip_cfd_ekin),
+                   cells(slot::ip_cfd_eta), cells(slot::ip_cfd_etot), cells(slot::ip_cfd_sf),
+                   cells(slot::ip_cfd_tdet), cells(slot::ip_cfd_rate), cells(slot::ip_cfd_ohm),
+                   cells(slot::ip_cfd_otot), cells(slot::ip_cfd_eoff), cells(slot::ip_cfd_diff),
+                   grid.nx, grid.ny, grid.nz, grid.size.data(), a);
+  }
+  void diffusion(float a) {
+    cfd_diffusion_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
+                   cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_densg), cells(slot::ip_cfd_mass),
+                   &code(0), cells(slot::ip_cfd_eoff), grid.nx, grid.ny, grid.nz,
+                   grid.size.data(), a);
+  }
+  void regions() {
+    cfd_bc_(idata_words(), rdata_words(), &db_at(slot::ip_cfd_ibc, 1), &db_at(slot::ip_cfd_rbc, 1),
+            cells(slot::ip_cfd_velo), cells(slot::ip_cfd_pres), cells(slot::ip_cfd_enrg),
+            cells(slot::ip_cfd_ebuf), cells(slot::ip_cfd_densg), cells(slot::ip_cfd_ohm),
+            cells(slot::ip_cfd_cv), grid.nx, grid.ny, grid.nz, grid.size.data(),
+            grid.lower.data());
+  }
+  void tunnel() {
+    cfd_wind_tunnel_(rdata_words(), idata_words(), cells(slot::ip_cfd_densg),
+                     cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_ohm), cells(slot::ip_cfd_velo),
+                     cells(slot::ip_cfd_ebuf), cells(slot::ip_cfd_pres), &code(0),
+                     idata(cfd::idata::kWindTunnelCurve), idata(cfd::idata::kWindTunnelCurve2),
+                     grid.nx, grid.ny, grid.nz);
+  }
   // Sums over the cells in double.
   double total(slot::S k, int per = 1, int m = 0) const {
     double s = 0.0;

@@ -90,9 +90,9 @@ struct PressureAndSound {
 PressureAndSound jwl_state(float omega, float e, float rho, float eta, float v, float a, float b,
                            float r1, float r2);
 
-// Ends the run over a cell the gas step cannot go on with: the message names
-// CFD_DOMAIN, its note the cell, `what` and the named values; then the last
-// output and exit code 1.
+// Ends the run over a cell the gas step cannot go on with: the last output,
+// then a message naming CFD_DOMAIN, its note the cell, `what` and the named
+// values, and exit code 1.
 struct NamedValue {
   std::string_view name;
   double value;

@@ -1,6 +1,6 @@
-// The end of a run whose gas the step cannot go on with: a numbered message
-// against the gas domain, the cell and its values in the note, the last
-// output, exit code 1.
+// The end of a run whose gas the step cannot go on with: the last output,
+// then a numbered message against the gas domain with the cell and its
+// values in the note, exit code 1.
 #include <cstdio>
 #include <string>
 
@@ -25,9 +25,12 @@ void stop_at_cell(int64_t i, int64_t j, int64_t k, std::string_view what,
     std::snprintf(number, sizeof number, "%.7g", v.value);
     note += ", " + std::string(v.name) + " " + number;
   }
-  error_note_(note);
-  error0_(kKeywordCfdDomain, 1, 0, 0, kMsgInvalidValue, 0);
+  // The last output first: the message then ends the run (an error message
+  // marks the input as faulty, which an output afterwards would take for a
+  // preview run).
   output_zek_();
+  error_note_(note);
+  error0_(kKeywordCfdDomain, 1, 0, 0, kMsgInvalidValue, 1);
   stop_code_(1);
 }
 
