@@ -44,28 +44,15 @@ struct Cells {
   float *ohm, *otot, *eoff, *echem;
 };
 
-// Totals of the cells: momentum, omega times mass, kinetic energy and the
-// detonation energy its explosive still holds.
-void form_totals(const Grid& g, const Cells& s) {
-  sweep(g, [&](const Row& w) {
-    for (int64_t c = w.first, e = w.first + g.nx; c < e; ++c) {
-      const float m = s.mass[2 * c] + s.mass[2 * c + 1];
-      const float* u = s.velo + 4 * c;
-      for (int d = 0; d < 3; ++d) s.mom[3 * c + d] = u[d] * m;
-      s.otot[c] = s.ohm[c] * m;
-      s.ekin[c] = 0.5f * m * squared(u);
-      s.echem[c] = s.eoff[c] * s.mass[2 * c + 1];
-    }
-  });
-}
-
 struct Flux {
   double boundary = 0.0;
   void merge(const Flux& o) { boundary += o.boundary; }
 };
 
-// The six face fluxes of every cell, written to the cell's own totals; the
-// energy that crosses the domain boundary is returned.
+// The totals of every cell (momentum, omega times mass, kinetic energy and
+// the detonation energy its explosive still holds) less what its six faces
+// let out; the energy that crosses the domain boundary is returned. The
+// fluxes read only the state before the transport.
 double transport(const Grid& g, const Cells& s, const std::array<bool, 6>& closed, float step) {
   const float area[3] = {g.size[1] * g.size[2], g.size[0] * g.size[2], g.size[0] * g.size[1]};
   const Flux all = fold(g, Flux{}, [&](const Row& w, Flux& acc) {
@@ -73,6 +60,8 @@ double transport(const Grid& g, const Cells& s, const std::array<bool, 6>& close
       const int64_t c = w.first + i - 1;
       const std::array<int64_t, 6> off = offsets(g, w, i);
       const std::array<bool, 6> face = on_faces(g, w, i);
+      const float m = s.mass[2 * c] + s.mass[2 * c + 1];
+      const float* uc3 = s.velo + 4 * c;
       // What leaves through each face (negative: enters), summed per
       // direction first so that mirrored cells see the same sums.
       float dm1[6] = {}, dm2[6] = {}, dmx[6] = {}, dmy[6] = {}, dmz[6] = {}, det[6] = {},
@@ -104,11 +93,14 @@ double transport(const Grid& g, const Cells& s, const std::array<bool, 6>& close
       auto leaving = [](const float* v) {
         return (v[0] + v[1]) + (v[2] + v[3]) + (v[4] + v[5]);
       };
+      s.echem[c] = s.eoff[c] * s.mass[2 * c + 1] - leaving(dch);
       s.mass[2 * c] -= leaving(dm1), s.mass[2 * c + 1] -= leaving(dm2);
-      s.mom[3 * c] -= leaving(dmx), s.mom[3 * c + 1] -= leaving(dmy);
-      s.mom[3 * c + 2] -= leaving(dmz);
-      s.etot[c] -= leaving(det), s.otot[c] -= leaving(dot), s.ekin[c] -= leaving(dek);
-      s.echem[c] -= leaving(dch);
+      s.mom[3 * c] = uc3[0] * m - leaving(dmx);
+      s.mom[3 * c + 1] = uc3[1] * m - leaving(dmy);
+      s.mom[3 * c + 2] = uc3[2] * m - leaving(dmz);
+      s.etot[c] -= leaving(det);
+      s.otot[c] = s.ohm[c] * m - leaving(dot);
+      s.ekin[c] = 0.5f * m * squared(uc3) - leaving(dek);
       if (out_volume != 0.0f)
         acc.boundary +=
             double((0.5f * s.densg[c] * squared(s.velo + 4 * c) + s.enrg[c]) * out_volume);
@@ -118,14 +110,19 @@ double transport(const Grid& g, const Cells& s, const std::array<bool, 6>& close
 }
 
 struct State {
-  float largest_c2 = 0.0f;
+  float largest_c2 = 0.0f, largest_u2 = 0.0f;
   bool pending = false;
   double released = 0.0;  // detonation energy of explosive carried into lit cells
+  double kinetic = 0.0, internal = 0.0;
+  std::array<double, 3> momentum{};
   Fault bad;
   void merge(const State& o) {
     if (o.largest_c2 > largest_c2) largest_c2 = o.largest_c2;
+    if (o.largest_u2 > largest_u2) largest_u2 = o.largest_u2;
     pending = pending || o.pending;
     released += o.released;
+    kinetic += o.kinetic, internal += o.internal;
+    for (int d = 0; d < 3; ++d) momentum[d] += o.momentum[d];
     bad.merge(o.bad);
   }
 };
@@ -140,7 +137,24 @@ inline bool lit(float t_d) {
   return t_d <= 0.0f && t_d > -1e10f;
 }
 
-// Cell state from the totals, the pressure and the second half of the work.
+// Velocity from the momentum; the kinetic energy lost in the transport
+// becomes internal energy.
+inline void velocity_of(const Cells& s, int64_t c, float volume, State& acc) {
+  const float m = s.densg[c] * volume;
+  float* u = s.velo + 4 * c;
+  for (int d = 0; d < 3; ++d) u[d] = s.mom[3 * c + d] / m;
+  const float u2 = squared(u);
+  const float k = 0.5f * s.densg[c] * volume * u2;
+  const float en = std::max(s.enrg[c] + (s.ekin[c] - k) / volume, 0.0f);
+  s.enrg[c] = en;
+  acc.kinetic += k;
+  acc.internal += double(en) * volume;
+  for (int d = 0; d < 3; ++d) acc.momentum[d] += s.mom[3 * c + d];
+  if (u2 > acc.largest_u2) acc.largest_u2 = u2;
+}
+
+// Cell state from the totals, the pressure, the second half of the work and
+// the velocity.
 State recover(const Grid& g, const Cells& s, const Products& he, float vacuum, float step) {
   const float volume = g.size[0] * g.size[1] * g.size[2];
   return fold(g, State{}, [&](const Row& w, State& acc) {
@@ -153,6 +167,7 @@ State recover(const Grid& g, const Cells& s, const Products& he, float vacuum, f
         s.densg[c] = vacuum;
         s.mom[3 * c] = s.mom[3 * c + 1] = s.mom[3 * c + 2] = 0.0f;
         s.ekin[c] = 0.0f;
+        velocity_of(s, c, volume, acc);
         continue;
       }
       float e = std::max(s.etot[c] / volume, 0.0f), rho = m / volume;
@@ -185,38 +200,7 @@ State recover(const Grid& g, const Cells& s, const Products& he, float vacuum, f
       if (t_d > 0.0f) acc.pending = true;
       e = std::max(e - 0.5f * p * s.rate[c] * step, 0.0f);
       s.enrg[c] = e, s.densg[c] = rho, s.pres[c] = p, s.eta[c] = x, s.ohm[c] = omega;
-    }
-  });
-}
-
-struct Sums {
-  double kinetic = 0.0, internal = 0.0;
-  std::array<double, 3> momentum{};
-  float largest_u2 = 0.0f;
-  void merge(const Sums& o) {
-    kinetic += o.kinetic, internal += o.internal;
-    for (int d = 0; d < 3; ++d) momentum[d] += o.momentum[d];
-    if (o.largest_u2 > largest_u2) largest_u2 = o.largest_u2;
-  }
-};
-
-// Velocities from the momenta; the kinetic energy lost in the transport
-// becomes internal energy.
-Sums velocities(const Grid& g, const Cells& s) {
-  const float volume = g.size[0] * g.size[1] * g.size[2];
-  return fold(g, Sums{}, [&](const Row& w, Sums& acc) {
-    for (int64_t c = w.first, e = w.first + g.nx; c < e; ++c) {
-      const float m = s.densg[c] * volume;
-      float* u = s.velo + 4 * c;
-      for (int d = 0; d < 3; ++d) u[d] = s.mom[3 * c + d] / m;
-      const float u2 = squared(u);
-      const float k = 0.5f * s.densg[c] * volume * u2;
-      const float en = std::max(s.enrg[c] + (s.ekin[c] - k) / volume, 0.0f);
-      s.enrg[c] = en;
-      acc.kinetic += k;
-      acc.internal += double(en) * volume;
-      for (int d = 0; d < 3; ++d) acc.momentum[d] += s.mom[3 * c + d];
-      if (u2 > acc.largest_u2) acc.largest_u2 = u2;
+      velocity_of(s, c, volume, acc);
     }
   });
 }
@@ -232,7 +216,6 @@ void cfd_advection_(const int32_t* idata, float* rdata, float* pres, float* velo
   auto r = [&](int k) -> float& { return rdata[k - 1]; };
   const Cells s{pres, velo, enrg, densg, mom, mass, ekin, eta, etot, sf, tdet, rate, ohm, otot,
                 eoff, echem};
-  form_totals(g, s);
   rg(kCfdEnergyFirst + 3) += transport(g, s, faces_with_code(idata, 1), step);
 
   const Products he{r(rdata::kHeDensity), r(rdata::kJwlA), r(rdata::kJwlB), r(rdata::kJwlR1),
@@ -262,11 +245,10 @@ void cfd_advection_(const int32_t* idata, float* rdata, float* pres, float* velo
   }
   const float c_max = std::sqrt(largest_c2);
 
-  const Sums sums = velocities(g, s);
-  rg(kCfdEnergyFirst + 1) = sums.kinetic;
-  rg(kCfdEnergyFirst) = sums.internal;
-  for (int d = 0; d < 3; ++d) r(rdata::kTotalMomentum + d) = static_cast<float>(sums.momentum[d]);
-  const float u_max = std::sqrt(sums.largest_u2);
+  rg(kCfdEnergyFirst + 1) = state.kinetic;
+  rg(kCfdEnergyFirst) = state.internal;
+  for (int d = 0; d < 3; ++d) r(rdata::kTotalMomentum + d) = static_cast<float>(state.momentum[d]);
+  const float u_max = std::sqrt(state.largest_u2);
 
   const float h = std::min({g.size[0], g.size[1], g.size[2]});
   const float speed = 8.0f * u_max > 2.0f * c_max ? 8.0f * u_max : 2.0f * c_max;
