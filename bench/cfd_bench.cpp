@@ -45,11 +45,6 @@ void build_domain(int64_t cells) {
   build_cfd_bench_deck(folder(), path);
 }
 
-template <class K>
-auto* first(K k) {
-  return &db_at(k, 1);
-}
-
 // Bytes per cell each stage streams: face ratios (density, code in; six
 // ratios out), velocity (pressure, density, code, energy, omega; velocity in
 // and out), buffers (the two buffers), compression (velocity, density,
@@ -64,43 +59,15 @@ constexpr const char* kStage[6] = {"flux_sf", "velocity", "buffers", "compressio
 void BM_GasStep(benchmark::State& state) {
   build_domain(state.range(0));
   const Threads threads(state.range(1));
-  const cfd::Grid g = cfd::domain_grid();
-  int32_t* idata = first(slot::ip_cfd_idata);
-  float* rdata = first(slot::ip_cfd_rdata);
-  const float* size = g.size.data();
-  float *densg = first(slot::ip_cfd_densg), *pres = first(slot::ip_cfd_pres),
-        *enrg = first(slot::ip_cfd_enrg), *ohm = first(slot::ip_cfd_ohm),
-        *velo = first(slot::ip_cfd_velo), *sf = first(slot::ip_cfd_sf),
-        *mass = first(slot::ip_cfd_mass), *mom = first(slot::ip_cfd_mom),
-        *etot = first(slot::ip_cfd_etot), *otot = first(slot::ip_cfd_otot),
-        *ekin = first(slot::ip_cfd_ekin), *eta = first(slot::ip_cfd_eta),
-        *tdet = first(slot::ip_cfd_tdet), *rate = first(slot::ip_cfd_rate),
-        *eoff = first(slot::ip_cfd_eoff), *ebuf = first(slot::ip_cfd_ebuf),
-        *dbuf = first(slot::ip_cfd_dbuf), *echem = first(slot::ip_cfd_diff);
-  const int32_t* block = first(slot::ip_cfd_block);
-  const int32_t nx = g.nx, ny = g.ny, nz = g.nz;
+  const cfd::step::GasArrays arrays = cfd::step::GasArrays::named();
+  const cfd::Grid& g = arrays.grid;
   double seconds[6] = {};
   int64_t steps = 0;
   for (auto _ : state) {
     const float a = static_cast<float>(0.9 * rg(kCfdTimeStep));
     rg(kCurrentTime) += a;
-    auto timed = [&](int k, auto&& run) { seconds[k] += seconds_of(run); };
-    timed(0, [&] { cfd_flux_sf_(densg, sf, block, nx, ny, nz); });
-    timed(1, [&] {
-      cfd_velocity_update_(idata, rdata, pres, velo, densg, block, enrg, ohm, nx, ny, nz, size, a);
-    });
-    timed(2, [&] { cfd_block_flux_(idata, rdata, pres, densg, block, enrg, ebuf, dbuf, eoff, nx, ny, nz); });
-    timed(3, [&] {
-      cfd_density_and_energy_update_(rdata, velo, densg, eta, mass, enrg, pres, etot, rate, tdet,
-                                     eoff, nx, ny, nz, size, a);
-    });
-    timed(4, [&] {
-      cfd_advection_(idata, rdata, pres, velo, enrg, densg, mom, mass, ekin, eta, etot, sf, tdet,
-                     rate, ohm, otot, eoff, echem, nx, ny, nz, size, a);
-    });
-    timed(5, [&] {
-      cfd_diffusion_(idata, rdata, pres, enrg, densg, mass, block, eoff, nx, ny, nz, size, a);
-    });
+    for (int k = 0; k < 6; ++k)
+      seconds[k] += seconds_of([&] { run_stage(static_cast<cfd::step::Stage>(k), arrays, a); });
     ++steps;
   }
   const double cell_steps = double(g.n) * double(steps);

@@ -37,9 +37,6 @@ class GasStep : public CfdSetup {
     return db_at(k, per * c + m + 1);
   }
   static int32_t& code(int64_t c) { return db_at(slot::ip_cfd_block, c + 1); }
-  static int32_t* idata_words() { return &db_at(slot::ip_cfd_idata, 1); }
-  static float* rdata_words() { return &db_at(slot::ip_cfd_rdata, 1); }
-  static float* cells(slot::S k) { return &db_at(k, 1); }
   // One gas step of size a ending at t + a (the time the stages read).
   void step(double a) {
     t += a;
@@ -60,59 +57,17 @@ class GasStep : public CfdSetup {
     run_to(t_end, limit, [] {});
   }
   // The stages one at a time over the named arrays.
-  void ratios() {
-    cfd_flux_sf_(cells(slot::ip_cfd_densg), cells(slot::ip_cfd_sf), &code(0), grid.nx, grid.ny,
-                 grid.nz);
+  static void run(cfd::step::Stage stage, float a = 0.0f) {
+    cfd::step::run_stage(stage, cfd::step::GasArrays::named(), a);
   }
-  void velocity(float a) {
-    cfd_velocity_update_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
-                         cells(slot::ip_cfd_velo), cells(slot::ip_cfd_densg), &code(0),
-                         cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_ohm), grid.nx, grid.ny,
-                         grid.nz, grid.size.data(), a);
-  }
-  void buffers() {
-    cfd_block_flux_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
-                    cells(slot::ip_cfd_densg), &code(0), cells(slot::ip_cfd_enrg),
-                    cells(slot::ip_cfd_ebuf), cells(slot::ip_cfd_dbuf), cells(slot::ip_cfd_eoff),
-                    grid.nx, grid.ny, grid.nz);
-  }
-  void compression(float a) {
-    cfd_density_and_energy_update_(
-        rdata_words(), cells(slot::ip_cfd_velo), cells(slot::ip_cfd_densg),
-        cells(slot::ip_cfd_eta), cells(slot::ip_cfd_mass), cells(slot::ip_cfd_enrg),
-        cells(slot::ip_cfd_pres), cells(slot::ip_cfd_etot), cells(slot::ip_cfd_rate),
-        cells(slot::ip_cfd_tdet), cells(slot::ip_cfd_eoff), grid.nx, grid.ny, grid.nz,
-        grid.size.data(), a);
-  }
-  void advection(float a) {
-    cfd_advection_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
-                   cells(slot::ip_cfd_velo), cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_densg),
-                   cells(slot::ip_cfd_mom), cells(slot::ip_cfd_mass), cells(slot::ip_cfd_ekin),
-                   cells(slot::ip_cfd_eta), cells(slot::ip_cfd_etot), cells(slot::ip_cfd_sf),
-                   cells(slot::ip_cfd_tdet), cells(slot::ip_cfd_rate), cells(slot::ip_cfd_ohm),
-                   cells(slot::ip_cfd_otot), cells(slot::ip_cfd_eoff), cells(slot::ip_cfd_diff),
-                   grid.nx, grid.ny, grid.nz, grid.size.data(), a);
-  }
-  void diffusion(float a) {
-    cfd_diffusion_(idata_words(), rdata_words(), cells(slot::ip_cfd_pres),
-                   cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_densg), cells(slot::ip_cfd_mass),
-                   &code(0), cells(slot::ip_cfd_eoff), grid.nx, grid.ny, grid.nz,
-                   grid.size.data(), a);
-  }
-  void regions() {
-    cfd_bc_(idata_words(), rdata_words(), &db_at(slot::ip_cfd_ibc, 1), &db_at(slot::ip_cfd_rbc, 1),
-            cells(slot::ip_cfd_velo), cells(slot::ip_cfd_pres), cells(slot::ip_cfd_enrg),
-            cells(slot::ip_cfd_ebuf), cells(slot::ip_cfd_densg), cells(slot::ip_cfd_ohm),
-            cells(slot::ip_cfd_cv), grid.nx, grid.ny, grid.nz, grid.size.data(),
-            grid.lower.data());
-  }
-  void tunnel() {
-    cfd_wind_tunnel_(rdata_words(), idata_words(), cells(slot::ip_cfd_densg),
-                     cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_ohm), cells(slot::ip_cfd_velo),
-                     cells(slot::ip_cfd_ebuf), cells(slot::ip_cfd_pres), &code(0),
-                     idata(cfd::idata::kWindTunnelCurve), idata(cfd::idata::kWindTunnelCurve2),
-                     grid.nx, grid.ny, grid.nz);
-  }
+  static void ratios() { run(cfd::step::Stage::kFaceRatios); }
+  static void velocity(float a) { run(cfd::step::Stage::kVelocity, a); }
+  static void buffers() { run(cfd::step::Stage::kBuffers); }
+  static void compression(float a) { run(cfd::step::Stage::kCompression, a); }
+  static void advection(float a) { run(cfd::step::Stage::kAdvection, a); }
+  static void diffusion(float a) { run(cfd::step::Stage::kDiffusion, a); }
+  static void regions() { run(cfd::step::Stage::kRegions); }
+  static void tunnel() { run(cfd::step::Stage::kWindTunnel); }
   // Sums over the cells in double.
   double total(slot::S k, int per = 1, int m = 0) const {
     double s = 0.0;

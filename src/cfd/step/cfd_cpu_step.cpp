@@ -6,7 +6,7 @@
 #include "cfd/step/cfd_step.h"
 #include "database.h"
 
-using namespace cfd;
+namespace cfd::step {
 
 namespace {
 
@@ -17,35 +17,72 @@ auto* first(K k) {
 
 }  // namespace
 
+GasArrays GasArrays::named() {
+  GasArrays s;
+  s.grid = domain_grid();
+  s.idata = first(slot::ip_cfd_idata);
+  s.rdata = first(slot::ip_cfd_rdata);
+  s.densg = first(slot::ip_cfd_densg), s.pres = first(slot::ip_cfd_pres);
+  s.enrg = first(slot::ip_cfd_enrg), s.ohm = first(slot::ip_cfd_ohm);
+  s.velo = first(slot::ip_cfd_velo), s.sf = first(slot::ip_cfd_sf);
+  s.mass = first(slot::ip_cfd_mass), s.mom = first(slot::ip_cfd_mom);
+  s.etot = first(slot::ip_cfd_etot), s.otot = first(slot::ip_cfd_otot);
+  s.ekin = first(slot::ip_cfd_ekin), s.eta = first(slot::ip_cfd_eta);
+  s.tdet = first(slot::ip_cfd_tdet), s.rate = first(slot::ip_cfd_rate);
+  s.eoff = first(slot::ip_cfd_eoff), s.ebuf = first(slot::ip_cfd_ebuf);
+  s.dbuf = first(slot::ip_cfd_dbuf), s.cv = first(slot::ip_cfd_cv);
+  s.echem = first(slot::ip_cfd_diff);
+  s.block = first(slot::ip_cfd_block);
+  if (s.idata[idata::kStateSourceCount - 1] != 0)
+    s.ibc = first(slot::ip_cfd_ibc), s.rbc = first(slot::ip_cfd_rbc);
+  return s;
+}
+
+void run_stage(Stage stage, const GasArrays& s, float step) {
+  const int32_t nx = s.grid.nx, ny = s.grid.ny, nz = s.grid.nz;
+  const float* size = s.grid.size.data();
+  switch (stage) {
+    case Stage::kFaceRatios:
+      cfd_flux_sf_(s.densg, s.sf, s.block, nx, ny, nz);
+      break;
+    case Stage::kVelocity:
+      cfd_velocity_update_(s.idata, s.rdata, s.pres, s.velo, s.densg, s.block, s.enrg, s.ohm, nx,
+                           ny, nz, size, step);
+      break;
+    case Stage::kBuffers:
+      cfd_block_flux_(s.idata, s.rdata, s.pres, s.densg, s.block, s.enrg, s.ebuf, s.dbuf, s.eoff,
+                      nx, ny, nz);
+      break;
+    case Stage::kCompression:
+      cfd_density_and_energy_update_(s.rdata, s.velo, s.densg, s.eta, s.mass, s.enrg, s.pres,
+                                     s.etot, s.rate, s.tdet, s.eoff, nx, ny, nz, size, step);
+      break;
+    case Stage::kAdvection:
+      cfd_advection_(s.idata, s.rdata, s.pres, s.velo, s.enrg, s.densg, s.mom, s.mass, s.ekin,
+                     s.eta, s.etot, s.sf, s.tdet, s.rate, s.ohm, s.otot, s.eoff, s.echem, nx, ny,
+                     nz, size, step);
+      break;
+    case Stage::kDiffusion:
+      cfd_diffusion_(s.idata, s.rdata, s.pres, s.enrg, s.densg, s.mass, s.block, s.eoff, nx, ny,
+                     nz, size, step);
+      break;
+    case Stage::kRegions:
+      if (s.idata[idata::kStateSourceCount - 1] != 0)
+        cfd_bc_(s.idata, s.rdata, s.ibc, s.rbc, s.velo, s.pres, s.enrg, s.ebuf, s.densg, s.ohm,
+                s.cv, nx, ny, nz, size, s.grid.lower.data());
+      break;
+    case Stage::kWindTunnel:
+      if (const int32_t curve = s.idata[idata::kWindTunnelCurve - 1]; curve != 0)
+        cfd_wind_tunnel_(s.rdata, s.idata, s.densg, s.enrg, s.ohm, s.velo, s.ebuf, s.pres, s.block,
+                         curve, s.idata[idata::kWindTunnelCurve2 - 1], nx, ny, nz);
+      break;
+  }
+}
+
+}  // namespace cfd::step
+
 void cfd_cpu_step_(float step) {
-  const Grid g = domain_grid();
-  int32_t* idata = first(slot::ip_cfd_idata);
-  float* rdata = first(slot::ip_cfd_rdata);
-  const float* size = g.size.data();
-  const float* lower = g.lower.data();
-  float *densg = first(slot::ip_cfd_densg), *pres = first(slot::ip_cfd_pres),
-        *enrg = first(slot::ip_cfd_enrg), *ohm = first(slot::ip_cfd_ohm),
-        *velo = first(slot::ip_cfd_velo), *sf = first(slot::ip_cfd_sf),
-        *mass = first(slot::ip_cfd_mass), *mom = first(slot::ip_cfd_mom),
-        *etot = first(slot::ip_cfd_etot), *otot = first(slot::ip_cfd_otot),
-        *ekin = first(slot::ip_cfd_ekin), *eta = first(slot::ip_cfd_eta),
-        *tdet = first(slot::ip_cfd_tdet), *rate = first(slot::ip_cfd_rate),
-        *eoff = first(slot::ip_cfd_eoff), *ebuf = first(slot::ip_cfd_ebuf),
-        *dbuf = first(slot::ip_cfd_dbuf), *cv = first(slot::ip_cfd_cv);
-  const int32_t* block = first(slot::ip_cfd_block);
-  const int32_t nx = g.nx, ny = g.ny, nz = g.nz;
-  cfd_flux_sf_(densg, sf, block, nx, ny, nz);
-  cfd_velocity_update_(idata, rdata, pres, velo, densg, block, enrg, ohm, nx, ny, nz, size, step);
-  cfd_block_flux_(idata, rdata, pres, densg, block, enrg, ebuf, dbuf, eoff, nx, ny, nz);
-  cfd_density_and_energy_update_(rdata, velo, densg, eta, mass, enrg, pres, etot, rate, tdet, eoff,
-                                 nx, ny, nz, size, step);
-  cfd_advection_(idata, rdata, pres, velo, enrg, densg, mom, mass, ekin, eta, etot, sf, tdet, rate,
-                 ohm, otot, eoff, first(slot::ip_cfd_diff), nx, ny, nz, size, step);
-  cfd_diffusion_(idata, rdata, pres, enrg, densg, mass, block, eoff, nx, ny, nz, size, step);
-  if (idata[idata::kStateSourceCount - 1] != 0)
-    cfd_bc_(idata, rdata, first(slot::ip_cfd_ibc), first(slot::ip_cfd_rbc), velo, pres, enrg,
-            ebuf, densg, ohm, cv, nx, ny, nz, size, lower);
-  if (const int32_t curve = idata[idata::kWindTunnelCurve - 1]; curve != 0)
-    cfd_wind_tunnel_(rdata, idata, densg, enrg, ohm, velo, ebuf, pres, block, curve,
-                     idata[idata::kWindTunnelCurve2 - 1], nx, ny, nz);
+  using namespace cfd::step;
+  const GasArrays arrays = GasArrays::named();
+  for (int k = 0; k < kStageCount; ++k) run_stage(static_cast<Stage>(k), arrays, step);
 }

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "cfd/cfd_grid.h"
+
 // Face density ratios (six per cell, x-, x+, y-, y+, z-, z+): the limited
 // face density over the cell density, blended toward 1 by the direction of
 // the density gradient; 0 on the faces of blocked cells.
@@ -81,6 +83,36 @@ void cfd_wind_tunnel_(float* rdata, const int32_t* idata, float* densg, float* e
 void cfd_cpu_step_(float step);
 
 namespace cfd::step {
+
+// The named arrays of the gas step and the grid of the domain.
+struct GasArrays {
+  Grid grid;
+  int32_t* idata = nullptr;
+  float* rdata = nullptr;
+  float *densg = nullptr, *pres = nullptr, *enrg = nullptr, *ohm = nullptr, *velo = nullptr,
+        *sf = nullptr, *mass = nullptr, *mom = nullptr, *etot = nullptr, *otot = nullptr,
+        *ekin = nullptr, *eta = nullptr, *tdet = nullptr, *rate = nullptr, *eoff = nullptr,
+        *ebuf = nullptr, *dbuf = nullptr, *cv = nullptr, *echem = nullptr;
+  int32_t* block = nullptr;
+  int32_t* ibc = nullptr;  // with state or source regions only
+  float* rbc = nullptr;
+  static GasArrays named();
+};
+
+// The stages of a CPU gas step in their order; the regions and the wind
+// tunnel do nothing without their commands.
+enum class Stage {
+  kFaceRatios,
+  kVelocity,
+  kBuffers,
+  kCompression,
+  kAdvection,
+  kDiffusion,
+  kRegions,
+  kWindTunnel
+};
+inline constexpr int kStageCount = 8;
+void run_stage(Stage stage, const GasArrays& arrays, float step);
 
 // Pressure of the JWL products law on top of the ideal gas (omega E), and
 // the squared sound speed, for explosive fraction eta at relative volume v.
