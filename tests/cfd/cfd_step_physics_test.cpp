@@ -82,7 +82,7 @@ double mean(const std::vector<double>& x, const std::vector<double>& v, double l
 }  // namespace
 
 // Sod's tube in SI: 1 m, 200 cells, closed ends, to t = 0.2 L / sqrt(p_L/rho_L).
-TEST_F(GasStep, ShockTubeMatchesTheExactRiemannSolution) {
+TEST_F(CfdStep, ShockTubeMatchesTheExactRiemannSolution) {
   const double rho_l = 1.0, p_l = 1e5, rho_r = 0.125, p_r = 1e4, gamma = 1.4;
   const double h = 0.005, t_end = 6.325e-4;
   build_gas(deck(domain("0, 0, 0, 1, 0.005, 0.005", h, "0, 0, 0.005, 0", "1, 1, 1, 1, 1, 1") +
@@ -151,7 +151,7 @@ struct Momentum {
 
 // Air with a centred ball at five times the ambient pressure in a closed box:
 // mass stays, and the momentum stays zero, over 1000 steps.
-TEST_F(GasStep, ClosedBoxKeepsMassAndMomentum) {
+TEST_F(CfdStep, ClosedBoxKeepsMassAndMomentum) {
   build_gas(deck(closed_box(16) + sphere(1, 0.2) +
                      user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
                  "*UNIT_SYSTEM\nSI\n"));
@@ -191,7 +191,7 @@ std::string charge_in_box(int cells) {
 // The charge detonates and expands: its chemical energy becomes gas energy
 // (the three totals keep their sum), the momentum stays near zero and the
 // pressure mirror-symmetric across the three mid-planes.
-TEST_F(GasStep, ChargeInClosedBoxKeepsItsEnergy) {
+TEST_F(CfdStep, ChargeInClosedBoxKeepsItsEnergy) {
   const int cells = 32;
   build_gas(charge_in_box(cells));
   const double chemical0 = rg(kCfdEnergyFirst + 2);
@@ -240,7 +240,7 @@ TEST_F(GasStep, ChargeInClosedBoxKeepsItsEnergy) {
 
 
 // The same charge on one and on eight threads: the same bits.
-TEST_F(GasStep, SameBitsOnOneAndEightThreads) {
+TEST_F(CfdStep, SameBitsOnOneAndEightThreads) {
   const int saved = omp_get_max_threads();
   std::vector<float> results[2];
   const int threads[2] = {1, 8};

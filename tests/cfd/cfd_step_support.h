@@ -19,7 +19,7 @@
 
 namespace cfd_test {
 
-class GasStep : public CfdSetup {
+class CfdStep : public CfdSetup {
  protected:
   cfd::Grid grid;
   double t = 0.0;

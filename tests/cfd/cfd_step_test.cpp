@@ -41,7 +41,7 @@ constexpr float kAmbientP = 1e5f, kAirRho = 1.2f, kAirE = 2.5e5f;
 // ---- Face density ratios -------------------------------------------------------------
 
 // Three cells along x; the ratios of one cell after the stage.
-TEST_F(GasStep, FaceRatios) {
+TEST_F(CfdStep, FaceRatios) {
   struct Case {
     const char* name;
     float rho[3];
@@ -74,7 +74,7 @@ TEST_F(GasStep, FaceRatios) {
 
 // Gas at rest at the ambient pressure behind open faces stays exactly at rest
 // through whole steps, and the gas step is h / (2 c) with c of the air.
-TEST_F(GasStep, AirAtRestBehindOpenFacesStaysAtRest) {
+TEST_F(CfdStep, AirAtRestBehindOpenFacesStaysAtRest) {
   build_gas(cells_deck(3, 3, 3, "0, 0, 0, 0, 0, 0"));
   for (int s = 0; s < 5; ++s) step(1e-4);
   for (int64_t c = 0; c < grid.n; ++c) {
@@ -89,7 +89,7 @@ TEST_F(GasStep, AirAtRestBehindOpenFacesStaysAtRest) {
   EXPECT_NEAR(rdata(cfd::rdata::kMaxSoundSpeed), c_air, 1e-3);
 }
 
-TEST_F(GasStep, VelocityUpdate) {
+TEST_F(CfdStep, VelocityUpdate) {
   const float a = 1e-4f;
   {
     SCOPED_TRACE("blocked cell stops, a cell without gas keeps its velocity");
@@ -141,7 +141,7 @@ TEST_F(GasStep, VelocityUpdate) {
 
 // ---- Compression ---------------------------------------------------------------------
 
-TEST_F(GasStep, Compression) {
+TEST_F(CfdStep, Compression) {
   const float a = 1e-4f;
   {
     SCOPED_TRACE("gas at rest");
@@ -190,7 +190,7 @@ TEST_F(GasStep, Compression) {
 // detonation energy it holds (eoff times its explosive mass), and the
 // undetonated energy drops by as much: not a whole cell's e0 for a partly
 // filled cell, nothing for an air cell that carries a lighting time.
-TEST_F(GasStep, LightingReleasesWhatTheCellHolds) {
+TEST_F(CfdStep, LightingReleasesWhatTheCellHolds) {
   const float e0 = 7e9f, rho_he = 1630.0f;
   struct Case {
     const char* name;
@@ -224,7 +224,7 @@ TEST_F(GasStep, LightingReleasesWhatTheCellHolds) {
 // ---- Transport and equation of state ------------------------------------------------
 
 // TNT products at relative volumes 1 and 2.
-TEST_F(GasStep, JwlPressureOfTntProducts) {
+TEST_F(CfdStep, JwlPressureOfTntProducts) {
   const float a = 3.712e11f, b = 3.23e9f, r1 = 4.15f, r2 = 0.95f, omega = 0.3f, e0 = 7e9f;
   // The law in double, and the known values to the digits they are quoted with.
   auto jwl = [&](double v, double e) {
@@ -256,7 +256,7 @@ TEST_F(GasStep, JwlPressureOfTntProducts) {
   EXPECT_NEAR(at(slot::ip_cfd_pres, 0) / 1e9, 8.383, 1e-4 * 8.383);
 }
 
-TEST_F(GasStep, TransportEdgeCases) {
+TEST_F(CfdStep, TransportEdgeCases) {
   const float a = 1e-4f;
   {
     // The set-up fills no air: every cell holds no gas.
@@ -327,7 +327,7 @@ TEST_F(GasStep, TransportEdgeCases) {
 
 // ---- Buffers and the emptying of blocked cells -------------------------------------
 
-TEST_F(GasStep, BufferedRelease) {
+TEST_F(CfdStep, BufferedRelease) {
   build_gas(cells_deck(3, 1, 1));
   // No blocking: the buffers reach the gas all the same.
   ASSERT_EQ(idata(cfd::idata::kGeometryUpdateOn), 0);
@@ -345,7 +345,7 @@ TEST_F(GasStep, BufferedRelease) {
   EXPECT_FLOAT_EQ(at(slot::ip_cfd_enrg, 0), 110.25f);
 }
 
-TEST_F(GasStep, BlockedCellsEmptyIntoTheirOpenNeighbours) {
+TEST_F(CfdStep, BlockedCellsEmptyIntoTheirOpenNeighbours) {
   auto blocking = [&] {
     db_at(slot::ip_cfd_idata, cfd::idata::kGeometryUpdateOn) = 1;
     db_at(slot::ip_cfd_idata, cfd::idata::kGeometryUpdateInterval) = 2;
@@ -397,7 +397,7 @@ TEST_F(GasStep, BlockedCellsEmptyIntoTheirOpenNeighbours) {
 
 // ---- Pressure diffusion ---------------------------------------------------------------
 
-TEST_F(GasStep, PressureDiffusion) {
+TEST_F(CfdStep, PressureDiffusion) {
   struct Case {
     const char* name;
     float p[2], rho[2];
@@ -428,7 +428,7 @@ TEST_F(GasStep, PressureDiffusion) {
 
 // ---- State and source regions, wind tunnel -----------------------------------------
 
-TEST_F(GasStep, StateRegionSetsTheGasAndBuffersItsEnergy) {
+TEST_F(CfdStep, StateRegionSetsTheGasAndBuffersItsEnergy) {
   build_gas(cells_deck(3, 3, 3, "1, 1, 1, 1, 1, 1",
                        constant_curve(1, 1.2) + constant_curve(2, 1e5) +
                            "*CFD_STATE\n5\n1.5, 1.5, 1.5, 0.4, 700, 1.4, 1, 2\n"));
@@ -442,7 +442,7 @@ TEST_F(GasStep, StateRegionSetsTheGasAndBuffersItsEnergy) {
   EXPECT_EQ(at(slot::ip_cfd_densg, grid.at(1, 2, 2)), kAirRho);  // radius below a cell
 }
 
-TEST_F(GasStep, SourceRegionInjectsAtItsRates) {
+TEST_F(CfdStep, SourceRegionInjectsAtItsRates) {
   // 2 kg/s and 1e6 W of a gas with gamma 1.2 into the eight cells about the
   // centre of a 4^3 grid.
   build_gas(cells_deck(4, 4, 4, "1, 1, 1, 1, 1, 1",
@@ -465,7 +465,7 @@ TEST_F(GasStep, SourceRegionInjectsAtItsRates) {
   EXPECT_EQ(at(slot::ip_cfd_densg, grid.at(1, 1, 1)), kAirRho);
 }
 
-TEST_F(GasStep, WindTunnel) {
+TEST_F(CfdStep, WindTunnel) {
   {
     SCOPED_TRACE("curve 2 of 2.5e5 Pa gives the reference air");
     build_gas(cells_deck(4, 1, 1, "0, 0, 0, 0, 0, 0",
@@ -500,7 +500,7 @@ TEST_F(GasStep, WindTunnel) {
 }
 
 // A whole step on the CPU applies the tunnel after the regions.
-TEST_F(GasStep, CpuStepDrivesTheWindTunnel) {
+TEST_F(CfdStep, CpuStepDrivesTheWindTunnel) {
   build_gas(cells_deck(6, 1, 1, "0, 0, 0, 0, 0, 0",
                        constant_curve(1, 30.0) + "*CFD_WIND_TUNNEL\n1, 0\n"));
   step(1e-5);
@@ -512,7 +512,7 @@ TEST_F(GasStep, CpuStepDrivesTheWindTunnel) {
 
 // A pressure out of range and a cell compressed to nothing stop the run with a
 // numbered message against the domain that names the cell.
-TEST_F(GasStep, FaultsStopTheRunNamingTheCell) {
+TEST_F(CfdStep, FaultsStopTheRunNamingTheCell) {
   build_gas(cells_deck(3, 1, 1));
   at(slot::ip_cfd_enrg, 2) = 1e12f;  // p = 4e11
   ratios();
