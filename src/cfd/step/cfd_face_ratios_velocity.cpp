@@ -1,6 +1,7 @@
 // First two stages of the gas step: the face density ratios that scale the
 // donor-cell fluxes, and the velocity update by the central pressure
 // gradient.
+#include <algorithm>
 #include <cmath>
 
 #include "cfd/cfd_records.h"
@@ -48,12 +49,13 @@ void cfd_flux_sf_(const float* densg, float* sf, const int32_t* block, int32_t n
         r[2 * d + 1] = limited_ratio(rho + s, rho, lo, hi);
         diff[d] = rp - rm;
       }
-      // Faces across the density gradient keep a ratio near 1.
-      double norm = std::sqrt(double(diff[0]) * diff[0] + double(diff[1]) * diff[1] +
-                              double(diff[2]) * diff[2]);
-      if (!(norm >= 1e-20)) norm = 1e-20;
+      // Faces across the density gradient keep a ratio near 1: the weights
+      // are the squared direction cosines of the gradient (|g| at least 1e-20).
+      const double g2 = std::max(double(diff[0]) * diff[0] + double(diff[1]) * diff[1] +
+                                     double(diff[2]) * diff[2],
+                                 1e-40);
       for (int d = 0; d < 3; ++d) {
-        const double cosine = double(diff[d]) / norm, weight = cosine * cosine;
+        const double weight = double(diff[d]) * diff[d] / g2;
         for (int f = 2 * d; f < 2 * d + 2; ++f)
           r[f] = static_cast<float>((double(r[f]) - 1.0) * weight + 1.0);
       }
