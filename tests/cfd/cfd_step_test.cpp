@@ -371,6 +371,21 @@ TEST_F(CfdStep, BlockedCellsEmptyIntoTheirOpenNeighbours) {
     EXPECT_EQ(at(slot::ip_cfd_densg, 1), vacuum);
   }
   {
+    // The open cell between two blocked cells takes both whole shares (one
+    // open neighbour each), added in ascending cell number.
+    SCOPED_TRACE("blocked cells on both sides");
+    reset_build();
+    build_gas(cells_deck(3, 1, 1));
+    blocking();
+    code(0) = code(2) = 2;
+    at(slot::ip_cfd_enrg, 0) = 100.0f, at(slot::ip_cfd_enrg, 2) = 40.0f;
+    at(slot::ip_cfd_enrg, 1) = 0.0f, at(slot::ip_cfd_densg, 1) = 0.0f;
+    at(slot::ip_cfd_ebuf, 1) = 0.1f;
+    buffers();
+    EXPECT_EQ(at(slot::ip_cfd_ebuf, 1), (0.1f + 100.0f) + 40.0f);
+    EXPECT_EQ(at(slot::ip_cfd_dbuf, 1), 2.0f * kAirRho);
+  }
+  {
     SCOPED_TRACE("a blocked cell without energy keeps its gas");
     reset_build();
     build_gas(cells_deck(3, 1, 1));
