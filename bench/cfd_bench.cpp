@@ -52,8 +52,8 @@ void build_domain(int64_t cells) {
 // cell energy, divergence out), transport (two sweeps: totals with the
 // fluxes, recovery with the velocities), diffusion (two sweeps).
 constexpr double kBytes[6] = {32, 52, 8, 64, 212, 52};
-constexpr const char* kStage[6] = {"flux_sf", "velocity", "buffers", "compression", "advection",
-                                   "diffusion"};
+constexpr const char* kStage[6] = {"flux_sf",     "velocity",  "buffers",
+                                   "compression", "advection", "diffusion"};
 
 // Arguments: cells per axis, threads.
 void BM_GasStep(benchmark::State& state) {

@@ -18,7 +18,7 @@ namespace {
 
 // The exact solution of the Riemann problem of two ideal gases at rest.
 struct Riemann {
-  double p, u, rho_l, rho_r;  // star state
+  double p, u, rho_l, rho_r;          // star state
   double head, tail, contact, shock;  // wave speeds
 };
 
@@ -60,8 +60,8 @@ Riemann exact_riemann(double rho_l, double p_l, double rho_r, double p_r, double
 
 // Where a profile along the cell centres x first crosses `level`, searched
 // from cell `from` toward cell `to` (linear between centres); NaN if never.
-double crossing(const std::vector<double>& x, const std::vector<double>& v, double level,
-                int from, int to) {
+double crossing(const std::vector<double>& x, const std::vector<double>& v, double level, int from,
+                int to) {
   const int s = to > from ? 1 : -1;
   for (int i = from; i != to; i += s) {
     const double a = v[i] - level, b = v[i + s] - level;
@@ -152,8 +152,7 @@ struct Momentum {
 // Air with a centred ball at five times the ambient pressure in a closed box:
 // mass stays, and the momentum stays zero, over 1000 steps.
 TEST_F(CfdStep, ClosedBoxKeepsMassAndMomentum) {
-  build_gas(deck(closed_box(16) + sphere(1, 0.2) +
-                     user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
+  build_gas(deck(closed_box(16) + sphere(1, 0.2) + user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
                  "*UNIT_SYSTEM\nSI\n"));
   const double mass0 = gas_mass();
   double largest_drift = 0.0, largest_momentum = 0.0;
@@ -169,7 +168,8 @@ TEST_F(CfdStep, ClosedBoxKeepsMassAndMomentum) {
       }
       m.magnitude += mc * std::sqrt(u2);
     }
-    for (double v : m.total) largest_momentum = std::max(largest_momentum, std::fabs(v) / m.magnitude);
+    for (double v : m.total)
+      largest_momentum = std::max(largest_momentum, std::fabs(v) / m.magnitude);
   });
   EXPECT_EQ(steps, 1000);
   EXPECT_LT(largest_drift, 1e-6);
@@ -224,7 +224,8 @@ TEST_F(CfdStep, ChargeInClosedBoxKeepsItsEnergy) {
       worst_momentum = std::max(worst_momentum, std::fabs(v) / std::max(magnitude, 1e-300));
     if (steps % 10 == 0) {
       double largest = 0.0, worst = 0.0;
-      for (int64_t c = 0; c < grid.n; ++c) largest = std::max(largest, double(at(slot::ip_cfd_pres, c)));
+      for (int64_t c = 0; c < grid.n; ++c)
+        largest = std::max(largest, double(at(slot::ip_cfd_pres, c)));
       for (int64_t c = 0; c < grid.n; ++c)
         for (int a = 0; a < 3; ++a)
           worst = std::max(worst, std::fabs(double(at(slot::ip_cfd_pres, c)) -
@@ -237,7 +238,6 @@ TEST_F(CfdStep, ChargeInClosedBoxKeepsItsEnergy) {
   EXPECT_LT(worst_momentum, 1e-4);
   EXPECT_LT(worst_symmetry, 1e-5);
 }
-
 
 // The same charge on one and on eight threads: the same bits.
 TEST_F(CfdStep, SameBitsOnOneAndEightThreads) {
@@ -253,6 +253,7 @@ TEST_F(CfdStep, SameBitsOnOneAndEightThreads) {
   }
   omp_set_num_threads(saved);
   ASSERT_EQ(results[0].size(), results[1].size());
-  EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)),
+            0);
   EXPECT_GT(rg(kCfdEnergyFirst + 1), 0.0);  // the gas moves
 }

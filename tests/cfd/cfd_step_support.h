@@ -94,7 +94,8 @@ class CfdStep : public CfdSetup {
 inline std::string user_gas(int id, int geometry, double rho, double gamma, double e) {
   std::ostringstream s;
   s.precision(9);
-  s << "*CFD_GAS\n" << id << ", 1\nUSER, " << geometry << ", 0\n"
+  s << "*CFD_GAS\n"
+    << id << ", 1\nUSER, " << geometry << ", 0\n"
     << rho << ", " << gamma << ", " << e << ", 717, 0\n0\n";
   return s.str();
 }

@@ -169,7 +169,8 @@ TEST_F(CfdStep, Compression) {
     SCOPED_TRACE("a column of 1 x 1 x n cells: only the z part");
     reset_build();
     build_gas(cells_deck(1, 1, 3));
-    for (int c = 0; c < 3; ++c) at(slot::ip_cfd_velo, c, 4, 0) = 5.0f, at(slot::ip_cfd_velo, c, 4, 2) = 4.0f;
+    for (int c = 0; c < 3; ++c)
+      at(slot::ip_cfd_velo, c, 4, 0) = 5.0f, at(slot::ip_cfd_velo, c, 4, 2) = 4.0f;
     compression(a);
     EXPECT_EQ(at(slot::ip_cfd_rate, 0), 4.0f);
     EXPECT_EQ(at(slot::ip_cfd_rate, 1), 0.0f);
@@ -263,7 +264,7 @@ TEST_F(CfdStep, TransportEdgeCases) {
     SCOPED_TRACE("a cell without gas is vacuum");
     build_gas(cells_deck(2, 1, 1, "1, 1, 1, 1, 1, 1", "", 0));
     at(slot::ip_cfd_ohm, 1) = 0.4f, at(slot::ip_cfd_enrg, 1) = kAirE,
-    at(slot::ip_cfd_densg, 1) = kAirRho, at(slot::ip_cfd_pres, 1) = kAmbientP;
+                         at(slot::ip_cfd_densg, 1) = kAirRho, at(slot::ip_cfd_pres, 1) = kAmbientP;
     ratios();
     compression(a);
     advection(a);
@@ -430,7 +431,8 @@ TEST_F(CfdStep, PressureDiffusion) {
     reset_build();
     build_gas(cells_deck(2, 1, 1));
     db_at(slot::ip_cfd_idata, cfd::idata::kImpulseOutputOn) = k.impulse;
-    for (int c = 0; c < 2; ++c) at(slot::ip_cfd_pres, c) = k.p[c], at(slot::ip_cfd_densg, c) = k.rho[c];
+    for (int c = 0; c < 2; ++c)
+      at(slot::ip_cfd_pres, c) = k.p[c], at(slot::ip_cfd_densg, c) = k.rho[c];
     at(slot::ip_cfd_enrg, 0) = 5e5f;
     diffusion(1.0f);  // 0.2 c0 a / h is far above the cap
     const float w = k.coefficient * std::fabs(k.p[0] - k.p[1]) /
@@ -453,7 +455,7 @@ TEST_F(CfdStep, StateRegionSetsTheGasAndBuffersItsEnergy) {
   EXPECT_FLOAT_EQ(at(slot::ip_cfd_densg, middle), 1.2f);
   EXPECT_FLOAT_EQ(at(slot::ip_cfd_pres, middle), 1e5f);
   EXPECT_FLOAT_EQ(at(slot::ip_cfd_ohm, middle), 0.4f);
-  EXPECT_EQ(at(slot::ip_cfd_ebuf, middle), 0.0f);  // 1e5 / 0.4 - 2.5e5
+  EXPECT_EQ(at(slot::ip_cfd_ebuf, middle), 0.0f);                // 1e5 / 0.4 - 2.5e5
   EXPECT_EQ(at(slot::ip_cfd_densg, grid.at(1, 2, 2)), kAirRho);  // radius below a cell
 }
 
@@ -483,9 +485,9 @@ TEST_F(CfdStep, SourceRegionInjectsAtItsRates) {
 TEST_F(CfdStep, WindTunnel) {
   {
     SCOPED_TRACE("curve 2 of 2.5e5 Pa gives the reference air");
-    build_gas(cells_deck(4, 1, 1, "0, 0, 0, 0, 0, 0",
-                         constant_curve(1, 30.0) + constant_curve(2, 2.5e5) +
-                             "*CFD_WIND_TUNNEL\n1, 2\n"));
+    build_gas(cells_deck(
+        4, 1, 1, "0, 0, 0, 0, 0, 0",
+        constant_curve(1, 30.0) + constant_curve(2, 2.5e5) + "*CFD_WIND_TUNNEL\n1, 2\n"));
     at(slot::ip_cfd_densg, 0) = 9.0f;
     at(slot::ip_cfd_velo, 2, 4, 0) = 3.0f;
     tunnel();

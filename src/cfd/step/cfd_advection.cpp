@@ -20,8 +20,8 @@ namespace cfd::step {
 PressureAndSound jwl_state(float omega, float e, float rho, float eta, float v, float a, float b,
                            float r1, float r2) {
   const float e1 = std::exp(-r1 * v), e2 = std::exp(-r2 * v);
-  const float p = omega * e + eta * (a * (1.0f - omega / (r1 * v)) * e1 +
-                                     b * (1.0f - omega / (r2 * v)) * e2);
+  const float p =
+      omega * e + eta * (a * (1.0f - omega / (r1 * v)) * e1 + b * (1.0f - omega / (r2 * v)) * e2);
   const float c2 = (eta * ((r1 - omega / v - omega / (r1 * v * v)) * a * e1 +
                            (r2 - omega / v - omega / (r2 * v * v)) * b * e2) +
                     (omega + 1.0f) * omega * e) /
@@ -90,9 +90,7 @@ double transport(const Grid& g, const Cells& s, const std::array<bool, 6>& close
         dch[f] = s.eoff[donor] * dm2[f];
         if (face[f]) out_volume += q;
       }
-      auto leaving = [](const float* v) {
-        return (v[0] + v[1]) + (v[2] + v[3]) + (v[4] + v[5]);
-      };
+      auto leaving = [](const float* v) { return (v[0] + v[1]) + (v[2] + v[3]) + (v[4] + v[5]); };
       s.echem[c] = s.eoff[c] * s.mass[2 * c + 1] - leaving(dch);
       s.mass[2 * c] -= leaving(dm1), s.mass[2 * c + 1] -= leaving(dm2);
       s.mom[3 * c] = uc3[0] * m - leaving(dmx);
@@ -214,8 +212,8 @@ void cfd_advection_(const int32_t* idata, float* rdata, float* pres, float* velo
                     const float* cell_size, float step) {
   const Grid g = cells_of(nx, ny, nz, cell_size);
   auto r = [&](int k) -> float& { return rdata[k - 1]; };
-  const Cells s{pres, velo, enrg, densg, mom, mass, ekin, eta, etot, sf, tdet, rate, ohm, otot,
-                eoff, echem};
+  const Cells s{pres, velo, enrg, densg, mom, mass, ekin, eta,
+                etot, sf,   tdet, rate,  ohm, otot, eoff, echem};
   rg(kCfdEnergyFirst + 3) += transport(g, s, faces_with_code(idata, 1), step);
 
   const Products he{r(rdata::kHeDensity), r(rdata::kJwlA), r(rdata::kJwlB), r(rdata::kJwlR1),

@@ -86,12 +86,9 @@ void cfd_density_and_energy_update_(const float* rdata, const float* velo, float
   rg(kCfdEnergyFirst + 2) -= all.released;
   if (all.collapse.cell >= 0) {
     const std::array<double, 8>& v = all.collapse.values;
-    stop_at_cell(int64_t(v[0]), int64_t(v[1]), int64_t(v[2]),
-                 "the step compresses the gas to nothing",
-                 {{"divergence times step", v[3]},
-                  {"density", v[4]},
-                  {"energy", v[5]},
-                  {"pressure", v[6]}});
+    stop_at_cell(
+        int64_t(v[0]), int64_t(v[1]), int64_t(v[2]), "the step compresses the gas to nothing",
+        {{"divergence times step", v[3]}, {"density", v[4]}, {"energy", v[5]}, {"pressure", v[6]}});
   }
   const float largest = all.largest_rate;
   rg(kCfdTimeStep) = all.nan_rate || !(largest >= 1e-6f) ? 1e5 : double(0.1f / largest);

@@ -63,8 +63,8 @@ void run_stage(Stage stage, const GasArrays& s, float step) {
                      nz, size, step);
       break;
     case Stage::kDiffusion:
-      cfd_diffusion_(s.idata, s.rdata, s.pres, s.enrg, s.densg, s.mass, s.block, s.eoff, nx, ny,
-                     nz, size, step);
+      cfd_diffusion_(s.idata, s.rdata, s.pres, s.enrg, s.densg, s.mass, s.block, s.eoff, nx, ny, nz,
+                     size, step);
       break;
     case Stage::kRegions:
       if (s.idata[idata::kStateSourceCount - 1] != 0)

@@ -51,9 +51,8 @@ void cfd_flux_sf_(const float* densg, float* sf, const int32_t* block, int32_t n
       }
       // Faces across the density gradient keep a ratio near 1: the weights
       // are the squared direction cosines of the gradient (|g| at least 1e-20).
-      const double g2 = std::max(double(diff[0]) * diff[0] + double(diff[1]) * diff[1] +
-                                     double(diff[2]) * diff[2],
-                                 1e-40);
+      const double g2 = std::max(
+          double(diff[0]) * diff[0] + double(diff[1]) * diff[1] + double(diff[2]) * diff[2], 1e-40);
       for (int d = 0; d < 3; ++d) {
         const double weight = double(diff[d]) * diff[d] / g2;
         for (int f = 2 * d; f < 2 * d + 2; ++f)
@@ -66,10 +65,9 @@ void cfd_flux_sf_(const float* densg, float* sf, const int32_t* block, int32_t n
   });
 }
 
-void cfd_velocity_update_(const int32_t* idata, const float* rdata, const float* pres,
-                          float* velo, const float* densg, const int32_t* block, float* enrg,
-                          const float* ohm, int32_t nx, int32_t ny, int32_t nz,
-                          const float* cell_size, float step) {
+void cfd_velocity_update_(const int32_t* idata, const float* rdata, const float* pres, float* velo,
+                          const float* densg, const int32_t* block, float* enrg, const float* ohm,
+                          int32_t nx, int32_t ny, int32_t nz, const float* cell_size, float step) {
   const Grid g = cells_of(nx, ny, nz, cell_size);
   const std::array<bool, 6> open = faces_with_code(idata, 0);
   const float p_amb = word(rdata, rdata::kAmbientPressure);

@@ -25,10 +25,9 @@ void cfd_flux_sf_(const float* densg, float* sf, const int32_t* block, int32_t n
 // stop, blocked neighbours act as walls, open domain faces see the
 // characteristic pressure. The work that the density floor of a light cell
 // beside dense gas keeps from its velocity goes into its internal energy.
-void cfd_velocity_update_(const int32_t* idata, const float* rdata, const float* pres,
-                          float* velo, const float* densg, const int32_t* block, float* enrg,
-                          const float* ohm, int32_t nx, int32_t ny, int32_t nz,
-                          const float* cell_size, float step);
+void cfd_velocity_update_(const int32_t* idata, const float* rdata, const float* pres, float* velo,
+                          const float* densg, const int32_t* block, float* enrg, const float* ohm,
+                          int32_t nx, int32_t ny, int32_t nz, const float* cell_size, float step);
 
 // Emptying of blocked cells into their open neighbours' buffers (only when
 // the structure blocks cells: geometry update on with a nonzero interval),
