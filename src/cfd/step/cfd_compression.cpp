@@ -39,11 +39,10 @@ inline float divergence_part(const float* velo, int64_t c, int64_t step_to_next,
 
 }  // namespace
 
-void cfd_density_and_energy_update_(const float* rdata, const float* velo, float* densg,
-                                    const float* eta, float* mass, float* enrg, const float* pres,
-                                    float* etot, float* rate, float* tdet, float* eoff, int32_t nx,
-                                    int32_t ny, int32_t nz, const float* cell_size, float step) {
-  (void)rdata;
+void cfd_density_and_energy_update_(const float* velo, float* densg, const float* eta, float* mass,
+                                    float* enrg, const float* pres, float* etot, float* rate,
+                                    float* tdet, float* eoff, int32_t nx, int32_t ny, int32_t nz,
+                                    const float* cell_size, float step) {
   const Grid g = cells_of(nx, ny, nz, cell_size);
   const float volume = cell_size[0] * cell_size[1] * cell_size[2];
   const double t = rg(kCurrentTime);

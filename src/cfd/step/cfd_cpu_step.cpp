@@ -54,8 +54,8 @@ void run_stage(Stage stage, const GasArrays& s, float step) {
                       nx, ny, nz);
       break;
     case Stage::kCompression:
-      cfd_density_and_energy_update_(s.rdata, s.velo, s.densg, s.eta, s.mass, s.enrg, s.pres,
-                                     s.etot, s.rate, s.tdet, s.eoff, nx, ny, nz, size, step);
+      cfd_density_and_energy_update_(s.velo, s.densg, s.eta, s.mass, s.enrg, s.pres, s.etot, s.rate,
+                                     s.tdet, s.eoff, nx, ny, nz, size, step);
       break;
     case Stage::kAdvection:
       cfd_advection_(s.idata, s.rdata, s.pres, s.velo, s.enrg, s.densg, s.mom, s.mass, s.ekin,
@@ -68,13 +68,13 @@ void run_stage(Stage stage, const GasArrays& s, float step) {
       break;
     case Stage::kRegions:
       if (s.idata[idata::kStateSourceCount - 1] != 0)
-        cfd_bc_(s.idata, s.rdata, s.ibc, s.rbc, s.velo, s.pres, s.enrg, s.ebuf, s.densg, s.ohm,
-                s.cv, nx, ny, nz, size, s.grid.lower.data());
+        cfd_bc_(s.idata, s.ibc, s.rbc, s.velo, s.pres, s.enrg, s.ebuf, s.densg, s.ohm, s.cv, nx, ny,
+                nz, size, s.grid.lower.data());
       break;
     case Stage::kWindTunnel:
       if (const int32_t curve = s.idata[idata::kWindTunnelCurve - 1]; curve != 0)
-        cfd_wind_tunnel_(s.rdata, s.idata, s.densg, s.enrg, s.ohm, s.velo, s.ebuf, s.pres, s.block,
-                         curve, s.idata[idata::kWindTunnelCurve2 - 1], nx, ny, nz);
+        cfd_wind_tunnel_(s.rdata, s.densg, s.enrg, s.ohm, s.velo, s.ebuf, s.pres, s.block, curve,
+                         s.idata[idata::kWindTunnelCurve2 - 1], nx, ny, nz);
       break;
   }
 }

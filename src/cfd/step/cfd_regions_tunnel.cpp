@@ -59,11 +59,9 @@ double curve_at(int32_t curve, double t) {
 
 }  // namespace
 
-void cfd_bc_(const int32_t* idata, const float* rdata, const int32_t* ibc, float* rbc,
-             const float* velo, float* pres, float* enrg, float* ebuf, float* densg, float* ohm,
-             float* cv, int32_t nx, int32_t ny, int32_t nz, const float* cell_size,
-             const float* domain_min) {
-  (void)rdata;
+void cfd_bc_(const int32_t* idata, const int32_t* ibc, float* rbc, const float* velo, float* pres,
+             float* enrg, float* ebuf, float* densg, float* ohm, float* cv, int32_t nx, int32_t ny,
+             int32_t nz, const float* cell_size, const float* domain_min) {
   const int32_t regions = word(idata, idata::kStateSourceCount);
   if (regions <= 0) return;
   const Grid g = cells_of(nx, ny, nz, cell_size);
@@ -110,10 +108,9 @@ void cfd_bc_(const int32_t* idata, const float* rdata, const int32_t* ibc, float
   }
 }
 
-void cfd_wind_tunnel_(float* rdata, const int32_t* idata, float* densg, float* enrg, float* ohm,
-                      float* velo, float* ebuf, float* pres, const int32_t* block, int32_t curve,
-                      int32_t curve_2, int32_t nx, int32_t ny, int32_t nz) {
-  (void)idata;
+void cfd_wind_tunnel_(float* rdata, float* densg, float* enrg, float* ohm, float* velo, float* ebuf,
+                      float* pres, const int32_t* block, int32_t curve, int32_t curve_2, int32_t nx,
+                      int32_t ny, int32_t nz) {
   const float unit[3] = {1.0f, 1.0f, 1.0f};
   const Grid g = cells_of(nx, ny, nz, unit);
   const double t = rg(kCurrentTime);

@@ -40,10 +40,10 @@ void cfd_block_flux_(const int32_t* idata, const float* rdata, float* pres, floa
 // Divergence, lighting, cell masses, compression and the first half of the
 // pressure work; the divergence limit of the gas time step. A lit cell
 // releases the detonation energy it holds (eoff times its explosive mass).
-void cfd_density_and_energy_update_(const float* rdata, const float* velo, float* densg,
-                                    const float* eta, float* mass, float* enrg, const float* pres,
-                                    float* etot, float* rate, float* tdet, float* eoff, int32_t nx,
-                                    int32_t ny, int32_t nz, const float* cell_size, float step);
+void cfd_density_and_energy_update_(const float* velo, float* densg, const float* eta, float* mass,
+                                    float* enrg, const float* pres, float* etot, float* rate,
+                                    float* tdet, float* eoff, int32_t nx, int32_t ny, int32_t nz,
+                                    const float* cell_size, float step);
 
 // Donor-cell transport of the cell totals, recovery, equation of state (ideal
 // gas and JWL), second half of the pressure work, the gas totals and the gas
@@ -66,15 +66,14 @@ void cfd_diffusion_(const int32_t* idata, const float* rdata, const float* pres,
                     int32_t ny, int32_t nz, const float* cell_size, float step);
 
 // State and source regions of CFD_STATE and CFD_SOURCE at the current time.
-void cfd_bc_(const int32_t* idata, const float* rdata, const int32_t* ibc, float* rbc,
-             const float* velo, float* pres, float* enrg, float* ebuf, float* densg, float* ohm,
-             float* cv, int32_t nx, int32_t ny, int32_t nz, const float* cell_size,
-             const float* domain_min);
+void cfd_bc_(const int32_t* idata, const int32_t* ibc, float* rbc, const float* velo, float* pres,
+             float* enrg, float* ebuf, float* densg, float* ohm, float* cv, int32_t nx, int32_t ny,
+             int32_t nz, const float* cell_size, const float* domain_min);
 
 // The wind tunnel's inflow along +x at the current time.
-void cfd_wind_tunnel_(float* rdata, const int32_t* idata, float* densg, float* enrg, float* ohm,
-                      float* velo, float* ebuf, float* pres, const int32_t* block, int32_t curve,
-                      int32_t curve_2, int32_t nx, int32_t ny, int32_t nz);
+void cfd_wind_tunnel_(float* rdata, float* densg, float* enrg, float* ohm, float* velo, float* ebuf,
+                      float* pres, const int32_t* block, int32_t curve, int32_t curve_2, int32_t nx,
+                      int32_t ny, int32_t nz);
 
 // One gas step of size `step` on the CPU over the named arrays: the stages
 // above in their order, the buffered release at every step and the wind
