@@ -257,3 +257,21 @@ TEST_F(CfdStep, SameBitsOnOneAndEightThreads) {
             0);
   EXPECT_GT(rg(kCfdEnergyFirst + 1), 0.0);  // the gas moves
 }
+
+// A ball of air at five times the ambient pressure in a box with open faces:
+// the energy the gas loses is the energy booked as leaving through the faces.
+TEST_F(CfdStep, OpenBoxBooksTheEnergyThatLeaves) {
+  build_gas(deck(
+      domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 1.0 / 16, "0, 0, 0.0625, 1", "0, 0, 0, 0, 0, 0") +
+          sphere(1, 0.2) + user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
+      "*UNIT_SYSTEM\nSI\n"));
+  double internal0 = 0.0;
+  for (int64_t c = 0; c < grid.n; ++c) internal0 += double(at(slot::ip_cfd_enrg, c)) * volume();
+  double worst = 0.0;
+  run_to(3e-3, 100000, [&] {
+    const double gas = rg(kCfdEnergyFirst) + rg(kCfdEnergyFirst + 1);
+    worst = std::max(worst, std::fabs((gas + rg(kCfdEnergyFirst + 3)) / internal0 - 1.0));
+  });
+  EXPECT_GT(rg(kCfdEnergyFirst + 3), 0.05 * internal0);
+  EXPECT_LT(worst, 0.03);
+}
