@@ -141,12 +141,6 @@ std::string closed_box(int cells) {
   return domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 1.0 / cells, s.str(), "1, 1, 1, 1, 1, 1");
 }
 
-// Sum of |momentum| and the momentum vector of the cells.
-struct Momentum {
-  double magnitude = 0.0;
-  double total[3] = {0.0, 0.0, 0.0};
-};
-
 }  // namespace
 
 // Air with a centred ball at five times the ambient pressure in a closed box:
@@ -158,18 +152,7 @@ TEST_F(CfdStep, ClosedBoxKeepsMassAndMomentum) {
   double largest_drift = 0.0, largest_momentum = 0.0;
   run_to(1.0, 1000, [&] {
     largest_drift = std::max(largest_drift, std::fabs(gas_mass() / mass0 - 1.0));
-    Momentum m;
-    for (int64_t c = 0; c < grid.n; ++c) {
-      const double mc = at(slot::ip_cfd_densg, c) * volume();
-      double u2 = 0.0;
-      for (int d = 0; d < 3; ++d) {
-        const double u = at(slot::ip_cfd_velo, c, 4, d);
-        m.total[d] += mc * u, u2 += u * u;
-      }
-      m.magnitude += mc * std::sqrt(u2);
-    }
-    for (double v : m.total)
-      largest_momentum = std::max(largest_momentum, std::fabs(v) / m.magnitude);
+    largest_momentum = std::max(largest_momentum, momentum_imbalance());
   });
   EXPECT_EQ(steps, 1000);
   EXPECT_LT(largest_drift, 1e-6);
@@ -210,18 +193,7 @@ TEST_F(CfdStep, ChargeInClosedBoxKeepsItsEnergy) {
   run_to(1e-3, 100000, [&] {
     const double sum = rg(kCfdEnergyFirst) + rg(kCfdEnergyFirst + 1) + rg(kCfdEnergyFirst + 2);
     worst_energy = std::max(worst_energy, std::fabs(sum / total0 - 1.0));
-    double magnitude = 0.0, total[3] = {0.0, 0.0, 0.0};
-    for (int64_t c = 0; c < grid.n; ++c) {
-      const double m = at(slot::ip_cfd_densg, c) * volume();
-      double u2 = 0.0;
-      for (int d = 0; d < 3; ++d) {
-        const double u = at(slot::ip_cfd_velo, c, 4, d);
-        total[d] += m * u, u2 += u * u;
-      }
-      magnitude += m * std::sqrt(u2);
-    }
-    for (double v : total)
-      worst_momentum = std::max(worst_momentum, std::fabs(v) / std::max(magnitude, 1e-300));
+    worst_momentum = std::max(worst_momentum, momentum_imbalance());
     if (steps % 10 == 0) {
       double largest = 0.0, worst = 0.0;
       for (int64_t c = 0; c < grid.n; ++c)

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -76,6 +77,22 @@ class CfdStep : public CfdSetup {
   }
   double volume() const { return grid.volume(); }
   double gas_mass() const { return total(slot::ip_cfd_densg) * volume(); }
+  // The largest component of the gas momentum over the sum of the cells'
+  // momentum magnitudes (0 for gas at rest).
+  double momentum_imbalance() const {
+    double magnitude = 0.0, total[3] = {0.0, 0.0, 0.0};
+    for (int64_t c = 0; c < grid.n; ++c) {
+      const double m = at(slot::ip_cfd_densg, c) * volume();
+      double u2 = 0.0;
+      for (int d = 0; d < 3; ++d) {
+        const double u = at(slot::ip_cfd_velo, c, 4, d);
+        total[d] += m * u, u2 += u * u;
+      }
+      magnitude += m * std::sqrt(u2);
+    }
+    if (magnitude == 0.0) return 0.0;
+    return std::max({std::fabs(total[0]), std::fabs(total[1]), std::fabs(total[2])}) / magnitude;
+  }
   double centre(int a, int64_t index) const { return grid.centre(a, index); }
   // Every cell array of the gas state, byte for byte.
   std::vector<float> state() const {
