@@ -5,6 +5,15 @@
 // cell-step of the whole step and of each stage (wall time), and the bytes
 // per cell-step each stage streams (cell arrays read and written once per
 // sweep; neighbour values come from the cache).
+//
+// Figures on the shared 15-core machine under a load average of 40 to 55
+// (wall time, best of three): 420 bytes per cell-step; one thread 0.165 us
+// per cell-step at 1e5 cells, 0.154 at 1e6, 0.193 at 1e7 (transport 0.07,
+// face ratios 0.043, the other stages 0.013 to 0.02 each); eight threads
+// 0.145, 0.109 and 0.067 (3.2 times one thread at 1e7, about 7 GB/s); all
+// cores no faster than eight. The small grid gains nothing on the loaded
+// machine: its eight parallel sweeps per step wait for threads to be
+// scheduled.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
