@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "python_engine.h"
+#include "support/python_sandbox.h"
 #include "reader_test_support.h"
 
 namespace {
@@ -329,6 +330,7 @@ TEST_F(DeckMerge, TableCardsFillTheTableStore) {
 }
 
 TEST_F(DeckMerge, PythonCodeGoesToTheScriptEngineNotToTheStore) {
+  SKIP_WITHOUT_PYTHON_SANDBOX();
   python_engine_reset_registry_();
   write_file("deck.k",
              "*SCRIPT_PYTHON_CODE\nMyModule\n"
