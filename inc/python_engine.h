@@ -30,5 +30,14 @@ void python_engine_run_(int32_t id, int32_t count_args, std::span<const double> 
 // As python_engine_run_ with n_int integer arguments before the reals.
 void python_engine_execute_(int32_t id, int32_t n_int, const int32_t* ints, int32_t n_real,
                             const double* reals, int32_t& count, std::span<double> values);
+// The expression compiler calls the first when it compiles a Python
+// reference into an expression (the restart reader when it replays one).
+// While any exists, the interpreter being the main thread's alone, every
+// parallel loop of the run runs on the main thread, in the loop's order:
+// python_engine_keep_main_thread_ sets the team to one thread and returns
+// true then, and the contact stage runs on the main thread.
+void python_engine_mark_expression_reference_();
+bool python_engine_expressions_call_python_();
+bool python_engine_keep_main_thread_();
 // Forgets every registered function, stored code and module (a new deck).
 void python_engine_reset_registry_();

@@ -23,6 +23,7 @@ struct State {
   bool created = false;
   std::thread::id main_thread;  // the thread that started the engine, the only caller
   bool initialized = false;
+  bool expression_references = false;  // an expression calls a module function
   std::vector<std::pair<std::string, std::string>> python_code;
   std::vector<std::string> illegal_names;
   std::vector<std::string> python_functions;

@@ -1,6 +1,8 @@
 // The script engine: the modules the deck names, the inline code stored
 // under their keys, and the function references that expressions and
 // sensors call by id. Only the main thread calls into the interpreter.
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -184,8 +186,23 @@ void python_engine_run_(int32_t id, int32_t count_args, std::span<const double> 
   python_engine_execute_(id, 0, nullptr, count_args, args.data(), count, values);
 }
 
+void python_engine_mark_expression_reference_() {
+  py::state().expression_references = true;
+}
+
+bool python_engine_expressions_call_python_() {
+  return py::state().expression_references;
+}
+
+bool python_engine_keep_main_thread_() {
+  if (!py::state().expression_references) return false;
+  omp_set_num_threads(1);
+  return true;
+}
+
 void python_engine_reset_registry_() {
   py::State& s = py::state();
+  s.expression_references = false;
   s.python_functions.clear();
   s.python_code.clear();
   s.python.clear();
