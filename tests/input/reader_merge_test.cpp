@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,25 @@ TEST_F(DeckMergeDeathTest, TruncatedUnformattedIncludeIsAnUnexpectedEnd) {
   write_record_file(folder_ / "state.bin", {"*NODE", "1, 1.0, 2.0, 3.0"}, true);
   write_file("deck.k", "*INCLUDE\nstate.bin\n");
   EXPECT_STOP_SAYING(merge({"deck.k"}), "Unexpected end of file");
+}
+
+// A module key (the deck's folder and the command's name) of 256 or more
+// characters would come back from the restart dump cut, as another key: the
+// command is refused by name.
+TEST_F(DeckMergeDeathTest, ScriptModuleKeyTooLongForTheRestartDump) {
+  // Two includes, each in the folder of the one before, each path within a line.
+  const std::string outer(120, 'd'), inner(120, 'e');
+  std::filesystem::create_directories(folder_ / outer / inner);
+  write_file("main.k", "*INCLUDE\n" + outer + "/middle.k\n");
+  write_file(outer + "/middle.k", "*INCLUDE\n" + inner + "/deck.k\n");
+  for (const char* command : {"*SCRIPT_PYTHON\nmodule_with_a_name.py\n",
+                              "*SCRIPT_PYTHON_CODE\nmodule_with_a_name\ndef f():\n  return 1\n"}) {
+    write_file(outer + "/" + inner + "/deck.k", command);
+    EXPECT_STOP_SAYING(merge({"main.k"}),
+                       "Invalid value\n \\*SCRIPT_PYTHON(_CODE)?: the module's folder and name "
+                       "are 2[0-9][0-9] characters long, at most 255 are taken")
+        << command;
+  }
 }
 
 TEST_F(DeckMergeDeathTest, MissingCommandLineFile) {
