@@ -16,6 +16,13 @@
 
 namespace fs = std::filesystem;
 
+// Under LeakSanitizer (the sanitizer builds): the interpreter keeps memory
+// to the end of the process by design, and a run that ends on an error does
+// not finalise it; its blocks are not the solver's leaks.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libpython3\n";
+}
+
 namespace {
 
 constexpr const char* kDashes = "----------------------------------------------------------";
