@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "curves.h"
+#include "database.h"
+#include "expressions.h"
 #include "globals.h"
 #include "materials_entry.h"
 #include "parameters.h"
@@ -61,7 +63,8 @@ PyMethodDef Stdout_methods[] = {
 };
 
 PyTypeObject StdoutType = [] {
-  PyTypeObject t{PyVarObject_HEAD_INIT(nullptr, 0)};
+  PyTypeObject t{};
+  t.ob_base.ob_base.ob_refcnt = 1;  // a static type, as PyVarObject_HEAD_INIT makes it
   t.tp_name = "kestrom.StdoutType";
   t.tp_basicsize = sizeof(Stdout);
   t.tp_dealloc = Stdout_dealloc;
@@ -249,11 +252,16 @@ PyObject* emb_path_coordinate_(PyObject*, PyObject* a) {
 }
 
 // Value at x of the record with internal index `index`, the five extra
-// arguments of a function call all 0.
+// arguments of a function call (p, epsp, sigy0, T, dmg) all 0. As
+// load_function_, without its lock: the script may run inside a call of
+// load_function_ already, and Python runs on the main thread alone.
 PyObject* curve_value(int32_t index, double x) {
-  const std::array<double, 5> zero{};
+  const int32_t* record = &db_at(slot::ip_lc_idat, int64_t{kCurveRecordWords} * (index - 1) + 1);
+  if (record[kCurveCacheSlot - 1] != 0 || record[kCurveKind - 1] != kCurveTabulated)
+    for (int k : {kVarPressure, kVarPlasticStrain, kVarYieldStress, kVarTemperature, kVarDamage})
+      expression_variable(k) = 0.0;
   double value = 0.0;
-  load_function_(&index, &x, &value, &zero[0], &zero[1], &zero[2], &zero[3], &zero[4]);
+  load_curve_(index, x, value);
   return PyFloat_FromDouble(value);
 }
 

@@ -129,7 +129,7 @@ int32_t python_engine_has_module_(std::string_view module) {
 void python_engine_execute_(int32_t id, int32_t n_int, const int32_t* ints, int32_t n_real,
                             const double* reals, int32_t& count, std::span<double> values) {
   py::State& s = py::state();
-  if (std::this_thread::get_id() != s.main_thread)
+  if (s.created && std::this_thread::get_id() != s.main_thread)
     stop_with(" A Python function was called outside the main thread", "", stderr);
   if (!s.initialized) __python_engine_initialize();
   if (id < 0 || id >= static_cast<int32_t>(s.python_functions.size())) {

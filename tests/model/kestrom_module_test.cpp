@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "curves.h"
+#include "expressions.h"
 #include "model/build/build_test_support.h"
 #include "python_engine.h"
 #include "scripting/kestrom_module.h"
@@ -26,7 +28,7 @@ const char* const kDeck =
     "         4\n"
     "                 0.0                 0.0\n"
     "                 2.0                 8.0\n"
-    "*FUNCTION\n         6\n2.0*3.0\n"
+    "*FUNCTION\n         6\n2.0*3.0+p\n"
     "*TABLE\n"
     "         5         2\n"
     "       1.0       2.0\n"
@@ -40,12 +42,12 @@ const char* const kDeck =
 class KestromModule : public BuildTest {
  protected:
   PyObject* globals = nullptr;
-  void SetUp() override {
-    BuildTest::SetUp();
-    build_deck(kDeck);
-    ig(kModelBuildPhase) = 0;
+  // Builds the deck and makes "kestrom" importable for eval.
+  void start(const std::string& deck) {
     python_engine_reset_registry_();
     py::create("kestrom", folder_.string(), folder_.string() + "/");
+    build_deck(deck);
+    ig(kModelBuildPhase) = 0;
     PythonReader::startInterpreter("kestrom", folder_.string() + "/");
     PyObject* kestrom = PyImport_ImportModule("kestrom");
     ASSERT_NE(kestrom, nullptr);
@@ -83,6 +85,7 @@ class KestromModule : public BuildTest {
 };
 
 TEST_F(KestromModule, ModelLookups) {
+  start(kDeck);
   struct Case {
     const char* expression;
     const char* value;
@@ -117,6 +120,7 @@ TEST_F(KestromModule, ModelLookups) {
 }
 
 TEST_F(KestromModule, FilesStayInTheOutputFolder) {
+  start(kDeck);
   EXPECT_EQ(eval("kestrom.write_file('../x/out.txt', 'text\\nmore')"), "None");
   EXPECT_TRUE(std::filesystem::exists(folder_ / "out.txt"));
   EXPECT_EQ(eval("kestrom.read_file('../x/out.txt')"), "'text\\nmore'");
@@ -128,6 +132,25 @@ TEST_F(KestromModule, FilesStayInTheOutputFolder) {
   EXPECT_EQ(eval("kestrom.read_file('none.txt')").substr(0, 7), "OSError");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Error opening file.\nError details: No such file or directory\n");
+}
+
+// A function record that calls a script function which looks up a curve,
+// evaluated through load_function_ (as the material stage does): the lookup
+// inside the call does not wait for the lock of the outer one.
+TEST_F(KestromModule, ScriptLookupsInsideAFunctionLookup) {
+  write_file("km.py", "import kestrom\ndef g(t):\n    return kestrom.curve(4, 1.5) + kestrom.function(6, 0.0) + t\n");
+  std::string deck = kDeck;
+  deck.insert(9, "*SCRIPT_PYTHON\n" + (folder_ / "km.py").string() + "\n");
+  deck.insert(deck.size() - 5, "*FUNCTION\n         8\nkm.g(t)\n");
+  start(deck);
+  ig(kModelBuildPhase) = 0;
+  const int32_t index = curve_u2i_(8, 0);
+  ASSERT_GT(index, 0);
+  expression_variable(kVarTime) = 0.25;
+  const double x = 0.0, zero = 0.0;
+  double value = 0.0;
+  load_function_(&index, &x, &value, &zero, &zero, &zero, &zero, &zero);
+  EXPECT_EQ(value, 12.25);
 }
 
 }  // namespace

@@ -478,8 +478,11 @@ void DeckMerge::script_python_code_(const std::string& module) {
 }
 
 void DeckMerge::python_module(const MergeLine& line) {
+  // A module named by an absolute path is not put below the deck's folder.
+  const std::string_view text = trim_blanks(line.view());
   std::string name =
-      std::string(trim_right_blanks(local_.path)) + std::string(trim_blanks(line.view()));
+      (is_absolute(text) ? std::string() : std::string(trim_right_blanks(local_.path))) +
+      std::string(text);
   // The restart dump keeps a key in 256 bytes with its NUL: a longer one
   // would come back under another key.
   if (name.size() >= static_cast<size_t>(kCodeKeyWidth)) {
