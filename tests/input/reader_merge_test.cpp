@@ -330,6 +330,22 @@ TEST_F(DeckMerge, TableCardsFillTheTableStore) {
   EXPECT_EQ(slot_values(slot::ip_table_val), rows);
 }
 
+// A module file in an include's folder is found there; one named by an
+// absolute path is found at that path, not below the include's folder.
+TEST_F(DeckMerge, ScriptModuleKeysOfIncludes) {
+  python_engine_reset_registry_();
+  std::filesystem::create_directories(folder_ / "sub");
+  write_file("sub/near.py", "def f():\n    return 1\n");
+  write_file("far.py", "def f():\n    return 2\n");
+  write_file("main.k", "*INCLUDE\nsub/inc.k\n");
+  write_file("sub/inc.k",
+             "*SCRIPT_PYTHON\nnear.py\n*SCRIPT_PYTHON\n" + (folder_ / "far.py").string() + "\n");
+  merge({"main.k"});
+  EXPECT_EQ(python_engine_has_module_("near"), 1);
+  EXPECT_EQ(python_engine_has_module_("far"), 1);
+  python_engine_reset_registry_();
+}
+
 TEST_F(DeckMerge, PythonCodeGoesToTheScriptEngineNotToTheStore) {
   SKIP_WITHOUT_PYTHON_SANDBOX();
   python_engine_reset_registry_();
@@ -486,7 +502,7 @@ TEST_F(DeckMergeDeathTest, ScriptModuleKeyTooLongForTheRestartDump) {
     write_file(outer + "/" + inner + "/deck.k", command);
     EXPECT_STOP_SAYING(merge({"main.k"}),
                        "Invalid value\n \\*SCRIPT_PYTHON(_CODE)?: the module's folder and name "
-                       "are 2[0-9][0-9] characters long, at most 255 are taken")
+                       "are [0-9]+ characters long, at most 255 are taken")
         << command;
   }
 }

@@ -478,11 +478,9 @@ void DeckMerge::script_python_code_(const std::string& module) {
 }
 
 void DeckMerge::python_module(const MergeLine& line) {
-  // A module named by an absolute path is not put below the deck's folder.
-  const std::string_view text = trim_blanks(line.view());
-  std::string name =
-      (is_absolute(text) ? std::string() : std::string(trim_right_blanks(local_.path))) +
-      std::string(text);
+  // The key is the module file's path as the deck names it: below the folder
+  // of the deck file that holds the command, unless absolute.
+  std::string name = full_path(line.view());
   // The restart dump keeps a key in 256 bytes with its NUL: a longer one
   // would come back under another key.
   if (name.size() >= static_cast<size_t>(kCodeKeyWidth)) {

@@ -126,13 +126,15 @@ def main():
             run(j("inline"), {"bar.k": INLINE_DECK}, ["i=bar.k"])
             same(j("inline"), j("plain"))
         elif CASE == "threads":
-            run(j("one"), dict(FILE_MODULE, **{"bar.k": FILE_DECK}), ["i=bar.k"], threads=1)
-            screen, _ = run(j("eight"), dict(FILE_MODULE, **{"bar.k": FILE_DECK}), ["i=bar.k"],
+            # Both runs in one folder: the module's key holds the deck's folder.
+            run(j("run"), dict(FILE_MODULE, **{"bar.k": FILE_DECK}), ["i=bar.k"], threads=1)
+            os.rename(j("run"), j("one"))
+            screen, _ = run(j("run"), dict(FILE_MODULE, **{"bar.k": FILE_DECK}), ["i=bar.k"],
                             threads=8)
             # The interpreter is the main thread's: the loops run there, in order.
             if "Threads: 1 (Python functions in expressions run on the main thread)" not in screen:
                 fail("the run does not say that its loops run on the main thread", screen)
-            same(j("one"), j("eight"), ("node.out", "load_force.out", "energy.out", "kestrom.zek"))
+            same(j("one"), j("run"), ("node.out", "load_force.out", "energy.out", "kestrom.zek"))
         elif CASE == "restart_file":
             restart(work, FILE_MODULE, FILE_DECK)
         elif CASE == "restart_inline":
