@@ -134,7 +134,8 @@ def main():
             # The interpreter is the main thread's: the loops run there, in order.
             if "Threads: 1 (Python functions in expressions run on the main thread)" not in screen:
                 fail("the run does not say that its loops run on the main thread", screen)
-            same(j("one"), j("run"), ("node.out", "load_force.out", "energy.out", "kestrom.zek"))
+            same(j("one"), j("run"),
+                 ("node.out", "load_force.out", "energy.out", "kestrom_0001.zek"))
         elif CASE == "restart_file":
             restart(work, FILE_MODULE, FILE_DECK)
         elif CASE == "restart_inline":
