@@ -6,22 +6,38 @@
 #include <span>
 #include <string_view>
 
-// Registers the name (module.function, a NUL may end it) and returns its id,
-// the position from 0 in the list of registered functions. refused becomes 1,
-// and no id is given, when the module or the function part is empty, begins
-// with a digit or holds one of + - * / ^ & | = ! < > . % or a blank.
-void python_engine_get_id_(std::string_view name, int32_t& id, int32_t& refused);
-// Declares a module of the deck (*SCRIPT_PYTHON module name, NUL or blanks
-// may end it).
-void python_engine_add_module_(std::string_view module);
-// Keeps Python code written in the deck under its module name, which
-// declares the module.
-void python_code_add_(std::string_view module, std::string_view code);
-// 1 when the deck has declared the module, else 0.
+// Registers a reference (module "." function; a NUL may end it) and sets id
+// to its position from 0 in registration order: the same text always gets
+// the same id. not_python becomes 1, and nothing is registered, when the
+// module or the function part holds one of + - * / ^ & | = ! < > . % or
+// starts with a digit. Whether the function exists is found at the call.
+void python_engine_get_id_(std::string_view name, int32_t& id, int32_t& not_python);
+// Adds the module named by a key: inline code stored under the key, else the
+// module file the key names (the run ends when there is none). The module is
+// loaded at once; a second module of the same name is dropped.
+void python_engine_add_module_(std::string_view key);
+// Stores inline code under a key unless code is stored under it already.
+void python_code_add_(std::string_view key, std::string_view code);
+// 1 when a module of that name (the key's last path component without
+// ".py") has been added, else 0.
 int32_t python_engine_has_module_(std::string_view module);
-// Calls registered function `index` with argument_count of the 20 arguments
-// and writes its value (or expected_count values) into result.
-void python_engine_run_(int32_t index, int32_t argument_count, std::span<const double> arguments,
-                        int32_t expected_count, std::span<double> result);
-// Forgets every registered function and declared module (a new deck).
+// Calls function `id` with count_args real arguments. count on entry: -1 no
+// result wanted, 1 one value, else every value; on return the values written
+// to `values`. A returned list longer than `values` ends the run. Every
+// failure of the call ends the run with exit code 1.
+void python_engine_run_(int32_t id, int32_t count_args, std::span<const double> args,
+                        int32_t& count, std::span<double> values);
+// As python_engine_run_ with n_int integer arguments before the reals.
+void python_engine_execute_(int32_t id, int32_t n_int, const int32_t* ints, int32_t n_real,
+                            const double* reals, int32_t& count, std::span<double> values);
+// The expression compiler calls the first when it compiles a Python
+// reference into an expression (the restart reader when it replays one).
+// While any exists, the interpreter being the main thread's alone, every
+// parallel loop of the run runs on the main thread, in the loop's order:
+// python_engine_keep_main_thread_ sets the team to one thread and returns
+// true then, and the contact stage runs on the main thread.
+void python_engine_mark_expression_reference_();
+bool python_engine_expressions_call_python_();
+bool python_engine_keep_main_thread_();
+// Forgets every registered function, stored code and module (a new deck).
 void python_engine_reset_registry_();

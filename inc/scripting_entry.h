@@ -6,13 +6,21 @@
 #include <span>
 #include <string_view>
 
+// Start-up of the script engine, once per run before any deck or dump is
+// read: LC_ALL set to "C", the output folder handed to the module "kestrom",
+// the reserved module names taken from "pymodules" beside the running
+// executable.
 void python_engine_create_(std::string_view executable_path, std::string_view output_folder);
+// Releases every module and ends the interpreter (exit code 1 when it fails).
 void python_engine_destroy_();
-// Number of Python code blocks of the deck; their serialised size is added to
-// total_size.
+// Inline code in the restart dump: one record per stored entry, the key in a
+// field of kCodeKeyWidth bytes (NUL-terminated) followed by the code and a NUL.
+inline constexpr int32_t kCodeKeyWidth = 256;
+// Number of stored code entries; their record bytes are added to total_size.
 void python_code_get_size_(int32_t& block_count, int64_t& total_size);
-void python_code_collect_(std::span<char> buffer, std::span<int32_t> positions);
-// Hands the script code blocks of a restart dump back to the script engine.
+// Writes the records and their 0-based offsets; returns the entry count.
+int32_t python_code_collect_(std::span<char> buffer, std::span<int32_t> positions);
+// Stores the code of each record of a restart dump under its key.
 void python_code_restore_(const char* buffer, const int32_t* positions, int32_t block_count);
 // Loads the compiled user-material library named by "dll=".
 void mat_user_create_(std::string_view library_path);

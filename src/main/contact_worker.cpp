@@ -29,6 +29,7 @@
 #include "database.h"
 #include "expressions.h"
 #include "globals.h"
+#include "python_engine.h"
 #include "util.h"
 
 namespace {
@@ -198,9 +199,12 @@ void c_contact_(int32_t legacy_counter, int32_t contact_count) {
   // stages' barriers then wait for: a pass that can share its points runs
   // here on the whole team instead, before the element stages.
   const bool team_pass = csup_team_pass_();
-  PassThread* worker =
-      team_pass && t.main_threads > 1 && t.main_threads >= omp_get_num_procs() ? nullptr
-                                                                               : pass_thread();
+  // Functions of Python modules are called on the main thread alone.
+  PassThread* worker = python_engine_expressions_call_python_() ||
+                               (team_pass && t.main_threads > 1 &&
+                                t.main_threads >= omp_get_num_procs())
+                           ? nullptr
+                           : pass_thread();
   if (worker == nullptr) {
     // No thread to be had, or no processor for it: the stage runs here, on
     // the main thread's team when the pass can share its points, before the

@@ -29,6 +29,7 @@
 #include "messages.h"
 #include "model_entry.h"
 #include "output_entry.h"
+#include "python_engine.h"
 #include "scripting_entry.h"
 #include "sph_entry.h"
 #include "text.h"
@@ -268,6 +269,8 @@ void restart_sequence(CommandLine& cl, int32_t& gpu_mb) {
   ig(kInputPhase) = 0;
   print_kestrom_contact_(version_text());
   read_dump_file_(cl.dump_name);
+  if (python_engine_keep_main_thread_())
+    list_write(kUnitScreen, "Threads: 1 (Python functions in expressions run on the main thread)");
   if (cl.file_count > 0) {
     db_expand(slot::ip_file_tree, 300000);
     merge_and_read(cl);

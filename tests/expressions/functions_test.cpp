@@ -214,7 +214,6 @@ TEST_F(Functions, QueriesThatNeedNoModel) {
 
 TEST_F(FunctionsDeathTest, ModelQueriesStopUntilTheModelCanAnswer) {
   make_store({"t*1"});
-  python_engine_add_module_("tools");
   struct Case {
     const char* text;
     const char* message;
@@ -226,7 +225,6 @@ TEST_F(FunctionsDeathTest, ModelQueriesStopUntilTheModelCanAnswer) {
       {"fxc(2)", "Invalid operation[[:space:]]+fxc"},
       {"dxp(1)", "Invalid operation[[:space:]]+dxp"},
       {"fxj(1)", "Invalid operation[[:space:]]+fxj"},
-      {"tools.f(1)", "Invalid operation[[:space:]]+tools.f"},
   };
   for (const Case& c : cases) {
     compile(c.text);

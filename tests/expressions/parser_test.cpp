@@ -1,9 +1,12 @@
 // Tokenizer: tokens, levels, state flags, side effects, Python references and
 // the rewriting of IDs by include offsets.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "expr_test_support.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -170,7 +173,9 @@ TEST_F(Parser, ParameterNamesAreFoundInTheCurrentScopeFirst) {
 }
 
 TEST_F(Parser, PythonReferencesOfDeclaredModules) {
-  python_engine_add_module_("tools");
+  const std::filesystem::path folder = make_test_folder("parser_python");
+  std::ofstream(folder / "tools.py") << "def f(x):\n    return x\n";
+  python_engine_add_module_((folder / "tools.py").string());
   const Tokens t = tokenize("tools.f(x)");
   int32_t id = -1, refused = 1;
   python_engine_get_id_("tools.f", id, refused);

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "python_engine.h"
+#include "support/python_sandbox.h"
 #include "reader_test_support.h"
 
 namespace {
@@ -328,7 +330,24 @@ TEST_F(DeckMerge, TableCardsFillTheTableStore) {
   EXPECT_EQ(slot_values(slot::ip_table_val), rows);
 }
 
+// A module file in an include's folder is found there; one named by an
+// absolute path is found at that path, not below the include's folder.
+TEST_F(DeckMerge, ScriptModuleKeysOfIncludes) {
+  python_engine_reset_registry_();
+  std::filesystem::create_directories(folder_ / "sub");
+  write_file("sub/near.py", "def f():\n    return 1\n");
+  write_file("far.py", "def f():\n    return 2\n");
+  write_file("main.k", "*INCLUDE\nsub/inc.k\n");
+  write_file("sub/inc.k",
+             "*SCRIPT_PYTHON\nnear.py\n*SCRIPT_PYTHON\n" + (folder_ / "far.py").string() + "\n");
+  merge({"main.k"});
+  EXPECT_EQ(python_engine_has_module_("near"), 1);
+  EXPECT_EQ(python_engine_has_module_("far"), 1);
+  python_engine_reset_registry_();
+}
+
 TEST_F(DeckMerge, PythonCodeGoesToTheScriptEngineNotToTheStore) {
+  SKIP_WITHOUT_PYTHON_SANDBOX();
   python_engine_reset_registry_();
   write_file("deck.k",
              "*SCRIPT_PYTHON_CODE\nMyModule\n"
@@ -467,6 +486,25 @@ TEST_F(DeckMergeDeathTest, TruncatedUnformattedIncludeIsAnUnexpectedEnd) {
   write_record_file(folder_ / "state.bin", {"*NODE", "1, 1.0, 2.0, 3.0"}, true);
   write_file("deck.k", "*INCLUDE\nstate.bin\n");
   EXPECT_STOP_SAYING(merge({"deck.k"}), "Unexpected end of file");
+}
+
+// A module key (the deck's folder and the command's name) of 256 or more
+// characters would come back from the restart dump cut, as another key: the
+// command is refused by name.
+TEST_F(DeckMergeDeathTest, ScriptModuleKeyTooLongForTheRestartDump) {
+  // Two includes, each in the folder of the one before, each path within a line.
+  const std::string outer(120, 'd'), inner(120, 'e');
+  std::filesystem::create_directories(folder_ / outer / inner);
+  write_file("main.k", "*INCLUDE\n" + outer + "/middle.k\n");
+  write_file(outer + "/middle.k", "*INCLUDE\n" + inner + "/deck.k\n");
+  for (const char* command : {"*SCRIPT_PYTHON\nmodule_with_a_name.py\n",
+                              "*SCRIPT_PYTHON_CODE\nmodule_with_a_name\ndef f():\n  return 1\n"}) {
+    write_file(outer + "/" + inner + "/deck.k", command);
+    EXPECT_STOP_SAYING(merge({"main.k"}),
+                       "Invalid value\n \\*SCRIPT_PYTHON(_CODE)?: the module's folder and name "
+                       "are [0-9]+ characters long, at most 255 are taken")
+        << command;
+  }
 }
 
 TEST_F(DeckMergeDeathTest, MissingCommandLineFile) {

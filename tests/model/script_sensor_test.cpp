@@ -50,6 +50,7 @@ class ScriptSensor : public BuildTest {
   std::vector<std::vector<double>> update_calls;
   std::vector<std::string> registered;
   int32_t init_states = 2;
+  bool declared = true;  // a *SCRIPT_PYTHON command added the module "probe"
 
   void TearDown() override {
     script_sensors::reset_engine();
@@ -76,6 +77,7 @@ class ScriptSensor : public BuildTest {
   // the sum of the two function values in the second.
   void use_test_engine() {
     script_sensors::Engine e;
+    e.has_module = [this](std::string_view m) { return declared && m == "probe"; };
     e.get_id = [this](std::string_view name, int32_t& id, int32_t& refused) {
       registered.emplace_back(name.substr(0, name.find('\0')));
       id = static_cast<int32_t>(registered.size()) - 1;
@@ -94,7 +96,6 @@ class ScriptSensor : public BuildTest {
       results[1] = a[c + 24] + a[c + 25];
     };
     script_sensors::set_engine(e);
-    python_engine_add_module_("probe");
   }
 };
 
@@ -187,6 +188,7 @@ TEST_F(ScriptSensor, ArgumentsOfSensorsWithAndWithoutHost) {
       "*OUTPUT_SENSOR\n7, -9, 0.5, 0.5, 0.5\n";
   build(deck(stress + "*OUTPUT_SENSOR_EXTENDED\n\"probe\"\n7\n5, 7, 0.0\n"));
   script_sensors::Engine e;
+  e.has_module = [](std::string_view m) { return m == "probe"; };
   e.get_id = [](std::string_view name, int32_t& id, int32_t& refused) {
     id = name.substr(0, name.find('\0')) == "probe.init" ? 0 : 1;
     refused = 0;
@@ -202,7 +204,6 @@ TEST_F(ScriptSensor, ArgumentsOfSensorsWithAndWithoutHost) {
     r[0] = a[0];
   };
   script_sensors::set_engine(e);
-  python_engine_add_module_("probe");
   rg(kAsciiInterval) = 2.5e-6;
   init_sensor_extended_();
   EXPECT_EQ(db_at(slot::ip_senext_rglob, 1), 2.5e-6);
@@ -227,6 +228,7 @@ TEST_F(ScriptSensor, RefusedCommands) {
     bool declare;
     const char* message;
     int32_t init_states = 2;
+  bool declared = true;  // a *SCRIPT_PYTHON command added the module "probe"
   };
   const Case cases[] = {
       {"sensor 7 in the range names no point sensor",
@@ -245,7 +247,7 @@ TEST_F(ScriptSensor, RefusedCommands) {
           build(deck(c.commands));
           use_test_engine();
           init_states = c.init_states;
-          if (!c.declare) python_engine_reset_registry_();
+          declared = c.declare;
           init_sensor_extended_();
         },
         ::testing::ExitedWithCode(1), c.message)

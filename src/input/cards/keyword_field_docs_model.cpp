@@ -302,6 +302,20 @@ constexpr FieldDoc kDocs[] = {
   {172, 5, "trigger", "curve or function: the clean-up acts while it is positive (required)"},
   {172, 6, "fcid", "curve or function of the clean-up that removes candidate elements (required)"},
   {172, 7, "repeat", "0 acts once, -1 never, else every cycle the trigger is positive"},
+  // OUTPUT_SENSOR_EXTENDED (the title names the script module)
+  {168, 1, "id", "command ID; the history file is <module>_<id>.out"},
+  {168, 2, "first", "first point sensor ID of the range"},
+  {168, 3, "last", "last point sensor ID of the range"},
+  {168, 4, "dt", "interval of the history rows; 0 gives the ASCII output interval"},
+  {168, 5, "fcid1", "curves or functions of time whose values are passed to update"},
+  {168, 6, "fcid2", ""},
+  {168, 7, "fcid3", ""},
+  {168, 8, "fcid4", ""},
+  {168, 9, "fcid5", ""},
+  {168, 10, "state", "name of a state value, one line each (at most 40)"},
+  // SCRIPT_PYTHON, SCRIPT_PYTHON_CODE
+  {159, 1, "file", "module file (name.py), relative to the deck's folder; its functions are called as name.function(...)"},
+  {207, 1, "module", "module name; the lines that follow up to the next command are its Python code, run in a restricted sandbox"},
   // OUTPUT_SENSOR_PART, OUTPUT_SENSOR_THICKNESS
   {165, 1, "sid", "sensor ID"},
   {165, 2, "pid", "part ID"},

@@ -24,6 +24,7 @@
 #include "keyword_positions.h"
 #include "messages.h"
 #include "python_engine.h"
+#include "scripting_entry.h"
 #include "util.h"
 
 namespace dt = deck_text;
@@ -477,9 +478,18 @@ void DeckMerge::script_python_code_(const std::string& module) {
 }
 
 void DeckMerge::python_module(const MergeLine& line) {
-  std::string name =
-      std::string(trim_right_blanks(local_.path)) + std::string(trim_blanks(line.view()));
-  if (name.size() > kModuleNameWidth - 1) name.resize(kModuleNameWidth - 1);
+  // The key is the module file's path as the deck names it: below the folder
+  // of the deck file that holds the command, unless absolute.
+  std::string name = full_path(line.view());
+  // The restart dump keeps a key in 256 bytes with its NUL: a longer one
+  // would come back under another key.
+  if (name.size() >= static_cast<size_t>(kCodeKeyWidth)) {
+    error_note_(std::string(modes_.module == 2 ? "*SCRIPT_PYTHON_CODE" : "*SCRIPT_PYTHON") +
+                ": the module's folder and name are " + std::to_string(name.size()) +
+                " characters long, at most " + std::to_string(kCodeKeyWidth - 1) + " are taken");
+    error0_(kMessageKeywordInputFile, 1, line.file_index, line.line_number, kMsgInvalidValue, 1);
+    stop_code_(1);
+  }
   if (modes_.module == 2) script_python_code_(name);
   python_engine_add_module_(name);
   ++ig(kPythonReferenceCount);

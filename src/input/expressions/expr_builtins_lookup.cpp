@@ -367,12 +367,15 @@ void vector_call(Machine& m, const int32_t* r) {
     }
   double value = 0.0;
   if (is_python(code)) {
+    const std::span<const double> arguments(a, static_cast<size_t>(n));
     if (m.expected > 1) {
-      python_engine_run_(code - kPythonBase, n, a, m.expected, m.result);
+      int32_t count = m.expected;
+      python_engine_run_(code - kPythonBase, n, arguments, count, m.result);
       value = m.result.empty() ? 0.0 : m.result[0];
     } else {
-      double out[kMaxArguments] = {};
-      python_engine_run_(code - kPythonBase, n, a, 1, out);
+      double out[1] = {};
+      int32_t count = 1;
+      python_engine_run_(code - kPythonBase, n, arguments, count, out);
       value = out[0];
     }
   } else if (code == kOpFuser) {

@@ -265,6 +265,7 @@ class Tokenizer {
     // Only the deck's own modules may be called.
     if (python_engine_has_module_(name.substr(0, name.find('.'))) == 0) invalid(i);
     push(kPythonBase + id, i);
+    python_engine_mark_expression_reference_();
     return open_column;
   }
 

@@ -23,6 +23,7 @@
 #include "model_entry.h"
 #include "model_sets.h"
 #include "parameters.h"
+#include "python_engine.h"
 #include "shape_functions.h"
 #include "startup.h"
 #include "units.h"
@@ -293,7 +294,10 @@ void smp_threads() {
       omp_set_num_threads(last);
     }
   }
-  if (commands >= 1 && command_record_integer(kKeywordSmp, commands, 1) > 0)
+  if (python_engine_keep_main_thread_()) {
+    ig(kThreadCount) = 1;
+    echo_threads(1, "Python functions in expressions run on the main thread");
+  } else if (commands >= 1 && command_record_integer(kKeywordSmp, commands, 1) > 0)
     echo_threads(ig(kThreadCount), "*SMP");
   else
     echo_threads(omp_get_max_threads(), default_thread_source());

@@ -100,6 +100,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordOutputSensor, kKeywordOutputSensorPart, kKeywordOutputUser,
     kKeywordOutputUserCollection, kKeywordOutputSensorThickness, kKeywordOutputSection,
     kKeywordOutputWitnessPlate, kKeywordOutputJIntegral, kKeywordExportPressure,
+    // Script modules and the sensors that call them.
+    kKeywordScriptPython, kKeywordScriptPythonCode, kKeywordOutputSensorExtended,
     // Ignition of powder-burn grains.
     kKeywordPowderBurnIgnite,
     // The keyword-deck restart selection and switches; the initial contact

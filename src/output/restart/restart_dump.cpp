@@ -376,6 +376,7 @@ void restore_scripts() {
                        int64_t{kModuleEntryWidth} * modules + int64_t{kReferenceEntryWidth} * (j - 1),
                        kReferenceEntryWidth),
         id, refused);
+    if (refused == 0) python_engine_mark_expression_reference_();
   }
 }
 

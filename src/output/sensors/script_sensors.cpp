@@ -44,9 +44,8 @@ constexpr size_t kSensorTitleWidth = 60;
 
 Engine default_engine() {
   Engine e;
-  e.get_id = [](std::string_view name, int32_t& id, int32_t& refused) {
-    python_engine_get_id_(name, id, refused);
-  };
+  e.has_module = [](std::string_view module) { return python_engine_has_module_(module) != 0; };
+  e.get_id = python_engine_get_id_;
   e.run = [](int32_t id, std::span<const double> arguments, int32_t& count,
              std::span<double> results) {
     python_engine_run_(id, static_cast<int32_t>(arguments.size()), arguments, count, results);
@@ -171,7 +170,7 @@ void write_header(const Command& c) {
 
 // The checks of one command before anything is called or written.
 void check_command(int32_t k, const Command& c, int32_t sensors_before) {
-  if (!python_engine_has_module_(c.title))
+  if (!engine().has_module(c.title))
     refuse(k, "No *SCRIPT_PYTHON command declares the module \"" + c.title + "\"");
   for (int32_t id = c.first; id <= c.last; ++id)
     if (ig(kSensorCount) <= 0 || sensor_u2i_(id) == 0)

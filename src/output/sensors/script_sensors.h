@@ -9,11 +9,12 @@
 
 namespace script_sensors {
 
-// The two calls of the script engine: registration of "module.function"
-// (refused 1 when the engine does not take the name), and a call with real
-// arguments; count holds the number of values expected on entry and the
-// number delivered on return.
+// The calls of the script engine: whether a module of the name was added,
+// registration of "module.function" (refused 1 when the engine does not take
+// the name), and a call with real arguments; count holds the number of
+// values expected on entry and the number delivered on return.
 struct Engine {
+  std::function<bool(std::string_view module)> has_module;
   std::function<void(std::string_view name, int32_t& id, int32_t& refused)> get_id;
   std::function<void(int32_t id, std::span<const double> arguments, int32_t& count,
                      std::span<double> results)>
