@@ -23,6 +23,7 @@
 #include "model_sets.h"
 #include "file_names.h"
 #include "gpu_entry.h"
+#include "sph/build/sph_property_record.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
@@ -109,14 +110,25 @@ void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
   formulation = f;
 }
 
-// History start values of a row's particles by its material type.
-std::vector<std::pair<int32_t, float>> history_start(int32_t type, const SphRowMaterial& m) {
+// History start values of a row's particles by its material type; record:
+// the row's property record (pass 2), whose field 35 starts the yield
+// stress of user material 2.
+std::vector<std::pair<int32_t, float>> history_start(int32_t type, const SphRowMaterial& m,
+                                                     std::span<const double> p,
+                                                     const float* record) {
   switch (type) {
+    case 11:
+      return {{4, m.hist4}, {7, m.hist7}, {9, record != nullptr ? record[34] : 0.0f}};
+    case 41: {
+      // Slot 11 with the 32-bit start value of slot 4 in place of p(75).
+      const double p9 = p[8] > 0.0 ? p[8] : 1.0;
+      const double s11 = p[6] + p[7] / std::sqrt(p9) +
+                         p[11] * std::exp(-p[16] * static_cast<double>(m.hist4));
+      return {{4, m.hist4}, {7, m.hist7}, {11, static_cast<float>(s11)}};
+    }
     case 2:
     case 3:
-    case 11:
     case 32:
-    case 41:
     case 57:
       return {{4, m.hist4}, {7, m.hist7}};
     case 46:
@@ -174,6 +186,29 @@ void write_summary(float hmax) {
   write_blank_();
 }
 
+// The values of row k that its property record takes.
+SphRecordRow record_row(int32_t k, int32_t geometry, int32_t type, const GeoRecord& shape,
+                        int32_t mtype, int32_t formulation, const SphRowMaterial& material,
+                        std::span<const double> p, int32_t part, const SphRowSpacing& s) {
+  SphRecordRow row;
+  row.row = k;
+  row.part_id = sph_int(2 * k + 2);
+  row.geometry_id = geometry;
+  row.geometry_type = type;
+  row.shape = shape;
+  row.material_type = mtype;
+  row.formulation = formulation;
+  row.material = material;
+  row.p = p;
+  const int32_t eos = db_at(slot::ip_part_eosid, part);
+  row.eos_type = eos > 0 ? db_at(slot::ip_eos_type, eos) : 0;
+  if (eos > 0) row.e = std::span<const double>(&db_at(slot::ip_eos_parm, int64_t{50} * (eos - 1) + 1), 50);
+  row.spacing = s;
+  row.card_real2 = sph_real(2);
+  row.card_real3 = sph_real(3);
+  return row;
+}
+
 // One pass of the model build over the fill rows.
 PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   PassResult r;
@@ -187,7 +222,6 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   ig(kSphPresent) = 0;
   sph_ig(kSphDimension) = 0;
   sph_ig(kSphIncludedCount) = 0;
-  const float field9 = static_cast<float>(sph_real(2) >= 1e-10 ? sph_real(2) : 1e15);
   if (pass == 1) sph_ig(kSphHistoryCount) = 4;
   read_domain_and_formulation(pass, r.formulation);
   SphCreationRules rules;
@@ -205,7 +239,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     if (k > 2 + 2 * int64_t{row_flags.size()} + 2) break;
   }
   const size_t rows = row_flags.size();
-  std::vector<int32_t> fill(rows, 0), overlap(rows, 0);
+  std::vector<int32_t> fill(rows, 0), overlap(rows, 0), row_parts(rows, 0);
   SphRowMaterial material;
   SphParticleArrays arrays;
   if (pass == 2) arrays = particle_arrays();
@@ -257,6 +291,16 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     if (pass == 1 && material.history_count > sph_ig(kSphHistoryCount))
       sph_ig(kSphHistoryCount) = material.history_count;
     if (mtype == 11) row_flags[static_cast<size_t>(k - 1)] = 11;
+    row_parts[static_cast<size_t>(k - 1)] = sph_int(2 * k + 2);
+    float* prop = pass == 2 ? &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1)
+                            : nullptr;
+    if (pass == 2) {
+      const SphRecord rec{std::span<float>(prop, kSphPropPerRow)};
+      sph_record_emitter_(sph_emitter_command_(), row_parts[static_cast<size_t>(k - 1)], record,
+                          rec);
+      sph_write_property_record_(
+          record_row(k, geometry, type, record, mtype, r.formulation, material, p, part, s), rec);
+    }
     if (sph_ig(kSphDimension) == 0) sph_ig(kSphDimension) = 3;
     if (type != kGeoBox) {
       // Only box rows are filled so far; other geometries are refused up front.
@@ -285,18 +329,15 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     row.part = part;
     row.rho0 = static_cast<float>(material.rho0);
     row.mass = sph_cell_mass_(material.rho0, lattice.volume);
-    row.history = history_start(mtype, material);
+    row.history = history_start(mtype, material, p, prop);
     sph_fill_box_(lattice, rules, row, pass, pass == 2 ? &arrays : nullptr, count, r.hmax);
     ig(kSphPresent) = static_cast<int32_t>(count);
     const double step = sph_row_critical_step_(lattice.h, s.alpha, material.bulk, material.rho0);
     if (step < rg(kSphTimeStepLimit)) rg(kSphTimeStepLimit) = step;
-    if (pass == 2) {
-      float* prop = &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1);
-      prop[7] = lattice.h;
-      prop[8] = field9;
-    }
+    if (pass == 2) prop[prop::kSmoothingLength - 1] = lattice.h;
   }
   ig(kRowCount) = static_cast<int32_t>(rows);
+  sph_closing_steps_(pass, r.formulation, row_flags, row_parts, 0, 0);
   if (pass == 2) write_summary(r.hmax);
   return r;
 }
