@@ -2,14 +2,18 @@
 // row: the start values of user-material-2 yield stresses, the history slots
 // that the solid formulations and the fragment output reserve, the
 // translational boundary codes of BC_MOTION in the particles' history and
-// the dimension check against included particle files.
+// the dimension check against included particle files; the summary block of
+// the build in the info file.
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "clocks.h"
 #include "database.h"
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "logs.h"
 #include "messages.h"
 #include "model_sets.h"
 #include "sph/build/sph_property_record.h"
@@ -22,6 +26,7 @@ namespace sph {
 
 namespace {
 
+constexpr int kGhostCount = 144;  // global word of the ghost-particle count
 constexpr int kFragmentBit = 2;
 constexpr int32_t kFragmentSlots = 6;
 // Integers of a BC_MOTION record.
@@ -130,6 +135,36 @@ void sph_closing_steps_(int32_t pass, int32_t formulation, std::span<const int32
                      kMsgInvalidValue);
     }
   }
+}
+
+void sph_write_summary_(float hmax) {
+  clear_progress_();
+  const int32_t n = ig(kSphPresent);
+  db_at(slot::ip_sph_idata, 1) = n;
+  const auto velo = db_view(slot::ip_sph_velo).span();
+  const auto ghost = db_view(slot::ip_sph_ghost).span();
+  double mass = 0.0;
+  std::array<double, 3> momentum{};
+  int32_t ghosts = 0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    const double m = velo[4 * i + 3];
+    mass += m;
+    for (size_t c = 0; c < 3; ++c) momentum[c] += m * velo[4 * i + c];
+    ghosts += ghost[i] != 0 ? 1 : 0;
+  }
+  ig(kGhostCount) = ghosts;
+  write_iinfo_("[ SMOOTHED PARTICLE HYDRODYNAMICS (SPH) ]", 0, 41, 0);
+  write_blank_();
+  write_iinfo_(info_label(" number of particles created"), n, kInfoLabelWidth, 1);
+  write_iinfo_(info_label(" number of ghosts particles"), ghosts, kInfoLabelWidth, 1);
+  write_rinfo_(info_label(" maximum smoothing length"), hmax, kInfoLabelWidth);
+  write_rinfo_(info_label(" total mass"), mass, kInfoLabelWidth);
+  write_rinfo_(info_label(" initial critical time step"), rg(kSphTimeStepLimit), kInfoLabelWidth);
+  const char* labels[] = {" velocity in x-direction", " velocity in y-direction",
+                          " velocity in z-direction"};
+  for (size_t c = 0; c < 3; ++c)
+    write_rinfo_(info_label(labels[c]), mass > 0.0 ? momentum[c] / mass : 0.0, kInfoLabelWidth);
+  write_blank_();
 }
 
 }  // namespace sph

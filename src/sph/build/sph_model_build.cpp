@@ -45,7 +45,6 @@ constexpr int kRowCount = 180;
 constexpr int kSphCommands = 633;
 constexpr int kWaterEntryCommands = 634;
 constexpr int kModel2d = 884;
-constexpr int kGhostCount = 144;
 constexpr int kThreads = 128;
 constexpr int kCurveCount = 19;
 constexpr int kRequestedDevice = 38;
@@ -153,37 +152,6 @@ SphParticleArrays particle_arrays() {
   a.eint = db_view(slot::ip_sph_eint).span();
   a.history = db_view(slot::ip_sph_history).span();
   return a;
-}
-
-// The summary of pass 2: particle count, ghosts, mass and mean velocity.
-void write_summary(float hmax) {
-  clear_progress_();
-  const int32_t n = ig(kSphPresent);
-  db_at(slot::ip_sph_idata, 1) = n;
-  const auto velo = db_view(slot::ip_sph_velo).span();
-  const auto ghost = db_view(slot::ip_sph_ghost).span();
-  double mass = 0.0;
-  std::array<double, 3> momentum{};
-  int32_t ghosts = 0;
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-    const double m = velo[4 * i + 3];
-    mass += m;
-    for (size_t c = 0; c < 3; ++c) momentum[c] += m * velo[4 * i + c];
-    ghosts += ghost[i] != 0 ? 1 : 0;
-  }
-  ig(kGhostCount) = ghosts;
-  write_iinfo_("[ SMOOTHED PARTICLE HYDRODYNAMICS (SPH) ]", 0, 41, 0);
-  write_blank_();
-  write_iinfo_(info_label(" number of particles created"), n, kInfoLabelWidth, 1);
-  write_iinfo_(info_label(" number of ghosts particles"), ghosts, kInfoLabelWidth, 1);
-  write_rinfo_(info_label(" maximum smoothing length"), hmax, kInfoLabelWidth);
-  write_rinfo_(info_label(" total mass"), mass, kInfoLabelWidth);
-  write_rinfo_(info_label(" initial critical time step"), rg(kSphTimeStepLimit), kInfoLabelWidth);
-  const char* labels[] = {" velocity in x-direction", " velocity in y-direction",
-                          " velocity in z-direction"};
-  for (size_t c = 0; c < 3; ++c)
-    write_rinfo_(info_label(labels[c]), mass > 0.0 ? momentum[c] / mass : 0.0, kInfoLabelWidth);
-  write_blank_();
 }
 
 // The values of row k that its property record takes.
@@ -338,7 +306,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   }
   ig(kRowCount) = static_cast<int32_t>(rows);
   sph_closing_steps_(pass, r.formulation, row_flags, row_parts, 0, 0);
-  if (pass == 2) write_summary(r.hmax);
+  if (pass == 2) sph_write_summary_(r.hmax);
   return r;
 }
 

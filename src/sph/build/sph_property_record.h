@@ -154,6 +154,10 @@ void sph_write_property_record_(const SphRecordRow& row, SphRecord record);
 void sph_closing_steps_(int32_t pass, int32_t formulation, std::span<const int32_t> row_flags,
                         std::span<const int32_t> row_part_ids, int32_t included_state_slot,
                         int32_t included_dimension);
+// Pass 2: the particle count into the model record, the ghost count, and
+// the summary block of the build (count, ghosts, largest smoothing length
+// hmax, mass, critical step, mass-weighted mean velocity) in the info file.
+void sph_write_summary_(float hmax);
 // The first BC_MOTION command (input order) that concerns SPH particles:
 // entity type 9, or a part (6) or part set (7) holding a fill row's part; 0
 // when none does.
