@@ -214,17 +214,32 @@ TEST_F(SphRecordBuild, DetonationCoordinatesFromCurves) {
 }
 
 // Two activation commands on the row's geometry: the later one's times; a
-// command on another geometry does not apply.
+// command on another geometry does not apply; a deactivation time of 0 is
+// none (1e15), as for the elements, not a window that closes at 0.
 TEST_F(SphRecordBuild, ActivationWindowLaterCommandWins) {
-  build_sph(sph_deck(std::string(kElastic) + parts(1, 2, 1) + boxes() +
+  build_sph(sph_deck(std::string(kElastic) + parts(1, 3, 1) + boxes() +
                      "*ACTIVATE_ELEMENT\n1, 9, 5, 1.0e-4, 2.0e-4\n"
                      "*ACTIVATE_ELEMENT\n2, 9, 5, 3.0e-4, 4.0e-4\n"
-                     "*ACTIVATE_ELEMENT\n3, 9, 7, 5.0e-4, 6.0e-4\n" +
-                     sph_rows(1006, {{1, 5, 0.1}, {2, 6, 0.1}})));
+                     "*ACTIVATE_ELEMENT\n3, 9, 7, 5.0e-4\n" +
+                     sph_rows(1006, {{1, 5, 0.1}, {2, 6, 0.1}, {3, 7, 0.1}})));
   EXPECT_EQ(prop(1, 26), 3.0e-4f);
   EXPECT_EQ(prop(1, 27), 4.0e-4f);
   EXPECT_EQ(prop(2, 26), 0.0f);
   EXPECT_EQ(prop(2, 27), 1e15f);
+  EXPECT_EQ(prop(3, 26), 5.0e-4f);
+  EXPECT_EQ(prop(3, 27), 1e15f);
+}
+
+// The emitter command as the store holds it: part, signed axis and velocity
+// of the first command.
+TEST_F(SphRecordBuild, EmitterCommandFromTheStore) {
+  EXPECT_FALSE(sph::sph_emitter_command_().present);
+  read_deck_text(sph_deck("*SPH_EMITTER\n4, -2, 3.5\n*SPH_EMITTER\n5, 1, 1.0\n"));
+  const sph::SphEmitterCommand e = sph::sph_emitter_command_();
+  EXPECT_TRUE(e.present);
+  EXPECT_EQ(e.part_id, 4);
+  EXPECT_EQ(e.axis_code, -2);
+  EXPECT_EQ(e.velocity, 3.5);
 }
 
 // ---- Closing steps ---------------------------------------------------------------------------
@@ -377,5 +392,48 @@ TEST_F(SphRecordBuildDeathTest, StopsOfTheRecordAndTheBoundaryCodes) {
     std::ifstream err(folder_ / "kestrom.err");
     const std::string all((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find(c.record), std::string::npos) << all;
+  }
+}
+
+// ---- History start values ----------------------------------------------------------------------
+
+// ZA particles start history slot 11 at p(7) + p(8) / sqrt(p9') + p(12)
+// exp(-p(17) T4), T4 the 32-bit start value of slot 4 (p(75), the
+// reference temperature); p(9) = 0 counts as 1.
+TEST_F(SphRecordBuild, ZaStartsSlot11) {
+  std::string cards = "*PROP_THERMAL\n4, 1.0e-5, 460.0, 50.0, 0.9, 293.3, 0.0\n"
+                      "*MAT_ZA\n\"za\"\n1, 7800.0, 2.0e11, 0.3, 0, 4, 0\n"
+                      "1.0e8, 2.0e6, 0.0, 5.0e8, 0.3, 6.0e8, 0.0\n"
+                      "0.0, 0.0, 0.0015, 0.0, 0.0\n";
+  build_sph(sph_deck(cards + parts(1, 1, 1) + boxes() + sph_rows(1006, {{1, 5, 0.1}})));
+  const float t4 = 293.3f;
+  const float want = static_cast<float>(1.0e8 + 2.0e6 + 6.0e8 * std::exp(-0.0015 * double(t4)));
+  ASSERT_GT(particles(), 0);
+  for (int64_t i = 1; i <= particles(); ++i) {
+    ASSERT_EQ(hist(4, i), t4) << i;
+    ASSERT_EQ(hist(11, i), want) << i;
+  }
+  EXPECT_EQ(prop(1, 37), 1.0f);  // p(9) = 0 -> 1
+}
+
+// User material 2 particles start slot 9 at record field 35 (p(7)); with a
+// spread p(39) the closing step scatters it within u +- S.
+TEST_F(SphRecordBuild, UserMaterial2StartsAndScattersSlot9) {
+  for (double spread : {0.0, 1.0e7}) {
+    SCOPED_TRACE(spread);
+    start_again();
+    std::ostringstream cards;
+    cards << "*MAT_USER_2\n\"u2\"\n1, 7800.0, 2.0e11, 0.3, 0, 0, 0\n3.0e8\n0.0\n0.0\n0.0\n"
+          << spread << "\n0.0\n";
+    build_sph(sph_deck(cards.str() + parts(1, 1, 1) + boxes() + sph_rows(1006, {{1, 5, 0.1}})));
+    ASSERT_EQ(prop(1, 35), 3.0e8f);
+    ASSERT_EQ(prop(1, 56), static_cast<float>(spread));
+    int64_t moved = 0;
+    for (int64_t i = 1; i <= particles(); ++i) {
+      const float y = hist(9, i);
+      EXPECT_LE(std::abs(double(y) - 3.0e8), spread + 1.0) << i;
+      moved += y != 3.0e8f ? 1 : 0;
+    }
+    EXPECT_EQ(moved > particles() / 2, spread > 0.0) << moved;
   }
 }
