@@ -90,3 +90,20 @@ tail -n 12 $w/sph.info > $w/got; [ $(wc -l < $w/got) -eq 12 ]; \
 paste -d '\\n' $w/want $w/got | while IFS= read -r p && IFS= read -r l; do \
 grep -Eq -- \"$p\" <<<\"$l\" || { echo \"line '$l' does not match $p\"; exit 1; }; done" $<TARGET_FILE:kestrom>)
 endforeach()
+
+# Property records and closing steps: boundary commands on a part set and on
+# an empty geometry, activation windows and the shifting warning of
+# formulation 1006 in a check run; an activation of another entity type on
+# a row's geometry ID stops with its line and the error-file record.
+kestrom_deck(sph_bc_motion_and_shifting 0
+  --copy ${KESTROM_SPH_DECKS}/bc_motion.k
+  --count 1 "^ Warning : Shifting disabled for geometry 6$"
+  --grep kestrom.launcher "^ sph    = 128 *$"
+  --reject "Error in command"
+  -- i=bc_motion.k m=4)
+kestrom_deck(sph_activation_of_a_part_stops 1
+  --copy ${KESTROM_SPH_DECKS}/activation_part.k
+  --expect "^ \\*ACTIVATE_ELEMENTS only G entity type supported for SPH$"
+  --expect "^ Error in command \\*ACTIVATE_ELEMENT at line 19,2 in file activation_part\\.k$"
+  --grep kestrom.err "^#E#ACTIVATE_ELEMENT#activation_part\\.k#19,2#Invalid entity type#"
+  -- i=activation_part.k m=1)
