@@ -302,7 +302,9 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     ig(kSphPresent) = static_cast<int32_t>(count);
     const double step = sph_row_critical_step_(lattice.h, s.alpha, material.bulk, material.rho0);
     if (step < rg(kSphTimeStepLimit)) rg(kSphTimeStepLimit) = step;
-    if (pass == 2) prop[prop::kSmoothingLength - 1] = lattice.h;
+    if (pass == 2)
+      db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + prop::kSmoothingLength) =
+          lattice.h;
   }
   ig(kRowCount) = static_cast<int32_t>(rows);
   sph_closing_steps_(pass, r.formulation, row_flags, row_parts, 0, 0);
