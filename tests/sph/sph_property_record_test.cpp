@@ -2,6 +2,8 @@
 // sixteen material types and their replacements, the damage values and
 // blocks, the EOS copy with the Gruneisen rewrite, EOS codes and pressure
 // cut-offs, the emitter fields, and the common fields.
+#include "sph/build/sph_property_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "sph/build/sph_property_record.h"
 #include "support/scratch_run.h"
 
 namespace {
@@ -57,24 +58,29 @@ struct Layout {
 const Layout kLayouts[] = {
     {1, "32 E,33 nu,34 G,35 K,36-39 p7,58 s"},
     {2, "32 E,33 nu,34 G,35-40 p7,41 p13,42 p14,43 p15,44 p16,46 p19,47 dt,48 t81,58 s"},
-    {3, "32 E,33 nu,34 G,35-38 p7,39 p11,40 p12,41 p13,42 p14,43 p15,44 p16,46 p18,47 dt,"
-        "48 p81,58 s,60 p72,61 p74"},
+    {3,
+     "32 E,33 nu,34 G,35-38 p7,39 p11,40 p12,41 p13,42 p14,43 p15,44 p16,46 p18,47 dt,"
+     "48 p81,58 s,60 p72,61 p74"},
     {8, ""},
-    {11, "32 E,33 nu,34 G,35-40 p7,41 p13,42 p14,43 p15,44 p19,45 p20,46 p21,48 p22,49 p23,"
-         "50 p24,51 p25,52 p31,53 p32,54 p33,55 p34,56 p39,57 p47,58 s,60 p48,61 p49"},
-    {12, "32 E,33 nu,34 G,35-46 p7,47 p19,48 p20,49 p21,50 p22,51 p23,52 p24,53 p25,54 p26,"
-         "55 p27"},
+    {11,
+     "32 E,33 nu,34 G,35-40 p7,41 p13,42 p14,43 p15,44 p19,45 p20,46 p21,48 p22,49 p23,"
+     "50 p24,51 p25,52 p31,53 p32,54 p33,55 p34,56 p39,57 p47,58 s,60 p48,61 p49"},
+    {12,
+     "32 E,33 nu,34 G,35-46 p7,47 p19,48 p20,49 p21,50 p22,51 p23,52 p24,53 p25,54 p26,"
+     "55 p27"},
     {20, "32 E,33 nu,34 G,35-46 p7,47-50 p19,58 s"},
     {21, "32 E,33 nu,34 G,35-46 p7,47-52 p19,58 s"},
     {22, "32 E,33 nu,34 G,35 K,36-38 p7,47 p80,48 p81,58 s,60 p18,61 p74"},
     {27, "32 E,33 nu,34 G,35-42 p7,58 s"},
     {32, "32 E,33 nu,34 G,35-44 p7,45 h4,46 p18,47 p80,48 p81,58 s,60 p72,61 p74"},
     {34, "32 E,33 nu,34 G,35-46 p7,47-50 p19,51 p31,52 p32,53 p24,58 s"},
-    {41, "32 E,33 nu,34 G,35 p7,36 p8,37 p9,38-41 p10,42 p19,43-46 p15,47 dt,48 t81,58 s,"
-         "60 p72,61 p74"},
+    {41,
+     "32 E,33 nu,34 G,35 p7,36 p8,37 p9,38-41 p10,42 p19,43-46 p15,47 dt,48 t81,58 s,"
+     "60 p72,61 p74"},
     {46, "11-16 p15,32 G,33-40 p7,41 p21,42 p39,43-57 p23,58 s,60 p40,61 p41"},
-    {57, "32 E,33 nu,34 G,35-41 p7,42 p14,43 p15,44 p16,45 p75,47 p80,48 p81,58 s,60 p72,"
-         "61 p74"},
+    {57,
+     "32 E,33 nu,34 G,35-41 p7,42 p14,43 p15,44 p16,45 p75,47 p80,48 p81,58 s,60 p72,"
+     "61 p74"},
     {200, ""},
 };
 
@@ -101,8 +107,10 @@ std::vector<float> expected(const Row& r, const char* fields) {
       if (what == "dt") v = static_cast<float>(m.damage_type);
       if (what == "h4") v = m.hist4;
       if (what == "s") v = static_cast<float>(r.row.spacing.shift);
-      if (what[0] == 'p') v = static_cast<float>(r.p[static_cast<size_t>(std::stoi(what.substr(1)) + f - a - 1)]);
-      if (what[0] == 't') v = static_cast<float>(std::trunc(r.p[static_cast<size_t>(std::stoi(what.substr(1)) - 1)]));
+      if (what[0] == 'p')
+        v = static_cast<float>(r.p[static_cast<size_t>(std::stoi(what.substr(1)) + f - a - 1)]);
+      if (what[0] == 't')
+        v = static_cast<float>(std::trunc(r.p[static_cast<size_t>(std::stoi(what.substr(1)) - 1)]));
       want[static_cast<size_t>(f)] = v;
     }
   }
@@ -148,15 +156,29 @@ TEST(SphPropertyRecord, Replacements) {
     float value;
   };
   const Case cases[] = {
-      {2, 13, 0.0, 41, 1e15f},  {2, 14, 0.0, 42, 1.0f},   {2, 16, 0.0, 44, 0.9f},
-      {3, 11, 0.0, 39, 1.0f},   {3, 14, 0.0, 42, 1e15f},  {3, 15, 0.0, 43, 1.0f},
-      {11, 13, 0.0, 41, 1e15f}, {11, 14, -2.0, 42, 1.0f}, {11, 22, 0.0, 48, 1e7f},
-      {12, 21, -1.0, 49, 1.0f}, {12, 25, -3.0, 53, 0.0f}, {12, 27, 0.0, 55, 1.0f},
-      {22, 74, 0.0, 61, 0.9f},  {32, 18, 0.0, 46, 1e15f}, {32, 74, 0.0, 61, 0.9f},
-      {41, 9, -1.0, 37, 1.0f},  {41, 19, 0.0, 42, 1.0f},  {46, 21, 0.0, 41, 1.0f},
-      {57, 14, 0.0, 42, 1e15f}, {57, 74, 0.0, 61, 0.9f},
+      {2, 13, 0.0, 41, 1e15f},
+      {2, 14, 0.0, 42, 1.0f},
+      {2, 16, 0.0, 44, 0.9f},
+      {3, 11, 0.0, 39, 1.0f},
+      {3, 14, 0.0, 42, 1e15f},
+      {3, 15, 0.0, 43, 1.0f},
+      {11, 13, 0.0, 41, 1e15f},
+      {11, 14, -2.0, 42, 1.0f},
+      {11, 22, 0.0, 48, 1e7f},
+      {12, 21, -1.0, 49, 1.0f},
+      {12, 25, -3.0, 53, 0.0f},
+      {12, 27, 0.0, 55, 1.0f},
+      {22, 74, 0.0, 61, 0.9f},
+      {32, 18, 0.0, 46, 1e15f},
+      {32, 74, 0.0, 61, 0.9f},
+      {41, 9, -1.0, 37, 1.0f},
+      {41, 19, 0.0, 42, 1.0f},
+      {46, 21, 0.0, 41, 1.0f},
+      {57, 14, 0.0, 42, 1e15f},
+      {57, 74, 0.0, 61, 0.9f},
       // Only the stated condition replaces: a negative p(14) of JC stays.
-      {2, 14, -2.0, 42, -2.0f}, {3, 11, -4.0, 39, -4.0f},
+      {2, 14, -2.0, 42, -2.0f},
+      {3, 11, -4.0, 39, -4.0f},
   };
   for (const Case& c : cases) {
     Row r(c.type);
@@ -225,7 +247,7 @@ TEST(SphPropertyRecordDeathTest, UnsupportedDamageTypeOfABlockStops) {
 TEST(SphPropertyRecord, EosFieldsAndGruneisenRewrite) {
   std::vector<double> e(50, 0.0);
   for (int k = 1; k <= 12; ++k) e[static_cast<size_t>(k - 1)] = 100.0 + k;
-  e[4] = 9.0, e[5] = 3.0;                                      // e(5) > e(6)
+  e[4] = 9.0, e[5] = 3.0;  // e(5) > e(6)
   for (int k = 8; k <= 12; ++k) e[static_cast<size_t>(k - 1)] = -static_cast<double>(k);
   std::vector<float> v(61, kUnset);
   const SphRecord rec{v};
@@ -234,7 +256,8 @@ TEST(SphPropertyRecord, EosFieldsAndGruneisenRewrite) {
   for (int f = 11; f <= 22; ++f) EXPECT_EQ(rec(f), want[f - 11]) << "field " << f;
   // Tait: a plain copy.
   sph::sph_record_eos_(3, e, rec);
-  for (int f = 11; f <= 22; ++f) EXPECT_EQ(rec(f), static_cast<float>(e[static_cast<size_t>(f - 11)]));
+  for (int f = 11; f <= 22; ++f)
+    EXPECT_EQ(rec(f), static_cast<float>(e[static_cast<size_t>(f - 11)]));
   // 12327 without EOS: zeros, not another part's values.
   sph::sph_record_eos_(sph::kEosCodeSolid, {}, rec);
   for (int f = 11; f <= 22; ++f) EXPECT_EQ(rec(f), 0.0f) << "field " << f;
@@ -245,8 +268,8 @@ TEST(SphPropertyRecord, EosFieldsAndGruneisenRewrite) {
 }
 
 TEST(SphPropertyRecord, EosCodesAndPressureCutoffs) {
-  const std::pair<int32_t, int32_t> codes[] = {{1, 12327}, {21, 12327}, {22, 12327}, {34, 12327},
-                                               {46, 12327}, {12, 120},  {20, 123},   {27, 123}};
+  const std::pair<int32_t, int32_t> codes[] = {{1, 12327},  {21, 12327}, {22, 12327}, {34, 12327},
+                                               {46, 12327}, {12, 120},   {20, 123},   {27, 123}};
   for (const auto& [type, code] : codes) {
     EXPECT_EQ(sph::sph_row_eos_code_(type, 4), code) << type;
     EXPECT_EQ(sph::sph_row_eos_code_(type, 0), code) << type;
@@ -256,24 +279,32 @@ TEST(SphPropertyRecord, EosCodesAndPressureCutoffs) {
     EXPECT_EQ(sph::sph_row_eos_code_(type, 0), 0) << type;
   }
   std::vector<double> p(200, 0.0), e(50, 0.0);
-  e[3] = -5e8;    // e(4): Gruneisen cut-off
-  e[7] = -6e8;    // e(8): code-6 cut-off
-  e[11] = -7e8;   // e(12): Tillotson cut-off
+  e[3] = -5e8;   // e(4): Gruneisen cut-off
+  e[7] = -6e8;   // e(8): code-6 cut-off
+  e[11] = -7e8;  // e(12): Tillotson cut-off
   struct Case {
     int32_t type, eos;
     bool with_eos;
     double want;
   };
   const Case cases[] = {
-      {2, 1, true, -5e8},    {3, 5, true, -7e8},    {41, 6, true, -1e15}, {11, 6, true, -6e8},
-      {57, 1, true, -5e8},   {2, 4, true, -1e15},   {1, 1, true, -1e15},  {32, 1, true, -1e15},
+      {2, 1, true, -5e8},
+      {3, 5, true, -7e8},
+      {41, 6, true, -1e15},
+      {11, 6, true, -6e8},
+      {57, 1, true, -5e8},
+      {2, 4, true, -1e15},
+      {1, 1, true, -1e15},
+      {32, 1, true, -1e15},
       // Without EOS the cut-off is -1e15, not EOS record 1's value.
-      {2, 0, false, -1e15},  {11, 0, false, -1e15},
+      {2, 0, false, -1e15},
+      {11, 0, false, -1e15},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(sph::sph_row_pressure_cutoff_(c.type, p, c.eos, c.with_eos ? std::span<const double>(e)
-                                                                         : std::span<const double>()),
-              c.want)
+    EXPECT_EQ(
+        sph::sph_row_pressure_cutoff_(
+            c.type, p, c.eos, c.with_eos ? std::span<const double>(e) : std::span<const double>()),
+        c.want)
         << c.type << "/" << c.eos;
   // A given 0 of the EOS cut-off is none.
   e[3] = 0.0;
@@ -293,7 +324,8 @@ TEST(SphPropertyRecord, EmitterFields) {
     int32_t code;
     float plane;
   };
-  const Case cases[] = {{1, 4}, {2, 5}, {3, 6}, {-1, -1}, {-2, -2}, {-3, -3}, {5, kUnset}, {0, kUnset}};
+  const Case cases[] = {{1, 4},   {2, 5},   {3, 6},      {-1, -1},
+                        {-2, -2}, {-3, -3}, {5, kUnset}, {0, kUnset}};
   for (const Case& c : cases) {
     std::vector<float> v(61, kUnset);
     sph::sph_record_emitter_({true, 7, c.code, 2.5}, 7, box, SphRecord{v});

@@ -70,8 +70,9 @@ const char* kTntMaterial = "*MAT_FLUID\n\"tnt\"\n3, 1630.0, 1.0e9, 0.0, 0.0, 0, 
 std::string point(double x, double y, double z, double t = 0.0, double v = 6930.0,
                   double radius = 0.0, double pcj = 21.0e9) {
   std::ostringstream s;
-  s << "*DETONATION_POINT_COORDINATE\n" << x << ", " << y << ", " << z << ", " << t << ", " << v
-    << ", " << radius << ", " << pcj << "\n";
+  s << "*DETONATION_POINT_COORDINATE\n"
+    << x << ", " << y << ", " << z << ", " << t << ", " << v << ", " << radius << ", " << pcj
+    << "\n";
   return s.str();
 }
 
@@ -106,8 +107,7 @@ class SphRecordBuild : public SphBuild {
 // a tenth of the bulk sound speed and (with the warning naming the
 // geometry) 0. The common fields of a row.
 TEST_F(SphRecordBuild, CommonFieldsAndShifting) {
-  build_sph(sph_deck(std::string(kElastic) +
-                     parts(1, 3, 1) + boxes() +
+  build_sph(sph_deck(std::string(kElastic) + parts(1, 3, 1) + boxes() +
                      sph_rows(1006, {{1, 5, 0.2}, {2, 6, 0.0}, {3, 7, -1.0}})));
   ASSERT_EQ(particles(), 3 * 64);
   const float k = static_cast<float>(2.0e11 / (3.0 * (1.0 - 0.6)));
@@ -120,9 +120,9 @@ TEST_F(SphRecordBuild, CommonFieldsAndShifting) {
   // reals, alpha and beta defaults, h, EOS code 12327 with no EOS values,
   // the type, the part and the activation window.
   const std::pair<int, float> common[] = {
-      {1, 7800.0f}, {2, k},      {3, 0.0f},      {4, -1e15f}, {5, 0.0f},     {6, 0.1f},
-      {7, 0.5f},    {8, 0.4f},   {9, 1e15f},     {10, 12327}, {26, 0.0f},    {27, 1e15f},
-      {31, 1.0f},   {59, 2.0f},  {32, 2.0e11f},  {33, 0.3f},  {35, k},
+      {1, 7800.0f}, {2, k},     {3, 0.0f},     {4, -1e15f}, {5, 0.0f},  {6, 0.1f},
+      {7, 0.5f},    {8, 0.4f},  {9, 1e15f},    {10, 12327}, {26, 0.0f}, {27, 1e15f},
+      {31, 1.0f},   {59, 2.0f}, {32, 2.0e11f}, {33, 0.3f},  {35, k},
   };
   for (const auto& [f, v] : common) EXPECT_EQ(prop(2, f), v) << "field " << f;
   for (int f = 11; f <= 22; ++f) EXPECT_EQ(prop(2, f), 0.0f) << "field " << f;
@@ -146,14 +146,12 @@ TEST_F(SphRecordBuild, FluidRowOfFormulation1) {
 // 17-19 and 22-25 (radius 0 -> 1e15); the TNT set passes the CJ check.
 TEST_F(SphRecordBuild, DetonationPointInsideAndCjCheck) {
   build_sph(sph_deck(std::string(kTntMaterial) + tnt_eos() + parts(1, 1, 3, 7) + boxes() +
-                     point(5.0, 5.0, 5.0, 1e-3, 5000.0, 0.1, 1e9) +
-                     point(0.5, 0.25, 0.75, 2e-6) +
+                     point(5.0, 5.0, 5.0, 1e-3, 5000.0, 0.1, 1e9) + point(0.5, 0.25, 0.75, 2e-6) +
                      "*DETONATION_POINT_NODE\n1\n" +  // after the point inside: never looked at
                      sph_rows(1006, {{1, 5, 0.0}})));
-  const std::pair<int, float> want[] = {{10, 4.0f},   {11, 371.2e9f}, {15, 0.30f},
-                                        {16, 7.0e9f}, {17, 6930.0f},  {18, 2e-6f},
-                                        {19, 21.0e9f}, {22, 0.5f},    {23, 0.25f},
-                                        {24, 0.75f},  {25, 1e15f},    {58, 0.0f}};
+  const std::pair<int, float> want[] = {{10, 4.0f},    {11, 371.2e9f}, {15, 0.30f},   {16, 7.0e9f},
+                                        {17, 6930.0f}, {18, 2e-6f},    {19, 21.0e9f}, {22, 0.5f},
+                                        {23, 0.25f},   {24, 0.75f},    {25, 1e15f},   {58, 0.0f}};
   for (const auto& [f, v] : want) EXPECT_EQ(prop(1, f), v) << "field " << f;
   EXPECT_EQ(screen.find("Inconsistent JWL/CJ"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("outside the High Explosive"), std::string::npos) << screen;
@@ -177,8 +175,8 @@ TEST_F(SphRecordBuild, DetonationPointOutsideAndStartingValues) {
                      point(8.0, 1.0, 2.0, 3e-6, 6500.0, 0.2, 0.0) + sph_rows(1006, {{1, 5, 0.0}})));
   EXPECT_EQ(count(" Warning, detonation point is outside the High Explosive geometry\n"), 1u)
       << screen;
-  const std::pair<int, float> last[] = {{17, 6500.0f}, {18, 3e-6f}, {19, 0.0f},
-                                        {22, 8.0f},    {23, 1.0f},  {24, 2.0f}, {25, 0.2f}};
+  const std::pair<int, float> last[] = {{17, 6500.0f}, {18, 3e-6f}, {19, 0.0f}, {22, 8.0f},
+                                        {23, 1.0f},    {24, 2.0f},  {25, 0.2f}};
   for (const auto& [f, v] : last) EXPECT_EQ(prop(1, f), v) << "field " << f;
 
   start_again();
@@ -186,8 +184,8 @@ TEST_F(SphRecordBuild, DetonationPointOutsideAndStartingValues) {
                      sph_rows(1006, {{1, 5, 0.0}, {2, 6, 0.0}})));
   EXPECT_EQ(count("Warning, detonation point is outside the High Explosive geometry"), 2u);
   for (int32_t k : {1, 2}) {
-    const std::pair<int, float> start[] = {{17, 1e-15f}, {18, 1e15f}, {19, 0.0f},
-                                           {22, 0.0f},   {23, 0.0f},  {24, 0.0f}, {25, 1e15f}};
+    const std::pair<int, float> start[] = {{17, 1e-15f}, {18, 1e15f}, {19, 0.0f}, {22, 0.0f},
+                                           {23, 0.0f},   {24, 0.0f},  {25, 1e15f}};
     for (const auto& [f, v] : start) EXPECT_EQ(prop(k, f), v) << "row " << k << " field " << f;
   }
 }
@@ -285,7 +283,8 @@ TEST_F(SphRecordBuild, SlotsWithoutParticlesAndFragmentSlots) {
   for (int32_t f : {1, 1006}) {
     SCOPED_TRACE(f);
     start_again();
-    prepare(sph_deck(std::string(kElastic) + parts(1, 1, 1) + boxes() + sph_rows(f, {{1, 5, 0.1}})));
+    prepare(
+        sph_deck(std::string(kElastic) + parts(1, 1, 1) + boxes() + sph_rows(f, {{1, 5, 0.1}})));
     ig(kParticleSetupOptionB) = 2;
     run_sph();
     EXPECT_EQ(sph_ig(kSphHistoryCount), f == 1 ? 16 + 6 : 18 + 6);
@@ -363,8 +362,8 @@ TEST_F(SphRecordBuildDeathTest, StopsOfTheRecordAndTheBoundaryCodes) {
                          "*CURVE\n11\n0.0, 1.0\n1.0, 1.0\n";
   const Case cases[] = {
       {"node point before the point inside",
-       he + "*DETONATION_POINT_NODE\n1\n" + point(0.5, 0.5, 0.5) + sph_rows(1006, {{1, 5, 0.0}}),
-       0, "\\*DETONATION_POINT_NODE not allowed for SPH", "Invalid entity type"},
+       he + "*DETONATION_POINT_NODE\n1\n" + point(0.5, 0.5, 0.5) + sph_rows(1006, {{1, 5, 0.0}}), 0,
+       "\\*DETONATION_POINT_NODE not allowed for SPH", "Invalid entity type"},
       {"velocity as a curve", he + point(0.5, 0.5, 0.5) + sph_rows(1006, {{1, 5, 0.0}}), 5,
        "Detonation velocity cannot be a function", "Invalid value"},
       {"radius as a curve", he + point(0.5, 0.5, 0.5) + sph_rows(1006, {{1, 5, 0.0}}), 6,
@@ -401,10 +400,11 @@ TEST_F(SphRecordBuildDeathTest, StopsOfTheRecordAndTheBoundaryCodes) {
 // exp(-p(17) T4), T4 the 32-bit start value of slot 4 (p(75), the
 // reference temperature); p(9) = 0 counts as 1.
 TEST_F(SphRecordBuild, ZaStartsSlot11) {
-  std::string cards = "*PROP_THERMAL\n4, 1.0e-5, 460.0, 50.0, 0.9, 293.3, 0.0\n"
-                      "*MAT_ZA\n\"za\"\n1, 7800.0, 2.0e11, 0.3, 0, 4, 0\n"
-                      "1.0e8, 2.0e6, 0.0, 5.0e8, 0.3, 6.0e8, 0.0\n"
-                      "0.0, 0.0, 0.0015, 0.0, 0.0\n";
+  std::string cards =
+      "*PROP_THERMAL\n4, 1.0e-5, 460.0, 50.0, 0.9, 293.3, 0.0\n"
+      "*MAT_ZA\n\"za\"\n1, 7800.0, 2.0e11, 0.3, 0, 4, 0\n"
+      "1.0e8, 2.0e6, 0.0, 5.0e8, 0.3, 6.0e8, 0.0\n"
+      "0.0, 0.0, 0.0015, 0.0, 0.0\n";
   build_sph(sph_deck(cards + parts(1, 1, 1) + boxes() + sph_rows(1006, {{1, 5, 0.1}})));
   const float t4 = 293.3f;
   const float want = static_cast<float>(1.0e8 + 2.0e6 + 6.0e8 * std::exp(-0.0015 * double(t4)));

@@ -218,8 +218,8 @@ int32_t sph_row_eos_code_(int32_t material_type, int32_t eos_type) {
   }
 }
 
-double sph_row_pressure_cutoff_(int32_t material_type, std::span<const double> p,
-                                int32_t eos_type, std::span<const double> e) {
+double sph_row_pressure_cutoff_(int32_t material_type, std::span<const double> p, int32_t eos_type,
+                                std::span<const double> e) {
   switch (material_type) {
     case 2:
     case 3:
@@ -264,8 +264,8 @@ bool sph_emitter_plane_(int32_t axis_code, const GeoRecord& shape, double& plane
   return false;
 }
 
-void sph_record_emitter_(const SphEmitterCommand& emitter, int32_t part_id,
-                         const GeoRecord& shape, SphRecord record) {
+void sph_record_emitter_(const SphEmitterCommand& emitter, int32_t part_id, const GeoRecord& shape,
+                         SphRecord record) {
   if (!emitter.present || emitter.part_id != part_id) return;
   record(prop::kEmitterAxis) = static_cast<float>(emitter.axis_code);
   record(prop::kEmitterVelocity) = static_cast<float>(emitter.velocity);
@@ -338,7 +338,8 @@ void sph_record_common_(const SphRecordRow& row, SphRecord record) {
   record(prop::kCardReal3) = static_cast<float>(row.card_real3);
   record(prop::kAlpha) = static_cast<float>(row.spacing.alpha);
   record(prop::kBeta) = static_cast<float>(row.spacing.beta);
-  record(prop::kCardReal2) = static_cast<float>(row.card_real2 >= 1e-10 ? row.card_real2 : kNoValue);
+  record(prop::kCardReal2) =
+      static_cast<float>(row.card_real2 >= 1e-10 ? row.card_real2 : kNoValue);
   record(prop::kEosCode) = static_cast<float>(sph_row_eos_code_(row.material_type, row.eos_type));
   record(prop::kPartId) = static_cast<float>(row.part_id);
 }
@@ -375,15 +376,33 @@ void sph_record_material_(const SphRecordRow& row, SphRecord record) {
     for (int f = r.field; f <= r.last; ++f) {
       const int k = r.param + (f - r.field);
       switch (r.src) {
-        case S::kE: record(f) = static_cast<float>(m.e); break;
-        case S::kNu: record(f) = static_cast<float>(m.nu); break;
-        case S::kG: record(f) = static_cast<float>(m.shear); break;
-        case S::kK: record(f) = static_cast<float>(m.bulk); break;
-        case S::kParam: record(f) = replaced(param(row.p, k), r); break;
-        case S::kTruncated: record(f) = static_cast<float>(static_cast<int32_t>(param(row.p, k))); break;
-        case S::kDamageType: record(f) = static_cast<float>(m.damage_type); break;
-        case S::kHist4: record(f) = m.hist4; break;
-        case S::kShift: record(f) = static_cast<float>(row.spacing.shift); break;
+        case S::kE:
+          record(f) = static_cast<float>(m.e);
+          break;
+        case S::kNu:
+          record(f) = static_cast<float>(m.nu);
+          break;
+        case S::kG:
+          record(f) = static_cast<float>(m.shear);
+          break;
+        case S::kK:
+          record(f) = static_cast<float>(m.bulk);
+          break;
+        case S::kParam:
+          record(f) = replaced(param(row.p, k), r);
+          break;
+        case S::kTruncated:
+          record(f) = static_cast<float>(static_cast<int32_t>(param(row.p, k)));
+          break;
+        case S::kDamageType:
+          record(f) = static_cast<float>(m.damage_type);
+          break;
+        case S::kHist4:
+          record(f) = m.hist4;
+          break;
+        case S::kShift:
+          record(f) = static_cast<float>(row.spacing.shift);
+          break;
         case S::kShift1006:
           if (row.formulation == 1006) record(f) = static_cast<float>(row.spacing.shift);
           break;
@@ -407,8 +426,7 @@ void sph_record_shifting_(const SphRecordRow& row, int32_t eos_code, SphRecord r
     record(prop::kShifting) = 0.0f;
   } else if (row.spacing.shift == 0.0) {
     // A tenth of the bulk sound speed.
-    record(prop::kShifting) =
-        0.1f * std::sqrt(record(prop::kBulkModulus) / record(prop::kDensity));
+    record(prop::kShifting) = 0.1f * std::sqrt(record(prop::kBulkModulus) / record(prop::kDensity));
   }
 }
 

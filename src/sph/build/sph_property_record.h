@@ -17,30 +17,30 @@ namespace sph {
 
 // ---- Fields of the record (one-based) --------------------------------------------------
 namespace prop {
-inline constexpr int kDensity = 1;            // rho0
-inline constexpr int kBulkModulus = 2;        // K (FLUID: p(2))
-inline constexpr int kViscosity = 3;          // FLUID: p(3), else 0
+inline constexpr int kDensity = 1;      // rho0
+inline constexpr int kBulkModulus = 2;  // K (FLUID: p(2))
+inline constexpr int kViscosity = 3;    // FLUID: p(3), else 0
 inline constexpr int kPressureCutoff = 4;
-inline constexpr int kCardReal3 = 5;          // third real of the first SPH card
+inline constexpr int kCardReal3 = 5;  // third real of the first SPH card
 inline constexpr int kAlpha = 6;
 inline constexpr int kBeta = 7;
-inline constexpr int kSmoothingLength = 8;    // written after the row's particles
-inline constexpr int kCardReal2 = 9;          // second real of the first SPH card, or 1e15
+inline constexpr int kSmoothingLength = 8;  // written after the row's particles
+inline constexpr int kCardReal2 = 9;        // second real of the first SPH card, or 1e15
 inline constexpr int kEosCode = 10;
-inline constexpr int kEosFirst = 11;          // 11..22: e(1)..e(12)
+inline constexpr int kEosFirst = 11;  // 11..22: e(1)..e(12)
 inline constexpr int kEosValues = 12;
 inline constexpr int kDetonationVelocity = 17;  // JWL rows
 inline constexpr int kLightingTime = 18;
 inline constexpr int kCjPressure = 19;
-inline constexpr int kDetonationPoint = 22;     // 22, 23, 24: x, y, z
+inline constexpr int kDetonationPoint = 22;  // 22, 23, 24: x, y, z
 inline constexpr int kIgnitionRadius = 25;
 inline constexpr int kActivationStart = 26;
 inline constexpr int kActivationEnd = 27;
-inline constexpr int kEmitterAxis = 28;       // signed axis code
+inline constexpr int kEmitterAxis = 28;  // signed axis code
 inline constexpr int kEmitterVelocity = 29;
 inline constexpr int kEmitterPlane = 30;
 inline constexpr int kMaterialType = 31;
-inline constexpr int kMaterialFirst = 32;     // 32..57, 60, 61: per material type
+inline constexpr int kMaterialFirst = 32;  // 32..57, 60, 61: per material type
 inline constexpr int kShifting = 58;
 inline constexpr int kPartId = 59;
 inline constexpr int kMaterialExtra1 = 60;
@@ -67,8 +67,8 @@ int32_t sph_row_eos_code_(int32_t material_type, int32_t eos_type);
 // The row's pressure cut-off from the material or its EOS; -1e15 when the
 // material does not give one or the part has no EOS. e: the 50 EOS
 // parameters, empty without EOS.
-double sph_row_pressure_cutoff_(int32_t material_type, std::span<const double> p,
-                                int32_t eos_type, std::span<const double> e);
+double sph_row_pressure_cutoff_(int32_t material_type, std::span<const double> p, int32_t eos_type,
+                                std::span<const double> e);
 
 // ---- Companion commands ------------------------------------------------------------------
 // The first SPH_EMITTER command: part ID, signed axis code (1, 2, 3 for x, y,
@@ -91,8 +91,8 @@ bool sph_emitter_plane_(int32_t axis_code, const GeoRecord& shape, double& plane
 struct SphDetonation {
   double x = 0.0, y = 0.0, z = 0.0;
   double lighting_time = 1e15, velocity = 1e-15, radius = 1e15, cj_pressure = 0.0;
-  bool inside = false;    // a command's point lies in the row's geometry
-  int32_t command = 0;    // the command whose values are taken (0: none)
+  bool inside = false;  // a command's point lies in the row's geometry
+  int32_t command = 0;  // the command whose values are taken (0: none)
 };
 // Scans DETONATION_POINT in input order for the first coordinate point
 // inside the geometry (tolerance 0); a node point, or a velocity or radius
@@ -123,8 +123,8 @@ struct SphRecordRow {
 };
 
 // Emitter fields 28-30 when the first SPH_EMITTER names the row's part.
-void sph_record_emitter_(const SphEmitterCommand& emitter, int32_t part_id,
-                         const GeoRecord& shape, SphRecord record);
+void sph_record_emitter_(const SphEmitterCommand& emitter, int32_t part_id, const GeoRecord& shape,
+                         SphRecord record);
 // Common fields 1-7, 9, 10 and 59.
 void sph_record_common_(const SphRecordRow& row, SphRecord record);
 // Fields 11-22 when the EOS code is not 0 (zeros without an EOS record),
@@ -143,8 +143,8 @@ void sph_write_property_record_(const SphRecordRow& row, SphRecord record);
 
 // The text line on standard output, then numbered message `message` under
 // command `command` of keyword `keyword`, field `field`, and the orderly stop.
-[[noreturn]] void sph_stop_command_line_(const std::string& line, int32_t keyword,
-                                         int32_t command, int32_t field, int32_t message);
+[[noreturn]] void sph_stop_command_line_(const std::string& line, int32_t keyword, int32_t command,
+                                         int32_t field, int32_t message);
 
 // ---- Closing steps of a pass -----------------------------------------------------------------
 // After the last fill row: user-material-2 yield values (pass 2), the
