@@ -251,8 +251,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
         sph_stop_line_("Error: SPH Solid material only handled by formulation 1000 or 1006",
                   kMsgInvalidMaterialType);
       case SphMaterialCheck::kBadDamage:
-        list_write(kUnitScreen, "damage type not supported by SPH");
-        sph_stop_line_("Only JC CL HC and Strain supported", kMsgInvalidValue);
+        sph_stop_unsupported_damage_();
     }
     if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
       list_write(kUnitScreen, "surface tension defined by viscosity");

@@ -175,8 +175,7 @@ void damage_values(std::span<const double> p, int32_t dt, SphRecord record) {
 void damage_block(std::span<const double> p, SphRecord record) {
   const int32_t dt = static_cast<int32_t>(param(p, 80));
   if (!damage_type_supported(dt)) {
-    list_write(kUnitScreen, "damage type not supported by SPH");
-    sph_stop_line_("Only JC CL HC and Strain supported", kMsgInvalidValue);
+    sph_stop_unsupported_damage_();
   }
   if (dt == 0) return;
   for (int k = 0; k < 8; ++k) record(49 + k) = static_cast<float>(param(p, 82 + k));
@@ -240,6 +239,11 @@ void sph_stop_command_line_(const std::string& line, int32_t keyword, int32_t co
   list_write(kUnitScreen, line);
   error0_(keyword, command, 0, field, message, 1);
   stop_code_(1);
+}
+
+void sph_stop_unsupported_damage_() {
+  list_write(kUnitScreen, "damage type not supported by SPH");
+  sph_stop_line_("Only JC CL HC and Strain supported", kMsgInvalidValue);
 }
 
 SphEmitterCommand sph_emitter_command_() {

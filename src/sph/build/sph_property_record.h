@@ -146,6 +146,10 @@ void sph_write_property_record_(const SphRecordRow& row, SphRecord record);
 [[noreturn]] void sph_stop_command_line_(const std::string& line, int32_t keyword, int32_t command,
                                          int32_t field, int32_t message);
 
+// "damage type not supported by SPH", "Only JC CL HC and Strain supported",
+// then the orderly stop.
+[[noreturn]] void sph_stop_unsupported_damage_();
+
 // ---- Closing steps of a pass -----------------------------------------------------------------
 // After the last fill row: user-material-2 yield values (pass 2), the
 // "State" and boundary-code slots of the solid formulations with the codes
