@@ -110,3 +110,41 @@ tail -n 12 $w/sph.info > $w/got; [ $(wc -l < $w/got) -eq 12 ]; \
 paste -d '\\n' $w/want $w/got | while IFS= read -r p && IFS= read -r l; do \
 grep -Eq -- \"$p\" <<<\"$l\" || { echo \"line '$l' does not match $p\"; exit 1; }; done" $<TARGET_FILE:kestrom>)
 endforeach()
+
+# Property records and closing steps: boundary commands on a part set and on
+# an empty geometry, activation windows and the shifting warning of
+# formulation 1006 in a check run; an activation of another entity type on
+# a row's geometry ID stops with its line and the error-file record.
+kestrom_deck(sph_bc_motion_and_shifting 0
+  --copy ${KESTROM_SPH_DECKS}/bc_motion.k
+  --count 1 "^ Warning : Shifting disabled for geometry 6$"
+  --grep kestrom.launcher "^ sph    = 128 *$"
+  --reject "Error in command"
+  -- i=bc_motion.k m=4)
+kestrom_deck(sph_activation_of_a_part_stops 1
+  --copy ${KESTROM_SPH_DECKS}/activation_part.k
+  --expect "^ \\*ACTIVATE_ELEMENTS only G entity type supported for SPH$"
+  --expect "^ Error in command \\*ACTIVATE_ELEMENT at line 19,2 in file activation_part\\.k$"
+  --grep kestrom.err "^#E#ACTIVATE_ELEMENT#activation_part\\.k#19,2#Invalid entity type#"
+  -- i=activation_part.k m=1)
+
+# An explosive row in a check run: the JWL equation of state and the
+# detonation points of an SPH part are taken; the published TNT set passes
+# the CJ check, A raised by 20 % writes the three lines naming the geometry.
+# A normal run still refuses both commands.
+kestrom_deck(sph_tnt_row_consistent 0
+  --copy ${KESTROM_SPH_DECKS}/tnt.k
+  --reject "Inconsistent JWL/CJ|outside the High Explosive|Error in command"
+  --grep kestrom.launcher "^ sph    = 1000 *$"
+  -- i=tnt.k m=4)
+kestrom_deck(sph_tnt_row_raised_a 0
+  --copy ${KESTROM_SPH_DECKS}/tnt_raised_a.k
+  --count 1 "^ Warning : Inconsistent JWL/CJ parameters for geometry 5$"
+  --expect "^  dP\\(jwl-cj\\)/Pcj\\(%\\) = 15\\.2"
+  --expect "^  dD\\(jwl-cj\\)/Dcj\\(%\\) = 8\\.1"
+  -- i=tnt_raised_a.k m=1)
+kestrom_deck(sph_tnt_row_normal_run_refused 2
+  --copy ${KESTROM_SPH_DECKS}/tnt.k
+  --expect "^ Error in command \\*EOS at line 12 in file tnt\\.k$"
+  --expect "^ Error in command \\*DETONATION_POINT at line 24 in file tnt\\.k$"
+  -- i=tnt.k)

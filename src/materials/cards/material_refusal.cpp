@@ -85,6 +85,18 @@ bool eos_accepted(int32_t id, int32_t type) {
   return e != 0 && command_record_integer(kKeywordEos, e, 2) == kEosGruneisen;
 }
 
+// A check run builds the SPH model, whose property records take the
+// equation of state of every fill-row part: such a part may name any EOS.
+bool sph_row_part_in_check_run(int32_t part_id) {
+  constexpr int32_t kEndOfSphRows = -14378;
+  if (ig(kCheckRunFlag) != 1 || command_count(kKeywordSph) < 1) return false;
+  for (int64_t k = 4;; k += 2) {
+    const int32_t id = command_integer(kKeywordSph, k);
+    if (id == kEndOfSphRows || id == 0) return false;
+    if (id == part_id) return true;
+  }
+}
+
 // Material type of the material command with ID id; 0 when none.
 int32_t material_type_of(int32_t id) {
   const int32_t c = command_with_id(kKeywordMat, id);
@@ -194,7 +206,8 @@ bool refuse_unbuilt_materials_() {
     for (int32_t k = 1; k <= parts; ++k) {
       const int32_t n = db_at(records, start);
       const int32_t eos = db_at(records, start + n + 2);
-      if (eos != 0 && !eos_accepted(eos, material_type_of(db_at(records, start + n + 1)))) {
+      if (eos != 0 && !eos_accepted(eos, material_type_of(db_at(records, start + n + 1))) &&
+          !sph_row_part_in_check_run(db_at(records, start + 1))) {
         refuse_eos(eos, kKeywordPart, k);
         refused = true;
       }

@@ -253,6 +253,10 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordParticleDomain) refused = refuse_unbuilt_particle_domain_kinds_() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
+    // The detonation points of SPH explosive rows, read by the SPH build.
+    if (ig(kCheckRunFlag) == 1 && id == kKeywordDetonationPoint &&
+        keyword_command_count(kKeywordSph) > 0)
+      continue;
     if (ig(kCheckRunOptionFlag) == 1 && listed(kCheckRunCfdKeywords, id)) {
       if (keyword_command_count(kKeywordParticleDomain) == 0) continue;
       if (id == kKeywordCfdDomain)

@@ -24,6 +24,7 @@
 #include "file_names.h"
 #include "gpu_entry.h"
 #include "sph/build/sph_fill.h"
+#include "sph/build/sph_property_record.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/build/sph_setup_entries.h"
 #include "sph/services/sph_services.h"
@@ -46,7 +47,6 @@ constexpr int kRowCount = 180;
 constexpr int kSphCommands = 633;
 constexpr int kWaterEntryCommands = 634;
 constexpr int kModel2d = 884;
-constexpr int kGhostCount = 144;
 constexpr int kThreads = 128;
 constexpr int kCurveCount = 19;
 constexpr int kRequestedDevice = 38;
@@ -111,14 +111,25 @@ void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
   formulation = f;
 }
 
-// History start values of a row's particles by its material type.
-std::vector<std::pair<int32_t, float>> history_start(int32_t type, const SphRowMaterial& m) {
+// History start values of a row's particles by its material type; record:
+// the row's property record (pass 2), whose field 35 starts the yield
+// stress of user material 2.
+std::vector<std::pair<int32_t, float>> history_start(int32_t type, const SphRowMaterial& m,
+                                                     std::span<const double> p,
+                                                     const float* record) {
   switch (type) {
+    case 11:
+      return {{4, m.hist4}, {7, m.hist7}, {9, record != nullptr ? record[34] : 0.0f}};
+    case 41: {
+      // Slot 11 with the 32-bit start value of slot 4 in place of p(75).
+      const double p9 = p[8] > 0.0 ? p[8] : 1.0;
+      const double s11 = p[6] + p[7] / std::sqrt(p9) +
+                         p[11] * std::exp(-p[16] * static_cast<double>(m.hist4));
+      return {{4, m.hist4}, {7, m.hist7}, {11, static_cast<float>(s11)}};
+    }
     case 2:
     case 3:
-    case 11:
     case 32:
-    case 41:
     case 57:
       return {{4, m.hist4}, {7, m.hist7}};
     case 46:
@@ -145,35 +156,27 @@ SphParticleArrays particle_arrays() {
   return a;
 }
 
-// The summary of pass 2: particle count, ghosts, mass and mean velocity.
-void write_summary(float hmax) {
-  clear_progress_();
-  const int32_t n = ig(kSphPresent);
-  db_at(slot::ip_sph_idata, 1) = n;
-  const auto velo = db_view(slot::ip_sph_velo).span();
-  const auto ghost = db_view(slot::ip_sph_ghost).span();
-  double mass = 0.0;
-  std::array<double, 3> momentum{};
-  int32_t ghosts = 0;
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-    const double m = velo[4 * i + 3];
-    mass += m;
-    for (size_t c = 0; c < 3; ++c) momentum[c] += m * velo[4 * i + c];
-    ghosts += ghost[i] != 0 ? 1 : 0;
-  }
-  ig(kGhostCount) = ghosts;
-  write_iinfo_("[ SMOOTHED PARTICLE HYDRODYNAMICS (SPH) ]", 0, 41, 0);
-  write_blank_();
-  write_iinfo_(info_label(" number of particles created"), n, kInfoLabelWidth, 1);
-  write_iinfo_(info_label(" number of ghosts particles"), ghosts, kInfoLabelWidth, 1);
-  write_rinfo_(info_label(" maximum smoothing length"), hmax, kInfoLabelWidth);
-  write_rinfo_(info_label(" total mass"), mass, kInfoLabelWidth);
-  write_rinfo_(info_label(" initial critical time step"), rg(kSphTimeStepLimit), kInfoLabelWidth);
-  const char* labels[] = {" velocity in x-direction", " velocity in y-direction",
-                          " velocity in z-direction"};
-  for (size_t c = 0; c < 3; ++c)
-    write_rinfo_(info_label(labels[c]), mass > 0.0 ? momentum[c] / mass : 0.0, kInfoLabelWidth);
-  write_blank_();
+// The values of row k that its property record takes.
+SphRecordRow record_row(int32_t k, int32_t geometry, int32_t type, const GeoRecord& shape,
+                        int32_t mtype, int32_t formulation, const SphRowMaterial& material,
+                        std::span<const double> p, int32_t part, const SphRowSpacing& s) {
+  SphRecordRow row;
+  row.row = k;
+  row.part_id = sph_int(2 * k + 2);
+  row.geometry_id = geometry;
+  row.geometry_type = type;
+  row.shape = shape;
+  row.material_type = mtype;
+  row.formulation = formulation;
+  row.material = material;
+  row.p = p;
+  const int32_t eos = db_at(slot::ip_part_eosid, part);
+  row.eos_type = eos > 0 ? db_at(slot::ip_eos_type, eos) : 0;
+  if (eos > 0) row.e = std::span<const double>(&db_at(slot::ip_eos_parm, int64_t{50} * (eos - 1) + 1), 50);
+  row.spacing = s;
+  row.card_real2 = sph_real(2);
+  row.card_real3 = sph_real(3);
+  return row;
 }
 
 // One pass of the model build over the fill rows.
@@ -189,7 +192,6 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   ig(kSphPresent) = 0;
   sph_ig(kSphDimension) = 0;
   sph_ig(kSphIncludedCount) = 0;
-  const float field9 = static_cast<float>(sph_real(2) >= 1e-10 ? sph_real(2) : 1e15);
   if (pass == 1) sph_ig(kSphHistoryCount) = 4;
   read_domain_and_formulation(pass, r.formulation);
   SphCreationRules rules;
@@ -207,7 +209,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     if (k > 2 + 2 * int64_t{row_flags.size()} + 2) break;
   }
   const size_t rows = row_flags.size();
-  std::vector<int32_t> fill(rows, 0), overlap(rows, 0);
+  std::vector<int32_t> fill(rows, 0), overlap(rows, 0), row_parts(rows, 0);
   SphRowMaterial material;
   SphParticleArrays arrays;
   if (pass == 2) arrays = particle_arrays();
@@ -254,14 +256,23 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
         sph_stop_line_("Error: SPH Solid material only handled by formulation 1000 or 1006",
                   kMsgInvalidMaterialType);
       case SphMaterialCheck::kBadDamage:
-        list_write(kUnitScreen, "damage type not supported by SPH");
-        sph_stop_line_("Only JC CL HC and Strain supported", kMsgInvalidValue);
+        sph_stop_unsupported_damage_();
     }
     if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
       list_write(kUnitScreen, "surface tension defined by viscosity");
     if (pass == 1 && material.history_count > sph_ig(kSphHistoryCount))
       sph_ig(kSphHistoryCount) = material.history_count;
     if (mtype == 11) row_flags[static_cast<size_t>(k - 1)] = 11;
+    row_parts[static_cast<size_t>(k - 1)] = sph_int(2 * k + 2);
+    float* prop = pass == 2 ? &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1)
+                            : nullptr;
+    if (pass == 2) {
+      const SphRecord rec{std::span<float>(prop, kSphPropPerRow)};
+      sph_record_emitter_(sph_emitter_command_(), row_parts[static_cast<size_t>(k - 1)], record,
+                          rec);
+      sph_write_property_record_(
+          record_row(k, geometry, type, record, mtype, r.formulation, material, p, part, s), rec);
+    }
     if (sph_ig(kSphDimension) == 0) sph_ig(kSphDimension) = 3;
     const int32_t frame = static_cast<int32_t>(std::lround(record[15]));
     rules.frame = frame > 0;
@@ -277,7 +288,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     row.row = k;
     row.part = part;
     row.rho0 = static_cast<float>(material.rho0);
-    row.history = history_start(mtype, material);
+    row.history = history_start(mtype, material, p, prop);
     if (mtype == 46 && type != kGeoBox) row.volume_slot = 7;
     // Emitter rows are known in both passes, so that both create the same
     // arrangement.
@@ -300,14 +311,13 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     ig(kSphPresent) = static_cast<int32_t>(count);
     const double step = sph_row_critical_step_(filled.h, s.alpha, material.bulk, material.rho0);
     if (step < rg(kSphTimeStepLimit)) rg(kSphTimeStepLimit) = step;
-    if (pass == 2) {
-      float* prop = &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1);
-      prop[7] = filled.h;
-      prop[8] = field9;
-    }
+    if (pass == 2)
+      db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + prop::kSmoothingLength) =
+          filled.h;
   }
   ig(kRowCount) = static_cast<int32_t>(rows);
-  if (pass == 2) write_summary(r.hmax);
+  sph_closing_steps_(pass, r.formulation, row_flags, row_parts, 0, 0);
+  if (pass == 2) sph_write_summary_(r.hmax);
   return r;
 }
 
