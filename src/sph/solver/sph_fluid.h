@@ -205,6 +205,8 @@ class SPHFluidSolver {
   SPHParams_d constructParams_d(SPHFluidStructureRun run);
   // The host statuses and external forces of the step to the device.
   void setDeviceMemory(SPHFluidStructureRun run);
+  // The box, the block and the neighbour grid of all particles, rebuilt.
+  void refreshNeighbourGrid(SPHFluidStructureRun run);
 
   // A formulation's step branch; an unknown formulation ends the run.
   using Branch = void (SPHFluidSolver::*)(const SPHFluidStructureRun&);
@@ -301,6 +303,8 @@ class SPHFluidSolver {
   void storeParams(const SPHFluidStructureRun& run);
   template <class Real>
   void rebuildGrid(uint32_t hashed, uint32_t sorted, uint32_t reordered);
+  template <class Real>
+  void refreshGrid(const SPHFluidStructureRun& run);
   template <class Real>
   void firstCall(const SPHFluidStructureRun& run);
   template <class Real>

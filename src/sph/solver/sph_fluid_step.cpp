@@ -159,6 +159,22 @@ void SPHFluidSolver::storeParams(const SPHFluidStructureRun& run) {
   *realFields<Real>().params = buildParams<Real>(run);
 }
 
+template <class Real>
+void SPHFluidSolver::refreshGrid(const SPHFluidStructureRun& run) {
+  calculateDomain(run);
+  storeParams<Real>(run);
+  rebuildGrid<Real>(particleCount, particleCount, particleCount);
+}
+
+void SPHFluidSolver::refreshNeighbourGrid(SPHFluidStructureRun run) {
+  setDevice(device);
+  if (doublePrecision) {
+    refreshGrid<double>(run);
+  } else {
+    refreshGrid<float>(run);
+  }
+}
+
 // Keys of the first `hashed` particles, the sort of the first `sorted`, the
 // cell tables and sorted copies of the first `reordered`; with a grid
 // clipped to a closed plane also the boundary set, whose size is the start
@@ -271,19 +287,14 @@ void SPHFluidSolver::detonate(const SPHFluidStructureRun& run, bool replay) {
                   static_cast<const uint32_t*>(d.partIndex), static_cast<Real*>(d.detonationTimes),
                   static_cast<uint32_t>(l.part), particleCount, r, l.start);
   };
-  const auto rebuild = [&] {
-    calculateDomain(run);
-    storeParams<Real>(run);
-    rebuildGrid<Real>(particleCount, particleCount, particleCount);
-  };
   if (!replay) {
     snapshot();
     for (const Lit& l : lit) light(l);
-    rebuild();
+    refreshGrid<Real>(run);
     propagateIgnition<Real>(previousTime);
     return;
   }
-  rebuild();
+  refreshGrid<Real>(run);
   std::stable_sort(lit.begin(), lit.end(), [](const Lit& a, const Lit& b) { return a.time < b.time; });
   for (auto group = lit.begin(); group != lit.end();) {
     const auto next = std::find_if(group, lit.end(), [&](const Lit& l) { return l.time != group->time; });
