@@ -135,6 +135,18 @@ SPHFluidSolver::Branch SPHFluidSolver::branchFor(int32_t formulation) {
   }
 }
 
+bool sph_fluid_step_built_(int32_t formulation) {
+  // Each formulation's branch below is still a placeholder.
+  constexpr struct {
+    int32_t formulation;
+    bool built;
+  } kSteps[] = {{1, false}, {4, false}, {6, false}, {101, false}, {1000, false}, {1006, false}};
+  for (const auto& step : kSteps) {
+    if (step.formulation == formulation) return step.built;
+  }
+  return false;
+}
+
 void SPHFluidSolver::execute(SPHFluidStructureRun run) {
   setDevice(device);
   const bool first = !firstCallDone;
