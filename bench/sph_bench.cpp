@@ -202,8 +202,8 @@ struct SolverModel {
                           prop.data(), unusedI, fail.data(), geo.data(), eint.data(),
                           history.data(), stress.data(), unusedF, unusedF, unusedI, unusedD,
                           unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, 101, 0, 1.3f, box.data(),
-                          faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0, 0, -1,
-                          0, devices.data(), unusedI, 0);
+                          faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0, 0, -1, 0,
+                          devices.data(), unusedI, 0);
   }
 
   SPHFluidStructureRun run() {
@@ -232,12 +232,26 @@ int32_t frame_cells(uint32_t n) {
   return static_cast<int32_t>(2 * cells * cells * cells);
 }
 
+// A solver over the cloud of a run's particle count and threads, writing its
+// information file into a scratch folder; destroyed with the run.
+struct BenchSolver {
+  Threads threads;
+  uint32_t n;
+  ScratchFolder folder{"sph_bench"};
+  SolverModel m;
+  explicit BenchSolver(const benchmark::State& state)
+      : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
+    m.create(folder.path().string() + "/", frame_cells(n));
+  }
+  ~BenchSolver() { gpu_sph_fluid_destroy_(); }
+  BenchSolver(const BenchSolver&) = delete;
+  BenchSolver& operator=(const BenchSolver&) = delete;
+};
+
 void BM_Frame(benchmark::State& state) {
-  const Threads threads(state.range(1));
-  const auto n = static_cast<uint32_t>(state.range(0));
-  const ScratchFolder folder("sph_bench");
-  SolverModel m(n);
-  m.create(folder.path().string() + "/", frame_cells(n));
+  BenchSolver b(state);
+  const uint32_t n = b.n;
+  SolverModel& m = b.m;
   SPHFluidSolver& s = *sph_fluid_solver;
   double best = 1e30;
   for (auto _ : state) {
@@ -249,47 +263,40 @@ void BM_Frame(benchmark::State& state) {
   state.counters["frame_us"] = best * 1e6 / double(n);
   // As the rebuild above, with the block built by the solver.
   state.counters["bytes"] = 44.0 + 28.0 + 120.0 + 8.0 * double(s.cells() + 1u) / double(n);
-  gpu_sph_fluid_destroy_();
 }
 
 // One relaxation sweep over the whole cloud, seeded from its centre: each
 // particle visits the 27 cells around its own (about 470 candidates).
 void BM_IgnitionSweep(benchmark::State& state) {
-  const Threads threads(state.range(1));
-  const auto n = static_cast<uint32_t>(state.range(0));
-  const ScratchFolder folder("sph_bench");
-  SolverModel m(n);
-  m.create(folder.path().string() + "/", frame_cells(n));
+  BenchSolver b(state);
+  const uint32_t n = b.n;
   SPHFluidSolver& s = *sph_fluid_solver;
-  s.refreshNeighbourGrid(m.run());
+  s.refreshNeighbourGrid(b.m.run());
   const SPHDeviceArrays& d = s.arrays();
   const float centre = float(std::cbrt(double(n)) / 2);
   kernelSPHDetonateHE(static_cast<const float4*>(d.positions),
                       static_cast<const uint32_t*>(d.partIndex),
-                      static_cast<float*>(d.detonationTimes), 1, n, nullptr, centre, centre,
-                      centre, 3.0f, 5000.0f, 0.0);
+                      static_cast<float*>(d.detonationTimes), 1, n, nullptr, centre, centre, centre,
+                      3.0f, 5000.0f, 0.0);
   cudaMemcpy(d.previousDetonationTimes, d.detonationTimes, n * sizeof(float),
              cudaMemcpyDeviceToDevice);
   uint32_t* done = deviceArray<uint32_t>(n);
   double best = 1e30;
   for (auto _ : state) {
-    best = std::min(best, seconds_of([&] {
-                      kernelComputeIgnition(
-                          static_cast<const float4*>(d.sortedPositions),
-                          static_cast<float*>(d.detonationTimes),
-                          static_cast<const float*>(d.partProperties),
-                          static_cast<const uint32_t*>(d.sortedPartIndex),
-                          static_cast<const uint32_t*>(d.cellStart),
-                          static_cast<const uint32_t*>(d.cellEnd),
-                          static_cast<const uint32_t*>(d.sortIndices), done, 3,
-                          static_cast<const float*>(d.previousDetonationTimes), -1e-6f, n,
-                          nullptr);
-                      cudaDeviceSynchronize();
-                    }));
+    best = std::min(
+        best, seconds_of([&] {
+          kernelComputeIgnition(
+              static_cast<const float4*>(d.sortedPositions), static_cast<float*>(d.detonationTimes),
+              static_cast<const float*>(d.partProperties),
+              static_cast<const uint32_t*>(d.sortedPartIndex),
+              static_cast<const uint32_t*>(d.cellStart), static_cast<const uint32_t*>(d.cellEnd),
+              static_cast<const uint32_t*>(d.sortIndices), done, 3,
+              static_cast<const float*>(d.previousDetonationTimes), -1e-6f, n, nullptr);
+          cudaDeviceSynchronize();
+        }));
   }
   state.counters["sweep_us"] = best * 1e6 / double(n);
   cudaFree(done);
-  gpu_sph_fluid_destroy_();
 }
 
 }  // namespace

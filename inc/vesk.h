@@ -319,9 +319,8 @@ void kernelComputeIgnition_d(const double4* sortedPositions, double* lightingTim
 // particle that is not explosive.
 void kernelSmoothIgnition(const float4* sortedPositions, const float* lightingTimes,
                           const float* partProperties, const uint32_t* sortedParts,
-                          const uint32_t* cellStart, const uint32_t* cellEnd,
-                          const uint32_t* index, float* smoothed, int dimension, uint32_t n,
-                          cudaStream_t* streams);
+                          const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* index,
+                          float* smoothed, int dimension, uint32_t n, cudaStream_t* streams);
 void kernelSmoothIgnition_d(const double4* sortedPositions, const double* lightingTimes,
                             const double* partProperties, const uint32_t* sortedParts,
                             const uint32_t* cellStart, const uint32_t* cellEnd,

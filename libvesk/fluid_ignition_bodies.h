@@ -71,14 +71,11 @@ struct IgnitionNeighbours {
 // arrival t_j + r / D with D the mean detonation velocity of the pair; an
 // arrival before t_i that is not earlier than s_i - r / D keeps t_i.
 template <class Real>
-KESTROM_HD inline void compute_ignition_body(uint32_t i, const Real4<Real>* sorted_positions,
-                                             Real* lighting, const Real* properties,
-                                             const uint32_t* sorted_parts,
-                                             const uint32_t* cell_start, const uint32_t* cell_end,
-                                             const uint32_t* index, uint32_t* done,
-                                             const Real* second, Real threshold,
-                                             const SPHParamsBlock<Real>& p, Real hfactor,
-                                             const IgnitionNeighbours<Real>& near) {
+KESTROM_HD inline void compute_ignition_body(
+    uint32_t i, const Real4<Real>* sorted_positions, Real* lighting, const Real* properties,
+    const uint32_t* sorted_parts, const uint32_t* cell_start, const uint32_t* cell_end,
+    const uint32_t* index, uint32_t* done, const Real* second, Real threshold,
+    const SPHParamsBlock<Real>& p, Real hfactor, const IgnitionNeighbours<Real>& near) {
   const uint32_t own = index[i];
   done[own] = 1u;
   const uint32_t part = sorted_parts[i];

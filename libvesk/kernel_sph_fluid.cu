@@ -165,8 +165,7 @@ __global__ void kernel_compute_ignition(const Real4<Real>* sorted_positions, Rea
                                         const Real* properties, const uint32_t* sorted_parts,
                                         const uint32_t* cell_start, const uint32_t* cell_end,
                                         const uint32_t* index, uint32_t* done, const Real* second,
-                                        Real threshold, IgnitionNeighbours<Real> near,
-                                        uint32_t n) {
+                                        Real threshold, IgnitionNeighbours<Real> near, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n)
   compute_ignition_body(i, sorted_positions, lighting, properties, sorted_parts, cell_start,
                         cell_end, index, done, second, threshold, module_params<Real>(),
@@ -466,16 +465,17 @@ void compute_ignition(const char* kernel, const Real4<Real>* sortedPositions, Re
                       Real threshold, uint32_t n, cudaStream_t* streams, int line) {
   const cudaStream_t stream = begin_without_wait({kernel, kModule, line}, streams);
   launch_kernel<kernel_compute_ignition<Real>>(n, stream, sortedPositions, lighting, properties,
-                                               sortedParts, cellStart, cellEnd, index, done,
-                                               second, threshold, near, n);
+                                               sortedParts, cellStart, cellEnd, index, done, second,
+                                               threshold, near, n);
 }
 
 template <class Real>
 void smooth_ignition(const Real4<Real>* sortedPositions, const Real* lighting,
-                     const Real* properties, const uint32_t* sortedParts,
-                     const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* index,
-                     Real* smoothed, uint32_t n, cudaStream_t* streams, int line) {
-  const cudaStream_t stream = begin_without_wait({"kernel_smooth_ignition", kModule, line}, streams);
+                     const Real* properties, const uint32_t* sortedParts, const uint32_t* cellStart,
+                     const uint32_t* cellEnd, const uint32_t* index, Real* smoothed, uint32_t n,
+                     cudaStream_t* streams, int line) {
+  const cudaStream_t stream =
+      begin_without_wait({"kernel_smooth_ignition", kModule, line}, streams);
   launch_kernel<kernel_smooth_ignition<Real>>(n, stream, sortedPositions, lighting, properties,
                                               sortedParts, cellStart, cellEnd, index, smoothed, n);
 }
@@ -677,17 +677,16 @@ void kernelComputeIgnition(const float4* sortedPositions, float* lightingTimes,
                            const uint32_t* cellStart, const uint32_t* cellEnd,
                            const uint32_t* index, uint32_t* done, int, const float* secondTimes,
                            float threshold, uint32_t n, cudaStream_t* streams) {
-  compute_ignition<float>("kernel_compute_ignition", sortedPositions, lightingTimes,
-                          partProperties, sortedParts, cellStart, cellEnd, index,
+  compute_ignition<float>("kernel_compute_ignition", sortedPositions, lightingTimes, partProperties,
+                          sortedParts, cellStart, cellEnd, index,
                           {sortedPositions, lightingTimes, index, sortedParts}, done, secondTimes,
                           threshold, n, streams, __LINE__);
 }
 void kernelComputeIgnition_d(const double4* sortedPositions, double* lightingTimes,
                              const double* partProperties, const uint32_t* sortedParts,
                              const uint32_t* cellStart, const uint32_t* cellEnd,
-                             const uint32_t* index, uint32_t* done, int,
-                             const double* secondTimes, double threshold, uint32_t n,
-                             cudaStream_t* streams) {
+                             const uint32_t* index, uint32_t* done, int, const double* secondTimes,
+                             double threshold, uint32_t n, cudaStream_t* streams) {
   compute_ignition<double>("kernel_compute_ignition", sortedPositions, lightingTimes,
                            partProperties, sortedParts, cellStart, cellEnd, index,
                            {sortedPositions, lightingTimes, index, sortedParts}, done, secondTimes,
@@ -696,9 +695,8 @@ void kernelComputeIgnition_d(const double4* sortedPositions, double* lightingTim
 
 void kernelSmoothIgnition(const float4* sortedPositions, const float* lightingTimes,
                           const float* partProperties, const uint32_t* sortedParts,
-                          const uint32_t* cellStart, const uint32_t* cellEnd,
-                          const uint32_t* index, float* smoothed, int, uint32_t n,
-                          cudaStream_t* streams) {
+                          const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* index,
+                          float* smoothed, int, uint32_t n, cudaStream_t* streams) {
   smooth_ignition<float>(sortedPositions, lightingTimes, partProperties, sortedParts, cellStart,
                          cellEnd, index, smoothed, n, streams, __LINE__);
 }

@@ -34,7 +34,8 @@ Grid build(Step& step, Model& m, double time = 0.0) {
   SPHFluidSolver& s = *sph_fluid_solver;
   const SPHFluidStructureRun run = step.record(m, time, 1e-4);
   s.calculateDomain(run);
-  return s.isDoublePrecision() ? grid_of(s.constructParams_d(run)) : grid_of(s.constructParams(run));
+  return s.isDoublePrecision() ? grid_of(s.constructParams_d(run))
+                               : grid_of(s.constructParams(run));
 }
 
 // Two corner points span the box; h is small, so that the table estimate
@@ -58,11 +59,11 @@ TEST_P(SolverParams, CapacityKeptGrownOrCellsEnlarged) {
   struct Case {
     const char* name;
     int32_t boxCells;
-    int32_t count;        // particles (4 N is the capacity without box cells)
-    int64_t reportedFree; // -1: the device's own
-    uint32_t cells;       // capacity after the build
-    uint32_t counts;      // cells per axis
-    bool growing;         // grow-on-demand mode after the build
+    int32_t count;         // particles (4 N is the capacity without box cells)
+    int64_t reportedFree;  // -1: the device's own
+    uint32_t cells;        // capacity after the build
+    uint32_t counts;       // cells per axis
+    bool growing;          // grow-on-demand mode after the build
   };
   const Case cases[] = {
       {"T = C keeps the tables", 125, 2, -1, 125, 5, false},
@@ -173,14 +174,30 @@ TEST_P(SolverParams, ClippingToClosedPlanes) {
     double lower[3], upper[3];
   };
   const Case cases[] = {
-      {"code 2 neither clips nor flags", {0.1, -10, -10, 10, 10, 10}, {2, 0, 0, 0, 0, 0}, false,
-       {-0.5, -0.5, -0.5}, {1.5, 1.5, 1.5}},
-      {"unreached closed plane", {0.1, -10, -10, 10, 10, 10}, {2, 0, 0, 1, 0, 0}, false,
-       {-0.5, -0.5, -0.5}, {1.5, 1.5, 1.5}},
-      {"codes 1 and 3 clip when reached", {-0.25, -10, -10, 10, 1.125, 5}, {1, 0, 0, 0, 3, 1},
-       true, {-0.25, -0.5, -0.5}, {1.5, 1.125, 1.5}},
-      {"thin clipped axis", {-10, -10, 0.25, 10, 10, 0.375}, {0, 0, 1, 0, 0, 3}, true,
-       {-0.5, -0.5, 0.25}, {1.5, 1.5, 0.375}},
+      {"code 2 neither clips nor flags",
+       {0.1, -10, -10, 10, 10, 10},
+       {2, 0, 0, 0, 0, 0},
+       false,
+       {-0.5, -0.5, -0.5},
+       {1.5, 1.5, 1.5}},
+      {"unreached closed plane",
+       {0.1, -10, -10, 10, 10, 10},
+       {2, 0, 0, 1, 0, 0},
+       false,
+       {-0.5, -0.5, -0.5},
+       {1.5, 1.5, 1.5}},
+      {"codes 1 and 3 clip when reached",
+       {-0.25, -10, -10, 10, 1.125, 5},
+       {1, 0, 0, 0, 3, 1},
+       true,
+       {-0.25, -0.5, -0.5},
+       {1.5, 1.125, 1.5}},
+      {"thin clipped axis",
+       {-10, -10, 0.25, 10, 10, 0.375},
+       {0, 0, 1, 0, 0, 3},
+       true,
+       {-0.5, -0.5, 0.25},
+       {1.5, 1.5, 0.375}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,7 +327,8 @@ TEST_F(SolverFrame, DoubleBlockEqualsSingleUpToRounding) {
     EXPECT_NEAR(cellSize[0], cellSize[1], 1e-6 * cellSize[1]);
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(grids[0].counts[k], grids[1].counts[k]);
-      EXPECT_NEAR(grids[0].origin[k], grids[1].origin[k], 1e-6 * (1 + std::abs(grids[1].origin[k])));
+      EXPECT_NEAR(grids[0].origin[k], grids[1].origin[k],
+                  1e-6 * (1 + std::abs(grids[1].origin[k])));
       EXPECT_NEAR(grids[0].edges[k], grids[1].edges[k], 1e-6 * grids[1].edges[k]);
     }
   }

@@ -89,7 +89,15 @@ uint32_t outer_particles(const SPHFluidSolver& s) {
                                : check_cells<float>(s, s.paramsFloat());
 }
 
-class SolverStep : public SolverFrame, public testing::WithParamInterface<int32_t> {};
+class SolverStep : public SolverFrame, public testing::WithParamInterface<int32_t> {
+ protected:
+  // Creates the solver with the recorder in place of its branch.
+  SPHFluidSolver& start(Model& m, Recorder& record) {
+    created(m, prefix());
+    record.attach(*sph_fluid_solver);
+    return *sph_fluid_solver;
+  }
+};
 
 // The first call builds the block and the grid; the branch sees the time of
 // the previous call as the time less the step; the boundary set exists only
@@ -107,8 +115,11 @@ TEST_P(SolverStep, FirstCallBuildsTheGridAndTheBoundarySet) {
       {"no closed plane", 1000, {-10, -10, -10, 20, 20, 20}, {0, 0, 0, 0, 0, 0}, false},
       {"a closed plane far away", 1000, {-10, -10, -10, 20, 20, 20}, {1, 0, 0, 0, 0, 0}, false},
       {"a clipping plane", 1000, {-0.1, -10, -10, 20, 20, 20}, {1, 0, 0, 0, 0, 0}, true},
-      {"every particle in the outer layer", 100, {-10, -10, -0.05, 20, 20, 0.05},
-       {0, 0, 1, 0, 0, 3}, true},
+      {"every particle in the outer layer",
+       100,
+       {-10, -10, -0.05, 20, 20, 0.05},
+       {0, 0, 1, 0, 0, 3},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,10 +127,8 @@ TEST_P(SolverStep, FirstCallBuildsTheGridAndTheBoundarySet) {
     m.precision = GetParam();
     m.box = c.box;
     m.faceTypes = c.types;
-    created(m, prefix());
-    SPHFluidSolver& s = *sph_fluid_solver;
     Recorder record;
-    record.attach(s);
+    SPHFluidSolver& s = start(m, record);
     Step step;
     EXPECT_EQ(step_at(m, step, 0.0, 1e-3), "");
     ASSERT_EQ(record.calls.size(), 1u);
@@ -150,9 +159,8 @@ TEST_P(SolverStep, PartsWithALaterActivationTimeAreHeldBack) {
   m.precision = GetParam();
   m.prop[kProps * 0 + 25] = 0.0f;
   m.prop[kProps * 1 + 25] = 0.001f;
-  created(m, prefix());
   Recorder record;
-  record.attach(*sph_fluid_solver);
+  start(m, record);
   Step step;
   EXPECT_EQ(step_at(m, step, 0.0, 1e-4), "Deactivating SPH part 2\n");
   const std::vector<uint32_t> status = read_back<uint32_t>(sph_fluid_solver->arrays().status, 10);
@@ -209,10 +217,8 @@ double seeded(const SPHFluidSolver& s, double start, double distance, double vel
 // once.
 TEST_P(SolverStep, ExplosivePartsLightWhenTheirTimeComes) {
   Model m = charges(-0.5f, 2.0f, GetParam());
-  created(m, prefix());
-  SPHFluidSolver& s = *sph_fluid_solver;
   Recorder record;
-  record.attach(s);
+  SPHFluidSolver& s = start(m, record);
   Step step;
   step_at(m, step, 0.0, 1e-3);
   EXPECT_TRUE(s.partLit(1));
@@ -243,10 +249,8 @@ TEST_P(SolverStep, ExplosivePartsLightWhenTheirTimeComes) {
 TEST_P(SolverStep, DetonationWorkPerCall) {
   {
     Model m = charges(0.0f, 0.0f, GetParam());
-    created(m, prefix());
-    SPHFluidSolver& s = *sph_fluid_solver;
     Recorder record;
-    record.attach(s);
+    SPHFluidSolver& s = start(m, record);
     Step step;
     step_at(m, step, 0.0, 1e-3);
     const SPHFrameCounts c = s.frameCounts();
@@ -256,8 +260,7 @@ TEST_P(SolverStep, DetonationWorkPerCall) {
     EXPECT_EQ(c.ignitionLoops, 1u);
     EXPECT_GE(c.ignitionSweeps, 1u);
     const std::vector<double> before = previous_times(s);
-    EXPECT_TRUE(
-        std::all_of(before.begin(), before.end(), [&](double v) { return v == never(s); }));
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [&](double v) { return v == never(s); }));
     const std::vector<double> t = lighting_times(s);
     EXPECT_EQ(t[0], 0.0);
     EXPECT_EQ(t[1], seeded(s, 0.0, 1.0, 2.0));
@@ -266,10 +269,8 @@ TEST_P(SolverStep, DetonationWorkPerCall) {
   {
     Model m(1000);
     m.precision = GetParam();
-    created(m, prefix());
-    SPHFluidSolver& s = *sph_fluid_solver;
     Recorder record;
-    record.attach(s);
+    SPHFluidSolver& s = start(m, record);
     Step step;
     step_at(m, step, 0.0, 1e-3);
     step_at(m, step, 1e-3, 1e-3);
@@ -284,10 +285,8 @@ TEST_P(SolverStep, DetonationWorkPerCall) {
 TEST_P(SolverStep, TimeStepCollapseWarnsOnce) {
   Model m(100);
   m.precision = GetParam();
-  created(m, prefix());
-  SPHFluidSolver& s = *sph_fluid_solver;
   Recorder record;
-  record.attach(s);
+  SPHFluidSolver& s = start(m, record);
   Step step;
   const double dt = 1e-3;
   record.newTimeStep = 1e-4 * dt;
@@ -355,9 +354,8 @@ TEST_P(SolverStep, RestartedSolverBuildsItsGridAndRelightsItsCharge) {
   };
   // The uninterrupted run.
   Model a = model(0);
-  created(a, prefix());
   Recorder recordA;
-  recordA.attach(*sph_fluid_solver);
+  start(a, recordA);
   Step stepA;
   std::string printed;
   for (int k = 0; k <= 10; ++k) printed += step_at(a, stepA, k * dt, dt);
@@ -368,10 +366,8 @@ TEST_P(SolverStep, RestartedSolverBuildsItsGridAndRelightsItsCharge) {
 
   // The re-created solver: the dumped statuses have part 2 active again.
   Model b = model(1);
-  created(b, prefix());
-  SPHFluidSolver& s = *sph_fluid_solver;
   Recorder recordB;
-  recordB.attach(s);
+  SPHFluidSolver& s = start(b, recordB);
   Step stepB;
   EXPECT_EQ(step_at(b, stepB, restart, dt), "Deactivating SPH part 3\n");
   EXPECT_EQ(s.frameCounts().gridRebuilds, 2u);

@@ -20,21 +20,6 @@ class VeskIgnition : public GpuLaunchFixture {};
 
 constexpr uint32_t kProps = vesk::properties_number;
 
-template <class Real>
-struct IgnitionTwins;
-template <>
-struct IgnitionTwins<float> {
-  static constexpr auto compute = kernelComputeIgnition;
-  static constexpr auto smooth = kernelSmoothIgnition;
-  static constexpr auto mgpu = kernelComputeIgnitionMGPU;
-};
-template <>
-struct IgnitionTwins<double> {
-  static constexpr auto compute = kernelComputeIgnition_d;
-  static constexpr auto smooth = kernelSmoothIgnition_d;
-  static constexpr auto mgpu = kernelComputeIgnitionMGPU_d;
-};
-
 // Part 1 explosive with detonation velocity D, part 2 inert.
 template <class Real>
 std::vector<Real> part_table(double velocity) {
@@ -111,9 +96,9 @@ struct Charge {
   }
 
   void sweep(Real threshold) {
-    IgnitionTwins<Real>::compute(spos.get(), times.get(), table.get(), sparts.get(), start.get(),
-                                 end.get(), index.get(), done.get(), 3, second.get(), threshold, n,
-                                 nullptr);
+    Twins<Real>::compute_ignition(spos.get(), times.get(), table.get(), sparts.get(), start.get(),
+                                  end.get(), index.get(), done.get(), 3, second.get(), threshold, n,
+                                  nullptr);
     ++sweeps;
   }
 
@@ -256,16 +241,16 @@ TEST_F(VeskIgnition, SphereLitAtItsCentre) {
 // particle gets 0.
 template <class Real>
 void smoothing_case() {
-  const std::vector<Vec4<Real>> points{vec4<Real>(0, 0, 0, 1), vec4<Real>(1, 0, 0, 1),
+  const std::vector<Vec4<Real>> points{vec4<Real>(0, 0, 0, 1),   vec4<Real>(1, 0, 0, 1),
                                        vec4<Real>(0, 1.5, 0, 1), vec4<Real>(8, 8, 8, 1),
-                                       vec4<Real>(9, 8, 8, 1), vec4<Real>(0, 0, 1, 1)};
+                                       vec4<Real>(9, 8, 8, 1),   vec4<Real>(0, 0, 1, 1)};
   const std::vector<uint32_t> parts{1, 1, 1, 1, 1, 2};
   const std::vector<Real> times{Real(4), Real(2), Real(3), Real(6), Real(0), Real(7)};
   Charge<Real> c(points, parts, times, times, 2.0, 2.0);
   DeviceArray<Real> out(points.size());
-  IgnitionTwins<Real>::smooth(c.spos.get(), c.times.get(), c.table.get(), c.sparts.get(),
-                              c.start.get(), c.end.get(), c.index.get(), out.get(), 3,
-                              c.n, nullptr);
+  Twins<Real>::smooth_ignition(c.spos.get(), c.times.get(), c.table.get(), c.sparts.get(),
+                               c.start.get(), c.end.get(), c.index.get(), out.get(), 3, c.n,
+                               nullptr);
   const std::vector<Real> s = out.read();
   // Particle 0: neighbours 1 (r 1, t 2) and 2 (r 1.5, t 3); the inert one not.
   const Real w1 = Real(1), w2 = Real(1) / Real(2.25);

@@ -63,11 +63,13 @@ uint64_t saturated_product(const uint32_t counts[3]) {
 template <class Real>
 SPHRealFields<Real> SPHFluidSolver::realFields() {
   if constexpr (std::is_same_v<Real, float>) {
-    return {domainMinF,     domainMaxF,           &supportRadiusF,  boundaryBoxF, smoothingRatioF,
-            boundaryOffsetFactorF, densityRatioMinF, densityRatioMaxF, &paramsF};
+    return {domainMinF,       domainMaxF,       &supportRadiusF,
+            boundaryBoxF,     smoothingRatioF,  boundaryOffsetFactorF,
+            densityRatioMinF, densityRatioMaxF, &paramsF};
   } else {
-    return {domainMinD,     domainMaxD,           &supportRadiusD,  boundaryBoxD, smoothingRatioD,
-            boundaryOffsetFactorD, densityRatioMinD, densityRatioMaxD, &paramsD};
+    return {domainMinD,       domainMaxD,       &supportRadiusD,
+            boundaryBoxD,     smoothingRatioD,  boundaryOffsetFactorD,
+            densityRatioMinD, densityRatioMaxD, &paramsD};
   }
 }
 
@@ -203,8 +205,8 @@ SPHParamsBlock<Real> SPHFluidSolver::buildParams(const SPHFluidStructureRun& run
         std::fflush(stdout);
         stop_code_(1);
       }
-      const bool roomy = total <= std::numeric_limits<uint64_t>::max() / 16 &&
-                         16 * total <= uint64_t{freeBytes};
+      const bool roomy =
+          total <= std::numeric_limits<uint64_t>::max() / 16 && 16 * total <= uint64_t{freeBytes};
       if (!roomy) {
         enlarge();
       } else if (2 * total > kMaxGrownCells) {

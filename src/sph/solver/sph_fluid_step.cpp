@@ -65,12 +65,11 @@ void reorder(uint32_t* start, uint32_t* end, const GridSet<Real>& out, const uin
                                          in.densities, in.pressures, in.energies, in.soundSpeeds,
                                          in.parts, in.status, n, cells, last, nullptr);
   } else {
-    kernelSPHReorderDataAndFindCellStart_d(start, end, out.positions, out.velocities,
-                                           out.densities, out.pressures, out.energies,
-                                           out.soundSpeeds, out.parts, out.status, keys, index,
-                                           in.positions, in.velocities, in.densities, in.pressures,
-                                           in.energies, in.soundSpeeds, in.parts, in.status, n,
-                                           cells, last, nullptr);
+    kernelSPHReorderDataAndFindCellStart_d(start, end, out.positions, out.velocities, out.densities,
+                                           out.pressures, out.energies, out.soundSpeeds, out.parts,
+                                           out.status, keys, index, in.positions, in.velocities,
+                                           in.densities, in.pressures, in.energies, in.soundSpeeds,
+                                           in.parts, in.status, n, cells, last, nullptr);
   }
 }
 
@@ -232,8 +231,8 @@ void SPHFluidSolver::rebuildGrid(uint32_t hashed, uint32_t sorted, uint32_t reor
                                   static_cast<uint32_t*>(d.boundarySortedPartIndex),
                                   static_cast<uint32_t*>(d.boundarySortedStatus)};
   reorder<Real>(static_cast<uint32_t*>(d.boundaryCellStart),
-                static_cast<uint32_t*>(d.boundaryCellEnd), boundarySet, boundaryKeys,
-                boundaryIndex, particles, reordered, cellCount, boundaryCapacity - 1);
+                static_cast<uint32_t*>(d.boundaryCellEnd), boundarySet, boundaryKeys, boundaryIndex,
+                particles, reordered, cellCount, boundaryCapacity - 1);
   boundaryCount = read_entry(d.boundaryCellStart, cellCount);
   if (boundaryCount == 0 && read_entry(d.boundaryCellEnd, cellCount) == 0) {
     boundaryCount = activeCount;
@@ -307,9 +306,11 @@ void SPHFluidSolver::detonate(const SPHFluidStructureRun& run, bool replay) {
     return;
   }
   refreshGrid<Real>(run);
-  std::stable_sort(lit.begin(), lit.end(), [](const Lit& a, const Lit& b) { return a.time < b.time; });
+  std::stable_sort(lit.begin(), lit.end(),
+                   [](const Lit& a, const Lit& b) { return a.time < b.time; });
   for (auto group = lit.begin(); group != lit.end();) {
-    const auto next = std::find_if(group, lit.end(), [&](const Lit& l) { return l.time != group->time; });
+    const auto next =
+        std::find_if(group, lit.end(), [&](const Lit& l) { return l.time != group->time; });
     snapshot();
     std::for_each(group, next, light);
     propagateIgnition<Real>(std::max(group->time, 0.0) - run.dt);
@@ -330,13 +331,12 @@ void SPHFluidSolver::propagateIgnition(double threshold) {
   (void)cudaDeviceSynchronize();
   for (uint64_t sweep = 0; sweep <= uint64_t{n} + 1; ++sweep) {
     ++counts.ignitionSweeps;
-    ignition_sweep(static_cast<const SPHReal4<Real>*>(d.sortedPositions),
-                   static_cast<Real*>(d.detonationTimes),
-                   static_cast<const Real*>(d.partProperties),
-                   static_cast<const uint32_t*>(d.sortedPartIndex),
-                   static_cast<const uint32_t*>(d.cellStart), static_cast<const uint32_t*>(d.cellEnd),
-                   static_cast<const uint32_t*>(d.sortIndices), done, dimension,
-                   static_cast<const Real*>(d.previousDetonationTimes), threshold, n);
+    ignition_sweep(
+        static_cast<const SPHReal4<Real>*>(d.sortedPositions),
+        static_cast<Real*>(d.detonationTimes), static_cast<const Real*>(d.partProperties),
+        static_cast<const uint32_t*>(d.sortedPartIndex), static_cast<const uint32_t*>(d.cellStart),
+        static_cast<const uint32_t*>(d.cellEnd), static_cast<const uint32_t*>(d.sortIndices), done,
+        dimension, static_cast<const Real*>(d.previousDetonationTimes), threshold, n);
     (void)cudaDeviceSynchronize();
     const uint32_t lowest = kernelReductionUintMin(done, n, cachedAllocator, nullptr);
     (void)cudaDeviceSynchronize();
