@@ -86,14 +86,26 @@ KESTROM_HD inline void compute_ignition_body(
   const Real4<Real> q = sorted_positions[i];
   bool candidate = false;
   Real lowest = ti;
+  // Neighbours mostly share a part: its kind and velocity are looked up once
+  // per change of part (accept(j) runs right before visit(j)).
+  uint32_t seen = 0;
+  bool seen_explosive = false;
+  Real seen_velocity = Real(0);
   for_each_neighbour<OutsideCells::kSkip>(
       q.x, q.y, q.z, q.w, i, p, cell_start, cell_end, near.positions,
-      [&](uint32_t j) { return explosive_part(properties, near.parts[j]); },
+      [&](uint32_t j) {
+        const uint32_t other = near.parts[j];
+        if (other != seen) {
+          seen = other;
+          seen_explosive = explosive_part(properties, other);
+          seen_velocity = part_record(properties, other)[kDetonationVelocity];
+        }
+        return seen_explosive;
+      },
       [&](uint32_t j, Real, Real, Real, Real r) {
         const Real tj = load_relaxed(near.lighting + (near.index ? near.index[j] : j));
         if (!(tj > threshold)) return;
-        const Real d = (di + part_record(properties, near.parts[j])[kDetonationVelocity]) / Real(2);
-        const Real travel = r / d;
+        const Real travel = r / ((di + seen_velocity) / Real(2));
         const Real arrival = tj + travel;
         const Real value = arrival < ti && arrival > si - travel ? ti : arrival;
         candidate = true;
