@@ -272,8 +272,6 @@ class SPHFluidSolver {
   bool timeStepWarningGiven() const { return dtWarningGiven; }
   bool partLit(int32_t part) const { return partDetonated[part - 1] != 0; }
   const SPHFrameCounts& frameCounts() const { return counts; }
-  // Lets a test set the particles processed by the next calls.
-  void setActiveParticlesForTesting(uint32_t n) { activeCount = n; }
 
  private:
   void chooseDevice(const SPHFluidStructureCreate& create);
