@@ -162,6 +162,22 @@ TEST_P(SolverParams, HugeGridEnlargesItsCellsInsteadOfWrapping) {
   }
 }
 
+// A clipped axis thinner than one cell keeps one cell when the others grow:
+// the cells are enlarged until the grid fits the tables (the volume rule
+// alone would leave 25 x 25 cells for a table of 8).
+TEST_P(SolverParams, ThinAxisGridStillFitsTheTablesAfterEnlarging) {
+  Model m = corners(100.0f, 100.0f, 0.0f, 8, GetParam());
+  m.box = {-10, -10, -0.025, 200, 200, 0.025};
+  m.faceTypes = {0, 0, 1, 0, 0, 1};
+  created(m, prefix());
+  Step step;
+  const Grid g = build(step, m);
+  EXPECT_EQ(g.counts[2], 1u);
+  EXPECT_LE(uint64_t{g.counts[0]} * g.counts[1] * g.counts[2], 8u);
+  EXPECT_EQ(sph_fluid_solver->cells(), 8u);
+  for (int k = 0; k < 2; ++k) EXPECT_GE(g.edges[k], sph_fluid_solver->cellSize() * (1 - 1e-6));
+}
+
 // Clipping to closed planes (codes 1 and 3) that the widened box reaches; a
 // code-2 plane and an unreached plane leave the grid; a clipped axis thinner
 // than one cell holds one cell of the clipped length.
