@@ -2,6 +2,9 @@
 // launchers of libvesk: split positions with three min-max reductions, cell
 // keys, the (key, index) sort and the reorder with cell bounds.
 //   sph_bench --benchmark_filter=GridRebuild
+// The solver's own frame over the same cloud (box, parameter block, keys,
+// sort, reorder) and one ignition sweep through its arrays:
+//   sph_bench --benchmark_filter='Frame|Ignition'
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -20,6 +23,10 @@
 #include "bench_threads.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_reduction.h"
+#include "scratch_folder.h"
+#include "sph/solver/run_sph.h"
+#include "sph/solver/sph_fluid.h"
+#include "sph_entry.h"
 #include "vesk.h"
 
 namespace {
@@ -151,7 +158,157 @@ void BM_GridRebuild(benchmark::State& state) {
   for (float* p : sorted) cudaFree(p);
 }
 
+// The host arrays of a solver over the cloud: one explosive part (D = 5000)
+// never lit by the frame, fixed table capacity of twice the cells.
+struct SolverModel {
+  Cloud cloud;
+  std::vector<float> coord, velo, density, pres, eint, history, stress, prop, force;
+  std::vector<int32_t> fail, geo, ids;
+  std::vector<double> box{-1e15, -1e15, -1e15, 1e15, 1e15, 1e15};
+  std::vector<int32_t> faces{0, 0, 0, 0, 0, 0}, devices{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  double newDt = 0, gravityWork = 0, gravity[3] = {0, 0, 0};
+  int32_t axes[3] = {0, 0, 0};
+  float stepSum = 0;
+
+  explicit SolverModel(uint32_t n) : cloud(makeCloud(n)) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const float4 p = cloud.positions[i];
+      coord.insert(coord.end(), {p.x, p.y, p.z, p.w});
+      velo.insert(velo.end(), {0, 0, 0, 1});
+      fail.push_back(0);
+      geo.push_back(1);
+      ids.push_back(static_cast<int32_t>(i + 1));
+    }
+    density.assign(n, 1000.0f);
+    pres.assign(n, 0.0f);
+    eint.assign(n, 0.0f);
+    history.assign(2 * size_t{n}, 0.0f);
+    stress.assign(6 * size_t{n}, 0.0f);
+    force.assign(4 * size_t{n}, 0.0f);
+    prop.assign(61, 0.0f);
+    prop[0] = 1000.0f;
+    prop[1] = 2.25e9f;
+    prop[9] = 4.0f;
+    prop[16] = 5000.0f;
+    prop[17] = 1e15f;
+  }
+
+  void create(const std::string& prefix, int32_t cells) {
+    float unusedF[6] = {};
+    int32_t unusedI[3] = {};
+    double unusedD[1] = {};
+    const int32_t n = static_cast<int32_t>(cloud.n);
+    gpu_sph_fluid_create_(prefix.c_str(), coord.data(), velo.data(), density.data(), pres.data(),
+                          prop.data(), unusedI, fail.data(), geo.data(), eint.data(),
+                          history.data(), stress.data(), unusedF, unusedF, unusedI, unusedD,
+                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, 101, 0, 1.3f, box.data(),
+                          faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0, 0, -1, 0,
+                          devices.data(), unusedI, 0);
+  }
+
+  SPHFluidStructureRun run() {
+    SPHFluidStructureRun r{};
+    r.coord = coord.data();
+    r.velo = velo.data();
+    r.force = force.data();
+    r.fail = fail.data();
+    r.prop = prop.data();
+    r.newTimeStepOut = &newDt;
+    r.stepSumOut = &stepSum;
+    r.gravity = gravity;
+    r.gravityAxes = axes;
+    r.gravityWorkOut = &gravityWork;
+    r.dt = 1e-6;
+    r.time = 1e-3;
+    r.pullEveryStep = 1;
+    r.erosionMode = 2;
+    return r;
+  }
+};
+
+// Cells of the widened box of a cloud of n particles with cells of 2.6.
+int32_t frame_cells(uint32_t n) {
+  const double cells = std::floor((std::cbrt(double(n)) + 4 * 2.6) / 2.6) + 1;
+  return static_cast<int32_t>(2 * cells * cells * cells);
+}
+
+// A solver over the cloud of a run's particle count and threads, writing its
+// information file into a scratch folder; destroyed with the run.
+struct BenchSolver {
+  Threads threads;
+  uint32_t n;
+  ScratchFolder folder{"sph_bench"};
+  SolverModel m;
+  explicit BenchSolver(const benchmark::State& state)
+      : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
+    m.create(folder.path().string() + "/", frame_cells(n));
+  }
+  ~BenchSolver() { gpu_sph_fluid_destroy_(); }
+  BenchSolver(const BenchSolver&) = delete;
+  BenchSolver& operator=(const BenchSolver&) = delete;
+};
+
+void BM_Frame(benchmark::State& state) {
+  BenchSolver b(state);
+  const uint32_t n = b.n;
+  SolverModel& m = b.m;
+  SPHFluidSolver& s = *sph_fluid_solver;
+  double best = 1e30;
+  for (auto _ : state) {
+    best = std::min(best, seconds_of([&] {
+                      s.refreshNeighbourGrid(m.run());
+                      cudaDeviceSynchronize();
+                    }));
+  }
+  state.counters["frame_us"] = best * 1e6 / double(n);
+  // As the rebuild above, with the block built by the solver.
+  state.counters["bytes"] = 44.0 + 28.0 + 120.0 + 8.0 * double(s.cells() + 1u) / double(n);
+}
+
+// One relaxation sweep over the whole cloud, seeded from its centre: each
+// particle visits the 27 cells around its own (about 470 candidates).
+void BM_IgnitionSweep(benchmark::State& state) {
+  BenchSolver b(state);
+  const uint32_t n = b.n;
+  SPHFluidSolver& s = *sph_fluid_solver;
+  s.refreshNeighbourGrid(b.m.run());
+  const SPHDeviceArrays& d = s.arrays();
+  const float centre = float(std::cbrt(double(n)) / 2);
+  kernelSPHDetonateHE(static_cast<const float4*>(d.positions),
+                      static_cast<const uint32_t*>(d.partIndex),
+                      static_cast<float*>(d.detonationTimes), 1, n, nullptr, centre, centre, centre,
+                      3.0f, 5000.0f, 0.0);
+  cudaMemcpy(d.previousDetonationTimes, d.detonationTimes, n * sizeof(float),
+             cudaMemcpyDeviceToDevice);
+  uint32_t* done = deviceArray<uint32_t>(n);
+  double best = 1e30;
+  for (auto _ : state) {
+    best = std::min(
+        best, seconds_of([&] {
+          kernelComputeIgnition(
+              static_cast<const float4*>(d.sortedPositions), static_cast<float*>(d.detonationTimes),
+              static_cast<const float*>(d.partProperties),
+              static_cast<const uint32_t*>(d.sortedPartIndex),
+              static_cast<const uint32_t*>(d.cellStart), static_cast<const uint32_t*>(d.cellEnd),
+              static_cast<const uint32_t*>(d.sortIndices), done, 3,
+              static_cast<const float*>(d.previousDetonationTimes), -1e-6f, n, nullptr);
+          cudaDeviceSynchronize();
+        }));
+  }
+  state.counters["sweep_us"] = best * 1e6 / double(n);
+  cudaFree(done);
+}
+
 }  // namespace
+
+BENCHMARK(BM_Frame)
+    ->ArgsProduct({{100000, 1000000}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_IgnitionSweep)
+    ->ArgsProduct({{100000, 1000000}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_GridRebuild)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 4, 0}})

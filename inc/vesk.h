@@ -290,6 +290,67 @@ void kernelSPHDetonateHE_d(const double4* positions, const uint32_t* parts, doub
                            uint32_t part, uint32_t n, cudaStream_t* streams, float x, float y,
                            float z, float radius, float velocity, double time);
 
+// Ignition ------------------------------------------------------------------------
+
+// One relaxation sweep of the lighting times over the neighbour grid of the
+// module's block (filled by the hash launcher of the step): for every sorted
+// place i, done[index[i]] = 1; an explosive particle (part entry 9 is 4)
+// takes the earliest arrival t_j + r / D from its explosive neighbours
+// within 5 h_ij lit after `threshold` (D the mean of the pair's entries 16;
+// an arrival before its time but not earlier than secondTimes - r / D keeps
+// its time) and, when that lowers its time, done = 0. The dimension is not
+// used (27 cells in every dimension). Checked, never waits; a null stream
+// array launches on the default stream.
+void kernelComputeIgnition(const float4* sortedPositions, float* lightingTimes,
+                           const float* partProperties, const uint32_t* sortedParts,
+                           const uint32_t* cellStart, const uint32_t* cellEnd,
+                           const uint32_t* index, uint32_t* done, int dimension,
+                           const float* secondTimes, float threshold, uint32_t n,
+                           cudaStream_t* streams);
+void kernelComputeIgnition_d(const double4* sortedPositions, double* lightingTimes,
+                             const double* partProperties, const uint32_t* sortedParts,
+                             const uint32_t* cellStart, const uint32_t* cellEnd,
+                             const uint32_t* index, uint32_t* done, int dimension,
+                             const double* secondTimes, double threshold, uint32_t n,
+                             cudaStream_t* streams);
+
+// smoothed[index[i]]: 0.95 t_i + 0.05 of the 1 / r^2 weighted mean of the
+// lit (t > 0) explosive neighbours within 2 h_ij, t_i without any; 0 for a
+// particle that is not explosive.
+void kernelSmoothIgnition(const float4* sortedPositions, const float* lightingTimes,
+                          const float* partProperties, const uint32_t* sortedParts,
+                          const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* index,
+                          float* smoothed, int dimension, uint32_t n, cudaStream_t* streams);
+void kernelSmoothIgnition_d(const double4* sortedPositions, const double* lightingTimes,
+                            const double* partProperties, const uint32_t* sortedParts,
+                            const uint32_t* cellStart, const uint32_t* cellEnd,
+                            const uint32_t* index, double* smoothed, int dimension, uint32_t n,
+                            cudaStream_t* streams);
+
+// The sweep with the neighbours' positions, lighting times and parts read
+// at their sorted place from the GPU's copies (which hold the particles
+// received from other GPUs); the particle's own time, second time and flag
+// through the sort index. Needs a stream array (none: nothing is launched).
+void kernelComputeIgnitionMGPU(const float4* sortedPositions, float* lightingTimes,
+                               const float* partProperties, const uint32_t* sortedParts,
+                               const uint32_t* cellStart, const uint32_t* cellEnd,
+                               const uint32_t* index, const float4* neighbourPositions,
+                               const float* neighbourTimes, const uint32_t* neighbourParts,
+                               uint32_t* done, int dimension, const float* secondTimes,
+                               float threshold, uint32_t n, cudaStream_t* streams);
+void kernelComputeIgnitionMGPU_d(const double4* sortedPositions, double* lightingTimes,
+                                 const double* partProperties, const uint32_t* sortedParts,
+                                 const uint32_t* cellStart, const uint32_t* cellEnd,
+                                 const uint32_t* index, const double4* neighbourPositions,
+                                 const double* neighbourTimes, const uint32_t* neighbourParts,
+                                 uint32_t* done, int dimension, const double* secondTimes,
+                                 double threshold, uint32_t n, cudaStream_t* streams);
+
+// done[map[i]] = min(done[map[i]], received[i]): done only when done on every
+// GPU. Needs a stream array.
+void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, uint32_t* done,
+                                 uint32_t n, cudaStream_t* streams);
+
 // Solid module -----------------------------------------------------------------
 
 // Turns the deviatoric stress (diagonal xx, yy, zz; off-diagonal xy, yz, xz)

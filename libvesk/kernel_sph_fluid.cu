@@ -7,6 +7,7 @@
 
 #include "device/device.h"
 #include "fluid_grid_bodies.h"
+#include "fluid_ignition_bodies.h"
 #include "fluid_life_bodies.h"
 #include "module_frame.h"
 #include "vesk.h"
@@ -26,8 +27,8 @@ __constant__ SPHParams_d dp_params_d;
 [[maybe_unused]] __constant__ double dp_eos_params_d[6];
 
 // Search radius factor of the ignition kernels.
-[[maybe_unused]] __constant__ float compute_ignition_hfactor = 5.0f;
-[[maybe_unused]] __constant__ double compute_ignition_hfactor_d = 5.0;
+__constant__ float compute_ignition_hfactor = 5.0f;
+__constant__ double compute_ignition_hfactor_d = 5.0;
 
 template <class Real>
 __device__ inline const SPHParamsBlock<Real>& module_params() {
@@ -35,6 +36,15 @@ __device__ inline const SPHParamsBlock<Real>& module_params() {
     return dp_params;
   } else {
     return dp_params_d;
+  }
+}
+
+template <class Real>
+__device__ inline Real ignition_hfactor() {
+  if constexpr (std::is_same_v<Real, float>) {
+    return compute_ignition_hfactor;
+  } else {
+    return compute_ignition_hfactor_d;
   }
 }
 
@@ -148,6 +158,33 @@ __global__ void kernel_sph_detonate_he(const Real4<Real>* positions, const uint3
                                        float radius, float velocity, double time, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n)
   detonate_body(i, positions, parts, lighting, part, x, y, z, radius, velocity, time);
+}
+
+template <class Real>
+__global__ void kernel_compute_ignition(const Real4<Real>* sorted_positions, Real* lighting,
+                                        const Real* properties, const uint32_t* sorted_parts,
+                                        const uint32_t* cell_start, const uint32_t* cell_end,
+                                        const uint32_t* index, uint32_t* done, const Real* second,
+                                        Real threshold, IgnitionNeighbours<Real> near, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  compute_ignition_body(i, sorted_positions, lighting, properties, sorted_parts, cell_start,
+                        cell_end, index, done, second, threshold, module_params<Real>(),
+                        ignition_hfactor<Real>(), near);
+}
+
+template <class Real>
+__global__ void kernel_smooth_ignition(const Real4<Real>* sorted_positions, const Real* lighting,
+                                       const Real* properties, const uint32_t* sorted_parts,
+                                       const uint32_t* cell_start, const uint32_t* cell_end,
+                                       const uint32_t* index, Real* smoothed, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  smooth_ignition_body(i, sorted_positions, lighting, properties, sorted_parts, cell_start,
+                       cell_end, index, smoothed, module_params<Real>());
+}
+
+__global__ void kernel_ignition_other_gpu_ready(const uint32_t* received, const uint32_t* map,
+                                                uint32_t* done, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) ignition_other_gpu_ready_body(i, received, map, done);
 }
 
 // Launcher bodies, one per family, instanced for both precisions ------------
@@ -417,6 +454,32 @@ void gravity_work(const uint32_t* status, const Real4<Real>* velocities, Real* w
                                                static_cast<Real>(dt), n);
 }
 
+// The ignition sweeps never wait: check, then the kernel on the first stream
+// or the default stream. The neighbours are the particle set itself, or the
+// copies of the multi-GPU sweep (which needs a stream array).
+template <class Real>
+void compute_ignition(const char* kernel, const Real4<Real>* sortedPositions, Real* lighting,
+                      const Real* properties, const uint32_t* sortedParts,
+                      const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* index,
+                      const IgnitionNeighbours<Real>& near, uint32_t* done, const Real* second,
+                      Real threshold, uint32_t n, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin_without_wait({kernel, kModule, line}, streams);
+  launch_kernel<kernel_compute_ignition<Real>>(n, stream, sortedPositions, lighting, properties,
+                                               sortedParts, cellStart, cellEnd, index, done, second,
+                                               threshold, near, n);
+}
+
+template <class Real>
+void smooth_ignition(const Real4<Real>* sortedPositions, const Real* lighting,
+                     const Real* properties, const uint32_t* sortedParts, const uint32_t* cellStart,
+                     const uint32_t* cellEnd, const uint32_t* index, Real* smoothed, uint32_t n,
+                     cudaStream_t* streams, int line) {
+  const cudaStream_t stream =
+      begin_without_wait({"kernel_smooth_ignition", kModule, line}, streams);
+  launch_kernel<kernel_smooth_ignition<Real>>(n, stream, sortedPositions, lighting, properties,
+                                              sortedParts, cellStart, cellEnd, index, smoothed, n);
+}
+
 template <class Real>
 void detonate(const Real4<Real>* positions, const uint32_t* parts, Real* lighting, uint32_t part,
               uint32_t n, cudaStream_t* streams, float x, float y, float z, float radius,
@@ -607,6 +670,78 @@ void kernelSPHDetonateHE_d(const double4* positions, const uint32_t* parts, doub
                            float z, float radius, float velocity, double time) {
   detonate<double>(positions, parts, lightingTimes, part, n, streams, x, y, z, radius, velocity,
                    time, __LINE__);
+}
+
+void kernelComputeIgnition(const float4* sortedPositions, float* lightingTimes,
+                           const float* partProperties, const uint32_t* sortedParts,
+                           const uint32_t* cellStart, const uint32_t* cellEnd,
+                           const uint32_t* index, uint32_t* done, int, const float* secondTimes,
+                           float threshold, uint32_t n, cudaStream_t* streams) {
+  compute_ignition<float>("kernel_compute_ignition", sortedPositions, lightingTimes, partProperties,
+                          sortedParts, cellStart, cellEnd, index,
+                          {sortedPositions, lightingTimes, index, sortedParts}, done, secondTimes,
+                          threshold, n, streams, __LINE__);
+}
+void kernelComputeIgnition_d(const double4* sortedPositions, double* lightingTimes,
+                             const double* partProperties, const uint32_t* sortedParts,
+                             const uint32_t* cellStart, const uint32_t* cellEnd,
+                             const uint32_t* index, uint32_t* done, int, const double* secondTimes,
+                             double threshold, uint32_t n, cudaStream_t* streams) {
+  compute_ignition<double>("kernel_compute_ignition", sortedPositions, lightingTimes,
+                           partProperties, sortedParts, cellStart, cellEnd, index,
+                           {sortedPositions, lightingTimes, index, sortedParts}, done, secondTimes,
+                           threshold, n, streams, __LINE__);
+}
+
+void kernelSmoothIgnition(const float4* sortedPositions, const float* lightingTimes,
+                          const float* partProperties, const uint32_t* sortedParts,
+                          const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* index,
+                          float* smoothed, int, uint32_t n, cudaStream_t* streams) {
+  smooth_ignition<float>(sortedPositions, lightingTimes, partProperties, sortedParts, cellStart,
+                         cellEnd, index, smoothed, n, streams, __LINE__);
+}
+void kernelSmoothIgnition_d(const double4* sortedPositions, const double* lightingTimes,
+                            const double* partProperties, const uint32_t* sortedParts,
+                            const uint32_t* cellStart, const uint32_t* cellEnd,
+                            const uint32_t* index, double* smoothed, int, uint32_t n,
+                            cudaStream_t* streams) {
+  smooth_ignition<double>(sortedPositions, lightingTimes, partProperties, sortedParts, cellStart,
+                          cellEnd, index, smoothed, n, streams, __LINE__);
+}
+
+void kernelComputeIgnitionMGPU(const float4* sortedPositions, float* lightingTimes,
+                               const float* partProperties, const uint32_t* sortedParts,
+                               const uint32_t* cellStart, const uint32_t* cellEnd,
+                               const uint32_t* index, const float4* neighbourPositions,
+                               const float* neighbourTimes, const uint32_t* neighbourParts,
+                               uint32_t* done, int, const float* secondTimes, float threshold,
+                               uint32_t n, cudaStream_t* streams) {
+  if (streams == nullptr) return;  // stream-only launcher
+  compute_ignition<float>("kernel_compute_ignition_mgpu", sortedPositions, lightingTimes,
+                          partProperties, sortedParts, cellStart, cellEnd, index,
+                          {neighbourPositions, neighbourTimes, nullptr, neighbourParts}, done,
+                          secondTimes, threshold, n, streams, __LINE__);
+}
+void kernelComputeIgnitionMGPU_d(const double4* sortedPositions, double* lightingTimes,
+                                 const double* partProperties, const uint32_t* sortedParts,
+                                 const uint32_t* cellStart, const uint32_t* cellEnd,
+                                 const uint32_t* index, const double4* neighbourPositions,
+                                 const double* neighbourTimes, const uint32_t* neighbourParts,
+                                 uint32_t* done, int, const double* secondTimes, double threshold,
+                                 uint32_t n, cudaStream_t* streams) {
+  if (streams == nullptr) return;  // stream-only launcher
+  compute_ignition<double>("kernel_compute_ignition_mgpu", sortedPositions, lightingTimes,
+                           partProperties, sortedParts, cellStart, cellEnd, index,
+                           {neighbourPositions, neighbourTimes, nullptr, neighbourParts}, done,
+                           secondTimes, threshold, n, streams, __LINE__);
+}
+
+void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, uint32_t* done,
+                                 uint32_t n, cudaStream_t* streams) {
+  if (streams == nullptr) return;  // stream-only launcher
+  const cudaStream_t stream =
+      begin_without_wait({"kernel_ignition_other_gpu_ready", kModule, __LINE__}, streams);
+  launch_kernel<kernel_ignition_other_gpu_ready>(n, stream, received, map, done, n);
 }
 
 }  // extern "C"

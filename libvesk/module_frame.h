@@ -46,6 +46,14 @@ inline cudaStream_t begin(const Site& site, cudaStream_t* streams) {
   return streams[0];
 }
 
+// The check of the launchers that never wait (the ignition sweeps): the
+// pending-error check only; the stream to launch on, the default stream
+// without a stream array.
+inline cudaStream_t begin_without_wait(const Site& site, cudaStream_t* streams) {
+  __checkMsg(site.kernel, site.module, site.line);
+  return streams == nullptr ? nullptr : streams[0];
+}
+
 // Copies the parameter block into the module's constant block: queued on the
 // first stream, or blocking without a stream array. A failed copy surfaces
 // at the next check.

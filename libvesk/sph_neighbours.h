@@ -85,14 +85,15 @@ enum class OutsideCells { kSkip, kWrap };
 // Visits the neighbours of a particle at (x, y, z) with smoothing length h:
 // the 27 cells around its own in the order dz, dy, dx = -1, 0, +1 (dx
 // innermost), every sorted particle j of each non-empty cell in order, with
-// j != self, accept(j) true and 1e-15 < r < h + h_j. visit(j, dx, dy, dz, r)
-// gets the separation x_i - x_j. Returns the number of neighbours visited.
+// j != self, accept(j) true and 1e-15 < r < reach (h + h_j) (reach 1: the
+// support 2 h_ij of the smoothing kernel). visit(j, dx, dy, dz, r) gets the
+// separation x_i - x_j. Returns the number of neighbours visited.
 template <OutsideCells Mode, class Real, class Accept, class Visit>
 KESTROM_HD inline uint32_t for_each_neighbour(Real x, Real y, Real z, Real h, uint32_t self,
                                               const SPHParamsBlock<Real>& p,
                                               const uint32_t* cell_start, const uint32_t* cell_end,
                                               const Real4<Real>* sorted_positions, Accept&& accept,
-                                              Visit&& visit) {
+                                              Visit&& visit, Real reach = Real(1)) {
   const CellCoordinates c = cell_of(x, y, z, p);
   const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
                             static_cast<int32_t>(p.cell_count_y),
@@ -123,7 +124,7 @@ KESTROM_HD inline uint32_t for_each_neighbour(Real x, Real y, Real z, Real h, ui
           const Real sy = y - q.y;
           const Real sz = z - q.z;
           const Real r = std::sqrt(sx * sx + sy * sy + sz * sz);
-          if (!(r > Real(1e-15)) || !(r < h + q.w)) continue;
+          if (!(r > Real(1e-15)) || !(r < reach * (h + q.w))) continue;
           visit(j, sx, sy, sz, r);
           ++found;
         }

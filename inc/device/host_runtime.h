@@ -344,6 +344,11 @@ void set_device_count(int count);
 // survive cudaDeviceReset.
 // Device memory that cudaMalloc may hand out (cudaMemGetInfo's total).
 void set_memory_quota(int device, std::size_t bytes);
+// The free memory that cudaMemGetInfo reports, whatever is in use (the
+// quota still bounds cudaMalloc); cleared, it reports the quota less the
+// memory in use again.
+void set_reported_free_memory(int device, std::size_t bytes);
+void clear_reported_free_memory(int device);
 void set_compute_capability(int device, int major, int minor);
 // cudaDevAttrKernelExecTimeout: a display watchdog limits kernel run time.
 void set_watchdog(int device, bool on);

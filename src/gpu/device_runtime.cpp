@@ -40,6 +40,8 @@ struct HostBlock {
 };
 
 // What a device reports of itself; kept through cudaDeviceReset.
+constexpr std::size_t kNoReportedFree = ~std::size_t{0};
+
 struct DeviceSettings {
   std::size_t quota = 0;
   int major = 8;
@@ -49,6 +51,8 @@ struct DeviceSettings {
   int multiprocessors = 1;              // the CPU cores by default
   int copy_engines = 0;                 // cudaDevAttrAsyncEngineCount
   std::size_t texture_alignment = 512;  // also the unit allocations are counted in
+  // Free memory cudaMemGetInfo reports in place of the quota less the use.
+  std::size_t reported_free = kNoReportedFree;
 };
 
 struct DeviceState {
@@ -607,7 +611,9 @@ cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
   std::lock_guard<std::mutex> guard(rt.lock);
   const DeviceState& d = rt.devices[static_cast<std::size_t>(tls_current_device)];
   *total_bytes = d.settings.quota;
-  *free_bytes = d.settings.quota - std::min(d.settings.quota, d.used);
+  *free_bytes = d.settings.reported_free != kNoReportedFree
+                    ? d.settings.reported_free
+                    : d.settings.quota - std::min(d.settings.quota, d.used);
   return cudaSuccess;
 }
 
@@ -1279,6 +1285,14 @@ void set_device_count(int count) {
 
 void set_memory_quota(int device, std::size_t bytes) {
   change_settings(device, [bytes](DeviceSettings& s) { s.quota = bytes; });
+}
+
+void set_reported_free_memory(int device, std::size_t bytes) {
+  change_settings(device, [bytes](DeviceSettings& s) { s.reported_free = bytes; });
+}
+
+void clear_reported_free_memory(int device) {
+  change_settings(device, [](DeviceSettings& s) { s.reported_free = detail::kNoReportedFree; });
 }
 
 void set_compute_capability(int device, int major, int minor) {

@@ -176,6 +176,27 @@ TEST_F(DeviceRuntime, CopiesOutsideDeviceBlocksAreRejected) {
   EXPECT_EQ(cudaMemset(host.data(), 0, 4), cudaErrorInvalidValue);
 }
 
+// A reported free size stands in the memory info whatever is in use, while
+// the quota still bounds the allocations; cleared, the info follows the use.
+TEST_F(DeviceRuntime, ReportedFreeMemoryReplacesTheMemoryInfo) {
+  hostdev::set_memory_quota(0, 1 << 20);
+  hostdev::set_reported_free_memory(0, 12345);
+  void* block = nullptr;
+  ASSERT_EQ(cudaMalloc(&block, 4096), cudaSuccess);
+  std::size_t free_bytes = 0;
+  std::size_t total = 0;
+  EXPECT_EQ(cudaMemGetInfo(&free_bytes, &total), cudaSuccess);
+  EXPECT_EQ(free_bytes, 12345u);
+  EXPECT_EQ(total, std::size_t{1} << 20);
+  void* big = nullptr;
+  EXPECT_EQ(cudaMalloc(&big, 1 << 20), cudaErrorMemoryAllocation);
+  (void)cudaGetLastError();
+  hostdev::clear_reported_free_memory(0);
+  EXPECT_EQ(cudaMemGetInfo(&free_bytes, &total), cudaSuccess);
+  EXPECT_EQ(free_bytes, total - 4096);
+  EXPECT_EQ(cudaFree(block), cudaSuccess);
+}
+
 TEST_F(DeviceRuntime, QuotaLimitsAllocationsAndMemoryInfo) {
   hostdev::set_memory_quota(0, 1 << 20);
   std::size_t free_bytes = 0;

@@ -124,6 +124,8 @@ struct Twins<float> {
   static constexpr auto erosion = kernelSPHErosion;
   static constexpr auto gravity_work = kernelSPHGravityWork;
   static constexpr auto detonate = kernelSPHDetonateHE;
+  static constexpr auto compute_ignition = kernelComputeIgnition;
+  static constexpr auto smooth_ignition = kernelSmoothIgnition;
   static constexpr auto jaumann = kernelSPHJaumann;
   static constexpr auto pack = kernelSPHPackStress;
   static constexpr auto unpack = kernelSPHUnpackStress;
@@ -141,6 +143,8 @@ struct Twins<double> {
   static constexpr auto erosion = kernelSPHErosion_d;
   static constexpr auto gravity_work = kernelSPHGravityWork_d;
   static constexpr auto detonate = kernelSPHDetonateHE_d;
+  static constexpr auto compute_ignition = kernelComputeIgnition_d;
+  static constexpr auto smooth_ignition = kernelSmoothIgnition_d;
   static constexpr auto jaumann = kernelSPHJaumann_d;
   static constexpr auto pack = kernelSPHPackStress_d;
   static constexpr auto unpack = kernelSPHUnpackStress_d;

@@ -32,6 +32,8 @@
 #include "model_tables.h"
 #include "output/sensors/sensor_setup.h"
 #include "particles/particle_domain.h"
+#include "sph/build/sph_row_build.h"
+#include "sph/solver/run_sph.h"
 #include "units.h"
 #include "util.h"
 
@@ -251,6 +253,19 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordMerge) refused = refuse_unbuilt_merge_kinds_() || refused;
     // Particle-domain input whose stages wait.
     if (id == kKeywordParticleDomain) refused = refuse_unbuilt_particle_domain_kinds_() || refused;
+    // An SPH model runs only with the step of its formulation (check runs
+    // build it without stepping).
+    if (id == kKeywordSph && ig(kCheckRunFlag) != 1) {
+      const int32_t code = command_integer(kKeywordSph, 3);
+      const int32_t formulation = sph::sph_decode_formulation_(code == 0 ? 1006 : code).first;
+      if (formulation != 0 && !sph_fluid_step_built_(formulation)) {
+        error_note_(" The SPH step of formulation " + std::to_string(formulation) +
+                    " is not built yet.");
+        error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
+        refused = true;
+        continue;
+      }
+    }
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // The detonation points of SPH explosive rows, read by the SPH build.

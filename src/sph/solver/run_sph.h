@@ -159,3 +159,6 @@ void gpu_sph_fluid_run_(KESTROM_SPH_RUN_PARAMETERS);
 void gpu_sph_fragment_output_(KESTROM_SPH_RUN_PARAMETERS);
 // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
 void gpu_sph_dump_increments_(const char* name);
+// Whether the step of an SPH formulation (1, 4, 6, 101, 1000, 1006) is
+// built; a run of a formulation without one is refused in the model build.
+bool sph_fluid_step_built_(int32_t formulation);

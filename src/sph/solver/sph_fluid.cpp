@@ -17,20 +17,6 @@ namespace {
 
 constexpr const char* kFile = "cplus/sph_fluid";
 
-bool known_formulation(int32_t formulation) {
-  switch (formulation) {
-    case 1:
-    case 4:
-    case 6:
-    case 101:
-    case 1000:
-    case 1006:
-      return true;
-    default:
-      return false;
-  }
-}
-
 [[noreturn]] void unknown_formulation(int32_t value) {
   std::printf("Unknown sph formulation:%i\n", value);
   std::fflush(stdout);
@@ -49,6 +35,7 @@ SPHFluidSolver::SPHFluidSolver(SPHFluidStructureCreate create, std::string prefi
   timerFragment = std::make_unique<Timer>(infoPath);
 
   formulation = create.formulation;
+  restartFlag = create.restartFlag;
   chooseDevice(create);
 
   doublePrecision = create.precision == 1;
@@ -130,7 +117,7 @@ void SPHFluidSolver::chooseDevice(const SPHFluidStructureCreate& create) {
   if (create.gpuMode != 0 && create.gpuMode != 3) {
     unknown_formulation(create.gpuMode * 1006 + create.formulation);
   }
-  if (!known_formulation(create.formulation)) unknown_formulation(create.formulation);
+  (void)branchFor(create.formulation);  // an unknown formulation ends the run
   if (create.dimension == 1 && create.formulation != 1006) {
     std::printf(" Error: SPH formulation %i has no one-dimensional integration (dimension %i).\n",
                 create.formulation, create.dimension);
@@ -291,9 +278,6 @@ int SPHFluidSolver::printAllocatedSize(std::FILE* stream) const {
   std::fprintf(stream, "%-8s%4d MB\n", "  SPH:", static_cast<int>(mb));
   return static_cast<int>(mb);
 }
-
-// placeholder: the SPH step is not built yet (the SPH set-up refuses SPH runs).
-void SPHFluidSolver::execute(SPHFluidStructureRun) {}
 
 // placeholder: the fragment table is not built yet.
 void SPHFluidSolver::fragment_output(SPHFluidStructureRun) {}

@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gpu/gpu_api.h"
 #include "gpu/timer.h"
 #include "sph/solver/run_sph.h"
+#include "vesk.h"
 
 // Element of a planned array: unsigned, int, the working real (single, a
 // 3-vector or a 4-vector of it), float or double whatever the precision, and
@@ -156,6 +159,34 @@ struct SPHPlannedArray {
 // The plan in allocation order.
 const std::vector<SPHPlannedArray>& sph_memory_plan();
 
+// The four-component record of a working precision.
+template <class Real>
+using SPHReal4 = std::conditional_t<std::is_same_v<Real, float>, float4, double4>;
+
+// What the step frame did so far: grid rebuilds, detonation-time snapshots,
+// part lightings, ignition loops and their sweeps.
+struct SPHFrameCounts {
+  uint32_t gridRebuilds = 0;
+  uint32_t snapshots = 0;
+  uint32_t lightings = 0;
+  uint32_t ignitionLoops = 0;
+  uint32_t ignitionSweeps = 0;
+};
+
+// The solver fields of one working precision.
+template <class Real>
+struct SPHRealFields {
+  Real* domainMin;
+  Real* domainMax;
+  Real* supportRadius;
+  const Real* boundaryBox;
+  Real smoothingRatio;
+  Real boundaryOffsetFactor;
+  Real densityRatioMin;
+  Real densityRatioMax;
+  SPHParamsBlock<Real>* params;
+};
+
 class SPHFluidSolver {
  public:
   SPHFluidSolver(SPHFluidStructureCreate create, std::string prefix);
@@ -163,8 +194,27 @@ class SPHFluidSolver {
   SPHFluidSolver(const SPHFluidSolver&) = delete;
   SPHFluidSolver& operator=(const SPHFluidSolver&) = delete;
 
-  // One step (not built yet).
+  // One step: the frame (device, first-call grid, held-back parts,
+  // detonation and ignition, upload) around the formulation's branch.
   void execute(SPHFluidStructureRun run);
+  // The box of the particles in play (the previous box without any).
+  void calculateDomain(SPHFluidStructureRun run);
+  // The kernel parameter block over the measured box, with the neighbour grid
+  // sized to it (tables grown or cells enlarged).
+  SPHParams constructParams(SPHFluidStructureRun run);
+  SPHParams_d constructParams_d(SPHFluidStructureRun run);
+  // The host statuses and external forces of the step to the device.
+  void setDeviceMemory(SPHFluidStructureRun run);
+  // The box, the block and the neighbour grid of all particles, rebuilt.
+  void refreshNeighbourGrid(SPHFluidStructureRun run);
+
+  // A formulation's step branch; an unknown formulation ends the run.
+  using Branch = void (SPHFluidSolver::*)(const SPHFluidStructureRun&);
+  static Branch branchFor(int32_t formulation);
+  // Runs `branch` in place of the formulation's branch (null: the
+  // formulation's own).
+  using StepBranch = std::function<void(SPHFluidSolver&, const SPHFluidStructureRun&)>;
+  void setStepBranch(StepBranch branch) { stepBranch = std::move(branch); }
   // The fragment table (not built yet).
   void fragment_output(SPHFluidStructureRun run);
   // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
@@ -209,6 +259,19 @@ class SPHFluidSolver {
   int32_t deviceId() const { return device; }
   const std::string& informationPath() const { return infoPath; }
   const CachedAllocator& cache() const { return cachedAllocator; }
+  const SPHParams& paramsFloat() const { return paramsF; }
+  const SPHParams_d& paramsDouble() const { return paramsD; }
+  // The box and cell size in the working precision, widened to double.
+  double domainMin(int axis) const { return doublePrecision ? domainMinD[axis] : domainMinF[axis]; }
+  double domainMax(int axis) const { return doublePrecision ? domainMaxD[axis] : domainMaxF[axis]; }
+  double cellSize() const { return doublePrecision ? supportRadiusD : supportRadiusF; }
+  uint32_t boundaryParticles() const { return boundaryCount; }
+  bool boundaryParticlesPresent() const { return boundaryPresent; }
+  double previousCallTime() const { return previousTime; }
+  double referenceTimeStep() const { return referenceDt; }
+  bool timeStepWarningGiven() const { return dtWarningGiven; }
+  bool partLit(int32_t part) const { return partDetonated[part - 1] != 0; }
+  const SPHFrameCounts& frameCounts() const { return counts; }
 
  private:
   void chooseDevice(const SPHFluidStructureCreate& create);
@@ -222,6 +285,38 @@ class SPHFluidSolver {
   // A host buffer of working reals into a device array.
   void uploadWorking(const std::vector<double>& values, void* device_array) const;
   void clear(void* device_array, SPHElement element, SPHLength length) const;
+
+  template <class Real>
+  SPHRealFields<Real> realFields();
+  template <class Real>
+  void measureDomain();
+  template <class Real>
+  SPHParamsBlock<Real> buildParams(const SPHFluidStructureRun& run);
+  // Grid cell counts and edges of the lengths for cell size s; the product
+  // of the counts in 64 bits, each count saturated at 2^32 - 1.
+  template <class Real>
+  uint64_t gridCells(const Real length[3], Real s, uint32_t counts[3], Real edges[3]) const;
+  void reallocateCellTables(uint32_t capacity);
+  template <class Real>
+  void storeParams(const SPHFluidStructureRun& run);
+  template <class Real>
+  void rebuildGrid(uint32_t hashed, uint32_t sorted, uint32_t reordered);
+  template <class Real>
+  void refreshGrid(const SPHFluidStructureRun& run);
+  template <class Real>
+  void firstCall(const SPHFluidStructureRun& run);
+  template <class Real>
+  void detonate(const SPHFluidStructureRun& run, bool replay);
+  template <class Real>
+  void propagateIgnition(double threshold);
+  void finishStep(const SPHFluidStructureRun& run);
+
+  // The formulation branches.
+  void stepSymplectic(const SPHFluidStructureRun& run);
+  void stepClassic(const SPHFluidStructureRun& run);
+  void stepNerivaldAle(const SPHFluidStructureRun& run);
+  void stepSolid(const SPHFluidStructureRun& run);
+  void stepSolidAle(const SPHFluidStructureRun& run);
 
   bool doublePrecision = false;
   int32_t historyCount = 0;
@@ -267,5 +362,15 @@ class SPHFluidSolver {
   float supportRadiusF = 0, smoothingRatioF = 0;
   float domainMinF[3] = {}, domainMaxF[3] = {};
   bool hasExplosive = false;
+  int32_t restartFlag = 0;
+  // The step frame's own state.
+  bool firstCallDone = false;
+  double referenceDt = 0;
+  double previousTime = 0;
+  bool dtWarningGiven = false;
+  SPHParams paramsF{};
+  SPHParams_d paramsD{};
+  StepBranch stepBranch;
+  SPHFrameCounts counts;
   SPHDeviceArrays d;
 };
