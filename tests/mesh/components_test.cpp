@@ -18,6 +18,7 @@
 #include "keyword_ids.h"
 #include "mesh_entry.h"
 #include "model/build/build_test_support.h"
+#include "support/scratch_run.h"
 #include "units.h"
 
 namespace {
@@ -595,5 +596,117 @@ TEST_F(Components, EchoSection) {
 )";
   EXPECT_EQ(info_section(), want);
 }
+
+// ---- Messages ---------------------------------------------------------------------------
+
+struct BadCommand {
+  const char* name;
+  std::string command;
+  const char* context;  // keyword, then " at line L,F" counted from its keyword line
+  const char* text;
+};
+
+class ComponentMessages : public Components, public ::testing::WithParamInterface<BadCommand> {};
+
+// The context line names the file line: the keyword's line plus the line
+// counted from it (the title line included).
+TEST_P(ComponentMessages, StopWithTheNumberedMessage) {
+  const BadCommand& c = GetParam();
+  const std::string text = deck(c.command);
+  std::string context = c.context;
+  const size_t at = context.find(" at line ");
+  std::string pattern = "Error in command \\*" + context.substr(0, at);
+  if (at != std::string::npos) {
+    const std::string keyword = "\n*" + context.substr(0, at) + "\n";
+    const size_t where = text.find(keyword);
+    const int32_t keyword_line = static_cast<int32_t>(std::count(text.begin(), text.begin() + where + 1, '\n')) + 1;
+    const std::string rest = context.substr(at + 9);
+    const size_t comma = rest.find(',');
+    const int32_t line = keyword_line + std::stoi(rest.substr(0, comma));
+    pattern += " at line " + std::to_string(line) + (comma == std::string::npos ? "" : rest.substr(comma)) +
+               " in file ";
+  }
+  pattern += std::string(".*\n ") + c.text + "\n";
+  EXPECT_STOP_SAYING(generate(text), pattern);
+}
+
+const std::string kTitled = "\"titled\"\n";
+INSTANTIATE_TEST_SUITE_P(
+    Table, ComponentMessages,
+    ::testing::Values(
+        BadCommand{"BoxTooManyElements", "*COMPONENT_BOX\n1, 1, 1000, 1000, 11, 0\n0, 0, 0, 1, 1, 1\n",
+                   "COMPONENT_BOX at line 1,3", "Too many elements"},
+        BadCommand{"BoxHugeCountsDoNotOverflow", "*COMPONENT_BOX\n1, 1, 3e9, 3e9, 3e9, 0\n0, 0, 0, 1, 1, 1\n",
+                   "COMPONENT_BOX at line 1,3", "Too many elements"},
+        BadCommand{"BoxNegativeCount", "*COMPONENT_BOX\n" + kTitled + "1, 1, 2, -3, 1, 0\n0, 0, 0, 1, 1, 1\n",
+                   "COMPONENT_BOX at line 2,4", "Invalid discretization of component \\(-3\\)"},
+        BadCommand{"BoxUnknownPart", "*COMPONENT_BOX\n1, 9, 2, 2, 1, 0\n0, 0, 0, 1, 1, 1\n",
+                   "COMPONENT_BOX at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"BoxZeroVolume", "*COMPONENT_BOX\n" + kTitled + "1, 1, 2, 2, 1, 0\n0, 0, 0, 0, 1, 1\n",
+                   "COMPONENT_BOX at line 3", "Zero volume of component"},
+        BadCommand{"BoxUnknownSystem", "*COMPONENT_BOX\n1, 1, 2, 2, 1, 6\n0, 0, 0, 1, 1, 1\n",
+                   "COMPONENT_BOX", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"BoxCylindricalSystem", "*COMPONENT_BOX\n1, 1, 2, 2, 1, 8\n0, 0, 0, 1, 1, 1\n",
+                   "COMPONENT_BOX at line 1,6", "Invalid coordinate system type"},
+        BadCommand{"IrregularMidEdgeNumberOutside",
+                   "*COMPONENT_BOX_IRREGULAR\n1, 1, 1, 1, 1, 0\n0, 0, 0, 1, 0, 0\n1, 1, 0, 0, 1, 0\n"
+                   "0, 0, 1, 1, 0, 1\n1, 1, 1, 0, 1, 1\n9, 0.5, 0, 0, 21, 1, 0.5, 0\n",
+                   "COMPONENT_BOX_IRREGULAR at line 6,5", "Invalid discretization of component \\(21\\)"},
+        BadCommand{"PipeUnknownPart", "*COMPONENT_PIPE\n1, 9, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"PipeNegativeSector", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, -90, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,7", "Invalid value"},
+        BadCommand{"PipeSectorOver360", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 400, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,7", "Invalid value"},
+        BadCommand{"PipeFullCircleThreeColumns", "*COMPONENT_PIPE\n" + kTitled + "1, 1, 1, 3, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 2,4", "Minimum number of elements in circumferential direction is 4"},
+        BadCommand{"Pipe360TwoColumns", "*COMPONENT_PIPE\n1, 1, 1, 2, 1, 0, 360, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,4", "Minimum number of elements in circumferential direction is 4"},
+        BadCommand{"PipeTooManyElements", "*COMPONENT_PIPE\n1, 1, 10000, 100, 11, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,3", "Too many elements"},
+        BadCommand{"PipeNoAxialElements", "*COMPONENT_PIPE\n1, 1, 0, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,3", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"PipeNoCircumferentialElements", "*COMPONENT_PIPE\n1, 1, 1, 0, 1, 0, 90, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,4", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"PipeNoRadialElements", "*COMPONENT_PIPE\n1, 1, 1, 4, -1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,5", "Invalid discretization of component \\(-1\\)"},
+        BadCommand{"PipeNoWall", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 2, 2\n",
+                   "COMPONENT_PIPE at line 2", "Zero volume of component"},
+        BadCommand{"PipeNoLength", "*COMPONENT_PIPE\n" + kTitled + "1, 1, 1, 4, 1, 0, 0, 0\n1, 1, 1, 1, 1, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 3", "Zero volume of component"},
+        BadCommand{"PipeSolidThenHollow", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 0, 2\n1, 2\n",
+                   "COMPONENT_PIPE at line 3,1", "Invalid value"},
+        BadCommand{"PipeNegativeRadius", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, -1, 2\n",
+                   "COMPONENT_PIPE at line 2,7", "Invalid value"},
+        BadCommand{"PipeUnknownSystem", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 6, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"PipeCylindricalSystem", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 8, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
+                   "COMPONENT_PIPE at line 1,6", "Invalid coordinate system type"},
+        BadCommand{"BoltWasherWithoutThickness", "*COMPONENT_BOLT\n1, 0, 0, 0, 1, 0, 0\n12, 30, 5, 0\n",
+                   "COMPONENT_BOLT at line 2,4", "Washer thickness must be defined"},
+        BadCommand{"BoltUnknownBoltPart", "*COMPONENT_BOLT\n1, 9, 0, 0, 0, 0, 0\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"BoltUnknownNutPart", "*COMPONENT_BOLT\n1, 1, 9, 0, 0, 0, 0\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 1,3", "Invalid part ID \\(9\\)"},
+        BadCommand{"BoltUnknownWasher1Part", "*COMPONENT_BOLT\n" + kTitled + "1, 1, 1, 9, 0, 0, 0\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 2,4", "Invalid part ID \\(9\\)"},
+        BadCommand{"BoltUnknownWasher2Part", "*COMPONENT_BOLT\n1, 1, 1, 1, 9, 0, 0\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 1,5", "Invalid part ID \\(9\\)"},
+        BadCommand{"BoltNoDiameter", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 0, 0\n0, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 2,1", "Zero volume of component"},
+        BadCommand{"BoltNoLength", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 0, 0\n12, -1, 5, 1\n",
+                   "COMPONENT_BOLT at line 2,2", "Zero volume of component"},
+        BadCommand{"BoltUnknownTable", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 0, 4\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 1,7", "Invalid table ID \\(4\\)"},
+        BadCommand{"BoltTableOfFiveColumns", "*TABLE\n4, 5\n1, 2, 3, 4, 5\n*COMPONENT_BOLT\n1, 1, 0, 0, 0, 0, 4\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 1,7", "The table needs to have 6 or 7 data columns"},
+        BadCommand{"BoltTableRowWithoutDirection",
+                   "*TABLE\n4, 6\n0, 0, 0, 0, 0, 1\n5, 5, 5, 0, 0, 0\n*COMPONENT_BOLT\n1, 1, 0, 0, 0, 0, 4\n12, 30, 5, 1\n",
+                   "TABLE at line 3,4", "Invalid value"},
+        BadCommand{"BoltUnknownSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 6, 0\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"BoltCylindricalSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 8, 0\n12, 30, 5, 1\n",
+                   "COMPONENT_BOLT at line 1,6", "Invalid coordinate system type"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
