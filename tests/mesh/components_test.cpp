@@ -515,6 +515,49 @@ TEST_F(Components, BoltInANodeSystemSitsMidwayWithTheAxisReversed) {
   total_volume(m);
 }
 
+// ---- Include transformations ------------------------------------------------------------
+
+// Rotation about z by 90 degrees and the offset (10, 0, 0): (x, y, z) -> (10 - y, x, z).
+const char* kRotation = "*TRANSFORM\nrot\n1, 1, 1\n0, 0, 0, 10, 0, 0\n0, 1, 0, -1, 0, 0, 0\n";
+P3 rotated(const P3& x) {
+  return {10 - x[1], x[0], x[2]};
+}
+
+// Each command generated under the transformation equals the same command
+// without it, mapped once; a box placed by a local system is not moved.
+TEST_F(Components, IncludeTransformationAppliedOnce) {
+  struct Case {
+    const char* name;
+    std::string command;
+    bool moved;
+  } cases[] = {
+      {"box in global axes", "*COMPONENT_BOX\n1, 1, 2, 2, 2, 0\n0, 0, 0, 2, 1, 1\n", true},
+      {"box in system 7", "*COMPONENT_BOX\n1, 1, 2, 2, 2, 7\n0, 0, 0, 2, 1, 1\n", false},
+      {"pipe in global axes", "*COMPONENT_PIPE\n1, 1, 2, 6, 2, 0, 0, 0\n1, 2, 3, 1, 2, 6, 0.5, 1\n", true},
+      {"pipe in system 7", "*COMPONENT_PIPE\n1, 1, 2, 6, 2, 7, 0, 0\n1, 2, 3, 1, 2, 6, 0.5, 1\n", false},
+      {"bolt in global axes", bolt("1, 1, 1, 1, 1, 0, 0", "12, 30, 5, 2"), true},
+      {"bolt sets at table rows",
+       "*TABLE\n5, 6\n1, 2, 3, 0, 0, -1\n4, 0, 0, 1, 1, 0\n" + bolt("1, 1, 1, 0, 0, 0, 5", "12, 30, 5, 0"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const Mesh plain = generate(deck(c.command));
+    TearDown();
+    SetUp();
+    const Mesh mapped = generate(deck(kRotation + c.command));
+    ASSERT_EQ(mapped.nodes.size(), plain.nodes.size());
+    for (size_t k = 0; k < plain.nodes.size(); ++k) {
+      const P3 want = c.moved ? rotated(plain.nodes[k]) : plain.nodes[k];
+      for (int a = 0; a < 3; ++a)
+        ASSERT_NEAR(mapped.nodes[k][static_cast<size_t>(a)], want[static_cast<size_t>(a)], 1e-12) << k;
+    }
+    EXPECT_EQ(mapped.hexahedra, plain.hexahedra);
+  }
+}
+
 // ---- Echo -------------------------------------------------------------------------------
 
 TEST_F(Components, EchoSection) {

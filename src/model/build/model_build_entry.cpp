@@ -215,7 +215,7 @@ bool refuse_unbuilt_component_types() {
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t type = command_integer(
         kKeywordComponent, keyword_record_length(kPoolI, kKeywordComponent) * (k - 1) + 1);
-    if (type != 2 && type != 5 && type != 7) continue;
+    if (component_type_built_(type)) continue;
     error0_(2000 + type, k, 0, 0, kMsgCommandNotAvailable, 0);
     refused = true;
   }
@@ -306,6 +306,11 @@ bool keyword_name_refused_(std::string_view name) {
 
 void note_refused_command_(std::string_view name, int32_t keyword_id, int32_t ordinal) {
   refused_commands().push_back({name, keyword_id, ordinal});
+}
+
+bool component_type_built_(int32_t type) {
+  // Boxes, bolt sets, pipes and irregular boxes.
+  return type == 1 || type == 3 || type == 4 || type == 6;
 }
 
 bool keyword_built_(int32_t keyword_id) {
