@@ -461,6 +461,31 @@ TEST_F(Components, BoltHeadTipAndWasherRadii) {
   EXPECT_NEAR(low, 1.05 * 24 / 2, 1e-9);
 }
 
+// The nut's top lies at -1.0002 tp - tw under washer 2, whose top is just
+// below the plate's bottom at -tp; washer 1 stands on the plate's top.
+TEST_F(Components, NutAndWashersStackUnderThePlate) {
+  const Mesh m = generate(deck(bolt("1, 0, 1, 2, 2, 0, 0", "12, 40, 10, 2")));
+  ASSERT_EQ(m.nodes.size(), 60u + 48u + 48u);
+  auto range = [&](size_t from, size_t to) {
+    std::pair<double, double> r{1e9, -1e9};
+    for (size_t k = from; k < to; ++k) {
+      r.first = std::min(r.first, m.nodes[k][1]);
+      r.second = std::max(r.second, m.nodes[k][1]);
+    }
+    return r;
+  };
+  const auto nut = range(0, 60), washer1 = range(60, 108), washer2 = range(108, 156);
+  EXPECT_NEAR(nut.second, -1.0002 * 10 - 2, 1e-12);
+  EXPECT_NEAR(nut.second - nut.first, 6.253, 1e-12);
+  // No layer reaches into the plate, the head or the nut.
+  EXPECT_LT(washer2.second, -10.0);
+  EXPECT_GT(washer2.first, nut.second);
+  EXPECT_GT(washer1.first, 0.0);
+  EXPECT_LT(washer1.second, 0.001 + 2.0);
+  EXPECT_NEAR(washer1.second - washer1.first, 2.0, 0.01);
+  total_volume(m);
+}
+
 TEST_F(Components, BoltShankVolumeGrowsWithTheDiameterSquared) {
   auto shank = [&](const char* d) {
     TearDown();
