@@ -49,6 +49,14 @@ void init_trim_hole_smooth_(std::span<int32_t> face_trim_flag);
 void node_splitting_(std::span<double> masses, int32_t mode);
 
 // ---- Trimming, components and mesh tools --------------------------------------
+// Words of one record of ip_remesh_box (first node ID, Nx, Ny, Nz, refinement
+// and coarsening direction; the rest unused).
+inline constexpr int kRemeshBoxRecordWords = 100;
+// The component commands in deck order: pass 1 checks, echoes and returns the
+// nodes, hexahedra and prisms they add; pass 2 writes them behind the
+// "NODE", "ELEMENT_SOLID" and "ELEMENT_LPRISM" records of the grown store.
+void define_component_(int32_t pass, int64_t& new_nodes, int64_t& new_hexahedra,
+                       int64_t& new_prisms);
 void trimming_();
 void trim_slab_();
 void springback_();

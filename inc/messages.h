@@ -395,7 +395,7 @@ inline constexpr int kEntityTypeNameWidth = 20;
 inline constexpr int kMessageFileNameWidth = 100;
 inline constexpr int kMessageLineWidth = 1000;
 inline constexpr int kErrorLineTextWidth = 160;
-inline constexpr int kKeywordNameCount = 284;
+inline constexpr int kKeywordNameCount = 285;
 
 // Keyword name of an id (without trailing blanks); empty for an id without one.
 std::string_view keyword_name_(int32_t keyword_id);

@@ -27,6 +27,8 @@ bool keyword_accepted_(int32_t keyword_id);
 // True for a keyword name whose cards no stage reads although its keyword id
 // is built (an alias with a card layout of its own): the reader notes each
 // such command (note_refused_command_) and the model build refuses it by name.
+// 1 for the component types whose generators are built (the others are refused).
+bool component_type_built_(int32_t type);
 bool keyword_name_refused_(std::string_view name);
 // Notes command `ordinal` of keyword_id, read under a refused name, for the
 // refusal of the model build.

@@ -11,11 +11,6 @@ void init_trim_hole_smooth_(std::span<int32_t> face_trim_flag) {}
 void trim_slab_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).
 void springback_() {}
-// placeholder: components generate nothing (the model build refuses *COMPONENT).
-void define_component_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
-                       int32_t& new_prisms) {
-  new_nodes = new_hexahedra = new_prisms = 0;
-}
 // placeholder: duplicate nodes are not merged.
 void init_merge_nodes_(int32_t mode, std::span<int32_t> work, std::vector<int32_t>& refine_faces,
                        int32_t& refine_face_count) {}

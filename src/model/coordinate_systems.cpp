@@ -151,6 +151,11 @@ void node_frame(int32_t s, const double* x1, const double* x2, const double* x3,
     rdat(s, 10 + i) = c[i];
   }
   rdat(s, 14) = (has2 ? 1 : 0) + (has2 && has3 ? 1 : 0);
+  // Distance of nodes 1 and 2 (the bolt sets sit midway between them).
+  double d[3] = {0, 0, 0};
+  if (has2)
+    for (int i = 0; i < 3; ++i) d[i] = x2[i] - x1[i];
+  rdat(s, 13) = std::sqrt(dot_(d, d));
 }
 
 int32_t node_field(const Command& c, int i) {

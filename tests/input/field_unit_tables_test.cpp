@@ -60,6 +60,21 @@ TEST_F(FieldUnits, NodeCoordinatesAreConvertedButNotItsId) {
   EXPECT_EQ(converted(1, 5, 1.5), 1.5);
 }
 
+// Generated meshes: every length of a component command converts, the
+// irregular box's corners and mid-edge points (not their point numbers) and
+// the bolt's washer diameters included.
+TEST_F(FieldUnits, ComponentLengthsAreConverted) {
+  struct Case {
+    int32_t id, field;
+    bool length;
+  } cases[] = {{2001, 10, true},  {2001, 16, false}, {2003, 13, true},  {2003, 14, true},
+               {2003, 15, true},  {2003, 16, false}, {2004, 19, true},  {2006, 10, true},
+               {2006, 16, false}, {2006, 39, true},  {2006, 42, false}, {2006, 43, true},
+               {2006, 46, false}, {2006, 89, true},  {2006, 3, false}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(converted(c.id, c.field, 1.5), c.length ? 1500.0 : 1.5) << c.id << " " << c.field;
+}
+
 TEST_F(FieldUnits, PathPointsAreConvertedInAllThreeCoordinates) {
   EXPECT_EQ(converted(62, 2, 3.0), 3.0);  // transformation index
   for (int32_t f = 3; f <= 5; ++f) EXPECT_DOUBLE_EQ(converted(62, f, 0.25), 250.0) << f;

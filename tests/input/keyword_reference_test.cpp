@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "keyword_ids.h"
 #include "keyword_table.h"
 #include "materials_entry.h"
 #include "model_entry.h"
@@ -53,6 +54,8 @@ TEST(KeywordReference, ListsEveryBuiltCommandAndNoOther) {
                        : e.family == KeywordFamily::kMat ? material_type_accepted(e.sub_id)
                        : e.family == KeywordFamily::kEos
                            ? keyword_accepted_(e.keyword_id) && e.sub_id == 1
+                       : e.family == KeywordFamily::kComponent && e.keyword_id == kKeywordComponent
+                           ? component_type_built_(e.sub_id)
                            : keyword_accepted_(e.keyword_id);
     const std::string name(e.name);
     const bool listed = text.find("*" + name + "\n") != std::string::npos ||

@@ -85,8 +85,8 @@ class BoxRemesh : public BuildTest {
   }
   void add_box(int32_t first, int32_t nx, int32_t ny, int32_t nz, int32_t refine, int32_t coarsen) {
     const int32_t b = ig(kRemeshBoxCount) + 1;
-    db_expand(slot::ip_remesh_box, 20);
-    const int64_t at = 20LL * (b - 1);
+    db_expand(slot::ip_remesh_box, kRemeshBoxRecordWords);
+    const int64_t at = int64_t{kRemeshBoxRecordWords} * (b - 1);
     const int32_t fields[6] = {first, nx, ny, nz, refine, coarsen};
     for (int k = 0; k < 6; ++k) db_at(slot::ip_remesh_box, at + k + 1) = fields[k];
     ig(kRemeshBoxCount) = b;

@@ -138,9 +138,12 @@ constexpr FieldUnitRow kFieldUnits[] = {
   // Family members.
   {2001, "COMPONENT_BOX",               "10-15 -> 2"},
   {2002, "COMPONENT_SPHERE",            "10-14 -> 2"},
-  {2003, "COMPONENT_BOLT",              "10-13 -> 2"},
+  // COMPONENT_BOLT: with the washer's outer and inner diameters.
+  {2003, "COMPONENT_BOLT",              "10-15 -> 2"},
   {2004, "COMPONENT_PIPE",              "10-19 -> 2"},
   {2005, "COMPONENT_CYLINDER",          "10-17 -> 2"},
+  // COMPONENT_BOX_IRREGULAR: the eight corners and the x, y, z of the mid-edge records.
+  {2006, "COMPONENT_BOX_IRREGULAR",     "10-15, 18-23, 26-31, 34-39, 43-45, 47-49, 51-53, 55-57, 59-61, 63-65, 67-69, 71-73, 75-77, 79-81, 83-85, 87-89 -> 2"},
   {3001, "GEOMETRY_BOX",                "10-15 -> 2"},
   {3002, "GEOMETRY_SPHERE",             "10-13 -> 2"},
   {3003, "GEOMETRY_CYLINDER",           "10-17 -> 2"},

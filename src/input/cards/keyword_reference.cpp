@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "keyword_ids.h"
 #include "keyword_table.h"
 #include "materials_entry.h"
 #include "messages.h"
@@ -127,6 +128,8 @@ bool row_built(const KeywordEntry& e) {
   if (e.family == KeywordFamily::kMat) return material_type_accepted(e.sub_id);
   if (!keyword_accepted_(e.keyword_id)) return false;
   if (e.family == KeywordFamily::kEos) return e.sub_id == kEosGruneisen;
+  if (e.family == KeywordFamily::kComponent && e.keyword_id == kKeywordComponent)
+    return component_type_built_(e.sub_id);
   return true;
 }
 

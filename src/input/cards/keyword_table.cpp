@@ -276,7 +276,7 @@ constexpr KeywordEntry kTable[] = {
   {"COMPONENT_PIPE",                kComponent, 92, 4, 15, kCompCards, "5,3,0x3,5", kCompOptions, _, ""},
   {"COMPONENT_CYLINDER",            kComponent, 92, 5, 19, kCompCards, "5,3,0,0,5", kCompOptions, _, ""},
   {"COMPONENT_BOX_IRREGULAR",       kComponent, 92, 6, 24, kCompCards, "5,3,0x3,5", kCompOptions, _, ""},
-  {"COMPONENT_SPHERE_PREPACKED",    kComponent, 92, 7, 80, kCompCards, "5,3,0,0,5", kCompOptions, _, "-"},
+  {"COMPONENT_SPHERE_PREPACKED",    kComponent, 92, 7, 80, kCompCards, "5,3,0,0,5", kCompOptions, _, ""},
   {"COMPONENT_REBAR",               kComponent, 117, 0, 40, kRebarCards, "5,3,0x3,5", "t1 f8", _, ""},
   {"COMPONENT_RHUBARB",             kComponent, 117, 0, 40, kRebarCards, "5,3,0x3,5", "t1 f8", _, "COMPONENT_REBAR"},
   {"MERGE_DUPLICATED_NODES",        kNone,  93, 0,  23, "(4i10,e10.3,2i10)", "0,-1,0,-1", "t2 f7", _, ""},

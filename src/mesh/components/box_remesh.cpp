@@ -20,13 +20,11 @@
 
 namespace {
 
-constexpr int kRecordWords = 20;
-
 // One box: ip_remesh_box record b (fields 1..6 used) and the current node
 // positions. Returns false, writing no file, when a grid node of the box is
 // not a node of the model.
 bool remesh_component_box_1_(int32_t b) {
-  auto field = [b](int k) { return db_at(slot::ip_remesh_box, kRecordWords * (b - 1LL) + k); };
+  auto field = [b](int k) { return db_at(slot::ip_remesh_box, kRemeshBoxRecordWords * (b - 1LL) + k); };
   const int32_t first = field(1);
   const std::array<int32_t, 3> cells = {field(2), field(3), field(4)};
   const int32_t refine = field(5), coarsen = field(6);

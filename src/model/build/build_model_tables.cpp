@@ -17,6 +17,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "materials_entry.h"
+#include "mesh_entry.h"
 #include "messages.h"
 #include "output_entry.h"
 #include "paths.h"
@@ -60,15 +61,15 @@ void grow_for_generated(int64_t nodes, int64_t hexahedra, int64_t prisms) {
   create_array(db_sub(slot::ip_ikey, kKeywordElementLprism), 10 * prisms);
 }
 // The generated commands join the directory and model counts.
-void raise_generated_counts(int32_t nodes, int32_t hexahedra, int32_t prisms) {
+void raise_generated_counts(int64_t nodes, int64_t hexahedra, int64_t prisms) {
   keyword_command_count(kKeywordNode) = checked_count(int64_t{count(kKeywordNode)} + nodes);
   keyword_command_count(kKeywordElementSolid) =
       checked_count(int64_t{count(kKeywordElementSolid)} + hexahedra);
   keyword_command_count(kKeywordElementLprism) =
       checked_count(int64_t{count(kKeywordElementLprism)} + prisms);
-  ig(kNodeCount) = checked_count(int64_t{ig(kNodeCount)} + nodes);
-  class_word(kHexl) = checked_count(int64_t{class_word(kHexl)} + hexahedra);
-  class_word(kPril) = checked_count(int64_t{class_word(kPril)} + prisms);
+  ig(kNodeCount) = count(kKeywordNode);
+  class_word(kHexl) = count(kKeywordElementSolid);
+  class_word(kPril) = count(kKeywordElementLprism);
 }
 // Model counts copied from the directory after a generator raised it.
 void copy_generated_counts() {
@@ -128,15 +129,20 @@ void coordinate_systems() {
 }
 
 void components() {
+  ig(kRemeshBoxCount) = 0;
   const int64_t n = count(kKeywordComponent);
   if (n == 0) return;
   create_array(slot::ip_efc_idata, 100 * n);
   create_array(slot::ip_efc_rdata, 100 * n);
   create_array(slot::ip_efc_ptr, 1001);
   create_array(slot::ip_efc_buk, n_nodes());
-  create_array(slot::ip_remesh_box, 100 * n);
-  int32_t nodes = 0, hexahedra = 0, prisms = 0;
+  create_array(slot::ip_remesh_box, kRemeshBoxRecordWords * n);
+  int64_t nodes = 0, hexahedra = 0, prisms = 0;
   define_component_(1, nodes, hexahedra, prisms);
+  // Room for the records before the generating pass writes them.
+  checked_count(int64_t{count(kKeywordNode)} + nodes);
+  checked_count(int64_t{count(kKeywordElementSolid)} + hexahedra);
+  checked_count(int64_t{count(kKeywordElementLprism)} + prisms);
   grow_for_generated(nodes, hexahedra, prisms);
   define_component_(2, nodes, hexahedra, prisms);
   raise_generated_counts(nodes, hexahedra, prisms);

@@ -24,8 +24,6 @@ void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<
                                     int32_t user_slot);
 
 // ---- other: mesh tools, rebar, specimens, restart lists, mass scaling ---------------
-void define_component_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,
-                       int32_t& new_prisms);
 void init_merge_nodes_(int32_t mode, std::span<int32_t> work, std::vector<int32_t>& refine_faces,
                        int32_t& refine_face_count);
 void subdivide_part_thickness_(int32_t pass, int32_t& new_nodes, int32_t& new_hexahedra,

@@ -71,6 +71,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordLoadGravity, kKeywordLoadCentrifugal, kKeywordLoadDamping, kKeywordAddMass,
     // Local coordinate systems.
     kKeywordCoordinateSystem,
+    // Generated meshes of boxes, pipes and bolt sets.
+    kKeywordComponent,
     // Element sets chosen at the end of the run; paths laid on surfaces.
     kKeywordDefineElementSet, kKeywordPathProject,
     // Higher-order solid elements and the order change.
@@ -210,6 +212,21 @@ bool refuse_particle_commands_without_domain() {
   return refused;
 }
 
+// Spheres, prepacked spheres and cylinders share the component keyword with
+// the built shapes; each such command is named by its own keyword.
+bool refuse_unbuilt_component_types() {
+  bool refused = false;
+  const int32_t n = keyword_command_count(kKeywordComponent);
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t type = command_integer(
+        kKeywordComponent, keyword_record_length(kPoolI, kKeywordComponent) * (k - 1) + 1);
+    if (component_type_built_(type)) continue;
+    error0_(2000 + type, k, 0, 0, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  return refused;
+}
+
 // Keyword names read under a built keyword id with cards of their own that
 // no stage reads: ORSA_VELK's eight reals share the section output's id, whose
 // set-up reads the integers and reals of OUTPUT_SECTION's card.
@@ -266,6 +283,8 @@ void refuse_unbuilt_commands() {
         continue;
       }
     }
+    // Component shapes whose generators wait.
+    if (id == kKeywordComponent) refused = refuse_unbuilt_component_types() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // The detonation points of SPH explosive rows, read by the SPH build.
@@ -309,6 +328,11 @@ bool keyword_name_refused_(std::string_view name) {
 
 void note_refused_command_(std::string_view name, int32_t keyword_id, int32_t ordinal) {
   refused_commands().push_back({name, keyword_id, ordinal});
+}
+
+bool component_type_built_(int32_t type) {
+  // Boxes, bolt sets, pipes and irregular boxes.
+  return type == 1 || type == 3 || type == 4 || type == 6;
 }
 
 bool keyword_built_(int32_t keyword_id) {

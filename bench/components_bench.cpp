@@ -1,0 +1,76 @@
+// Component generation time per generated node: both passes of the component
+// driver, with the growth of the keyword store between them as the model
+// build does, for a box of 10^6 hexahedra and a hollow pipe of 10^5. The
+// bytes written per node (node records of 4 + 40 bytes, element records of
+// 40) are reported next to the time.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "globals.h"
+#include "keyword_directory.h"
+#include "keyword_ids.h"
+#include "mesh_entry.h"
+#include "scratch_build.h"
+
+namespace {
+
+// Part 1 and one component command of the given type and 87 reals.
+void store_component(int32_t type, const std::array<double, 87>& reals) {
+  db_expand(slot::ip_part_i2u, 1);
+  db_at(slot::ip_part_i2u, 1) = 1;
+  ig(kPartCount) = 1;
+  db_append(db_sub(slot::ip_ikey, kKeywordComponent), std::vector<int32_t>{type, 0});
+  db_append(db_sub(slot::ip_rkey, kKeywordComponent), std::vector<double>(reals.begin(), reals.end()));
+  db_append(db_sub(slot::ip_ckey, kKeywordComponent), std::string(160, ' '));
+  keyword_command_count(kKeywordComponent) = 1;
+  keyword_record_length(0, kKeywordComponent) = 2;
+  keyword_record_length(1, kKeywordComponent) = 87;
+  db_expand(slot::ip_remesh_box, kRemeshBoxRecordWords);
+}
+
+void run(benchmark::State& state, int32_t type, const std::array<double, 87>& reals) {
+  int64_t nodes = 0, hexahedra = 0, prisms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh_run();
+    store_component(type, reals);
+    state.ResumeTiming();
+    define_component_(1, nodes, hexahedra, prisms);
+    db_expand(db_sub(slot::ip_ikey, kKeywordNode), nodes);
+    db_expand(db_sub(slot::ip_rkey, kKeywordNode), 5 * nodes);
+    db_expand(db_sub(slot::ip_ikey, kKeywordElementSolid), 10 * hexahedra);
+    db_expand(db_sub(slot::ip_ikey, kKeywordElementLprism), 10 * prisms);
+    define_component_(2, nodes, hexahedra, prisms);
+  }
+  const double n = static_cast<double>(nodes);
+  state.counters["nodes"] = n;
+  state.counters["elements"] = static_cast<double>(hexahedra + prisms);
+  state.counters["bytes_per_node"] = (44.0 * n + 40.0 * static_cast<double>(hexahedra + prisms)) / n;
+  state.counters["s_per_node"] = benchmark::Counter(
+      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ComponentBox(benchmark::State& state) {
+  std::array<double, 87> r{};
+  r[0] = 1, r[1] = 1, r[2] = 100, r[3] = 100, r[4] = 100;  // 10^6 hexahedra
+  r[11] = 1, r[12] = 1, r[13] = 1;
+  run(state, 1, r);
+}
+
+void BM_ComponentPipe(benchmark::State& state) {
+  std::array<double, 87> r{};
+  r[0] = 1, r[1] = 1, r[2] = 100, r[3] = 100, r[4] = 10;  // 10^5 hexahedra
+  r[13] = 1.0, r[14] = 0.5, r[15] = 1.0;
+  run(state, 4, r);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ComponentBox)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ComponentPipe)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();

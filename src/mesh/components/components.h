@@ -1,0 +1,113 @@
+// Component generators: the shared command view, the pass state they append
+// to and the helpers every generator uses (rounding, messages, echo, frames).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace components {
+
+inline constexpr int kRecordReals = 87;
+inline constexpr int kTitleWidth = 160;
+inline constexpr int32_t kKeywordCodeBase = 2000;  // message keyword = 2000 + type
+inline constexpr int64_t kMaxElementsPerCommand = 10000000;
+
+// Component types (the type word of "COMPONENT_").
+inline constexpr int32_t kBox = 1;
+inline constexpr int32_t kSphere = 2;
+inline constexpr int32_t kBolt = 3;
+inline constexpr int32_t kPipe = 4;
+inline constexpr int32_t kCylinder = 5;
+inline constexpr int32_t kBoxIrregular = 6;
+inline constexpr int32_t kSpherePrepacked = 7;
+
+// One command as the driver hands it over.
+struct Command {
+  std::span<const double, kRecordReals> reals;
+  std::string_view title;  // kTitleWidth characters; "-no title-" when blank
+  int32_t blank_title = 0;  // 1: the command has no title line
+  int32_t transform = 0;    // include transformation it was read under
+  int32_t type = 0;
+
+  // Real field f of card c (cards 1..11, fields from 1).
+  double field(int card, int f) const;
+  // Keyword code of the messages.
+  int32_t code() const { return kKeywordCodeBase + type; }
+  // Line of card c counted from the keyword line, the title line included.
+  int32_t line(int card) const { return card + (blank_title == 1 ? 0 : 1); }
+  // Numbered message at card c, field f (0: the card as a whole); stops.
+  [[noreturn]] void fail(int card, int f, int32_t message) const;
+  [[noreturn]] void fail(int card, int f, int32_t message, int32_t value) const;
+};
+
+// The keyword-store lists and counters of one pass. Records are appended
+// behind the record counts; the node-ID offset and the running counters
+// (the largest node and element IDs so far) number them.
+struct Pass {
+  int32_t pass = 1;
+  std::span<int32_t> node_ids;    // "NODE" integers, 1 per record
+  std::span<double> node_reals;   // "NODE" reals, 5 per record
+  std::span<int32_t> hexahedra;   // "ELEMENT_SOLID", 10 per record
+  std::span<int32_t> prisms;      // "ELEMENT_LPRISM", 10 per record
+  int64_t node_records = 0, hexahedron_records = 0, prism_records = 0;
+  int64_t node_offset = 0;
+  int64_t node_counter = 0;     // largest node ID so far
+  int64_t element_counter = 0;  // largest element ID so far
+  // Totals of the pass.
+  int64_t nodes = 0, hexahedron_total = 0, prism_total = 0;
+  int32_t remesh_boxes = 0;
+  std::span<int32_t> remesh_records;
+
+  bool generating() const { return pass == 2; }
+  // Appends a node with the next node ID (x, y, z, 0, 0).
+  void node(const double* x);
+  // Appends an element with the next element ID: 8 node IDs.
+  void hexahedron(int32_t part, const std::array<int64_t, 8>& nodes);
+  void prism(int32_t part, const std::array<int64_t, 8>& nodes);
+};
+
+// Nearest integer, halves away from zero; clamped to the 32-bit range, NaN 0.
+int32_t nearest(double value);
+// The same without the 32-bit clamp (counts are formed in 64 bits).
+int64_t nearest64(double value);
+// Truncation toward zero, clamped like nearest.
+int32_t truncated(double value);
+
+// A placement frame: origin and the three unit axes (global for system 0).
+struct Frame {
+  std::array<double, 3> origin{0, 0, 0};
+  std::array<double, 3> x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  double h = 0.0;  // real 13 of the system (node systems: distance of nodes 1 and 2)
+  bool global = true;
+  // origin + p0 X + p1 Y + p2 Z.
+  void place(const double* local, double* out) const;
+};
+// Frame of coordinate system `id` (0: global), checked for the command:
+// message 13 from the lookup, 151 for cylindrical and function systems.
+Frame command_frame(const Command& c, int32_t id, int card, int f);
+// Internal part index of a part ID, 0 when it does not exist.
+int32_t part_index(int32_t id);
+
+// Echo lines (labels 30 wide).
+void echo_title(const Command& c);
+void echo_int(std::string_view label, int32_t value);
+void echo_real(std::string_view label, double value);
+void echo_text(std::string_view label, std::string_view text, int32_t n);
+void echo_point(std::string_view label, const double* x);
+
+void component_box_(const Command& c, Pass& p);
+void component_pipe_(const Command& c, Pass& p);
+void component_bolt_(const Command& c, Pass& p);
+
+// Bolt-set templates in the frame of a 12-diameter bolt, y along the axis.
+struct BoltTemplate {
+  std::span<const std::array<double, 3>> nodes;
+  std::span<const std::array<int16_t, 8>> hexahedra;  // 1-based template nodes
+};
+const BoltTemplate& bolt_template();
+const BoltTemplate& nut_template();
+const BoltTemplate& washer_template();
+
+}  // namespace components
