@@ -6,9 +6,11 @@
 #include <span>
 #include <string_view>
 
-void init_vulnerability_(int32_t mode);
-void init_vaa_(int32_t mode);
-// The variant word of the vulnerable-area data: init_vaa_ runs when it is not 0.
+// The assessment entries of the two forms, phases 1 to 3 at model build and 4
+// at the start of the run; every call switches restart dumps off.
+void init_vulnerability_(int32_t phase);
+void init_vaa_(int32_t phase);
+// The form word of the assessment data: init_vaa_ runs when it is not 0.
 int32_t vaa_variant_();
 // Writes the built-in deck selected by the "bm=" option and returns
 // its file name (30 characters); an unknown test ends the run with exit code 0.

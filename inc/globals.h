@@ -217,7 +217,6 @@ inline constexpr int kAddedMassCount = 2412;
 inline constexpr int kGlueLineCount = 2413;
 inline constexpr int kGlueSurfaceCount = 2414;
 inline constexpr int kSpotWeldCount = 2415;
-inline constexpr int kVaaCount = 2416;
 inline constexpr int kFragmentCleanupCount = 2418;
 inline constexpr int kPathProjectionCount = 2419;
 inline constexpr int kMaterialDirectionsGiven = 2420;

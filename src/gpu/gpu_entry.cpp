@@ -131,8 +131,8 @@ void create_particle_module() {
   // integrals, 10 words each) with their pairs.
   init_particles_gpu_(
       ig(kParticleStructureContact), ig(kParticleCount), ig(kParticleContactListLength),
-      ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount), ig(kPartCount),
-      rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
+      ig(kCurveRecordCount), ig(kContactTriangleCount), ig(kFaceCount), ig(kNodeCount),
+      ig(kPartCount), rg(kLargestSmoothingFactor), int_array(slot::ip_pdomain_leak),
       float_array(slot::ip_pdomain_coord), float_array(slot::ip_pdomain_xi),
       float_array(slot::ip_pdomain_cmat_soil), float_array(slot::ip_pdomain_cmat_sph),
       ig(kParticleSubdomainCount), int_array(slot::ip_pdomain_ipart) + 1,
@@ -236,8 +236,8 @@ bool gpu_nodal_stages_allowed() {
   // node lists, which the device step does not see.
   return ig(kGpuTimeIntegration) >= 1 && ig(kNodeCount) >= 1 && ig(kMassScalingClusterCount) == 0 &&
          ig(kSmsClusterCount) == 0 && ig(kSmsLinearCount) == 0 && ig(kSmsRollingCount) == 0 &&
-         ig(kVulnerableAreaMode) == 0 && ig(kVaaCount) == 0 && ig(kCfdOn) == 0 &&
-         ig(kPeriodicPairCount) < 1 && ig(kNodeSplitting) == 0;
+         ig(kVulnerableAreaMode) == 0 && ig(kCfdOn) == 0 && ig(kPeriodicPairCount) < 1 &&
+         ig(kNodeSplitting) == 0;
 }
 
 void create_gpu_modules_() {
@@ -255,7 +255,8 @@ void create_gpu_modules_() {
   create_nodal_modules();
   // The vulnerable-area module, in vulnerable-area mode (exactly one
   // assessment command) on the BETA code that selects its GPU path.
-  if (ig(kVaaCount) == 1 && ig(kGpuTimeIntegration) == 1 && ig(kBetaSwitch) == kVaaGpuBetaCode)
+  if (ig(kVulnerableAreaMode) == 1 && ig(kGpuTimeIntegration) == 1 &&
+      ig(kBetaSwitch) == kVaaGpuBetaCode)
     gpu_vaa_create_(nullptr, nullptr, 0);
   gpu_allocate_set_memory_();
   upload_element_arrays();

@@ -106,7 +106,7 @@ GpuFlagInput read_deck() {
   }
   in.periodic = command_count(kKeywordBcPeriodic) > 0;
   in.trim = command_count(kKeywordTrim) > 0 || command_count(kKeywordTrimSlab) > 0;
-  in.vulnerable_area = ig(kVaaCount) == 1 && !in.check_run;
+  in.vulnerable_area = ig(kVulnerableAreaMode) == 1 && !in.check_run;
   in.has_device = command_count(kKeywordGpuDevice) > 0;
   if (in.has_device) in.device = command_integer(kKeywordGpuDevice, 1);
   in.has_priority = command_count(kKeywordGpuPriority) > 0;
@@ -174,7 +174,7 @@ void set_gpu_flags_() {
   // that keep them on the host are known from the deck here).
   const bool host_only =
       command_count(kKeywordSmsCluster) > 0 || command_count(kKeywordSmsLinear) > 0 ||
-      command_count(kKeywordSmsRolling) > 0 || ig(kVaaCount) != 0 || ig(kCfdOn) != 0;
+      command_count(kKeywordSmsRolling) > 0 || ig(kVulnerableAreaMode) != 0 || ig(kCfdOn) != 0;
   sms_select_gpu_layout_(ig(kGpuTimeIntegration) > 0 && !host_only);
 }
 

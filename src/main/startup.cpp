@@ -409,7 +409,8 @@ void memory_report(int32_t gpu_mb) {
 }
 
 void final_report_and_loop(CommandLine& cl, int32_t gpu_mb) {
-  if (ig(kVulnerableAreaMode) == 1) {
+  // A check run never builds the assessment's arrays.
+  if (ig(kVulnerableAreaMode) == 1 && ig(kCheckRunFlag) == 0) {
     if (vaa_variant_() != 0)
       init_vaa_(4);
     else

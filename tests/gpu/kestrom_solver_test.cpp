@@ -629,13 +629,13 @@ TEST_F(KestromSolverTest, VulnerableAreaModuleOnlyInVulnerableAreaMode) {
   std::vector<char> version = {'1', '\0'};
   std::vector<char> prefix(folder.begin(), folder.end());
   prefix.push_back('\0');
-  const int words[] = {kVaaCount,     kGpuTimeIntegration,   kBetaSwitch,
-                       kCheckRunFlag, kGpuElementProcessing, kStressOnGpu};
+  const int words[] = {kVulnerableAreaMode, kGpuTimeIntegration,   kBetaSwitch,
+                       kCheckRunFlag,       kGpuElementProcessing, kStressOnGpu};
   std::vector<int32_t> saved;
   for (int word : words) saved.push_back(ig(word));
   for (int32_t commands : {1, 2}) {
     SCOPED_TRACE(commands);
-    ig(kVaaCount) = commands;
+    ig(kVulnerableAreaMode) = commands;
     ig(kGpuTimeIntegration) = 1;
     ig(kBetaSwitch) = kVaaGpuBetaCode;
     ig(kCheckRunFlag) = 0;

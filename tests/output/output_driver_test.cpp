@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "analyses_entry.h"
 #include "clocks.h"
 #include "database.h"
 #include "globals.h"
@@ -129,6 +130,21 @@ TEST_F(OutputDriver, DumpIntervalBeyondTheEndGivesNoDumpEvenOnRequest) {
   const Times t = run(0.03, {3});
   EXPECT_TRUE(t.dumps.empty());
   EXPECT_EQ(ig(kDumpCounter), 0);
+}
+
+// Any call of an assessment entry switches the dumps off: none at the
+// interval, on a request (the steering "d") or at the end.
+TEST_F(OutputDriver, AssessmentEntryStopsEveryDump) {
+  ig(kDumpBeyondEnd) = 0;
+  init_vulnerability_(5);
+  EXPECT_EQ(ig(kDumpBeyondEnd), 1);
+  ig(kDumpBeyondEnd) = 0;
+  rg(kDumpInterval) = 0.06;
+  init_vaa_(0);
+  const Times t = run(0.03, {3});
+  EXPECT_TRUE(t.dumps.empty());
+  EXPECT_EQ(ig(kDumpCounter), 0);
+  EXPECT_FALSE(t.frames.empty());
 }
 
 TEST_F(OutputDriver, IntervalZeroDumpsOnlyOnRequestAndAtTheEnd) {

@@ -180,9 +180,9 @@ void sensors_and_cleanup() {
 // one command; a second command stops the run.
 void vulnerable_area(BuildState& state) {
   if (ig(kCheckRunFlag) != 0) return;
-  if (ig(kVaaCount) > 1)
+  if (ig(kVulnerableAreaMode) > 1)
     error0_(kKeywordVulnerableAreaAssessment, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
-  if (ig(kVaaCount) != 1) return;
+  if (ig(kVulnerableAreaMode) != 1) return;
   progress_step(state, kProgressVulnerableAreaAssessment);
   create_array(slot::ip_va_idata, 100);
   create_array(slot::ip_va_sdata, 100);

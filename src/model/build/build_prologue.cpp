@@ -93,7 +93,8 @@ void copy_command_counts() {
   ig(kGlueSurfaceCount) = count(kKeywordConnectorGlueSurface);
   ig(kSpotWeldCount) = count(kKeywordConnectorSpotWeld) + count(kKeywordPropSpotWeld);
   ig(kSectionCount) = count(kKeywordOutputSection);
-  ig(kVaaCount) = ig(kCheckRunOptionFlag) == 1 ? 0 : count(kKeywordVulnerableAreaAssessment);
+  ig(kVulnerableAreaMode) =
+      ig(kCheckRunOptionFlag) == 1 ? 0 : count(kKeywordVulnerableAreaAssessment);
   ig(kMergeCount) = count(kKeywordMerge);
   ig(kFragmentCleanupCount) = count(kKeywordFragmentCleanup);
   ig(kPathProjectionCount) = count(kKeywordPathProject);
@@ -134,7 +135,7 @@ ProgressCounts current_progress_counts() {
   c.spot_welds = ig(kSpotWeldCount);
   c.section_outputs = ig(kSectionCount);
   c.regularize = count(kKeywordRegularize);
-  c.vaa = ig(kVaaCount);
+  c.vaa = ig(kVulnerableAreaMode);
   c.check_run = ig(kCheckRunFlag) == 1;
   c.cfd_on = ig(kCfdOn);
   c.merges = ig(kMergeCount);
@@ -241,7 +242,7 @@ void echo_analysis_type_and_caps() {
   write_iinfo_("[ ANALYSIS TYPE ]", 0, 17, 0);
   write_blank_();
   const std::string_view type =
-      ig(kVaaCount) > 0 ? "  Vulnerable area assessment" : "  Transient explicit";
+      ig(kVulnerableAreaMode) > 0 ? "  Vulnerable area assessment" : "  Transient explicit";
   write_iinfo_(type, 0, static_cast<int32_t>(type.size()), 0);
   write_blank_();
   if (count(kKeywordVelocityCap) == 0) return;

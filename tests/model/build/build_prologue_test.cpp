@@ -349,7 +349,7 @@ TEST_F(BuildTest, VulnerableAreaIsDroppedWhenTheCheckOptionIsGiven) {
   BuildState state;
   build_prologue(state);
   keyword_command_count(kKeywordVulnerableAreaAssessment) = 0;
-  EXPECT_EQ(ig(kVaaCount), 0);
+  EXPECT_EQ(ig(kVulnerableAreaMode), 0);
   EXPECT_FALSE(state.active[27]);
 }
 
