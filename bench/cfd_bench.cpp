@@ -14,6 +14,13 @@
 // cores no faster than eight. The small grid gains nothing on the loaded
 // machine: its eight parallel sweeps per step wait for threads to be
 // scheduled.
+//
+// The GPU gas module's step on the host device (BM_GasStepDevice, the same
+// box, load average about 40): 876 bytes per cell-step; one thread 0.26 us
+// per cell-step at 1e5 and at 1e6 cells (advection with the equation of
+// state 0.17, flux and velocity 0.05, density and energy 0.02, diffusion
+// 0.02); eight threads 0.15 to 0.19 at 1e6 cells (1.4 to 1.7 times one
+// thread on the loaded machine), no gain at 1e5.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

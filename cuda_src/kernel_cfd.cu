@@ -21,6 +21,7 @@ __constant__ CFDGridParams dp_params;
 __constant__ CFDGasParams dp_gas_params;
 __constant__ CFDGridParams dp_sph_params;
 
+#if defined(__CUDACC__)
 // The cell of the calling thread; false outside the grid.
 __device__ inline bool thread_cell(CellAt& at) {
   const uint32_t i = blockIdx.x * blockDim.x + threadIdx.x;
@@ -30,23 +31,35 @@ __device__ inline bool thread_cell(CellAt& at) {
   at = cell_at(dp_params, i, j, k);
   return true;
 }
+// The body below runs for the thread's cell.
+#define KESTROM_CFD_CELL(at) \
+  CellAt at;                 \
+  if (thread_cell(at))
+#else
+// Host device: the launch is one index loop over the cells, x fastest.
+inline CellAt cell_of_index(const CFDGridParams& g, uint64_t c) {
+  const uint64_t row = c / g.nx;
+  return cell_at(g, static_cast<uint32_t>(c - row * g.nx), static_cast<uint32_t>(row % g.ny),
+                 static_cast<uint32_t>(row / g.ny));
+}
+#define KESTROM_CFD_CELL(at)                                         \
+  KESTROM_THREAD_INDEX(cell_index_, static_cast<uint64_t>(dp_params.n)) \
+  if (const CellAt at = cell_of_index(dp_params, cell_index_); true)
+#endif
 
 __global__ void kernel_cfd_key_index(uint32_t* keys, uint32_t* slots) {
-  CellAt at;
-  if (thread_cell(at)) key_index_body(dp_params, at, keys, slots);
+  KESTROM_CFD_CELL(at) key_index_body(dp_params, at, keys, slots);
 }
 
 __global__ void kernel_cfd_flux_sf(const float* density, float* sf, const int32_t* block) {
-  CellAt at;
-  if (thread_cell(at)) flux_sf_body(dp_params, at, density, sf, block);
+  KESTROM_CFD_CELL(at) flux_sf_body(dp_params, at, density, sf, block);
 }
 
 __global__ void kernel_cfd_velocity_update(const float* density, const float* pressure,
                                            float4* velocity, float* energy, const float* omega,
                                            const float* eta, const int32_t* block, float dt,
                                            float) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     velocity_body(dp_params, dp_gas_params, at, density, pressure, velocity, energy, omega, eta,
                   block, dt);
 }
@@ -55,8 +68,7 @@ __global__ void kernel_cfd_block_flux(float* pressure, float* density, float* en
                                       float* densityBuffer, float* energyBuffer,
                                       const int32_t* block, float* densityShares,
                                       float* energyShares) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     block_flux_body(dp_params, dp_gas_params, at, pressure, density, energy, densityBuffer,
                     energyBuffer, block, densityShares, energyShares);
 }
@@ -72,8 +84,7 @@ __global__ void kernel_cfd_block_flux_sum_buffer(float* densityBuffer, float* en
 __global__ void kernel_cfd_block_flux_empty_buffer(const float*, float* density, float* energy,
                                                    float* densityBuffer, float* energyBuffer,
                                                    float4* velocity) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     block_flux_empty_body(at.c, density, energy, densityBuffer, energyBuffer, velocity);
 }
 
@@ -84,8 +95,7 @@ __global__ void kernel_cfd_density_energy_update(float* density, const float* pr
                                                  float* divergence, float* cellEnergy,
                                                  float* released, float* divergenceMagnitude,
                                                  float* material, float dt, float t) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     density_energy_body(dp_params, at, density, pressure, energy, energyOffset, detonationTime,
                         eta, mass, velocity, divergence, cellEnergy, released,
                         divergenceMagnitude, material, dt, t);
@@ -96,8 +106,7 @@ __global__ void kernel_cfd_mass_weight(const float* omega, const float* energyOf
                                        const float2* mass, const float4* velocity,
                                        float4* momentum, const float* material,
                                        float* weightedMaterial) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     mass_weight_body(at.c, dp_params.n, omega, energyOffset, kinetic, weightedOmega,
                      weightedOffset, mass, velocity, momentum, material, weightedMaterial);
 }
@@ -110,8 +119,7 @@ __global__ void kernel_cfd_advection_step1(const float* sf, float* cellEnergy,
                                            const float* energy, const float* omega,
                                            const float* energyOffset, const float* eta,
                                            const float* density, float dt) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     advection_step1_body(dp_params, at, sf, cellEnergy, weightedOmega, weightedOffset, mass,
                          kinetic, boundaryOutflow, velocity, momentum, material,
                          weightedMaterial, energy, omega, energyOffset, eta, density, dt);
@@ -126,8 +134,7 @@ __global__ void kernel_cfd_advection_step2(const float2* mass, const float* cell
                                            float* energyOffset, float* eta, float* energy,
                                            float* density, float* pressure, float* soundSpeed2,
                                            float* stepFactor, float dt) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     advection_step2_body(dp_params, dp_gas_params, at.c, mass, cellEnergy, weightedOmega,
                          weightedOffset, detonationTime, divergence, velocity, material,
                          weightedMaterial, omega, energyOffset, eta, energy, density, pressure,
@@ -138,8 +145,7 @@ __global__ void kernel_cfd_advection_step3(const float4* momentum, float* energy
                                            const float* density, const float* kinetic,
                                            float4* velocity, float* speed2,
                                            float* internalEnergy, float* kineticEnergy) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     advection_step3_body(dp_params, dp_gas_params, at.c, momentum, energy, density, kinetic,
                          velocity, speed2, internalEnergy, kineticEnergy);
 }
@@ -148,8 +154,7 @@ __global__ void kernel_cfd_diffusion(const float* pressure, const float* density
                                      const float* energy, float* newDensity, float* newEnergy,
                                      const float* detonationTime, const float* eta,
                                      const int32_t* block, float dt, float t, int sphCoupling) {
-  CellAt at;
-  if (thread_cell(at))
+  KESTROM_CFD_CELL(at)
     diffusion_body(at, diffusion_factor(dp_params, dp_gas_params, dt, sphCoupling), pressure,
                    density, energy, newDensity, newEnergy, detonationTime, eta, block, t);
 }
@@ -159,13 +164,22 @@ __global__ void kernel_cfd_diffusion(const float* pressure, const float* density
 namespace {
 
 // Blocks of 4 x 4 x 4 threads over the grid, one thread per cell; nothing
-// for an empty grid. The launch is checked under the kernel's name.
+// for an empty grid. On the host device the same kernels run as one index
+// loop over the cells (blocks of 256 in one dimension), each worker a run of
+// whole rows' cells in memory order. The launch is checked under the
+// kernel's name.
 template <auto Kernel, class... A>
 void run_cells(const char* name, int line, uint32_t nx, uint32_t ny, uint32_t nz,
                cudaStream_t stream, const A&... args) {
-  if (uint64_t{nx} * ny * nz > 0) {
+  const uint64_t n = uint64_t{nx} * ny * nz;
+  if (n > 0) {
+#if defined(__CUDACC__)
     const dim3 grid((nx + kEdge - 1) / kEdge, (ny + kEdge - 1) / kEdge, (nz + kEdge - 1) / kEdge);
     const dim3 block(kEdge, kEdge, kEdge);
+#else
+    const dim3 grid(static_cast<unsigned int>(launch::blocks_for(n, kLinearBlock)));
+    const dim3 block(kLinearBlock);
+#endif
     KESTROM_LAUNCH(grid, block, 0, stream, (*Kernel))(args...);
   }
   __checkMsg(name, kTag, line);
