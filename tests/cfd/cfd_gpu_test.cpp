@@ -58,6 +58,16 @@ TEST_F(CfdGpu, ModuleIsSizedAllocatedAndStepped) {
   EXPECT_GT(rg(kCfdEnergyFirst + 1), 0.0);  // the ball expands
   EXPECT_GT(rg(kCfdTimeStep), 0.0);
   EXPECT_FALSE(getPendingTermination());
+  EXPECT_GT(module().getTimerTotal(), 0.0f);
+  // The teardown gives every block back and reports the four gas rows.
+  solver.reset();
+  EXPECT_EQ(hostdev::live_allocations(), 0u);
+  EXPECT_EQ(alloct::getAllocatedSize(alloct::kPinned), 0u);
+  const std::string log = text_of("gpu.info");
+  for (const char* row : {"\n  Fluid mechanics", "\n   flux and velocity ",
+                          "\n   density and energy ", "\n   advection ", "\n   diffusion "})
+    EXPECT_NE(log.find(row), std::string::npos) << row;
+  EXPECT_EQ(log.find("sph mark cells"), std::string::npos);
 }
 
 // Closed box: the mass stays to 1e-6 and the momentum near zero over 1000
