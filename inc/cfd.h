@@ -72,6 +72,7 @@ class CFD {
   void calculateCFD(const CFDParam& p);
   void getDeviceMemory(const CFDParam& p);
   void calculateSPHBlockedCells();
+  void lockExchangeArrays(const CFDDataParam& p);
   void queueReductions();
   template <class T>
   void allocate(T*& pointer, uint64_t count, int line);

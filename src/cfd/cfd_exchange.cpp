@@ -9,12 +9,17 @@ namespace {
 constexpr const char* kTag = "src/cfd";
 }  // namespace
 
+// The state arrays of an exchange, page-locked once per module and address.
+void CFD::lockExchangeArrays(const CFDDataParam& p) {
+  for (float* a : {p.densg, p.pres, p.eta, p.enrg})
+    exchangeLocks_.hold(a, n_, sizeof(float), kTag, __LINE__);
+  exchangeLocks_.hold(p.velo, 4 * n_, sizeof(float), kTag, __LINE__);
+}
+
 int CFD::getData(CFDDataParam p) {
   if (!allocated_ || n_ == 0) return 0;
   const uint64_t n = n_;
-  for (float* a : {p.densg, p.pres, p.eta, p.enrg})
-    exchangeLocks_.hold(a, n, sizeof(float), kTag, __LINE__);
-  exchangeLocks_.hold(p.velo, 4 * n, sizeof(float), kTag, __LINE__);
+  lockExchangeArrays(p);
   exchangeLocks_.keepOnly({p.densg, p.pres, p.eta, p.enrg, p.velo}, kTag, __LINE__);
   Timer& timer = *timers_[kDiffusion];
   timer.startTimer(TimerType::receive);
@@ -45,9 +50,7 @@ int CFD::getData(CFDDataParam p) {
 int CFD::setData(CFDDataParam p) {
   if (!allocated_ || n_ == 0) return 0;
   const uint64_t n = n_;
-  for (float* a : {p.densg, p.pres, p.eta, p.enrg})
-    exchangeLocks_.hold(a, n, sizeof(float), kTag, __LINE__);
-  exchangeLocks_.hold(p.velo, 4 * n, sizeof(float), kTag, __LINE__);
+  lockExchangeArrays(p);
   cudaStream_t s5 = streams_[5];
   // An array the record leaves null stays as the device holds it.
   const auto up = [&](const float* host, float* device, uint64_t count) {

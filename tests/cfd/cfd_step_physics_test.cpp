@@ -26,22 +26,10 @@ TEST_F(CfdStep, ShockTubeMatchesTheExactRiemannSolution) {
   expect_exact_shock_tube(shock_tube_profiles());
 }
 
-namespace {
-
-// A closed unit box of cells^3 cells centred on the origin.
-std::string closed_box(int cells) {
-  std::ostringstream s;
-  s << "0, 0, " << 1.0 / cells << ", 1";
-  return domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 1.0 / cells, s.str(), "1, 1, 1, 1, 1, 1");
-}
-
-}  // namespace
-
 // Air with a centred ball at five times the ambient pressure in a closed box:
 // mass stays, and the momentum stays zero, over 1000 steps.
 TEST_F(CfdStep, ClosedBoxKeepsMassAndMomentum) {
-  build_gas(deck(closed_box(16) + sphere(1, 0.2) + user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
-                 "*UNIT_SYSTEM\nSI\n"));
+  build_gas(ball_in_box(16));
   const double mass0 = gas_mass();
   double largest_drift = 0.0, largest_momentum = 0.0;
   run_to(1.0, 1000, [&] {
@@ -52,18 +40,6 @@ TEST_F(CfdStep, ClosedBoxKeepsMassAndMomentum) {
   EXPECT_LT(largest_drift, 1e-6);
   EXPECT_LT(largest_momentum, 1e-6);
 }
-
-namespace {
-
-// A TNT ball of radius 0.12 m in the centre of a closed 1 m box of air,
-// lit at its centre at time 0.
-std::string charge_in_box(int cells) {
-  return deck(closed_box(cells) + sphere(1, 0.12) + he(1, "TNT", 1) +
-                  detonation(1, "0, 0, 0, 0, 0, 0, 0, 0"),
-              "*UNIT_SYSTEM\nSI\n");
-}
-
-}  // namespace
 
 // The charge detonates and expands: its chemical energy becomes gas energy
 // (the three totals keep their sum), the momentum stays near zero and the

@@ -129,6 +129,26 @@ inline std::string user_gas(int id, int geometry, double rho, double gamma, doub
   return s.str();
 }
 
+// A closed unit box of cells^3 cells centred on the origin (other boundary
+// codes on request).
+inline std::string closed_box(int cells, const std::string& codes = "1, 1, 1, 1, 1, 1") {
+  std::ostringstream s;
+  s << "0, 0, " << 1.0 / cells << ", 1";
+  return domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 1.0 / cells, s.str(), codes);
+}
+// Air with a centred ball of air at five times the ambient pressure.
+inline std::string ball_in_box(int cells, const std::string& codes = "1, 1, 1, 1, 1, 1") {
+  return deck(closed_box(cells, codes) + sphere(1, 0.2) + user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
+              "*UNIT_SYSTEM\nSI\n");
+}
+// A TNT ball of radius 0.12 m in the centre of a closed 1 m box of air,
+// lit at its centre at time 0.
+inline std::string charge_in_box(int cells) {
+  return deck(closed_box(cells) + sphere(1, 0.12) + he(1, "TNT", 1) +
+                  detonation(1, "0, 0, 0, 0, 0, 0, 0, 0"),
+              "*UNIT_SYSTEM\nSI\n");
+}
+
 // The shock tube of cfd_riemann.h: two USER gases in a closed tube.
 inline std::string shock_tube_deck() {
   using T = ShockTube;
