@@ -14,6 +14,13 @@
 // cores no faster than eight. The small grid gains nothing on the loaded
 // machine: its eight parallel sweeps per step wait for threads to be
 // scheduled.
+//
+// The GPU gas module's step on the host device (BM_GasStepDevice, the same
+// box, load average about 40): 876 bytes per cell-step; one thread 0.26 us
+// per cell-step at 1e5 and at 1e6 cells (advection with the equation of
+// state 0.17, flux and velocity 0.05, density and energy 0.02, diffusion
+// 0.02); eight threads 0.15 to 0.19 at 1e6 cells (1.4 to 1.7 times one
+// thread on the loaded machine), no gain at 1e5.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,9 +32,12 @@
 #include "block_deck.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_step.h"
+#include "cfd.h"
 #include "cfd_bench_build.h"
 #include "database.h"
 #include "globals.h"
+#include "gpu/kestrom_solver.h"
+#include "gpu/module_params.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -97,8 +107,65 @@ void step_args(benchmark::internal::Benchmark* b) {
     for (int threads : {1, 8, 0}) b->Args({cells, threads});
 }
 
+// The GPU gas module's step on the host device, by phase (the module's own
+// timers: flux and velocity with the buffers, density and energy, advection
+// with the equation of state, diffusion with the readback). Bytes per
+// cell-step the phases stream, each kernel's arrays read and written once:
+// flux and velocity 100, buffers 28, density and energy 120, mass weight
+// 104, advection 1 216, advection 2 204, advection 3 64, diffusion 40.
+constexpr double kDeviceBytes = 100 + 28 + 120 + 104 + 216 + 204 + 64 + 40;
+constexpr const char* kPhase[4] = {"flux_velocity", "density_energy", "advection", "diffusion"};
+
+void BM_GasStepDevice(benchmark::State& state) {
+  build_domain(state.range(0));
+  const Threads threads(state.range(1));
+  std::array<int32_t, 70> table;
+  table.fill(-1);
+  auto solver = std::make_unique<KestromSolver>(0, 1, table.data(), -1, 0, 0, 0, 0, 0, "bench",
+                                                folder().string() + "/");
+  const int32_t zero = 0;
+  auto f = [](slot::S k) { return &db_at(k, 1); };
+  auto i = [](slot::I k) { return &db_at(k, 1); };
+  solver->createCFD(packCFDInitParam(
+      f(slot::ip_cfd_rdata), i(slot::ip_cfd_idata), i(slot::ip_cfd_block), f(slot::ip_cfd_densg),
+      f(slot::ip_cfd_pres), f(slot::ip_cfd_enrg), f(slot::ip_cfd_prop), f(slot::ip_cfd_ohm),
+      f(slot::ip_cfd_eoff), f(slot::ip_cfd_tdet), f(slot::ip_cfd_eta), f(slot::ip_cfd_velo),
+      f(slot::ip_cfd_dbuf), f(slot::ip_cfd_ebuf), nullptr, nullptr, &zero, &zero));
+  solver->setAndAllocateMemory();
+  const CFD& module = *solver->cfdModule();
+  const int32_t countdown = -1;
+  float sound = 0.0f, speed = 0.0f, unused = 0.0f;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    const float a = static_cast<float>(0.9 * rg(kCfdTimeStep));
+    rg(kCurrentTime) += a;
+    const double t = rg(kCurrentTime);
+    solver->runCFD(packCFDParam(i(slot::ip_cfd_block), f(slot::ip_cfd_ohm), f(slot::ip_cfd_eoff),
+                                f(slot::ip_cfd_tdet), f(slot::ip_cfd_densg), f(slot::ip_cfd_enrg),
+                                f(slot::ip_cfd_dbuf), f(slot::ip_cfd_ebuf),
+                                &rg(kCfdEnergyFirst + 2), &rg(kCfdEnergyFirst + 3),
+                                &rg(kCfdEnergyFirst), &rg(kCfdEnergyFirst + 1), &rg(kCfdTimeStep),
+                                &a, &sound, &speed, &t, &unused, &countdown));
+    ++steps;
+  }
+  const double cell_steps = double(module.grid().n) * double(steps);
+  double total = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const double s = module.timer(k).getTotalTime();
+    state.counters[std::string(kPhase[k]) + "_us"] = s * 1e6 / cell_steps;
+    total += s;
+  }
+  state.counters["cells"] = double(module.grid().n);
+  state.counters["step_us"] = total * 1e6 / cell_steps;
+  state.counters["bytes"] = kDeviceBytes;
+  state.counters["GB_per_s"] = kDeviceBytes * cell_steps / total * 1e-9;
+  solver.reset();
+  db_reset_();
+}
+
 }  // namespace
 
 BENCHMARK(BM_GasStep)->Apply(step_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GasStepDevice)->Apply(step_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -155,9 +155,35 @@ void gpu_time_integration_run_(int32_t* jcon_ptr_free, int32_t* jcon_ptr_node, i
                                double* external_work, double* damping_work, double* vabs,
                                double velocity_cap, double previous_step, double step,
                                int32_t petrify_changed, int32_t coord_changed, double* disp);
-// Output copies from the CFD and particle GPU modules into the host arrays.
-void gpu_cfd_get_data_();
+// The GPU gas module: created from the gas domain's arrays ("ip_cfd_rdata",
+// "ip_cfd_idata", "ip_cfd_block", "ip_cfd_densg", "ip_cfd_pres",
+// "ip_cfd_enrg", "ip_cfd_prop", "ip_cfd_ohm", "ip_cfd_eoff", "ip_cfd_tdet",
+// "ip_cfd_eta", "ip_cfd_velo", "ip_cfd_dbuf", "ip_cfd_ebuf",
+// "ip_pdomain_leak", "ip_pdomain_coord"), 0 and the number of particle
+// domains; one gas step (the cell arrays, the four energy accounts, the next
+// gas step, the step length, the two largest speeds written, the time, a
+// setting not read, the geometry update countdown); the particle coupling;
+// the state exchange (density, pressure, velocity, eta, energy; a read also
+// fills the three momentum values and waits when `wait` is not 0) and the
+// material block exchange. Each does nothing without the GPU driver.
+void gpu_cfd_create_(float* rdata, int32_t* idata, int32_t* block, float* densg, float* pres,
+                     float* enrg, float* prop, float* ohm, float* eoff, float* tdet, float* eta,
+                     float* velo, float* dbuf, float* ebuf, int32_t* leak, float* pdomain_coord,
+                     const int32_t* zero, const int32_t* particle_domains);
+void gpu_cfd_run_(int32_t* block, float* ohm, float* eoff, float* tdet, float* densg, float* enrg,
+                  float* dbuf, float* ebuf, double* released_energy, double* boundary_energy,
+                  double* internal_energy, double* kinetic_energy, double* next_step,
+                  const float* step_length, float* max_sound_speed, float* max_gas_speed,
+                  const double* time, const float* unused_setting,
+                  const int32_t* geometry_countdown);
+void gpu_cfd_pressure_run_(float* ebuf, float* surface_pressure, float* force, const double* dt,
+                           const float* elapsed);
+void gpu_cfd_get_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
+                       float* momentum, const int32_t* wait);
+void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg);
 void gpu_cfd_get_database_data_(float* properties);
+void gpu_cfd_set_database_data_(float* properties);
+// Output copy of the particle GPU module into the host array.
 void gpu_particles_surface_calculation_(float* surface);
 
 // ---- Stress update on the GPU ------------------------------------------------------

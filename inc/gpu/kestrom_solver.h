@@ -182,6 +182,7 @@ class KestromSolver {
   int getDeviceFromList(int device) const;
   const std::vector<float>& weights() const { return elementWeights; }
   const Timer& getSetTimer() const { return *transferTimer; }
+  CFD* cfdModule() const { return cfd.get(); }
   ThreadWorker* gpuWorker(size_t g) const {
     return g < gpuWorkers.size() ? gpuWorkers[g].get() : nullptr;
   }

@@ -211,7 +211,9 @@ struct CFDInitParam {
   int32_t numDomains;   // number of PARTICLE_DOMAIN commands (non-zero: coupled gas)
 };
 
-// One CFD step.
+// One gas step. The four energy accounts are the CFD values of the global
+// real record (values 3, 4, 1 and 2 of the five-double block whose value 0
+// is the gas time step).
 struct CFDParam {
   int32_t* block;  // "ip_cfd_block"
   float* ohm;      // "ip_cfd_ohm"
@@ -221,17 +223,17 @@ struct CFDParam {
   float* enrg;     // "ip_cfd_enrg"
   float* dbuf;     // "ip_cfd_dbuf"
   float* ebuf;     // "ip_cfd_ebuf"
-  double* block3;  // values 3, 4, 1 and 2 of the CFD time-step block
-  double* block4;
-  double* block1;
-  double* block2;
-  double* dt;        // CFD time step (value 0 of the block), read and written
-  int32_t* result1;  // integers the step writes; the caller stores them into "ip_cfd_rdata"
-  int32_t* result2;
-  float elapsed;        // elapsed time of the CFD sub-cycle
-  float time;           // current time (narrowed)
-  float scaledSetting;  // 100 x a setting of "ip_cfd_rdata"
-  int32_t stepIndex;    // CFD step counter minus 1
+  double* releasedEnergy;  // chemical energy still held: decreased by what the step released
+  double* boundaryEnergy;  // energy that left through the domain faces: increased
+  double* internalEnergy;  // total internal energy: set
+  double* kineticEnergy;   // total kinetic energy: set
+  double* nextStep;        // the next gas time step: set
+  float* maxSoundSpeed;    // largest sound speed: set (the caller stores it into "ip_cfd_rdata")
+  float* maxGasSpeed;      // largest gas speed: set
+  float stepLength;        // length of this gas step
+  float time;              // current time (narrowed)
+  float unusedSetting;     // 100 x a setting of "ip_cfd_rdata"; not read
+  int32_t geometryCountdown;  // gas steps to the next host geometry update (0, 1; other: none near)
 };
 
 // CFD pressure on structure faces and particles.
@@ -321,10 +323,11 @@ CFDInitParam packCFDInitParam(float* rdata, int32_t* idata, int32_t* block, floa
                               const int32_t* numDomains);
 
 CFDParam packCFDParam(int32_t* block, float* ohm, float* eoff, float* tdet, float* densg,
-                      float* enrg, float* dbuf, float* ebuf, double* block3, double* block4,
-                      double* block1, double* block2, double* dt, const float* elapsed,
-                      int32_t* result1, int32_t* result2, const double* time,
-                      const float* scaledSetting, const int32_t* stepIndex);
+                      float* enrg, float* dbuf, float* ebuf, double* releasedEnergy,
+                      double* boundaryEnergy, double* internalEnergy, double* kineticEnergy,
+                      double* nextStep, const float* stepLength, float* maxSoundSpeed,
+                      float* maxGasSpeed, const double* time, const float* unusedSetting,
+                      const int32_t* geometryCountdown);
 
 CFDPressureParam packCFDPressureParam(float* ebuf, float* surfPres, float* force, const double* dt,
                                       const float* elapsed);

@@ -229,6 +229,21 @@ void create_nodal_modules() {
       real_array(slot::ip_symm_plane_dir), real_array(slot::ip_symm_plane_coord), values);
 }
 
+// The gas module over the gas domain's arrays; coupled to the particles when
+// the deck has particle domains.
+void create_gas_module() {
+  const int32_t zero = 0, domains = ig(kParticleDomainCount);
+  gpu_cfd_create_(float_array(slot::ip_cfd_rdata), int_array(slot::ip_cfd_idata),
+                  int_array(slot::ip_cfd_block), float_array(slot::ip_cfd_densg),
+                  float_array(slot::ip_cfd_pres), float_array(slot::ip_cfd_enrg),
+                  float_array(slot::ip_cfd_prop), float_array(slot::ip_cfd_ohm),
+                  float_array(slot::ip_cfd_eoff), float_array(slot::ip_cfd_tdet),
+                  float_array(slot::ip_cfd_eta), float_array(slot::ip_cfd_velo),
+                  float_array(slot::ip_cfd_dbuf), float_array(slot::ip_cfd_ebuf),
+                  int_array(slot::ip_pdomain_leak), float_array(slot::ip_pdomain_coord), &zero,
+                  &domains);
+}
+
 }  // namespace
 
 bool gpu_nodal_stages_allowed() {
@@ -258,6 +273,7 @@ void create_gpu_modules_() {
   if (ig(kVulnerableAreaMode) == 1 && ig(kGpuTimeIntegration) == 1 &&
       ig(kBetaSwitch) == kVaaGpuBetaCode)
     gpu_vaa_create_(nullptr, nullptr, 0);
+  if (ig(kCfdOn) != 0 && ig(kGpuCfd) == 1) create_gas_module();
   gpu_allocate_set_memory_();
   upload_element_arrays();
 }

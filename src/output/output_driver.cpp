@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "analyses_entry.h"
+#include "cfd/cfd_records.h"
 #include "cfd_entry.h"
 #include "class_arrays.h"
 #include "clocks.h"
@@ -80,6 +81,16 @@ void particles_surface_from_gpu() {
     gpu_particles_surface_calculation_(db_view(slot::ip_cfd_sph_vec).data());
 }
 
+// The gas state and the total gas momentum ("ip_cfd_rdata" 33 to 35).
+void cfd_state_from_gpu() {
+  if (db_view(slot::ip_cfd_densg).size() == 0) return;
+  const int32_t wait = 1;
+  gpu_cfd_get_data_(db_view(slot::ip_cfd_densg).data(), db_view(slot::ip_cfd_pres).data(),
+                    db_view(slot::ip_cfd_velo).data(), db_view(slot::ip_cfd_eta).data(),
+                    db_view(slot::ip_cfd_enrg).data(),
+                    &db_at(slot::ip_cfd_rdata, cfd::rdata::kTotalMomentum), &wait);
+}
+
 void cfd_database_from_gpu() {
   if (db_view(slot::ip_cfd_prop).size() > 0)
     gpu_cfd_get_database_data_(db_view(slot::ip_cfd_prop).data());
@@ -87,7 +98,7 @@ void cfd_database_from_gpu() {
 
 constexpr OutputDeviceCopies kGpuCopies = {
     collect_element_data_from_gpu_, collect_fmat_from_gpu_,     ascii_element_data_from_gpu,
-    element_energies_from_gpu,      particles_surface_from_gpu, gpu_cfd_get_data_,
+    element_energies_from_gpu,      particles_surface_from_gpu, cfd_state_from_gpu,
     cfd_database_from_gpu};
 
 // The host copies only: used after a device failure.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cfd/cfd_records.h"
+#include "cfd_riemann.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_step.h"
 #include "cfd_test_support.h"
@@ -94,6 +95,17 @@ class CfdStep : public CfdSetup {
     return std::max({std::fabs(total[0]), std::fabs(total[1]), std::fabs(total[2])}) / magnitude;
   }
   double centre(int a, int64_t index) const { return grid.centre(a, index); }
+  // The shock tube's profiles (cfd_riemann.h) at the cell centres.
+  ShockTube shock_tube_profiles() const {
+    ShockTube s;
+    for (int i = 0; i < ShockTube::kCells; ++i) {
+      s.x.push_back(centre(0, i + 1));
+      s.rho.push_back(at(slot::ip_cfd_densg, i));
+      s.p.push_back(at(slot::ip_cfd_pres, i));
+      s.u.push_back(at(slot::ip_cfd_velo, i, 4, 0));
+    }
+    return s;
+  }
   // Every cell array of the gas state, byte for byte.
   std::vector<float> state() const {
     std::vector<float> all;
@@ -115,6 +127,36 @@ inline std::string user_gas(int id, int geometry, double rho, double gamma, doub
     << id << ", 1\nUSER, " << geometry << ", 0\n"
     << rho << ", " << gamma << ", " << e << ", 717, 0\n0\n";
   return s.str();
+}
+
+// A closed unit box of cells^3 cells centred on the origin (other boundary
+// codes on request).
+inline std::string closed_box(int cells, const std::string& codes = "1, 1, 1, 1, 1, 1") {
+  std::ostringstream s;
+  s << "0, 0, " << 1.0 / cells << ", 1";
+  return domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 1.0 / cells, s.str(), codes);
+}
+// Air with a centred ball of air at five times the ambient pressure.
+inline std::string ball_in_box(int cells, const std::string& codes = "1, 1, 1, 1, 1, 1") {
+  return deck(closed_box(cells, codes) + sphere(1, 0.2) + user_gas(1, 1, 1.2, 1.4, 5 * 2.5e5),
+              "*UNIT_SYSTEM\nSI\n");
+}
+// A TNT ball of radius 0.12 m in the centre of a closed 1 m box of air,
+// lit at its centre at time 0.
+inline std::string charge_in_box(int cells) {
+  return deck(closed_box(cells) + sphere(1, 0.12) + he(1, "TNT", 1) +
+                  detonation(1, "0, 0, 0, 0, 0, 0, 0, 0"),
+              "*UNIT_SYSTEM\nSI\n");
+}
+
+// The shock tube of cfd_riemann.h: two USER gases in a closed tube.
+inline std::string shock_tube_deck() {
+  using T = ShockTube;
+  return deck(domain("0, 0, 0, 1, 0.005, 0.005", T::kCell, "0, 0, 0.005, 0", "1, 1, 1, 1, 1, 1") +
+                  box(1, "-1, -1, -1, 0.5, 1, 1") + box(2, "0.5, -1, -1, 2, 1, 1") +
+                  user_gas(1, 1, T::kRhoL, T::kGamma, T::kPL / (T::kGamma - 1)) +
+                  user_gas(2, 2, T::kRhoR, T::kGamma, T::kPR / (T::kGamma - 1)),
+              "*UNIT_SYSTEM\nSI\n");
 }
 
 }  // namespace cfd_test

@@ -171,11 +171,12 @@ TEST(ModuleParamsLayout, RecordsAreFlatInFieldOrder) {
   expectFlat(sizeof(G),
              {FIELD(G, block, int32_t*), FIELD(G, ohm, float*), FIELD(G, eoff, float*),
               FIELD(G, tdet, float*), FIELD(G, densg, float*), FIELD(G, enrg, float*),
-              FIELD(G, dbuf, float*), FIELD(G, ebuf, float*), FIELD(G, block3, double*),
-              FIELD(G, block4, double*), FIELD(G, block1, double*), FIELD(G, block2, double*),
-              FIELD(G, dt, double*), FIELD(G, result1, int32_t*), FIELD(G, result2, int32_t*),
-              FIELD(G, elapsed, float), FIELD(G, time, float), FIELD(G, scaledSetting, float),
-              FIELD(G, stepIndex, int32_t)});
+              FIELD(G, dbuf, float*), FIELD(G, ebuf, float*),
+              FIELD(G, releasedEnergy, double*), FIELD(G, boundaryEnergy, double*),
+              FIELD(G, internalEnergy, double*), FIELD(G, kineticEnergy, double*),
+              FIELD(G, nextStep, double*), FIELD(G, maxSoundSpeed, float*),
+              FIELD(G, maxGasSpeed, float*), FIELD(G, stepLength, float), FIELD(G, time, float),
+              FIELD(G, unusedSetting, float), FIELD(G, geometryCountdown, int32_t)});
   using U = CFDPressureParam;
   expectFlat(sizeof(U), {FIELD(U, ebuf, float*), FIELD(U, surfPres, float*),
                          FIELD(U, force, float*), FIELD(U, dt, float), FIELD(U, elapsed, float)});
@@ -469,21 +470,21 @@ TEST(ModuleParamsPacking, CFDStepTakesEachFieldFromItsArgument) {
   // Arguments 15 and 16 fill fields 14 and 15; argument 14 fills field 16.
   const CFDParam p =
       packCFDParam(a.i(1), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), a.f(8), a.d(9), a.d(10),
-                   a.d(11), a.d(12), a.d(13), &elapsed, a.i(15), a.i(16), &time, &scaled, &step);
+                   a.d(11), a.d(12), a.d(13), &elapsed, a.f(15), a.f(16), &time, &scaled, &step);
   EXPECT_EQ(p.block, a.i(1));
   const float* arrays[] = {p.ohm, p.eoff, p.tdet, p.densg, p.enrg, p.dbuf, p.ebuf};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(arrays[k], a.f(k + 2)) << "field " << k + 2;
-  EXPECT_EQ(p.block3, a.d(9));
-  EXPECT_EQ(p.block4, a.d(10));
-  EXPECT_EQ(p.block1, a.d(11));
-  EXPECT_EQ(p.block2, a.d(12));
-  EXPECT_EQ(p.dt, a.d(13));
-  EXPECT_EQ(p.result1, a.i(15));
-  EXPECT_EQ(p.result2, a.i(16));
-  EXPECT_EQ(p.elapsed, 14.5f);
+  EXPECT_EQ(p.releasedEnergy, a.d(9));
+  EXPECT_EQ(p.boundaryEnergy, a.d(10));
+  EXPECT_EQ(p.internalEnergy, a.d(11));
+  EXPECT_EQ(p.kineticEnergy, a.d(12));
+  EXPECT_EQ(p.nextStep, a.d(13));
+  EXPECT_EQ(p.maxSoundSpeed, a.f(15));
+  EXPECT_EQ(p.maxGasSpeed, a.f(16));
+  EXPECT_EQ(p.stepLength, 14.5f);
   EXPECT_EQ(p.time, 17.25f);
-  EXPECT_EQ(p.scaledSetting, 18.5f);
-  EXPECT_EQ(p.stepIndex, 19);
+  EXPECT_EQ(p.unusedSetting, 18.5f);
+  EXPECT_EQ(p.geometryCountdown, 19);
 
   const double dt = 4.0e-6;
   const float sub = 5.5f;
@@ -547,7 +548,7 @@ TEST(ModuleParamsPacking, SixDoubleArgumentsAreNarrowedToFloat) {
         const float f = 0;
         const int32_t n = 0;
         return packCFDParam(a.i(0), a.f(0), a.f(0), a.f(0), a.f(0), a.f(0), a.f(0), a.f(0), a.d(0),
-                            a.d(0), a.d(0), a.d(0), a.d(0), &f, a.i(0), a.i(0), &v, &f, &n)
+                            a.d(0), a.d(0), a.d(0), a.d(0), &f, a.f(0), a.f(0), &v, &f, &n)
             .time;
       },
       [&](double v) {  // CFDPressureParam field 4

@@ -245,10 +245,11 @@ CFDInitParam packCFDInitParam(float* rdata, int32_t* idata, int32_t* block, floa
 }
 
 CFDParam packCFDParam(int32_t* block, float* ohm, float* eoff, float* tdet, float* densg,
-                      float* enrg, float* dbuf, float* ebuf, double* block3, double* block4,
-                      double* block1, double* block2, double* dt, const float* elapsed,
-                      int32_t* result1, int32_t* result2, const double* time,
-                      const float* scaledSetting, const int32_t* stepIndex) {
+                      float* enrg, float* dbuf, float* ebuf, double* releasedEnergy,
+                      double* boundaryEnergy, double* internalEnergy, double* kineticEnergy,
+                      double* nextStep, const float* stepLength, float* maxSoundSpeed,
+                      float* maxGasSpeed, const double* time, const float* unusedSetting,
+                      const int32_t* geometryCountdown) {
   return {.block = block,
           .ohm = ohm,
           .eoff = eoff,
@@ -257,17 +258,17 @@ CFDParam packCFDParam(int32_t* block, float* ohm, float* eoff, float* tdet, floa
           .enrg = enrg,
           .dbuf = dbuf,
           .ebuf = ebuf,
-          .block3 = block3,
-          .block4 = block4,
-          .block1 = block1,
-          .block2 = block2,
-          .dt = dt,
-          .result1 = result1,
-          .result2 = result2,
-          .elapsed = *elapsed,
+          .releasedEnergy = releasedEnergy,
+          .boundaryEnergy = boundaryEnergy,
+          .internalEnergy = internalEnergy,
+          .kineticEnergy = kineticEnergy,
+          .nextStep = nextStep,
+          .maxSoundSpeed = maxSoundSpeed,
+          .maxGasSpeed = maxGasSpeed,
+          .stepLength = *stepLength,
           .time = narrow(time),
-          .scaledSetting = *scaledSetting,
-          .stepIndex = *stepIndex};
+          .unusedSetting = *unusedSetting,
+          .geometryCountdown = *geometryCountdown};
 }
 
 CFDPressureParam packCFDPressureParam(float* ebuf, float* surfPres, float* force, const double* dt,

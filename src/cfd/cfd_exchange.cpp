@@ -1,0 +1,84 @@
+// Exchange of the GPU gas module with the solver core's arrays: the state
+// (with the total gas momentum) and the per-cell material block.
+#include "cfd.h"
+#include "gpu/gpu_api.h"
+#include "gpu/gpu_error.h"
+#include "gpu/kernel_reduction.h"
+
+namespace {
+constexpr const char* kTag = "src/cfd";
+}  // namespace
+
+// The state arrays of an exchange, page-locked once per module and address.
+void CFD::lockExchangeArrays(const CFDDataParam& p) {
+  for (float* a : {p.densg, p.pres, p.eta, p.enrg})
+    exchangeLocks_.hold(a, n_, sizeof(float), kTag, __LINE__);
+  exchangeLocks_.hold(p.velo, 4 * n_, sizeof(float), kTag, __LINE__);
+}
+
+int CFD::getData(CFDDataParam p) {
+  if (!allocated_ || n_ == 0) return 0;
+  const uint64_t n = n_;
+  lockExchangeArrays(p);
+  exchangeLocks_.keepOnly({p.densg, p.pres, p.eta, p.enrg, p.velo}, kTag, __LINE__);
+  Timer& timer = *timers_[kDiffusion];
+  timer.startTimer(TimerType::receive);
+  cudaStream_t s3 = streams_[3];
+  const float4* sum = kernelReductionCubFloat4AddAsync(dMomentum_, storage_, static_cast<int>(n), s3);
+  float4 momentum{0.0f, 0.0f, 0.0f, 0.0f};
+  if (sum != nullptr) __copyArrayDtoHAsync(1, sizeof(float4), sum, &momentum, s3, kTag, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
+  if (p.momentum != nullptr) {
+    p.momentum[0] = momentum.x;
+    p.momentum[1] = momentum.y;
+    p.momentum[2] = momentum.z;
+  }
+  const auto down = [&](const float* device, float* host, uint64_t count) {
+    if (host != nullptr && device != nullptr)
+      __copyArrayDtoHAsync(count, sizeof(float), device, host, s3, kTag, __LINE__);
+  };
+  down(dEnergy_, p.enrg, n);
+  down(dEta_, p.eta, n);
+  down(dEnergy_ + n, p.densg, n);
+  down(dPressure_, p.pres, n);
+  down(reinterpret_cast<const float*>(dVelocity_), p.velo, 4 * n);
+  if (p.wait != 0) __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
+  timer.stopTimer(TimerType::receive);
+  return 0;
+}
+
+int CFD::setData(CFDDataParam p) {
+  if (!allocated_ || n_ == 0) return 0;
+  const uint64_t n = n_;
+  lockExchangeArrays(p);
+  cudaStream_t s5 = streams_[5];
+  // An array the record leaves null stays as the device holds it.
+  const auto up = [&](const float* host, float* device, uint64_t count) {
+    if (host != nullptr && device != nullptr)
+      __copyArrayHtoDAsync(count, sizeof(float), host, device, s5, kTag, __LINE__);
+  };
+  up(p.enrg, dEnergy_, n);
+  up(p.densg, dEnergy_ + n, n);
+  up(p.pres, dPressure_, n);
+  up(p.eta, dEta_, n);
+  up(p.velo, reinterpret_cast<float*>(dVelocity_), 4 * n);
+  __gpuErrorCheck(cudaStreamSynchronize(s5), kTag, __LINE__);
+  return 0;
+}
+
+int CFD::getDatabaseData(CFDDatabaseDataParam p) {
+  if (!allocated_ || n_ == 0 || p.prop == nullptr) return 0;
+  __copyArrayDtoHAsync(cfd::kMaterialValues * n_, sizeof(float), dMaterial_, p.prop, streams_[0],
+                       kTag, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(streams_[0]), kTag, __LINE__);
+  return 0;
+}
+
+int CFD::setDatabaseData(CFDDatabaseDataParam p) {
+  if (!allocated_ || n_ == 0) return 0;
+  if (p.prop != nullptr)
+    __copyArrayHtoDAsync(cfd::kMaterialValues * n_, sizeof(float), p.prop, dMaterial_, streams_[5],
+                         kTag, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(streams_[5]), kTag, __LINE__);
+  return 0;
+}
