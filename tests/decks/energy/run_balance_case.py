@@ -173,23 +173,24 @@ def moving_block(scale):
                 nodes, cells, extra)
 
 
-def breathing_cube():
+def breathing(rate):
+    """One 10 mm hexahedron, its nodes moving at rate (x - c): nodes, cells and
+    the velocity commands."""
     nodes, cells = block_mesh(1, 1, 1, 0.01)
     extra = []
     for n, x, y, z in nodes:
         extra += ["*INITIAL_VELOCITY", "0, %d, %g, %g, %g" % (
-            n, 50.0 * (x - 0.005), 50.0 * (y - 0.005), 50.0 * (z - 0.005)),
+            n, rate * (x - 0.005), rate * (y - 0.005), rate * (z - 0.005)),
             "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
-    return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+    return nodes, cells, extra
+
+
+def breathing_cube():
+    return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, *breathing(50.0))
 
 
 def check_breathing_strong(exe):
-    nodes, cells = block_mesh(1, 1, 1, 0.01)
-    extra = []
-    for n, x, y, z in nodes:
-        extra += ["*INITIAL_VELOCITY", "0, %d, %g, %g, %g" % (
-            n, 1.2e4 * (x - 0.005), 1.2e4 * (y - 0.005), 1.2e4 * (z - 0.005)),
-            "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
+    nodes, cells, extra = breathing(1.2e4)
     start = 0.5 * RHO * 1.0e-6 * (1.2e4 * 0.005) ** 2 * 3.0
     spread = {}
     for scale in (0.1, 0.2):
