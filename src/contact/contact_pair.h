@@ -46,7 +46,8 @@ struct CsupPairArrays {
   const double* qw = nullptr;
   float* pene = nullptr;
   float* offset = nullptr;
-  float* fvec = nullptr;  // 3
+  float* fvec = nullptr;   // 3
+  float* fdamp = nullptr;  // 3
   float* dmin = nullptr;  // 2
 
   // Per face.

@@ -152,6 +152,9 @@ struct CsupPointState {
   double penetration = 0.0;  // ip_csup_pene
   double offset = 0.0;       // ip_csup_offset
   double spring[3] = {};     // ip_csup_fvec
+  // Damping force of the last cycle (ip_csup_fdamp), whose work over the
+  // second half of its step is booked with this cycle's velocity.
+  double damping[3] = {};
   double nearest = 0.0;      // ip_csup_dmin(2): smallest distance of the cycle
 };
 
@@ -540,6 +543,11 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   const double dt = in.list_variant ? fmax(in.time_step, 1e-20) : in.time_step;
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = proj.motion[i] / dt;
+  // The damping force of the last cycle worked over the mean of the
+  // relative velocities before and after it: its second half goes with this
+  // cycle's velocity, in contact or not.
+  out.damping_work = 0.5 * dt * dot_(pt.damping, v);
+  for (int i = 0; i < 3; ++i) pt.damping[i] = 0.0;
   double D = proj.distance;
   pt.nearest = fmin(pt.nearest, D);
   // Stiffness for the contact time step.
@@ -586,7 +594,10 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   const double sign = vn > 0.0 ? 1.0 : (vn < 0.0 ? -1.0 : 0.0);
   const double cd = damping_force(in, k, Aw) * fabs(vn);
   double F[3];
-  for (int i = 0; i < 3; ++i) F[i] = -Fn * nj[i] + cd * sign * nj[i];
+  for (int i = 0; i < 3; ++i) {
+    F[i] = -Fn * nj[i] + cd * sign * nj[i];
+    pt.damping[i] = cd * sign * nj[i];
+  }
   // The whole normal force, elastic and viscous, that presses the point on j.
   const double normal_load = Fn - cd * sign;
   // Contact variables and the friction coefficient.
@@ -649,7 +660,7 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   if (in.wear_function_j) out.wear_j = wear_scale * in.w_tri * env.wear(1) * Aw * dt;
   // Heat and work.
   out.friction_work = friction_work;
-  out.damping_work = cd * fabs(vn) * dt;
+  out.damping_work += 0.5 * cd * fabs(vn) * dt;
   out.heat = 0.5 * (out.friction_work + out.damping_work);
   // Sums of the command.
   out.penetration = pt.penetration;
