@@ -296,7 +296,13 @@ int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairA
   point.penetration = a.pene[k - 1];
   point.offset = a.offset[k - 1];
   for (int d = 0; d < 3; ++d) point.spring[d] = a.fvec[3 * (k - 1) + d];
-  for (int d = 0; d < 3; ++d) point.damping[d] = a.fdamp[3 * (k - 1) + d];
+  float* fdamp = a.fdamp + 10 * (k - 1);
+  for (int d = 0; d < 3; ++d) {
+    point.damping_before[d] = fdamp[d];
+    point.damping[d] = fdamp[5 + d];
+  }
+  point.spring_force_before = fdamp[4];
+  point.spring_force = fdamp[9];
   point.nearest = a.dmin[2 * (k - 1) + 1];
 
   HostEnv env{a, call};
@@ -307,7 +313,13 @@ int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairA
   a.pene[k - 1] = to_float(point.penetration);
   a.offset[k - 1] = to_float(point.offset);
   for (int d = 0; d < 3; ++d) a.fvec[3 * (k - 1) + d] = to_float(point.spring[d]);
-  for (int d = 0; d < 3; ++d) a.fdamp[3 * (k - 1) + d] = to_float(point.damping[d]);
+  for (int d = 0; d < 3; ++d) {
+    fdamp[d] = to_float(point.damping_before[d]);
+    fdamp[5 + d] = to_float(point.damping[d]);
+  }
+  fdamp[4] = to_float(point.spring_force_before);
+  fdamp[9] = to_float(point.spring_force);
+  if (r.forces) fdamp[8] = static_cast<float>(call.cid);
   a.dmin[2 * (k - 1) + 1] = to_float(point.nearest);
   distance = r.distance;
   shared = r.stiffness_added || r.forces || r.damping_work != 0.0;
