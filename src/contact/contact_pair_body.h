@@ -567,11 +567,11 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   pt.nearest = fmin(pt.nearest, D);
   // Stiffness for the contact time step.
   const double p = proj.penetration;
-  // A parting: the spring of the last cycle stored F_n p / 2, but its force
-  // works over the whole step after it, the separation u.n; the motion takes
-  // F_n (u.n - p) / 2 more than the spring held.
+  // A parting (no spring force this cycle): the spring of the last cycle
+  // stored F_n p / 2, but its force works over the whole step after it, the
+  // separation u.n; the motion takes F_n (u.n - p) / 2 more than it held.
   if (proj.moved) {
-    if (pt.spring_force_before > 0.0 && !(proj.state == 1 && p > 0.0)) {
+    if (pt.spring_force_before > 0.0 && !(proj.state == 1 && p != 0.0)) {
       const double parted = dot_(nj, proj.motion);
       out.damping_work -=
           0.5 * pt.spring_force_before * (parted - fmax(last_penetration - last_offset, 0.0));

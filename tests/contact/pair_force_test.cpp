@@ -208,6 +208,39 @@ TEST(PairForce, LastCyclesDampingForceIsBookedOnceWithTheMotion) {
   EXPECT_NEAR(booked, 0.5 * cd * step, 1e-12);
 }
 
+TEST(PairForce, ASpringThatComesOnOrGoesOffWithinAStepBooksItsShare) {
+  // No damping. The point's face moves by s along the normal in the step;
+  // the spring of penetration g holds F_n g / 2 with F_n = k g qw A_i. A
+  // touch from a gap s - g: the force works over the whole approach s, and
+  // F_n (s - g) / 2 leaves the motion. A parting after a cycle at g through
+  // to a gap s - g: the spring's force of the last cycle works over the
+  // whole separation s, and the motion takes F_n (s - g) / 2 back. In
+  // lasting contact neither is booked.
+  struct Case {
+    const char* name;
+    float last_gap;    // the point's penetration of the last cycle
+    float last_force;  // its spring force then
+    double move;       // of the point's face along z (+z parts it from the master)
+    double expected;   // damping work booked
+  };
+  const double gap = 0.01, s = 0.015, Fn = kStiffness * gap * 0.25;
+  const Case cases[] = {
+      {"touch", 0.0f, 0.0f, -s, 0.5 * Fn * (s - gap)},
+      {"parting", static_cast<float>(gap), static_cast<float>(Fn), s, -0.5 * Fn * (s - gap)},
+      {"lasting", static_cast<float>(gap), static_cast<float>(Fn), 0.0, 0.0},
+  };
+  for (const Case& t : cases) {
+    FlatPair p(t.move < 0.0 ? -gap - t.move : -gap);
+    for (int32_t n : p.own_nodes) p.m.move(n, {0, 0, t.move});
+    p.m.build();
+    p.m.pene[0] = t.last_gap;
+    p.m.fdamp[4] = t.last_force;
+    run(p.m, p.m.call(p.point, p.master, kStiffness));
+    EXPECT_NEAR(p.m.record_real(1, csup_rdat::kDampingWork), t.expected, 1e-9 * Fn) << t.name;
+    EXPECT_EQ(p.m.fdamp[4], 0.0f) << t.name << ": the last cycle's spring force is taken once";
+  }
+}
+
 TEST(PairForce, FrictionSticksBelowTheLimitAndSlipsAtIt) {
   // F_n = k g A_w = 2.5, mu = 0.5: the limit is 1.25. The point's face
   // slides by s along x; the spring t = previous spring + s has the force
