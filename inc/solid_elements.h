@@ -203,6 +203,17 @@ KESTROM_HD inline double point_stress_power(const double* s, const double* d) {
 // last move, as the host path books it, into its part's internal energy and
 // its points' (on the device where the device keeps them).
 void book_device_inversion_(int32_t cls, int32_t element);
+// V_old / V, a point's volume at the start of a step over its volume at the
+// end, given the trace x = ln(V / V_old) of its logarithmic strain increment:
+// exp(-x), in the (1, 1) Pade form (2 - x) / (2 + x) where |x| <= 1/16 (one
+// division, within 2e-5), exactly beyond. The stress before a step works over
+// the volume before it: with the end volume for both halves of the trapezoid
+// the energy of each step misses a share x / 2 of the old stress's half, a
+// first-order error that grows as a crushed element's steps grow.
+inline constexpr double kPadeVolumeStrain = 0.0625;
+KESTROM_HD inline double step_start_volume_ratio(double x) {
+  return std::fabs(x) <= kPadeVolumeStrain ? (2.0 - x) / (2.0 + x) : std::exp(-x);
+}
 // Adds half of sigma : deps V of each of n consecutive points to its energy
 // (single precision) and the sum to part_energy; a point with a non-finite
 // stress or increment component is passed over.

@@ -221,6 +221,7 @@ void apply(const CsupPairRecord& call, const CsupPairArrays& a) {
   namespace rd = csup_rdat;
   const int64_t record = int64_t{rd::kWords} * (cid - 1) - 1;
   auto rdat = [&](int position) -> double& { return a.rdat[record + position]; };
+  rdat(rd::kDampingWork) += r.damping_work;
   if (!r.forces) return;
   if (r.thickness > 0.0 && r.gap / r.thickness > rdat(rd::kLargestThicknessRatio)) {
     rdat(rd::kLargestThicknessRatio) = r.gap / r.thickness;
@@ -243,7 +244,6 @@ void apply(const CsupPairRecord& call, const CsupPairArrays& a) {
   if (r.elastic_energy != 0.0)
     pass_energies().push_back({cid, call.tri_i, call.tri_j, r.elastic_energy});
   rdat(rd::kFrictionWork) += r.friction_work;
-  rdat(rd::kDampingWork) += r.damping_work;
   rdat(rd::kContactArea) += r.contact_area;
   if (r.penetration > rdat(rd::kLargestPenetration)) {
     rdat(rd::kLargestPenetration) = r.penetration;
@@ -296,6 +296,13 @@ int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairA
   point.penetration = a.pene[k - 1];
   point.offset = a.offset[k - 1];
   for (int d = 0; d < 3; ++d) point.spring[d] = a.fvec[3 * (k - 1) + d];
+  float* fdamp = a.fdamp + 10 * (k - 1);
+  for (int d = 0; d < 3; ++d) {
+    point.damping_before[d] = fdamp[d];
+    point.damping[d] = fdamp[5 + d];
+  }
+  point.spring_force_before = fdamp[4];
+  point.spring_force = fdamp[9];
   point.nearest = a.dmin[2 * (k - 1) + 1];
 
   HostEnv env{a, call};
@@ -306,9 +313,16 @@ int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairA
   a.pene[k - 1] = to_float(point.penetration);
   a.offset[k - 1] = to_float(point.offset);
   for (int d = 0; d < 3; ++d) a.fvec[3 * (k - 1) + d] = to_float(point.spring[d]);
+  for (int d = 0; d < 3; ++d) {
+    fdamp[d] = to_float(point.damping_before[d]);
+    fdamp[5 + d] = to_float(point.damping[d]);
+  }
+  fdamp[4] = to_float(point.spring_force_before);
+  fdamp[9] = to_float(point.spring_force);
+  if (r.forces) fdamp[8] = static_cast<float>(call.cid);
   a.dmin[2 * (k - 1) + 1] = to_float(point.nearest);
   distance = r.distance;
-  shared = r.stiffness_added || r.forces;
+  shared = r.stiffness_added || r.forces || r.damping_work != 0.0;
   if (shared) {
     record.cid = call.cid;
     record.tri_i = call.tri_i;
@@ -432,6 +446,7 @@ CsupPairArrays csup_pair_arrays_(int32_t step_parity) {
   a.pene = db_view(slot::ip_csup_pene).data();
   a.offset = db_view(slot::ip_csup_offset).data();
   a.fvec = db_view(slot::ip_csup_fvec).data();
+  a.fdamp = db_view(slot::ip_csup_fdamp).data();
   a.dmin = db_view(slot::ip_csup_dmin).data();
   a.face_1 = db_view(slot::ip_face_1).data();
   a.xf = db_view(odd ? slot::ip_csup_xf0 : slot::ip_csup_xf).data();

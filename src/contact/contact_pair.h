@@ -47,6 +47,9 @@ struct CsupPairArrays {
   float* pene = nullptr;
   float* offset = nullptr;
   float* fvec = nullptr;  // 3
+  // 10: the last cycle's damping force, command and normal spring force;
+  // this cycle's.
+  float* fdamp = nullptr;
   float* dmin = nullptr;  // 2
 
   // Per face.

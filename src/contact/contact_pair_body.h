@@ -152,7 +152,16 @@ struct CsupPointState {
   double penetration = 0.0;  // ip_csup_pene
   double offset = 0.0;       // ip_csup_offset
   double spring[3] = {};     // ip_csup_fvec
-  double nearest = 0.0;      // ip_csup_dmin(2): smallest distance of the cycle
+  // Damping forces (ip_csup_fdamp): the last cycle's, whose work over the
+  // step after it the first pair that finds the point's motion books, and
+  // this cycle's, set by the pair in contact.
+  double damping_before[3] = {};
+  double damping[3] = {};
+  // The normal spring force F_n of the last cycle and of this one, for the
+  // work it does in the step after its last contact.
+  double spring_force_before = 0.0;
+  double spring_force = 0.0;
+  double nearest = 0.0;  // ip_csup_dmin(2): smallest distance of the cycle
 };
 
 // The values that friction and wear functions read.
@@ -172,6 +181,7 @@ struct CsupProjection {
   double gap = 0.0;
   double penetration = 0.0;  // effective: the gap beyond the offset
   double motion[3] = {};     // relative displacement increment u
+  bool moved = false;        // motion holds the point's motion relative to j
   double distance = 0.0;
   double shape[csup_pair::kFaceNodes] = {};  // master face shape functions
   // Where the point lies on j: (xi, eta) on the master face, 0, and the
@@ -431,6 +441,7 @@ KESTROM_HD void csup_gauss_(const CsupPairInput& in, const csup_pair_detail::Set
   face_position(out.shape, count, in.xf_j, P);
   face_position(out.shape, count, in.xf0_j, P0);
   for (int i = 0; i < 3; ++i) out.motion[i] = (xc[i] - in.xc0[i]) - (P[i] - P0[i]);
+  out.moved = true;
   for (int i = 0; i < 3; ++i) d[i] = P[i] - xc[i];
   out.gap = dot_(nj, d);
   // The corner towards which the relative motion points most (first of
@@ -466,6 +477,7 @@ KESTROM_HD void csup_gauss_gpu_(const CsupPairInput& in, const csup_pair_detail:
   face_position(out.shape, count, in.xf_j, P);
   face_position(out.shape, count, in.xf0_j, P0);
   for (int i = 0; i < 3; ++i) out.motion[i] = (in.xc[i] - in.xc0[i]) - (P[i] - P0[i]);
+  out.moved = true;
   for (int i = 0; i < 3; ++i) d[i] = P[i] - in.xc[i];
   out.gap = dot_(nj, d);
   for (int i = 0; i < 4; ++i) out.location[i] = in.location[i];
@@ -528,6 +540,8 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
       in.list_variant ? in.size_i : max3(in.heights_i[0], in.heights_i[1], in.heights_i[2]);
   s.size = height * csup_pair::point_size_factor(in.point_count);
   s.half_thickness = 0.5 * thickness;
+  // The point's gap and offset of the last cycle (gap 0 out of contact).
+  const double last_penetration = pt.penetration, last_offset = pt.offset;
   // Projection.
   double nj[3] = {in.normal_j[0], in.normal_j[1], in.normal_j[2]};
   CsupProjection proj;
@@ -540,10 +554,30 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   const double dt = in.list_variant ? fmax(in.time_step, 1e-20) : in.time_step;
   double v[3];
   for (int i = 0; i < 3; ++i) v[i] = proj.motion[i] / dt;
+  // A damping force works over the mean of the relative velocities before
+  // and after it (the kinetic energy it takes in its step): the last
+  // cycle's force takes its second half with this cycle's motion, once, in
+  // the first pair that finds the motion, in contact or not. A pair that
+  // leaves the point outside j has no motion to take it with.
+  if (proj.moved) {
+    out.damping_work = 0.5 * dt * dot_(pt.damping_before, v);
+    for (int i = 0; i < 3; ++i) pt.damping_before[i] = 0.0;
+  }
   double D = proj.distance;
   pt.nearest = fmin(pt.nearest, D);
   // Stiffness for the contact time step.
   const double p = proj.penetration;
+  // A parting (no spring force this cycle): the spring of the last cycle
+  // stored F_n p / 2, but its force works over the whole step after it, the
+  // separation u.n; the motion takes F_n (u.n - p) / 2 more than it held.
+  if (proj.moved) {
+    if (pt.spring_force_before > 0.0 && !(proj.state == 1 && p != 0.0)) {
+      const double parted = dot_(nj, proj.motion);
+      out.damping_work -=
+          0.5 * pt.spring_force_before * (parted - fmax(last_penetration - last_offset, 0.0));
+    }
+    pt.spring_force_before = 0.0;
+  }
   double tau_i = 1e20, tau_j = 1e20, f_i = 1.0, f_j = 1.0;
   const double lower =
       in.sticking_strength > 0.0 && in.stiffness > 0.0 ? -in.sticking_strength / in.stiffness : 0.0;
@@ -586,7 +620,11 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   const double sign = vn > 0.0 ? 1.0 : (vn < 0.0 ? -1.0 : 0.0);
   const double cd = damping_force(in, k, Aw) * fabs(vn);
   double F[3];
-  for (int i = 0; i < 3; ++i) F[i] = -Fn * nj[i] + cd * sign * nj[i];
+  for (int i = 0; i < 3; ++i) {
+    F[i] = -Fn * nj[i] + cd * sign * nj[i];
+    pt.damping[i] = cd * sign * nj[i];
+  }
+  pt.spring_force = Fn;
   // The whole normal force, elastic and viscous, that presses the point on j.
   const double normal_load = Fn - cd * sign;
   // Contact variables and the friction coefficient.
@@ -649,8 +687,15 @@ KESTROM_HD void csup_pair_body_(const CsupPairInput& in, CsupPointState& pt, Env
   if (in.wear_function_j) out.wear_j = wear_scale * in.w_tri * env.wear(1) * Aw * dt;
   // Heat and work.
   out.friction_work = friction_work;
-  out.damping_work = cd * fabs(vn) * dt;
+  out.damping_work += 0.5 * cd * fabs(vn) * dt;
   out.heat = 0.5 * (out.friction_work + out.damping_work);
+  // A first touch: the spring came on within the step, but its force works
+  // from the step's start, over the whole approach -u.n rather than over
+  // the penetration p it stores; the difference, F_n (-u.n - p) / 2, leaves
+  // the motion with the touch (a parting gives it back, above). The start's
+  // overlaps are the initial state.
+  if (last_penetration == 0.0 && p > 0.0 && in.time > in.start_time)
+    out.damping_work += 0.5 * Fn * (-vn * dt - p);
   // Sums of the command.
   out.penetration = pt.penetration;
   out.offset = pt.offset;

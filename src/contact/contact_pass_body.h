@@ -61,6 +61,9 @@ struct CsupPassArrays {
   const int32_t* p2e = nullptr;  // 2
   float* pene = nullptr;
   float* fvec = nullptr;  // 3
+  // 10: the damping force of the last cycle, its command (held as a real)
+  // and the normal spring force; this cycle's.
+  float* fdamp = nullptr;
   float* offset = nullptr;
 
   // Per face.
@@ -95,6 +98,7 @@ struct CsupPassArrays {
   // Current point and node coordinates (3 each), for the gap of a point that
   // projects inside a partner; may be absent.
   const double* xc = nullptr;
+  const double* xc0 = nullptr;  // the points a cycle ago
   const double* node_coord = nullptr;
 
   // 0 in a penetration relaxation run: pairs within reach do not bound the
@@ -522,8 +526,16 @@ inline void prologue(const CsupPassArrays& a) {
       a.mark[i] = 0;
     }
 #pragma omp for schedule(static) nowait
-    for (int64_t j = 0; j < a.npoint; ++j) a.dmin[2 * j + 1] = kFar;
-      // The pass reads these after the travel's barrier.
+    for (int64_t j = 0; j < a.npoint; ++j) {
+      a.dmin[2 * j + 1] = kFar;
+      // The last cycle's damping force waits for this cycle's motion.
+      float* f = a.fdamp + 10 * j;
+      for (int d = 0; d < 5; ++d) {
+        f[d] = f[5 + d];
+        f[5 + d] = 0.0f;
+      }
+    }
+    // The pass reads these after the travel's barrier.
 #pragma omp single nowait
     for (int32_t k = 1; k <= a.ncontact; ++k) {
       rdat(a, k, rd::kCriticalTimeStep) = static_cast<double>(kFar);
@@ -557,6 +569,32 @@ inline double triangle_travel(const CsupPassArrays& a) {
     if (joined || omp_get_thread_num() == 0) tmax = all;
   });
   return tmax;
+}
+
+// The last cycle's damping force of a point that no pair of this cycle
+// found the motion of (it left its partner's reach) worked over the point's
+// own motion, its partner's taken as small beside it: the second half of
+// its work goes to its command. A point whose triangle left the pass has no
+// motion of the cycle; its force goes unbooked. (Its spring's parting is
+// not booked either: with no partner there is no normal to part along.)
+inline void book_untaken_damping(const CsupPassArrays& a) {
+  namespace rd = csup_rdat;
+  if (a.fdamp == nullptr || a.xc == nullptr || a.xc0 == nullptr) return;
+  for (int32_t i = 1; i <= a.ntri; ++i) {
+    const bool moved = takes_part(a.active[i - 1]) && a.face_ext[a.face[i - 1] - 1] != 0;
+    for (int64_t j = a.ptr_pene[i - 1]; j < a.ptr_pene[i]; ++j) {
+      float* f = a.fdamp + 10 * (j - 1);
+      if (f[0] == 0.0f && f[1] == 0.0f && f[2] == 0.0f) continue;
+      const auto k = static_cast<int32_t>(std::lround(f[3]));
+      if (moved && k >= 1 && k <= a.ncontact) {
+        double work = 0.0;
+        for (int d = 0; d < 3; ++d)
+          work += double{f[d]} * (a.xc[3 * (j - 1) + d] - a.xc0[3 * (j - 1) + d]);
+        rdat(a, k, rd::kDampingWork) += 0.5 * work;
+      }
+      for (int d = 0; d < 5; ++d) f[d] = 0.0f;
+    }
+  }
 }
 
 // Steps after the loop: the countdowns take the nearest distance of the
@@ -607,6 +645,7 @@ void epilogue(const CsupPassArrays& a, Env& env) {
         double& critical = rdat(a, k, rd::kCriticalTimeStep);
         if (reach > 0.0) critical = std::min(critical, reach);
       }
+      book_untaken_damping(a);
       for (int32_t k = 1; k <= a.ncontact; ++k) {
         rdat(a, k, rd::kFrictionEnergy) += rdat(a, k, rd::kFrictionWork);
         rdat(a, k, rd::kDampingEnergy) += rdat(a, k, rd::kDampingWork);

@@ -221,6 +221,7 @@ CsupPassArrays model_arrays() {
   a.p2e = first(db_view(ip_csup_p2e));
   a.pene = first(db_view(ip_csup_pene));
   a.fvec = first(db_view(ip_csup_fvec));
+  a.fdamp = first(db_view(ip_csup_fdamp));
   a.offset = first(db_view(ip_csup_offset));
   a.face_ext = first(db_view(ip_face_ext));
   a.face_area = first(db_view(ip_face_area));
@@ -273,6 +274,7 @@ void csup_cpu_(int32_t step_parity) {
   csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();
   a.xc = env.pair_arrays.xc;
+  a.xc0 = env.pair_arrays.xc0;
   a.node_coord = first(db_view(slot::ip_node_coord));
   a.team = env.team;
   // One region for the whole pass: its stages share their loops over it.
@@ -288,6 +290,7 @@ void csup_gpu_(int32_t step_parity) {
   csup_clear_pass_energies_();
   CsupPassArrays a = model_arrays();
   a.xc = env.pair_arrays.xc;
+  a.xc0 = env.pair_arrays.xc0;
   a.node_coord = first(db_view(slot::ip_node_coord));
   a.device = 1;
   a.wait_for_rows = ig(kGpuContact) == 1 ? 1 : 0;

@@ -741,7 +741,6 @@ struct StepChange {
   const int32_t* rigid = nullptr;
 
   explicit StepChange(int64_t n) {
-    if (rg(kCurrentTime) == rg(kStartTime)) return;
     const double before = rg(kPreviousTimeStep), step = rg(kTimeStep);
     const double f = 0.125 * (before * before - step * step);
     if (n < 1 || f == 0.0 || !std::isfinite(f)) return;
@@ -762,8 +761,11 @@ struct StepChange {
 // velocity at the nodes' time, takes dt- up to this cycle and dt+ from the
 // next on, while u, the positions and the internal energy carry over. Summed
 // node by node over fixed blocks with the masses of the kinetic measure;
-// rigid nodes are the rigid bodies' own. The first cycle changes no step:
-// the start velocities are those of the nodes' time, measured as they are.
+// rigid nodes are the rigid bodies' own. The first cycle changes the step
+// too, from none to the first: the start velocities are those of the
+// nodes' time, measured as they are, and the half step that sets the motion
+// off takes the measure's share of dt+ (a block let go under a load it is
+// not in balance with keeps its balance from the start on).
 void book_step_change(const StepChange& change, int64_t n) {
   if (!change.due()) return;
   double sums[2];

@@ -8,6 +8,7 @@
 
 #include "lanes.h"
 #include "materials/element_pass.h"
+#include "solid_elements.h"
 
 namespace element_pass {
 
@@ -49,8 +50,19 @@ KESTROM_INLINE inline bool increments_pass(const ElementPassArgs& a, Quad (&d)[G
   return !any_flag(bad);
 }
 
-// Each point's energy half (the mean of the stress powers before and after,
-// times its volume) into adds, in point order, and onto the point energies.
+// The stress power of four points' stresses s before a step over their
+// increments d, times V_old / V (step_start_volume_ratio), lane by lane.
+KESTROM_INLINE inline Quad power_before(const Quad* s, const Quad* d) {
+  const Quad x = d[0] + d[1] + d[2];
+  Quad ratio = (2.0 - x) / (2.0 + x);
+  if (any_flag(~(fabs(x).v <= Quad(kPadeVolumeStrain).v)))
+    for (int k = 0; k < 4; ++k) ratio.set(k, step_start_volume_ratio(x[k]));
+  return stress_power(s, d) * ratio;
+}
+
+// Each point's energy half (the mean of the stress powers before, already
+// over the start volume, and after, times its volume) into adds, in point
+// order, and onto the point energies.
 template <int32_t G>
 KESTROM_INLINE inline void add_energies(const ElementPassArgs& a, const Quad (&s)[G][6],
                                         const Quad (&d)[G][6], const Quad (&before)[G],

@@ -236,14 +236,15 @@ KESTROM_HD inline int32_t element_points_update_(const ElementUpdateContext& c,
 // strain-increment check comes first: an element over the limit is left
 // alone and `checked` gets code 8 (the caller erodes it after the run, before
 // the update's own erosions, and clears its stress); and each point of an
-// element that has not failed gains 1/2 (sigma_old + sigma_new) : deps V in
-// eint (one rounding to float) and in `sum` (a half whose stress power is not
+// element that has not failed gains 1/2 (sigma_old V_old + sigma_new V) :
+// deps in eint, V_old its volume before the step (step_start_volume_ratio;
+// one rounding to float) and in `sum` (a half whose stress power is not
 // finite adds nothing). An update that leaves a stress non-finite or beyond
 // the range of any model returns code 7 with the element at its last sound
 // state: the stress of the step before is put back, and the step adds half
 // that stress's work over the step's strain increment (the trapezoid from
-// the sound stress to the unloaded, eroded element). Returns the erosion code of the update (0: none). Sum
-// is a double or a PointEnergyAdds.
+// the sound stress to the unloaded, eroded element). Returns the erosion
+// code of the update (0: none). Sum is a double or a PointEnergyAdds.
 template <class Point, class Sum>
 KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const ElementData& d,
                                           int32_t state, Sum& sum, int32_t& checked,
@@ -262,7 +263,8 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
   double before[kClassPoints[kHexc]];
   if (c.energy)
     for (int32_t p = 0; p < nip; ++p)
-      before[p] = point_stress_power(stress + 6 * p, d.deps + 6 * p);
+      before[p] = point_stress_power(stress + 6 * p, d.deps + 6 * p) *
+                  step_start_volume_ratio(d.deps[6 * p] + d.deps[6 * p + 1] + d.deps[6 * p + 2]);
   int32_t code = 0;
   if (state > 1) {
     code = state;

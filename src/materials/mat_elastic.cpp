@@ -149,7 +149,7 @@ KESTROM_INLINE inline ElasticPass elastic_pass_groups(const ElasticElementPass& 
   for (int32_t g = 0; g < G; ++g) {
     Quad sg[6];
     lanes::load_records<4, 6>(a.stress + 24 * g, sg);
-    before[g] = stress_power(sg, dg[g]);
+    before[g] = element_pass::power_before(sg, dg[g]);
   }
   double out[6 * nip];
   elastic_element_lanes<4>(nip, a.strain, a.deps, out, a.hist, a.nsv, cmat, dt, shear, bulk, bfac);

@@ -203,7 +203,7 @@ KESTROM_INLINE inline JcPass jc_element_pass_groups(const JcElementPass& a, cons
     lanes::load_records<4, 6>(a.strain + 24 * g, eg);
     lanes::load_records<4, 6>(a.stress + 24 * g, sg);
     load_history(a.hist + static_cast<int64_t>(4) * g * a.nsv, a.nsv, hv[g]);
-    before[g] = stress_power(sg, dg[g]);
+    before[g] = element_pass::power_before(sg, dg[g]);
     jc_phase_trial_(eg, dg[g], sg, hv[g][h::kJcPlasticStrain], hv[g][h::kJcTemperature],
                     hv[g][h::kJcRate], hv[g][h::kJcVolumeOffset], k, q[g]);
   }

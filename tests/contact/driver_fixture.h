@@ -102,6 +102,7 @@ class DriverTest : public ::testing::Test {
     p2e.assign(2 * npoint, 0);
     pene.assign(npoint, 0.0f);
     fvec.assign(3 * npoint, 0.0f);
+    fdamp.assign(10 * npoint, 0.0f);
     offset.assign(npoint, 0.0f);
 
     face_ext.assign(nfaces, 1);
@@ -160,6 +161,7 @@ class DriverTest : public ::testing::Test {
     a.p2e = p2e.data();
     a.pene = pene.data();
     a.fvec = fvec.data();
+    a.fdamp = fdamp.data();
     a.offset = offset.data();
     a.face_ext = face_ext.data();
     a.face_area = face_area.data();
@@ -205,8 +207,8 @@ class DriverTest : public ::testing::Test {
   std::vector<int32_t> idat, active, face, conn, part, ptr_pene, element, mark, coll, master, p2e,
       face_ext, exclude, edge_1, p2p;
   std::vector<double> rdat, face_area, face_norm, node_mass, edge_sharp;
-  std::vector<float> norm, h, dens, wtri, tdisp, dt, dist, dmin, pene, fvec, offset, mscale, npene,
-      ndisp, pressure, friction, addmass, pstiff;
+  std::vector<float> norm, h, dens, wtri, tdisp, dt, dist, dmin, pene, fvec, fdamp, offset, mscale,
+      npene, ndisp, pressure, friction, addmass, pstiff;
 };
 
 }  // namespace driver_test

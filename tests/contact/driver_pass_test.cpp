@@ -446,6 +446,20 @@ TEST_F(DriverTest, PrologueClearsTheCycleResults) {
   EXPECT_EQ(rd(csup_rdat::kCriticalTimeStep), static_cast<double>(1e20f));
 }
 
+TEST_F(DriverTest, PrologueHandsTheDampingForceOnForOneCycle) {
+  // A point's damping force of the last cycle waits for this cycle's
+  // motion; one of the cycle before, which no pair took, is dropped.
+  for (int d = 0; d < 5; ++d) {
+    fdamp[d] = 7.0f;
+    fdamp[5 + d] = static_cast<float>(d + 1);
+  }
+  run();
+  for (int d = 0; d < 5; ++d) {
+    EXPECT_EQ(fdamp[d], static_cast<float>(d + 1)) << d;
+    EXPECT_EQ(fdamp[5 + d], 0.0f) << d;
+  }
+}
+
 struct MassCase {
   std::string name;
   double min_time_step;

@@ -172,6 +172,7 @@ class PairModel {
     pene.assign(np, 0.0f);
     offset.assign(np, 0.0f);
     fvec.assign(3 * np, 0.0f);
+    fdamp.assign(10 * np, 0.0f);
     dmin.assign(2 * np, 1e20f);
     for (size_t k = 0; k < np; ++k) {
       const Point& p = points_[k];
@@ -220,6 +221,7 @@ class PairModel {
     a.pene = pene.data();
     a.offset = offset.data();
     a.fvec = fvec.data();
+    a.fdamp = fdamp.data();
     a.dmin = dmin.data();
     a.face_1 = face_1.data();
     a.xf = xf.data();
@@ -296,7 +298,8 @@ class PairModel {
     auto take = [&](const auto& v) { all.insert(all.end(), v.begin(), v.end()); };
     take(force), take(pressure), take(friction), take(npene), take(wear);
     take(face_dq), take(mscale), take(fwear), take(face_cforce), take(dt);
-    take(pene), take(offset), take(fvec), take(dmin), take(idat), take(rdat), take(part_rdata);
+    take(pene), take(offset), take(fvec), take(fdamp), take(dmin), take(idat), take(rdat),
+        take(part_rdata);
     return all;
   }
 
@@ -320,7 +323,7 @@ class PairModel {
   std::vector<int32_t> conn, edge, element;
   std::vector<float> h1, h2, h3, norm, crv, dens, parloc, slide, dt;
   std::vector<double> xc, xc0, xi, qw;
-  std::vector<float> pene, offset, fvec, dmin;
+  std::vector<float> pene, offset, fvec, fdamp, dmin;
   std::vector<int32_t> idat;
   std::vector<double> rdat, part_rdata;
 

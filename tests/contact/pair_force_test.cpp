@@ -140,7 +140,9 @@ TEST(PairForce, DampingOpposesTheNormalVelocity) {
   // The point moves by 1e-7 along the normal in a step of 1e-6 (0.1 per
   // unit time); the damping force sqrt(min(m) A_m) sqrt(k) c |v_n| adds to
   // the push while approaching and takes from it while separating; its work
-  // is force times the normal travel.
+  // is force times the mean of the normal travels before and after it: half
+  // of it with the travel of its own cycle, the other half in the next cycle
+  // with that cycle's, which at a steady speed books force times travel.
   const double gap = 0.01, step = 1e-7;
   for (const double direction : {-1.0, 1.0}) {
     FlatPair p(-gap);
@@ -154,7 +156,88 @@ TEST(PairForce, DampingOpposesTheNormalVelocity) {
     const double cd = std::sqrt(0.1 * 0.25) * c.damping * 0.1;
     const double push = kStiffness * penetration * 0.25 - direction * cd;
     EXPECT_NEAR(side_force(p.m, p.own_nodes)[2], push, 1e-5) << direction;
+    EXPECT_NEAR(p.m.record_real(1, csup_rdat::kDampingWork), 0.5 * cd * step, 1e-9) << direction;
+    // The force kept for the next cycle, the one on the master: along the
+    // normal, with the point's motion.
+    EXPECT_NEAR(p.m.fdamp[7], direction * cd, 1e-6 * cd) << direction;
+    EXPECT_EQ(p.m.fdamp[8], 1.0f) << "its command";
+    // The next cycle at the same speed: the pass moves this cycle's force
+    // to the last cycle's, and the pair books both halves.
+    for (int d = 0; d < 5; ++d) {
+      p.m.fdamp[d] = p.m.fdamp[5 + d];
+      p.m.fdamp[5 + d] = 0.0f;
+    }
+    p.m.record_real(1, csup_rdat::kDampingWork) = 0.0;
+    ASSERT_EQ(run(p.m, c), p.master);
     EXPECT_NEAR(p.m.record_real(1, csup_rdat::kDampingWork), cd * step, 1e-9) << direction;
+    EXPECT_EQ(p.m.fdamp[2], 0.0f) << "the last cycle's force is booked once";
+  }
+}
+
+TEST(PairForce, LastCyclesDampingForceIsBookedOnceWithTheMotion) {
+  // The point comes down on its master by 1e-7 in the step; the damping
+  // force kept from the last cycle (on the master, along the motion) books
+  // its second half, F s / 2, in the first pair that finds the point's
+  // motion relative to its triangle: not in a candidate beside the point
+  // (tried first, the point outside it), and once only, whatever the pairs
+  // tried after it.
+  const double gap = 0.01, step = 1e-7, force = 2.0;
+  FlatPair p(-gap);
+  const std::array<int32_t, 3> beside = {p.m.node({6, 0, 0}), p.m.node({5, 1, 0}),
+                                         p.m.node({5, 0, 0})};
+  const int32_t far = p.m.triangle(p.m.face(1, {beside[0], beside[1], beside[2]}), {2, 3, 1});
+  for (int32_t n : p.own_nodes) p.m.move(n, {0, 0, step});
+  p.m.build();
+  p.m.pene[0] = static_cast<float>(gap);
+  p.m.fdamp[2] = static_cast<float>(force);
+  double& booked = p.m.record_real(1, csup_rdat::kDampingWork);
+  EXPECT_EQ(run(p.m, p.m.call(p.point, far, kStiffness)), 0);
+  EXPECT_EQ(booked, 0.0);
+  EXPECT_EQ(p.m.fdamp[2], static_cast<float>(force));
+  // Its partner: the kept half with this cycle's motion, and half of this
+  // cycle's own force over it.
+  CsupPairCall c = p.m.call(p.point, p.master, kStiffness);
+  c.damping = std::sqrt(kStiffness) * 0.5;
+  ASSERT_EQ(run(p.m, c), p.master);
+  const double cd = std::sqrt(0.1 * 0.25) * c.damping * 0.1;
+  EXPECT_NEAR(booked, 0.5 * force * step + 0.5 * cd * step, 1e-12);
+  EXPECT_EQ(p.m.fdamp[2], 0.0f);
+  // The same pair tried again in the cycle books this cycle's half alone.
+  booked = 0.0;
+  ASSERT_EQ(run(p.m, c), p.master);
+  EXPECT_NEAR(booked, 0.5 * cd * step, 1e-12);
+}
+
+TEST(PairForce, ASpringThatComesOnOrGoesOffWithinAStepBooksItsShare) {
+  // No damping. The point's face moves by s along the normal in the step;
+  // the spring of penetration g holds F_n g / 2 with F_n = k g qw A_i. A
+  // touch from a gap s - g: the force works over the whole approach s, and
+  // F_n (s - g) / 2 leaves the motion. A parting after a cycle at g through
+  // to a gap s - g: the spring's force of the last cycle works over the
+  // whole separation s, and the motion takes F_n (s - g) / 2 back. In
+  // lasting contact neither is booked.
+  struct Case {
+    const char* name;
+    float last_gap;    // the point's penetration of the last cycle
+    float last_force;  // its spring force then
+    double move;       // of the point's face along z (+z parts it from the master)
+    double expected;   // damping work booked
+  };
+  const double gap = 0.01, s = 0.015, Fn = kStiffness * gap * 0.25;
+  const Case cases[] = {
+      {"touch", 0.0f, 0.0f, -s, 0.5 * Fn * (s - gap)},
+      {"parting", static_cast<float>(gap), static_cast<float>(Fn), s, -0.5 * Fn * (s - gap)},
+      {"lasting", static_cast<float>(gap), static_cast<float>(Fn), 0.0, 0.0},
+  };
+  for (const Case& t : cases) {
+    FlatPair p(t.move < 0.0 ? -gap - t.move : -gap);
+    for (int32_t n : p.own_nodes) p.m.move(n, {0, 0, t.move});
+    p.m.build();
+    p.m.pene[0] = t.last_gap;
+    p.m.fdamp[4] = t.last_force;
+    run(p.m, p.m.call(p.point, p.master, kStiffness));
+    EXPECT_NEAR(p.m.record_real(1, csup_rdat::kDampingWork), t.expected, 1e-9 * Fn) << t.name;
+    EXPECT_EQ(p.m.fdamp[4], 0.0f) << t.name << ": the last cycle's spring force is taken once";
   }
 }
 

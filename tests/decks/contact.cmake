@@ -105,11 +105,12 @@ foreach(case relax apart)
                    $<TARGET_FILE:kestrom> ${case})
 endforeach()
 
-# The pair force against physics: damping that only takes energy out,
-# sticking and sliding friction with their energies, the report of initial
-# penetrations and the note of a penetration beyond half the element.
+# The pair force against physics: damping that only takes energy out and
+# books what it takes (strikes, bounces, lasting contact), sticking and
+# sliding friction with their energies, the report of initial penetrations
+# and the note of a penetration beyond half the element.
 set(_cf ${KESTROM_DECKS}/contact_force)
-foreach(case damping damping_balance stick stick_ramped slide overlaps deep_overlaps soft)
+foreach(case damping damping_balance damping_work drop_balance stick stick_ramped slide overlaps deep_overlaps soft)
   add_test(NAME deck.contact_force_${case}
            COMMAND ${_ct_python} ${_cf}/check_contact_force.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.contact_force_${case} PROPERTIES TIMEOUT ${_ct_timeout}

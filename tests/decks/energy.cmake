@@ -13,7 +13,8 @@ set_tests_properties(deck.energy.elastic_bar_keeps_its_balance PROPERTIES TIMEOU
 # that holds a minimum step of twice its end elements' step), a bar pulled by linear and cosine
 # displacement ramps, a free block in flight that runs away at a step scale
 # of 1.8 and keeps its balance at 0.9, a breathing hexahedron whose last
-# step is cut short, and a block carrying added mass that falls under
+# step is cut short (and one breathing hard, whose balance converges with the
+# square of the step), and a block carrying added mass that falls under
 # gravity (on the added mass or not) or is pushed by a face pressure, its
 # work and kinetic energy those of the whole moving mass, and the same block
 # driven by a prescribed velocity, whose work moves the added mass too; and
@@ -28,7 +29,7 @@ else()
   set(_energy_python python3)
 endif()
 foreach(case jump_bar jump_bar_sms jump_bar_mass_scaled ramp_linear ramp_cosine block_unstable block_stable
-             breathing_cube added_mass_loads added_mass_prescribed eroded_flight eroded_flight_sms
+             breathing_cube breathing_cube_strong added_mass_loads added_mass_prescribed eroded_flight eroded_flight_sms
              eroded_impact)
   add_test(NAME deck.energy.balance_${case}
            COMMAND ${_energy_python} ${KESTROM_ENERGY_DECKS}/run_balance_case.py

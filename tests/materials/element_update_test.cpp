@@ -134,6 +134,11 @@ double power(const double* s, const double* d) {
   return w;
 }
 
+// A point's volume before its step over its volume after: exp(-tr deps).
+double start_ratio(const double* d) {
+  return std::exp(-(d[0] + d[1] + d[2]));
+}
+
 TEST(ElementUpdate, StatesAndCodesOfAnElement) {
   const std::vector<double> rec = record();
   const ElementUpdateContext c = context(rec, nullptr);
@@ -146,7 +151,8 @@ TEST(ElementUpdate, StatesAndCodesOfAnElement) {
     for (double s : x.stress) EXPECT_EQ(s, 0.0);
     EXPECT_EQ(sum, 0.0);
   }
-  {  // eroded: keeps stress and history and its code; the energy of sigma : deps V
+  {  // eroded: keeps stress and history and its code; the energy of sigma :
+     // deps over the mean of the volumes before and after the step
     Element x(1e-3);
     const std::vector<double> stress = x.stress, history = x.history;
     double sum = 0.0;
@@ -155,8 +161,10 @@ TEST(ElementUpdate, StatesAndCodesOfAnElement) {
     EXPECT_EQ(x.stress, stress);
     EXPECT_EQ(x.history, history);
     double expected = 0.0;
-    for (int p = 0; p < kNip; ++p) expected += power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p];
-    EXPECT_NEAR(sum, expected, 1e-12 * std::fabs(expected));
+    for (int p = 0; p < kNip; ++p)
+      expected += power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p] * 0.5 *
+                  (1.0 + start_ratio(&x.deps[6 * p]));
+    EXPECT_NEAR(sum, expected, 1e-8 * std::fabs(expected));
   }
   {  // over the increment limit: code 8 for the caller, the element left alone
     Element x(1e-3);
@@ -180,12 +188,13 @@ TEST(ElementUpdate, StatesAndCodesOfAnElement) {
     EXPECT_EQ(x.stress, stress);
     double expected = 0.0;
     for (int p = 0; p < kNip; ++p) {
-      const double half = 0.5 * power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p];
-      EXPECT_EQ(x.eint[p], static_cast<float>(half));
+      const double half =
+          0.5 * power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p] * start_ratio(&x.deps[6 * p]);
+      EXPECT_FLOAT_EQ(x.eint[p], static_cast<float>(half));
       expected += half;
     }
     EXPECT_NE(expected, 0.0);
-    EXPECT_DOUBLE_EQ(sum, expected);
+    EXPECT_NEAR(sum, expected, 1e-8 * std::fabs(expected));
   }
 }
 
@@ -204,8 +213,50 @@ TEST(ElementUpdate, RestoredElementKeepsItsStateThroughTheFirstUpdate) {
   EXPECT_EQ(x.stiffness[0], kShear);
   EXPECT_EQ(x.stiffness[1], kBulk);
   double expected = 0.0;
-  for (int p = 0; p < kNip; ++p) expected += power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p];
-  EXPECT_NEAR(sum, expected, 1e-12 * std::fabs(expected));
+  for (int p = 0; p < kNip; ++p)
+    expected += power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p] * 0.5 *
+                (1.0 + start_ratio(&x.deps[6 * p]));
+  EXPECT_NEAR(sum, expected, 1e-8 * std::fabs(expected));
+}
+
+TEST(ElementUpdate, CompressionWorkFollowsTheShrinkingVolume) {
+  // A pressure p held constant (an eroded element keeps its stress) while
+  // the points' volume halves in n equal logarithmic steps: the work is
+  // p (V0 - V0 / 2) whatever the path. Each step's old stress works over the
+  // volume before the step, so the sum is the trapezoid of p V over
+  // ln V and converges as 1 / n^2 (with the end volume for both halves it
+  // lost a share of about ln 2 / (2 n), 3.5 % at n = 10), in the Pade range
+  // of the volume ratio (n = 16, 64) and beyond it (n = 10).
+  const std::vector<double> rec = record();
+  const ElementUpdateContext c = context(rec, nullptr);
+  constexpr double p = 2.0e8, v0 = 1e-6;
+  const double exact = p * (v0 - 0.5 * v0) * kNip;
+  double errors[3];
+  const int steps[3] = {10, 16, 64};
+  for (int run = 0; run < 3; ++run) {
+    const int n = steps[run];
+    const double x = std::log(0.5) / n;  // trace of each step's increment
+    Element e(0.0);
+    for (int q = 0; q < kNip; ++q)
+      for (int i = 0; i < 6; ++i) {
+        e.stress[6 * q + i] = i < 3 ? -p : 0.0;
+        e.deps[6 * q + i] = i < 3 ? x / 3.0 : 0.0;
+      }
+    double sum = 0.0;
+    for (int k = 1; k <= n; ++k) {
+      for (int q = 0; q < kNip; ++q) e.volume[q] = v0 * std::exp(k * x);
+      int32_t checked = 0;
+      element_update_(c, e.data(false), 9, sum, checked, ElasticPoint{});
+    }
+    errors[run] = std::fabs(sum - exact) / exact;
+    // The trapezoid in closed form: half of -p x (V_{k-1} + V_k) per step.
+    const double trapezoid = kNip * 0.5 * (-p * x) * v0 * (1.0 + std::exp(x)) *
+                             (1.0 - std::exp(n * x)) / (1.0 - std::exp(x));
+    EXPECT_NEAR(sum, trapezoid, 1e-5 * exact) << n << " steps";
+  }
+  EXPECT_LT(errors[0], 2e-3);
+  EXPECT_LT(errors[2], 2e-4);
+  EXPECT_NEAR(errors[1] / errors[2], 16.0, 1.0);  // second order (first order: 4)
 }
 
 TEST(ElementUpdate, EquationOfStateFollowsTheRoutine) {

@@ -272,15 +272,17 @@ TEST_F(SpineStage, RigidGetsCriteriaAndZeroingButNoEnergy) {
 TEST_F(SpineStage, EnergyHalvesAddTheWorkToThePart) {
   build({38, 38}, {1, 1, 2});
   run();
-  const double per_point = 3.0 * 2.0e6 * 1e-4 * 0.125 + 3.0 * 2.0e6 * 1e-4 * 0.125;
-  EXPECT_NEAR(rdata(1, 12), 2 * kNip * per_point, 1e-9);
-  EXPECT_NEAR(rdata(2, 12), kNip * per_point, 1e-9);
+  // The stress before works over the volume before the step: V exp(-tr deps).
+  const double per_point =
+      3.0 * 2.0e6 * 1e-4 * 0.125 * std::exp(-3e-4) + 3.0 * 2.0e6 * 1e-4 * 0.125;
+  EXPECT_NEAR(rdata(1, 12), 2 * kNip * per_point, 1e-11 * kNip * per_point);
+  EXPECT_NEAR(rdata(2, 12), kNip * per_point, 1e-11 * kNip * per_point);
   EXPECT_NEAR(db_at(class_arrays(kHexl).eint, 1), per_point, 1e-4);
   EXPECT_EQ(stress(1, 1, 1), 2.0e6);
 }
 
 // An elastic run of many elements (several summing blocks, parallel): each
-// point gains the trapezoidal work 1/2 (sigma_old + sigma_new) . deps V of the
+// point gains the trapezoidal work 1/2 (sigma_old V_old + sigma_new V) . deps of the
 // stress the routine produced, a point with a NaN stress nothing, a failed
 // element nothing; eint and the part energy are the same to the bit at 1 and
 // 4 threads.
@@ -319,9 +321,12 @@ TEST_F(SpineStage, ElasticWorkIsTrapezoidalAndThreadCountInvariant) {
     for (int32_t e = 1; e <= ne; ++e) {
       for (int32_t p = 1; p <= kNip; ++p) {
         const int64_t k = int64_t{kNip} * (e - 1) + p - 1;
+        // The stress before works over the volume before the step.
+        const double ratio = std::exp(-(deps(e, p, 1) + deps(e, p, 2) + deps(e, p, 3)));
         double work = 0.0;
         for (int i = 0; i < 6; ++i)
-          work += 0.5 * (before[6 * k + i] + stress(e, p, i + 1)) * deps(e, p, i + 1) * 0.125;
+          work +=
+              0.5 * (before[6 * k + i] * ratio + stress(e, p, i + 1)) * deps(e, p, i + 1) * 0.125;
         if (e == 9 || (e == 7 && p == 1)) {
           EXPECT_EQ(eint[0][k], 0.0f) << "element " << e << " point " << p;
           continue;

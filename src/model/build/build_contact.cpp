@@ -154,6 +154,7 @@ void point_arrays(int64_t p) {
   create_array(slot::ip_csup_pene, p);
   create_array(slot::ip_csup_dmin, 2 * p);
   create_array(slot::ip_csup_fvec, 3 * p);
+  create_array(slot::ip_csup_fdamp, 10 * p);
   create_array(slot::ip_csup_offset, p);
   create_array(slot::ip_csup_p2e, 2 * p);
   create_array(slot::ip_csup_iclad, p);

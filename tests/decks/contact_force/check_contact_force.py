@@ -32,10 +32,10 @@ cases:
             times stiffer block, or the same block under a rising gravity,
             sticks.
   drop_balance
-            not yet met either: a frictionless block dropped 0.1 mm onto a
-            fixed block under gravity; its bounces die out, and the energy
-            they lose must be the damping work booked (balance within 1 %
-            of the gravity work m g 0.1 mm).
+            a frictionless block dropped 0.1 mm onto a fixed block under
+            gravity; its bounces die out, and the energy they lose must be
+            the damping work booked (balance within 1 % of the gravity work
+            m g 0.1 mm).
   slide     the same with mu = 0.3 < tan 30 and the default damping: it
             slides at g (sin 30 - mu cos 30) (0.5 %); the friction energy
             is mu cos 30 / sin 30 of the gravity work (1 %: the friction
@@ -54,6 +54,17 @@ cases:
             second half of the run the energy balance stands within 1 % of
             the damping energy booked of where it started,
             which is a tenth of the contact energy at the start or more.
+  damping_work
+            the contact damping books the work its force does: the energy
+            balance holds to a share of the damping energy booked, from the
+            start of the run to its end (the balance counts kinetic,
+            internal, contact and damping energy less the external work):
+              strike c=20, c=0.5   the elastic block of "damping" dropped at
+                                   v0 onto its base: 2 %;
+              touch at rest        a block set on its base at no gap under
+                                   gravity from the start: 1 %.
+            The springs' share of a touch and of a parting (a spring comes
+            on and goes off within a step) counts with the damping energy.
   overlaps  two blocks, each starting 1 % of an element inside its base
             (two contacts); the second contact admits initial penetrations
             of 0.2 % of an element only: the info file and the screen report
@@ -404,6 +415,26 @@ def damping_balance():
           (worst[29] - energy[0][29], worst[0], booked))
 
 
+def balance_of_damping(fraction):
+    def physics():
+        energy = rows("energy.out")
+        booked = energy[-1][16]
+        check(booked > 0.0, "no damping energy booked")
+        worst = max(energy, key=lambda r: abs(r[29] - energy[0][29]))
+        check(abs(worst[29] - energy[0][29]) <= fraction * booked,
+              "energy balance moves by %g at t = %g, damping energy %g" %
+              (worst[29] - energy[0][29], worst[0], booked))
+    return physics
+
+
+# Case, deck and the share of the damping energy the balance may move by.
+DAMPING_WORK = (
+    ("strike c=20", lambda n: drop_deck(n, 20.0), 0.02),
+    ("strike c=0.5", lambda n: drop_deck(n, 0.5), 0.02),
+    ("touch at rest", lambda n: resting_deck(n, K), 0.01),
+)
+
+
 def soft_stiffness():
     """k with m g / (k A) = 0.8 h."""
     return MASS * G / (WIDTH * WIDTH * SOFT_RATIO * H)
@@ -470,6 +501,7 @@ def main():
         "deep_overlaps": [(lambda n: overlap_deck(n, DEEP, (0.0,) * len(DEEP)), deep_overlaps)],
         "damping_balance": [(lambda n, f=f: pressed_deck(n, f), damping_balance)
                             for f in PRESSED],
+        "damping_work": [(make, balance_of_damping(share)) for _, make, share in DAMPING_WORK],
         "soft": [(lambda n: resting_deck(n, soft_stiffness()), soft),
                  (lambda n: resting_deck(n, K), stiff)],
     }[case]

@@ -65,6 +65,15 @@ Each case writes its deck into a scratch folder, runs it and reads
                  energy stays internal energy and its nodes' kinetic energy
                  becomes eroded kinetic energy, so the balance keeps its start
                  value 1/2 sum m v^2 before and after the erosion (1 %).
+  breathing_cube_strong
+                 the hexahedron breathing a thousand times harder (v = 1.2e4/s
+                 (x - c), its volume swinging by some percent) over 2e-4 s at
+                 step scales 0.1 and 0.2: each step's old stress works over
+                 the volume before the step, so kinetic plus internal energy
+                 keeps its start value within 1e-3 at 0.1, and the spread of
+                 the balance falls with the square of the step (with the end
+                 volume for both halves of the trapezoid it spread 0.3 % at
+                 0.1 and fell only linearly).
   breathing_cube one free elastic hexahedron breathing about its centre
                  (v = 50/s (x - c)), its stiffest mode, whose last step is
                  cut short to meet the end time: kinetic plus internal
@@ -164,14 +173,39 @@ def moving_block(scale):
                 nodes, cells, extra)
 
 
-def breathing_cube():
+def breathing(rate):
+    """One 10 mm hexahedron, its nodes moving at rate (x - c): nodes, cells and
+    the velocity commands."""
     nodes, cells = block_mesh(1, 1, 1, 0.01)
     extra = []
     for n, x, y, z in nodes:
         extra += ["*INITIAL_VELOCITY", "0, %d, %g, %g, %g" % (
-            n, 50.0 * (x - 0.005), 50.0 * (y - 0.005), 50.0 * (z - 0.005)),
+            n, rate * (x - 0.005), rate * (y - 0.005), rate * (z - 0.005)),
             "0.0, 0.0, 0.0, 0.0, 0.0, 0.0"]
-    return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, nodes, cells, extra)
+    return nodes, cells, extra
+
+
+def breathing_cube():
+    return deck("one hexahedron breathing", 2.0e-5, 0.9, 1.0e-7, *breathing(50.0))
+
+
+def check_breathing_strong(exe):
+    nodes, cells, extra = breathing(1.2e4)
+    start = 0.5 * RHO * 1.0e-6 * (1.2e4 * 0.005) ** 2 * 3.0
+    spread = {}
+    for scale in (0.1, 0.2):
+        label = "breathing at step scale %g" % scale
+        run_in_folder(exe, label, deck(label, 2.0e-4, scale, 1.0e-6, nodes, cells, extra))
+        rows = energy_rows()
+        check(max(r[1] for r in rows) > 0.5 * start, "%s: no strain energy taken up" % label)
+        spread[scale] = max(abs(total(r) - start) for r in rows) / start
+        os.chdir("..")
+    check(spread[0.1] <= 1e-3, "kinetic plus internal energy spreads by %g of the start energy "
+          "at step scale 0.1" % spread[0.1])
+    check(spread[0.2] >= 3.0 * spread[0.1], "the spread %g at step scale 0.2 against %g at 0.1: "
+          "not of second order in the step" % (spread[0.2], spread[0.1]))
+    print("breathing hexahedron: balance spread %.3g at step scale 0.1, %.3g at 0.2" %
+          (spread[0.1], spread[0.2]))
 
 
 ERODE_H, ERODE_V, ERODE_PUSH, ERODE_STRAIN = 0.005, 10.0, 20.0, 1.0e-3
@@ -512,7 +546,8 @@ def check_added_mass_prescribed(exe):
 
 
 # Cases that run several decks of their own.
-MULTI = {"added_mass_loads": check_added_mass_loads,
+MULTI = {"breathing_cube_strong": check_breathing_strong,
+         "added_mass_loads": check_added_mass_loads,
          "added_mass_prescribed": check_added_mass_prescribed}
 
 

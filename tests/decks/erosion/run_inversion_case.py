@@ -106,10 +106,15 @@ CASES = {
 # path does: its energy history is the host run's to the bit.
 DEVICE = {"elastic_device": "elastic", "function_hyper_device": "function_hyper"}
 
-# Share of the work within which the balance holds after the erosion: the
-# coarse last steps of a flattened element leave more with the softer
-# models and their large added masses.
-BALANCE_AFTER = {"elastic": 0.015, "function_exponential_pulled": 0.01}
+# Share of the work within which the balance holds after the erosion. The
+# erosion cycle itself books the last move's work exactly; what is left is
+# built in the last sound cycle, where the stiffening soft models do most of
+# the run's work at once (a half to nine tenths of it, their stress growing
+# several times over in that cycle) and the stress power's trapezoid over the
+# strain increment and the driven face's over its move part by some percent.
+BALANCE_AFTER = {"elastic": 0.01, "metal": 0.01, "fluid": 0.01,
+                 "function_exponential_pulled": 0.01, "mooney_rivlin": 0.06, "tissue": 0.06,
+                 "bb": 0.06, "bergstrom_boyce": 0.06, "concrete": 0.08, "function_hyper": 0.12}
 BALANCE_AFTER_DEFAULT = 0.25
 
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]

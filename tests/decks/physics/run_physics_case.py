@@ -62,8 +62,9 @@ def free_fall():
               (r[0], r[3:9]))
     # Energy balance: the kinetic energy stands at the nodes' time, as
     # v(t - dt/2).v(t + dt/2) = g^2 (t^2 - dt^2 / 4) per unit mass, against the
-    # work g^2 t^2 / 2 per unit mass, so the balance is the constant
-    # -m g^2 dt^2 / 8 that the half step of the start leaves, and nothing else.
+    # work g^2 t^2 / 2 per unit mass; the -m g^2 dt^2 / 8 between them is the
+    # change of the step from none to the first, which the balance books at
+    # the start, so it holds at 0, within a hundredth of that term.
     dt = rows("dt.out")[1][1]
     energy = rows("energy.out")
     check(len(energy) >= 20, "energy.out holds %d rows" % len(energy))
@@ -80,8 +81,8 @@ def free_fall():
         # The last row stands before the step shortened to the end time, where
         # the measure of the kinetic energy weighs the two steps apart.
         slack = 0.01 * start if t < energy[-1][0] else 2.0 * start
-        check(abs(balance + start) <= slack + half_unit(start),
-              "energy balance at t = %g: %g, the start leaves %g" % (t, balance, -start))
+        check(abs(balance) <= slack + half_unit(start),
+              "energy balance at t = %g: %g, the start's step change %g" % (t, balance, -start))
     print("free fall: %d node rows, %d energy rows, step %g" % (len(nodes), len(energy), dt))
 
 
