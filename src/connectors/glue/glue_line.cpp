@@ -369,7 +369,8 @@ struct Line {
   glue_law::Strength strength;
 };
 
-PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
+// `state` is the point's work state.
+PointSlot point_pass(int32_t p, const Line& line, const double* coord, double* state) {
   PointSlot out;
   if (ipoint(p, 1) == 0 || ipoint(p, 2) == 0) return out;
   glue::PointCache::Now g;
@@ -399,8 +400,7 @@ PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
   const double fn = dn * (1.0 - damage) * line.kn * area;
   const double ft = st * (1.0 - damage) * line.kt * area;
   for (int i = 0; i < 3; ++i) out.f[i] = fn * n[i] + ft * t[i];
-  out.elastic = 0.5 * lambda * dot3(u, out.f);
-  out.dissipated = glue_law::line_dissipation(s, out.elastic);
+  out.elastic = glue_law::book_step(state, d, out.f, out.dissipated);
   out.damage = damage;
   return out;
 }
@@ -417,9 +417,9 @@ void glue_line_forces_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   // Points of all lines, spare records after the last line's included.
-  g_cache.refresh(
-      slot::ip_glue_point_idata, slot::ip_glue_point_rdata,
-      static_cast<int32_t>(db_view(slot::ip_glue_point_idata).size() / glue::kPointWords));
+  const int32_t points =
+      static_cast<int32_t>(db_view(slot::ip_glue_point_idata).size() / glue::kPointWords);
+  g_cache.refresh(slot::ip_glue_point_idata, slot::ip_glue_point_rdata, points);
   double total_f[3] = {0.0, 0.0, 0.0}, total_failed = 0.0, total_damage = 0.0;
   for (int32_t g = 1; g <= lines; ++g) {
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), rline_word(g, 7));
@@ -430,17 +430,19 @@ void glue_line_forces_() {
     const int32_t n = std::max(last - first + 1, 0);
     if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
     PointSlot* slots = g_slots.data();
+    double* states = n > 0 ? glue::work_state(slot::ip_glue_point_rdata, points, first) : nullptr;
     // On one thread each point is gathered as soon as it is computed, while
     // its nodes are at hand; either way the nodes gather in point order.
     const bool serial = n <= 256 || omp_get_max_threads() == 1;
     if (!serial) {
 #pragma omp parallel for schedule(static)
-      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, line, coord);
+      for (int32_t j = 0; j < n; ++j)
+        slots[j] = point_pass(first + j, line, coord, states + kGlueWorkWords * j);
     }
     double f[3] = {0.0, 0.0, 0.0}, elastic = 0.0, failed = 0.0, largest = 0.0;
     double dissipated = rline_word(g, 8);
     for (int32_t j = 0; j < n; ++j) {
-      if (serial) slots[j] = point_pass(first + j, line, coord);
+      if (serial) slots[j] = point_pass(first + j, line, coord, states + kGlueWorkWords * j);
       const PointSlot& slot = slots[j];
       if (!slot.loaded) continue;
       largest = std::max(largest, slot.damage);

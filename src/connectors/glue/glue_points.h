@@ -96,6 +96,13 @@ void check_strength(int32_t kw, int32_t k, int32_t card, int32_t first,
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);
 
+// The work state of point p (1-based) in a real point array of `points`
+// records: kGlueWorkWords reals behind the records (the opening d, the force f
+// and the elastic energy of the point's last cycle).
+static_assert(glue_law::kWorkWords == kGlueWorkWords);
+inline double* work_state(slot::R rdata, int32_t points, int32_t p) {
+  return &db_at(rdata, int64_t{kPointWords} * points + kGlueWorkWords * (p - 1) + 1);
+}
 // The constant part of every glue point of one kind, gathered once from its
 // records: the nodes of its two faces with the shape functions and their
 // derivatives at its face points, and the anchor's element nodes with their

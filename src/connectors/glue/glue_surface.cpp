@@ -394,10 +394,16 @@ struct Surface {
   glue_law::Strength strength;
 };
 
-PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int32_t* ext) {
+// `state` is the point's work state.
+PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int32_t* ext,
+                     double* state) {
   PointSlot out;
   double& damage = rpoint(p, 13);
-  if (ext[ipoint(p, 1) - 1] == 0 || ext[ipoint(p, 2) - 1] == 0 || damage == 1.0) return out;
+  if (damage == 1.0) return out;
+  if (ext[ipoint(p, 1) - 1] == 0 || ext[ipoint(p, 2) - 1] == 0) {
+    out.dissipated = glue_law::release(state);
+    return out;
+  }
   glue::PointCache::Now g;
   g_cache.now(p, coord, g);
   const double* n = g.n;
@@ -419,8 +425,7 @@ PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int
   const double area = rpoint(p, 12);
   const double fn = dn * area * st.kn, ft = dt * area * st.ks;
   for (int i = 0; i < 3; ++i) out.f[i] = fn * n[i] + (dt > 0.0 ? ft * t[i] / dt : 0.0);
-  out.elastic = 0.5 * de * dot3(u, out.f);
-  out.dissipated = glue_law::surface_dissipation(st, de, out.elastic);
+  out.elastic = glue_law::book_step(state, d, out.f, out.dissipated);
   out.damage = st.damage;
   out.area = area;
   out.active = true;
@@ -441,7 +446,8 @@ void glue_surface_forces_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   const int32_t* ext = db_view(slot::ip_face_ext).data();
-  g_cache.refresh(slot::ip_glue_spoint_idata, slot::ip_glue_spoint_rdata, isurf(surfaces, 3));
+  const int32_t points = isurf(surfaces, 3);
+  g_cache.refresh(slot::ip_glue_spoint_idata, slot::ip_glue_spoint_rdata, points);
   for (int32_t k = 1; k <= surfaces; ++k) {
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), rsurf(k, 7));
     const Surface s{rsurf(k, 5), rsurf(k, 6), {rsurf(k, 1), rsurf(k, 2), rsurf(k, 3), rsurf(k, 4)}};
@@ -449,21 +455,23 @@ void glue_surface_forces_() {
     const int32_t n = std::max(last - first + 1, 0);
     if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
     PointSlot* slots = g_slots.data();
+    double* states = n > 0 ? glue::work_state(slot::ip_glue_spoint_rdata, points, first) : nullptr;
     // On one thread each point is gathered as soon as it is computed, while
     // its nodes are at hand; either way the nodes gather in point order.
     const bool serial = n <= 256 || omp_get_max_threads() == 1;
     if (!serial) {
 #pragma omp parallel for schedule(static)
-      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, s, coord, ext);
+      for (int32_t j = 0; j < n; ++j)
+        slots[j] = point_pass(first + j, s, coord, ext, states + kGlueWorkWords * j);
     }
     double f[3] = {0.0, 0.0, 0.0}, area = 0.0, elastic = 0.0, largest = 0.0;
     double w = rsurf(k, 8);
     for (int32_t j = 0; j < n; ++j) {
-      if (serial) slots[j] = point_pass(first + j, s, coord, ext);
+      if (serial) slots[j] = point_pass(first + j, s, coord, ext, states + kGlueWorkWords * j);
       const PointSlot& slot = slots[j];
+      w += slot.dissipated;
       if (!slot.active) continue;
       elastic += slot.elastic;
-      w += slot.dissipated;
       for (int i = 0; i < 3; ++i) f[i] += slot.f[i];
       area += slot.area;
       largest = std::max(largest, slot.damage);
