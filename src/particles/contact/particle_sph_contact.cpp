@@ -50,20 +50,26 @@ struct FaceDamping {
   double force[3] = {0, 0, 0};
 };
 
+// The energies of one particle: contact losses, what its springs hold and
+// what left the domain in them.
+struct Energies {
+  double losses = 0.0, elastic = 0.0, departed = 0.0;
+};
+
 // One booking block: the bookings of consecutive particles, the smallest
 // step limit among them, their damping forces on the faces and their
-// energies: contact losses, what the springs hold and what left the domain
-// in them.
+// energies, per particle in particle order so that the sums do not depend
+// on how the particles were split into blocks.
 struct Block {
   std::vector<ContactBooking> bookings;
   std::vector<FaceDamping> damping;
+  std::vector<Energies> energies;
   double step_limit = 1e20;
-  double losses = 0.0, elastic = 0.0, departed = 0.0;
   void clear() {
     bookings.clear();
     damping.clear();
+    energies.clear();
     step_limit = 1e20;
-    losses = elastic = departed = 0.0;
   }
 };
 
@@ -76,7 +82,7 @@ struct Work {
   const CycleValues* cv;
 };
 
-void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
+void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out, Energies& e) {
   const ParticleArrays& a = *w.a;
   const SoilContactArrays& s = *w.s;
   const CycleValues& cv = *w.cv;
@@ -93,7 +99,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   float& held = old[kHeldWord];
   if (a.leak[i - 1] == 1 || a.active[i - 1] == 0) {
     // A particle that left takes its springs' energy into the boundary flux.
-    if (a.leak[i - 1] == 1) out.departed += held;
+    if (a.leak[i - 1] == 1) e.departed += held;
     held = 0.0f;
     return;
   }
@@ -101,7 +107,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   const double v[3] = {vs[0], vs[1], vs[2]};
   // The second half step of the last cycle's damping work.
   float* fdp = s.cont_fdp + 3 * (i - 1);
-  out.losses += 0.5 * cv.dt * (fdp[0] * v[0] + fdp[1] * v[1] + fdp[2] * v[2]);
+  e.losses += 0.5 * cv.dt * (fdp[0] * v[0] + fdp[1] * v[1] + fdp[2] * v[2]);
   fdp[0] = fdp[1] = fdp[2] = 0.0f;
   const double before = held;
   held = 0.0f;
@@ -182,7 +188,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   if (count == 0) {
     eta = 0.0f;
     tsearch = static_cast<float>(std::min(wall, clear));
-    if (overlapped) out.losses += before;
+    if (overlapped) e.losses += before;
     return;
   }
   double deepest = 0.0, total = 0.0;
@@ -220,9 +226,9 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   }
   // The damping force the particle takes is -damping: half a step of its
   // work now, the other half with the velocity of the next cycle.
-  out.losses += 0.5 * cv.dt * dot3(v, damping);
+  e.losses += 0.5 * cv.dt * dot3(v, damping);
   for (int a3 = 0; a3 < 3; ++a3) fdp[a3] = static_cast<float>(damping[a3]);
-  out.elastic += elastic;
+  e.elastic += elastic;
   held = static_cast<float>(elastic);
   tsearch = 0.0f;
 }
@@ -334,7 +340,11 @@ void particle_sph_contact_() {
     Block& out = blocks[static_cast<size_t>(id)];
     out.clear();
     int32_t* my_marks = marks + static_cast<int64_t>(id) * cv.n_f;
-    for (int64_t i = lo; i < hi; ++i) handle_particle(work, static_cast<int32_t>(i), my_marks, out);
+    for (int64_t i = lo; i < hi; ++i) {
+      Energies e;
+      handle_particle(work, static_cast<int32_t>(i), my_marks, out, e);
+      if (e.losses != 0.0 || e.elastic != 0.0 || e.departed != 0.0) out.energies.push_back(e);
+    }
   }
   double limit = rg(kParticleContactTimeStep);
   double losses = 0.0, elastic = 0.0, departed = 0.0;
@@ -348,9 +358,11 @@ void particle_sph_contact_() {
       contact_face_nodes_oriented(faces, d.face, fn);
       add_node_damping(s, fn, faces.face_1[6 * static_cast<int64_t>(d.face - 1) + 4], d.force);
     }
-    losses += block.losses;
-    elastic += block.elastic;
-    departed += block.departed;
+    for (const Energies& e : block.energies) {
+      losses += e.losses;
+      elastic += e.elastic;
+      departed += e.departed;
+    }
   }
   rg(kParticleContactTimeStep) = limit;
   rg(kParticleEnergyAccount) += losses;
