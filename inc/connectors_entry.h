@@ -60,7 +60,11 @@ void init_prestress_(int32_t& face_loads, int32_t& bolts, int32_t pass);
 void init_prestress_blind_(int32_t& face_loads, int32_t& bolts, int32_t pass);
 // Bolt failure: node- and element-list counts; pass 1 also the record count.
 void init_bolt_failure_(int32_t& nodes, int32_t& elements, int32_t& records, int32_t pass);
-// Glue lines and surfaces: glue-point count K.
+// Glue lines and surfaces: glue-point count K. Their real point arrays hold,
+// behind the K point records, kGlueWorkWords reals per point: the opening,
+// force and elastic energy of the point's last cycle, from which the passes
+// book the work each bond does.
+inline constexpr int64_t kGlueWorkWords = 7;
 void init_glue_line_(int32_t& points, int32_t pass);
 void init_glue_surface_(int32_t& points, int32_t pass);
 // Spot welds: weld count K; pass 1 also the weld-point count.

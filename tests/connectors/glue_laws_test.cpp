@@ -25,10 +25,18 @@ TEST(GlueLayer, ConstrainedModulusShearModulusAndStep) {
 }
 
 // Work done on a point driven along one direction from 0 to `end` in `steps`
-// equal increments (trapezoid rule over the force), and the dissipation the
-// law books on the way; the damage reached.
+// equal increments (trapezoid rule over the force), the dissipation booked on
+// the way and the elastic energy held at the end; the damage reached.
 struct Drive {
-  double work = 0.0, dissipated = 0.0, damage = 0.0, peak = 0.0;
+  double work = 0.0, dissipated = 0.0, damage = 0.0, peak = 0.0, elastic = 0.0;
+  double state[glue_law::kWorkWords] = {};
+  // Books a cycle at opening (dn, dt) with force (fn, ft) per unit area.
+  void book(double dn, double dt, double fn, double ft) {
+    const double d[3] = {dn, dt, 0.0}, f[3] = {fn, ft, 0.0};
+    double step = 0.0;
+    elastic = glue_law::book_step(state, d, f, step);
+    dissipated += step;
+  }
 };
 
 Drive drive_surface(double c2, double end, int steps) {
@@ -44,7 +52,7 @@ Drive drive_surface(double c2, double end, int steps) {
     // Force per unit area along the opening direction.
     const double f = dn * st.kn * c + dt * st.ks * s;
     r.work += 0.5 * (previous + f) * end / steps;
-    r.dissipated += glue_law::surface_dissipation(st, delta, 0.5 * delta * f);
+    r.book(dn, dt, dn * st.kn, dt * st.ks);
     r.peak = std::max(r.peak, f);
     previous = f;
     if (r.damage == 1.0) break;
@@ -112,7 +120,7 @@ Drive drive_line(double c, double end, int steps) {
     r.damage = ls.damage;
     const double f = (1.0 - r.damage) * (kKn * dn * c + kKs * st * s);
     r.work += 0.5 * (previous + f) * end / steps;
-    r.dissipated += glue_law::line_dissipation(ls, 0.5 * lambda * f);
+    r.book(dn, st, (1.0 - r.damage) * kKn * dn, (1.0 - r.damage) * kKs * st);
     r.peak = std::max(r.peak, f);
     previous = f;
     if (r.damage == 1.0) break;
@@ -136,7 +144,7 @@ TEST(GlueLineLaw, OpeningAndShearSoftenLinearlyToTheirFractureEnergies) {
     EXPECT_NEAR(r.peak, c.strength, 1e-3 * c.strength) << c.name;
     EXPECT_EQ(r.damage, 1.0) << c.name;
     EXPECT_NEAR(r.work, c.energy, 2e-3 * c.energy) << c.name;
-    EXPECT_NEAR(r.dissipated, c.energy, 5e-3 * c.energy) << c.name;
+    EXPECT_NEAR(r.dissipated, c.energy, 2e-3 * c.energy) << c.name;
     const double mid = 0.5 * (l0 + lf);
     const glue_law::LineState ls = glue_law::line_point(
         kKn, kKs, kGlue, mid * c.c, mid * std::sqrt(1 - c.c * c.c), mid, c.c, 0.0);
@@ -144,6 +152,47 @@ TEST(GlueLineLaw, OpeningAndShearSoftenLinearlyToTheirFractureEnergies) {
   }
   // Compression without shear never damages.
   EXPECT_EQ(glue_law::line_point(kKn, kKs, kGlue, -1.0, 0.0, 0.0, -1.0, 0.0).damage, 0.0);
+}
+
+// A point torn through its softening in one to three cycles dissipates the
+// work its force did, however coarse the steps (the dead point holds no
+// energy); the same drive with a fine step dissipates the fracture energy.
+TEST(GlueEnergy, FewCyclesToFractureDissipateTheWorkDone) {
+  for (const double c2 : {1.0, 0.0, 0.5}) {
+    const double c = std::sqrt(c2), k = std::sqrt(kKn * kKn * c2 + kKs * kKs * (1.0 - c2));
+    const double d0 = (kGlue.sig * c2 + kGlue.tau * (1.0 - c2)) / k;
+    const double g = kGlue.g1 * c2 + kGlue.g2 * (1.0 - c2);
+    const double df = 0.25 * d0 + 1.5 * g / (k * d0), lf = 2.0 * g / (k * d0);
+    for (const int steps : {2, 3, 4, 7}) {
+      const Drive s = drive_surface(c2, 1.3 * df, steps);
+      EXPECT_EQ(s.damage, 1.0) << c2 << " " << steps;
+      EXPECT_EQ(s.elastic, 0.0);
+      EXPECT_NEAR(s.dissipated, s.work, 1e-12 * g) << "surface " << c2 << " " << steps;
+      const Drive l = drive_line(c, 1.3 * lf, steps);
+      EXPECT_EQ(l.damage, 1.0) << c2 << " " << steps;
+      EXPECT_NEAR(l.dissipated, l.work, 1e-12 * g) << "line " << c2 << " " << steps;
+    }
+  }
+}
+
+// Below the strength the booking follows the elastic energy and dissipates
+// nothing; unloading a damaged line point along its secant dissipates
+// nothing either.
+TEST(GlueEnergy, ElasticCyclesAndSecantUnloadingDissipateNothing) {
+  Drive r;
+  for (const double x : {1e-7, 3e-7, 2e-7, -1e-7, 0.0}) r.book(x, 0.5 * x, kKn * x, kKs * 0.5 * x);
+  EXPECT_NEAR(r.dissipated, 0.0, 1e-20);
+  EXPECT_EQ(r.elastic, 0.0);
+  Drive s;
+  const double d0 = kGlue.sig / kKn, lf = 2.0 * kGlue.g1 / kGlue.sig;
+  double damage = 0.0;
+  for (const double x : {0.5 * d0, 0.3 * lf, 0.5 * lf, 0.2 * lf, 0.0}) {
+    damage = glue_law::line_point(kKn, kKs, kGlue, x, 0.0, x, 1.0, damage).damage;
+    s.book(x, 0.0, (1.0 - damage) * kKn * x, 0.0);
+    if (x == 0.5 * lf) s.work = s.dissipated;
+  }
+  EXPECT_GT(damage, 0.0);
+  EXPECT_NEAR(s.dissipated, s.work, 1e-12 * kGlue.g1);
 }
 
 // ---- Points along a path ------------------------------------------------------------------

@@ -17,6 +17,15 @@ const Weld kWeld{kK, kFn, kFt, kWn, kWt};
 
 struct Drive {
   double peak = 0.0, peak_at = 0.0, failed_at = -1.0, dissipated = 0.0, damage = 0.0;
+  double work = 0.0, elastic = 0.0;
+  double last[2] = {0.0, 0.0};  // elongation and force of the last step
+  // Books a step: the work by the trapezoidal rule, the booked energies.
+  void book(double delta, double force) {
+    work += 0.5 * (last[1] + force) * (delta - last[0]);
+    double step = 0.0;
+    elastic = spot_weld_law::book(last, delta, force, step);
+    dissipated += step;
+  }
 };
 
 // The point pulled at the fixed cosine c from 0 to `mid` and on to `end`,
@@ -27,7 +36,7 @@ Drive drive(const Weld& w, double c, double mid, double end, int steps) {
     const double delta = i <= steps ? mid * i / steps : mid + (end - mid) * (i - steps) / steps;
     const spot_weld_law::Step s = spot_weld_law::step(w, c, delta, r.damage);
     r.damage = s.damage;
-    r.dissipated += s.dissipated;
+    r.book(delta, s.force);
     if (s.force > r.peak) r.peak = s.force, r.peak_at = delta;
     if (s.failed) {
       r.failed_at = delta;
@@ -77,21 +86,65 @@ TEST(SpotWeldLaw, HeldSofteningPointKeepsItsForce) {
   spot_weld_law::Step s = spot_weld_law::step(w, 1.0, 1.5, 0.0);
   EXPECT_DOUBLE_EQ(s.damage, 0.5);
   EXPECT_DOUBLE_EQ(s.force, 0.5);
+  Drive held;
+  held.book(1.5, s.force);
   for (int i = 0; i < 3; ++i) {
     s = spot_weld_law::step(w, 1.0, 1.5, s.damage);
     EXPECT_DOUBLE_EQ(s.force, 0.5);
-    EXPECT_EQ(s.dissipated, 0.0);
+    const double before = held.dissipated;
+    held.book(1.5, s.force);
+    EXPECT_EQ(held.dissipated, before);
   }
   const spot_weld_law::Step back = spot_weld_law::step(w, 1.0, 0.75, s.damage);
   EXPECT_DOUBLE_EQ(back.force, 0.25);
   EXPECT_DOUBLE_EQ(back.damage, 0.5);
+  // Unloading along the secant gives back its elastic energy only.
+  const double before = held.dissipated;
+  held.book(0.75, back.force);
+  EXPECT_NEAR(held.dissipated, before, 1e-15);
+  EXPECT_DOUBLE_EQ(held.elastic, 0.5 * 0.25 * 0.75);
+}
+
+// Softening in a few coarse steps, or while the mix turns, dissipates the
+// work the force did: the failed point holds nothing and the booked
+// dissipation is that work (the envelope's energy when the mix holds and the
+// steps are fine).
+TEST(SpotWeldLaw, CoarseOrTurningSofteningDissipatesTheWorkDone) {
+  for (const int steps : {1, 2, 3, 5}) {
+    for (const bool turning : {false, true}) {
+      Drive r;
+      const spot_weld_law::Mix m = spot_weld_law::mix(kWeld, 1.0);
+      // Elastic up to the onset in 50 steps, then to 1.2 times the failure
+      // elongation in `steps`, the cosine turning from 1 to 0.3 on the way.
+      for (int i = 1; i <= 50 + steps; ++i) {
+        const double t = i <= 50 ? 0.0 : (i - 50.0) / steps;
+        const double delta =
+            i <= 50 ? m.onset * i / 50.0 : m.onset + t * (1.2 * m.failure - m.onset);
+        const double c = turning ? 1.0 - 0.7 * t : 1.0;
+        const spot_weld_law::Step s = spot_weld_law::step(kWeld, c, delta, r.damage);
+        r.damage = s.damage;
+        r.book(delta, s.force);
+        if (s.failed) break;
+      }
+      SCOPED_TRACE(testing::Message() << steps << " steps, turning " << turning);
+      EXPECT_EQ(r.damage, 1.0);
+      EXPECT_EQ(r.elastic, 0.0);
+      EXPECT_NEAR(r.dissipated, r.work, 1e-12 * m.w);
+      EXPECT_GT(r.dissipated, 0.0);
+    }
+  }
 }
 
 TEST(SpotWeldLaw, CompressionPushesApartWithoutDamage) {
   const spot_weld_law::Step s = spot_weld_law::step(kWeld, -1.0, -1e-3, 0.0);
   EXPECT_DOUBLE_EQ(s.force, -kK * 1e-3);
   EXPECT_EQ(s.damage, 0.0);
-  EXPECT_EQ(s.dissipated, 0.0);
+  Drive r;
+  for (const double delta : {-1e-4, -1e-3, -5e-4, 0.0}) {
+    r.book(delta, spot_weld_law::step(kWeld, -1.0, delta, 0.0).force);
+    EXPECT_NEAR(r.elastic, 0.5 * kK * delta * delta, 1e-12);
+  }
+  EXPECT_NEAR(r.dissipated, 0.0, 1e-12);
 }
 
 // Strength 0 becomes 1e20: such a direction never softens, also for a point

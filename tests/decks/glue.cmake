@@ -18,7 +18,10 @@
 #   energy and the energy balance;
 # - glue values that make no layer stop the run naming their field;
 # - a free glued lap joint: part.out holds the glue's mass and keeps the
-#   start's momentum (0.1 %).
+#   start's momentum (0.1 %);
+# - pulled open slowly and so fast that a bond breaks within one to three
+#   cycles: the dissipation is the work of the law at the run's openings and
+#   the energy balance closes within 1 %.
 set(_glue ${KESTROM_DECKS}/glue)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -28,7 +31,7 @@ else()
 endif()
 
 foreach(case surface_opening surface_compression refusals line_opening line_shear both_kinds
-             continued triangle_areas line_placement mixed_mode free_lap)
+             continued triangle_areas line_placement mixed_mode free_lap fast_pull)
   add_test(NAME deck.glue.${case}
            COMMAND ${_glue_python} ${_glue}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.glue.${case} PROPERTIES TIMEOUT 300

@@ -3,8 +3,9 @@
 # their echo and table, ignition by command (a node on the sphere does not
 # ignite), burn-back at the curve's rate until the elements collapse, the
 # propellant's chemical energy, a grain without stiffness moving as a
-# rigid body under a constant force, and a grain yielding in shear with its
-# plastic strain in element.out.
+# rigid body under a constant force, a grain yielding in shear with its
+# plastic strain in element.out, and gas particles released into a particle
+# domain, continued bitwise from a dump taken while they are released.
 set(_powder ${KESTROM_DECKS}/powder_burn)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -13,7 +14,7 @@ else()
   set(_powder_python python3)
 endif()
 
-foreach(case no_grains burn_back grains rigid_grain grain_shear)
+foreach(case no_grains burn_back grains rigid_grain grain_shear gas_particles)
   add_test(NAME deck.powder_burn.${case}
            COMMAND ${_powder_python} ${_powder}/run_powder_burn_case.py $<TARGET_FILE:kestrom>
                    ${case} ${_powder}/${case}.k)

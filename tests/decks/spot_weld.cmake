@@ -16,7 +16,9 @@
 # - a weld whose radius spans several faces fails at its strength on 2, 1
 #   and 0.5 mm sheet elements, and puts its mass where its force acts: half
 #   on each sheet, over the faces within its radius, centred on the weld; a
-#   free joint keeps its momentum in part.out and its energy balance.
+#   free joint keeps its momentum in part.out and its energy balance;
+# - a free joint sheared and opened at once, the weld's axis turning while it
+#   softens and fails: the balance holds the start's energy within 0.01 %.
 set(_spot_weld ${KESTROM_DECKS}/spot_weld)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -26,7 +28,7 @@ else()
 endif()
 
 foreach(case lap_shear cross_tension stacks gap_anchors node_welds refusals continued
-             shear_pull spread_mass)
+             shear_pull spread_mass free_pull)
   add_test(NAME deck.spot_weld.${case}
            COMMAND ${_spot_weld_python} ${_spot_weld}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.spot_weld.${case} PROPERTIES TIMEOUT 300

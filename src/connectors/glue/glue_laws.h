@@ -64,13 +64,6 @@ inline SurfaceState surface_point(double kn, double ks, const Strength& s, doubl
   }
   return r;
 }
-// Energy dissipated in this step by a point of energy e (0.5 de (d.f)).
-inline double surface_dissipation(const SurfaceState& r, double de, double e) {
-  if (!(r.damage > 0.0 && r.damage < 1.0) || r.increment == 0.0) return 0.0;
-  return ((r.df - r.d0) / de + (2.0 * r.damage - r.increment) / (1.0 - r.damage * r.damage)) * e *
-         r.increment;
-}
-
 // ---- Glue lines ---------------------------------------------------------------------------
 // Opening dn (signed), st (tangential length), lambda the effective opening
 // and c the cosine of the opening with the glue normal. Above the mixed
@@ -100,10 +93,35 @@ inline LineState line_point(double kn, double kt, const Strength& s, double dn, 
   }
   return r;
 }
-// Energy dissipated in this step by a point of energy e (0.5 lambda (u.F)).
-inline double line_dissipation(const LineState& r, double e) {
-  if (r.increment == 0.0) return 0.0;
-  return r.increment / (0.5 * r.increment + (1.0 - r.damage)) * e;
+// ---- The energy of a point ---------------------------------------------------------------
+// The work state of a point: its opening d, its force f and its elastic
+// energy of the last cycle (seven reals, zero at the start).
+inline constexpr int kWorkWords = 7;
+// One cycle of an acting point with opening d and force f: returns its
+// elastic energy 0.5 d.f and sets `dissipated` to the work the force did
+// since the last cycle (trapezoidal rule, as the nodal forces are worked)
+// less the rise of that energy; the state keeps d, f and the energy. A bond
+// that softens or breaks between two cycles so dissipates the work it did,
+// however few cycles it takes, and one that unloads along its secant
+// dissipates nothing.
+inline double book_step(double* state, const double* d, const double* f, double& dissipated) {
+  double work = 0.0, twice = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    work += 0.5 * (state[3 + i] + f[i]) * (d[i] - state[i]);
+    twice += d[i] * f[i];
+  }
+  const double elastic = 0.5 * twice;
+  dissipated = work - (elastic - state[6]);
+  for (int i = 0; i < 3; ++i) state[i] = d[i], state[3 + i] = f[i];
+  state[6] = elastic;
+  return elastic;
+}
+// A point that stops acting without a last opening (a face eroded)
+// dissipates the elastic energy it held; returns that energy.
+inline double release(double* state) {
+  const double held = state[6];
+  for (int i = 3; i < kWorkWords; ++i) state[i] = 0.0;
+  return held;
 }
 
 // ---- Points along a glue-line path ------------------------------------------------------

@@ -5,8 +5,6 @@
 // glue mass; every cycle each point acts as an elastic layer between its
 // point on face 1 and its anchor in the element of face 2, softening
 // linearly in mixed mode to its fracture energy.
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -347,11 +345,7 @@ void init_glue_line_(int32_t& points, int32_t pass) {
 
 namespace {
 
-struct PointSlot {
-  double f[3] = {0.0, 0.0, 0.0};
-  double elastic = 0.0, dissipated = 0.0, damage = 0.0, failed_area = 0.0;
-  bool loaded = false;
-};
+using glue::PointSlot;
 std::vector<PointSlot> g_slots;
 
 double dot3(const double* a, const double* b) {
@@ -369,7 +363,8 @@ struct Line {
   glue_law::Strength strength;
 };
 
-PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
+// `state` is the point's work state.
+PointSlot point_pass(int32_t p, const Line& line, const double* coord, double* state) {
   PointSlot out;
   if (ipoint(p, 1) == 0 || ipoint(p, 2) == 0) return out;
   glue::PointCache::Now g;
@@ -377,9 +372,8 @@ PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
   const double* n = g.n;
   for (int i = 0; i < 3; ++i) rpoint(p, 17 + i) = g.p1[i];
   double& damage = rpoint(p, 13);
-  out.loaded = true;
+  out.area = rpoint(p, 12);
   if (damage == 1.0) {
-    out.failed_area = rpoint(p, 12);
     out.damage = 1.0;
     return out;
   }
@@ -395,13 +389,12 @@ PointSlot point_pass(int32_t p, const Line& line, const double* coord) {
   const glue_law::LineState s =
       glue_law::line_point(line.kn, line.kt, line.strength, dn, st, lambda, dot3(u, n), damage);
   damage = s.damage;
-  const double area = rpoint(p, 12);
-  const double fn = dn * (1.0 - damage) * line.kn * area;
-  const double ft = st * (1.0 - damage) * line.kt * area;
+  const double fn = dn * (1.0 - damage) * line.kn * out.area;
+  const double ft = st * (1.0 - damage) * line.kt * out.area;
   for (int i = 0; i < 3; ++i) out.f[i] = fn * n[i] + ft * t[i];
-  out.elastic = 0.5 * lambda * dot3(u, out.f);
-  out.dissipated = glue_law::line_dissipation(s, out.elastic);
+  out.elastic = glue_law::book_step(state, d, out.f, out.dissipated);
   out.damage = damage;
+  out.acting = true;
   return out;
 }
 
@@ -417,9 +410,9 @@ void glue_line_forces_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   // Points of all lines, spare records after the last line's included.
-  g_cache.refresh(
-      slot::ip_glue_point_idata, slot::ip_glue_point_rdata,
-      static_cast<int32_t>(db_view(slot::ip_glue_point_idata).size() / glue::kPointWords));
+  const int32_t points =
+      static_cast<int32_t>(db_view(slot::ip_glue_point_idata).size() / glue::kPointWords);
+  g_cache.refresh(slot::ip_glue_point_idata, slot::ip_glue_point_rdata, points);
   double total_f[3] = {0.0, 0.0, 0.0}, total_failed = 0.0, total_damage = 0.0;
   for (int32_t g = 1; g <= lines; ++g) {
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), rline_word(g, 7));
@@ -428,40 +421,23 @@ void glue_line_forces_() {
                     {rline_word(g, 1), rline_word(g, 2), rline_word(g, 3), rline_word(g, 4)}};
     const int32_t first = iline_word(g, 2), last = iline_word(g, 3);
     const int32_t n = std::max(last - first + 1, 0);
-    if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
-    PointSlot* slots = g_slots.data();
-    // On one thread each point is gathered as soon as it is computed, while
-    // its nodes are at hand; either way the nodes gather in point order.
-    const bool serial = n <= 256 || omp_get_max_threads() == 1;
-    if (!serial) {
-#pragma omp parallel for schedule(static)
-      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, line, coord);
-    }
-    double f[3] = {0.0, 0.0, 0.0}, elastic = 0.0, failed = 0.0, largest = 0.0;
-    double dissipated = rline_word(g, 8);
-    for (int32_t j = 0; j < n; ++j) {
-      if (serial) slots[j] = point_pass(first + j, line, coord);
-      const PointSlot& slot = slots[j];
-      if (!slot.loaded) continue;
-      largest = std::max(largest, slot.damage);
-      failed += slot.failed_area;
-      if (slot.failed_area > 0.0) continue;
-      elastic += slot.elastic;
-      dissipated += slot.dissipated;
-      for (int i = 0; i < 3; ++i) f[i] += slot.f[i];
-      g_cache.spread(first + j, slot.f, force);
-    }
-    rg(kGlueEnergyFirst) += elastic;
-    rg(kGlueEnergyFirst + 1) += dissipated;
-    rline_word(g, 8) = dissipated;
+    double* states = n > 0 ? glue::work_state(slot::ip_glue_point_rdata, points, first) : nullptr;
+    const glue::PointSums sum =
+        glue::gather_points(g_slots, g_cache, first, n, rline_word(g, 8), force, [&](int32_t p) {
+          return point_pass(p, line, coord, states + kGlueWorkWords * (p - first));
+        });
+    const double* f = sum.f;
+    rg(kGlueEnergyFirst) += sum.elastic;
+    rg(kGlueEnergyFirst + 1) += sum.dissipated;
+    rline_word(g, 8) = sum.dissipated;
     if (!rows) continue;
     if (unit_is_open(kUnit))
       fwrite_unit(kUnit, "(e13.6,i10,7e13.5)",
-                  {rg(kCurrentTime), iline_word(g, 1), elastic, dissipated, f[0], f[1], f[2],
-                   largest, failed});
+                  {rg(kCurrentTime), iline_word(g, 1), sum.elastic, sum.dissipated, f[0], f[1],
+                   f[2], sum.largest, sum.failed_area});
     for (int i = 0; i < 3; ++i) total_f[i] += f[i];
-    total_failed += failed;
-    total_damage = std::max(total_damage, largest);
+    total_failed += sum.failed_area;
+    total_damage = std::max(total_damage, sum.largest);
   }
   if (rows && lines > 1 && unit_is_open(kUnit))
     fwrite_unit(kUnit, "(e13.6,i10,7e13.5)",

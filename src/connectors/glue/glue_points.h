@@ -3,6 +3,9 @@
 // element behind a face of the second entity. Fixed local storage only.
 #pragma once
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,6 +99,13 @@ void check_strength(int32_t kw, int32_t k, int32_t card, int32_t first,
 // The name of an entity type code, trimmed.
 std::string entity_type_name(int32_t type);
 
+// The work state of point p (1-based) in a real point array of `points`
+// records: kGlueWorkWords reals behind the records (the opening d, the force f
+// and the elastic energy of the point's last cycle).
+static_assert(glue_law::kWorkWords == kGlueWorkWords);
+inline double* work_state(slot::R rdata, int32_t points, int32_t p) {
+  return &db_at(rdata, int64_t{kPointWords} * points + kGlueWorkWords * (p - 1) + 1);
+}
 // The constant part of every glue point of one kind, gathered once from its
 // records: the nodes of its two faces with the shape functions and their
 // derivatives at its face points, and the anchor's element nodes with their
@@ -124,5 +134,57 @@ class PointCache {
   std::vector<double> points_;  // both face points per point
   int32_t count_ = -1;
 };
+
+// What one point hands to the gather in a cycle: its force and energies, its
+// damage and area. A point that does not act carries no force; its area
+// counts as failed (a glue-line point dead before this cycle), and its
+// dissipation still counts (a surface point whose face eroded).
+struct PointSlot {
+  double f[3] = {0.0, 0.0, 0.0};
+  double elastic = 0.0, dissipated = 0.0, damage = 0.0, area = 0.0;
+  bool acting = false;
+};
+// A command's sums over its points: force, elastic and dissipated energy,
+// the acting and the failed area and the largest damage.
+struct PointSums {
+  double f[3] = {0.0, 0.0, 0.0};
+  double elastic = 0.0, dissipated = 0.0, area = 0.0, failed_area = 0.0, largest = 0.0;
+};
+
+// Runs pass(p) for the points first .. first + n - 1 of a command into
+// `slots` and gathers them in point order: sums (the dissipation added to
+// the command's `dissipated` so far) and the acting points' forces on their
+// nodes, so that neither depends on the thread count. On one thread (or few
+// points) each point is gathered as soon as it is computed, while its nodes
+// are at hand.
+template <class Pass>
+PointSums gather_points(std::vector<PointSlot>& slots, const PointCache& cache, int32_t first,
+                        int32_t n, double dissipated, double* force, Pass pass) {
+  PointSums sums;
+  sums.dissipated = dissipated;
+  if (n <= 0) return sums;
+  if (slots.size() < static_cast<size_t>(n)) slots.resize(static_cast<size_t>(n));
+  PointSlot* slot = slots.data();
+  const bool serial = n <= 256 || omp_get_max_threads() == 1;
+  if (!serial) {
+#pragma omp parallel for schedule(static)
+    for (int32_t j = 0; j < n; ++j) slot[j] = pass(first + j);
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (serial) slot[j] = pass(first + j);
+    const PointSlot& s = slot[j];
+    sums.dissipated += s.dissipated;
+    sums.largest = std::max(sums.largest, s.damage);
+    if (!s.acting) {
+      sums.failed_area += s.area;
+      continue;
+    }
+    sums.elastic += s.elastic;
+    sums.area += s.area;
+    for (int i = 0; i < 3; ++i) sums.f[i] += s.f[i];
+    cache.spread(first + j, s.f, force);
+  }
+  return sums;
+}
 
 }  // namespace glue

@@ -3,8 +3,6 @@
 // becomes a glue point with its tributary area, anchored at the material
 // point of the element behind that face. Every cycle each point acts as a thin
 // elastic layer that damages in mixed mode and dies at its fracture energy.
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -381,12 +379,7 @@ void init_glue_surface_(int32_t& points, int32_t pass) {
 
 namespace {
 
-// What one point hands to the gather: its force and its energies.
-struct PointSlot {
-  double f[3] = {0.0, 0.0, 0.0};
-  double elastic = 0.0, dissipated = 0.0, damage = 0.0, area = 0.0;
-  bool active = false;
-};
+using glue::PointSlot;
 std::vector<PointSlot> g_slots;
 
 struct Surface {
@@ -394,10 +387,16 @@ struct Surface {
   glue_law::Strength strength;
 };
 
-PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int32_t* ext) {
+// `state` is the point's work state.
+PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int32_t* ext,
+                     double* state) {
   PointSlot out;
   double& damage = rpoint(p, 13);
-  if (ext[ipoint(p, 1) - 1] == 0 || ext[ipoint(p, 2) - 1] == 0 || damage == 1.0) return out;
+  if (damage == 1.0) return out;
+  if (ext[ipoint(p, 1) - 1] == 0 || ext[ipoint(p, 2) - 1] == 0) {
+    out.dissipated = glue_law::release(state);
+    return out;
+  }
   glue::PointCache::Now g;
   g_cache.now(p, coord, g);
   const double* n = g.n;
@@ -419,11 +418,10 @@ PointSlot point_pass(int32_t p, const Surface& s, const double* coord, const int
   const double area = rpoint(p, 12);
   const double fn = dn * area * st.kn, ft = dt * area * st.ks;
   for (int i = 0; i < 3; ++i) out.f[i] = fn * n[i] + (dt > 0.0 ? ft * t[i] / dt : 0.0);
-  out.elastic = 0.5 * de * dot3(u, out.f);
-  out.dissipated = glue_law::surface_dissipation(st, de, out.elastic);
+  out.elastic = glue_law::book_step(state, d, out.f, out.dissipated);
   out.damage = st.damage;
   out.area = area;
-  out.active = true;
+  out.acting = true;
   return out;
 }
 
@@ -441,42 +439,27 @@ void glue_surface_forces_() {
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   const int32_t* ext = db_view(slot::ip_face_ext).data();
-  g_cache.refresh(slot::ip_glue_spoint_idata, slot::ip_glue_spoint_rdata, isurf(surfaces, 3));
+  const int32_t points = isurf(surfaces, 3);
+  g_cache.refresh(slot::ip_glue_spoint_idata, slot::ip_glue_spoint_rdata, points);
   for (int32_t k = 1; k <= surfaces; ++k) {
     rg(kConnectorTimeStep) = std::min(rg(kConnectorTimeStep), rsurf(k, 7));
     const Surface s{rsurf(k, 5), rsurf(k, 6), {rsurf(k, 1), rsurf(k, 2), rsurf(k, 3), rsurf(k, 4)}};
     const int32_t first = isurf(k, 2), last = isurf(k, 3);
     const int32_t n = std::max(last - first + 1, 0);
-    if (g_slots.size() < static_cast<size_t>(n)) g_slots.resize(static_cast<size_t>(n));
-    PointSlot* slots = g_slots.data();
-    // On one thread each point is gathered as soon as it is computed, while
-    // its nodes are at hand; either way the nodes gather in point order.
-    const bool serial = n <= 256 || omp_get_max_threads() == 1;
-    if (!serial) {
-#pragma omp parallel for schedule(static)
-      for (int32_t j = 0; j < n; ++j) slots[j] = point_pass(first + j, s, coord, ext);
-    }
-    double f[3] = {0.0, 0.0, 0.0}, area = 0.0, elastic = 0.0, largest = 0.0;
-    double w = rsurf(k, 8);
-    for (int32_t j = 0; j < n; ++j) {
-      if (serial) slots[j] = point_pass(first + j, s, coord, ext);
-      const PointSlot& slot = slots[j];
-      if (!slot.active) continue;
-      elastic += slot.elastic;
-      w += slot.dissipated;
-      for (int i = 0; i < 3; ++i) f[i] += slot.f[i];
-      area += slot.area;
-      largest = std::max(largest, slot.damage);
-      g_cache.spread(first + j, slot.f, force);
-    }
-    rsurf(k, 8) = w;
-    rg(kGlueEnergyFirst) += elastic;
-    rg(kGlueEnergyFirst + 1) += w;
+    double* states = n > 0 ? glue::work_state(slot::ip_glue_spoint_rdata, points, first) : nullptr;
+    const glue::PointSums sum =
+        glue::gather_points(g_slots, g_cache, first, n, rsurf(k, 8), force, [&](int32_t p) {
+          return point_pass(p, s, coord, ext, states + kGlueWorkWords * (p - first));
+        });
+    const double* f = sum.f;
+    rsurf(k, 8) = sum.dissipated;
+    rg(kGlueEnergyFirst) += sum.elastic;
+    rg(kGlueEnergyFirst + 1) += sum.dissipated;
     if (rows && unit_is_open(kUnit))
       fwrite_unit(
           kUnit, "(e13.5,i10,8e13.5)",
           {rg(kCurrentTime), isurf(k, 1), std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]), f[0],
-           f[1], f[2], area, elastic, w, largest});
+           f[1], f[2], sum.area, sum.elastic, sum.dissipated, sum.largest});
   }
 }
 

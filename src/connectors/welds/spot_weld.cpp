@@ -226,8 +226,8 @@ void report_wide_weld(const Command& c, const Location& loc, int32_t point) {
   if (ig(kLogFilesFlag) != 1) return;
   const int32_t face_a = ipoint(point, 2), face_b = ipoint(point, 3);
   if (!spreads(c.p.r, face_a) && !spreads(c.p.r, face_b)) return;
-  const double size = std::min(face_extent(glue::face_nodes(face_a)),
-                               face_extent(glue::face_nodes(face_b)));
+  const double size =
+      std::min(face_extent(glue::face_nodes(face_a)), face_extent(glue::face_nodes(face_b)));
   const bool element = ipoint(point, 4) != 0 && ipoint(point, 5) != 0;
   // Two lines: the attention file holds 100 characters a line, and the
   // heading with two IDs leaves no room for the figures.
@@ -903,12 +903,12 @@ void point_pass(int32_t p, const spot_weld_law::Weld& weld, const double* coord,
   const double sign = st.force < 0.0 ? -1.0 : 1.0;
   out.active = true;
   out.failed = st.failed;
-  out.dissipated = st.dissipated;
   damage = st.damage;
   out.damage = st.damage;
   out.normal = -c * magnitude;
   out.shear = s * magnitude;
-  out.elastic = 0.5 * magnitude * std::fabs(delta);
+  // Words 1 and 2 keep the elongation and force of the last cycle.
+  out.elastic = spot_weld_law::book(&rpoint(p, 1), delta, st.force, out.dissipated);
   for (int i = 0; i < 3; ++i) {
     rpoint(p, 14 + i) = 0.5 * (xa[i] + xb[i]);
     out.f[i] = magnitude * sign * e[i];

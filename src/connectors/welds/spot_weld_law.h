@@ -37,10 +37,9 @@ inline Mix mix(const Weld& weld, double c) {
 }
 
 struct Step {
-  double force = 0.0;       // signed: positive pulls the two sides together
-  double damage = 0.0;      // damage after the step
-  double dissipated = 0.0;  // energy dissipated in this step
-  bool failed = false;      // the point failed in this step
+  double force = 0.0;   // signed: positive pulls the two sides together
+  double damage = 0.0;  // damage after the step
+  bool failed = false;  // the point failed in this step
 };
 
 // One step of a point at elongation `delta` (length minus initial length),
@@ -68,10 +67,26 @@ inline Step step(const Weld& weld, double c, double delta, double damage) {
   const double j = std::min((delta - m.onset) / span, 1.0);
   if (!(j > damage)) return r;
   r.force = (1.0 - j) * m.fmax;
-  r.dissipated = (j - damage) * m.w;
   r.damage = j;
   r.failed = j >= 1.0;
   return r;
+}
+
+// The energy of a point in a cycle at elongation `delta` with force `force`:
+// returns its elastic energy 0.5 force delta and sets `dissipated` to the
+// work the force did since the last cycle (trapezoidal rule over the
+// elongation, as the nodal forces are worked) less the rise of that energy.
+// `last` holds the elongation and the force of the last cycle (0 at the
+// start) and takes this cycle's. Softening so dissipates the work done
+// whatever the step or a mix that turns on the way, failure in one cycle
+// included; loading and unloading along the spring or a secant dissipate
+// nothing.
+inline double book(double* last, double delta, double force, double& dissipated) {
+  const double elastic = 0.5 * force * delta;
+  dissipated = 0.5 * (last[1] + force) * (delta - last[0]) - (elastic - 0.5 * last[1] * last[0]);
+  last[0] = delta;
+  last[1] = force;
+  return elastic;
 }
 
 // The point's stable step 0.5 sqrt(m / k).

@@ -72,8 +72,11 @@ struct GasParticles {
   int32_t* active = nullptr;
   float* mass = nullptr;
   float* coord = nullptr;      // 4 per particle: x, y, z, radius
-  float* old_coord = nullptr;  // 3 per particle
+  float* old_coord = nullptr;  // kOldCoordWords per particle
   float* velo = nullptr;       // 4 per particle: vx, vy, vz, mass
+  // The domain's old coordinates: x, y, z and the energy the particle's
+  // contact springs held (none at birth), as every writer keeps them.
+  static constexpr int kOldCoordWords = 4;
   float* xi = nullptr;
   float* eint = nullptr;
   float* rad = nullptr;

@@ -56,11 +56,13 @@ void release_gas_particles_(GasParticles& p, int64_t first, int32_t n, std::vect
     const BurnFace& f = pick != faces.end() ? *pick : faces.back();
     p.active[k] = 1;
     p.mass[k] = static_cast<float>(mp);
+    float* old = p.old_coord + GasParticles::kOldCoordWords * k;
     for (int d = 0; d < 3; ++d) {
       p.coord[4 * k + d] = static_cast<float>(f.centre[d]);
-      p.old_coord[3 * k + d] = static_cast<float>(f.centre[d] - rp * f.normal[d]);
+      old[d] = static_cast<float>(f.centre[d] - rp * f.normal[d]);
       p.velo[4 * k + d] = static_cast<float>(0.1 * vc * f.normal[d]);
     }
+    old[3] = 0.0f;
     p.coord[4 * k + 3] = static_cast<float>(rp);
     p.velo[4 * k + 3] = static_cast<float>(mp);
     p.rad[k] = static_cast<float>(rp);

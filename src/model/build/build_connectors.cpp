@@ -219,10 +219,12 @@ void rebars(BuildState& state) {
 }
 
 // Steps 17 and 18: path projections, glue lines and glue surfaces: command
-// records first, the point records after the counting pass.
+// records first, the point records after the counting pass; `tail_words`
+// reals per point follow the real point records.
 template <class Init>
 void point_records(BuildState& state, int label, int64_t n, slot::I idata, slot::R rdata,
-                   int64_t point_words, slot::I ipoint, slot::R rpoint, Init init) {
+                   int64_t point_words, slot::I ipoint, slot::R rpoint, Init init,
+                   int64_t tail_words = 0) {
   if (n <= 0) return;
   progress_step(state, label);
   create_array(idata, 100 * n);
@@ -230,7 +232,7 @@ void point_records(BuildState& state, int label, int64_t n, slot::I idata, slot:
   int32_t points = 0;
   init(points, 1);
   create_array(ipoint, point_words * points);
-  create_array(rpoint, point_words * points);
+  create_array(rpoint, (point_words + tail_words) * points);
   init(points, 2);
 }
 
@@ -317,10 +319,10 @@ void build_connectors(BuildState& state) {
                 init_path_project_);
   point_records(state, kProgressGlueLine, ig(kGlueLineCount), slot::ip_glue_line_idata,
                 slot::ip_glue_line_rdata, 20, slot::ip_glue_point_idata, slot::ip_glue_point_rdata,
-                init_glue_line_);
+                init_glue_line_, kGlueWorkWords);
   point_records(state, kProgressGlueSurfaces, ig(kGlueSurfaceCount), slot::ip_glue_surf_idata,
                 slot::ip_glue_surf_rdata, 20, slot::ip_glue_spoint_idata,
-                slot::ip_glue_spoint_rdata, init_glue_surface_);
+                slot::ip_glue_spoint_rdata, init_glue_surface_, kGlueWorkWords);
   spot_welds(state);
   // Surface heat loads, radiation and contact heat raise the switch as well:
   // without it a model with no conduction element would read them and never

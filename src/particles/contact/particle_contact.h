@@ -100,6 +100,17 @@ struct SoilContactArrays {
   int64_t csup_npene_size = 0;
 };
 SoilContactArrays bind_soil_contact_arrays();
+// The damping forces of the soil and SPH-particle contacts on the structure:
+// add_node_damping spreads the force a contact's face takes over its nodes
+// (the fixed face weights) into cont_fdn; in the next cycle
+// book_node_damping_work takes the work the nodes did against them over
+// the step dt from the contact losses ("Wcont") and clears them.
+void add_node_damping(const SoilContactArrays& s, const int32_t* nodes, int32_t type,
+                      const double* damping);
+void book_node_damping_work(const SoilContactArrays& s, const NodeTables& nodes, double dt);
+// The fourth word of a particle's old coordinates (0-based) keeps the energy
+// its contact springs held in the last cycle.
+inline constexpr int kHeldWord = 3;
 
 // Face node list of face f in shape-function order: the corners (3 or 4),
 // then the higher-order nodes in their ip_face_5 order, zeros after.

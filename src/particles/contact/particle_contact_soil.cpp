@@ -20,8 +20,8 @@
 #include "globals.h"
 #include "particles/contact/particle_contact.h"
 #include "particles/contact/particle_contact_soil_law.h"
-#include "particles/particle_domain.h"
 #include "particles/contact/particle_soil_contact.h"
+#include "particles/particle_domain.h"
 
 namespace pdomain {
 namespace {
@@ -40,7 +40,7 @@ struct SoilOutcome {
   int32_t type = 0;
   double damping[3] = {0, 0, 0};
   double damping_work = 0.0, slip_energy = 0.0, step_limit = 1e20;
-  double elastic = 0.0;  // energy the contact's springs hold
+  double elastic = 0.0;   // energy the contact's springs hold
   double released = 0.0;  // what the springs of the last cycle held, the contact ended
   double departed = 0.0;  // what they held, the particle having left the domain
 };
@@ -84,8 +84,7 @@ void book_contact(const Work& w, int32_t i, const SoilFaceContact& hit, float* s
 // front of its face has given that energy back to the particle; one that
 // ends with the particle still behind the face (pushed through it or off its
 // edge) or with the face eroded ends with the energy still in the springs,
-// and the energy is booked once among the contact losses.
-constexpr int kHeldWord = 3;
+// and the energy is booked once among the contact losses (kHeldWord).
 
 // Bucket block of the particle's swept interval of one step; returns the
 // clearance to the block's walls (taken before the indices are clamped).
@@ -445,14 +444,7 @@ void particle_domain_ss_() {
   // Face impulses of the cycle.
   if (s.face_imp != nullptr)
     std::fill(s.face_imp, s.face_imp + 6 * static_cast<int64_t>(faces.n_faces), 0.0);
-  // Damping work the nodes did with the damping forces of the last cycle.
-  if (s.cont_fdn != nullptr) {
-    double work = 0.0;
-    for (int64_t n = 0; n < 3 * static_cast<int64_t>(nodes.n_nodes); ++n)
-      work += double{s.cont_fdn[n]} * nodes.velo[n];
-    rg(kParticleEnergyAccount) -= work * cv.dt;
-    std::fill(s.cont_fdn, s.cont_fdn + 3 * static_cast<int64_t>(nodes.n_nodes), 0.0f);
-  }
+  book_node_damping_work(s, nodes, cv.dt);
   if (s.cflg != nullptr) std::fill(s.cflg, s.cflg + s.cflg_size, 0);
   // Speed bounds of particles and contact nodes.
   const KindRanges& k = a.kinds;
@@ -537,13 +529,7 @@ void particle_domain_ss_() {
       friction += o.slip_energy;
       elastic += o.elastic;
       limit = std::min(limit, o.step_limit);
-      for (int32_t n = 1; n <= soil_contact_law::face_nodes(o.type); ++n) {
-        const int32_t node = o.nodes[n - 1];
-        if (node <= 0 || s.cont_fdn == nullptr) continue;
-        const double weight = soil_contact_law::face_node_weight(o.type, n);
-        float* fdn = s.cont_fdn + 3 * static_cast<int64_t>(node - 1);
-        for (int c = 0; c < 3; ++c) fdn[c] = static_cast<float>(fdn[c] + weight * o.damping[c]);
-      }
+      add_node_damping(s, o.nodes, o.type, o.damping);
     }
   rg(kParticleEnergyAccount) += account;
   rg(kParticleEnergyFirst + 2) += departed;
@@ -552,6 +538,26 @@ void particle_domain_ss_() {
   rg(kParticleContactTimeStep) = limit;
 }
 
+void book_node_damping_work(const SoilContactArrays& s, const NodeTables& nodes, double dt) {
+  if (s.cont_fdn == nullptr) return;
+  double work = 0.0;
+  for (int64_t n = 0; n < 3 * static_cast<int64_t>(nodes.n_nodes); ++n)
+    work += double{s.cont_fdn[n]} * nodes.velo[n];
+  rg(kParticleEnergyAccount) -= work * dt;
+  std::fill(s.cont_fdn, s.cont_fdn + 3 * static_cast<int64_t>(nodes.n_nodes), 0.0f);
+}
+
+void add_node_damping(const SoilContactArrays& s, const int32_t* nodes, int32_t type,
+                      const double* damping) {
+  if (s.cont_fdn == nullptr) return;
+  for (int32_t n = 1; n <= soil_contact_law::face_nodes(type); ++n) {
+    const int32_t node = nodes[n - 1];
+    if (node <= 0) continue;
+    const double weight = soil_contact_law::face_node_weight(type, n);
+    float* fdn = s.cont_fdn + 3 * static_cast<int64_t>(node - 1);
+    for (int c = 0; c < 3; ++c) fdn[c] = static_cast<float>(fdn[c] + weight * damping[c]);
+  }
+}
 
 SoilContactArrays bind_soil_contact_arrays() {
   SoilContactArrays s;

@@ -8,6 +8,13 @@
 // sums of "particle_contact.out". Contact radii are kept free of initial
 // overlaps, and small soil radii creep back toward the particle radius.
 //
+// Energies, as the soil contact books them: the springs hold 1/2 f_k u_k
+// per face (the domain's contact-spring word, this cycle's contacts only);
+// the damping work of the particle (half a step now, half with the next
+// velocity) and of the face nodes (next cycle) goes to the contact losses;
+// so does what the springs held when the sphere ends overlapping a face it
+// no longer touches (pushed through it or off its edge).
+//
 // Particles are handled in parallel, each thread with its own face marks;
 // what a particle books is kept per block of particles and applied
 // afterwards in particle order, so any thread count gives the same bits.
@@ -22,14 +29,13 @@
 #include "database.h"
 #include "globals.h"
 #include "particles/contact/particle_contact.h"
-#include "particles/particle_domain.h"
 #include "particles/contact/particle_sph_contact_law.h"
+#include "particles/particle_domain.h"
 
 namespace pdomain {
 namespace {
 
 constexpr int32_t kContactsKept = 100;
-
 
 struct CycleValues {
   double t = 0.0, dt_old = 0.0, dt = 0.0, dt_mid = 0.0, penalty = 0.0;
@@ -38,11 +44,33 @@ struct CycleValues {
   int32_t first_position = 1, n_f = 0;
 };
 
-// One booking block: the bookings of consecutive particles and the
-// smallest step limit among them.
+// The damping force a face takes from one contact.
+struct FaceDamping {
+  int32_t face = 0;
+  double force[3] = {0, 0, 0};
+};
+
+// The energies of one particle: contact losses, what its springs hold and
+// what left the domain in them.
+struct Energies {
+  double losses = 0.0, elastic = 0.0, departed = 0.0;
+};
+
+// One booking block: the bookings of consecutive particles, the smallest
+// step limit among them, their damping forces on the faces and their
+// energies, per particle in particle order so that the sums do not depend
+// on how the particles were split into blocks.
 struct Block {
   std::vector<ContactBooking> bookings;
+  std::vector<FaceDamping> damping;
+  std::vector<Energies> energies;
   double step_limit = 1e20;
+  void clear() {
+    bookings.clear();
+    damping.clear();
+    energies.clear();
+    step_limit = 1e20;
+  }
 };
 
 struct Work {
@@ -54,7 +82,7 @@ struct Work {
   const CycleValues* cv;
 };
 
-void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
+void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out, Energies& e) {
   const ParticleArrays& a = *w.a;
   const SoilContactArrays& s = *w.s;
   const CycleValues& cv = *w.cv;
@@ -68,7 +96,21 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
     displacement = std::sqrt(dot3(d, d));
   }
   for (int c = 0; c < 3; ++c) old[c] = xs[c];
-  if (a.leak[i - 1] == 1 || a.active[i - 1] == 0) return;
+  float& held = old[kHeldWord];
+  if (a.leak[i - 1] == 1 || a.active[i - 1] == 0) {
+    // A particle that left takes its springs' energy into the boundary flux.
+    if (a.leak[i - 1] == 1) e.departed += held;
+    held = 0.0f;
+    return;
+  }
+  const float* vs = a.velo + 4 * (i - 1);
+  const double v[3] = {vs[0], vs[1], vs[2]};
+  // The second half step of the last cycle's damping work.
+  float* fdp = s.cont_fdp + 3 * (i - 1);
+  e.losses += 0.5 * cv.dt * (fdp[0] * v[0] + fdp[1] * v[1] + fdp[2] * v[2]);
+  fdp[0] = fdp[1] = fdp[2] = 0.0f;
+  const double before = held;
+  held = 0.0f;
   float& tsearch = s.tsearch[i - 1];
   tsearch = static_cast<float>(
       tsearch - 1.1 * (cv.v_nodes * cv.dt_old + std::max(cv.v_particles * cv.dt, displacement)));
@@ -88,8 +130,6 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
       crad = static_cast<float>(rho);
     }
   }
-  const float* vs = a.velo + 4 * (i - 1);
-  const double v[3] = {vs[0], vs[1], vs[2]};
   const double speed = std::sqrt(dot3(v, v));
   float& eta = s.eta[i - 1];
   const float small_band = 0.001f * r;
@@ -122,6 +162,7 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   SphereContact contacts[kContactsKept];
   int32_t count = 0;
   double clear = 1e10;
+  bool overlapped = false;  // a face overlapped without a contact
   for (int32_t bi = lo[0]; bi <= hi[0]; ++bi)
     for (int32_t bj = lo[1]; bj <= hi[1]; ++bj)
       for (int32_t bk = lo[2]; bk <= hi[2]; ++bk) {
@@ -141,11 +182,13 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
             crad = static_cast<float>(rho);
           }
           if (hit.touch && count < kContactsKept) contacts[count++] = hit;
+          if (!hit.touch && hit.u > 0.0) overlapped = true;
         }
       }
   if (count == 0) {
     eta = 0.0f;
     tsearch = static_cast<float>(std::min(wall, clear));
+    if (overlapped) e.losses += before;
     return;
   }
   double deepest = 0.0, total = 0.0;
@@ -156,9 +199,19 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
   eta = static_cast<float>(deepest);
   float* force = a.force + 4 * (i - 1);
   const bool sph = k.is_sph(i);
+  double elastic = 0.0, damping[3] = {0, 0, 0};
   for (int32_t c = 0; c < count; ++c) {
     const SphereContact& h = contacts[c];
     const double fk = sphere_contact_law::shared_force(stiff, h.u, deepest, total, h.w_n);
+    const double fd = sphere_contact_law::shared_force(stiff, 0.0, deepest, total, h.w_n);
+    elastic += 0.5 * (fk - fd) * h.u;
+    FaceDamping on_face;
+    on_face.face = h.face;
+    for (int a3 = 0; a3 < 3; ++a3) {
+      on_face.force[a3] = -fd * h.n[a3];
+      damping[a3] -= fd * h.n[a3];
+    }
+    out.damping.push_back(on_face);
     ContactBooking b;
     b.particle = i;
     b.face = h.face;
@@ -171,6 +224,12 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out) {
     b.penetration = std::fabs(h.u);
     out.bookings.push_back(b);
   }
+  // The damping force the particle takes is -damping: half a step of its
+  // work now, the other half with the velocity of the next cycle.
+  e.losses += 0.5 * cv.dt * dot3(v, damping);
+  for (int a3 = 0; a3 < 3; ++a3) fdp[a3] = static_cast<float>(damping[a3]);
+  e.elastic += elastic;
+  held = static_cast<float>(elastic);
   tsearch = 0.0f;
 }
 
@@ -210,7 +269,15 @@ void particle_sph_contact_search_(const FaceTables& faces, const NodeTables& nod
 
 void particle_sph_contact_() {
   rg(kParticleContactTimeStep) = 1e20;
+  const double held = rg(kParticleContactElastic);
+  rg(kParticleContactElastic) = 0.0;
   ParticleArrays a = bind_particle_arrays();
+  if (a.rdata != nullptr && a.rdata[dreal::kEndTime - 1] < rg(kCurrentTime)) {
+    // The domain has ended: its particles leave play with the energy their
+    // springs still held, as their kinetic and internal energies do.
+    rg(kParticleEnergyFirst + 2) += held;
+    return;
+  }
   if (a.ascii != nullptr) {
     const int64_t records = db_view(slot::ip_pdomain_ascii).size() / contact_word::kWords;
     for (int64_t p = 0; p < records; ++p)
@@ -236,6 +303,7 @@ void particle_sph_contact_() {
   if (s.cflg != nullptr) std::fill(s.cflg, s.cflg + s.cflg_size, 0);
   cv.dt_old = rg(kPreviousTimeStep);
   cv.dt = rg(kTimeStep);
+  book_node_damping_work(s, nodes, cv.dt);
   cv.penalty = a.rdata[dreal::kPenaltyStiffness - 1];
   const int32_t first = k.first_soil(), last = k.total();
   double v2 = 0.0;
@@ -262,10 +330,7 @@ void particle_sph_contact_() {
   const int32_t team = n_handled > kParallelParticles ? omp_get_max_threads() : 1;
   static std::vector<Block> blocks;
   if (static_cast<int32_t>(blocks.size()) < team) blocks.resize(static_cast<size_t>(team));
-  for (int32_t b = 0; b < team; ++b) {
-    blocks[static_cast<size_t>(b)].bookings.clear();
-    blocks[static_cast<size_t>(b)].step_limit = 1e20;
-  }
+  for (int32_t b = 0; b < team; ++b) blocks[static_cast<size_t>(b)].clear();
   int32_t* marks = team_face_marks(s.cflg, s.cflg_size, team, cv.n_f);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
@@ -273,19 +338,36 @@ void particle_sph_contact_() {
     const int64_t lo = first + n_handled * id / threads;
     const int64_t hi = first + n_handled * (id + 1) / threads;
     Block& out = blocks[static_cast<size_t>(id)];
-    out.bookings.clear();
-    out.step_limit = 1e20;
+    out.clear();
     int32_t* my_marks = marks + static_cast<int64_t>(id) * cv.n_f;
-    for (int64_t i = lo; i < hi; ++i) handle_particle(work, static_cast<int32_t>(i), my_marks, out);
+    for (int64_t i = lo; i < hi; ++i) {
+      Energies e;
+      handle_particle(work, static_cast<int32_t>(i), my_marks, out, e);
+      if (e.losses != 0.0 || e.elastic != 0.0 || e.departed != 0.0) out.energies.push_back(e);
+    }
   }
   double limit = rg(kParticleContactTimeStep);
+  double losses = 0.0, elastic = 0.0, departed = 0.0;
   for (int32_t b = 0; b < team; ++b) {
     const Block& block = blocks[static_cast<size_t>(b)];
     limit = std::min(limit, block.step_limit);
     for (const ContactBooking& booking : block.bookings)
       apply_contact_booking(booking, s.face_imp, a.ascii);
+    for (const FaceDamping& d : block.damping) {
+      int32_t fn[16];
+      contact_face_nodes_oriented(faces, d.face, fn);
+      add_node_damping(s, fn, faces.face_1[6 * static_cast<int64_t>(d.face - 1) + 4], d.force);
+    }
+    for (const Energies& e : block.energies) {
+      losses += e.losses;
+      elastic += e.elastic;
+      departed += e.departed;
+    }
   }
   rg(kParticleContactTimeStep) = limit;
+  rg(kParticleEnergyAccount) += losses;
+  rg(kParticleContactElastic) = elastic;
+  rg(kParticleEnergyFirst + 2) += departed;
 }
 
 }  // namespace pdomain

@@ -309,6 +309,68 @@ def both_kinds(exe, work):
           (fracture, line_end[L_ED], surface[-1][S_WDISS], worst, work_done))
 
 
+def law_work(kind, openings):
+    """The work of the pure-opening law of a glue surface ("s", per unit area)
+    or a glue line ("l") sampled at the given openings, by the trapezoidal
+    rule: the work the bond does in a run that opens it so."""
+    d0 = SIG_F / K_N
+    df = 0.25 * d0 + 1.5 * G_I / SIG_F
+    lf = 2.0 * G_I / SIG_F
+    work, before, last, dead = 0.0, 0.0, 0.0, False
+    for delta in openings:
+        if kind == "s":
+            if delta <= d0:
+                force = K_N * delta
+            else:
+                dead = dead or delta >= df
+                force = 0.0 if dead else SIG_F * (1.0 - ((delta - d0) / (df - d0)) ** 2)
+        else:
+            dead = dead or delta >= lf
+            force = 0.0 if dead else min(K_N * delta, SIG_F * (lf - delta) / (lf - d0))
+        work += 0.5 * (before + force) * (delta - last)
+        before, last = force, delta
+    return work
+
+
+def fast_pull(exe, work):
+    """A glue surface and, apart, a glue bead pulled open slowly and so fast
+    that the bond softens and breaks within one to three cycles: the fracture
+    column of energy.out holds the work of the law at the run's openings
+    (within 1 %), G_I times the area when slow, and the balance of kinetic
+    energy, elastic energy and dissipation against the external work closes
+    within 1 % of that work at every cycle."""
+    for kind, card, area, speeds in (("s", glue_surface_card(), AREA, (5.0, 150.0, 300.0)),
+                                     ("l", glue_line_card(), BEAD_AREA, (5.0, 200.0, 400.0))):
+        d0 = SIG_F / K_N
+        end = 1.3 * (0.25 * d0 + 1.5 * G_I / SIG_F if kind == "s" else 2.0 * G_I / SIG_F)
+        for speed in speeds:
+            folder = os.path.join(work, "%s_%g" % (kind, speed))
+            run_ok(exe, deck(card, speed, end / speed + 5 * GLUE_STEP), folder)
+            energy = rows(os.path.join(folder, "energy.out"))
+            history = rows(os.path.join(folder, "glue_surface.out" if kind == "s" else
+                                        "glue_line.out"))
+            damage = S_DMG if kind == "s" else L_DMG
+            softening = sum(1 for r in history if 0.0 < r[damage] < 1.0)
+            expected = area * law_work(kind, [speed * r[0] for r in energy])
+            fracture = energy[-1][FRACTURE]
+            worst = max(abs(r[BALANCE]) for r in energy)
+            check(near(fracture, expected, 0.01), "%s at %g m/s: fracture energy %.6g, the "
+                  "law's work %.6g" % (kind, speed, fracture, expected))
+            check(worst <= 0.01 * expected, "%s at %g m/s: balance off by %.4g of %.4g" %
+                  (kind, speed, worst, expected))
+            if speed < 10.0:
+                check(softening > 50 and near(fracture, G_I * area, 0.01),
+                      "%s slow: %d softening cycles, fracture energy %.6g of %.6g" %
+                      (kind, softening, fracture, G_I * area))
+            else:
+                check(1 <= softening <= 3, "%s at %g m/s: %d softening cycles" %
+                      (kind, speed, softening))
+            print("fast pull %s at %g m/s: %d softening cycles, fracture energy %.6g (law %.6g,"
+                  " G A %.6g), balance within %.3g %%" % (kind, speed, softening, fracture,
+                                                          expected, G_I * area,
+                                                          100.0 * worst / expected))
+
+
 def mixed_mode(exe, work):
     """A glue surface and a bead opened and sheared at once (the upper block
     driven at 0.6 rad from the normal), still at rest for a while first: both
@@ -573,6 +635,7 @@ CASES = {
     "line_placement": line_placement,
     "mixed_mode": mixed_mode,
     "free_lap": free_lap,
+    "fast_pull": fast_pull,
 }
 
 

@@ -55,6 +55,12 @@ push_through: the grain at 600 m/s comes to rest deep in the plate with a
   spring held booked among the contact losses; continued from a dump taken
   while the spring holds its energy, bitwise as the whole run.
 
+sphere_balance: the grain of grain_sphere (contact type 1) at 30 m/s, let go
+  before it touches: its spring holds its energy in the domain's
+  contact-spring column while it presses on the plate, its damping books
+  (1 - e^2) of the grain's kinetic energy among the contact losses (1 %),
+  and the balance holds (1 % of the grain's kinetic energy) at every row.
+
 two_soils: air and two soil sub-domains (a bed on the plate, a block falling
   onto it) at 1 and 8 threads alike, and continued from a halfway dump
   bitwise as the whole run.
@@ -302,6 +308,38 @@ def judge_domain_end(folder):
     balance_holds(energy, kinetic)
 
 
+# ---- a grain as a sphere pushed against a face ------------------------------------------
+
+SPHERE_SPEED = 30.0  # m/s
+SPHERE_RELEASE = 0.02 / SPHERE_SPEED  # before the sphere touches
+
+
+def sphere_balance_deck():
+    return grain_deck(1, speed=SPHERE_SPEED, end=SPHERE_RELEASE + 0.08 / SPHERE_SPEED,
+                      output=0.001 / SPHERE_SPEED, release=SPHERE_RELEASE)
+
+
+def judge_sphere_balance(folder):
+    energy = rows(folder, "energy.out")
+    kinetic = 0.5 * rows(folder, "particle_sub_domain.out")[0][2] * SPHERE_SPEED ** 2
+    check(abs(energy[0][18] - kinetic) <= 1e-3 * kinetic,
+          "the grain starts with %g J, %g expected" % (energy[0][18], kinetic))
+    spring = [r[14] for r in energy]
+    check(max(spring) > 0.3 * kinetic, "the spring never holds 0.3 of the grain's %g J: %g"
+          % (kinetic, max(spring)))
+    check(spring[-1] == 0.0, "the contact has not ended: %g J still held" % spring[-1])
+    e = rows(folder, "particle_sub_domain.out")[-1][5] / SPHERE_SPEED
+    expected = math.exp(-math.pi * 0.25 / math.sqrt(1.0 - 1.0 / 16.0))
+    check(abs(e - expected) <= 0.05 * expected, "restitution %g, %g expected" % (e, expected))
+    losses = energy[-1][16]
+    check(abs(losses - (1.0 - e * e) * kinetic) <= 0.01 * kinetic,
+          "contact losses %g J, (1 - e^2) of %g J is %g" % (losses, kinetic,
+                                                             (1.0 - e * e) * kinetic))
+    balance_holds(energy, kinetic)
+    print("restitution %g, losses %g J of %g, the spring held up to %g J"
+          % (e, losses, kinetic, max(spring)))
+
+
 # ---- a grain pushing through the plate's back face ----------------------------------------
 
 PUSH = 600.0  # m/s
@@ -540,6 +578,7 @@ CASES = {
                      judge_grain(math.exp(-math.pi * 0.25 / math.sqrt(1.0 - 1.0 / 16.0)))),
     "walled_slide": (walled_slide_deck, judge_walled_slide),
     "domain_end": (domain_end_deck, judge_domain_end),
+    "sphere_balance": (sphere_balance_deck, judge_sphere_balance),
 }
 
 

@@ -10,11 +10,14 @@ usage: run_powder_burn_case.py <kestrom> <case> <deck>
 """
 import math
 import os
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from history_rows import rows  # noqa: E402
 from deck_case import check, run_case  # noqa: E402
+import scratch_runs  # noqa: E402
 
 RATE = 5.0  # burn rate of the decks' curve 5
 IGNITION = 2.0e-4  # ignition time of the burn-back deck
@@ -205,8 +208,37 @@ def grain_shear():
           "A + B epsp^n" % (elastic, plastic))
 
 
+def gas_particles():
+    """The grain's burning faces release gas particles into the particle
+    domain before and after the dump taken halfway: the run continued from
+    that dump with "d=" ends with a dump bitwise equal to the whole run's and
+    writes rows of the whole run (the particles' old coordinates, four words
+    each, are part of the dump)."""
+    released = [(r[0], int(r[-1])) for r in rows("particle_sub_domain.out")]
+    dump_time = 6.0e-4
+    before = max(n for t, n in released if t <= dump_time)
+    after = released[-1][1]
+    check(0 < before < after, "gas particles %d at the dump, %d at the end" % (before, after))
+    exe = os.path.abspath(sys.argv[1])
+    os.makedirs("continued")
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(name, "continued")
+    run = subprocess.run([exe, "d=kestrom_database1.bin"], cwd="continued",
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=150)
+    screen = run.stdout.decode(errors="replace")
+    check(run.returncode == 0 and "Termination at time" in screen,
+          "the continued run ended with %d:\n%s" % (run.returncode, screen[-2000:]))
+    scratch_runs.dumps_equal("kestrom_database2.bin",
+                             os.path.join("continued", "kestrom_database2.bin"))
+    for name in ("slowburn.out", "particle_sub_domain.out", "energy.out"):
+        scratch_runs.rows_of_whole_run(".", "continued", name)
+    print("gas particles: %d at the dump, %d at the end; the continued run bitwise" %
+          (before, after))
+
+
 CASES = {"no_grains": no_grains, "burn_back": burn_back, "grains": grains, "rigid_grain": rigid_grain,
-         "grain_shear": grain_shear}
+         "grain_shear": grain_shear, "gas_particles": gas_particles}
 
 if __name__ == "__main__":
     sys.exit(run_case(sys.argv, CASES, prefix="kestrom_powder_"))

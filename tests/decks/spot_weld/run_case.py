@@ -516,6 +516,46 @@ def spread_mass(exe, work):
                                   100.0 * drift / energy[0][-1]))
 
 
+def free_pull(exe, work):
+    """Two free elastic 1 mm sheets joined by one weld spreading over the
+    faces within its radius; the upper sheet set sliding along x and lifting
+    off along z, so that the weld is sheared and opened at once and its axis
+    turns while it softens and fails. Nothing else takes energy: the
+    balance holds the start's kinetic energy within 0.01 % at every output
+    (the weld dissipates the work its force did, not the energy of a mix it
+    has left), and the weld dissipates between its shear and its normal
+    fracture energy."""
+    length, width, thick, size = 0.016, 0.010, 0.001, 0.001
+    ft, wt, k = 1200.0, 0.02, 1.0e8
+    lower = sheet_mesh(size, length, width, thick, -thick, 1, 1, 1)
+    upper = sheet_mesh(size, length, width, thick, 0.0, len(lower[0]) + 1, len(lower[1]) + 1, 2)
+    weld = weld_card(rows_=((0.009, 0.005, 0.0),), r=0.003, h=0.5 * thick, mass=1.0e-6, k=k,
+                     fn=2.0 * ft, ft=ft, wn=4.0 * wt, wt=wt)
+    for vx, vz in ((10.0, 3.0), (10.0, 10.0)):
+        t_end = 4.0 * (2.0 * wt / ft) / vx
+        text = "\n".join([
+            "*KEYWORD", "*TIME", "%g, 0.0, 0.0, 0.0" % t_end,
+            "*OUTPUT", "1.0, %g, 1.0" % (t_end / 400.0),
+            "*MAT_ELASTIC", "1, %g, %g, 0.3" % (RHO, E_PLATE),
+            "*PART", '"lower"', "1, 1", "*PART", '"upper"', "2, 1",
+            "*NODE"] + lower[0] + upper[0] + ["*ELEMENT_SOLID"] + lower[1] + upper[1] + [
+            "*INITIAL_VELOCITY", "6, 2, %g, 0.0, %g" % (vx, vz), weld, "*END", ""])
+        folder = os.path.join(work, "%g_%g" % (vx, vz))
+        run_ok(exe, text, folder)
+        energy = rows(os.path.join(folder, "energy.out"))
+        out = rows(os.path.join(folder, "spot_weld.out"))
+        start = energy[0][-1]
+        drift = max(abs(r[-1] - start) for r in energy)
+        check(out[-1][W_NFAIL] == 1, "%g, %g m/s: the weld did not fail" % (vx, vz))
+        check(any(0.0 < r[W_DMG] < 1.0 for r in out), "%g, %g m/s: no softening row" % (vx, vz))
+        check(wt <= out[-1][W_ED] <= 4.0 * wt, "%g, %g m/s: dissipated %g" %
+              (vx, vz, out[-1][W_ED]))
+        check(drift <= 1e-4 * start, "%g, %g m/s: balance moves by %.3g of %.4g J (%.3g %%)" %
+              (vx, vz, drift, start, 100.0 * drift / start))
+        print("free_pull: %g, %g m/s, weld dissipated %.4g J, balance within %.2g %% of %.4g J"
+              % (vx, vz, out[-1][W_ED], 100.0 * drift / start, start))
+
+
 CASES = {
     "lap_shear": lap_shear,
     "cross_tension": cross_tension,
@@ -526,6 +566,7 @@ CASES = {
     "continued": continued,
     "shear_pull": shear_pull,
     "spread_mass": spread_mass,
+    "free_pull": free_pull,
 }
 
 

@@ -5,6 +5,7 @@
 // grain step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -19,7 +20,7 @@ struct Particles {
   std::vector<int32_t> active, leak;
   std::vector<float> mass, coord, old_coord, velo, xi, eint, rad, tinit, tdeath;
   explicit Particles(int64_t n)
-      : active(n, 0), leak(n, 0), mass(n, 0.0f), coord(4 * n, 0.0f), old_coord(3 * n, 0.0f),
+      : active(n, 0), leak(n, 0), mass(n, 0.0f), coord(4 * n, 0.0f), old_coord(4 * n, 0.0f),
         velo(4 * n, 0.0f), xi(n, 0.0f), eint(n, 0.0f), rad(n, 0.0f), tinit(n, 0.0f),
         tdeath(n, 0.0f) {}
   GasParticles view() {
@@ -37,6 +38,36 @@ struct Particles {
     return double(eint[k]) + 0.5 * double(mass[k]) * v2;
   }
 };
+
+// Three burning faces with rate x area 1, 2 and 5 (declared below).
+std::vector<BurnFace> three_faces();
+
+// A released particle's old coordinates, four words a particle as the
+// particle domain keeps them: its face centre less rp along the face normal,
+// and no spring energy; the records of the particles before and after it
+// are left as they were.
+TEST(PowderBurnGas, ReleasedOldCoordinatesKeepTheDomainStride) {
+  const double rp = 1e-4;
+  Particles p(20);
+  std::fill(p.old_coord.begin(), p.old_coord.end(), 7.0f);
+  GasParticles v = p.view();
+  double unreleased = 1.0;
+  std::vector<BurnFace> faces = three_faces();
+  release_gas_particles_(v, 6, 8, faces, rp, 2.5e-6, 1.4, 4.0e6, unreleased);
+  for (int64_t k = 0; k < 20; ++k) {
+    const float* old = &p.old_coord[4 * static_cast<size_t>(k)];
+    if (k < 5 || k >= 13) {
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(old[d], 7.0f) << k << " " << d;
+      continue;
+    }
+    // Each face centre is (i, 0, 0) with the normal +z.
+    const float* x = &p.coord[4 * static_cast<size_t>(k)];
+    EXPECT_EQ(old[0], x[0]) << k;
+    EXPECT_EQ(old[1], 0.0f) << k;
+    EXPECT_EQ(old[2], static_cast<float>(-rp)) << k;
+    EXPECT_EQ(old[3], 0.0f) << k;
+  }
+}
 
 // Three burning faces with rate x area 1, 2 and 5.
 std::vector<BurnFace> three_faces() {

@@ -293,7 +293,7 @@ TEST_F(PowderBurnStep, GasReleaseIntoThePartEntry) {
   create_array(slot::ip_pdomain_active, n);
   create_array(slot::ip_pdomain_leak, n);
   create_array(slot::ip_pdomain_coord, 4 * n);
-  create_array(slot::ip_pdomain_old_coord, 3 * n);
+  create_array(slot::ip_pdomain_old_coord, 4 * n);
   create_array(slot::ip_pdomain_velo, 4 * n);
   for (int k = 1; k <= n; ++k) db_at(slot::ip_pdomain_mass, k) = mp;
   slowburn_subdomain_();
