@@ -286,6 +286,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     };
     SphRowValues row;
     row.row = k;
+    row.geometry_id = geometry;
     row.part = part;
     row.rho0 = static_cast<float>(material.rho0);
     row.history = history_start(mtype, material, p, prop);
@@ -447,11 +448,12 @@ void refuse_unbuilt_rows(int32_t rows) {
     int32_t geometry = sph_int(2 * k + 3), type = 0;
     GeoRecord record{};
     get_sph_geo_data_(geometry, type, record, kKeywordSph);
-    if (type == kGeoBox || type == kGeoSphere || type == kGeoEllipsoid || type == kGeoPipe)
+    if (type == kGeoBox || type == kGeoSphere || type == kGeoEllipsoid || type == kGeoPipe ||
+        type == kGeoPart)
       continue;
     error_note_(
-        " Only box, sphere, ellipsoid and pipe geometries are filled with SPH particles in this "
-        "version.");
+        " Only box, sphere, ellipsoid, pipe and part geometries are filled with SPH particles in "
+        "this version.");
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
