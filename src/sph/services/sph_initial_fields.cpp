@@ -230,6 +230,47 @@ void init_damage_sph_(std::span<const float> coord, std::span<const float> velo,
   }
 }
 
+void init_yielduser_sph_(std::span<const float> coord, std::span<const float> velo,
+                         std::span<const float> density, std::span<float> values,
+                         std::span<const int32_t> sph_part, std::span<int32_t> flags,
+                         int32_t command_count) {
+  constexpr int32_t kw = kKeywordInitialDamageRandom;
+  const int64_t n = static_cast<int64_t>(density.size());
+  const std::span<int32_t> selected = flags.first(static_cast<size_t>(n));
+  const size_t y9 = static_cast<size_t>((kYieldVariable - 1) * n);
+  for (int32_t k = 1; k <= command_count; ++k) {
+    select_particles(kw, k, false, coord, sph_part, selected);
+    const double a = real_field(kw, k, 1), b = real_field(kw, k, 2);
+    const float sigma = static_cast<float>(real_field(kw, k, 3));
+    const double radius = real_field(kw, k, 4);
+    for (int64_t i = 0; i < n; ++i) {
+      const size_t s = static_cast<size_t>(i);
+      if (selected[s] != 1 || values[y9 + s] != sigma) continue;
+      double v;
+      if (a >= 0.0) {
+        const double volume = velo[4 * s + 3] / density[s];
+        const double d = initial_damage_distribution_compute_(volume, a, b, 0.2);
+        v = sigma * std::max(1.0 - d, 0.0);
+      } else {
+        v = sigma + (2.0 * uniform_random_double_() - 1.0) * std::abs(a) * sigma;
+      }
+      const float value = static_cast<float>(v);
+      values[y9 + s] = value;
+      if (radius == 0.0) continue;
+      const float* xi = &coord[4 * s];
+      set_cluster(values, n, {kYieldVariable}, value, [&](int64_t j) {
+        const float* xj = &coord[4 * static_cast<size_t>(j)];
+        double r2 = 0.0;
+        for (int c = 0; c < 3; ++c) {
+          const float e = xj[c] - xi[c];
+          r2 += static_cast<double>(e) * e;
+        }
+        return std::sqrt(r2) <= radius;
+      });
+    }
+  }
+}
+
 void init_yielduser2_sph_(std::span<const float> coord, std::span<const float> velo,
                           std::span<const float> density, std::span<float> history,
                           std::span<const float> prop, std::span<const int32_t> material_types,
