@@ -112,6 +112,83 @@ TEST(SphCleanupOld, RemovesTheBlockInsideAndCompactsWithGhosts) {
             kept);
 }
 
+// The unit cube as six outward quadrilaterals (type 2) over nodes 1..8 at
+// (i, j, k) = node 1 + i + 2 j + 4 k.
+struct QuadCube {
+  std::vector<int32_t> records, list, nodes_used;
+  std::vector<double> nodes;
+  QuadCube() {
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) nodes.insert(nodes.end(), {double(i), double(j), double(k)});
+    const int32_t q[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5},
+                             {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+    for (int f = 0; f < 6; ++f) {
+      records.insert(records.end(), {q[f][0], q[f][1], q[f][2], q[f][3], 2, 0});
+      list.push_back(f + 1);
+    }
+    for (int32_t n = 1; n <= 8; ++n) nodes_used.push_back(n);
+  }
+};
+
+TEST(SphCleanupBuckets, SizeRuleAndRetry) {
+  std::array<double, 3> size{};
+  std::array<int32_t, 3> counts{};
+  const std::array<double, 6> unit{0, 0, 0, 1, 1, 1};
+  EXPECT_NEAR(sph::init_sph_cleanup_bucket_size_(8, unit, size, counts), 0.5, 1e-12);
+  EXPECT_EQ(counts, (std::array<int32_t, 3>{2, 2, 2}));
+  EXPECT_DOUBLE_EQ(size[0], 0.5);
+  const std::array<double, 6> bar{0, 0, 0, 4, 1, 1};
+  sph::init_sph_cleanup_bucket_size_(10, bar, size, counts);
+  EXPECT_EQ(counts, (std::array<int32_t, 3>{5, 1, 1}));
+  // Every face of a cube over 1000 cells spans many: a retry with a smaller target.
+  const QuadCube c;
+  sph::SphFaceBuckets b;
+  int32_t retry = 0;
+  double factor = 0.0;
+  sph::init_sph_cleanup_bucket_sort_(c.list, c.records, c.nodes, {10, 10, 10}, unit,
+                                     {0.1, 0.1, 0.1}, b, retry, factor);
+  EXPECT_EQ(retry, 1);
+  EXPECT_NEAR(factor, 40.0 * 6 / 600.0, 1e-12);
+  sph::init_sph_cleanup_bucket_sort_(c.list, c.records, c.nodes, {2, 2, 2}, unit,
+                                     {0.5, 0.5, 0.5}, b, retry, factor);
+  EXPECT_EQ(retry, 0);
+  EXPECT_EQ(b.faces.size(), 24u);
+}
+
+TEST(SphCleanupBuckets, RemovesInsideKeepsOutsideAndMirrorsGhosts) {
+  const QuadCube c;
+  const std::vector<std::array<float, 3>> at{{0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 0.9f},
+                                             {1.5f, 0.5f, 0.5f}, {1.0005f, 0.5f, 0.5f},
+                                             {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 3.0f}};
+  // 5 is a ghost of 4 tested at x = +0.5; 6 is a ghost of 1 (removed with it).
+  const int64_t n = static_cast<int64_t>(at.size());
+  std::vector<float> coord(4 * n), velo(4 * n);
+  std::vector<int32_t> ghost{0, 0, 0, 0, 4, 1}, id(n), remove(n, 0);
+  for (int64_t i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) coord[4 * i + k] = at[i][k];
+    id[i] = static_cast<int32_t>(i + 1);
+  }
+  std::vector<int32_t> solid(6, 0);
+  sph::SphCompactArrays a{coord, velo, {}, {id}, ghost};
+  const int64_t kept = sph::init_sph_cleanup_1_(c.nodes_used, c.list, c.records, solid, c.nodes,
+                                                n, remove, {1, 0, 0}, a);
+  ASSERT_EQ(kept, 2);
+  EXPECT_EQ(id[0], 3);
+  EXPECT_EQ(id[1], 4);
+  EXPECT_EQ(ghost[0], 0);
+  EXPECT_EQ(remove[0], 0);
+  // Faces of shell parts bound nothing.
+  std::vector<int32_t> shells(6, 1);
+  std::vector<float> c2{0.5f, 0.5f, 0.5f, 0.0f};
+  std::vector<float> v2(4, 0.0f);
+  std::vector<int32_t> r2(1, 0);
+  sph::SphCompactArrays b{c2, v2, {}, {}, {}};
+  EXPECT_EQ(sph::init_sph_cleanup_1_(c.nodes_used, c.list, c.records, shells, c.nodes, 1, r2,
+                                     {0, 0, 0}, b),
+            1);
+}
+
 class SphEnclosedVolume : public SphBuild {};
 
 TEST_F(SphEnclosedVolume, ClosedUnitCubePrintsOneThenZero) {

@@ -244,3 +244,212 @@ int64_t init_sph_cleanup_2_old_(std::span<const int32_t> face_list, std::span<co
 }
 
 }  // namespace sph
+
+namespace sph {
+
+namespace {
+
+const double* node_at(std::span<const double> node_coord, int32_t node) {
+  return &node_coord[3 * static_cast<size_t>(node - 1)];
+}
+
+// Closest point of triangle (a, b, c) to p.
+void closest_on_triangle(const double* a, const double* b, const double* c, const double* p,
+                         double* q) {
+  double ab[3], ac[3], ap[3];
+  for (int i = 0; i < 3; ++i) ab[i] = b[i] - a[i], ac[i] = c[i] - a[i], ap[i] = p[i] - a[i];
+  auto dot = [](const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  auto set = [q](const double* o, const double* u, double s, const double* v, double t) {
+    for (int i = 0; i < 3; ++i) q[i] = o[i] + s * u[i] + (v != nullptr ? t * v[i] : 0.0);
+  };
+  const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+  if (d1 <= 0.0 && d2 <= 0.0) return set(a, ab, 0.0, nullptr, 0.0);
+  double bp[3], cp[3];
+  for (int i = 0; i < 3; ++i) bp[i] = p[i] - b[i], cp[i] = p[i] - c[i];
+  const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0.0 && d4 <= d3) return set(b, ab, 0.0, nullptr, 0.0);
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return set(a, ab, d1 / (d1 - d3), nullptr, 0.0);
+  const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0.0 && d5 <= d6) return set(c, ab, 0.0, nullptr, 0.0);
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return set(a, ac, d2 / (d2 - d6), nullptr, 0.0);
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0) {
+    double bc[3];
+    for (int i = 0; i < 3; ++i) bc[i] = c[i] - b[i];
+    return set(b, bc, (d4 - d3) / ((d4 - d3) + (d5 - d6)), nullptr, 0.0);
+  }
+  const double denom = 1.0 / (va + vb + vc);
+  set(a, ab, vb * denom, ac, vc * denom);
+}
+
+}  // namespace
+
+double init_sph_cleanup_bucket_size_(int64_t target, std::span<const double, 6> box,
+                                     std::array<double, 3>& size, std::array<int32_t, 3>& counts) {
+  double e[3], volume = 1.0;
+  for (int a = 0; a < 3; ++a) e[a] = box[3 + a] - box[a], volume *= e[a];
+  const double edge = std::cbrt(volume / static_cast<double>(std::max<int64_t>(target, 1)));
+  for (int a = 0; a < 3; ++a) {
+    const double c = edge > 0.0 ? std::floor(e[a] / edge) : 1.0;
+    counts[static_cast<size_t>(a)] = c >= 1.0 && c < 1e9 ? static_cast<int32_t>(c) : 1;
+  }
+  auto product = [&] { return int64_t{counts[0]} * counts[1] * counts[2]; };
+  while (product() > std::max<int64_t>(target, 1)) {
+    const int32_t largest = std::max({counts[0], counts[1], counts[2]});
+    for (int32_t& c : counts)
+      if (c == largest) c = std::max(1, c - 1);
+    if (largest == 1) break;
+  }
+  for (int a = 0; a < 3; ++a) size[static_cast<size_t>(a)] = e[a] / counts[static_cast<size_t>(a)];
+  return edge;
+}
+
+void init_sph_cleanup_bucket_sort_(std::span<const int32_t> face_list,
+                                   std::span<const int32_t> records,
+                                   std::span<const double> node_coord,
+                                   const std::array<int32_t, 3>& counts,
+                                   std::span<const double, 6> box,
+                                   const std::array<double, 3>& size, SphFaceBuckets& buckets,
+                                   int32_t& retry, double& factor) {
+  const int64_t cells = int64_t{counts[0]} * counts[1] * counts[2];
+  std::vector<std::array<int32_t, 6>> range(face_list.size());
+  auto cell_of = [&](int a, double v) {
+    const double k = std::floor((v - box[a]) / size[static_cast<size_t>(a)]);
+    return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(counts[static_cast<size_t>(a)] - 1)));
+  };
+  int64_t entries = 0;
+  for (size_t q = 0; q < face_list.size(); ++q) {
+    const int32_t* c = &records[6 * static_cast<size_t>(face_list[q] - 1)];
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int k = 0; k < 4; ++k) {
+      if (c[k] < 1) continue;
+      const double* x = node_at(node_coord, c[k]);
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], x[a]), hi[a] = std::max(hi[a], x[a]);
+    }
+    int64_t span = 1;
+    for (int a = 0; a < 3; ++a) {
+      range[q][static_cast<size_t>(a)] = cell_of(a, lo[a]);
+      range[q][static_cast<size_t>(3 + a)] = cell_of(a, hi[a]);
+      span *= range[q][static_cast<size_t>(3 + a)] - range[q][static_cast<size_t>(a)] + 1;
+    }
+    entries += span;
+  }
+  const int64_t nf = static_cast<int64_t>(face_list.size());
+  if (entries > 40 * nf) {
+    retry = 1;
+    factor = 40.0 * static_cast<double>(nf) / static_cast<double>(entries);
+    return;
+  }
+  retry = 0;
+  factor = 1.0;
+  buckets.start.assign(static_cast<size_t>(cells) + 1, 0);
+  auto each_cell = [&](size_t q, auto&& f) {
+    const auto& r = range[q];
+    for (int32_t k = r[2]; k <= r[5]; ++k)
+      for (int32_t j = r[1]; j <= r[4]; ++j)
+        for (int32_t i = r[0]; i <= r[3]; ++i)
+          f(static_cast<size_t>(i + counts[0] * (j + int64_t{counts[1]} * k)));
+  };
+  for (size_t q = 0; q < face_list.size(); ++q) each_cell(q, [&](size_t c) { ++buckets.start[c + 1]; });
+  for (size_t c = 0; c < static_cast<size_t>(cells); ++c) buckets.start[c + 1] += buckets.start[c];
+  buckets.faces.assign(static_cast<size_t>(entries), 0);
+  std::vector<int64_t> fill(buckets.start.begin(), buckets.start.end() - 1);
+  for (size_t q = 0; q < face_list.size(); ++q)
+    each_cell(q, [&](size_t c) { buckets.faces[static_cast<size_t>(fill[c]++)] = face_list[q]; });
+}
+
+bool init_sph_cleanup_check_inside_(const double* c1, const double* c2, const double* c3,
+                                    const double* p, double& signed_distance, double& distance,
+                                    double reduction) {
+  double u[3], v[3], q[3];
+  for (int i = 0; i < 3; ++i) u[i] = c2[i] - c1[i], v[i] = c3[i] - c1[i];
+  double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0.0)) return false;
+  closest_on_triangle(c1, c2, c3, p, q);
+  double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                       (p[2] - q[2]) * (p[2] - q[2]));
+  double s = 0.0;
+  for (int i = 0; i < 3; ++i) s += n[i] / len * (p[i] - c1[i]);
+  if (s < 0.0) d -= reduction;
+  if (!(d < distance)) return false;
+  distance = d;
+  signed_distance = s;
+  return true;
+}
+
+int64_t init_sph_cleanup_1_(std::span<const int32_t> node_list, std::span<const int32_t> face_list,
+                            std::span<const int32_t> records, std::span<const int32_t> shell_face,
+                            std::span<const double> node_coord, int64_t n,
+                            std::span<int32_t> remove, std::array<int32_t, 3> symmetry,
+                            SphCompactArrays& a) {
+  if (n < 1 || node_list.empty() || face_list.empty()) return n;
+  std::array<double, 6> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  for (int32_t node : node_list) {
+    const double* x = node_at(node_coord, node);
+    for (int c = 0; c < 3; ++c) box[c] = std::min(box[c], x[c]), box[3 + c] = std::max(box[3 + c], x[c]);
+  }
+  const double grow = 0.001 * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+  for (int c = 0; c < 3; ++c) box[c] -= grow, box[3 + c] += grow;
+  SphFaceBuckets buckets;
+  std::array<double, 3> size{};
+  std::array<int32_t, 3> counts{};
+  double target = static_cast<double>(face_list.size());
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    init_sph_cleanup_bucket_size_(std::max<int64_t>(1, static_cast<int64_t>(target)), box, size,
+                                  counts);
+    int32_t retry = 0;
+    double factor = 1.0;
+    init_sph_cleanup_bucket_sort_(face_list, records, node_coord, counts, box, size, buckets, retry,
+                                  factor);
+    if (retry == 0) break;
+    target *= factor;
+  }
+  if (buckets.start.empty()) return n;
+  const double reduction = 1e-6 * grow;
+#pragma omp parallel for schedule(dynamic, 256) if (n > 4096)
+  for (int64_t i = 0; i < n; ++i) {
+    double p[3];
+    for (int c = 0; c < 3; ++c) p[c] = a.coord[4 * static_cast<size_t>(i) + static_cast<size_t>(c)];
+    if (!a.ghost.empty() && a.ghost[static_cast<size_t>(i)] != 0)
+      for (int c = 0; c < 3; ++c)
+        if (symmetry[static_cast<size_t>(c)] != 0) p[c] = -p[c];
+    bool outside = false;
+    int32_t cell[3];
+    for (int c = 0; c < 3; ++c) {
+      if (p[c] < box[c] || p[c] > box[3 + c]) outside = true;
+      const double k = std::floor((p[c] - box[c]) / size[static_cast<size_t>(c)]);
+      cell[c] = static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(counts[static_cast<size_t>(c)] - 1)));
+    }
+    if (outside) continue;
+    double distance = 1e300, s = 0.0;
+    bool found = false;
+    for (int32_t cx = cell[0]; cx >= -1 && !found; --cx) {
+      for (int32_t k = cell[2] - 1; k <= cell[2] + 1; ++k)
+        for (int32_t j = cell[1] - 1; j <= cell[1] + 1; ++j)
+          for (int32_t ii = cx - 1; ii <= cx + 1; ++ii) {
+            if (ii < 0 || j < 0 || k < 0 || ii >= counts[0] || j >= counts[1] || k >= counts[2])
+              continue;
+            const size_t c = static_cast<size_t>(ii + counts[0] * (j + int64_t{counts[1]} * k));
+            for (int64_t e = buckets.start[c]; e < buckets.start[c + 1]; ++e) {
+              const int32_t f = buckets.faces[static_cast<size_t>(e)];
+              if (shell_face[static_cast<size_t>(f - 1)] != 0) continue;
+              const int32_t* r = &records[6 * static_cast<size_t>(f - 1)];
+              found = true;
+              init_sph_cleanup_check_inside_(node_at(node_coord, r[0]), node_at(node_coord, r[1]),
+                                             node_at(node_coord, r[2]), p, s, distance, reduction);
+              if (r[3] > 0 && r[3] != r[2])
+                init_sph_cleanup_check_inside_(node_at(node_coord, r[0]), node_at(node_coord, r[2]),
+                                               node_at(node_coord, r[3]), p, s, distance, reduction);
+            }
+          }
+      if (cx + 1 < 0) break;
+    }
+    if (found && s < 0.0) remove[static_cast<size_t>(i)] = 1;
+  }
+  return sph_compact_particles_(n, remove, a);
+}
+
+}  // namespace sph

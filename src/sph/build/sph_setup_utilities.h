@@ -62,4 +62,43 @@ int64_t init_sph_cleanup_2_old_(std::span<const int32_t> face_list, std::span<co
                                 std::span<const double> node_coord, int64_t n,
                                 int64_t protected_count, SphCompactArrays& a);
 
+// Bucket grid of the clean-up over box (x0, y0, z0, x1, y1, z1): edge
+// (volume / target)^(1/3), max(1, floor(extent / edge)) cells per axis,
+// the largest counts lowered by 1 while their product exceeds the target;
+// size = extent / count. Returns the edge.
+double init_sph_cleanup_bucket_size_(int64_t target, std::span<const double, 6> box,
+                                     std::array<double, 3>& size, std::array<int32_t, 3>& counts);
+// Per-cell face lists (cell (i, j, k) 0-based at i + nx (j + ny k)): each face
+// in every cell its corner box overlaps; more than 40 entries per face ask
+// for a retry with the target times factor = 40 faces / entries.
+struct SphFaceBuckets {
+  std::vector<int64_t> start;  // cell c: faces[start[c] .. start[c + 1])
+  std::vector<int32_t> faces;
+};
+void init_sph_cleanup_bucket_sort_(std::span<const int32_t> face_list,
+                                   std::span<const int32_t> records,
+                                   std::span<const double> node_coord,
+                                   const std::array<int32_t, 3>& counts,
+                                   std::span<const double, 6> box,
+                                   const std::array<double, 3>& size, SphFaceBuckets& buckets,
+                                   int32_t& retry, double& factor);
+// Distance d of p from the triangle (c1, c2, c3) and its signed distance s
+// along the unit normal of (c2 - c1) x (c3 - c1); d is lowered by
+// `reduction` when s < 0. When d is below `distance`, both are replaced and
+// true is returned.
+bool init_sph_cleanup_check_inside_(const double* c1, const double* c2, const double* c3,
+                                    const double* p, double& signed_distance, double& distance,
+                                    double reduction);
+// Removes the particles behind the nearest face of the structure (faces of
+// face_list whose shell_face word is 0, quadrilaterals as 1-2-3 and 1-3-4)
+// found in the 3 x 3 x 3 cells around each particle (moved towards -x while
+// none is found); a ghost is tested at its mirrored place (coordinates of the
+// active symmetry planes negated). Particles outside the nodes' box (widened
+// by 0.001 of its largest extent) stay. Returns the kept count.
+int64_t init_sph_cleanup_1_(std::span<const int32_t> node_list, std::span<const int32_t> face_list,
+                            std::span<const int32_t> records, std::span<const int32_t> shell_face,
+                            std::span<const double> node_coord, int64_t n,
+                            std::span<int32_t> remove, std::array<int32_t, 3> symmetry,
+                            SphCompactArrays& a);
+
 }  // namespace sph
