@@ -148,7 +148,35 @@ BENCHMARK(BM_BoxRowsBuild)
 
 namespace {
 
-// Both passes of one row of geometry `type`, the generator reseeded for each.
+// Both passes of one row: fill(pass, arrays, count, hmax), the generator
+// reseeded for each and the pass-2 arrays sized to the pass-1 count; the
+// particle count.
+template <class Fill>
+int64_t two_passes(Fill&& fill) {
+  int64_t n1 = 0;
+  std::vector<int32_t> id, part, geo, ghost, fail;
+  std::vector<float> coord, velo, density, eint, history;
+  sph::SphParticleArrays a;
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    expr::seed_random_generator(5);
+    ig(kRandomStarted) = 1;
+    if (pass == 2) {
+      const size_t n = static_cast<size_t>(n1);
+      id.assign(n, 0), part = geo = ghost = fail = id;
+      coord.assign(4 * n, 0.0f), velo = coord, density.assign(n, 0.0f), eint = density;
+      history.assign(4 * n, 0.0f);
+      a = {n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
+    }
+    int64_t count = 0;
+    float hmax = 0.0f;
+    fill(pass, pass == 2 ? &a : nullptr, count, hmax);
+    n1 = count;
+  }
+  benchmark::DoNotOptimize(coord.data());
+  return n1;
+}
+
+// Both passes of one row of geometry `type`.
 void row_build(benchmark::State& state, int32_t type, std::vector<double> shape, double d,
                double dy) {
   shape.resize(16, 0.0);
@@ -161,27 +189,10 @@ void row_build(benchmark::State& state, int32_t type, std::vector<double> shape,
     row.row = 1;
     row.rho0 = 1000.0f;
     const sph::SphCreationRules rules;
-    std::vector<int32_t> id, part, geo, ghost, fail;
-    std::vector<float> coord, velo, density, eint, history;
-    sph::SphParticleArrays a;
-    for (int32_t pass = 1; pass <= 2; ++pass) {
-      expr::seed_random_generator(5);
-      ig(kRandomStarted) = 1;
-      if (pass == 2) {
-        const size_t n = static_cast<size_t>(n1);
-        id.assign(n, 0), part = geo = ghost = fail = id;
-        coord.assign(4 * n, 0.0f), velo = coord, density.assign(n, 0.0f), eint = density;
-        history.assign(4 * n, 0.0f);
-        a = {n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
-      }
-      int64_t count = 0;
-      float hmax = 0.0f;
+    n1 = two_passes([&](int32_t pass, sph::SphParticleArrays* a, int64_t& count, float& hmax) {
       bool ring = true;
-      sph::sph_fill_row_(type, shape, s, 1006, rules, row, ring, pass, pass == 2 ? &a : nullptr,
-                         count, hmax);
-      n1 = count;
-    }
-    benchmark::DoNotOptimize(coord.data());
+      sph::sph_fill_row_(type, shape, s, 1006, rules, row, ring, pass, a, count, hmax);
+    });
   }
   state.counters["particles"] = static_cast<double>(n1);
   state.counters["particles/s"] =
@@ -276,23 +287,9 @@ void BM_ElementCentreRowBuild(benchmark::State& state) {
     sph::SphRowValues row;
     row.row = 1, row.rho0 = 1000.0f;
     const sph::SphCreationRules rules;
-    std::vector<int32_t> id, part, geo, ghost, fail;
-    std::vector<float> coord, velo, density, eint, history;
-    sph::SphParticleArrays a;
-    for (int32_t pass = 1; pass <= 2; ++pass) {
-      if (pass == 2) {
-        const size_t n = static_cast<size_t>(n1);
-        id.assign(n, 0), part = geo = ghost = fail = id;
-        coord.assign(4 * n, 0.0f), velo = coord, density.assign(n, 0.0f), eint = density;
-        history.assign(4 * n, 0.0f);
-        a = {n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
-      }
-      int64_t count = 0;
-      float hmax = 0.0f;
-      sph::sph_fill_part_(record, s, 1, rules, row, pass, pass == 2 ? &a : nullptr, count, hmax, 3);
-      n1 = count;
-    }
-    benchmark::DoNotOptimize(coord.data());
+    n1 = two_passes([&](int32_t pass, sph::SphParticleArrays* a, int64_t& count, float& hmax) {
+      sph::sph_fill_part_(record, s, 1, rules, row, pass, a, count, hmax, 3);
+    });
   }
   state.counters["particles"] = static_cast<double>(n1);
   state.counters["particles/s"] =

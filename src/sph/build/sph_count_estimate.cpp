@@ -64,6 +64,29 @@ int32_t mask_faces(const SphPartGeometry& g, std::span<const int32_t> geo_list,
   return listed;
 }
 
+// Calls row(k, part ID, geometry ID as named, type, record) for every fill
+// row up to the end marker, counting the rows into iglobal_(180).
+template <class Row>
+void for_each_row(std::span<const int32_t> ints, Row&& row) {
+  ig(kSphRowCount) = 0;
+  ig(kSphPresent) = 0;
+  for (int64_t k = 0;; ++k) {
+    const int32_t part_id = word(ints, 2 * k + 4);
+    if (part_id == kEndOfRows || 2 * k + 4 > static_cast<int64_t>(ints.size())) break;
+    ig(kSphRowCount) = static_cast<int32_t>(k + 1);
+    int32_t geometry = word(ints, 2 * k + 5), type = 0;
+    const int32_t named = geometry;
+    GeoRecord record{};
+    get_sph_geo_data_(geometry, type, record, kKeywordSph);
+    row(k, part_id, named, type, record);
+  }
+}
+
+void report_spacing(int64_t k, int32_t geometry) {
+  error1_(kKeywordSph, 1, static_cast<int32_t>(k + 2), 1, kMsgInvalidNodeSpacing, 0, geometry, 0,
+          0);
+}
+
 }  // namespace
 
 void count_sph_in_get_min_coarse_(int32_t face_count, std::span<const int32_t> geo_list,
@@ -115,35 +138,25 @@ int32_t sph_estimate_bound_(std::span<const double, 6> box, double spacing) {
 SphEstimate init_num_sph_max_coarse_(std::span<const int32_t> ints, std::span<const double> reals,
                                      std::span<const int32_t> included, bool report) {
   SphEstimate r;
-  ig(kSphRowCount) = 0;
-  ig(kSphPresent) = 0;
   double m1 = 1e15, m3 = 1e15, s = 1e15;
   const auto geo_list = db_view(slot::ip_geo_list).span();
   const auto face_1 = db_view(slot::ip_face_1).span();
   const auto node_coord = db_view(slot::ip_node_coord).span();
-  for (int64_t k = 0;; ++k) {
-    const int32_t part_id = word(ints, 2 * k + 4);
-    if (part_id == kEndOfRows || 2 * k + 4 > static_cast<int64_t>(ints.size())) break;
-    ig(kSphRowCount) = static_cast<int32_t>(k + 1);
-    if (std::find(included.begin(), included.end(), part_id) != included.end()) continue;
-    int32_t geometry = word(ints, 2 * k + 5), type = 0;
-    const int32_t named = geometry;
-    GeoRecord record{};
-    get_sph_geo_data_(geometry, type, record, kKeywordSph);
+  for_each_row(ints, [&](int64_t k, int32_t part_id, int32_t named, int32_t type,
+                         const GeoRecord& record) {
+    if (std::find(included.begin(), included.end(), part_id) != included.end()) return;
     const double a = word(reals, 6 * k + 5), c = word(reals, 6 * k + 7);
-    if (a <= 0.0 && report)
-      error1_(kKeywordSph, 1, static_cast<int32_t>(k + 2), 1, kMsgInvalidNodeSpacing, 0, named, 0,
-              0);
+    if (a <= 0.0 && report) report_spacing(k, named);
     m1 = min_nan(m1, a);
     m3 = min_nan(m3, c > 0.0 ? c : a);
     s = min_nan(min_nan(s, m1), m3);
-    if (type != kGeoPart) continue;
+    if (type != kGeoPart) return;
     const SphPartGeometry g = sph_part_geometry_(record);
     std::vector<int32_t> mask;
     const int32_t listed = mask_faces(g, geo_list, mask);
     count_sph_in_get_min_coarse_(listed, geo_list, g.first, g.last, mask, face_1, node_coord,
                                  r.box);
-  }
+  });
   r.spacing = s;
   r.bound = sph_estimate_bound_(r.box, s);
   return r;
@@ -164,33 +177,23 @@ int64_t count_num_sph_max_(int32_t node_count, int32_t face_count, double spacin
 
 int64_t init_num_sph_max_(std::span<const int32_t> ints, std::span<const double> reals) {
   int64_t result = 0;
-  ig(kSphRowCount) = 0;
-  ig(kSphPresent) = 0;
   const auto geo_list = db_view(slot::ip_geo_list).span();
   const auto face_1 = db_view(slot::ip_face_1).span();
   const auto node_coord = db_view(slot::ip_node_coord).span();
-  for (int64_t k = 0;; ++k) {
-    const int32_t part_id = word(ints, 2 * k + 4);
-    if (part_id == kEndOfRows || 2 * k + 4 > static_cast<int64_t>(ints.size())) break;
-    ig(kSphRowCount) = static_cast<int32_t>(k + 1);
-    int32_t geometry = word(ints, 2 * k + 5), type = 0;
-    const int32_t named = geometry;
-    GeoRecord record{};
-    get_sph_geo_data_(geometry, type, record, kKeywordSph);
+  for_each_row(ints, [&](int64_t k, int32_t, int32_t named, int32_t type,
+                         const GeoRecord& record) {
     const double a = word(reals, 6 * k + 5);
-    if (a <= 0.0)
-      error1_(kKeywordSph, 1, static_cast<int32_t>(k + 2), 1, kMsgInvalidNodeSpacing, 0, named, 0,
-              0);
-    if (type != kGeoPart) continue;
+    if (a <= 0.0) report_spacing(k, named);
+    if (type != kGeoPart) return;
     const SphPartGeometry g = sph_part_geometry_(record);
-    if (g.part == 0) continue;
+    if (g.part == 0) return;
     int32_t nodes = 0;
     count_nodes_(g.part, nodes);
     std::vector<int32_t> mask;
     const int32_t listed = mask_faces(g, geo_list, mask);
     result = std::max(result, count_num_sph_max_(nodes, listed, a, geo_list, g.first, g.last, mask,
                                                  face_1, node_coord));
-  }
+  });
   return result;
 }
 

@@ -87,6 +87,21 @@ void set_cluster(std::span<float> history, int64_t n, std::initializer_list<int6
       for (int64_t v : variables) history[static_cast<size_t>((v - 1) * n + j)] = value;
 }
 
+// Whether particle j lies within radius of particle i (distance of the
+// single-precision positions).
+auto within(std::span<const float> coord, size_t i, double radius) {
+  return [coord, i, radius](int64_t j) {
+    const float* xi = &coord[4 * i];
+    const float* xj = &coord[4 * static_cast<size_t>(j)];
+    double r2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const float e = xj[c] - xi[c];
+      r2 += static_cast<double>(e) * e;
+    }
+    return std::sqrt(r2) <= radius;
+  };
+}
+
 }  // namespace
 
 void init_stress_sph_(std::span<const float> coord, std::span<float> pres, std::span<float> density,
@@ -216,16 +231,8 @@ void init_damage_sph_(std::span<const float> coord, std::span<const float> velo,
       history[d3 + s] = d;
       history[d6 + s] = d;
       if (radius == 0.0) continue;
-      const float* xi = &coord[4 * s];
-      set_cluster(history, n, {kDamageVariable, kDamageCopyVariable}, d, [&](int64_t j) {
-        const float* xj = &coord[4 * static_cast<size_t>(j)];
-        double r2 = 0.0;
-        for (int c = 0; c < 3; ++c) {
-          const float e = xj[c] - xi[c];
-          r2 += static_cast<double>(e) * e;
-        }
-        return std::sqrt(r2) <= radius;
-      });
+      set_cluster(history, n, {kDamageVariable, kDamageCopyVariable}, d,
+                  within(coord, s, radius));
     }
   }
 }
@@ -257,16 +264,7 @@ void init_yielduser_sph_(std::span<const float> coord, std::span<const float> ve
       const float value = static_cast<float>(v);
       values[y9 + s] = value;
       if (radius == 0.0) continue;
-      const float* xi = &coord[4 * s];
-      set_cluster(values, n, {kYieldVariable}, value, [&](int64_t j) {
-        const float* xj = &coord[4 * static_cast<size_t>(j)];
-        double r2 = 0.0;
-        for (int c = 0; c < 3; ++c) {
-          const float e = xj[c] - xi[c];
-          r2 += static_cast<double>(e) * e;
-        }
-        return std::sqrt(r2) <= radius;
-      });
+      set_cluster(values, n, {kYieldVariable}, value, within(coord, s, radius));
     }
   }
 }
