@@ -372,6 +372,26 @@ TEST_F(SphFillPart, UnitSquareRevolvedGivesItsRing) {
   EXPECT_NEAR(std::atan2(x[2], x[1]), 0.5 * (kPi / 2) / 15, 1e-5);
 }
 
+TEST_F(SphFillPart, SymmetryPlanesClipTheMirrorImages) {
+  struct Case {
+    const char* planes;  // y = 0 plane; y = 0 and z = 0 planes
+    int64_t particles;
+  };
+  for (const Case c : {Case{"2, 0, 0, 0, 0.0", 2 * 15}, Case{"5, 0, 0, 0, 0.0", 15}}) {
+    SCOPED_TRACE(c.planes);
+    start_again();
+    Mesh m;
+    m.block(1, 1, 1.0, {-0.5, 9.5, -0.5});
+    build(m, std::string("*BC_SYMMETRY\n") + c.planes + "\n" + part_geometry(30, 1) +
+                 sph_command(1, {{30, 1.0, -1.0, -1.0}}));
+    ASSERT_EQ(particles(), c.particles);
+    for (int64_t i = 1; i <= particles(); ++i) {
+      ASSERT_GT(at(i)[1], 0.0);
+      if (c.particles == 15) ASSERT_GT(at(i)[2], 0.0);
+    }
+  }
+}
+
 TEST_F(SphFillPart, MeridianRectangleRevolvedFollowsPappus) {
   Mesh m;
   // Section [0, 1] x [1, 2] in elements of 0.05 (z thickness 0.05).
