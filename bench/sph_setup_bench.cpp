@@ -12,6 +12,11 @@
 // smoothing length, mass, density, energy, part, row, ghost flag and four
 // history values).
 //
+// Part-geometry rows on a model read in process: one particle per element of
+// a part of about 10^5 hexahedra ("particles/s"), and the lattice of about
+// 10^6 candidates inside a triangulated sphere shell of about 10^4 triangles
+// with its three inside runs ("candidates/s").
+//
 // The build of one sphere row and one full pipe row in rings (random turn
 // per layer) of about `particles` particles, both passes through the row
 // dispatch; the same counters.
@@ -19,11 +24,16 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../tests/sph/surfaces.h"
 #include "bench_threads.h"
+#include "block_deck.h"
+#include "database.h"
+#include "scratch_folder.h"
 #include "globals.h"
 #include "input/expressions/expr_machine.h"
 #include "model_sets.h"
@@ -138,7 +148,35 @@ BENCHMARK(BM_BoxRowsBuild)
 
 namespace {
 
-// Both passes of one row of geometry `type`, the generator reseeded for each.
+// Both passes of one row: fill(pass, arrays, count, hmax), the generator
+// reseeded for each and the pass-2 arrays sized to the pass-1 count; the
+// particle count.
+template <class Fill>
+int64_t two_passes(Fill&& fill) {
+  int64_t n1 = 0;
+  std::vector<int32_t> id, part, geo, ghost, fail;
+  std::vector<float> coord, velo, density, eint, history;
+  sph::SphParticleArrays a;
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    expr::seed_random_generator(5);
+    ig(kRandomStarted) = 1;
+    if (pass == 2) {
+      const size_t n = static_cast<size_t>(n1);
+      id.assign(n, 0), part = geo = ghost = fail = id;
+      coord.assign(4 * n, 0.0f), velo = coord, density.assign(n, 0.0f), eint = density;
+      history.assign(4 * n, 0.0f);
+      a = {n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
+    }
+    int64_t count = 0;
+    float hmax = 0.0f;
+    fill(pass, pass == 2 ? &a : nullptr, count, hmax);
+    n1 = count;
+  }
+  benchmark::DoNotOptimize(coord.data());
+  return n1;
+}
+
+// Both passes of one row of geometry `type`.
 void row_build(benchmark::State& state, int32_t type, std::vector<double> shape, double d,
                double dy) {
   shape.resize(16, 0.0);
@@ -151,27 +189,10 @@ void row_build(benchmark::State& state, int32_t type, std::vector<double> shape,
     row.row = 1;
     row.rho0 = 1000.0f;
     const sph::SphCreationRules rules;
-    std::vector<int32_t> id, part, geo, ghost, fail;
-    std::vector<float> coord, velo, density, eint, history;
-    sph::SphParticleArrays a;
-    for (int32_t pass = 1; pass <= 2; ++pass) {
-      expr::seed_random_generator(5);
-      ig(kRandomStarted) = 1;
-      if (pass == 2) {
-        const size_t n = static_cast<size_t>(n1);
-        id.assign(n, 0), part = geo = ghost = fail = id;
-        coord.assign(4 * n, 0.0f), velo = coord, density.assign(n, 0.0f), eint = density;
-        history.assign(4 * n, 0.0f);
-        a = {n1, 4, id, part, geo, ghost, fail, coord, velo, density, eint, history};
-      }
-      int64_t count = 0;
-      float hmax = 0.0f;
+    n1 = two_passes([&](int32_t pass, sph::SphParticleArrays* a, int64_t& count, float& hmax) {
       bool ring = true;
-      sph::sph_fill_row_(type, shape, s, 1006, rules, row, ring, pass, pass == 2 ? &a : nullptr,
-                         count, hmax);
-      n1 = count;
-    }
-    benchmark::DoNotOptimize(coord.data());
+      sph::sph_fill_row_(type, shape, s, 1006, rules, row, ring, pass, a, count, hmax);
+    });
   }
   state.counters["particles"] = static_cast<double>(n1);
   state.counters["particles/s"] =
@@ -203,5 +224,103 @@ BENCHMARK(BM_RingPipeRowBuild)
     ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+namespace {
+
+constexpr int kHexCells = 46;  // 46^3 = 97,336 hexahedra
+constexpr int kShellLatitudes = 71;  // 2 * 71 * 70 = 9,940 triangles
+
+// The model once: a block of hexahedra (part 1) and a closed sphere shell of
+// radius 1 at x = 100 (part 4), each with its part geometry (30 and 31).
+void read_part_model() {
+  static bool read = false;
+  if (read) return;
+  read = true;
+  static const ScratchFolder folder("kestrom_sph_part_bench");
+  const std::string path = (folder.path() / "parts.k").string();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "*KEYWORD\n*TIME\n1.0e-3\n*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+               "*MAT_RIGID\n\"rigid\"\n4, 7850.0, 2.1e11, 0.3\n*PART\n\"block\"\n1, 1\n"
+               "*PART\n\"shell\"\n4, 4\n*GEOMETRY_PART\n30, 0\n1\n*GEOMETRY_PART\n31, 0\n4\n");
+  write_hex_block(f, kHexCells, kHexCells, kHexCells, 0.01);
+  const sph_test::Surface s = sph_test::sphere(kShellLatitudes, 2 * kShellLatitudes);
+  const int32_t first = (kHexCells + 1) * (kHexCells + 1) * (kHexCells + 1) + 1;
+  std::fprintf(f, "*NODE\n");
+  for (size_t k = 0; k < s.x.size(); ++k)
+    std::fprintf(f, "%d, %.12g, %.12g, %.12g\n", first + static_cast<int32_t>(k), 100.0 + s.x[k],
+                 s.y[k], s.z[k]);
+  std::fprintf(f, "*ELEMENT_SHELL\n");
+  for (int32_t t = 0; t < s.ntri(); ++t) {
+    int32_t c[3] = {s.triangles[3 * t], s.triangles[3 * t + 1], s.triangles[3 * t + 2]};
+    // Node order gives the shell normal: outward, as the surface's normal.
+    const sph_test::Vec a = s.node(c[0]), b = s.node(c[1]), d = s.node(c[2]);
+    const double n[3] = {(b[1] - a[1]) * (d[2] - a[2]) - (b[2] - a[2]) * (d[1] - a[1]),
+                         (b[2] - a[2]) * (d[0] - a[0]) - (b[0] - a[0]) * (d[2] - a[2]),
+                         (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0])};
+    if (n[0] * s.nx[t] + n[1] * s.ny[t] + n[2] * s.nz[t] < 0.0) std::swap(c[1], c[2]);
+    std::fprintf(f, "%d, 4, %d, %d, %d, %d\n", 1000000 + t, first + c[0] - 1, first + c[1] - 1,
+                 first + c[2] - 1, first + c[2] - 1);
+  }
+  std::fprintf(f, "*END\n");
+  std::fclose(f);
+  read_bench_deck(folder.path(), path);
+  BuildState build;
+  build_through_initial_states(build);
+}
+
+GeoRecord part_record(int32_t id) {
+  int32_t type = 0;
+  GeoRecord r{};
+  sph::get_sph_geo_data_(id, type, r, 0);
+  return r;
+}
+
+void BM_ElementCentreRowBuild(benchmark::State& state) {
+  read_part_model();
+  const Threads threads(state.range(0));
+  const GeoRecord record = part_record(30);
+  const sph::SphRowSpacing s =
+      sph::sph_row_spacing_(std::array<double, 6>{0.01, 0.01, 0.01, 0, 0, 0}, true);
+  int64_t n1 = 0;
+  for (auto _ : state) {
+    sph::SphRowValues row;
+    row.row = 1, row.rho0 = 1000.0f;
+    const sph::SphCreationRules rules;
+    n1 = two_passes([&](int32_t pass, sph::SphParticleArrays* a, int64_t& count, float& hmax) {
+      sph::sph_fill_part_(record, s, 1, rules, row, pass, a, count, hmax, 3);
+    });
+  }
+  state.counters["particles"] = static_cast<double>(n1);
+  state.counters["particles/s"] =
+      benchmark::Counter(static_cast<double>(n1), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Lattice of 100^3 cells over the shell's box (spacing 0.02), one pass.
+void BM_ShellLatticeCandidates(benchmark::State& state) {
+  read_part_model();
+  const Threads threads(state.range(0));
+  const sph::SphPartGeometry g = sph::sph_part_geometry_(part_record(31));
+  const sph::SphRowSpacing s =
+      sph::sph_row_spacing_(std::array<double, 6>{0.02, 0.02, 0.02, 0, 0, 0}, true);
+  const sph::SphCreationRules rules;
+  int64_t candidates = 0, inside = 0;
+  for (auto _ : state) {
+    const sph::SphShellLattice l = sph::sph_shell_lattice_(g, s, rules);
+    candidates = l.count;
+    inside = 0;
+    for (int32_t v : l.inside) inside += v;
+    benchmark::DoNotOptimize(inside);
+  }
+  state.counters["candidates"] = static_cast<double>(candidates);
+  state.counters["candidates/s"] = benchmark::Counter(static_cast<double>(candidates),
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["inside share"] = static_cast<double>(inside) / std::max<double>(1.0, candidates);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ElementCentreRowBuild)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShellLatticeCandidates)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -61,6 +61,18 @@ class SphBuild : public BuildTest {
     return db_at(slot::ip_sph_history, (s - 1) * n + i);
   }
   static int64_t particles() { return ig(kSphPresent); }
+  // The bytes of the named arrays one after the other, to compare runs.
+  template <class... Views>
+  static std::vector<char> bytes_of(const Views&... views) {
+    std::vector<char> bytes;
+    auto add = [&bytes](const auto& view) {
+      const auto s = view.span();
+      const char* b = reinterpret_cast<const char*>(s.data());
+      bytes.insert(bytes.end(), b, b + s.size_bytes());
+    };
+    (add(views), ...);
+    return bytes;
+  }
   static float x(int64_t i) { return db_at(slot::ip_sph_coord, 4 * (i - 1) + 1); }
   static int32_t part_of(int64_t i) { return db_at(slot::ip_sph_part, i); }
   std::string screen;

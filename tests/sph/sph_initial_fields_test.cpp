@@ -280,6 +280,46 @@ TEST_F(SphInitialFields, YieldStressDistribution) {
   for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(q.hist(9, i), u);
 }
 
+// The yield-value scatter of INITIAL_DAMAGE_RANDOM with a < 0: values at
+// sigma spread within sigma (1 +- |a|), others untouched, and a radius
+// hands a scattered value to its neighbours.
+TEST_F(SphInitialFields, YieldUserScatterWithinItsBand) {
+  const int64_t length = keyword_record_length(kPoolR, kKeywordInitialDamageRandom);
+  auto real = [&](int32_t k, int32_t j) -> double& {
+    return db_at(db_sub(slot::ip_rkey, kKeywordInitialDamageRandom), length * (k - 1) + j);
+  };
+  real(1, 1) = -0.1;  // a; sigma (real 3) is 1.0
+  restart_generator();
+  const int64_t n = 2000;
+  Particles p(n);
+  for (int64_t i = 0; i < n; ++i) p.hist(9, i) = 1.0f;
+  p.hist(9, 7) = 2.0f;
+  sph::init_yielduser_sph_(p.coord, p.velo, p.density, p.history, p.part, p.flags, 1);
+  EXPECT_EQ(p.hist(9, 7), 2.0f);
+  double lo = 2.0, hi = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i == 7) continue;
+    lo = std::min(lo, static_cast<double>(p.hist(9, i)));
+    hi = std::max(hi, static_cast<double>(p.hist(9, i)));
+  }
+  EXPECT_GE(lo, 0.9f);
+  EXPECT_LE(hi, 1.1f);
+  EXPECT_LT(lo, 0.92);
+  EXPECT_GT(hi, 1.08);
+  // Radius: particles 0 and 1 together, 2 far away; 1 takes 0's value.
+  real(2, 1) = -0.1;
+  Particles q(3);
+  q.place(1, {0.01f, 0.0f, 0.0f});
+  q.place(2, {5.0f, 0.0f, 0.0f});
+  for (int64_t i = 0; i < 3; ++i) q.hist(9, i) = 1.0f;
+  q.hist(9, 2) = 3.0f;
+  // Command 2 has R = 0.05.
+  std::vector<int32_t> flags(3, 0);
+  sph::init_yielduser_sph_(q.coord, q.velo, q.density, q.history, q.part, flags, 2);
+  EXPECT_NE(q.hist(9, 0), 1.0f);
+  EXPECT_EQ(q.hist(9, 2), 3.0f);
+}
+
 // Selections by entity: a part set of both parts, a geometry, and the
 // entities that select no SPH particle.
 TEST_F(SphInitialFields, ParticleSelections) {

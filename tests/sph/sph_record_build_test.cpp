@@ -328,18 +328,9 @@ TEST_F(SphRecordBuild, ArraysIdenticalAtOneAndEightThreads) {
     start_again();
     omp_set_num_threads(t);
     build_sph(deck);
-    std::vector<char> bytes;
-    auto add = [&bytes](const auto& view) {
-      const auto s = view.span();
-      const char* b = reinterpret_cast<const char*>(s.data());
-      bytes.insert(bytes.end(), b, b + s.size_bytes());
-    };
-    add(db_view(slot::ip_sph_prop));
-    add(db_view(slot::ip_sph_history));
-    add(db_view(slot::ip_sph_coord));
-    add(db_view(slot::ip_sph_velo));
-    add(db_view(slot::ip_sph_part));
-    runs.push_back(bytes);
+    runs.push_back(bytes_of(db_view(slot::ip_sph_prop), db_view(slot::ip_sph_history),
+                            db_view(slot::ip_sph_coord), db_view(slot::ip_sph_velo),
+                            db_view(slot::ip_sph_part)));
   }
   omp_set_num_threads(threads);
   ASSERT_GT(runs[0].size(), 100000u);

@@ -1,6 +1,7 @@
 // The generator of an SPH fill row chosen by the type of its geometry.
 #include "model_sets.h"
 #include "sph/build/sph_fill.h"
+#include "sph/sph_records.h"
 
 namespace sph {
 
@@ -31,6 +32,9 @@ SphRowFill sph_fill_row_(int32_t type, std::span<const double> shape, const SphR
     f.dimension = p.dimension, f.factor = p.factor;
     const SphPipeFill r = sph_fill_pipe_(p, rules, row, ring_mode, pass, arrays, count, hmax);
     f.invalid = r.invalid, f.h = r.h;
+  } else if (type == kGeoPart) {
+    const int32_t dimension = sph_ig(kSphDimension) != 0 ? sph_ig(kSphDimension) : 3;
+    f = sph_fill_part_(shape, s, formulation, rules, row, pass, arrays, count, hmax, dimension);
   } else {
     f.generated = false;
   }

@@ -23,6 +23,7 @@
 #include "model_sets.h"
 #include "file_names.h"
 #include "gpu_entry.h"
+#include "sph/build/sph_count_estimate.h"
 #include "sph/build/sph_fill.h"
 #include "sph/build/sph_property_record.h"
 #include "sph/build/sph_row_build.h"
@@ -180,7 +181,8 @@ SphRecordRow record_row(int32_t k, int32_t geometry, int32_t type, const GeoReco
 }
 
 // One pass of the model build over the fill rows.
-PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
+PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
+                             const std::array<double, 6>& part_lattice) {
   PassResult r;
   int32_t seed = 5;
   set_random_generator_seed_(seed);
@@ -195,6 +197,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   if (pass == 1) sph_ig(kSphHistoryCount) = 4;
   read_domain_and_formulation(pass, r.formulation);
   SphCreationRules rules;
+  rules.part_lattice = part_lattice;
   for (int c = 0; c < 3; ++c) rules.symmetry[static_cast<size_t>(c)] = ig(kSymmetryPlaneFirst + c);
   rules.domain_count = keyword_command_count(kKeywordSphDomain);
   for (int c = 0; c < 6; ++c) {
@@ -286,6 +289,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
     };
     SphRowValues row;
     row.row = k;
+    row.geometry_id = geometry;
     row.part = part;
     row.rho0 = static_cast<float>(material.rho0);
     row.history = history_start(mtype, material, p, prop);
@@ -447,11 +451,12 @@ void refuse_unbuilt_rows(int32_t rows) {
     int32_t geometry = sph_int(2 * k + 3), type = 0;
     GeoRecord record{};
     get_sph_geo_data_(geometry, type, record, kKeywordSph);
-    if (type == kGeoBox || type == kGeoSphere || type == kGeoEllipsoid || type == kGeoPipe)
+    if (type == kGeoBox || type == kGeoSphere || type == kGeoEllipsoid || type == kGeoPipe ||
+        type == kGeoPart)
       continue;
     error_note_(
-        " Only box, sphere, ellipsoid and pipe geometries are filled with SPH particles in this "
-        "version.");
+        " Only box, sphere, ellipsoid, pipe and part geometries are filled with SPH particles in "
+        "this version.");
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
@@ -491,12 +496,19 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   const int32_t rows = fill_row_count();
   ig(kRowCount) = rows;
   refuse_unbuilt_rows(rows);
+  // The part geometries' box is the lattice box their particles share; the
+  // passes report the rows' spacings themselves.
+  std::vector<int32_t> ints;
+  std::vector<double> reals;
+  for (int64_t k = 1; k <= 2 * int64_t{rows} + 4; ++k) ints.push_back(sph_int(k));
+  for (int64_t k = 1; k <= 6 * int64_t{rows} + 4; ++k) reals.push_back(sph_real(k));
+  const SphEstimate estimate = init_num_sph_max_coarse_(ints, reals, {}, false);
   std::vector<int32_t> row_flags(static_cast<size_t>(rows), 0);
-  PassResult r = init_sph_fluid_1_(1, row_flags);
+  PassResult r = init_sph_fluid_1_(1, row_flags, estimate.box);
   const int64_t n1 = ig(kSphPresent);
   if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
   create_arrays(n1, rows, work_size);
-  r = init_sph_fluid_1_(2, row_flags);
+  r = init_sph_fluid_1_(2, row_flags, estimate.box);
   // History and stress keep the stride of the counting pass.
   if (ig(kSphPresent) != n1) sph_stop_creation_corrupted_(n1, ig(kSphPresent));
   sph_name_history_(row_flags, r.formulation);

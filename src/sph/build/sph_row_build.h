@@ -56,10 +56,14 @@ struct SphCreationRules {
   // Number of earlier rows whose geometry holds the point (none when empty);
   // called from several threads at once.
   std::function<int32_t(const double*)> earlier_rows;
+  // Lattice box (x0, y0, z0, x1, y1, z1) shared by the lattices inside part
+  // geometries; empty (x0 > x1): each geometry takes its own.
+  std::array<double, 6> part_lattice{1e20, 1e20, 1e20, -1e20, -1e20, -1e20};
 };
 // The values one row writes into its particles.
 struct SphRowValues {
   int32_t row = 0;        // fill row k, the particle's property record
+  int32_t geometry_id = 0;  // user ID of the row's geometry (messages)
   int32_t part = 0;       // internal part index
   float rho0 = 0.0f;
   float mass = 0.0f;

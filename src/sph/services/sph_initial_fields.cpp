@@ -87,6 +87,21 @@ void set_cluster(std::span<float> history, int64_t n, std::initializer_list<int6
       for (int64_t v : variables) history[static_cast<size_t>((v - 1) * n + j)] = value;
 }
 
+// Whether particle j lies within radius of particle i (distance of the
+// single-precision positions).
+auto within(std::span<const float> coord, size_t i, double radius) {
+  return [coord, i, radius](int64_t j) {
+    const float* xi = &coord[4 * i];
+    const float* xj = &coord[4 * static_cast<size_t>(j)];
+    double r2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const float e = xj[c] - xi[c];
+      r2 += static_cast<double>(e) * e;
+    }
+    return std::sqrt(r2) <= radius;
+  };
+}
+
 }  // namespace
 
 void init_stress_sph_(std::span<const float> coord, std::span<float> pres, std::span<float> density,
@@ -216,16 +231,40 @@ void init_damage_sph_(std::span<const float> coord, std::span<const float> velo,
       history[d3 + s] = d;
       history[d6 + s] = d;
       if (radius == 0.0) continue;
-      const float* xi = &coord[4 * s];
-      set_cluster(history, n, {kDamageVariable, kDamageCopyVariable}, d, [&](int64_t j) {
-        const float* xj = &coord[4 * static_cast<size_t>(j)];
-        double r2 = 0.0;
-        for (int c = 0; c < 3; ++c) {
-          const float e = xj[c] - xi[c];
-          r2 += static_cast<double>(e) * e;
-        }
-        return std::sqrt(r2) <= radius;
-      });
+      set_cluster(history, n, {kDamageVariable, kDamageCopyVariable}, d,
+                  within(coord, s, radius));
+    }
+  }
+}
+
+void init_yielduser_sph_(std::span<const float> coord, std::span<const float> velo,
+                         std::span<const float> density, std::span<float> values,
+                         std::span<const int32_t> sph_part, std::span<int32_t> flags,
+                         int32_t command_count) {
+  constexpr int32_t kw = kKeywordInitialDamageRandom;
+  const int64_t n = static_cast<int64_t>(density.size());
+  const std::span<int32_t> selected = flags.first(static_cast<size_t>(n));
+  const size_t y9 = static_cast<size_t>((kYieldVariable - 1) * n);
+  for (int32_t k = 1; k <= command_count; ++k) {
+    select_particles(kw, k, false, coord, sph_part, selected);
+    const double a = real_field(kw, k, 1), b = real_field(kw, k, 2);
+    const float sigma = static_cast<float>(real_field(kw, k, 3));
+    const double radius = real_field(kw, k, 4);
+    for (int64_t i = 0; i < n; ++i) {
+      const size_t s = static_cast<size_t>(i);
+      if (selected[s] != 1 || values[y9 + s] != sigma) continue;
+      double v;
+      if (a >= 0.0) {
+        const double volume = velo[4 * s + 3] / density[s];
+        const double d = initial_damage_distribution_compute_(volume, a, b, 0.2);
+        v = sigma * std::max(1.0 - d, 0.0);
+      } else {
+        v = sigma + (2.0 * uniform_random_double_() - 1.0) * std::abs(a) * sigma;
+      }
+      const float value = static_cast<float>(v);
+      values[y9 + s] = value;
+      if (radius == 0.0) continue;
+      set_cluster(values, n, {kYieldVariable}, value, within(coord, s, radius));
     }
   }
 }

@@ -190,6 +190,15 @@ void init_damage_sph_(std::span<const float> coord, std::span<const float> velo,
                       std::span<const float> density, std::span<float> history,
                       std::span<const int32_t> sph_part, std::span<int32_t> flags,
                       int32_t command_count);
+// INITIAL_DAMAGE_RANDOM as a scatter of the yield value in block 9 of
+// `values` (n = density.size()): marked particles still at sigma (real 3)
+// take sigma max(1 - D, 0) for a >= 0, sigma (1 + (2u - 1)|a|) for a < 0 (u
+// from the run's generator); with R (real 4) set, every particle within R
+// takes the new value too. No stage calls it.
+void init_yielduser_sph_(std::span<const float> coord, std::span<const float> velo,
+                         std::span<const float> density, std::span<float> values,
+                         std::span<const int32_t> sph_part, std::span<int32_t> flags,
+                         int32_t command_count);
 // Random initial yield stress (history variable 9) of the particles of
 // material type 11: prop holds one column per material type entry.
 void init_yielduser2_sph_(std::span<const float> coord, std::span<const float> velo,
