@@ -1,5 +1,5 @@
-# Component commands through the real executable: a box, two pipes and a bolt
-# set struck by a rigid plate give the same histories and result frames as
+# Component commands through the real executable: a box, two pipes, a bolt
+# set and a sphere struck by a rigid plate give the same histories and result frames as
 # the deck with their mesh written out, at 1 and 8 threads; the shapes whose
 # generators are not built stop the model build by their own keyword.
 set(_components ${KESTROM_DECKS}/components)
@@ -9,7 +9,7 @@ add_test(NAME deck.components_struck_equal_written_mesh
                  $<TARGET_FILE:kestrom> ${_components})
 set_tests_properties(deck.components_struck_equal_written_mesh PROPERTIES TIMEOUT 300)
 
-foreach(_shape SPHERE CYLINDER SPHERE_PREPACKED)
+foreach(_shape CYLINDER SPHERE_PREPACKED)
   string(TOLOWER ${_shape} _name)
   kestrom_deck(components_${_name}_not_available 2
     --put deck.k "*KEYWORD\\n*TIME\\n1e-5\\n*PART\\n\"p\"\\n1, 0\\n*COMPONENT_BOX\\n1, 1\\n0, 0, 0, 1, 1, 1\\n*COMPONENT_${_shape}\\n\"x\"\\n1, 1, 2, 2\\n0, 0, 0, 1\\n*END\\n"
@@ -18,3 +18,10 @@ foreach(_shape SPHERE CYLINDER SPHERE_PREPACKED)
     --no-grep kestrom.info "COMPONENT DEFINITIONS"
     -- i=deck.k)
 endforeach()
+
+# A solid and a hollow sphere run and echo their commands.
+kestrom_deck(components_sphere_runs 0
+  --put deck.k "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"p\"\\n1, 1\\n*COMPONENT_SPHERE\\n\"ball\"\\n1, 1, 3\\n0, 0, 0, 0.01\\n*COMPONENT_SPHERE\\n2, 1, 2\\n0.05, 0, 0, 0.01, 0.008\\n*END\\n"
+  --grep kestrom.info "^  Component type +sphere"
+  --grep kestrom.info "^  TITLE +-no title-"
+  -- i=deck.k)

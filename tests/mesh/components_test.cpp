@@ -16,6 +16,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "mesh/components/components.h"
 #include "mesh_entry.h"
 #include "model/build/build_test_support.h"
 #include "support/scratch_run.h"
@@ -667,6 +668,275 @@ TEST_F(Components, EchoSection) {
 
 // ---- Messages ---------------------------------------------------------------------------
 
+// ---- Spheres ----------------------------------------------------------------------------
+
+// Faces of a hexahedron as sorted corner sets; a face met once is on the
+// surface of the body.
+int64_t free_faces(const Mesh& m) {
+  static constexpr int kFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                      {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  std::map<std::array<int32_t, 4>, int> seen;
+  for (const auto& e : m.hexahedra)
+    for (const auto& f : kFace) {
+      std::array<int32_t, 4> key{};
+      for (int a = 0; a < 4; ++a) key[static_cast<size_t>(a)] = e[static_cast<size_t>(2 + f[a])];
+      std::sort(key.begin(), key.end());
+      ++seen[key];
+    }
+  int64_t once = 0;
+  for (const auto& [key, count] : seen) {
+    EXPECT_LE(count, 2);
+    once += count == 1 ? 1 : 0;
+  }
+  return once;
+}
+
+double distance(const P3& a, const P3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST_F(Components, SphereCountsSurfacesAndConformity) {
+  struct Case {
+    const char* name;
+    int n;
+    double r1, r2;
+    size_t nodes, hexahedra;
+    int64_t faces;  // free faces: the outer (and inner) surface only
+  };
+  const Case cases[] = {
+      {"solid N=1", 1, 2.0, 0.0, 16, 7, 6},
+      {"hollow N=1", 1, 2.0, 1.0, 16, 6, 12},
+      {"solid N=4", 4, 2.0, 0.0, 125 + 4 * 98, 7 * 64, 6 * 16},
+      {"hollow N=4", 4, 2.0, 1.5, 2 * 98, 6 * 16, 12 * 16},
+      {"hollow N=4, radii the other way", 4, 1.5, 2.0, 2 * 98, 6 * 16, 12 * 16},
+      {"solid N=5", 5, 2.0, 0.0, 216 + 5 * 152, 7 * 125, 6 * 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::ostringstream body;
+    body << "*COMPONENT_SPHERE\n1, 2, " << c.n << ", 3, 0, 0\n1.0, -2.0, 0.5, " << c.r1 << ", " << c.r2 << "\n";
+    const Mesh m = generate(deck(body.str()));
+    ASSERT_EQ(m.nodes.size(), c.nodes);
+    ASSERT_EQ(m.hexahedra.size(), c.hexahedra);
+    EXPECT_TRUE(m.prisms.empty());
+    expect_numbering(m);
+    for (const auto& e : m.hexahedra) EXPECT_EQ(e[1], 2);
+    EXPECT_EQ(free_faces(m), c.faces);
+    // No two nodes coincide.
+    for (size_t a = 0; a < m.nodes.size(); ++a)
+      for (size_t b = a + 1; b < m.nodes.size(); ++b) ASSERT_GT(distance(m.nodes[a], m.nodes[b]), 1e-9);
+    // Surface nodes on the spheres; the mesh stays inside the outer one.
+    const double outer = std::max(c.r1, c.r2), inner = std::min(c.r1, c.r2);
+    const P3 centre{1.0, -2.0, 0.5};
+    size_t on_outer = 0, on_inner = 0;
+    for (const P3& x : m.nodes) {
+      const double d = distance(x, centre);
+      EXPECT_LE(d, outer * (1 + 1e-9));
+      if (std::abs(d - outer) < 1e-9 * outer) ++on_outer;
+      if (inner > 0) {
+        EXPECT_GE(d, inner * (1 - 1e-9));
+        if (std::abs(d - inner) < 1e-9 * outer) ++on_inner;
+      }
+    }
+    EXPECT_EQ(on_outer, 6u * c.n * c.n + 2);
+    if (inner > 0) EXPECT_EQ(on_inner, 6u * c.n * c.n + 2);
+    const double exact = 4.0 / 3.0 * std::numbers::pi * (outer * outer * outer - inner * inner * inner);
+    const double v = total_volume(m);
+    EXPECT_LT(v, exact);
+    if (c.n >= 4) EXPECT_GT(v, 0.85 * exact);
+  }
+}
+
+TEST_F(Components, SpherePlacedInASystemAndOnlyInGlobalAxesTransformed) {
+  const Mesh m = generate(deck("*COMPONENT_SPHERE\n1, 1, 2, 0, 7, 0\n1.0, 0.5, -1.0, 3.0\n"));
+  ASSERT_EQ(m.hexahedra.size(), 56u);
+  const P3 centre = system7({1.0, 0.5, -1.0});
+  double far = 0;
+  for (const P3& x : m.nodes) far = std::max(far, distance(x, centre));
+  EXPECT_NEAR(far, 3.0, 1e-12);
+  // The core's corner (-0.3, -0.3, -0.3) of the unit sphere comes first.
+  const double k = 3.0 * static_cast<double>(0.3f);
+  const P3 corner = system7({1.0 - k, 0.5 - k, -1.0 - k});
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(m.nodes[0][static_cast<size_t>(a)], corner[static_cast<size_t>(a)], 1e-12);
+}
+
+TEST_F(Components, SphereAfterABoxNumbersOn) {
+  const Mesh m = generate(deck("*COMPONENT_BOX\n1, 1, 1, 1, 1, 0\n0, 0, 0, 1, 1, 1\n"
+                               "*COMPONENT_SPHERE\n2, 1, 1, 0, 0, 0\n5, 0, 0, 1\n"));
+  ASSERT_EQ(m.nodes.size(), 8u + 16u);
+  ASSERT_EQ(m.hexahedra.size(), 8u);
+  expect_numbering(m);
+  for (size_t e = 1; e < 8; ++e)
+    for (int a = 2; a < 10; ++a) EXPECT_GT(m.hexahedra[e][static_cast<size_t>(a)], 16);
+}
+
+// ---- Blocks: merging and projection ---------------------------------------------------
+
+components::Block grid(int32_t n, double shift, int64_t first) {
+  components::Block b(n, n, n);
+  for (int32_t k = 0; k <= n; ++k)
+    for (int32_t j = 0; j <= n; ++j)
+      for (int32_t i = 0; i <= n; ++i) {
+        const size_t at = b.at(i, j, k);
+        b.x[3 * at] = shift + static_cast<double>(i) / n;
+        b.x[3 * at + 1] = static_cast<double>(j) / n;
+        b.x[3 * at + 2] = static_cast<double>(k) / n;
+        b.number[at] = first + static_cast<int64_t>(at);
+      }
+  return b;
+}
+
+TEST(ComponentBlocks, MergeOfBlocksSharingAFace) {
+  const components::Block a = grid(2, 0.0, 1);
+  components::Block b = grid(2, 1.0, 100);
+  components::component_merge_(a, b, {2, 2, 2}, {2, 2, 2}, 1e-4f);
+  for (int32_t k = 0; k <= 2; ++k)
+    for (int32_t j = 0; j <= 2; ++j)
+      for (int32_t i = 0; i <= 2; ++i) {
+        const size_t at = b.at(i, j, k);
+        if (i == 0)
+          EXPECT_EQ(b.number[at], -a.number[a.at(2, j, k)]);
+        else
+          EXPECT_EQ(b.number[at], 100 + static_cast<int64_t>(at));
+      }
+}
+
+TEST(ComponentBlocks, SelfMergeKeepsTheFirstOfCoincidingPoints) {
+  components::Block b = grid(1, 0.0, 1);
+  // Point 7 (i=1, j=1, k=1) moved onto point 2 (i=1, j=0, k=0).
+  for (int a = 0; a < 3; ++a) b.x[3 * 7 + static_cast<size_t>(a)] = b.x[3 * 1 + static_cast<size_t>(a)];
+  components::component_merge_(b, b, {1, 1, 1}, {1, 1, 1}, -1e-4f);
+  for (size_t at = 0; at < 8; ++at) EXPECT_EQ(b.number[at], at == 7 ? -2 : static_cast<int64_t>(at) + 1);
+}
+
+TEST(ComponentBlocks, MergeIsStrictlyBelowTheWidenedTolerance) {
+  struct Case {
+    double gap;
+    bool merged;
+  };
+  const double widened = static_cast<double>(0.001f);
+  for (const Case& c : {Case{0.001, true}, Case{widened, false}, Case{0.0011, false}, Case{0.0009, true}}) {
+    components::Block a(0, 0, 0), b(0, 0, 0);
+    a.number[0] = 5;
+    b.number[0] = 6;
+    b.x[0] = c.gap;
+    components::component_merge_(a, b, {0, 0, 0}, {0, 0, 0}, 0.001f);
+    EXPECT_EQ(b.number[0], c.merged ? -5 : 6) << c.gap;
+  }
+}
+
+TEST(ComponentBlocks, ProjectionOfAFaceOntoASphere) {
+  components::Block b = grid(4, 0.0, 1);
+  const components::Block before = b;
+  std::vector<double> scratch;
+  components::Surface s;
+  s.type = components::kSurfaceSphere;
+  s.p = {-1.0, 0.5, 0.5, 2.5, 0, 0, 0};
+  const double q[3] = {0, 0, 0};
+  components::component_project_(b, scratch, {4, 4, 4}, 2, 1, q, s);
+  for (int32_t k = 0; k <= 4; ++k)
+    for (int32_t j = 0; j <= 4; ++j) {
+      const size_t face = b.at(4, j, k);
+      const double* f = &b.x[3 * face];
+      EXPECT_NEAR(std::hypot(f[0] + 1.0, f[1] - 0.5, f[2] - 0.5), 2.5, 1e-12);
+      for (int32_t i = 0; i < 4; ++i) {
+        const size_t at = b.at(i, j, k);
+        const double w = i / 4.0;
+        for (int a = 0; a < 3; ++a) {
+          const double u = f[a] - before.x[3 * face + static_cast<size_t>(a)];
+          EXPECT_NEAR(b.x[3 * at + static_cast<size_t>(a)], before.x[3 * at + static_cast<size_t>(a)] + w * u, 1e-14);
+          EXPECT_NEAR(scratch[3 * face + static_cast<size_t>(a)], u, 1e-15);
+        }
+      }
+    }
+}
+
+TEST(ComponentBlocks, ProjectionWithNoExtentsMovesNothing) {
+  components::Block b(0, 0, 0);
+  b.x = {3.0, 0.0, 0.0};
+  std::vector<double> scratch;
+  components::Surface s;
+  s.p = {0, 0, 0, 1.0, 0, 0, 0};
+  const double q[3] = {0, 0, 0};
+  components::component_project_(b, scratch, {0, 0, 0}, 2, 1, q, s);
+  EXPECT_EQ(b.x, (std::vector<double>{3.0, 0.0, 0.0}));
+  EXPECT_EQ(scratch, (std::vector<double>{0.0, 0.0, 0.0}));
+}
+
+TEST(ComponentBlocks, WrapAroundTheYAxis) {
+  components::Block b(0, 1, 4);
+  for (int32_t k = 0; k <= 4; ++k)
+    for (int32_t j = 0; j <= 1; ++j) {
+      const size_t at = b.at(0, j, k);
+      b.x[3 * at] = 2.0;
+      b.x[3 * at + 1] = 0.25 + j;
+      b.x[3 * at + 2] = 7.0;
+    }
+  std::vector<double> scratch;
+  components::Surface s;
+  s.type = components::kSurfaceWrap;
+  s.p = {std::numbers::pi / 2, 0, 0, 0, 0, 0, 0};
+  const double q[3] = {0, 0, 0};
+  components::component_project_(b, scratch, {0, 1, 4}, 0, 1, q, s);
+  for (int32_t k = 0; k <= 4; ++k)
+    for (int32_t j = 0; j <= 1; ++j) {
+      const double* x = &b.x[3 * b.at(0, j, k)];
+      const double theta = (-90.0 + 22.5 * k) * std::numbers::pi / 180.0;
+      EXPECT_NEAR(x[0], 2.0 * std::cos(theta), 1e-15);
+      EXPECT_NEAR(x[2], 2.0 * std::sin(theta), 1e-15);
+      EXPECT_EQ(x[1], 0.25 + j);
+    }
+}
+
+TEST(ComponentBlocks, PointsTheSurfaceCannotTakeKeepTheirPlace) {
+  struct Case {
+    const char* name;
+    int32_t type, mode;
+    std::array<double, 7> p;
+    P3 x;
+  };
+  const Case cases[] = {
+      {"sphere at its centre", components::kSurfaceSphere, 1, {1, 2, 3, 1, 0, 0, 0}, {1, 2, 3}},
+      {"cylinder mode 0 on the axis", components::kSurfaceCylinder, 0, {0, 0, 0, 0, 0, 1, 1}, {0, 0, 0.5}},
+      {"cylinder mode 1 missing it", components::kSurfaceCylinder, 1, {5, 0, 0, 5, 0, 1, 1}, {0, 3, 0.5}},
+  };
+  for (const Case& c : cases) {
+    // Two points along i: the whole region is projected, nothing smoothed.
+    components::Block b(1, 0, 0);
+    b.x = {c.x[0], c.x[1], c.x[2], c.x[0], c.x[1], c.x[2]};
+    const std::vector<double> before = b.x;
+    std::vector<double> scratch;
+    components::Surface s;
+    s.type = c.type;
+    s.p = c.p;
+    const double q[3] = {0, 0, 0};
+    components::component_project_(b, scratch, {1, 0, 0}, 0, c.mode, q, s);
+    EXPECT_EQ(b.x, before) << c.name;
+  }
+}
+
+TEST(ComponentBlocks, CylinderModesReachTheRadius) {
+  for (int32_t mode : {0, 1}) {
+    components::Block b(1, 0, 0);
+    b.x = {0.3, 0.2, 0.7, -0.4, 0.1, 1.2};
+    std::vector<double> scratch;
+    components::Surface s;
+    s.type = components::kSurfaceCylinder;
+    s.p = {0, 0, 0, 0, 0, 2, 1.5};
+    const double q[3] = {0.1, -0.1, 0};
+    components::component_project_(b, scratch, {1, 0, 0}, 0, mode, q, s);
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_NEAR(std::hypot(b.x[3 * p], b.x[3 * p + 1]), 1.5, 1e-14) << mode;
+      EXPECT_EQ(b.x[3 * p + 2], p == 0 ? 0.7 : 1.2);
+    }
+    // Mode 0 keeps the direction from the axis, mode 1 the one from q.
+    const double from[2] = {mode == 0 ? 0.0 : 0.1, mode == 0 ? 0.0 : -0.1};
+    EXPECT_NEAR((b.x[1] - from[1]) * (0.3 - from[0]) - (b.x[0] - from[0]) * (0.2 - from[1]), 0.0, 1e-14);
+  }
+}
+
 struct BadCommand {
   const char* name;
   std::string command;
@@ -773,6 +1043,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "TABLE at line 3,4", "Invalid value"},
         BadCommand{"BoltUnknownSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 6, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"SphereUnknownPart", "*COMPONENT_SPHERE\n1, 9, 2, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"SphereNoDivisions", "*COMPONENT_SPHERE\n1, 1, 0, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,3", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"SphereNoRadius", "*COMPONENT_SPHERE\n" + kTitled + "1, 1, 2, 0, 0, 0\n0, 0, 0, 0, 0\n",
+                   "COMPONENT_SPHERE at line 3,4", "Zero volume of component"},
+        BadCommand{"SphereNegativeSecondRadius", "*COMPONENT_SPHERE\n1, 1, 2, 0, 0, 0\n0, 0, 0, 2, -1\n",
+                   "COMPONENT_SPHERE at line 2,5", "Zero volume of component"},
+        BadCommand{"SphereShellWithoutThickness", "*COMPONENT_SPHERE\n1, 1, 2, 0, 0, 0\n0, 0, 0, 2, 2\n",
+                   "COMPONENT_SPHERE at line 2,5", "Zero volume of component"},
+        BadCommand{"SphereTooManyElements", "*COMPONENT_SPHERE\n1, 1, 113, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,3", "Too many elements"},
+        BadCommand{"SphereHugeCountDoesNotOverflow", "*COMPONENT_SPHERE\n1, 1, 3e9, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,3", "Too many elements"},
+        BadCommand{"SphereUnknownSystem", "*COMPONENT_SPHERE\n1, 1, 2, 0, 6, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE", "Invalid coordinate system ID \\(6\\)"},
         BadCommand{"BoltCylindricalSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 8, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,6", "Invalid coordinate system type"}),
     [](const auto& info) { return std::string(info.param.name); });
