@@ -9,7 +9,7 @@ add_test(NAME deck.components_struck_equal_written_mesh
                  $<TARGET_FILE:kestrom> ${_components})
 set_tests_properties(deck.components_struck_equal_written_mesh PROPERTIES TIMEOUT 300)
 
-foreach(_shape CYLINDER SPHERE_PREPACKED)
+foreach(_shape SPHERE_PREPACKED)
   string(TOLOWER ${_shape} _name)
   kestrom_deck(components_${_name}_not_available 2
     --put deck.k "*KEYWORD\\n*TIME\\n1e-5\\n*PART\\n\"p\"\\n1, 0\\n*COMPONENT_BOX\\n1, 1\\n0, 0, 0, 1, 1, 1\\n*COMPONENT_${_shape}\\n\"x\"\\n1, 1, 2, 2\\n0, 0, 0, 1\\n*END\\n"

@@ -772,6 +772,165 @@ TEST_F(Components, SphereAfterABoxNumbersOn) {
     for (int a = 2; a < 10; ++a) EXPECT_GT(m.hexahedra[e][static_cast<size_t>(a)], 16);
 }
 
+// ---- Cylinders --------------------------------------------------------------------------
+
+// Distance of x from the z axis.
+double radial(const P3& x) { return std::hypot(x[0], x[1]); }
+
+TEST_F(Components, CylinderOGridCountsConformityAndRadii) {
+  struct Case {
+    const char* name;
+    int n1, n2, symmetry;
+    double r1, r2;
+    size_t hexahedra;
+    int m;  // elements along a block side
+    int blocks;
+  };
+  const Case cases[] = {
+      {"full N2=2 N1=1", 1, 2, 0, 1.0, 0.0, 12, 1, 12},
+      {"N2=5 taken as 6", 2, 5, 0, 1.0, 0.0, 3 * 36 * 2, 3, 12},
+      {"half", 2, 4, 1, 1.0, 0.0, 3 * 16 * 2 / 2, 2, 6},
+      {"quarter", 2, 4, 2, 1.0, 0.0, 3 * 16 * 2 / 4, 2, 3},
+      {"option 7 is full", 1, 4, 7, 1.0, 0.0, 3 * 16, 2, 12},
+      {"option -1 is full", 1, 4, -1, 1.0, 0.0, 3 * 16, 2, 12},
+      {"cone", 3, 4, 0, 2.0, 0.5, 3 * 16 * 3, 2, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::ostringstream body;
+    body << "*COMPONENT_CYLINDER\n1, 2, " << c.n1 << ", " << c.n2 << ", 0, " << c.symmetry << "\n0, 0, -1, 0, 0, 2, "
+         << c.r1 << ", " << c.r2 << "\n";
+    const Mesh m = generate(deck(body.str()));
+    ASSERT_EQ(m.hexahedra.size(), c.hexahedra);
+    expect_numbering(m);
+    const int64_t mm = c.m;
+    // Points per layer of a conforming O-grid: the core (2M+1)^2 and M rings
+    // of 8M points, halved or quartered with the cut lines kept.
+    const int64_t per_layer = c.blocks == 12 ? (2 * mm + 1) * (2 * mm + 1) + 8 * mm * mm
+                              : c.blocks == 6 ? (mm + 1) * (2 * mm + 1) + 4 * mm * mm + mm
+                                              : (mm + 1) * (mm + 1) + 2 * mm * mm + mm;
+    EXPECT_EQ(static_cast<int64_t>(m.nodes.size()), per_layer * (c.n1 + 1));
+    for (size_t a = 0; a < m.nodes.size(); ++a)
+      for (size_t b = a + 1; b < m.nodes.size(); ++b) ASSERT_GT(distance(m.nodes[a], m.nodes[b]), 1e-9);
+    // Free faces: the two ends and the outer (and cut) surfaces only.
+    const int64_t ends = 2 * static_cast<int64_t>(c.hexahedra) / c.n1;
+    const int64_t around = (c.blocks == 12 ? 8 : c.blocks == 6 ? 4 + 4 : 2 + 4) * mm * c.n1;
+    EXPECT_EQ(free_faces(m), ends + around);
+    // Every node within the cone, the outer ones at r(w) exactly.
+    const double r2 = c.r2 == 0.0 ? c.r1 : c.r2;
+    size_t outer = 0;
+    for (const P3& x : m.nodes) {
+      const double w = (x[2] + 1.0) / 3.0, r = (1 - w) * c.r1 + w * r2;
+      EXPECT_LE(radial(x), r * (1 + 1e-9));
+      if (std::abs(radial(x) - r) < 1e-9 * c.r1) ++outer;
+    }
+    EXPECT_EQ(static_cast<int64_t>(outer), (c.blocks * 2 * mm / 3 + (c.blocks == 12 ? 0 : 1)) * (c.n1 + 1));
+    total_volume(m);
+  }
+}
+
+TEST_F(Components, CylinderVolumeConvergesAtSecondOrder) {
+  std::vector<double> deficit;
+  for (int n2 : {8, 16, 32}) {
+    TearDown();
+    SetUp();
+    const Mesh m = generate(deck("*COMPONENT_CYLINDER\n1, 1, 1, " + std::to_string(n2) +
+                                 ", 0, 0\n0, 0, 0, 0, 0, 2, 0.5, 0\n"));
+    const double exact = std::numbers::pi * 0.25 * 2.0;
+    const double v = total_volume(m);
+    EXPECT_LT(v, exact);
+    deficit.push_back(exact - v);
+  }
+  for (size_t k = 1; k < deficit.size(); ++k) {
+    EXPECT_GT(deficit[k - 1] / deficit[k], 3.5);
+    EXPECT_LT(deficit[k - 1] / deficit[k], 4.5);
+  }
+}
+
+TEST_F(Components, CylinderLayersDoNotMergeAtTheFinestAxialCount) {
+  size_t nodes[2];
+  const int counts[2] = {10, 1000};
+  for (int k = 0; k < 2; ++k) {
+    TearDown();
+    SetUp();
+    const Mesh m = generate(deck("*COMPONENT_CYLINDER\n1, 1, " + std::to_string(counts[k]) +
+                                 ", 2, 0, 0\n0, 0, 0, 0, 0, 1, 0.5, 0\n"));
+    nodes[k] = m.nodes.size() / static_cast<size_t>(counts[k] + 1);
+    EXPECT_EQ(m.nodes.size() % static_cast<size_t>(counts[k] + 1), 0u);
+  }
+  EXPECT_EQ(nodes[0], 17u);
+  EXPECT_EQ(nodes[1], nodes[0]);
+}
+
+TEST_F(Components, CylinderInASystemAlongAnyAxis) {
+  // Axis along local x in system 7: the first end at radius 1, the second at 3.
+  const Mesh m = generate(deck("*COMPONENT_CYLINDER\n1, 1, 2, 4, 7, 0\n1, 0, 0, 3, 0, 0, 1, 3\n"));
+  ASSERT_EQ(m.hexahedra.size(), 3u * 16 * 2);
+  const P3 o = system7({1, 0, 0}), axis{0.6, 0.8, 0.0};
+  double far_first = 0, far_second = 0;
+  for (const P3& x : m.nodes) {
+    const P3 d{x[0] - o[0], x[1] - o[1], x[2] - o[2]};
+    const double along = d[0] * axis[0] + d[1] * axis[1];
+    const double across = std::sqrt(std::max(0.0, d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - along * along));
+    if (std::abs(along) < 1e-12) far_first = std::max(far_first, across);
+    if (std::abs(along - 2.0) < 1e-12) far_second = std::max(far_second, across);
+  }
+  EXPECT_NEAR(far_first, 1.0, 1e-12);
+  EXPECT_NEAR(far_second, 3.0, 1e-12);
+  const double exact = std::numbers::pi / 3 * 2 * (1 + 3 + 9);
+  EXPECT_LT(total_volume(m), exact);
+  EXPECT_GT(total_volume(m), 0.95 * exact);
+}
+
+// ---- Element-free components -------------------------------------------------------------
+
+// The solid cone of radius r1 at z = 0 to r2 at z = L integrated in slices:
+// mass, centroid height and moments about the axis and a transverse axis
+// through the centroid.
+components::ConeMass sliced(double rho, double length, double r1, double r2) {
+  const int n = 200000;
+  double m = 0, mz = 0, axial = 0, second = 0, disc = 0;
+  for (int k = 0; k < n; ++k) {
+    const double z = (k + 0.5) * length / n, r = r1 + (r2 - r1) * z / length;
+    const double dm = rho * std::numbers::pi * r * r * length / n;
+    m += dm;
+    mz += dm * z;
+    axial += dm * r * r / 2;
+    second += dm * z * z;
+    disc += dm * r * r / 4;
+  }
+  const double zc = mz / m;
+  return {m, zc / length, axial, disc + second - m * zc * zc};
+}
+
+TEST(ElementFreeComponents, ConeMassCentroidAndCentroidalInertia) {
+  struct Case {
+    double rho, length, r1, r2;
+  };
+  for (const Case& c : {Case{7850, 2.0, 0.5, 0.5}, Case{1.0, 3.0, 2.0, 1.0}, Case{2.5, 0.7, 0.1, 0.9}}) {
+    const components::ConeMass got = components::cone_mass(c.rho, c.length, c.r1, c.r2);
+    const components::ConeMass want = sliced(c.rho, c.length, c.r1, c.r2);
+    EXPECT_NEAR(got.mass, want.mass, 1e-9 * want.mass);
+    EXPECT_NEAR(got.fraction, want.fraction, 1e-9);
+    EXPECT_NEAR(got.axial, want.axial, 1e-9 * want.axial);
+    EXPECT_NEAR(got.transverse, want.transverse, 1e-8 * want.transverse);
+  }
+  // Closed forms: equal radii, and radii 2 and 1 over a length 3.
+  const double r = 0.5, l = 2.0, rho = 7850;
+  const components::ConeMass cyl = components::cone_mass(rho, l, r, r);
+  const double m = rho * std::numbers::pi * r * r * l;
+  EXPECT_NEAR(cyl.mass, m, 1e-12 * m);
+  EXPECT_NEAR(cyl.fraction, 0.5, 1e-15);
+  EXPECT_NEAR(cyl.axial, m * r * r / 2, 1e-12 * m);
+  EXPECT_NEAR(cyl.transverse, m * (r * r / 4 + l * l / 12), 1e-12 * m);
+  const components::ConeMass cone = components::cone_mass(1.0, 3.0, 2.0, 1.0);
+  EXPECT_NEAR(cone.mass, 7 * std::numbers::pi, 1e-12);
+  EXPECT_NEAR(cone.fraction, 11.0 / 28.0, 1e-15);
+  EXPECT_NEAR(cone.axial, 0.3 * cone.mass * 31 / 7, 1e-12);
+}
+
 // ---- Blocks: merging and projection ---------------------------------------------------
 
 components::Block grid(int32_t n, double shift, int64_t first) {
@@ -1059,6 +1218,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_SPHERE at line 1,3", "Too many elements"},
         BadCommand{"SphereUnknownSystem", "*COMPONENT_SPHERE\n1, 1, 2, 0, 6, 0\n0, 0, 0, 1, 0\n",
                    "COMPONENT_SPHERE", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"CylinderUnknownPart", "*COMPONENT_CYLINDER\n1, 9, 1, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"CylinderTooManyLayers", "*COMPONENT_CYLINDER\n1, 1, 1001, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,3", "Invalid discretization of component \\(1001\\)"},
+        BadCommand{"CylinderNoLayers", "*COMPONENT_CYLINDER\n1, 1, 0, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,3", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"CylinderTooFine", "*COMPONENT_CYLINDER\n1, 1, 1, 351, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,4", "Invalid discretization of component \\(351\\)"},
+        BadCommand{"CylinderNoCrossSection", "*COMPONENT_CYLINDER\n1, 1, 2, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,4", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"CylinderNoRadius", "*COMPONENT_CYLINDER\n" + kTitled + "1, 1, 1, 2, 0, 0\n0, 0, 0, 0, 0, 1, 0, 1\n",
+                   "COMPONENT_CYLINDER at line 3,7", "Zero volume of component"},
+        BadCommand{"CylinderNegativeSecondRadius", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, -1\n",
+                   "COMPONENT_CYLINDER at line 2,8", "Invalid value"},
+        BadCommand{"CylinderNoLength", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 0, 0\n1, 1, 1, 1, 1, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 2", "Zero volume of component"},
+        BadCommand{"CylinderTooManyElements", "*COMPONENT_CYLINDER\n1, 1, 1000, 60, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,3", "Too many elements"},
+        BadCommand{"CylinderCylindricalSystem", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 8, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,5", "Invalid coordinate system type"},
         BadCommand{"BoltCylindricalSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 8, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,6", "Invalid coordinate system type"}),
     [](const auto& info) { return std::string(info.param.name); });

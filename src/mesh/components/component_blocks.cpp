@@ -4,6 +4,9 @@
 // the y axis.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "components.h"
 #include "numerics.h"
@@ -24,17 +27,19 @@ bool on_boundary(int32_t i, int32_t j, int32_t k, const std::array<int32_t, 3>& 
 
 }  // namespace
 
-void component_merge_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
-                      const std::array<int32_t, 3>& rb, float tolerance) {
-  const double t = std::abs(static_cast<double>(tolerance));
+namespace {
+
+// The pairwise search: every boundary point of b against every unmarked
+// boundary point of a, read live so that in self mode a point marked
+// earlier is no source.
+void merge_pairwise(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                    const std::array<int32_t, 3>& rb, double t, bool self) {
   const double t2 = t * t;
-  const bool self = tolerance < 0.0f;
   for (int32_t ka = 0; ka <= ra[2]; ++ka)
     for (int32_t ja = 0; ja <= ra[1]; ++ja)
       for (int32_t ia = 0; ia <= ra[0]; ++ia) {
         if (!on_boundary(ia, ja, ka, ra)) continue;
         const size_t pa = a.at(ia, ja, ka);
-        // Read live: in self mode a point marked earlier is no source.
         const int64_t source = a.number[pa];
         if (source < 0) continue;
         const double* xa = &a.x[3 * pa];
@@ -51,6 +56,81 @@ void component_merge_(const Block& a, Block& b, const std::array<int32_t, 3>& ra
               if (d2 <= t2 * (1 + 1e-12) && std::sqrt(d2) < t) b.number[pb] = -source;
             }
       }
+}
+
+// Two different blocks: a's numbers do not change during the search, so each
+// point of b takes the last source of a in visiting order within t. Cells of
+// edge t find the candidates; the result equals the pairwise search.
+void merge_hashed(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                  const std::array<int32_t, 3>& rb, double t) {
+  struct Source {
+    size_t at;
+    int64_t order;
+  };
+  auto cell = [t](const double* x) {
+    std::array<int64_t, 3> c{};
+    for (int d = 0; d < 3; ++d) c[static_cast<size_t>(d)] = static_cast<int64_t>(std::floor(x[d] / t));
+    return c;
+  };
+  auto key = [](const std::array<int64_t, 3>& c) {
+    return static_cast<uint64_t>(c[0]) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(c[1]) * 0xC2B2AE3D27D4EB4FULL ^
+           static_cast<uint64_t>(c[2]) * 0x165667B19E3779F9ULL;
+  };
+  std::unordered_map<uint64_t, std::vector<Source>> cells;
+  int64_t order = 0;
+  for (int32_t k = 0; k <= ra[2]; ++k)
+    for (int32_t j = 0; j <= ra[1]; ++j)
+      for (int32_t i = 0; i <= ra[0]; ++i) {
+        if (!on_boundary(i, j, k, ra)) continue;
+        const size_t pa = a.at(i, j, k);
+        ++order;
+        if (a.number[pa] < 0) continue;
+        cells[key(cell(&a.x[3 * pa]))].push_back({pa, order});
+      }
+  const double t2 = t * t;
+  for (int32_t k = 0; k <= rb[2]; ++k)
+    for (int32_t j = 0; j <= rb[1]; ++j)
+      for (int32_t i = 0; i <= rb[0]; ++i) {
+        if (!on_boundary(i, j, k, rb)) continue;
+        const size_t pb = b.at(i, j, k);
+        const double* xb = &b.x[3 * pb];
+        const std::array<int64_t, 3> c = cell(xb);
+        int64_t best = -1;
+        size_t best_at = 0;
+        for (int64_t dz = -1; dz <= 1; ++dz)
+          for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+              const auto found = cells.find(key({c[0] + dx, c[1] + dy, c[2] + dz}));
+              if (found == cells.end()) continue;
+              for (const Source& s : found->second) {
+                if (s.order <= best) continue;
+                const double* xa = &a.x[3 * s.at];
+                const double d[3] = {xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]};
+                const double d2 = dot_(d, d);
+                if (d2 <= t2 * (1 + 1e-12) && std::sqrt(d2) < t) {
+                  best = s.order;
+                  best_at = s.at;
+                }
+              }
+            }
+        if (best >= 0) b.number[pb] = -a.number[best_at];
+      }
+}
+
+}  // namespace
+
+void component_merge_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                      const std::array<int32_t, 3>& rb, float tolerance) {
+  const double t = std::abs(static_cast<double>(tolerance));
+  if (tolerance < 0.0f || &a == &b || !(t > 0.0))
+    merge_pairwise(a, b, ra, rb, t, tolerance < 0.0f);
+  else
+    merge_hashed(a, b, ra, rb, t);
+}
+
+void component_merge_pairwise_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                               const std::array<int32_t, 3>& rb, float tolerance) {
+  merge_pairwise(a, b, ra, rb, std::abs(static_cast<double>(tolerance)), tolerance < 0.0f);
 }
 
 namespace {
@@ -110,7 +190,7 @@ void onto_surface(double* x, int32_t k, int32_t kk, int32_t mode, const double* 
 }  // namespace
 
 void component_project_(Block& block, std::vector<double>& scratch, const std::array<int32_t, 3>& r,
-                        int32_t face, int32_t mode, const double* q, const Surface& s) {
+                        int32_t face, int32_t mode, const double* q, const Surface& s, int32_t size) {
   scratch = block.x;
   // The moved points: a face or the whole region.
   std::array<int32_t, 3> lo{0, 0, 0}, hi = r;
@@ -123,7 +203,7 @@ void component_project_(Block& block, std::vector<double>& scratch, const std::a
   int64_t iterations = 1;
   double omega = 0.0;
   if (s.type != kSurfaceWrap) {
-    const int32_t n = std::max({block.e[0], block.e[1], block.e[2], r[0], r[1], r[2]});
+    const int32_t n = std::max({block.e[0], block.e[1], block.e[2], r[0], r[1], r[2], size});
     iterations = std::min<int64_t>(20LL * n, 2000);
     omega = 0.15 + 0.001 * n;
   }

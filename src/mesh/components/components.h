@@ -128,15 +128,32 @@ struct Surface {
 // tolerance merges a block with itself (a and b the same object).
 void component_merge_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
                       const std::array<int32_t, 3>& rb, float tolerance);
+// The same by comparing every pair of points (the reference of the faster
+// search that component_merge_ uses between different blocks).
+void component_merge_pairwise_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                               const std::array<int32_t, 3>& rb, float tolerance);
 // Moves face `face` (1..6; any other value: the whole region) of the region
 // with extents r onto the surface, evens its spacing and carries the face
 // motion linearly into the region; the opposite face stays. Cylinder mode 0
 // moves radially from the axis, mode 1 away from the line through q along
-// the axis. On return scratch holds every point's displacement.
+// the axis. On return scratch holds every point's displacement. The number
+// of relaxation iterations follows the largest extent, or `size` when larger
+// (a cross-section projected once for all layers of an extruded block).
 void component_project_(Block& block, std::vector<double>& scratch, const std::array<int32_t, 3>& r,
-                        int32_t face, int32_t mode, const double* q, const Surface& s);
+                        int32_t face, int32_t mode, const double* q, const Surface& s, int32_t size = 0);
 
 void component_sphere_(const Command& c, Pass& p);
+void component_cylinder_(const Command& c, Pass& p);
+
+// Registers the element-free cone of a cylinder command (card 2: the two
+// points, radius 1 and radius 2, 0 meaning radius 1), placed like the mesh.
+void define_element_free_component_(const Command& c, const Frame& frame, int32_t shape, int32_t part);
+// Mass, centroid fraction K (distance of the centroid from the radius-1 end
+// over the length) and centroidal moments of a solid truncated cone.
+struct ConeMass {
+  double mass = 0, fraction = 0, axial = 0, transverse = 0;
+};
+ConeMass cone_mass(double density, double length, double r1, double r2);
 void component_box_(const Command& c, Pass& p);
 void component_pipe_(const Command& c, Pass& p);
 void component_bolt_(const Command& c, Pass& p);

@@ -218,9 +218,12 @@ void define_component_(int32_t pass, int64_t& new_nodes, int64_t& new_hexahedra,
       case kSphere:
         component_sphere_(c, p);
         break;
+      case kCylinder:
+        component_cylinder_(c, p);
+        break;
       default:
-        // The cylinder and prepacked sphere generators are refused by the
-        // model build before the first pass; other types are skipped.
+        // The prepacked sphere generator is refused by the model build
+        // before the first pass; other types are skipped.
         break;
     }
   }
