@@ -18,7 +18,9 @@
 #include "keyword_ids.h"
 #include "mesh/components/components.h"
 #include "mesh_entry.h"
+#include "model/build/build_setup_services.h"
 #include "model/build/build_test_support.h"
+#include "numerics.h"
 #include "support/scratch_run.h"
 #include "units.h"
 
@@ -929,6 +931,58 @@ TEST(ElementFreeComponents, ConeMassCentroidAndCentroidalInertia) {
   EXPECT_NEAR(cone.mass, 7 * std::numbers::pi, 1e-12);
   EXPECT_NEAR(cone.fraction, 11.0 / 28.0, 1e-15);
   EXPECT_NEAR(cone.axial, 0.3 * cone.mass * 31 / 7, 1e-12);
+}
+
+TEST_F(Components, ElementFreeCylinderRecordsTheMeshedBody) {
+  // Radius 1 = 2 at the first card point, radius 2 = 1 at the second, in
+  // system 7; and a second command with radius 2 left at 0.
+  read_deck_text(deck("*MAT_RIGID\n3, 2.0, 2.1e11, 0.3\n*PART\n\"r\"\n3, 3\n"
+                      "*COMPONENT_CYLINDER\n1, 3, 0, 0, 7, 0\n1, 0, 0, 1, 0, 3, 2, 1\n"
+                      "*COMPONENT_CYLINDER\n2, 3, 0, 0, 0, 0\n0, 0, 0, 4, 0, 0, 0.5, 0\n"));
+  const int32_t deck_nodes = keyword_command_count(kKeywordNode);
+  BuildState state;
+  build_prologue(state);
+  set_history_layout_();
+  build_model_tables_1(state);
+  EXPECT_EQ(keyword_command_count(kKeywordNode), deck_nodes);  // no mesh
+  // The materials, which the completion reads.
+  build_time_command();
+  build_output_command();
+  build_model_tables_2(state);
+  ASSERT_EQ(ig(kElementFreeComponentCount), 2);
+  auto real = [](int k, int w) { return db_at(slot::ip_efc_rdata, 100LL * (k - 1) + w); };
+  EXPECT_EQ(db_at(slot::ip_efc_idata, 1), 5);
+  EXPECT_GT(db_at(slot::ip_efc_idata, 2), 0);
+  // The contact reads radius 2 at P0 and radius 1 at P1.
+  const P3 first = system7({1, 0, 0}), second = system7({1, 0, 3});
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(real(1, 1 + a), second[static_cast<size_t>(a)], 1e-15);
+    EXPECT_NEAR(real(1, 4 + a), first[static_cast<size_t>(a)], 1e-15);
+  }
+  EXPECT_EQ(real(1, 7), 2.0);
+  EXPECT_EQ(real(1, 8), 1.0);
+  EXPECT_EQ(real(2, 7), 0.5);
+  EXPECT_EQ(real(2, 8), 0.5);
+  define_element_free_component_2_(2);
+  // m = 7 pi rho, the centroid 11/28 of the length from the radius-1 end.
+  EXPECT_NEAR(real(1, 21), 7 * std::numbers::pi * 2.0, 1e-12);
+  EXPECT_NEAR(real(1, 9), 11.0 / 28.0, 1e-15);
+  const P3 g = system7({1, 0, 3.0 * 11.0 / 28.0});
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(real(1, 22 + a), g[static_cast<size_t>(a)], 1e-12);
+    EXPECT_NEAR(real(1, 25 + a), -(second[static_cast<size_t>(a)] - first[static_cast<size_t>(a)]) / 3.0, 1e-15);
+  }
+  const double mass = 2.0 * std::numbers::pi * 0.25 * 4.0;
+  EXPECT_NEAR(real(2, 21), mass, 1e-12);
+  EXPECT_NEAR(real(2, 34), mass * 0.25 / 2, 1e-12);
+  EXPECT_NEAR(real(2, 38), mass * (0.25 / 4 + 16.0 / 12), 1e-12);
+  EXPECT_EQ(real(2, 38), real(2, 42));
+  // The frame is orthonormal and right-handed.
+  const double* f = &db_at(slot::ip_efc_rdata, 100LL + 25);
+  double c[3];
+  cross_(f, f + 3, c);
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(c[a], f[6 + a], 1e-15);
+  EXPECT_NEAR(f[0] * f[3] + f[1] * f[4] + f[2] * f[5], 0.0, 1e-15);
 }
 
 // ---- Blocks: merging and projection ---------------------------------------------------
