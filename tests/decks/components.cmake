@@ -1,7 +1,6 @@
 # Component commands through the real executable: a box, two pipes, a bolt
-# set and a sphere struck by a rigid plate give the same histories and result frames as
-# the deck with their mesh written out, at 1 and 8 threads; the shapes whose
-# generators are not built stop the model build by their own keyword.
+# set struck by a rigid plate give the same histories and result frames as
+# the deck with their mesh written out, at 1 and 8 threads.
 set(_components ${KESTROM_DECKS}/components)
 
 add_test(NAME deck.components_struck_equal_written_mesh
@@ -9,15 +8,6 @@ add_test(NAME deck.components_struck_equal_written_mesh
                  $<TARGET_FILE:kestrom> ${_components})
 set_tests_properties(deck.components_struck_equal_written_mesh PROPERTIES TIMEOUT 300)
 
-foreach(_shape SPHERE_PREPACKED)
-  string(TOLOWER ${_shape} _name)
-  kestrom_deck(components_${_name}_not_available 2
-    --put deck.k "*KEYWORD\\n*TIME\\n1e-5\\n*PART\\n\"p\"\\n1, 0\\n*COMPONENT_BOX\\n1, 1\\n0, 0, 0, 1, 1, 1\\n*COMPONENT_${_shape}\\n\"x\"\\n1, 1, 2, 2\\n0, 0, 0, 1\\n*END\\n"
-    --expect "^ Error in command \\*COMPONENT_${_shape} at line 11 in file deck\\.k$"
-    --expect "^ This command is not available in this version of the solver$"
-    --no-grep kestrom.info "COMPONENT DEFINITIONS"
-    -- i=deck.k)
-endforeach()
 
 # A solid and a hollow sphere run and echo their commands.
 kestrom_deck(components_sphere_runs 0

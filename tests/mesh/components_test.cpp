@@ -985,6 +985,88 @@ TEST_F(Components, ElementFreeCylinderRecordsTheMeshedBody) {
   EXPECT_NEAR(f[0] * f[3] + f[1] * f[4] + f[2] * f[5], 0.0, 1e-15);
 }
 
+// ---- Prepacked spheres -----------------------------------------------------------------
+
+TEST(PrepackedSpheres, TableIsAPeriodicPackingOfRadius0024) {
+  const auto table = components::prepacked_centres();
+  ASSERT_EQ(table.size(), 10000u);
+  const float first[5][3] = {{0.0471f, 0.141f, 0.773f}, {0.437f, 0.56f, 0.237f}, {0.0304f, 0.733f, 0.677f},
+                             {0.956f, 0.427f, 0.52f}, {0.822f, 0.0098f, 0.0388f}};
+  for (int k = 0; k < 5; ++k)
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(table[static_cast<size_t>(k)][static_cast<size_t>(a)], first[k][a]);
+  // Smallest distance over minimum images, by cells of edge 1/20.
+  constexpr int n = 20;
+  std::map<std::array<int, 3>, std::vector<size_t>> cells;
+  auto cell = [](const std::array<float, 3>& p) {
+    return std::array<int, 3>{static_cast<int>(p[0] * n) % n, static_cast<int>(p[1] * n) % n, static_cast<int>(p[2] * n) % n};
+  };
+  for (size_t k = 0; k < table.size(); ++k) {
+    for (float c : table[k]) ASSERT_TRUE(c >= 0.0f && c < 1.0f);
+    cells[cell(table[k])].push_back(k);
+  }
+  double low = 1.0;
+  for (size_t k = 0; k < table.size(); ++k) {
+    const auto c = cell(table[k]);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          const auto found = cells.find({(c[0] + dx + n) % n, (c[1] + dy + n) % n, (c[2] + dz + n) % n});
+          if (found == cells.end()) continue;
+          for (size_t o : found->second) {
+            if (o == k) continue;
+            double s = 0;
+            for (int a = 0; a < 3; ++a) {
+              double d = std::abs(static_cast<double>(table[k][static_cast<size_t>(a)]) - table[o][static_cast<size_t>(a)]);
+              d = std::min(d, 1.0 - d);
+              s += d * d;
+            }
+            low = std::min(low, std::sqrt(s));
+          }
+        }
+  }
+  EXPECT_GE(low, 0.048);
+}
+
+TEST_F(Components, PrepackedSpheresInABoxKeepTheInsideCentres) {
+  // Edge 0.48, R = 0.01: cells of 0.41667, two per axis, 80,000 candidates;
+  // N = 1 gives 7 hexahedra and 16 nodes per sphere.
+  const Mesh m = generate(deck("*GEOMETRY_BOX\n9, 0\n0.1, 0.2, 0.3, 0.58, 0.68, 0.78\n"
+                               "*COMPONENT_SPHERE_PREPACKED\n1, 2, 1, 0, 0, 0\n9, 0.01, 0, 0, 0\n"));
+  const double s = 0.01 / 0.024;
+  const float lower[3] = {0.1f, 0.2f, 0.3f}, upper[3] = {0.58f, 0.68f, 0.78f};
+  std::vector<P3> want;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k)
+        for (const auto& q : components::prepacked_centres()) {
+          const P3 c{lower[0] + i * s + s * q[0], lower[1] + j * s + s * q[1], lower[2] + k * s + s * q[2]};
+          bool in = true;
+          for (int a = 0; a < 3; ++a) in = in && c[static_cast<size_t>(a)] >= lower[a] && c[static_cast<size_t>(a)] <= upper[a];
+          if (in) want.push_back(c);
+        }
+  ASSERT_GT(want.size(), 100u);
+  ASSERT_EQ(m.hexahedra.size(), 7 * want.size());
+  ASSERT_EQ(m.nodes.size(), 16 * want.size());
+  expect_numbering(m);
+  for (size_t k = 0; k < want.size(); k += 37) {
+    // The centre of sphere k: the mean of its core's eight corners.
+    P3 centre{0, 0, 0};
+    for (int c = 0; c < 8; ++c)
+      for (int a = 0; a < 3; ++a) centre[static_cast<size_t>(a)] += m.nodes[16 * k + static_cast<size_t>(c)][static_cast<size_t>(a)] / 8;
+    EXPECT_NEAR(distance(centre, want[k]), 0.0, 1e-12) << k;
+  }
+  // No two spheres overlap: the nodes of different spheres are at least 2R
+  // minus the spheres' own extent apart through their centres.
+  for (size_t a = 0; a < want.size(); ++a)
+    for (size_t b = a + 1; b < want.size(); ++b) ASSERT_GE(distance(want[a], want[b]), 0.02 * (1 - 1e-6));
+}
+
+TEST_F(Components, PrepackedSpheresOfAnUnknownGeometryGiveNothing) {
+  const Mesh m = generate(deck("*COMPONENT_SPHERE_PREPACKED\n1, 2, 1, 0, 0, 0\n9, 0.01, 0, 0, 0\n"));
+  EXPECT_TRUE(m.nodes.empty());
+  EXPECT_TRUE(m.hexahedra.empty());
+}
+
 // ---- Blocks: merging and projection ---------------------------------------------------
 
 components::Block grid(int32_t n, double shift, int64_t first) {
@@ -1292,6 +1374,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_CYLINDER at line 1,3", "Too many elements"},
         BadCommand{"CylinderCylindricalSystem", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 8, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
                    "COMPONENT_CYLINDER at line 1,5", "Invalid coordinate system type"},
+        BadCommand{"PrepackedTooManyElementsInAll", "*GEOMETRY_BOX\n9, 0\n0, 0, 0, 1, 1, 1\n*COMPONENT_SPHERE_PREPACKED\n1, 1, 10, 0, 0, 0\n9, 0.01, 0, 0, 0\n",
+                   "COMPONENT_SPHERE_PREPACKED at line 1,3", "Too many elements"},
         BadCommand{"BoltCylindricalSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 8, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,6", "Invalid coordinate system type"}),
     [](const auto& info) { return std::string(info.param.name); });

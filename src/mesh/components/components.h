@@ -144,6 +144,10 @@ void component_project_(Block& block, std::vector<double>& scratch, const std::a
 
 void component_sphere_(const Command& c, Pass& p);
 void component_cylinder_(const Command& c, Pass& p);
+// Radius of the spheres of the prepacked centre table, and the table.
+inline constexpr double kPrepackedTableRadius = 0.024;
+std::span<const std::array<float, 3>> prepacked_centres();
+void component_sphere_prepacked_(const Command& c, Pass& p);
 
 // Registers the element-free cone of a cylinder command (card 2: the two
 // points, radius 1 and radius 2, 0 meaning radius 1), placed like the mesh.

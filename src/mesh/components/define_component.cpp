@@ -221,9 +221,11 @@ void define_component_(int32_t pass, int64_t& new_nodes, int64_t& new_hexahedra,
       case kCylinder:
         component_cylinder_(c, p);
         break;
+      case kSpherePrepacked:
+        component_sphere_prepacked_(c, p);
+        break;
       default:
-        // The prepacked sphere generator is refused by the model build
-        // before the first pass; other types are skipped.
+        // Other types are skipped.
         break;
     }
   }
