@@ -1098,6 +1098,27 @@ TEST(ComponentBlocks, MergeOfBlocksSharingAFace) {
       }
 }
 
+TEST(ComponentBlocks, CellSearchEqualsThePairwiseMerge) {
+  // Two sphere-like blocks with points near, at and beyond the tolerance and
+  // several sources within it: the last source in visiting order wins.
+  components::Block a = grid(4, 0.0, 1), b = grid(4, 1.0 - 0.75e-4, 1000);
+  for (size_t w = 0; w < b.x.size(); ++w) b.x[w] += 0.6e-4 * std::sin(1.7 * static_cast<double>(w));
+  a.number[a.at(4, 2, 2)] = -3;  // a marked point is no source
+  components::Block pairwise = b;
+  components::component_merge_(a, b, {4, 4, 4}, {4, 4, 4}, 1e-4f);
+  components::component_merge_pairwise_(a, pairwise, {4, 4, 4}, {4, 4, 4}, 1e-4f);
+  EXPECT_EQ(b.number, pairwise.number);
+  int64_t marked = 0;
+  for (int64_t v : b.number) marked += v < 0 ? 1 : 0;
+  EXPECT_GT(marked, 5);
+  EXPECT_LT(marked, 25);
+  // Wide tolerance: many sources per point.
+  components::Block wide = grid(4, 1.0 - 0.75e-4, 1000), wide_pairwise = wide;
+  components::component_merge_(a, wide, {4, 4, 4}, {4, 4, 4}, 0.3f);
+  components::component_merge_pairwise_(a, wide_pairwise, {4, 4, 4}, {4, 4, 4}, 0.3f);
+  EXPECT_EQ(wide.number, wide_pairwise.number);
+}
+
 TEST(ComponentBlocks, SelfMergeKeepsTheFirstOfCoincidingPoints) {
   components::Block b = grid(1, 0.0, 1);
   // Point 7 (i=1, j=1, k=1) moved onto point 2 (i=1, j=0, k=0).
