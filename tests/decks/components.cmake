@@ -15,3 +15,10 @@ kestrom_deck(components_sphere_runs 0
   --grep kestrom.info "^  Component type +sphere"
   --grep kestrom.info "^  TITLE +-no title-"
   -- i=deck.k)
+
+# A grain file of the particle set-up (a parameter block and one sphere
+# command per grain) read back into a deck: two spheres of 56 hexahedra.
+kestrom_deck(components_grain_file_runs 0
+  --put deck.k "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"grains\"\\n1, 1\\n*PARAMETER_DEFAULT\\nN =        2\\nR =  1.000E-03\\n*COMPONENT_SPHERE\\n       1,       1, [%%N]\\n 0.000E+00, 0.000E+00, 0.000E+00, [%%R]\\n*COMPONENT_SPHERE\\n       2,       1, [%%N]\\n 3.000E-03, 0.000E+00, 0.000E+00, [%%R]\\n*END\\n"
+  --grep kestrom.info "^  Linear hexahedra +112$"
+  -- i=deck.k)
