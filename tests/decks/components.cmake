@@ -22,3 +22,10 @@ kestrom_deck(components_grain_file_runs 0
   --put deck.k "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"grains\"\\n1, 1\\n*PARAMETER_DEFAULT\\nN =        2\\nR =  1.000E-03\\n*COMPONENT_SPHERE\\n       1,       1, [%%N]\\n 0.000E+00, 0.000E+00, 0.000E+00, [%%R]\\n*COMPONENT_SPHERE\\n       2,       1, [%%N]\\n 3.000E-03, 0.000E+00, 0.000E+00, [%%R]\\n*END\\n"
   --grep kestrom.info "^  Linear hexahedra +112$"
   -- i=deck.k)
+
+# A sphere and a half cylinder rebound from an element-free cylinder of a
+# rigid part, the same at 1 and 8 threads.
+add_test(NAME deck.components_rigid_cylinder_rebound
+         COMMAND ${Python3_EXECUTABLE} ${_components}/check_rigid_cylinder.py
+                 $<TARGET_FILE:kestrom> ${_components})
+set_tests_properties(deck.components_rigid_cylinder_rebound PROPERTIES TIMEOUT 300)
