@@ -774,6 +774,84 @@ TEST_F(Components, SphereAfterABoxNumbersOn) {
     for (int a = 2; a < 10; ++a) EXPECT_GT(m.hexahedra[e][static_cast<size_t>(a)], 16);
 }
 
+TEST(SphereSector, CheckPentaReordersWedges) {
+  std::array<int64_t, 8> distinct{1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(components::component_check_penta_(distinct), 0);
+  EXPECT_EQ(distinct, (std::array<int64_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+  std::array<int64_t, 8> wedge{1, 2, 3, 4, 1, 6, 7, 4};
+  EXPECT_EQ(components::component_check_penta_(wedge), 1);
+  EXPECT_EQ(wedge, (std::array<int64_t, 8>{2, 6, 7, 3, 1, 1, 4, 4}));
+}
+
+TEST_F(Components, SphereSectorCountsVolumesAndSeam) {
+  struct Case {
+    const char* name;
+    int n, nc;
+    double angle, r1, r2;
+    size_t hexahedra, prisms;
+    double volume_fraction;  // of the full sphere or shell
+  };
+  const Case cases[] = {
+      {"solid 90", 2, 1, 90, 1.0, 0.0, 4, 6, 0.25},
+      {"hollow 90", 2, 4, 90, 10.0, 5.0, 8, 8, 0.25},
+      {"solid 180, finer", 4, 6, 180, 1.0, 0.0, (40 - 12) * 6, 12 * 6, 0.5},
+      {"solid 360", 4, 8, 360, 1.0, 0.0, (40 - 12) * 8, 12 * 8, 1.0},
+      {"hollow 360", 4, 8, 360, 2.0, 1.0, 6 * 8, 2 * 8, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::ostringstream body;
+    body << "*COMPONENT_SPHERE\n1, 2, " << c.n << ", " << c.nc << ", 0, " << c.angle << "\n0, 0, 0, " << c.r1
+         << ", " << c.r2 << "\n";
+    const Mesh m = generate(deck(body.str()));
+    ASSERT_EQ(m.hexahedra.size(), c.hexahedra);
+    ASSERT_EQ(m.prisms.size(), c.prisms);
+    expect_numbering(m);
+    for (const auto& e : m.prisms) {
+      EXPECT_EQ(e[6], e[7]);
+      EXPECT_EQ(e[8], e[9]);
+    }
+    for (size_t a = 0; a < m.nodes.size(); ++a)
+      for (size_t b = a + 1; b < m.nodes.size(); ++b) ASSERT_GT(distance(m.nodes[a], m.nodes[b]), 1e-9);
+    const double outer = std::max(c.r1, c.r2), inner = std::min(c.r1, c.r2);
+    for (const P3& x : m.nodes) {
+      EXPECT_LE(std::hypot(x[0], x[1], x[2]), outer * (1 + 1e-9));
+      // Up to half a turn the sector lies at z <= 0 (it runs from -angle to 0).
+      if (c.angle <= 180) EXPECT_LE(x[2], 1e-12 * outer);
+    }
+    const double exact = 4.0 / 3.0 * std::numbers::pi * (outer * outer * outer - inner * inner * inner);
+    const double v = total_volume(m);
+    EXPECT_LT(v, c.volume_fraction * exact * (1 + 1e-12));
+    EXPECT_GT(v, 0.5 * c.volume_fraction * exact);
+  }
+}
+
+TEST_F(Components, FullRevolutionHasNoCrackAtItsSeam) {
+  // Every interior face is shared by two elements: a cut through the seam
+  // would show as free faces inside the body.
+  const Mesh m = generate(deck("*COMPONENT_SPHERE\n1, 2, 4, 8, 0, 360\n0, 0, 0, 1.0\n"));
+  static constexpr int kHexFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                         {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  std::map<std::vector<int32_t>, int> seen;
+  auto add = [&](std::vector<int32_t> f) {
+    std::sort(f.begin(), f.end());
+    f.erase(std::unique(f.begin(), f.end()), f.end());
+    if (f.size() >= 3) ++seen[f];
+  };
+  for (const auto& e : m.hexahedra)
+    for (const auto& f : kHexFace) add({e[2 + f[0]], e[2 + f[1]], e[2 + f[2]], e[2 + f[3]]});
+  for (const auto& e : m.prisms)
+    for (const auto& f : kHexFace) add({e[2 + f[0]], e[2 + f[1]], e[2 + f[2]], e[2 + f[3]]});
+  for (const auto& [face, count] : seen) {
+    EXPECT_LE(count, 2);
+    if (count != 1) continue;
+    // A free face lies on the sphere.
+    for (int32_t node : face) EXPECT_NEAR(std::hypot(m.at.at(node)[0], m.at.at(node)[1], m.at.at(node)[2]), 1.0, 1e-9);
+  }
+}
+
 // ---- Cylinders --------------------------------------------------------------------------
 
 // Distance of x from the z axis.
@@ -1397,6 +1475,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_CYLINDER at line 1,5", "Invalid coordinate system type"},
         BadCommand{"PrepackedTooManyElementsInAll", "*GEOMETRY_BOX\n9, 0\n0, 0, 0, 1, 1, 1\n*COMPONENT_SPHERE_PREPACKED\n1, 1, 10, 0, 0, 0\n9, 0.01, 0, 0, 0\n",
                    "COMPONENT_SPHERE_PREPACKED at line 1,3", "Too many elements"},
+        BadCommand{"SectorWithoutLayers", "*COMPONENT_SPHERE\n1, 1, 2, 0, 0, 90\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,4", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"SectorBeyondAFullTurn", "*COMPONENT_SPHERE\n1, 1, 2, 2, 0, 400\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,6", "Invalid discretization of component"},
+        BadCommand{"SectorNegativeAngle", "*COMPONENT_SPHERE\n1, 1, 2, 2, 0, -90\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,6", "Invalid discretization of component"},
         BadCommand{"BoltCylindricalSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 8, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,6", "Invalid coordinate system type"}),
     [](const auto& info) { return std::string(info.param.name); });

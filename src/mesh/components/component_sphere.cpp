@@ -1,7 +1,8 @@
 // "COMPONENT_SPHERE": a solid sphere (a core cube and six blocks around it)
-// or a hollow sphere (six blocks one element thick), built in a unit space
-// from structured blocks shaped by the surface projection and glued by
-// merging coinciding points, then scaled, placed and written.
+// or a hollow sphere (six blocks one element thick), or with an opening angle
+// a sector swept about the axis, built in a unit space from structured blocks
+// shaped by the surface projection and glued by merging coinciding points,
+// then scaled, placed and written.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,6 +28,7 @@ struct Sphere {
   double angle = 0;
   double centre[3]{};
   double outer = 0, inner = 0;
+  int64_t layers = 0;  // sector layers around the axis
 };
 
 Sphere read_sphere(const Command& c) {
@@ -49,9 +51,16 @@ Sphere read_sphere(const Command& c) {
   // A negative second radius would project onto a sphere of negative radius,
   // equal radii leave a shell without thickness.
   if (!(r2 >= 0.0) || s.inner == s.outer) c.fail(2, 5, kMsgZeroVolumeComponent);
-  if (s.angle != 0.0) c.fail(1, 6, kMsgCommandNotAvailable);
   const int64_t n = std::min<int64_t>(s.n, int64_t{1} << 20);
-  const int64_t elements = s.inner == 0.0 ? 7 * n * n * n : 6 * n * n;
+  int64_t elements = s.inner == 0.0 ? 7 * n * n * n : 6 * n * n;
+  if (s.angle != 0.0) {
+    s.layers = nearest64(c.field(1, 4));
+    if (s.layers < 1) c.fail(1, 4, kMsgInvalidDiscretizationComponent, nearest(c.field(1, 4)));
+    if (!(c.field(1, 6) > 0.0 && c.field(1, 6) <= 360.0)) c.fail(1, 6, kMsgInvalidDiscretizationComponent);
+    const int64_t m = std::max<int64_t>(1, static_cast<int64_t>(0.5 * static_cast<double>(n) + 0.1));
+    const int64_t layers = std::min<int64_t>(s.layers, int64_t{1} << 30);
+    elements = (s.inner == 0.0 ? 10 * m * m : 4 * m) * layers;
+  }
   if (elements > kMaxElementsPerCommand) c.fail(1, 3, kMsgTooManyElements);
   return s;
 }
@@ -107,6 +116,12 @@ void project(Piece& piece, int face, double radius, std::vector<double>& scratch
 std::vector<Piece> build_blocks(const Sphere& s) {
   const int32_t n = static_cast<int32_t>(s.n);
   std::vector<Piece> pieces;
+  if (s.angle != 0.0) {
+    SectorBlocks sector = sphere_sector_blocks(s.n, static_cast<int32_t>(s.layers), s.angle, s.inner / s.outer);
+    for (size_t b = 0; b < sector.blocks.size(); ++b)
+      pieces.push_back({std::move(sector.blocks[b]), sector.ranges[b]});
+    return pieces;
+  }
   std::vector<double> scratch;
   int64_t local = 0;
   if (s.inner == 0.0) {
@@ -171,25 +186,35 @@ void component_sphere_(const Command& c, Pass& p) {
           if (frame.global) include_transform_coordinate_(x, c.transform);
           p.node(x);
         }
-  if (p.generating()) {
-    const int64_t base = p.node_offset;
-    auto id = [&](const Piece& piece, int32_t i, int32_t j, int32_t k) {
-      const int64_t local = piece.block.number[piece.block.at(i, j, k)];
-      return base + compact[static_cast<size_t>(local < 0 ? -local : local)];
-    };
-    for (const Piece& piece : pieces)
-      for (int32_t k = 1; k <= piece.r[2]; ++k)
-        for (int32_t j = 1; j <= piece.r[1]; ++j)
-          for (int32_t i = 1; i <= piece.r[0]; ++i)
-            p.hexahedron(s.part, {id(piece, i - 1, j - 1, k - 1), id(piece, i, j - 1, k - 1),
-                                  id(piece, i, j, k - 1), id(piece, i - 1, j, k - 1),
-                                  id(piece, i - 1, j - 1, k), id(piece, i, j - 1, k),
-                                  id(piece, i, j, k), id(piece, i - 1, j, k)});
-  }
+  // Elements in both passes: the counting pass counts the hexahedra and the
+  // prisms (corners repeated on a sector's axis) that the generating pass writes.
+  const int64_t base = p.node_offset;
+  auto id = [&](const Piece& piece, int32_t i, int32_t j, int32_t k) {
+    const int64_t local = piece.block.number[piece.block.at(i, j, k)];
+    return base + compact[static_cast<size_t>(local < 0 ? -local : local)];
+  };
+  int64_t hexahedra = 0, prisms = 0;
+  for (const Piece& piece : pieces)
+    for (int32_t k = 1; k <= piece.r[2]; ++k)
+      for (int32_t j = 1; j <= piece.r[1]; ++j)
+        for (int32_t i = 1; i <= piece.r[0]; ++i) {
+          std::array<int64_t, 8> corner{id(piece, i - 1, j - 1, k - 1), id(piece, i, j - 1, k - 1),
+                                        id(piece, i, j, k - 1),         id(piece, i - 1, j, k - 1),
+                                        id(piece, i - 1, j - 1, k),     id(piece, i, j - 1, k),
+                                        id(piece, i, j, k),             id(piece, i - 1, j, k)};
+          const bool prism = component_check_penta_(corner) != 0;
+          ++(prism ? prisms : hexahedra);
+          if (!p.generating()) continue;
+          if (prism)
+            p.prism(s.part, corner);
+          else
+            p.hexahedron(s.part, corner);
+        }
   p.nodes += n;
   if (!p.generating()) p.node_counter += n;
   p.node_offset += n;
-  p.hexahedron_total += s.inner == 0.0 ? 7 * s.n * s.n * s.n : 6 * s.n * s.n;
+  p.hexahedron_total += hexahedra;
+  p.prism_total += prisms;
 }
 
 }  // namespace components

@@ -143,6 +143,16 @@ void component_project_(Block& block, std::vector<double>& scratch, const std::a
                         int32_t face, int32_t mode, const double* q, const Surface& s, int32_t size = 0);
 
 void component_sphere_(const Command& c, Pass& p);
+// The blocks of a sphere sector in unit space, shaped, swept through `angle`
+// (radians) in `layers` layers and merged; inner: inner radius over outer.
+struct SectorBlocks {
+  std::vector<Block> blocks;
+  std::vector<std::array<int32_t, 3>> ranges;
+};
+SectorBlocks sphere_sector_blocks(int64_t n, int32_t layers, double angle, double inner);
+// 1 when two of the eight corner IDs are equal, then reordered into the
+// prism form (quadrilateral face, then the collapsed edge's ends twice).
+int32_t component_check_penta_(std::array<int64_t, 8>& nodes);
 void component_cylinder_(const Command& c, Pass& p);
 // Radius of the spheres of the prepacked centre table, and the table.
 inline constexpr double kPrepackedTableRadius = 0.024;
