@@ -1,6 +1,7 @@
 // Component generation time per generated node: both passes of the component
 // driver, with the growth of the keyword store between them as the model
-// build does, for a box of 10^6 hexahedra and a hollow pipe of 10^5. The
+// build does, for a box of 10^6 hexahedra, a hollow pipe of 10^5, a solid
+// sphere N = 16 and a cylinder N2 = 32, N1 = 100. The
 // bytes written per node (node records of 4 + 40 bytes, element records of
 // 40) are reported next to the time.
 #include <benchmark/benchmark.h>
@@ -68,8 +69,26 @@ void BM_ComponentPipe(benchmark::State& state) {
   run(state, 4, r);
 }
 
+// Solid sphere of 7 x 16^3 hexahedra: seven projected blocks, 21 merges.
+void BM_ComponentSphere(benchmark::State& state) {
+  std::array<double, 87> r{};
+  r[0] = 1, r[1] = 1, r[2] = 16;
+  r[11] = 1.0;
+  run(state, 2, r);
+}
+
+// Cylinder of N2 = 32 across, N1 = 100 along: twelve blocks of 16 x 16 x 100.
+void BM_ComponentCylinder(benchmark::State& state) {
+  std::array<double, 87> r{};
+  r[0] = 1, r[1] = 1, r[2] = 100, r[3] = 32;
+  r[13] = 1.0, r[14] = 0.5;
+  run(state, 5, r);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ComponentSphere)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComponentCylinder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ComponentBox)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ComponentPipe)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -1,9 +1,7 @@
-// Mesh-tool set-ups called by the model build: element-free components, weld
-// generation, trim lines and slabs, and sheet forming.
+// Mesh-tool set-ups called by the model build: weld generation, trim lines
+// and slabs, and sheet forming.
 #include "model/build/build_setup_services.h"
 
-// placeholder: element-free components are not completed (the model build refuses *COMPONENT).
-void define_element_free_component_2_(int32_t count) {}
 // placeholder: no weld mesh is generated (the model build refuses *WELD).
 void generate_weld_() {}
 // placeholder: trim lines are not read, their pointers stay 0 (the model build refuses *TRIM).

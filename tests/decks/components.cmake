@@ -1,7 +1,6 @@
-# Component commands through the real executable: a box, two pipes and a bolt
+# Component commands through the real executable: a box, two pipes, a bolt
 # set struck by a rigid plate give the same histories and result frames as
-# the deck with their mesh written out, at 1 and 8 threads; the shapes whose
-# generators are not built stop the model build by their own keyword.
+# the deck with their mesh written out, at 1 and 8 threads.
 set(_components ${KESTROM_DECKS}/components)
 
 add_test(NAME deck.components_struck_equal_written_mesh
@@ -9,12 +8,24 @@ add_test(NAME deck.components_struck_equal_written_mesh
                  $<TARGET_FILE:kestrom> ${_components})
 set_tests_properties(deck.components_struck_equal_written_mesh PROPERTIES TIMEOUT 300)
 
-foreach(_shape SPHERE CYLINDER SPHERE_PREPACKED)
-  string(TOLOWER ${_shape} _name)
-  kestrom_deck(components_${_name}_not_available 2
-    --put deck.k "*KEYWORD\\n*TIME\\n1e-5\\n*PART\\n\"p\"\\n1, 0\\n*COMPONENT_BOX\\n1, 1\\n0, 0, 0, 1, 1, 1\\n*COMPONENT_${_shape}\\n\"x\"\\n1, 1, 2, 2\\n0, 0, 0, 1\\n*END\\n"
-    --expect "^ Error in command \\*COMPONENT_${_shape} at line 11 in file deck\\.k$"
-    --expect "^ This command is not available in this version of the solver$"
-    --no-grep kestrom.info "COMPONENT DEFINITIONS"
-    -- i=deck.k)
-endforeach()
+
+# A solid and a hollow sphere run and echo their commands.
+kestrom_deck(components_sphere_runs 0
+  --put deck.k "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"p\"\\n1, 1\\n*COMPONENT_SPHERE\\n\"ball\"\\n1, 1, 3\\n0, 0, 0, 0.01\\n*COMPONENT_SPHERE\\n2, 1, 2\\n0.05, 0, 0, 0.01, 0.008\\n*END\\n"
+  --grep kestrom.info "^  Component type +sphere"
+  --grep kestrom.info "^  TITLE +-no title-"
+  -- i=deck.k)
+
+# A grain file of the particle set-up (a parameter block and one sphere
+# command per grain) read back into a deck: two spheres of 56 hexahedra.
+kestrom_deck(components_grain_file_runs 0
+  --put deck.k "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"grains\"\\n1, 1\\n*PARAMETER_DEFAULT\\nN =        2\\nR =  1.000E-03\\n*COMPONENT_SPHERE\\n       1,       1, [%%N]\\n 0.000E+00, 0.000E+00, 0.000E+00, [%%R]\\n*COMPONENT_SPHERE\\n       2,       1, [%%N]\\n 3.000E-03, 0.000E+00, 0.000E+00, [%%R]\\n*END\\n"
+  --grep kestrom.info "^  Linear hexahedra +112$"
+  -- i=deck.k)
+
+# A sphere and a half cylinder rebound from an element-free cylinder of a
+# rigid part, the same at 1 and 8 threads.
+add_test(NAME deck.components_rigid_cylinder_rebound
+         COMMAND ${Python3_EXECUTABLE} ${_components}/check_rigid_cylinder.py
+                 $<TARGET_FILE:kestrom> ${_components})
+set_tests_properties(deck.components_rigid_cylinder_rebound PROPERTIES TIMEOUT 300)

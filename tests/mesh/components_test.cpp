@@ -16,8 +16,11 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "mesh/components/components.h"
 #include "mesh_entry.h"
+#include "model/build/build_setup_services.h"
 #include "model/build/build_test_support.h"
+#include "numerics.h"
 #include "support/scratch_run.h"
 #include "units.h"
 
@@ -667,6 +670,667 @@ TEST_F(Components, EchoSection) {
 
 // ---- Messages ---------------------------------------------------------------------------
 
+// ---- Spheres ----------------------------------------------------------------------------
+
+// Faces of a hexahedron as sorted corner sets; a face met once is on the
+// surface of the body.
+int64_t free_faces(const Mesh& m) {
+  static constexpr int kFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                      {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  std::map<std::array<int32_t, 4>, int> seen;
+  for (const auto& e : m.hexahedra)
+    for (const auto& f : kFace) {
+      std::array<int32_t, 4> key{};
+      for (int a = 0; a < 4; ++a) key[static_cast<size_t>(a)] = e[static_cast<size_t>(2 + f[a])];
+      std::sort(key.begin(), key.end());
+      ++seen[key];
+    }
+  int64_t once = 0;
+  for (const auto& [key, count] : seen) {
+    EXPECT_LE(count, 2);
+    once += count == 1 ? 1 : 0;
+  }
+  return once;
+}
+
+double distance(const P3& a, const P3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST_F(Components, SphereCountsSurfacesAndConformity) {
+  struct Case {
+    const char* name;
+    int n;
+    double r1, r2;
+    size_t nodes, hexahedra;
+    int64_t faces;  // free faces: the outer (and inner) surface only
+  };
+  const Case cases[] = {
+      {"solid N=1", 1, 2.0, 0.0, 16, 7, 6},
+      {"hollow N=1", 1, 2.0, 1.0, 16, 6, 12},
+      {"solid N=4", 4, 2.0, 0.0, 125 + 4 * 98, 7 * 64, 6 * 16},
+      {"hollow N=4", 4, 2.0, 1.5, 2 * 98, 6 * 16, 12 * 16},
+      {"hollow N=4, radii the other way", 4, 1.5, 2.0, 2 * 98, 6 * 16, 12 * 16},
+      {"solid N=5", 5, 2.0, 0.0, 216 + 5 * 152, 7 * 125, 6 * 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::ostringstream body;
+    body << "*COMPONENT_SPHERE\n1, 2, " << c.n << ", 3, 0, 0\n1.0, -2.0, 0.5, " << c.r1 << ", " << c.r2 << "\n";
+    const Mesh m = generate(deck(body.str()));
+    ASSERT_EQ(m.nodes.size(), c.nodes);
+    ASSERT_EQ(m.hexahedra.size(), c.hexahedra);
+    EXPECT_TRUE(m.prisms.empty());
+    expect_numbering(m);
+    for (const auto& e : m.hexahedra) EXPECT_EQ(e[1], 2);
+    EXPECT_EQ(free_faces(m), c.faces);
+    // No two nodes coincide.
+    for (size_t a = 0; a < m.nodes.size(); ++a)
+      for (size_t b = a + 1; b < m.nodes.size(); ++b) ASSERT_GT(distance(m.nodes[a], m.nodes[b]), 1e-9);
+    // Surface nodes on the spheres; the mesh stays inside the outer one.
+    const double outer = std::max(c.r1, c.r2), inner = std::min(c.r1, c.r2);
+    const P3 centre{1.0, -2.0, 0.5};
+    size_t on_outer = 0, on_inner = 0;
+    for (const P3& x : m.nodes) {
+      const double d = distance(x, centre);
+      EXPECT_LE(d, outer * (1 + 1e-9));
+      if (std::abs(d - outer) < 1e-9 * outer) ++on_outer;
+      if (inner > 0) {
+        EXPECT_GE(d, inner * (1 - 1e-9));
+        if (std::abs(d - inner) < 1e-9 * outer) ++on_inner;
+      }
+    }
+    EXPECT_EQ(on_outer, 6u * c.n * c.n + 2);
+    if (inner > 0) EXPECT_EQ(on_inner, 6u * c.n * c.n + 2);
+    const double exact = 4.0 / 3.0 * std::numbers::pi * (outer * outer * outer - inner * inner * inner);
+    const double v = total_volume(m);
+    EXPECT_LT(v, exact);
+    if (c.n >= 4) EXPECT_GT(v, 0.85 * exact);
+  }
+}
+
+TEST_F(Components, SpherePlacedInASystemAndOnlyInGlobalAxesTransformed) {
+  const Mesh m = generate(deck("*COMPONENT_SPHERE\n1, 1, 2, 0, 7, 0\n1.0, 0.5, -1.0, 3.0\n"));
+  ASSERT_EQ(m.hexahedra.size(), 56u);
+  const P3 centre = system7({1.0, 0.5, -1.0});
+  double far = 0;
+  for (const P3& x : m.nodes) far = std::max(far, distance(x, centre));
+  EXPECT_NEAR(far, 3.0, 1e-12);
+  // The core's corner (-0.3, -0.3, -0.3) of the unit sphere comes first.
+  const double k = 3.0 * static_cast<double>(0.3f);
+  const P3 corner = system7({1.0 - k, 0.5 - k, -1.0 - k});
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(m.nodes[0][static_cast<size_t>(a)], corner[static_cast<size_t>(a)], 1e-12);
+}
+
+TEST_F(Components, SphereAfterABoxNumbersOn) {
+  const Mesh m = generate(deck("*COMPONENT_BOX\n1, 1, 1, 1, 1, 0\n0, 0, 0, 1, 1, 1\n"
+                               "*COMPONENT_SPHERE\n2, 1, 1, 0, 0, 0\n5, 0, 0, 1\n"));
+  ASSERT_EQ(m.nodes.size(), 8u + 16u);
+  ASSERT_EQ(m.hexahedra.size(), 8u);
+  expect_numbering(m);
+  for (size_t e = 1; e < 8; ++e)
+    for (int a = 2; a < 10; ++a) EXPECT_GT(m.hexahedra[e][static_cast<size_t>(a)], 16);
+}
+
+TEST(SphereSector, CheckPentaReordersWedges) {
+  std::array<int64_t, 8> distinct{1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(components::component_check_penta_(distinct), 0);
+  EXPECT_EQ(distinct, (std::array<int64_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+  std::array<int64_t, 8> wedge{1, 2, 3, 4, 1, 6, 7, 4};
+  EXPECT_EQ(components::component_check_penta_(wedge), 1);
+  EXPECT_EQ(wedge, (std::array<int64_t, 8>{2, 6, 7, 3, 1, 1, 4, 4}));
+}
+
+TEST_F(Components, SphereSectorCountsVolumesAndSeam) {
+  struct Case {
+    const char* name;
+    int n, nc;
+    double angle, r1, r2;
+    size_t hexahedra, prisms;
+    double volume_fraction;  // of the full sphere or shell
+  };
+  const Case cases[] = {
+      {"solid 90", 2, 1, 90, 1.0, 0.0, 4, 6, 0.25},
+      {"hollow 90", 2, 4, 90, 10.0, 5.0, 8, 8, 0.25},
+      {"solid 180, finer", 4, 6, 180, 1.0, 0.0, (40 - 12) * 6, 12 * 6, 0.5},
+      {"solid 360", 4, 8, 360, 1.0, 0.0, (40 - 12) * 8, 12 * 8, 1.0},
+      {"hollow 360", 4, 8, 360, 2.0, 1.0, 6 * 8, 2 * 8, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::ostringstream body;
+    body << "*COMPONENT_SPHERE\n1, 2, " << c.n << ", " << c.nc << ", 0, " << c.angle << "\n0, 0, 0, " << c.r1
+         << ", " << c.r2 << "\n";
+    const Mesh m = generate(deck(body.str()));
+    ASSERT_EQ(m.hexahedra.size(), c.hexahedra);
+    ASSERT_EQ(m.prisms.size(), c.prisms);
+    expect_numbering(m);
+    for (const auto& e : m.prisms) {
+      EXPECT_EQ(e[6], e[7]);
+      EXPECT_EQ(e[8], e[9]);
+    }
+    for (size_t a = 0; a < m.nodes.size(); ++a)
+      for (size_t b = a + 1; b < m.nodes.size(); ++b) ASSERT_GT(distance(m.nodes[a], m.nodes[b]), 1e-9);
+    const double outer = std::max(c.r1, c.r2), inner = std::min(c.r1, c.r2);
+    for (const P3& x : m.nodes) {
+      EXPECT_LE(std::hypot(x[0], x[1], x[2]), outer * (1 + 1e-9));
+      // Up to half a turn the sector lies at z <= 0 (it runs from -angle to 0).
+      if (c.angle <= 180) EXPECT_LE(x[2], 1e-12 * outer);
+    }
+    const double exact = 4.0 / 3.0 * std::numbers::pi * (outer * outer * outer - inner * inner * inner);
+    const double v = total_volume(m);
+    EXPECT_LT(v, c.volume_fraction * exact * (1 + 1e-12));
+    EXPECT_GT(v, 0.5 * c.volume_fraction * exact);
+  }
+}
+
+TEST_F(Components, FullRevolutionHasNoCrackAtItsSeam) {
+  // Every interior face is shared by two elements: a cut through the seam
+  // would show as free faces inside the body.
+  const Mesh m = generate(deck("*COMPONENT_SPHERE\n1, 2, 4, 8, 0, 360\n0, 0, 0, 1.0\n"));
+  static constexpr int kHexFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                         {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  std::map<std::vector<int32_t>, int> seen;
+  auto add = [&](std::vector<int32_t> f) {
+    std::sort(f.begin(), f.end());
+    f.erase(std::unique(f.begin(), f.end()), f.end());
+    if (f.size() >= 3) ++seen[f];
+  };
+  for (const auto& e : m.hexahedra)
+    for (const auto& f : kHexFace) add({e[2 + f[0]], e[2 + f[1]], e[2 + f[2]], e[2 + f[3]]});
+  for (const auto& e : m.prisms)
+    for (const auto& f : kHexFace) add({e[2 + f[0]], e[2 + f[1]], e[2 + f[2]], e[2 + f[3]]});
+  for (const auto& [face, count] : seen) {
+    EXPECT_LE(count, 2);
+    if (count != 1) continue;
+    // A free face lies on the sphere.
+    for (int32_t node : face) EXPECT_NEAR(std::hypot(m.at.at(node)[0], m.at.at(node)[1], m.at.at(node)[2]), 1.0, 1e-9);
+  }
+}
+
+// ---- Cylinders --------------------------------------------------------------------------
+
+// Distance of x from the z axis.
+double radial(const P3& x) { return std::hypot(x[0], x[1]); }
+
+TEST_F(Components, CylinderOGridCountsConformityAndRadii) {
+  struct Case {
+    const char* name;
+    int n1, n2, symmetry;
+    double r1, r2;
+    size_t hexahedra;
+    int m;  // elements along a block side
+    int blocks;
+  };
+  const Case cases[] = {
+      {"full N2=2 N1=1", 1, 2, 0, 1.0, 0.0, 12, 1, 12},
+      {"N2=5 taken as 6", 2, 5, 0, 1.0, 0.0, 3 * 36 * 2, 3, 12},
+      {"half", 2, 4, 1, 1.0, 0.0, 3 * 16 * 2 / 2, 2, 6},
+      {"quarter", 2, 4, 2, 1.0, 0.0, 3 * 16 * 2 / 4, 2, 3},
+      {"option 7 is full", 1, 4, 7, 1.0, 0.0, 3 * 16, 2, 12},
+      {"option -1 is full", 1, 4, -1, 1.0, 0.0, 3 * 16, 2, 12},
+      {"cone", 3, 4, 0, 2.0, 0.5, 3 * 16 * 3, 2, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::ostringstream body;
+    body << "*COMPONENT_CYLINDER\n1, 2, " << c.n1 << ", " << c.n2 << ", 0, " << c.symmetry << "\n0, 0, -1, 0, 0, 2, "
+         << c.r1 << ", " << c.r2 << "\n";
+    const Mesh m = generate(deck(body.str()));
+    ASSERT_EQ(m.hexahedra.size(), c.hexahedra);
+    expect_numbering(m);
+    const int64_t mm = c.m;
+    // Points per layer of a conforming O-grid: the core (2M+1)^2 and M rings
+    // of 8M points, halved or quartered with the cut lines kept.
+    const int64_t per_layer = c.blocks == 12 ? (2 * mm + 1) * (2 * mm + 1) + 8 * mm * mm
+                              : c.blocks == 6 ? (mm + 1) * (2 * mm + 1) + 4 * mm * mm + mm
+                                              : (mm + 1) * (mm + 1) + 2 * mm * mm + mm;
+    EXPECT_EQ(static_cast<int64_t>(m.nodes.size()), per_layer * (c.n1 + 1));
+    for (size_t a = 0; a < m.nodes.size(); ++a)
+      for (size_t b = a + 1; b < m.nodes.size(); ++b) ASSERT_GT(distance(m.nodes[a], m.nodes[b]), 1e-9);
+    // Free faces: the two ends and the outer (and cut) surfaces only.
+    const int64_t ends = 2 * static_cast<int64_t>(c.hexahedra) / c.n1;
+    const int64_t around = (c.blocks == 12 ? 8 : c.blocks == 6 ? 4 + 4 : 2 + 4) * mm * c.n1;
+    EXPECT_EQ(free_faces(m), ends + around);
+    // Every node within the cone, the outer ones at r(w) exactly.
+    const double r2 = c.r2 == 0.0 ? c.r1 : c.r2;
+    size_t outer = 0;
+    for (const P3& x : m.nodes) {
+      const double w = (x[2] + 1.0) / 3.0, r = (1 - w) * c.r1 + w * r2;
+      EXPECT_LE(radial(x), r * (1 + 1e-9));
+      if (std::abs(radial(x) - r) < 1e-9 * c.r1) ++outer;
+    }
+    EXPECT_EQ(static_cast<int64_t>(outer), (c.blocks * 2 * mm / 3 + (c.blocks == 12 ? 0 : 1)) * (c.n1 + 1));
+    total_volume(m);
+  }
+}
+
+TEST_F(Components, CylinderVolumeConvergesAtSecondOrder) {
+  std::vector<double> deficit;
+  for (int n2 : {8, 16, 32}) {
+    TearDown();
+    SetUp();
+    const Mesh m = generate(deck("*COMPONENT_CYLINDER\n1, 1, 1, " + std::to_string(n2) +
+                                 ", 0, 0\n0, 0, 0, 0, 0, 2, 0.5, 0\n"));
+    const double exact = std::numbers::pi * 0.25 * 2.0;
+    const double v = total_volume(m);
+    EXPECT_LT(v, exact);
+    deficit.push_back(exact - v);
+  }
+  for (size_t k = 1; k < deficit.size(); ++k) {
+    EXPECT_GT(deficit[k - 1] / deficit[k], 3.5);
+    EXPECT_LT(deficit[k - 1] / deficit[k], 4.5);
+  }
+}
+
+TEST_F(Components, CylinderLayersDoNotMergeAtTheFinestAxialCount) {
+  size_t nodes[2];
+  const int counts[2] = {10, 1000};
+  for (int k = 0; k < 2; ++k) {
+    TearDown();
+    SetUp();
+    const Mesh m = generate(deck("*COMPONENT_CYLINDER\n1, 1, " + std::to_string(counts[k]) +
+                                 ", 2, 0, 0\n0, 0, 0, 0, 0, 1, 0.5, 0\n"));
+    nodes[k] = m.nodes.size() / static_cast<size_t>(counts[k] + 1);
+    EXPECT_EQ(m.nodes.size() % static_cast<size_t>(counts[k] + 1), 0u);
+  }
+  EXPECT_EQ(nodes[0], 17u);
+  EXPECT_EQ(nodes[1], nodes[0]);
+}
+
+TEST_F(Components, CylinderInASystemAlongAnyAxis) {
+  // Axis along local x in system 7: the first end at radius 1, the second at 3.
+  const Mesh m = generate(deck("*COMPONENT_CYLINDER\n1, 1, 2, 4, 7, 0\n1, 0, 0, 3, 0, 0, 1, 3\n"));
+  ASSERT_EQ(m.hexahedra.size(), 3u * 16 * 2);
+  const P3 o = system7({1, 0, 0}), axis{0.6, 0.8, 0.0};
+  double far_first = 0, far_second = 0;
+  for (const P3& x : m.nodes) {
+    const P3 d{x[0] - o[0], x[1] - o[1], x[2] - o[2]};
+    const double along = d[0] * axis[0] + d[1] * axis[1];
+    const double across = std::sqrt(std::max(0.0, d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - along * along));
+    if (std::abs(along) < 1e-12) far_first = std::max(far_first, across);
+    if (std::abs(along - 2.0) < 1e-12) far_second = std::max(far_second, across);
+  }
+  EXPECT_NEAR(far_first, 1.0, 1e-12);
+  EXPECT_NEAR(far_second, 3.0, 1e-12);
+  const double exact = std::numbers::pi / 3 * 2 * (1 + 3 + 9);
+  EXPECT_LT(total_volume(m), exact);
+  EXPECT_GT(total_volume(m), 0.95 * exact);
+}
+
+// ---- Element-free components -------------------------------------------------------------
+
+// The solid cone of radius r1 at z = 0 to r2 at z = L integrated in slices:
+// mass, centroid height and moments about the axis and a transverse axis
+// through the centroid.
+components::ConeMass sliced(double rho, double length, double r1, double r2) {
+  const int n = 200000;
+  double m = 0, mz = 0, axial = 0, second = 0, disc = 0;
+  for (int k = 0; k < n; ++k) {
+    const double z = (k + 0.5) * length / n, r = r1 + (r2 - r1) * z / length;
+    const double dm = rho * std::numbers::pi * r * r * length / n;
+    m += dm;
+    mz += dm * z;
+    axial += dm * r * r / 2;
+    second += dm * z * z;
+    disc += dm * r * r / 4;
+  }
+  const double zc = mz / m;
+  return {m, zc / length, axial, disc + second - m * zc * zc};
+}
+
+TEST(ElementFreeComponents, ConeMassCentroidAndCentroidalInertia) {
+  struct Case {
+    double rho, length, r1, r2;
+  };
+  for (const Case& c : {Case{7850, 2.0, 0.5, 0.5}, Case{1.0, 3.0, 2.0, 1.0}, Case{2.5, 0.7, 0.1, 0.9}}) {
+    const components::ConeMass got = components::cone_mass(c.rho, c.length, c.r1, c.r2);
+    const components::ConeMass want = sliced(c.rho, c.length, c.r1, c.r2);
+    EXPECT_NEAR(got.mass, want.mass, 1e-9 * want.mass);
+    EXPECT_NEAR(got.fraction, want.fraction, 1e-9);
+    EXPECT_NEAR(got.axial, want.axial, 1e-9 * want.axial);
+    EXPECT_NEAR(got.transverse, want.transverse, 1e-8 * want.transverse);
+  }
+  // Closed forms: equal radii, and radii 2 and 1 over a length 3.
+  const double r = 0.5, l = 2.0, rho = 7850;
+  const components::ConeMass cyl = components::cone_mass(rho, l, r, r);
+  const double m = rho * std::numbers::pi * r * r * l;
+  EXPECT_NEAR(cyl.mass, m, 1e-12 * m);
+  EXPECT_NEAR(cyl.fraction, 0.5, 1e-15);
+  EXPECT_NEAR(cyl.axial, m * r * r / 2, 1e-12 * m);
+  EXPECT_NEAR(cyl.transverse, m * (r * r / 4 + l * l / 12), 1e-12 * m);
+  const components::ConeMass cone = components::cone_mass(1.0, 3.0, 2.0, 1.0);
+  EXPECT_NEAR(cone.mass, 7 * std::numbers::pi, 1e-12);
+  EXPECT_NEAR(cone.fraction, 11.0 / 28.0, 1e-15);
+  EXPECT_NEAR(cone.axial, 0.3 * cone.mass * 31 / 7, 1e-12);
+}
+
+TEST_F(Components, ElementFreeCylinderRecordsTheMeshedBody) {
+  // Radius 1 = 2 at the first card point, radius 2 = 1 at the second, in
+  // system 7; and a second command with radius 2 left at 0.
+  read_deck_text(deck("*MAT_RIGID\n3, 2.0, 2.1e11, 0.3\n*PART\n\"r\"\n3, 3\n"
+                      "*COMPONENT_CYLINDER\n1, 3, 0, 0, 7, 0\n1, 0, 0, 1, 0, 3, 2, 1\n"
+                      "*COMPONENT_CYLINDER\n2, 3, 0, 0, 0, 0\n0, 0, 0, 4, 0, 0, 0.5, 0\n"));
+  const int32_t deck_nodes = keyword_command_count(kKeywordNode);
+  BuildState state;
+  build_prologue(state);
+  set_history_layout_();
+  build_model_tables_1(state);
+  EXPECT_EQ(keyword_command_count(kKeywordNode), deck_nodes);  // no mesh
+  // The materials, which the completion reads.
+  build_time_command();
+  build_output_command();
+  build_model_tables_2(state);
+  ASSERT_EQ(ig(kElementFreeComponentCount), 2);
+  auto real = [](int k, int w) { return db_at(slot::ip_efc_rdata, 100LL * (k - 1) + w); };
+  EXPECT_EQ(db_at(slot::ip_efc_idata, 1), 5);
+  EXPECT_GT(db_at(slot::ip_efc_idata, 2), 0);
+  // The contact reads radius 2 at P0 and radius 1 at P1.
+  const P3 first = system7({1, 0, 0}), second = system7({1, 0, 3});
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(real(1, 1 + a), second[static_cast<size_t>(a)], 1e-15);
+    EXPECT_NEAR(real(1, 4 + a), first[static_cast<size_t>(a)], 1e-15);
+  }
+  EXPECT_EQ(real(1, 7), 2.0);
+  EXPECT_EQ(real(1, 8), 1.0);
+  EXPECT_EQ(real(2, 7), 0.5);
+  EXPECT_EQ(real(2, 8), 0.5);
+  define_element_free_component_2_(2);
+  // m = 7 pi rho, the centroid 11/28 of the length from the radius-1 end.
+  EXPECT_NEAR(real(1, 21), 7 * std::numbers::pi * 2.0, 1e-12);
+  EXPECT_NEAR(real(1, 9), 11.0 / 28.0, 1e-15);
+  const P3 g = system7({1, 0, 3.0 * 11.0 / 28.0});
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_NEAR(real(1, 22 + a), g[static_cast<size_t>(a)], 1e-12);
+    EXPECT_NEAR(real(1, 25 + a), -(second[static_cast<size_t>(a)] - first[static_cast<size_t>(a)]) / 3.0, 1e-15);
+  }
+  const double mass = 2.0 * std::numbers::pi * 0.25 * 4.0;
+  EXPECT_NEAR(real(2, 21), mass, 1e-12);
+  EXPECT_NEAR(real(2, 34), mass * 0.25 / 2, 1e-12);
+  EXPECT_NEAR(real(2, 38), mass * (0.25 / 4 + 16.0 / 12), 1e-12);
+  EXPECT_EQ(real(2, 38), real(2, 42));
+  // The frame is orthonormal and right-handed.
+  const double* f = &db_at(slot::ip_efc_rdata, 100LL + 25);
+  double c[3];
+  cross_(f, f + 3, c);
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(c[a], f[6 + a], 1e-15);
+  EXPECT_NEAR(f[0] * f[3] + f[1] * f[4] + f[2] * f[5], 0.0, 1e-15);
+}
+
+// ---- Prepacked spheres -----------------------------------------------------------------
+
+TEST(PrepackedSpheres, TableIsAPeriodicPackingOfRadius0024) {
+  const auto table = components::prepacked_centres();
+  ASSERT_EQ(table.size(), 10000u);
+  const float first[5][3] = {{0.0471f, 0.141f, 0.773f}, {0.437f, 0.56f, 0.237f}, {0.0304f, 0.733f, 0.677f},
+                             {0.956f, 0.427f, 0.52f}, {0.822f, 0.0098f, 0.0388f}};
+  for (int k = 0; k < 5; ++k)
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(table[static_cast<size_t>(k)][static_cast<size_t>(a)], first[k][a]);
+  // Smallest distance over minimum images, by cells of edge 1/20.
+  constexpr int n = 20;
+  std::map<std::array<int, 3>, std::vector<size_t>> cells;
+  auto cell = [](const std::array<float, 3>& p) {
+    return std::array<int, 3>{static_cast<int>(p[0] * n) % n, static_cast<int>(p[1] * n) % n, static_cast<int>(p[2] * n) % n};
+  };
+  for (size_t k = 0; k < table.size(); ++k) {
+    for (float c : table[k]) ASSERT_TRUE(c >= 0.0f && c < 1.0f);
+    cells[cell(table[k])].push_back(k);
+  }
+  double low = 1.0;
+  for (size_t k = 0; k < table.size(); ++k) {
+    const auto c = cell(table[k]);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          const auto found = cells.find({(c[0] + dx + n) % n, (c[1] + dy + n) % n, (c[2] + dz + n) % n});
+          if (found == cells.end()) continue;
+          for (size_t o : found->second) {
+            if (o == k) continue;
+            double s = 0;
+            for (int a = 0; a < 3; ++a) {
+              double d = std::abs(static_cast<double>(table[k][static_cast<size_t>(a)]) - table[o][static_cast<size_t>(a)]);
+              d = std::min(d, 1.0 - d);
+              s += d * d;
+            }
+            low = std::min(low, std::sqrt(s));
+          }
+        }
+  }
+  EXPECT_GE(low, 0.048);
+}
+
+TEST_F(Components, PrepackedSpheresInABoxKeepTheInsideCentres) {
+  // Edge 0.48, R = 0.01: cells of 0.41667, two per axis, 80,000 candidates;
+  // N = 1 gives 7 hexahedra and 16 nodes per sphere.
+  const Mesh m = generate(deck("*GEOMETRY_BOX\n9, 0\n0.1, 0.2, 0.3, 0.58, 0.68, 0.78\n"
+                               "*COMPONENT_SPHERE_PREPACKED\n1, 2, 1, 0, 0, 0\n9, 0.01, 0, 0, 0\n"));
+  const double s = 0.01 / 0.024;
+  const float lower[3] = {0.1f, 0.2f, 0.3f}, upper[3] = {0.58f, 0.68f, 0.78f};
+  std::vector<P3> want;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k)
+        for (const auto& q : components::prepacked_centres()) {
+          const P3 c{lower[0] + i * s + s * q[0], lower[1] + j * s + s * q[1], lower[2] + k * s + s * q[2]};
+          bool in = true;
+          for (int a = 0; a < 3; ++a) in = in && c[static_cast<size_t>(a)] >= lower[a] && c[static_cast<size_t>(a)] <= upper[a];
+          if (in) want.push_back(c);
+        }
+  ASSERT_GT(want.size(), 100u);
+  ASSERT_EQ(m.hexahedra.size(), 7 * want.size());
+  ASSERT_EQ(m.nodes.size(), 16 * want.size());
+  expect_numbering(m);
+  for (size_t k = 0; k < want.size(); k += 37) {
+    // The centre of sphere k: the mean of its core's eight corners.
+    P3 centre{0, 0, 0};
+    for (int c = 0; c < 8; ++c)
+      for (int a = 0; a < 3; ++a) centre[static_cast<size_t>(a)] += m.nodes[16 * k + static_cast<size_t>(c)][static_cast<size_t>(a)] / 8;
+    EXPECT_NEAR(distance(centre, want[k]), 0.0, 1e-12) << k;
+  }
+  // No two spheres overlap: the nodes of different spheres are at least 2R
+  // minus the spheres' own extent apart through their centres.
+  for (size_t a = 0; a < want.size(); ++a)
+    for (size_t b = a + 1; b < want.size(); ++b) ASSERT_GE(distance(want[a], want[b]), 0.02 * (1 - 1e-6));
+}
+
+TEST_F(Components, PrepackedSpheresOfAnUnknownGeometryGiveNothing) {
+  const Mesh m = generate(deck("*COMPONENT_SPHERE_PREPACKED\n1, 2, 1, 0, 0, 0\n9, 0.01, 0, 0, 0\n"));
+  EXPECT_TRUE(m.nodes.empty());
+  EXPECT_TRUE(m.hexahedra.empty());
+}
+
+// ---- Blocks: merging and projection ---------------------------------------------------
+
+components::Block grid(int32_t n, double shift, int64_t first) {
+  components::Block b(n, n, n);
+  for (int32_t k = 0; k <= n; ++k)
+    for (int32_t j = 0; j <= n; ++j)
+      for (int32_t i = 0; i <= n; ++i) {
+        const size_t at = b.at(i, j, k);
+        b.x[3 * at] = shift + static_cast<double>(i) / n;
+        b.x[3 * at + 1] = static_cast<double>(j) / n;
+        b.x[3 * at + 2] = static_cast<double>(k) / n;
+        b.number[at] = first + static_cast<int64_t>(at);
+      }
+  return b;
+}
+
+TEST(ComponentBlocks, MergeOfBlocksSharingAFace) {
+  const components::Block a = grid(2, 0.0, 1);
+  components::Block b = grid(2, 1.0, 100);
+  components::component_merge_(a, b, {2, 2, 2}, {2, 2, 2}, 1e-4f);
+  for (int32_t k = 0; k <= 2; ++k)
+    for (int32_t j = 0; j <= 2; ++j)
+      for (int32_t i = 0; i <= 2; ++i) {
+        const size_t at = b.at(i, j, k);
+        if (i == 0)
+          EXPECT_EQ(b.number[at], -a.number[a.at(2, j, k)]);
+        else
+          EXPECT_EQ(b.number[at], 100 + static_cast<int64_t>(at));
+      }
+}
+
+TEST(ComponentBlocks, CellSearchEqualsThePairwiseMerge) {
+  // Two sphere-like blocks with points near, at and beyond the tolerance and
+  // several sources within it: the last source in visiting order wins.
+  components::Block a = grid(4, 0.0, 1), b = grid(4, 1.0 - 0.75e-4, 1000);
+  for (size_t w = 0; w < b.x.size(); ++w) b.x[w] += 0.6e-4 * std::sin(1.7 * static_cast<double>(w));
+  a.number[a.at(4, 2, 2)] = -3;  // a marked point is no source
+  components::Block pairwise = b;
+  components::component_merge_(a, b, {4, 4, 4}, {4, 4, 4}, 1e-4f);
+  components::component_merge_pairwise_(a, pairwise, {4, 4, 4}, {4, 4, 4}, 1e-4f);
+  EXPECT_EQ(b.number, pairwise.number);
+  int64_t marked = 0;
+  for (int64_t v : b.number) marked += v < 0 ? 1 : 0;
+  EXPECT_GT(marked, 5);
+  EXPECT_LT(marked, 25);
+  // Wide tolerance: many sources per point.
+  components::Block wide = grid(4, 1.0 - 0.75e-4, 1000), wide_pairwise = wide;
+  components::component_merge_(a, wide, {4, 4, 4}, {4, 4, 4}, 0.3f);
+  components::component_merge_pairwise_(a, wide_pairwise, {4, 4, 4}, {4, 4, 4}, 0.3f);
+  EXPECT_EQ(wide.number, wide_pairwise.number);
+}
+
+TEST(ComponentBlocks, SelfMergeKeepsTheFirstOfCoincidingPoints) {
+  components::Block b = grid(1, 0.0, 1);
+  // Point 7 (i=1, j=1, k=1) moved onto point 2 (i=1, j=0, k=0).
+  for (int a = 0; a < 3; ++a) b.x[3 * 7 + static_cast<size_t>(a)] = b.x[3 * 1 + static_cast<size_t>(a)];
+  components::component_merge_(b, b, {1, 1, 1}, {1, 1, 1}, -1e-4f);
+  for (size_t at = 0; at < 8; ++at) EXPECT_EQ(b.number[at], at == 7 ? -2 : static_cast<int64_t>(at) + 1);
+}
+
+TEST(ComponentBlocks, MergeIsStrictlyBelowTheWidenedTolerance) {
+  struct Case {
+    double gap;
+    bool merged;
+  };
+  const double widened = static_cast<double>(0.001f);
+  for (const Case& c : {Case{0.001, true}, Case{widened, false}, Case{0.0011, false}, Case{0.0009, true}}) {
+    components::Block a(0, 0, 0), b(0, 0, 0);
+    a.number[0] = 5;
+    b.number[0] = 6;
+    b.x[0] = c.gap;
+    components::component_merge_(a, b, {0, 0, 0}, {0, 0, 0}, 0.001f);
+    EXPECT_EQ(b.number[0], c.merged ? -5 : 6) << c.gap;
+  }
+}
+
+TEST(ComponentBlocks, ProjectionOfAFaceOntoASphere) {
+  components::Block b = grid(4, 0.0, 1);
+  const components::Block before = b;
+  std::vector<double> scratch;
+  components::Surface s;
+  s.type = components::kSurfaceSphere;
+  s.p = {-1.0, 0.5, 0.5, 2.5, 0, 0, 0};
+  const double q[3] = {0, 0, 0};
+  components::component_project_(b, scratch, {4, 4, 4}, 2, 1, q, s);
+  for (int32_t k = 0; k <= 4; ++k)
+    for (int32_t j = 0; j <= 4; ++j) {
+      const size_t face = b.at(4, j, k);
+      const double* f = &b.x[3 * face];
+      EXPECT_NEAR(std::hypot(f[0] + 1.0, f[1] - 0.5, f[2] - 0.5), 2.5, 1e-12);
+      for (int32_t i = 0; i < 4; ++i) {
+        const size_t at = b.at(i, j, k);
+        const double w = i / 4.0;
+        for (int a = 0; a < 3; ++a) {
+          const double u = f[a] - before.x[3 * face + static_cast<size_t>(a)];
+          EXPECT_NEAR(b.x[3 * at + static_cast<size_t>(a)], before.x[3 * at + static_cast<size_t>(a)] + w * u, 1e-14);
+          EXPECT_NEAR(scratch[3 * face + static_cast<size_t>(a)], u, 1e-15);
+        }
+      }
+    }
+}
+
+TEST(ComponentBlocks, ProjectionWithNoExtentsMovesNothing) {
+  components::Block b(0, 0, 0);
+  b.x = {3.0, 0.0, 0.0};
+  std::vector<double> scratch;
+  components::Surface s;
+  s.p = {0, 0, 0, 1.0, 0, 0, 0};
+  const double q[3] = {0, 0, 0};
+  components::component_project_(b, scratch, {0, 0, 0}, 2, 1, q, s);
+  EXPECT_EQ(b.x, (std::vector<double>{3.0, 0.0, 0.0}));
+  EXPECT_EQ(scratch, (std::vector<double>{0.0, 0.0, 0.0}));
+}
+
+TEST(ComponentBlocks, WrapAroundTheYAxis) {
+  components::Block b(0, 1, 4);
+  for (int32_t k = 0; k <= 4; ++k)
+    for (int32_t j = 0; j <= 1; ++j) {
+      const size_t at = b.at(0, j, k);
+      b.x[3 * at] = 2.0;
+      b.x[3 * at + 1] = 0.25 + j;
+      b.x[3 * at + 2] = 7.0;
+    }
+  std::vector<double> scratch;
+  components::Surface s;
+  s.type = components::kSurfaceWrap;
+  s.p = {std::numbers::pi / 2, 0, 0, 0, 0, 0, 0};
+  const double q[3] = {0, 0, 0};
+  components::component_project_(b, scratch, {0, 1, 4}, 0, 1, q, s);
+  for (int32_t k = 0; k <= 4; ++k)
+    for (int32_t j = 0; j <= 1; ++j) {
+      const double* x = &b.x[3 * b.at(0, j, k)];
+      const double theta = (-90.0 + 22.5 * k) * std::numbers::pi / 180.0;
+      EXPECT_NEAR(x[0], 2.0 * std::cos(theta), 1e-15);
+      EXPECT_NEAR(x[2], 2.0 * std::sin(theta), 1e-15);
+      EXPECT_EQ(x[1], 0.25 + j);
+    }
+}
+
+TEST(ComponentBlocks, PointsTheSurfaceCannotTakeKeepTheirPlace) {
+  struct Case {
+    const char* name;
+    int32_t type, mode;
+    std::array<double, 7> p;
+    P3 x;
+  };
+  const Case cases[] = {
+      {"sphere at its centre", components::kSurfaceSphere, 1, {1, 2, 3, 1, 0, 0, 0}, {1, 2, 3}},
+      {"cylinder mode 0 on the axis", components::kSurfaceCylinder, 0, {0, 0, 0, 0, 0, 1, 1}, {0, 0, 0.5}},
+      {"cylinder mode 1 missing it", components::kSurfaceCylinder, 1, {5, 0, 0, 5, 0, 1, 1}, {0, 3, 0.5}},
+  };
+  for (const Case& c : cases) {
+    // Two points along i: the whole region is projected, nothing smoothed.
+    components::Block b(1, 0, 0);
+    b.x = {c.x[0], c.x[1], c.x[2], c.x[0], c.x[1], c.x[2]};
+    const std::vector<double> before = b.x;
+    std::vector<double> scratch;
+    components::Surface s;
+    s.type = c.type;
+    s.p = c.p;
+    const double q[3] = {0, 0, 0};
+    components::component_project_(b, scratch, {1, 0, 0}, 0, c.mode, q, s);
+    EXPECT_EQ(b.x, before) << c.name;
+  }
+}
+
+TEST(ComponentBlocks, CylinderModesReachTheRadius) {
+  for (int32_t mode : {0, 1}) {
+    components::Block b(1, 0, 0);
+    b.x = {0.3, 0.2, 0.7, -0.4, 0.1, 1.2};
+    std::vector<double> scratch;
+    components::Surface s;
+    s.type = components::kSurfaceCylinder;
+    s.p = {0, 0, 0, 0, 0, 2, 1.5};
+    const double q[3] = {0.1, -0.1, 0};
+    components::component_project_(b, scratch, {1, 0, 0}, 0, mode, q, s);
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_NEAR(std::hypot(b.x[3 * p], b.x[3 * p + 1]), 1.5, 1e-14) << mode;
+      EXPECT_EQ(b.x[3 * p + 2], p == 0 ? 0.7 : 1.2);
+    }
+    // Mode 0 keeps the direction from the axis, mode 1 the one from q.
+    const double from[2] = {mode == 0 ? 0.0 : 0.1, mode == 0 ? 0.0 : -0.1};
+    EXPECT_NEAR((b.x[1] - from[1]) * (0.3 - from[0]) - (b.x[0] - from[0]) * (0.2 - from[1]), 0.0, 1e-14);
+  }
+}
+
 struct BadCommand {
   const char* name;
   std::string command;
@@ -773,6 +1437,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "TABLE at line 3,4", "Invalid value"},
         BadCommand{"BoltUnknownSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 6, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"SphereUnknownPart", "*COMPONENT_SPHERE\n1, 9, 2, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"SphereNoDivisions", "*COMPONENT_SPHERE\n1, 1, 0, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,3", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"SphereNoRadius", "*COMPONENT_SPHERE\n" + kTitled + "1, 1, 2, 0, 0, 0\n0, 0, 0, 0, 0\n",
+                   "COMPONENT_SPHERE at line 3,4", "Zero volume of component"},
+        BadCommand{"SphereNegativeSecondRadius", "*COMPONENT_SPHERE\n1, 1, 2, 0, 0, 0\n0, 0, 0, 2, -1\n",
+                   "COMPONENT_SPHERE at line 2,5", "Zero volume of component"},
+        BadCommand{"SphereShellWithoutThickness", "*COMPONENT_SPHERE\n1, 1, 2, 0, 0, 0\n0, 0, 0, 2, 2\n",
+                   "COMPONENT_SPHERE at line 2,5", "Zero volume of component"},
+        BadCommand{"SphereTooManyElements", "*COMPONENT_SPHERE\n1, 1, 113, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,3", "Too many elements"},
+        BadCommand{"SphereHugeCountDoesNotOverflow", "*COMPONENT_SPHERE\n1, 1, 3e9, 0, 0, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,3", "Too many elements"},
+        BadCommand{"SphereUnknownSystem", "*COMPONENT_SPHERE\n1, 1, 2, 0, 6, 0\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE", "Invalid coordinate system ID \\(6\\)"},
+        BadCommand{"CylinderUnknownPart", "*COMPONENT_CYLINDER\n1, 9, 1, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,2", "Invalid part ID \\(9\\)"},
+        BadCommand{"CylinderTooManyLayers", "*COMPONENT_CYLINDER\n1, 1, 1001, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,3", "Invalid discretization of component \\(1001\\)"},
+        BadCommand{"CylinderNoLayers", "*COMPONENT_CYLINDER\n1, 1, 0, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,3", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"CylinderTooFine", "*COMPONENT_CYLINDER\n1, 1, 1, 351, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,4", "Invalid discretization of component \\(351\\)"},
+        BadCommand{"CylinderNoCrossSection", "*COMPONENT_CYLINDER\n1, 1, 2, 0, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,4", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"CylinderNoRadius", "*COMPONENT_CYLINDER\n" + kTitled + "1, 1, 1, 2, 0, 0\n0, 0, 0, 0, 0, 1, 0, 1\n",
+                   "COMPONENT_CYLINDER at line 3,7", "Zero volume of component"},
+        BadCommand{"CylinderNegativeSecondRadius", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 0, 0\n0, 0, 0, 0, 0, 1, 1, -1\n",
+                   "COMPONENT_CYLINDER at line 2,8", "Invalid value"},
+        BadCommand{"CylinderNoLength", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 0, 0\n1, 1, 1, 1, 1, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 2", "Zero volume of component"},
+        BadCommand{"CylinderTooManyElements", "*COMPONENT_CYLINDER\n1, 1, 1000, 60, 0, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,3", "Too many elements"},
+        BadCommand{"CylinderCylindricalSystem", "*COMPONENT_CYLINDER\n1, 1, 1, 2, 8, 0\n0, 0, 0, 0, 0, 1, 1, 0\n",
+                   "COMPONENT_CYLINDER at line 1,5", "Invalid coordinate system type"},
+        BadCommand{"PrepackedTooManyElementsInAll", "*GEOMETRY_BOX\n9, 0\n0, 0, 0, 1, 1, 1\n*COMPONENT_SPHERE_PREPACKED\n1, 1, 10, 0, 0, 0\n9, 0.01, 0, 0, 0\n",
+                   "COMPONENT_SPHERE_PREPACKED at line 1,3", "Too many elements"},
+        BadCommand{"SectorWithoutLayers", "*COMPONENT_SPHERE\n1, 1, 2, 0, 0, 90\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,4", "Invalid discretization of component \\(0\\)"},
+        BadCommand{"SectorBeyondAFullTurn", "*COMPONENT_SPHERE\n1, 1, 2, 2, 0, 400\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,6", "Invalid discretization of component"},
+        BadCommand{"SectorNegativeAngle", "*COMPONENT_SPHERE\n1, 1, 2, 2, 0, -90\n0, 0, 0, 1, 0\n",
+                   "COMPONENT_SPHERE at line 1,6", "Invalid discretization of component"},
         BadCommand{"BoltCylindricalSystem", "*COMPONENT_BOLT\n1, 1, 0, 0, 0, 8, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,6", "Invalid coordinate system type"}),
     [](const auto& info) { return std::string(info.param.name); });

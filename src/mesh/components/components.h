@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace components {
 
@@ -97,6 +98,76 @@ void echo_real(std::string_view label, double value);
 void echo_text(std::string_view label, std::string_view text, int32_t n);
 void echo_point(std::string_view label, const double* x);
 
+// A structured block of points with storage extents e (indices 0..e[a], i
+// fastest): 3 coordinates and a local node number per point; a negative
+// number -m marks a duplicate of the point numbered m.
+struct Block {
+  std::array<int32_t, 3> e{0, 0, 0};
+  std::vector<double> x;
+  std::vector<int64_t> number;
+  Block() = default;
+  Block(int32_t e1, int32_t e2, int32_t e3);
+  size_t at(int32_t i, int32_t j, int32_t k) const {
+    return static_cast<size_t>(i) + static_cast<size_t>(e[0] + 1) * (static_cast<size_t>(j) + static_cast<size_t>(e[1] + 1) * static_cast<size_t>(k));
+  }
+};
+
+// Surfaces of the projection: sphere (centre, radius), cylinder (two axis
+// points, radius), wrap around the y axis (angle in radians).
+inline constexpr int32_t kSurfaceSphere = 1;
+inline constexpr int32_t kSurfaceCylinder = 2;
+inline constexpr int32_t kSurfaceWrap = 3;
+struct Surface {
+  int32_t type = kSurfaceSphere;
+  std::array<double, 7> p{};
+};
+
+// Marks every boundary point of b's region (extents rb) that lies strictly
+// within |tolerance| of an unmarked boundary point of a's region (extents ra)
+// with minus that point's number, the last such point winning. A negative
+// tolerance merges a block with itself (a and b the same object).
+void component_merge_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                      const std::array<int32_t, 3>& rb, float tolerance);
+// The same by comparing every pair of points (the reference of the faster
+// search that component_merge_ uses between different blocks).
+void component_merge_pairwise_(const Block& a, Block& b, const std::array<int32_t, 3>& ra,
+                               const std::array<int32_t, 3>& rb, float tolerance);
+// Moves face `face` (1..6; any other value: the whole region) of the region
+// with extents r onto the surface, evens its spacing and carries the face
+// motion linearly into the region; the opposite face stays. Cylinder mode 0
+// moves radially from the axis, mode 1 away from the line through q along
+// the axis. On return scratch holds every point's displacement. The number
+// of relaxation iterations follows the largest extent, or `size` when larger
+// (a cross-section projected once for all layers of an extruded block).
+void component_project_(Block& block, std::vector<double>& scratch, const std::array<int32_t, 3>& r,
+                        int32_t face, int32_t mode, const double* q, const Surface& s, int32_t size = 0);
+
+void component_sphere_(const Command& c, Pass& p);
+// The blocks of a sphere sector in unit space, shaped, swept through `angle`
+// (radians) in `layers` layers and merged; inner: inner radius over outer.
+struct SectorBlocks {
+  std::vector<Block> blocks;
+  std::vector<std::array<int32_t, 3>> ranges;
+};
+SectorBlocks sphere_sector_blocks(int64_t n, int32_t layers, double angle, double inner);
+// 1 when two of the eight corner IDs are equal, then reordered into the
+// prism form (quadrilateral face, then the collapsed edge's ends twice).
+int32_t component_check_penta_(std::array<int64_t, 8>& nodes);
+void component_cylinder_(const Command& c, Pass& p);
+// Radius of the spheres of the prepacked centre table, and the table.
+inline constexpr double kPrepackedTableRadius = 0.024;
+std::span<const std::array<float, 3>> prepacked_centres();
+void component_sphere_prepacked_(const Command& c, Pass& p);
+
+// Registers the element-free cone of a cylinder command (card 2: the two
+// points, radius 1 and radius 2, 0 meaning radius 1), placed like the mesh.
+void define_element_free_component_(const Command& c, const Frame& frame, int32_t shape, int32_t part);
+// Mass, centroid fraction K (distance of the centroid from the radius-1 end
+// over the length) and centroidal moments of a solid truncated cone.
+struct ConeMass {
+  double mass = 0, fraction = 0, axial = 0, transverse = 0;
+};
+ConeMass cone_mass(double density, double length, double r1, double r2);
 void component_box_(const Command& c, Pass& p);
 void component_pipe_(const Command& c, Pass& p);
 void component_bolt_(const Command& c, Pass& p);

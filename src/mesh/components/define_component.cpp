@@ -215,9 +215,17 @@ void define_component_(int32_t pass, int64_t& new_nodes, int64_t& new_hexahedra,
       case kBolt:
         component_bolt_(c, p);
         break;
+      case kSphere:
+        component_sphere_(c, p);
+        break;
+      case kCylinder:
+        component_cylinder_(c, p);
+        break;
+      case kSpherePrepacked:
+        component_sphere_prepacked_(c, p);
+        break;
       default:
-        // The sphere, cylinder and prepacked sphere generators are refused by
-        // the model build before the first pass; other types are skipped.
+        // Other types are skipped.
         break;
     }
   }

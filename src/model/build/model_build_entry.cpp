@@ -331,8 +331,9 @@ void note_refused_command_(std::string_view name, int32_t keyword_id, int32_t or
 }
 
 bool component_type_built_(int32_t type) {
-  // Boxes, bolt sets, pipes and irregular boxes.
-  return type == 1 || type == 3 || type == 4 || type == 6;
+  // Boxes, spheres, bolt sets, pipes, cylinders, irregular boxes and
+  // prepacked spheres.
+  return type >= 1 && type <= 7;
 }
 
 bool keyword_built_(int32_t keyword_id) {
