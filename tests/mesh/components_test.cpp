@@ -744,6 +744,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_PIPE at line 3", "Zero volume of component"},
         BadCommand{"PipeSolidThenHollow", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 0, 2\n1, 2\n",
                    "COMPONENT_PIPE at line 3,1", "Invalid value"},
+        // Second end given as (0, 1.5): its inner radius defaults to R1 = 2 > 1.5.
+        BadCommand{"PipeDefaultedInnerBeyondOuter", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 2, 3\n0, 1.5\n",
+                   "COMPONENT_PIPE at line 3,2", "Invalid value"},
         BadCommand{"PipeNegativeRadius", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, -1, 2\n",
                    "COMPONENT_PIPE at line 2,7", "Invalid value"},
         BadCommand{"PipeUnknownSystem", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 6, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
