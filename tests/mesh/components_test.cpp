@@ -755,6 +755,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_PIPE at line 1,6", "Invalid coordinate system type"},
         BadCommand{"BoltWasherWithoutThickness", "*COMPONENT_BOLT\n1, 0, 0, 0, 1, 0, 0\n12, 30, 5, 0\n",
                    "COMPONENT_BOLT at line 2,4", "Washer thickness must be defined"},
+        // Washers that would be inside out: negative thickness, outer diameter not
+        // beyond the inner one (given, or 1.05 D by default), negative inner one.
+        BadCommand{"BoltWasherNegativeThickness", "*COMPONENT_BOLT\n1, 1, 0, 1, 0, 0, 0\n12, 30, 5, -1.5\n",
+                   "COMPONENT_BOLT at line 2,4", "Invalid value"},
+        BadCommand{"BoltWasherOuterInsideDefaultInner", "*COMPONENT_BOLT\n1, 1, 0, 0, 1, 0, 0\n12, 30, 5, 1.5, 10\n",
+                   "COMPONENT_BOLT at line 2,5", "Invalid value"},
+        BadCommand{"BoltWasherOuterInsideInner", "*COMPONENT_BOLT\n1, 1, 0, 1, 0, 0, 0\n12, 30, 5, 1.5, 24, 30\n",
+                   "COMPONENT_BOLT at line 2,5", "Invalid value"},
+        BadCommand{"BoltWasherNegativeInner", "*COMPONENT_BOLT\n1, 1, 0, 1, 0, 0, 0\n12, 30, 5, 1.5, 24, -13\n",
+                   "COMPONENT_BOLT at line 2,6", "Invalid value"},
         BadCommand{"BoltUnknownBoltPart", "*COMPONENT_BOLT\n1, 9, 0, 0, 0, 0, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,2", "Invalid part ID \\(9\\)"},
         BadCommand{"BoltUnknownNutPart", "*COMPONENT_BOLT\n1, 1, 9, 0, 0, 0, 0\n12, 30, 5, 1\n",
