@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -362,9 +364,21 @@ int32_t PythonReader::execute(std::string_view function, int32_t n_int, const in
     kind = kPyReal;
     value_double = PyFloat_AS_DOUBLE(result);
   } else if (PyLong_Check(result)) {
-    kind = kPyInteger;
-    value_int = static_cast<int32_t>(PyLong_AsLong(result));
+    // An integer outside the 32-bit range is handed on as a real, not wrapped.
+    int overflow = 0;
+    const long long whole = PyLong_AsLongLongAndOverflow(result, &overflow);
     PyErr_Clear();
+    if (overflow == 0 && whole >= INT32_MIN && whole <= INT32_MAX) {
+      kind = kPyInteger;
+      value_int = static_cast<int32_t>(whole);
+    } else {
+      kind = kPyReal;
+      value_double = PyLong_AsDouble(result);
+      if (PyErr_Occurred() != nullptr) {
+        PyErr_Clear();
+        value_double = overflow < 0 || whole < 0 ? -HUGE_VAL : HUGE_VAL;
+      }
+    }
   } else {
     kind = kPyNone;
   }

@@ -1408,6 +1408,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_PIPE at line 3", "Zero volume of component"},
         BadCommand{"PipeSolidThenHollow", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 0, 2\n1, 2\n",
                    "COMPONENT_PIPE at line 3,1", "Invalid value"},
+        // Second end given as (0, 1.5): its inner radius defaults to R1 = 2 > 1.5.
+        BadCommand{"PipeDefaultedInnerBeyondOuter", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, 2, 3\n0, 1.5\n",
+                   "COMPONENT_PIPE at line 3,2", "Invalid value"},
         BadCommand{"PipeNegativeRadius", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 0, 0, 0\n0, 0, 0, 0, 0, 1, -1, 2\n",
                    "COMPONENT_PIPE at line 2,7", "Invalid value"},
         BadCommand{"PipeUnknownSystem", "*COMPONENT_PIPE\n1, 1, 1, 4, 1, 6, 0, 0\n0, 0, 0, 0, 0, 1, 1, 2\n",
@@ -1416,6 +1419,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "COMPONENT_PIPE at line 1,6", "Invalid coordinate system type"},
         BadCommand{"BoltWasherWithoutThickness", "*COMPONENT_BOLT\n1, 0, 0, 0, 1, 0, 0\n12, 30, 5, 0\n",
                    "COMPONENT_BOLT at line 2,4", "Washer thickness must be defined"},
+        // Washers that would be inside out: negative thickness, outer diameter not
+        // beyond the inner one (given, or 1.05 D by default), negative inner one.
+        BadCommand{"BoltWasherNegativeThickness", "*COMPONENT_BOLT\n1, 1, 0, 1, 0, 0, 0\n12, 30, 5, -1.5\n",
+                   "COMPONENT_BOLT at line 2,4", "Invalid value"},
+        BadCommand{"BoltWasherOuterInsideDefaultInner", "*COMPONENT_BOLT\n1, 1, 0, 0, 1, 0, 0\n12, 30, 5, 1.5, 10\n",
+                   "COMPONENT_BOLT at line 2,5", "Invalid value"},
+        BadCommand{"BoltWasherOuterInsideInner", "*COMPONENT_BOLT\n1, 1, 0, 1, 0, 0, 0\n12, 30, 5, 1.5, 24, 30\n",
+                   "COMPONENT_BOLT at line 2,5", "Invalid value"},
+        BadCommand{"BoltWasherNegativeInner", "*COMPONENT_BOLT\n1, 1, 0, 1, 0, 0, 0\n12, 30, 5, 1.5, 24, -13\n",
+                   "COMPONENT_BOLT at line 2,6", "Invalid value"},
         BadCommand{"BoltUnknownBoltPart", "*COMPONENT_BOLT\n1, 9, 0, 0, 0, 0, 0\n12, 30, 5, 1\n",
                    "COMPONENT_BOLT at line 1,2", "Invalid part ID \\(9\\)"},
         BadCommand{"BoltUnknownNutPart", "*COMPONENT_BOLT\n1, 1, 9, 0, 0, 0, 0\n12, 30, 5, 1\n",

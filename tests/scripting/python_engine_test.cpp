@@ -141,7 +141,10 @@ TEST_F(PythonEngine, ResultsConvertedToValues) {
                                    "def mixed():\n    return [1, 2.5, 'a']\n"
                                    "def empty():\n    return []\n"
                                    "def add(a, b, c):\n    return a + b * c\n"
-                                   "def whole():\n    return 7\n"));
+                                   "def whole():\n    return 7\n"
+                                   "def big():\n    return 3000000000\n"
+                                   "def low():\n    return -2**40\n"
+                                   "def huge():\n    return 10**20\n"));
   struct Case {
     const char* reference;
     std::vector<double> arguments;
@@ -156,6 +159,10 @@ TEST_F(PythonEngine, ResultsConvertedToValues) {
       {"conv.empty", {}, 0, 1, {0.0}},
       {"conv.add", {1.0, 2.0, 3.0}, 1, 1, {7.0}},
       {"conv.whole", {}, 5, 1, {7.0}},
+      // Integers beyond 32 bits keep their value.
+      {"conv.big", {}, 1, 1, {3.0e9}},
+      {"conv.low", {}, 1, 1, {-1099511627776.0}},
+      {"conv.huge", {}, 1, 1, {1.0e20}},
       {"conv.mixed", {}, -1, -1, {-7.0}},  // no result wanted: nothing written
   };
   for (const Case& c : cases) {

@@ -56,6 +56,15 @@ Bolt read_bolt(const Command& c) {
     if (b.part[k] != 0 && part_index(b.part[k]) == 0) c.fail(1, 2 + k, kMsgInvalidPartId, b.part[k]);
   if (!(b.diameter > 0.0)) c.fail(2, 1, kMsgZeroVolumeComponent);
   if (!(b.length > 0.0)) c.fail(2, 2, kMsgZeroVolumeComponent);
+  // Washers whose wall would be inside out.
+  if (b.part[2] != 0 || b.part[3] != 0) {
+    if (!(b.washer > 0.0)) c.fail(2, 4, kMsgInvalidValue);
+    if (b.outer != 0.0) {
+      if (b.inner != 0.0 && !(b.inner > 0.0)) c.fail(2, 6, kMsgInvalidValue);
+      const double inner = b.inner != 0.0 ? b.inner : 1.05 * b.diameter;
+      if (!(b.outer > inner)) c.fail(2, 5, kMsgInvalidValue);
+    }
+  }
   if (b.table != 0) {
     b.table_index = table_u2i_(b.table);
     if (b.table_index == 0) c.fail(1, 7, kMsgInvalidTableId, b.table);

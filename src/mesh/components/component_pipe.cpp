@@ -76,6 +76,8 @@ Pipe read_pipe(const Command& c) {
   if (d.r1 == 0.0 && d.r3 > 0.0) c.fail(3, 1, kMsgInvalidValue);
   if (d.r3 == 0.0) d.r3 = d.r1;
   if (d.r4 == 0.0) d.r4 = d.r2;
+  // A defaulted inner radius beyond the given outer one turns the wall inside out.
+  if (d.r3 > d.r4) c.fail(3, 2, kMsgInvalidValue);
   d.solid = d.r1 == 0.0;
   d.columns = d.n2 + d.open;
   return d;
