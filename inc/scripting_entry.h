@@ -30,9 +30,10 @@ void matlib_initialize_(int32_t& status);
 void matlib_uninitialize_(int32_t& status);
 
 // ---- User materials (material stage) ------------------------------------------
-// Stress update of one point by the user library's entry point `name`.
-void mat_user_calc_(const char* name, const double* strain, const double* deps, double* stress,
-                    const double* fmat, const double* umat, int32_t& counter,
+// Stress update of one point by the user library's entry point `name`; the
+// strain, increment, F and umat records come back as the routine leaves them.
+void mat_user_calc_(const char* name, double* strain, double* deps, double* stress, double* fmat,
+                    double* umat, int32_t& counter,
                     int32_t& status_changed, double* hist, const double* cmat, double* results,
                     int32_t element, int32_t point, int32_t element_class, double dt, double time);
 // Start-up of one point by the user library's entry point `name`.

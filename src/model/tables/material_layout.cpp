@@ -142,8 +142,8 @@ void compiled_user_materials() {
   if (ig(kUserMaterialLibrary) != 1) return;
   std::fill(std::begin(user_variable_.exchange), std::end(user_variable_.exchange), 0);
   const int first = kFirstCompiledUserType - 1;
-  mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 5},
-                {location_of_texture_ + first, 5}, {location_of_temperature_ + first, 5},
+  mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 10},
+                {location_of_texture_ + first, 10}, {location_of_temperature_ + first, 10},
                 user_variable_.exchange);
   for (int32_t t = kFirstCompiledUserType; t < kFirstCompiledUserType + 5; ++t)
     check_user_history_layout(t);
