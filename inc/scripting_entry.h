@@ -40,11 +40,12 @@ void mat_user_calc_(const char* name, double* strain, double* deps, double* stre
 void mat_user_init_(const char* name, double* hist, const double* cmat, double* stress,
                     const double* strain, double* stiffness, const double* node_coord,
                     int32_t element, int32_t point, int32_t element_class);
-// Stress update and start-up of the n elements of a part run by a Python user
-// material (function identifiers of its registry entry).
-void python_engine_mat_user_(int32_t function, const double* strain, const double* deps,
-                             double* stress, const double* fmat, const double* umat, int32_t* fail,
-                             double* hist, const double* cmat, double* stiffness, int32_t nsv,
-                             int32_t n, int32_t nip, int32_t element_class, double dt, double time);
+// Stress update and start-up of the n elements of a part run by Python user
+// material `function` (1-5, types 15-19), the arrays at the run's first
+// element; the records come back as the script leaves them.
+void python_engine_mat_user_(int32_t function, double* strain, double* deps, double* stress,
+                             double* fmat, double* umat, int32_t* fail, double* hist,
+                             const double* cmat, double* stiffness, int32_t nsv, int32_t n,
+                             int32_t nip, int32_t element_class, double dt, double time);
 void python_engine_mat_user_init_(int32_t function, double* hist, const double* cmat, int32_t nsv,
                                   int32_t n, int32_t nip, int32_t element_class);

@@ -656,6 +656,74 @@ void update_run(const MaterialClassArgs& a, const RunContext& r) {
   *r.part_energy += total;
 }
 
+// The elements e1..e2 of a run of Python user material n (types 15-19): the
+// script's mat_user takes them in blocks whose history records follow each
+// other, on the calling thread. As for every other type, an element over the
+// strain-increment limit is left to the check, a failed one loses its stress,
+// each point of an active element books 1/2 (sigma_old + sigma_new) : deps V,
+// an element the script marks failed erodes, and an equation of state is
+// applied after the script.
+template <int N>
+void python_run(const MaterialClassArgs& a, const RunContext& r) {
+  const ElementUpdateContext& c = r.update;
+  const int32_t nip = a.nip;
+  std::vector<double>& before = block_sums(static_cast<int64_t>(r.e2 - r.e1 + 1) * nip);
+  std::vector<int32_t> state(static_cast<size_t>(r.e2 - r.e1 + 1));
+  for (int32_t e = r.e1; e <= r.e2; ++e) {
+    const int64_t k0 = point_base(e, nip);
+    state[e - r.e1] = a.fail[e - 1];
+    if (state[e - r.e1] == 0 && c.energy && strain_increment_exceeds(a.deps + 6 * k0, nip, c.limit))
+      r.checked[e - 1] = kErosionLargeStrainIncrement;
+    for (int32_t p = 0; p < nip; ++p)
+      before[static_cast<size_t>(e - r.e1) * nip + p] =
+          point_stress_power(a.stress + 6 * (k0 + p), a.deps + 6 * (k0 + p));
+  }
+  const int64_t words = static_cast<int64_t>(nip) * c.nsv;
+  for (int32_t first = r.e1; first <= r.e2;) {
+    int32_t last = first;
+    while (last < r.e2 && a.lochis[last] == a.lochis[last - 1] + words) ++last;
+    const int64_t k0 = point_base(first, nip);
+    // The script may rewrite every record it is handed (the class arrays).
+    python_engine_mat_user_(N, const_cast<double*>(a.strain + 6 * k0),
+                            const_cast<double*>(a.deps + 6 * k0), a.stress + 6 * k0,
+                            const_cast<double*>(a.fmat + 9 * k0),
+                            const_cast<double*>(a.umat + 6 * k0), a.fail + (first - 1),
+                            a.history + (a.lochis[first - 1] - 1), c.record,
+                            a.stiffness + 6LL * (first - 1), c.nsv, last - first + 1, nip,
+                            a.element_class, c.dt, c.time);
+    first = last + 1;
+  }
+  double sum = 0.0;
+  for (int32_t e = r.e1; e <= r.e2; ++e) {
+    const int64_t k0 = point_base(e, nip);
+    double* stress = a.stress + 6 * k0;
+    if (state[e - r.e1] == 1) {
+      std::fill(stress, stress + 6LL * nip, 0.0);
+      continue;
+    }
+    if (r.checked[e - 1] != 0) continue;
+    if (state[e - r.e1] == 0) {
+      if (c.eos_record != nullptr) {
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        element_eos_(c, element_data(a, r, e, stored_places(a, e)), acc);
+      }
+      if (!stress_in_range(stress, nip, c.stress_range)) r.codes[e - 1] = kErosionInvalidStress;
+      else if (a.fail[e - 1] > 0) r.codes[e - 1] = kErosionMaterialFailure;
+    } else {
+      r.codes[e - 1] = state[e - r.e1];
+    }
+    if (!c.energy) continue;
+    for (int32_t p = 0; p < nip; ++p) {
+      const double after = point_stress_power(stress + 6 * p, a.deps + 6 * (k0 + p));
+      const double add = 0.5 * (before[static_cast<size_t>(e - r.e1) * nip + p] + after) *
+                         a.volume[k0 + p];
+      a.eint[k0 + p] = static_cast<float>(static_cast<double>(a.eint[k0 + p]) + add);
+      sum += add;
+    }
+  }
+  if (c.energy) *r.part_energy += sum;
+}
+
 using UpdateRun = void (*)(const MaterialClassArgs&, const RunContext&);
 using ElementRun = void (*)(const MaterialClassArgs&, const RunContext&, int32_t,
                             const ElementPlaces&, int32_t, double&);
@@ -689,6 +757,12 @@ constexpr std::array<RunRoutines, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[12] = kRun<call_user<3>>;
   runs[13] = kRun<call_user<4>>;
   runs[14] = kRun<call_user<5>>;
+  for (int k = 0; k < 5; ++k) runs[15 + k] = runs[0];
+  runs[15].run = &python_run<1>;
+  runs[16].run = &python_run<2>;
+  runs[17].run = &python_run<3>;
+  runs[18].run = &python_run<4>;
+  runs[19].run = &python_run<5>;
   runs[20] = kRun<call_jhc>;
   runs[21] = kRun<call_jhc_concrete>;
   runs[22] = kRun<call_foam>;

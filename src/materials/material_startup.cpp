@@ -384,6 +384,18 @@ void init_mat_main_2_(int32_t cls) {
       for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
       if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;
     }
+    // The script of a Python user material starts the run's points at once,
+    // in blocks whose history records follow each other.
+    if (type >= 15 && type <= 19) {
+      const int64_t words = static_cast<int64_t>(nip) * nsv;
+      for (int32_t first = e1; first <= e2;) {
+        int32_t last = first;
+        while (last < e2 && lochis[last] == lochis[last - 1] + words) ++last;
+        python_engine_mat_user_init_(type - 14, history + (lochis[first - 1] - 1), record, nsv,
+                                     last - first + 1, nip, cls);
+        first = last + 1;
+      }
+    }
   }
 }
 
