@@ -30,6 +30,9 @@ void matlib_initialize_(int32_t& status);
 void matlib_uninitialize_(int32_t& status);
 
 // ---- User materials (material stage) ------------------------------------------
+// While the library's declaration routine runs: the history count it has set
+// so far for material type `type` (10-19); else 0.
+int32_t mat_user_declared_count_(int32_t type);
 // Stress update of one point by the user library's entry point `name`; the
 // strain, increment, F and umat records come back as the routine leaves them.
 void mat_user_calc_(const char* name, double* strain, double* deps, double* stress, double* fmat,

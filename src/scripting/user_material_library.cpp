@@ -168,7 +168,9 @@ bool LoadUserMaterial::callFunctionSSV(const std::string& name, int32_t* counts,
   std::copy_n(texture, 10, t);
   std::copy_n(curves, 500, u);
   std::copy_n(temperature, 10, h);
+  declaring_ = c;
   f(c, t, u, h);
+  declaring_ = nullptr;
   std::copy_n(c, 10, counts);
   std::copy_n(t, 10, texture);
   std::copy_n(u, 500, curves);
@@ -212,6 +214,12 @@ bool LoadUserMaterial::callFunctionRun(const std::string& name, double* strain, 
 }
 
 // ---- Entry routines ------------------------------------------------------------------
+
+int32_t mat_user_declared_count_(int32_t type) {
+  if (user_mat == nullptr || user_mat->declaringCounts() == nullptr) return 0;
+  if (type < kFirstCompiledUserType || type > kFirstCompiledUserType + 9) return 0;
+  return user_mat->declaringCounts()[type - kFirstCompiledUserType];
+}
 
 void mat_user_create_(std::string_view library_path) {
   // The object lives until the process ends: the library is never closed.

@@ -20,6 +20,8 @@ class LoadUserMaterial {
   void allocateArrays();
   void freeArrays();
   int32_t historyCount() const { return n_history_; }
+  // The counts the declaration routine has set so far (null outside it).
+  const int32_t* declaringCounts() const { return declaring_; }
 
   // Point data into the buffers (null arguments are skipped) and back.
   // `history_words` is the caller's own history count (at most the buffer's).
@@ -71,6 +73,7 @@ class LoadUserMaterial {
   int32_t n_fmat_ = 9;
   int32_t n_props_ = 100;
   int32_t n_history_ = 0;
+  const int32_t* declaring_ = nullptr;
   std::vector<double> strain_, deps_, stress_, umat_, fmat_, history_, props_, stiffness_, coord_;
   int32_t erosion_ = 0;
   int32_t failed_ = 0;

@@ -70,6 +70,15 @@ TEST_F(UserMaterialLibrary, DeclaresTheHistoryLayout) {
   EXPECT_EQ(user_mat->historyCount(), 3);
 }
 
+// The library declares through the solver's exported services: the output
+// name of history value 1 and value 3 as the damage of type 10.
+TEST_F(UserMaterialLibrary, DeclaresOutputNameAndDamageThroughTheServices) {
+  EXPECT_EQ(user_variable_.flags[0][0], 1);
+  EXPECT_STREQ(user_variable_.names[0][0], "User: calls");
+  EXPECT_EQ(location_of_damage_level_[9], 3);
+  EXPECT_EQ(user_variable_.damage[0], 1);
+}
+
 // Each user number calls its own routine with its own material's record.
 TEST_F(UserMaterialLibrary, EachTypeAndMaterialItsOwnRoutineAndProperties) {
   struct Case {
@@ -102,7 +111,7 @@ TEST_F(UserMaterialLibrary, EachTypeExchangesItsOwnHistoryCount) {
   EXPECT_EQ(p.hist, (std::vector<double>{6.0, -1.0, -2.0, -3.0}));
   p.hist = {5.0, -1.0, -2.0, -3.0};
   calc("mat_user_1", p, props(), stiff, failed);
-  EXPECT_EQ(p.hist, (std::vector<double>{6.0, 99.0, 99.0, -3.0}));
+  EXPECT_EQ(p.hist, (std::vector<double>{6.0, 99.0, 0.0, -3.0}));
 }
 
 TEST_F(UserMaterialLibrary, InitReturnsHistoryAndStiffness) {

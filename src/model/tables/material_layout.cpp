@@ -127,7 +127,8 @@ void check_user_history_layout(int32_t type) {
   if (n < 0 || n > kMaxUserStateVariables)
     stop_build("Error: invalid number of history variables " + std::to_string(n) +
                " for user material type " + std::to_string(type));
-  for (const int32_t* table : {location_of_texture_, location_of_temperature_}) {
+  for (const int32_t* table : {location_of_texture_, location_of_temperature_,
+                               location_of_damage_level_}) {
     const int32_t s = table[type - 1];
     if (s < 0 || s > n)
       stop_build("Error: invalid history variable " + std::to_string(s) +
