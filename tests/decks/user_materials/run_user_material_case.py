@@ -8,7 +8,8 @@ usage: run_user_material_case.py <kestrom> <library> <case>
 Cases:
   same_law       the two cubes' rows of part.out agree to the printed digits
                  (values below 1e-9, the round-off of the second cube's
-                 other coordinates, taken as 0)
+                 other coordinates, taken as 0), and the result frames
+                 name the declared state variable "User: calls"
   threads        1 and 8 threads write the same histories and final arrays
   restart        a run continued with "d=" (the library named again) from
                  its mid-run dump ends bitwise as the uninterrupted one
@@ -101,6 +102,9 @@ def main():
                 fail("part.out has too few rows of part 1")
             if parts["1"] != parts["2"]:
                 fail("the Python cube's rows differ from the compiled cube's")
+            # The history value both declare for output, in the result frames.
+            if b"User: calls" not in read(j("a"), "kestrom_0001.zek"):
+                fail("the result frame does not name the declared state variable")
         elif CASE == "threads":
             run(j("one"), ["i=d.k", dll], deck(), threads=1)
             run(j("eight"), ["i=d.k", dll], deck(), threads=8)
