@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -230,12 +231,26 @@ void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
                    std::span<int32_t> texture, std::span<int32_t> temperature,
                    std::span<int32_t> exchange) {
   const std::string name(entry_point);
-  if (counts.size() < 10 || texture.size() < 10 || temperature.size() < 10 ||
-      exchange.size() < 500)
-    stop_code_(1);
-  if (!library().callFunctionSSV(name, counts.data(), texture.data(), exchange.data(),
-                                 temperature.data()))
+  // The routine sees whole arrays of 10, 10, 500 and 10 words; shorter
+  // spans of the caller take the leading words back.
+  std::array<int32_t, 10> c{}, t{}, h{};
+  std::array<int32_t, 500> u{};
+  auto in = [](std::span<int32_t> from, auto& to) {
+    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+  };
+  auto out = [](const auto& from, std::span<int32_t> to) {
+    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
+  };
+  in(counts, c);
+  in(texture, t);
+  in(exchange, u);
+  in(temperature, h);
+  if (!library().callFunctionSSV(name, c.data(), t.data(), u.data(), h.data()))
     stop_with(" Error, couldn't find subroutine: %s\n", name.c_str());
+  out(c, counts);
+  out(t, texture);
+  out(u, exchange);
+  out(h, temperature);
 }
 
 void mat_user_init_(const char* name, double* hist, const double* cmat, double* stress,
