@@ -37,6 +37,13 @@ void mat_user_set_state_name_(int32_t k, int32_t i, std::string_view name);
 // History slot (1..count of the type) of the damage of user material k, and
 // its declaration: -(damage_id) when damage_id >= 1, else the failure type.
 void mat_user_set_damage_(int32_t k, int32_t slot, int32_t failure_type, int32_t damage_id);
+// The same two services as a compiled user-material library calls them
+// (every argument by address, the name of `length` characters); exported by
+// the executable. The damage service returns the material type k + 9.
+extern "C" void mat_user_set_state_name_(const int32_t* k, const int32_t* i, const char* name,
+                                         const int32_t* length);
+extern "C" int32_t mat_user_set_damage_(const int32_t* k, const int32_t* slot,
+                                        const int32_t* failure_type, const int32_t* damage_id);
 void re_activate_element_(int32_t element, int32_t cls);
 void zero_node_velocity_(int32_t element, int32_t cls);
 // One row of "quenrel.out" for the part when ASCII output is due.

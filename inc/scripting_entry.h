@@ -30,20 +30,25 @@ void matlib_initialize_(int32_t& status);
 void matlib_uninitialize_(int32_t& status);
 
 // ---- User materials (material stage) ------------------------------------------
-// Stress update of one point by the user library's entry point `name`.
-void mat_user_calc_(const char* name, const double* strain, const double* deps, double* stress,
-                    const double* fmat, const double* umat, int32_t& counter,
+// While the library's declaration routine runs: the history count it has set
+// so far for material type `type` (10-19); else 0.
+int32_t mat_user_declared_count_(int32_t type);
+// Stress update of one point by the user library's entry point `name`; the
+// strain, increment, F and umat records come back as the routine leaves them.
+void mat_user_calc_(const char* name, double* strain, double* deps, double* stress, double* fmat,
+                    double* umat, int32_t& counter,
                     int32_t& status_changed, double* hist, const double* cmat, double* results,
                     int32_t element, int32_t point, int32_t element_class, double dt, double time);
 // Start-up of one point by the user library's entry point `name`.
 void mat_user_init_(const char* name, double* hist, const double* cmat, double* stress,
                     const double* strain, double* stiffness, const double* node_coord,
                     int32_t element, int32_t point, int32_t element_class);
-// Stress update and start-up of the n elements of a part run by a Python user
-// material (function identifiers of its registry entry).
-void python_engine_mat_user_(int32_t function, const double* strain, const double* deps,
-                             double* stress, const double* fmat, const double* umat, int32_t* fail,
-                             double* hist, const double* cmat, double* stiffness, int32_t nsv,
-                             int32_t n, int32_t nip, int32_t element_class, double dt, double time);
+// Stress update and start-up of the n elements of a part run by Python user
+// material `function` (1-5, types 15-19), the arrays at the run's first
+// element; the records come back as the script leaves them.
+void python_engine_mat_user_(int32_t function, double* strain, double* deps, double* stress,
+                             double* fmat, double* umat, int32_t* fail, double* hist,
+                             const double* cmat, double* stiffness, int32_t nsv, int32_t n,
+                             int32_t nip, int32_t element_class, double dt, double time);
 void python_engine_mat_user_init_(int32_t function, double* hist, const double* cmat, int32_t nsv,
                                   int32_t n, int32_t nip, int32_t element_class);

@@ -75,6 +75,7 @@
 #include "materials_entry.h"
 #include "mesh_entry.h"
 #include "particles_entry.h"
+#include "scripting_entry.h"
 #include "solid_elements.h"
 #include "units_system.h"
 
@@ -295,6 +296,24 @@ void call_mm_concrete(PointCall& c) {
                         c.time, c.start_time, CpuCurves(c.lc_idat, c.lc_val));
 }
 
+// Compiled user material n (types 10-14): the library's "mat_user_n" on the
+// point's records, the accumulators as its four stiffness values. The
+// library keeps one set of buffers: its elements run on the calling thread.
+template <int N>
+void call_user(PointCall& c) {
+  static constexpr const char* kNames[5] = {"mat_user_1", "mat_user_2", "mat_user_3", "mat_user_4",
+                                            "mat_user_5"};
+  mat_user_calc_(kNames[N - 1], const_cast<double*>(c.strain), const_cast<double*>(c.deps),
+                 c.stress, const_cast<double*>(c.fmat), const_cast<double*>(c.umat), *c.counter,
+                 ig(kTopologyChanged), c.history, c.record, c.acc, c.element, c.point,
+                 c.element_class, c.dt, c.time);
+}
+
+// Types whose routines serve one thread (the user library, the interpreter).
+constexpr bool serial_type(int32_t type) {
+  return type >= 10 && type <= 19;
+}
+
 constexpr PointCounter Y = PointCounter::kEvaluated;
 constexpr PointCounter N = PointCounter::kNone;
 constexpr PointCounter P = PointCounter::kPassed;
@@ -454,6 +473,8 @@ struct RunContext {
   // The elastic material without damage model and equation of state: the
   // one-pass element update.
   bool elastic_pass = false;
+  // The elements on the calling thread in element order.
+  bool serial = false;
 };
 
 // The largest stress magnitude an update may leave, 1e22 Pa in the model's
@@ -620,7 +641,7 @@ template <PointRoutine routine>
 void update_run(const MaterialClassArgs& a, const RunContext& r) {
   const int32_t blocks = (r.e2 - r.e1 + kEnergyBlock) / kEnergyBlock;
   double* sums = block_sums(blocks).data();
-#pragma omp parallel for schedule(static) if (r.e2 - r.e1 + 1 >= kParallelRun)
+#pragma omp parallel for schedule(static) if (!r.serial && r.e2 - r.e1 + 1 >= kParallelRun)
   for (int32_t b = 0; b < blocks; ++b) {
     const int32_t first = r.e1 + b * kEnergyBlock;
     const int32_t last = std::min(r.e2, first + kEnergyBlock - 1);
@@ -633,6 +654,74 @@ void update_run(const MaterialClassArgs& a, const RunContext& r) {
   double total = 0.0;
   for (int32_t b = 0; b < blocks; ++b) total += sums[b];
   *r.part_energy += total;
+}
+
+// The elements e1..e2 of a run of Python user material n (types 15-19): the
+// script's mat_user takes them in blocks whose history records follow each
+// other, on the calling thread. As for every other type, an element over the
+// strain-increment limit is left to the check, a failed one loses its stress,
+// each point of an active element books 1/2 (sigma_old + sigma_new) : deps V,
+// an element the script marks failed erodes, and an equation of state is
+// applied after the script.
+template <int N>
+void python_run(const MaterialClassArgs& a, const RunContext& r) {
+  const ElementUpdateContext& c = r.update;
+  const int32_t nip = a.nip;
+  std::vector<double>& before = block_sums(static_cast<int64_t>(r.e2 - r.e1 + 1) * nip);
+  std::vector<int32_t> state(static_cast<size_t>(r.e2 - r.e1 + 1));
+  for (int32_t e = r.e1; e <= r.e2; ++e) {
+    const int64_t k0 = point_base(e, nip);
+    state[e - r.e1] = a.fail[e - 1];
+    if (state[e - r.e1] == 0 && c.energy && strain_increment_exceeds(a.deps + 6 * k0, nip, c.limit))
+      r.checked[e - 1] = kErosionLargeStrainIncrement;
+    for (int32_t p = 0; p < nip; ++p)
+      before[static_cast<size_t>(e - r.e1) * nip + p] =
+          point_stress_power(a.stress + 6 * (k0 + p), a.deps + 6 * (k0 + p));
+  }
+  const int64_t words = static_cast<int64_t>(nip) * c.nsv;
+  for (int32_t first = r.e1; first <= r.e2;) {
+    int32_t last = first;
+    while (last < r.e2 && a.lochis[last] == a.lochis[last - 1] + words) ++last;
+    const int64_t k0 = point_base(first, nip);
+    // The script may rewrite every record it is handed (the class arrays).
+    python_engine_mat_user_(N, const_cast<double*>(a.strain + 6 * k0),
+                            const_cast<double*>(a.deps + 6 * k0), a.stress + 6 * k0,
+                            const_cast<double*>(a.fmat + 9 * k0),
+                            const_cast<double*>(a.umat + 6 * k0), a.fail + (first - 1),
+                            a.history + (a.lochis[first - 1] - 1), c.record,
+                            a.stiffness + 6LL * (first - 1), c.nsv, last - first + 1, nip,
+                            a.element_class, c.dt, c.time);
+    first = last + 1;
+  }
+  double sum = 0.0;
+  for (int32_t e = r.e1; e <= r.e2; ++e) {
+    const int64_t k0 = point_base(e, nip);
+    double* stress = a.stress + 6 * k0;
+    if (state[e - r.e1] == 1) {
+      std::fill(stress, stress + 6LL * nip, 0.0);
+      continue;
+    }
+    if (r.checked[e - 1] != 0) continue;
+    if (state[e - r.e1] == 0) {
+      if (c.eos_record != nullptr) {
+        double acc[4] = {0.0, 0.0, 0.0, 0.0};
+        element_eos_(c, element_data(a, r, e, stored_places(a, e)), acc);
+      }
+      if (!stress_in_range(stress, nip, c.stress_range)) r.codes[e - 1] = kErosionInvalidStress;
+      else if (a.fail[e - 1] > 0) r.codes[e - 1] = kErosionMaterialFailure;
+    } else {
+      r.codes[e - 1] = state[e - r.e1];
+    }
+    if (!c.energy) continue;
+    for (int32_t p = 0; p < nip; ++p) {
+      const double after = point_stress_power(stress + 6 * p, a.deps + 6 * (k0 + p));
+      const double add = 0.5 * (before[static_cast<size_t>(e - r.e1) * nip + p] + after) *
+                         a.volume[k0 + p];
+      a.eint[k0 + p] = static_cast<float>(static_cast<double>(a.eint[k0 + p]) + add);
+      sum += add;
+    }
+  }
+  if (c.energy) *r.part_energy += sum;
 }
 
 using UpdateRun = void (*)(const MaterialClassArgs&, const RunContext&);
@@ -663,6 +752,17 @@ constexpr std::array<RunRoutines, kMaxMaterialType + 1> kUpdateRuns = [] {
   runs[7] = kRun<call_soil>;
   runs[8] = kRun<call_fluid>;
   runs[9] = kRun<call_orthotropic>;
+  runs[10] = kRun<call_user<1>>;
+  runs[11] = kRun<call_user<2>>;
+  runs[12] = kRun<call_user<3>>;
+  runs[13] = kRun<call_user<4>>;
+  runs[14] = kRun<call_user<5>>;
+  for (int k = 0; k < 5; ++k) runs[15 + k] = runs[0];
+  runs[15].run = &python_run<1>;
+  runs[16].run = &python_run<2>;
+  runs[17].run = &python_run<3>;
+  runs[18].run = &python_run<4>;
+  runs[19].run = &python_run<5>;
   runs[20] = kRun<call_jhc>;
   runs[21] = kRun<call_jhc_concrete>;
   runs[22] = kRun<call_foam>;
@@ -766,6 +866,7 @@ RunContext run_context(const MaterialClassArgs& a, int32_t part, int32_t e1, int
   }
   r.elastic_pass =
       type == kElasticType && u.record[mat_slot::kDamageModel] == 0.0 && u.eos_record == nullptr;
+  r.serial = serial_type(type);
   return r;
 }
 
@@ -776,7 +877,8 @@ bool batched_run(const MaterialClassArgs& a, int32_t part) {
   if (ig(kParticleErosion) == 1) return false;
   const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
   const double* prt = a.part_rdata + 1000LL * (part - 1);
-  return prt[6] == 0.0 && prt[7] == 0.0 && prt[8] == 0.0 && type != 37 && type != 46;
+  return prt[6] == 0.0 && prt[7] == 0.0 && prt[8] == 0.0 && type != 37 && type != 46 &&
+         !serial_type(type);
 }
 
 // Elements per work unit of a batch: a divisor of kEnergyBlock, small enough
@@ -1048,7 +1150,8 @@ bool material_sweep_plan_(int32_t cls) {
     if (part < 1) continue;
     const int32_t type = a.mat_type[a.part_matid[part - 1] - 1];
     const double* prt = a.part_rdata + 1000LL * (part - 1);
-    if (prt[6] != 0.0 || prt[7] != 0.0 || prt[8] != 0.0 || type == 37) return false;
+    if (prt[6] != 0.0 || prt[7] != 0.0 || prt[8] != 0.0 || type == 37 || serial_type(type))
+      return false;
     if (run_eos(a, part) != 0) return false;
     if (next < e1) add_units(next, e1 - 1, -1);
     add_units(e1, e2, static_cast<int32_t>(plan.runs.size()));

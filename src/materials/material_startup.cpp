@@ -2,10 +2,12 @@
 // of every integration point's material type and the start values of every
 // element's stiffness record, walked by part runs like the per-cycle dispatch.
 #include <algorithm>
+#include <array>
 
 #include "class_arrays.h"
 #include "database.h"
 #include "element_classes.h"
+#include "element_state.h"
 #include "globals.h"
 #include "material_layout.h"
 #include "materials/mat_elastic.h"
@@ -35,6 +37,7 @@
 #include "materials/models/mat_visco_plastic_cpu.h"
 #include "materials/models/mat_za_cpu.h"
 #include "materials_entry.h"
+#include "scripting_entry.h"
 
 int32_t active_umat_[10] = {};
 
@@ -169,6 +172,21 @@ void startup_point(int32_t type, const double* record, double* stress, const dou
     case 1:
       init_mat_elastic_(record, stress, strain, history, out[3], element, cls);
       break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14: {
+      // The library's "init_mat_user_n" with the point's position.
+      static constexpr const char* kNames[5] = {"init_mat_user_1", "init_mat_user_2",
+                                                "init_mat_user_3", "init_mat_user_4",
+                                                "init_mat_user_5"};
+      std::array<double, 3> xyz{};
+      ip_coord_(element, cls, point, xyz);
+      mat_user_init_(kNames[type - 10], history, record, stress, strain, stiff, xyz.data(), element,
+                     point, cls);
+      break;
+    }
     case 2:
       init_mat_jc_(record, stress, history);
       break;
@@ -365,6 +383,18 @@ void init_mat_main_2_(int32_t cls) {
       }
       for (int i = 0; i < 3; ++i) stiff[i] = source_value(row.after[i], record, out, stiff[i]);
       if (type >= 10 && type <= 19) active_umat_[type - 10] = 1;
+    }
+    // The script of a Python user material starts the run's points at once,
+    // in blocks whose history records follow each other.
+    if (type >= 15 && type <= 19) {
+      const int64_t words = static_cast<int64_t>(nip) * nsv;
+      for (int32_t first = e1; first <= e2;) {
+        int32_t last = first;
+        while (last < e2 && lochis[last] == lochis[last - 1] + words) ++last;
+        python_engine_mat_user_init_(type - 14, history + (lochis[first - 1] - 1), record, nsv,
+                                     last - first + 1, nip, cls);
+        first = last + 1;
+      }
     }
   }
 }

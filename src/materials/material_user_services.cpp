@@ -3,6 +3,7 @@
 // re-activation, node velocity reset and the failure-probability output.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "class_arrays.h"
@@ -16,6 +17,7 @@
 #include "materials_entry.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "scripting_entry.h"
 #include "units.h"
 
 namespace {
@@ -47,10 +49,26 @@ void mat_user_set_state_name_(int32_t k, int32_t i, std::string_view name) {
 void mat_user_set_damage_(int32_t k, int32_t slot, int32_t failure_type, int32_t damage_id) {
   if (!in_range(k, k, 1, kUserMaterialSlots)) return;
   const int32_t type = k + kFirstCompiledUserType - 1;
-  if (!in_range(k, slot, 1, std::max(1, number_of_state_variables_[type - 1]))) return;
+  // A library declares the count in the same call: the count it has set so
+  // far bounds the slot as well.
+  const int32_t count =
+      std::max({1, number_of_state_variables_[type - 1], mat_user_declared_count_(type)});
+  if (!in_range(k, slot, 1, count)) return;
   location_of_damage_level_[type - 1] = slot;
   location_of_damage_level_[kMaterialTypeSlots + type - 1] = slot;
   user_variable_.damage[k - 1] = damage_id >= 1 ? -damage_id : failure_type;
+}
+
+extern "C" void mat_user_set_state_name_(const int32_t* k, const int32_t* i, const char* name,
+                                         const int32_t* length) {
+  const size_t n = name == nullptr || *length < 0 ? 0 : strnlen(name, static_cast<size_t>(*length));
+  mat_user_set_state_name_(*k, *i, std::string_view(name == nullptr ? "" : name, n));
+}
+
+extern "C" int32_t mat_user_set_damage_(const int32_t* k, const int32_t* slot,
+                                        const int32_t* failure_type, const int32_t* damage_id) {
+  mat_user_set_damage_(*k, *slot, *failure_type, *damage_id);
+  return *k + kFirstCompiledUserType - 1;
 }
 
 void re_activate_element_(int32_t element, int32_t cls) {

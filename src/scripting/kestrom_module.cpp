@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "curves.h"
 #include "database.h"
@@ -76,6 +77,9 @@ PyTypeObject StdoutType = [] {
 
 // ---- State records of a user material ---------------------------------------------------
 
+// Records up to this width are gathered on the stack before they are written.
+constexpr Py_ssize_t kMaxRecordWidth = 64;
+
 PyObject* fail_with(PyObject* type, const char* text) {
   PyErr_SetString(type, text);
   return nullptr;
@@ -86,9 +90,9 @@ PyObject* convertToPyList(PyObject* args, const double* array, int32_t width) {
   if (array == nullptr) Py_RETURN_NONE;
   int i = 0, j = 0;
   if (!PyArg_ParseTuple(args, "ii", &i, &j)) return nullptr;
-  const int64_t r = int64_t{i} * mat_user_data.n_points + j;
-  if (r < 0 || r >= int64_t{mat_user_data.n_elements} * mat_user_data.n_points)
+  if (i < 0 || i >= mat_user_data.n_elements || j < 0 || j >= mat_user_data.n_points)
     return fail_with(PyExc_IndexError, "integration point outside the block");
+  const int64_t r = int64_t{i} * mat_user_data.n_points + j;
   PyObject* list = PyList_New(width);
   if (list == nullptr) return nullptr;
   for (int32_t k = 0; k < width; ++k)
@@ -96,22 +100,35 @@ PyObject* convertToPyList(PyObject* args, const double* array, int32_t width) {
   return list;
 }
 
-// Writes the list of (list, i, j) into record (i, j) of a bound array; the
-// record width is the list's length. A record outside the block is refused.
-PyObject* convertToDouble(double* array, PyObject* args) {
+// Writes the list of (list, i, j) into record (i, j) of a bound array of
+// `width` reals per record. A list of another length, an item that is not a
+// number and a record outside the block are refused before anything is
+// written.
+PyObject* convertToDouble(double* array, PyObject* args, int32_t width) {
   if (array == nullptr) Py_RETURN_NONE;
   PyObject* list = nullptr;
   int i = 0, j = 0;
   if (!PyArg_ParseTuple(args, "O!ii", &PyList_Type, &list, &i, &j)) return nullptr;
   const Py_ssize_t m = PyList_Size(list);
-  const int64_t r = int64_t{i} * mat_user_data.n_points + j;
-  if (r < 0 || r >= int64_t{mat_user_data.n_elements} * mat_user_data.n_points)
-    return fail_with(PyExc_IndexError, "integration point outside the block");
-  for (Py_ssize_t k = 0; k < m; ++k) {
-    const double v = PyFloat_AsDouble(PyList_GET_ITEM(list, k));
-    if (v == -1.0 && PyErr_Occurred()) return nullptr;
-    array[r * m + k] = v;
+  if (m != width) {
+    PyErr_Format(PyExc_ValueError, "a record of %d values expected, the list has %zd", width, m);
+    return nullptr;
   }
+  if (i < 0 || i >= mat_user_data.n_elements || j < 0 || j >= mat_user_data.n_points)
+    return fail_with(PyExc_IndexError, "integration point outside the block");
+  const int64_t r = int64_t{i} * mat_user_data.n_points + j;
+  double values[kMaxRecordWidth];
+  std::vector<double> long_record;
+  double* record = values;
+  if (m > kMaxRecordWidth) {
+    long_record.resize(static_cast<size_t>(m));
+    record = long_record.data();
+  }
+  for (Py_ssize_t k = 0; k < m; ++k) {
+    record[k] = PyFloat_AsDouble(PyList_GET_ITEM(list, k));
+    if (record[k] == -1.0 && PyErr_Occurred()) return nullptr;
+  }
+  std::copy_n(record, m, array + r * width);
   Py_RETURN_NONE;
 }
 
@@ -150,22 +167,22 @@ PyObject* emb_get_fail(PyObject*, PyObject* a) {
   return PyLong_FromLong(mat_user_data.fail[i]);
 }
 PyObject* emb_set_stress(PyObject*, PyObject* a) {
-  return convertToDouble(mat_user_data.stress, a);
+  return convertToDouble(mat_user_data.stress, a, 6);
 }
 PyObject* emb_set_strain(PyObject*, PyObject* a) {
-  return convertToDouble(mat_user_data.strain, a);
+  return convertToDouble(mat_user_data.strain, a, 6);
 }
 PyObject* emb_set_dstrain(PyObject*, PyObject* a) {
-  return convertToDouble(mat_user_data.dstrain, a);
+  return convertToDouble(mat_user_data.dstrain, a, 6);
 }
 PyObject* emb_set_umat(PyObject*, PyObject* a) {
-  return convertToDouble(mat_user_data.umat, a);
+  return convertToDouble(mat_user_data.umat, a, 6);
 }
 PyObject* emb_set_fmat(PyObject*, PyObject* a) {
-  return convertToDouble(mat_user_data.fmat, a);
+  return convertToDouble(mat_user_data.fmat, a, 9);
 }
 PyObject* emb_set_history(PyObject*, PyObject* a) {
-  return convertToDouble(mat_user_data.history, a);
+  return convertToDouble(mat_user_data.history, a, mat_user_data.n_history);
 }
 PyObject* emb_set_fail(PyObject*, PyObject* a) {
   if (mat_user_data.fail == nullptr) Py_RETURN_NONE;
@@ -182,7 +199,8 @@ PyObject* set_stiffness(PyObject* a, int position) {
   double value = 0.0;
   int k = 0;
   if (!PyArg_ParseTuple(a, "di", &value, &k)) return nullptr;
-  if (k < 0) return fail_with(PyExc_IndexError, "negative stiffness record");
+  if (k < 0 || k >= mat_user_data.n_elements)
+    return fail_with(PyExc_IndexError, "element outside the block");
   mat_user_data.stiff[int64_t{k} * 6 + position - 1] = value;
   Py_RETURN_NONE;
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +14,14 @@
 #include <locale>
 #include <string>
 
+#include "keyword_ids.h"
+#include "messages.h"
+#include "model/build/build_internal.h"
 #include "model/build/build_placeholders.h"
 #include "python_engine.h"
 #include "scripting/kestrom_module.h"
 #include "scripting/python_engine_state.h"
+#include "text.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -121,34 +127,91 @@ void python_code_restore_(const char* buffer, const int32_t* positions, int32_t 
   }
 }
 
-// placeholder: the user-material library is not loaded yet (the model build refuses *MAT_USER commands).
-void mat_user_create_(std::string_view library_path) {}
 // placeholder: the material-library plug-in is not built yet; it is reported as not found.
 void matlib_initialize_(int32_t& status) { status = 9; }
 // placeholder: the material-library plug-in is never loaded yet.
 void matlib_uninitialize_(int32_t& status) {}
-// placeholder: no user-material library entry point is called; the counts stay 0.
-void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
-                   std::span<int32_t> texture, std::span<int32_t> temperature,
-                   std::span<int32_t> exchange) {}
-// placeholder: Python user materials are not run (the model build refuses *MAT_USER_PYTHON).
+namespace {
+
+// Function ids of the Python user materials 1-5 (types 15-19): mat_user,
+// init_mat_user and set_mat_state_variables of the module the command
+// names; -1 while the type has none.
+struct PythonMaterialIds {
+  int32_t run = -1, init = -1, config = -1;
+};
+std::array<PythonMaterialIds, 5> g_python_materials;
+
+const PythonMaterialIds& python_material(int32_t k) {
+  return g_python_materials[static_cast<size_t>(std::clamp(k, 1, 5) - 1)];
+}
+
+// One call with no result taken.
+void call_python(int32_t id, std::initializer_list<int32_t> ints,
+                 std::initializer_list<double> reals) {
+  int32_t count = -1;
+  std::array<double, 1> unused{};
+  python_engine_execute_(id, static_cast<int32_t>(ints.size()), std::data(ints),
+                         static_cast<int32_t>(reals.size()), std::data(reals), count, unused);
+}
+
+}  // namespace
+
 void python_engine_mat_user_config_(int32_t material, int32_t& count, std::span<int32_t> exchange,
-                                    int32_t user_slot) {}
-// placeholder: no Python user material is registered (the model build refuses *MAT_USER_PYTHON).
+                                    int32_t user_slot) {
+  const PythonMaterialIds& f = python_material(material);
+  if (f.config < 0) return;
+  emb::set_data_config(&count, exchange.data(), user_slot);
+  call_python(f.config, {}, {});
+  emb::reset_data_config();
+}
+
+// Registers the three functions of each Python user material type that the
+// deck uses, once per type, and marks the type. The first text field of the
+// command names the module.
 void create_mat_user_python_(std::span<int32_t> python_slots) {
   for (int32_t& s : python_slots) s = 0;
+  g_python_materials = {};
+  constexpr int64_t kTextWidth = 160;
+  for (int32_t c = 1; c <= command_count(kKeywordMat); ++c) {
+    const int32_t type = command_record_integer(kKeywordMat, c, 2);
+    if (type < 15 || type > 19) continue;
+    const size_t k = static_cast<size_t>(type - 15);
+    if (k >= python_slots.size() || python_slots[k] != 0) continue;
+    const std::string module(
+        trim_blanks(command_text(kKeywordMat, kTextWidth * (c - 1) + 1, kTextWidth)));
+    PythonMaterialIds ids;
+    int32_t run_refused = 0, init_refused = 0, config_refused = 0;
+    python_engine_get_id_(module + ".mat_user", ids.run, run_refused);
+    python_engine_get_id_(module + ".init_mat_user", ids.init, init_refused);
+    python_engine_get_id_(module + ".set_mat_state_variables", ids.config, config_refused);
+    if (module.empty() || run_refused != 0 || init_refused != 0 || config_refused != 0) {
+      // The module field names no Python module.
+      error0_(1000 + type, c, 1, 1, kMsgInvalidValue, 1);
+      continue;
+    }
+    g_python_materials[k] = ids;
+    python_slots[k] = 1;
+  }
 }
-// placeholder: no user-material library calls yet (the model build refuses *MAT_USER_n).
-void mat_user_calc_(const char*, const double*, const double*, double*, const double*,
-                    const double*, int32_t&, int32_t&, double*, const double*, double*, int32_t,
-                    int32_t, int32_t, double, double) {}
-// placeholder: no user-material library calls yet (the model build refuses *MAT_USER_n).
-void mat_user_init_(const char*, double*, const double*, double*, const double*, double*,
-                    const double*, int32_t, int32_t, int32_t) {}
-// placeholder: no Python user material runs yet (the model build refuses *MAT_USER_PYTHON_n).
-void python_engine_mat_user_(int32_t, const double*, const double*, double*, const double*,
-                             const double*, int32_t*, double*, const double*, double*, int32_t,
-                             int32_t, int32_t, int32_t, double, double) {}
-// placeholder: no Python user material runs yet (the model build refuses *MAT_USER_PYTHON_n).
-void python_engine_mat_user_init_(int32_t, double*, const double*, int32_t, int32_t, int32_t,
-                                  int32_t) {}
+
+void python_engine_mat_user_(int32_t function, double* strain, double* deps, double* stress,
+                             double* fmat, double* umat, int32_t* fail, double* hist,
+                             const double* cmat, double* stiffness, int32_t nsv, int32_t n,
+                             int32_t nip, int32_t element_class, double dt, double time) {
+  const PythonMaterialIds& f = python_material(function);
+  if (f.run < 0) return;
+  emb::set_data_muser(fail, strain, deps, stress, fmat, umat, hist, const_cast<double*>(cmat),
+                      stiffness, nsv, n, nip);
+  call_python(f.run, {n, nip, element_class}, {dt, time});
+  emb::reset_data_muser();
+}
+
+void python_engine_mat_user_init_(int32_t function, double* hist, const double* cmat, int32_t nsv,
+                                  int32_t n, int32_t nip, int32_t element_class) {
+  const PythonMaterialIds& f = python_material(function);
+  if (f.init < 0) return;
+  emb::set_data_muser(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, hist,
+                      const_cast<double*>(cmat), nullptr, nsv, n, nip);
+  call_python(f.init, {n, nip, element_class}, {});
+  emb::reset_data_muser();
+}

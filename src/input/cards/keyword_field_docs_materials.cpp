@@ -1232,6 +1232,17 @@ constexpr FieldDoc kDocs[] = {
   {1048, 5, "unused", kNotRead}, {1048, 6, "unused", kNotRead}, {1048, 7, "unused", kNotRead},
   {1048, 35, "unused", kNotRead}, {1048, 36, "unused", kNotRead}, {1048, 37, "unused", kNotRead},
   {1048, 38, "unused", kNotRead}, {1048, 39, "unused", kNotRead}, {1048, 40, "unused", kNotRead},
+  // MAT_USER_1 .. MAT_USER_5
+  {1010, 5, "damage property ID", ""}, {1010, 6, "thermal property ID", ""},
+  {1010, 7, "equation of state ID", ""},
+  {1011, 5, "damage property ID", ""}, {1011, 6, "thermal property ID", ""},
+  {1011, 7, "equation of state ID", ""},
+  {1012, 5, "damage property ID", ""}, {1012, 6, "thermal property ID", ""},
+  {1012, 7, "equation of state ID", ""},
+  {1013, 5, "damage property ID", ""}, {1013, 6, "thermal property ID", ""},
+  {1013, 7, "equation of state ID", ""},
+  {1014, 5, "damage property ID", ""}, {1014, 6, "thermal property ID", ""},
+  {1014, 7, "equation of state ID", ""},
   // MAT_VISCOUS_FOAM
   {1045, 5, "unused", kNotRead}, {1045, 6, "unused", kNotRead}, {1045, 7, "unused", kNotRead},
   {1045, 15, "unused", kNotRead}, {1045, 16, "unused", kNotRead},

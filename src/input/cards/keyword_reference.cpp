@@ -58,7 +58,42 @@ std::vector<Field> card_fields(const KeywordEntry& e) {
 }
 
 // Names every material and damage card shares when its own rows are silent.
+// The user parameters of the user materials: c1, c2, ... from record value 7
+// on, every one handed to the user's routines. A Python user material's
+// cards start with the module name, which shifts its fields by one.
+FieldDoc user_material_doc(int32_t uid, int32_t field) {
+  static const std::array<std::string, 64> names = [] {
+    std::array<std::string, 64> n;
+    for (size_t k = 0; k < n.size(); ++k) n[k] = "c" + std::to_string(k + 1);
+    return n;
+  }();
+  constexpr std::string_view kMeaning = "user parameter, handed to the user's routines";
+  const bool python = uid >= kMatBase + 15;
+  if (python && field == 1)
+    return {uid, field, "module", "the script module whose functions serve the material"};
+  const int32_t f = python ? field - 1 : field;
+  if (f >= 9 && f <= 63) return {uid, field, names[static_cast<size_t>(f - 9)], kMeaning};
+  if (python && f >= 5 && f <= 7) return {uid, field, "unused", "not read by this material"};
+  return {uid, 0, "", ""};
+}
+
+FieldDoc shared_doc(int32_t uid, int32_t field);
+
 FieldDoc common_doc(int32_t uid, int32_t field) {
+  if (uid >= kMatBase + 10 && uid <= kMatBase + 19) {
+    const FieldDoc user = user_material_doc(uid, field);
+    if (user.field != 0) return user;
+    if (uid >= kMatBase + 15) {
+      FieldDoc shifted = shared_doc(uid, field - 1);
+      shifted.field = field;
+      return shifted;
+    }
+  }
+  return shared_doc(uid, field);
+}
+
+// The names of the layout all material cards and damage properties share.
+FieldDoc shared_doc(int32_t uid, int32_t field) {
   if (uid > kMatBase && uid < 2 * kMatBase) {
     switch (field) {
       case 1:

@@ -149,7 +149,7 @@ bool refuse_unbuilt_damage(int32_t type, int32_t c) {
 
 bool material_type_built(int32_t type) {
   return type == 1 || type == 2 || type == 3 || type == 4 || type == 6 || type == 7 || type == 8 ||
-         type == 9 || type == 20 || type == 21 || type == 22 || type == 23 || type == 24 ||
+         type == 9 || (type >= 10 && type <= 19) || type == 20 || type == 21 || type == 22 || type == 23 || type == 24 ||
          type == 25 || type == 26 || type == 27 || type == 28 || type == 29 || type == 30 ||
          type == 31 || type == 32 || type == 33 || type == 34 || type == 35 || type == 36 ||
          type == 37 || type == 39 || type == 40 || type == 41 || type == 42 || type == 43 ||

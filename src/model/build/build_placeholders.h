@@ -15,7 +15,7 @@ void init_change_part_id_rebar_(std::span<int32_t> info, int32_t count);
 // Marks entry k - 1 of python_slots for every material command of type 14 + k.
 void create_mat_user_python_(std::span<int32_t> python_slots);
 // Calls the user library's entry point with the count, texture and
-// temperature entries of types 10-14 and the exchange table.
+// temperature entries of types 10-19 and the 500-word exchange table.
 void mat_user_ssv_(std::string_view entry_point, std::span<int32_t> counts,
                    std::span<int32_t> texture, std::span<int32_t> temperature,
                    std::span<int32_t> exchange);

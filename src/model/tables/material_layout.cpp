@@ -127,7 +127,8 @@ void check_user_history_layout(int32_t type) {
   if (n < 0 || n > kMaxUserStateVariables)
     stop_build("Error: invalid number of history variables " + std::to_string(n) +
                " for user material type " + std::to_string(type));
-  for (const int32_t* table : {location_of_texture_, location_of_temperature_}) {
+  for (const int32_t* table : {location_of_texture_, location_of_temperature_,
+                               location_of_damage_level_}) {
     const int32_t s = table[type - 1];
     if (s < 0 || s > n)
       stop_build("Error: invalid history variable " + std::to_string(s) +
@@ -142,8 +143,8 @@ void compiled_user_materials() {
   if (ig(kUserMaterialLibrary) != 1) return;
   std::fill(std::begin(user_variable_.exchange), std::end(user_variable_.exchange), 0);
   const int first = kFirstCompiledUserType - 1;
-  mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 5},
-                {location_of_texture_ + first, 5}, {location_of_temperature_ + first, 5},
+  mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 10},
+                {location_of_texture_ + first, 10}, {location_of_temperature_ + first, 10},
                 user_variable_.exchange);
   for (int32_t t = kFirstCompiledUserType; t < kFirstCompiledUserType + 5; ++t)
     check_user_history_layout(t);
