@@ -660,9 +660,9 @@ void update_run(const MaterialClassArgs& a, const RunContext& r) {
 // script's mat_user takes them in blocks whose history records follow each
 // other, on the calling thread. As for every other type, an element over the
 // strain-increment limit is left to the check, a failed one loses its stress,
-// each point of an active element books 1/2 (sigma_old + sigma_new) : deps V,
-// an element the script marks failed erodes, and an equation of state is
-// applied after the script.
+// each point of an active element books 1/2 (sigma_old V_old + sigma_new V) :
+// deps, an element the script marks failed erodes, and an equation of state
+// is applied after the script.
 template <int N>
 void python_run(const MaterialClassArgs& a, const RunContext& r) {
   const ElementUpdateContext& c = r.update;
@@ -676,7 +676,9 @@ void python_run(const MaterialClassArgs& a, const RunContext& r) {
       r.checked[e - 1] = kErosionLargeStrainIncrement;
     for (int32_t p = 0; p < nip; ++p)
       before[static_cast<size_t>(e - r.e1) * nip + p] =
-          point_stress_power(a.stress + 6 * (k0 + p), a.deps + 6 * (k0 + p));
+          point_stress_power(a.stress + 6 * (k0 + p), a.deps + 6 * (k0 + p)) *
+          step_start_volume_ratio(a.deps[6 * (k0 + p)] + a.deps[6 * (k0 + p) + 1] +
+                                  a.deps[6 * (k0 + p) + 2]);
   }
   const int64_t words = static_cast<int64_t>(nip) * c.nsv;
   for (int32_t first = r.e1; first <= r.e2;) {
