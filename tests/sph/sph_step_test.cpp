@@ -19,6 +19,8 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "loads.h"
+#include "mesh_access.h"
+#include "sph/build/sph_included_files.h"
 #include "sph/build/sph_property_record.h"
 #include "sph/sph_records.h"
 #include "sph/sph_step.h"
@@ -547,4 +549,252 @@ TEST_F(SphStep, StateFileThatCannotBeCreatedStops) {
   build(deck());
   set_output_folder(folder_.string() + "/missing/folder/");
   EXPECT_STOP_SAYING(sph_dump_(0, 0, 0, 1.0), "Cannot create sph state file: ");
+}
+
+namespace {
+
+// A state file written by hand: header values and per-particle records of m
+// particles of part `part` whose values follow their position j.
+std::string hand_state_file(int32_t m, int32_t part, int32_t history, int32_t state_slot,
+                            double step, float base) {
+  std::string out;
+  auto rec = [&out](const void* data, int32_t bytes) {
+    out.append(reinterpret_cast<const char*>(&bytes), 4);
+    out.append(static_cast<const char*>(data), static_cast<size_t>(bytes));
+    out.append(reinterpret_cast<const char*>(&bytes), 4);
+  };
+  const int32_t mark = 1000000;
+  rec(&mark, 4);
+  char header[32];
+  const int32_t dim = 3;
+  const double factor = 1.3;
+  std::memcpy(header, &m, 4);
+  std::memcpy(header + 4, &step, 8);
+  std::memcpy(header + 12, &dim, 4);
+  std::memcpy(header + 16, &history, 4);
+  std::memcpy(header + 20, &factor, 8);
+  std::memcpy(header + 28, &state_slot, 4);
+  rec(header, 32);
+  std::vector<int32_t> parts(m, part), zero(m, 0);
+  rec(parts.data(), 4 * m);
+  std::vector<float> v(m);
+  for (int r = 0; r < 11; ++r) {
+    for (int32_t j = 0; j < m; ++j) v[j] = base + 100.0f * r + j;
+    rec(v.data(), 4 * m);
+  }
+  rec(zero.data(), 4 * m);
+  for (int32_t s = 1; s <= history; ++s) {
+    for (int32_t j = 0; j < m; ++j) v[j] = 1000.0f * s + j;
+    rec(v.data(), 4 * m);
+  }
+  for (int c = 1; c <= 6; ++c) {
+    for (int32_t j = 0; j < m; ++j) v[j] = -10.0f * c - j;
+    rec(v.data(), 4 * m);
+  }
+  return out;
+}
+
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string include(const std::filesystem::path& p) {
+  return "*INCLUDE_BINARY\n" + p.string() + "\n";
+}
+
+}  // namespace
+
+// A model written to a state file and included by a second deck gives its
+// arrays back bit for bit; the file is marked as used.
+TEST_F(SphStep, StateFileRoundTrip) {
+  build(deck());
+  for (int64_t i = 1; i <= 64; ++i) {
+    db_at(slot::ip_sph_velo, 4 * i - 1) = 0.125f * float(i);
+    db_at(slot::ip_sph_pres, i) = 7.0f + float(i);
+    db_at(slot::ip_sph_stress, 2 * 64 + i) = -3.0f * float(i);
+  }
+  const auto copy = [](auto s) {
+    auto v = db_view(s).span();
+    return std::vector<std::remove_cv_t<typename decltype(v)::element_type>>(v.begin(), v.end());
+  };
+  const auto coord = copy(slot::ip_sph_coord);
+  const auto velo = copy(slot::ip_sph_velo);
+  const auto pres = copy(slot::ip_sph_pres);
+  const auto density = copy(slot::ip_sph_density);
+  const auto stress = copy(slot::ip_sph_stress);
+  const auto history = copy(slot::ip_sph_history);
+  const int32_t slots = sph_ig(kSphHistoryCount);
+  sph_ig(kSphStateFilesWritten) = 0;
+  sph_dump_(0, 0, 0, 4.5e-7);
+  const std::string bytes = read_file(folder_ / "kestrom_state_sph1.bin");
+  start_again();
+  const std::filesystem::path file = folder_ / "model.bin";
+  write_bytes(file, bytes);
+  build_sph(deck(include(file)));
+  ASSERT_EQ(particles(), 64) << screen;
+  EXPECT_EQ(db_at(slot::ip_restart_idata, 1), 1);
+  EXPECT_EQ(sph_ig(kSphIncludedCount), 64);
+  EXPECT_EQ(sph_ig(kSphHistoryCount), slots);
+  EXPECT_EQ(copy(slot::ip_sph_coord), coord);
+  EXPECT_EQ(copy(slot::ip_sph_velo), velo);
+  EXPECT_EQ(copy(slot::ip_sph_pres), pres);
+  EXPECT_EQ(copy(slot::ip_sph_density), density);
+  EXPECT_EQ(copy(slot::ip_sph_stress), stress);
+  EXPECT_EQ(copy(slot::ip_sph_history), history);
+  EXPECT_LE(rg(kSphTimeStepLimit), 4.5e-7);
+  for (int64_t i = 1; i <= 64; ++i) {
+    EXPECT_EQ(db_at(slot::ip_sph_id, i), i);
+    EXPECT_EQ(db_at(slot::ip_sph_geo, i), 1);
+  }
+}
+
+// Two files of one part: one list entry, the particles one file after the
+// other; a file with s_f < S_m moves the slots after its State slot.
+TEST_F(SphStep, TwoFilesOfOnePartAndTheHistoryRemap) {
+  const std::filesystem::path a = folder_ / "a.bin", b = folder_ / "b.bin";
+  // File a: 3 particles, H = 6, State slot 3 (below the model's).
+  write_bytes(a, hand_state_file(3, 1, 6, 3, 1e-6, 0.0f));
+  write_bytes(b, hand_state_file(2, 1, 6, 3, 2e-7, 50.0f));
+  build_sph(deck(include(a) + include(b)));
+  ASSERT_EQ(particles(), 5) << screen;
+  EXPECT_EQ(db_at(slot::ip_restart_idata, 1), 1);
+  EXPECT_EQ(db_at(slot::ip_restart_idata, 2), 1);
+  std::vector<int32_t> list;
+  int32_t count = 0;
+  sph::check_for_included_sph_binaries_(list, count);
+  EXPECT_EQ(list, std::vector<int32_t>{1});
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(x(1), 0.0f);
+  EXPECT_EQ(x(3), 2.0f);
+  EXPECT_EQ(x(4), 50.0f);
+  EXPECT_EQ(x(5), 51.0f);
+  EXPECT_EQ(rg(kSphTimeStepLimit), 2e-7);
+  const int32_t s_m = sph_ig(kSphStateSlot);
+  const int32_t n_m = sph_ig(kSphHistoryCount);
+  ASSERT_GT(s_m, 3);
+  // Slots 1..3 stay; file slots 4..6 go to S_m + 1 .. S_m + 3 within n_m.
+  for (int32_t s = 1; s <= 3; ++s) EXPECT_EQ(hist(s, 2), 1000.0f * s + 1) << s;
+  for (int32_t s = 4; s <= 6; ++s)
+    if (s_m + s - 3 <= n_m) EXPECT_EQ(hist(s_m + s - 3, 2), 1000.0f * s + 1) << s;
+}
+
+// A cut file stops naming the command and the file; a missing file gives
+// message 138.
+TEST_F(SphStep, BrokenIncludedFilesStop) {
+  // The screen is not captured here, so that the death test sees it.
+  const auto raw_build = [this](const std::string& text) {
+    read_deck_text(text);
+    run_build_to_initial_states();
+    process_input_data_sph_(0);
+  };
+  const std::filesystem::path cut = folder_ / "cut.bin";
+  const std::string whole = hand_state_file(4, 1, 2, 1, 1e-6, 0.0f);
+  write_bytes(cut, whole.substr(0, whole.size() - 30));
+  EXPECT_STOP_SAYING(raw_build(deck(include(cut))), "cut\\.bin");
+  const std::filesystem::path missing = folder_ / "none.bin";
+  EXPECT_STOP_SAYING(raw_build(deck(include(missing))), "Can not find file");
+  // A record longer than its header says.
+  std::string longer = hand_state_file(4, 1, 2, 1, 1e-6, 0.0f);
+  const int32_t three = 3;
+  std::memcpy(longer.data() + 16, &three, 4);  // header: 3 particles
+  write_bytes(cut, longer);
+  EXPECT_STOP_SAYING(raw_build(deck(include(cut))), "part IDs");
+}
+
+// State files are the same bytes at 1 and 8 threads.
+TEST_F(SphStep, StateFileIsTheSameForAnyThreadCount) {
+  build(deck());
+  std::string bytes[2];
+  for (int k = 0; k < 2; ++k) {
+    omp_set_num_threads(k == 0 ? 1 : 8);
+    sph_ig(kSphStateFilesWritten) = k;
+    sph_dump_(0, 0, 0, 1e-6);
+    bytes[k] = read_file(folder_ / sph_state_file_name_(k + 1));
+  }
+  omp_set_num_threads(1);
+  EXPECT_FALSE(bytes[0].empty());
+  EXPECT_EQ(bytes[0], bytes[1]);
+}
+
+namespace {
+
+// Unit cubes 5..9 along x, 1.5 apart; ELASTIC parts 1..5; one row per part.
+std::string five_rows(const std::string& more) {
+  std::ostringstream s;
+  s << "*MAT_ELASTIC\n\"steel\"\n1, 7800.0, 2.0e11, 0.3\n";
+  for (int p = 1; p <= 5; ++p) {
+    const double x = 1.5 * (p - 1);
+    s << "*PART\n\"p" << p << "\"\n" << p << ", 1, 0\n*GEOMETRY_BOX\n" << p + 4 << ", 0\n"
+      << x << ", 0.0, 0.0, " << x + 1.0 << ", 1.0, 1.0\n";
+  }
+  s << "*SPH\n0, 0, 0.0, 0.0, 0.0, 0.0, 1006\n";
+  for (int p = 1; p <= 5; ++p) s << p << ", " << p + 4 << ", 0.25, 0.25, 0.25, 0.0, 0.0, 0.0\n";
+  return sph_deck(s.str() + more);
+}
+
+}  // namespace
+
+// Included sets of the parts of rows 2 and 5: those rows take the included
+// record (ELASTIC without EOS: code 0, no EOS fields, no smoothing length);
+// the generated rows keep 12327.
+TEST_F(SphStep, IncludedRowsTakeTheirOwnRecords) {
+  const std::filesystem::path a = folder_ / "a.bin";
+  std::string bytes = hand_state_file(3, 2, 2, 1, 1e-6, 0.0f);
+  write_bytes(a, bytes);
+  const std::filesystem::path b = folder_ / "b.bin";
+  write_bytes(b, hand_state_file(2, 5, 2, 1, 1e-6, 10.0f));
+  build_sph(five_rows(include(a) + include(b)));
+  ASSERT_EQ(particles(), 5 + 3 * 64) << screen;
+  for (int32_t k : {1, 3, 4}) {
+    EXPECT_EQ(prop(k, 10), 12327.0f) << k;
+    EXPECT_GT(prop(k, 8), 0.0f) << k;
+  }
+  for (int32_t k : {2, 5}) {
+    EXPECT_EQ(prop(k, 10), 0.0f) << k;
+    EXPECT_EQ(prop(k, 1), 7800.0f) << k;
+    EXPECT_EQ(prop(k, 8), 0.0f) << k;
+    for (int f = 11; f <= 22; ++f) EXPECT_EQ(prop(k, f), 0.0f) << k << " field " << f;
+  }
+  // The included particles stand first, with their rows.
+  EXPECT_EQ(db_at(slot::ip_sph_geo, 1), 2);
+  EXPECT_EQ(db_at(slot::ip_sph_geo, 4), 5);
+  EXPECT_EQ(part_of(1), part_u2i_(2, 0));
+}
+
+// An included HE part: the detonation point from its curve references; no
+// point inside gives the warning with the row number.
+TEST_F(SphStep, IncludedHighExplosiveRow) {
+  const std::string he =
+      "*EOS_JWL\n\"tnt\"\n7, 371.2e9, 3.231e9, 4.15, 0.95, 0.30, 7.0e9, 0.0\n0.0\n"
+      "*MAT_FLUID\n\"tnt\"\n3, 1630.0, 1.0e9, 0.0, 0.0, 0, 0\n0.0\n"
+      "*MAT_FLUID\n\"water\"\n2, 1000.0, 2.2e9, 0.25, -1.0e5, 0, 0\n0.0\n"
+      "*PART\n\"w\"\n1, 2, 0\n*PART\n\"he\"\n2, 3, 7\n" + std::string(kBox) +
+      "*GEOMETRY_BOX\n6, 0\n2.0, 0.0, 0.0, 3.0, 1.0, 1.0\n"
+      "*SPH\n0, 0, 0.0, 0.0, 0.0, 0.0, 1006\n1, 5, 0.25, 0.25, 0.25, 0.0, 0.0, 0.0\n"
+      "2, 6, 0.25, 0.25, 0.25, 0.0, 0.0, 0.0\n";
+  const std::filesystem::path a = folder_ / "he.bin";
+  write_bytes(a, hand_state_file(2, 2, 2, 1, 1e-6, 0.0f));
+  const std::string outside =
+      "*DETONATION_POINT_COORDINATE\n0.5, 0.5, 0.5, 0.0, 6930.0, 0.0, 0.0\n";
+  build_sph(sph_deck(he + include(a) + outside));
+  EXPECT_NE(screen.find("Warning, no detonation point has been found in the High Explosive "
+                        "geometry: 2\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(prop(2, sph::prop::kDetonationPoint), 0.5f);
+  // A second point whose x is given by curve 9 (2.5): inside, it is taken.
+  start_again();
+  write_bytes(a, hand_state_file(2, 2, 2, 1, 1e-6, 0.0f));
+  read_deck_text(sph_deck(he + include(a) + outside + "*CURVE\n9\n0.0, 2.5\n1.0, 2.5\n" +
+                          "*DETONATION_POINT_COORDINATE\n0.0, 0.5, 0.5, 0.0, 6930.0, 0.0, 0.0\n"));
+  run_build_to_initial_states();
+  const int64_t length = keyword_record_length(kPoolR, kKeywordDetonationPoint);
+  db_at(db_sub(slot::ip_rfcn, kKeywordDetonationPoint), length + 1) = 9.0;
+  sph_clear_records_();
+  testing::internal::CaptureStdout();
+  process_input_data_sph_(0);
+  screen = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(screen.find("no detonation point has been found"), std::string::npos) << screen;
+  EXPECT_EQ(prop(2, sph::prop::kDetonationPoint), 2.5f);
+  EXPECT_EQ(prop(2, sph::prop::kDetonationPoint + 1), 0.5f);
 }

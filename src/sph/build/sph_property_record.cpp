@@ -436,12 +436,35 @@ void sph_record_shifting_(const SphRecordRow& row, int32_t eos_code, SphRecord r
 
 void sph_write_property_record_(const SphRecordRow& row, SphRecord record) {
   sph_record_common_(row, record);
-  const int32_t eos_code = sph_row_eos_code_(row.material_type, row.eos_type);
+  const int32_t eos_code = row.included && row.material_type == 1
+                               ? row.eos_type
+                               : sph_row_eos_code_(row.material_type, row.eos_type);
+  if (row.included) record(prop::kEosCode) = static_cast<float>(eos_code);
   sph_record_eos_(eos_code, row.e, record);
-  if (eos_code == kEosJwl)
+  if (eos_code == kEosJwl && !row.included)
     sph_record_detonation_(sph_detonation_point_(row.shape, row.geometry_type), row.geometry_id,
                            record);
+  if (eos_code == kEosJwl && row.included) {
+    const SphDetonation d = sph_detonation_point_(row.shape, row.geometry_type);
+    if (!d.inside)
+      list_write(kUnitScreen,
+                 "Warning, no detonation point has been found in the High Explosive geometry:",
+                 row.row);
+    record(prop::kDetonationVelocity) = static_cast<float>(d.velocity);
+    record(prop::kLightingTime) = static_cast<float>(d.lighting_time);
+    record(prop::kCjPressure) = static_cast<float>(d.cj_pressure);
+    record(prop::kDetonationPoint) = static_cast<float>(d.x);
+    record(prop::kDetonationPoint + 1) = static_cast<float>(d.y);
+    record(prop::kDetonationPoint + 2) = static_cast<float>(d.z);
+    record(prop::kIgnitionRadius) = static_cast<float>(d.radius);
+  }
   sph_record_material_(row, record);
+  if (row.included && row.material_type == 11) {
+    record(57) = static_cast<float>(param(row.p, 40));
+    record(60) = static_cast<float>(param(row.p, 41));
+    record(61) = static_cast<float>(param(row.p, 42));
+  }
+  if (row.included && row.material_type == 22 && param(row.p, 8) == 0.0) record(37) = 1e15f;
   sph_record_shifting_(row, eos_code, record);
   const SphActivation a = sph_activation_window_(row.geometry_id);
   record(prop::kActivationStart) = static_cast<float>(a.start);

@@ -120,6 +120,10 @@ struct SphRecordRow {
   std::span<const double> e;  // the 50 EOS parameters; empty without EOS
   SphRowSpacing spacing;      // alpha, beta, shifting value
   double card_real2 = 0.0, card_real3 = 0.0;
+  // A row whose particles come from an SPH state file: ELASTIC takes the
+  // part's EOS type, user material 2 and FOAM get their extra fields, the
+  // detonation warning names the row and the CJ check is not made.
+  bool included = false;
 };
 
 // Emitter fields 28-30 when the first SPH_EMITTER names the row's part.
