@@ -74,12 +74,14 @@ for d in overlap pipe_ring; do for t in 1 8; do mkdir -p $w/$d-$t; cp ${KESTROM_
 (cd $w/$d-$t && OMP_NUM_THREADS=$t \"$0\" i=$d.k m=6 >/dev/null); done; \
 cmp $w/$d-1/kestrom_0000.zek $w/$d-8/kestrom_0000.zek; done" $<TARGET_FILE:kestrom>)
 
-# An SPH state file among the included binaries waits for the SPH step.
-kestrom_deck(sph_state_file_refused 2
+# An SPH state file that ends after its mark stops the set-up, naming the
+# command and the file, before any record is read past its end.
+kestrom_deck(sph_state_file_cut 1
   --copy ${KESTROM_SPH_DECKS}/state_file.k
   --put state.bin "\\x04\\x00\\x00\\x00\\x40\\x42\\x0f\\x00\\x04\\x00\\x00\\x00"
   --expect "^ Error in command \\*INCLUDE_BINARY at line 30"
-  --expect "^ This command is not available in this version of the solver"
+  --expect "^ Can not read input"
+  --expect "SPH state file state\\.bin: record \"header\" holds no data, 32 expected"
   -- i=state_file.k m=1)
 # A second emitter is refused, not ignored; a pipe emitter has sides 1 to 6.
 kestrom_sph_stop(two_emitters 1 two_emitters "Error in command \\*SPH_EMITTER at line 21"
