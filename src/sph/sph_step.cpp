@@ -30,7 +30,6 @@
 
 int32_t command_integer(int32_t keyword_id, int64_t k);
 double command_real(int32_t keyword_id, int64_t k);
-double command_function(int32_t keyword_id, int64_t k);
 
 namespace {
 
@@ -99,18 +98,6 @@ int32_t fill_row_geometry(int32_t k) {
   return command_integer(kKeywordSph, 2LL * k + 5);
 }
 
-// A detonation real: the curve's value when the field is given by a curve.
-double detonation_real(int32_t c, int32_t j, bool& by_curve) {
-  constexpr int32_t kw = kKeywordDetonationPoint;
-  const int64_t k = keyword_record_length(1, kw) * (c - 1) + j;
-  const int32_t curve = static_cast<int32_t>(std::lround(command_function(kw, k)));
-  by_curve = curve != 0;
-  if (!by_curve) return command_real(kw, k);
-  double v = 0.0;
-  load_curve_(curve_u2i_(curve, 0), 0.0, v);
-  return v;
-}
-
 // Moving detonation points: any command with a coordinate or lighting time
 // given by a curve moves the points of every JWL row whose geometry holds
 // them; the last command inside a row's geometry wins.
@@ -123,7 +110,7 @@ void move_detonation_points() {
   for (int32_t c = 1; c <= commands; ++c)
     for (int j = 0; j < 4; ++j) {
       bool by_curve = false;
-      points[c - 1][j] = detonation_real(c, j + 1, by_curve);
+      points[c - 1][j] = sph::sph_real_or_curve_(kw, c, j + 1, by_curve);
       moving = moving || by_curve;
     }
   if (!moving) return;
@@ -192,6 +179,11 @@ SphSolverEntries sph_solver_entries_ = sph_default_solver_entries_();
 
 void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS) {}
 
+// placeholder: the SPH-to-structure contact is not built yet (the set-up refuses it).
+void sph_contact_() {}
+// placeholder: the SPH particle files for visualisation are not built yet (the set-up refuses them).
+void sph_vtu_() {}
+
 void sph_() {
   // No SPH-to-structure contact yet, so no step limit from it.
   rg(kSphContactTimeStep) = 1e20;
@@ -209,6 +201,7 @@ void sph_() {
 
 void sph_fluid_() {
   timer_start_(kClockSphContact);
+  if (sph_ig(kSphContactOn) == 1) sph_contact_();
   timer_stop_(kClockSphContact);
   timer_start_(kClockSph);
   sph_gpu_();
@@ -227,10 +220,12 @@ void sph_gpu_() {
   clear_forces(first(slot::ip_sph_force), particle_count());
   if (state_file_due())
     sph_dump_(rg(kDumpAccumulator), rg(kTimeStep), rg(kDumpInterval), rg(kSphTimeStepLimit));
+  if (sph_ig(kSphVtuSwitch) == 1) sph_vtu_();
 }
 
 void sph_2d_() {
   timer_start_(kClockSphContact);
+  sph_contact_();
   timer_stop_(kClockSphContact);
   timer_start_(kClockSph);
   const int64_t n = particle_count();

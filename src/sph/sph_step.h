@@ -31,6 +31,11 @@ SphSolverEntries sph_default_solver_entries_();
 // placeholder: the 2-D SPH solver is not built yet; the step moves no particle.
 void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS);
 
+// placeholder: the SPH-to-structure contact is not built yet.
+void sph_contact_();
+// placeholder: the SPH particle files for visualisation are not built yet.
+void sph_vtu_();
+
 void sph_fluid_();
 void sph_2d_();
 void sph_gpu_();

@@ -83,6 +83,9 @@ kestrom_deck(sph_state_file_cut 1
   --expect "^ Can not read input"
   --expect "SPH state file state\\.bin: record \"header\" holds no data, 32 expected"
   -- i=state_file.k m=1)
+# Particle files for visualisation are refused by name until they are built.
+kestrom_sph_stop(vtu_output_refused 2 vtu_output "Error in command \\*OUTPUT at line 5,5"
+  "This command is not available in this version of the solver" m=1)
 # A second emitter is refused, not ignored; a pipe emitter has sides 1 to 6.
 kestrom_sph_stop(two_emitters 1 two_emitters "Error in command \\*SPH_EMITTER at line 21"
   "Multiple commands not allowed" m=1)

@@ -479,6 +479,12 @@ void refuse_unbuilt_rows(int32_t rows) {
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
+  // The particle files for visualisation wait for their stage.
+  if (sph_ig(kSphVtuSwitch) != 0) {
+    error_note_(" SPH particle files for visualisation are not written in this version.");
+    error0_(kKeywordOutput, 1, 0, 5, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
   // The contact of the particles with the structure waits for its stage.
   if (sph_int(1) != 0) {
     error_note_(" SPH particles do not contact the structure in this version.");

@@ -99,6 +99,9 @@ struct SphDetonation {
 // given as a curve, stops the run. Without a point inside, the values of the
 // last coordinate command examined.
 SphDetonation sph_detonation_point_(const GeoRecord& shape, int32_t geometry_type);
+// Real j of command c of keyword kw, or, when the command gives that field
+// by a curve, the curve's value (load_curve_ at abscissa 0).
+double sph_real_or_curve_(int32_t kw, int32_t c, int32_t j, bool& is_curve);
 
 // Activation window of the rows of a geometry: 0 .. 1e15, or the times of
 // the last ACTIVATE_ELEMENT naming the geometry ID (entity type 9 only; any
