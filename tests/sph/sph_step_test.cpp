@@ -20,6 +20,8 @@
 #include "keyword_ids.h"
 #include "loads.h"
 #include "mesh_access.h"
+#include "output_entry.h"
+#include "output/restart/restart_dump.h"
 #include "sph/build/sph_included_files.h"
 #include "sph/build/sph_property_record.h"
 #include "sph/sph_records.h"
@@ -797,4 +799,94 @@ TEST_F(SphStep, IncludedHighExplosiveRow) {
   EXPECT_EQ(screen.find("no detonation point has been found"), std::string::npos) << screen;
   EXPECT_EQ(prop(2, sph::prop::kDetonationPoint), 2.5f);
   EXPECT_EQ(prop(2, sph::prop::kDetonationPoint + 1), 0.5f);
+}
+
+namespace {
+
+// Cycles of the time loop around the SPH step: the step, then the time
+// advance and the restart-dump clock (its interval taken off when due).
+void cycles(int count) {
+  for (int c = 0; c < count; ++c) {
+    sph_();
+    rg(kCurrentTime) += rg(kTimeStep);
+    rg(kDumpAccumulator) += rg(kTimeStep);
+    if (rg(kDumpAccumulator) >= rg(kDumpInterval)) rg(kDumpAccumulator) -= rg(kDumpInterval);
+    ++ig(kCycleCounter);
+  }
+}
+
+struct Snapshot {
+  std::vector<float> coord, velo, force;
+  double step = 0, viscosity = 0, work = 0;
+  int32_t files = 0;
+  std::string last_file;
+};
+
+}  // namespace
+
+// A run of the integrating double dumped half way and continued from the
+// dump ends bitwise where the uninterrupted run ends, state-file numbers
+// included.
+TEST_F(SphStep, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
+  build(deck());
+  sph_solver_entries_.run = integrating;
+  gravity_z(9.81);
+  rg(kTimeStep) = 1e-5;
+  rg(kDumpInterval) = 1e-4;  // a state file every 10 cycles
+  rg(kTerminationTime) = 1.0;
+  rg(kCurrentTime) = 0.0;
+  sph_ig(kSphStateFilesWritten) = 0;
+  const std::filesystem::path whole = folder_ / "whole", parts = folder_ / "parts";
+  std::filesystem::create_directories(whole);
+  std::filesystem::create_directories(parts);
+  const std::filesystem::path dump = folder_ / "half.bin";
+  ASSERT_TRUE(write_dump_rows(dump.string()));
+  auto snapshot = [](const std::filesystem::path& folder) {
+    Snapshot s;
+    auto f = [](slot::S k) {
+      auto v = db_view(k).span();
+      return std::vector<float>(v.begin(), v.end());
+    };
+    s.coord = f(slot::ip_sph_coord);
+    s.velo = f(slot::ip_sph_velo);
+    s.force = f(slot::ip_sph_force);
+    s.step = rg(kSphTimeStepLimit);
+    s.viscosity = rg(kSphViscosityEnergy);
+    s.work = rg(kExternalWork);
+    s.files = sph_ig(kSphStateFilesWritten);
+    s.last_file = read_file(folder / sph_state_file_name_(s.files));
+    return s;
+  };
+  // The uninterrupted run.
+  set_output_folder(whole.string() + "/");
+  cycles(20);
+  const Snapshot a = snapshot(whole);
+  // From the start again: 10 cycles, the dump, a fresh process state read
+  // back from it, 10 more.
+  set_global_defaults_();
+  db_reset_();
+  sph_clear_records_();
+  read_dump_file_(dump.string());
+  set_output_folder(parts.string() + "/");
+  cycles(10);
+  const std::filesystem::path half = folder_ / "half2.bin";
+  ASSERT_TRUE(write_dump_rows(half.string()));
+  set_global_defaults_();
+  db_reset_();
+  sph_clear_records_();
+  read_dump_file_(half.string());
+  set_output_folder(parts.string() + "/");
+  cycles(10);
+  const Snapshot b = snapshot(parts);
+  EXPECT_EQ(a.files, 2);
+  EXPECT_EQ(b.files, a.files);
+  EXPECT_EQ(b.coord, a.coord);
+  EXPECT_EQ(b.velo, a.velo);
+  EXPECT_EQ(b.force, a.force);
+  EXPECT_EQ(std::memcmp(&a.step, &b.step, 8), 0);
+  EXPECT_EQ(std::memcmp(&a.viscosity, &b.viscosity, 8), 0);
+  EXPECT_EQ(std::memcmp(&a.work, &b.work, 8), 0);
+  EXPECT_FALSE(a.last_file.empty());
+  EXPECT_EQ(b.last_file, a.last_file);
+  EXPECT_TRUE(std::filesystem::exists(parts / "kestrom_state_sph1.bin"));
 }
