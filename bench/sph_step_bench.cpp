@@ -52,7 +52,7 @@ void BM_SphStepHost(benchmark::State& state) {
   for (auto _ : state) {
     sph_external_forces_(p.force.data(), p.velo.data(), p.fail.data(), p.n);
     sph_update_external_work_(p.velo.data(), p.ghost.data(), p.fail.data(), p.n);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (p.n >= 32768)
     for (int64_t i = 0; i < p.n; ++i) p.force[4 * i] = p.force[4 * i + 1] = p.force[4 * i + 2] = 0.0f;
     benchmark::DoNotOptimize(p.force.data());
   }

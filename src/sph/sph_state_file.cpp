@@ -41,7 +41,8 @@ void put_values(std::string& out, int64_t count, F value) {
   const size_t start = out.size();
   out.resize(start + static_cast<size_t>(bytes));
   char* dst = out.data() + start;
-#pragma omp parallel for schedule(static)
+  // One thread: the gather is bound by memory and the file write, and 29
+  // parallel regions per file cost more than they save on a busy machine.
   for (int64_t j = 0; j < count; ++j) {
     const T v = value(j);
     std::memcpy(dst + j * static_cast<int64_t>(sizeof(T)), &v, sizeof(T));

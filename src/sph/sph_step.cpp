@@ -44,6 +44,9 @@ constexpr int kGravitySlotCount = 3;
 // Particles per partial sum of a fold: fixed, so the sum is the same for any
 // thread count.
 constexpr int64_t kFoldChunk = 4096;
+// Below this many particles the per-particle loops run on one thread: a
+// parallel region costs more than the loop.
+constexpr int64_t kParallelMin = 32768;
 
 bool solver_exists() {
   return sph_fluid_solver != nullptr;
@@ -75,7 +78,7 @@ Gravity gravity_now() {
 
 // fx, fy, fz of every particle to 0; the fourth value stays.
 void clear_forces(float* force, int64_t n) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) force[4 * i] = force[4 * i + 1] = force[4 * i + 2] = 0.0f;
 }
 
@@ -259,13 +262,13 @@ void sph_erosion_(int32_t geometry_id, const float* coord, const int32_t* ghost,
                   int64_t n) {
   if (geometry_id == 0 || n < 1) return;
   const GeoQuery shape(geometry_id, kKeywordSph);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) {
     if (fail[i] == 2 || ghost[i] != 0) continue;
     const double p[3] = {coord[4 * i], coord[4 * i + 1], coord[4 * i + 2]};
     if (!shape.inside(p, 0.0)) fail[i] = 1;
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) {
     const int32_t j = ghost[i];
     if (j >= 1 && j <= n && fail[j - 1] == 1) fail[i] = 1;
@@ -275,7 +278,7 @@ void sph_erosion_(int32_t geometry_id, const float* coord, const int32_t* ghost,
 void sph_external_forces_(float* force, const float* velo, const int32_t* fail, int64_t n) {
   const Gravity gravity = gravity_now();
   if (!gravity.any() || n < 1) return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) {
     float* f = force + 4 * i;
     if (fail[i] != 0) {
@@ -297,7 +300,7 @@ void sph_update_external_work_(const float* velo, const int32_t* ghost, const in
   const double dt = rg(kTimeStep);
   const int64_t chunks = (n + kFoldChunk - 1) / kFoldChunk;
   std::vector<double> partial(static_cast<size_t>(chunks), 0.0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t c = 0; c < chunks; ++c) {
     double sum = 0.0;
     const int64_t end = std::min(n, (c + 1) * kFoldChunk);
