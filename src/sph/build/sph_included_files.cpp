@@ -206,6 +206,7 @@ SphIncludedRead sph_read_included_files_(int32_t pass, std::span<const int32_t> 
       static const char* kCoord[] = {"x", "y", "z", "smoothing length"};
       static const char* kVelo[] = {"vx", "vy", "vz", "mass"};
       for (int32_t k = 0; k < 4; ++k) per_particle(slot::ip_sph_coord, 4, k + 1, kCoord[k]);
+      for (int64_t j = 0; j < m; ++j) out.hmax = std::max(out.hmax, db_at(slot::ip_sph_coord, 4 * (n_cur + j) + 4));
       for (int32_t k = 0; k < 4; ++k) per_particle(slot::ip_sph_velo, 4, k + 1, kVelo[k]);
       per_particle(slot::ip_sph_density, 1, 1, "density");
       per_particle(slot::ip_sph_pres, 1, 1, "pressure");

@@ -23,6 +23,7 @@ struct SphIncludedRead {
   int32_t files = 0;
   int32_t dimension = 0;   // of the last file read
   int32_t state_slot = 0;  // "State" slot of the last file read
+  float hmax = 0.0f;       // largest smoothing length read (pass 2)
 };
 
 // The distinct part IDs of the SPH state files in the order of their first

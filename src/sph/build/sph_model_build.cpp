@@ -223,6 +223,8 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags) {
   SphParticleArrays arrays;
   if (pass == 2) arrays = particle_arrays();
   int64_t count = included.particles;
+  // The smoothing lengths of included particles count like generated ones.
+  r.hmax = std::max(r.hmax, included.hmax);
   // Pipes are filled with rings unless a symmetry plane is active.
   bool ring_mode = std::none_of(rules.symmetry.begin(), rules.symmetry.end(),
                                 [](int32_t sw) { return sw == 1; });
