@@ -557,6 +557,7 @@ namespace {
 
 // A state file written by hand: header values and per-particle records of m
 // particles of part `part` whose values follow their position j.
+// With part 0 particle j belongs to part j + 1.
 std::string hand_state_file(int32_t m, int32_t part, int32_t history, int32_t state_slot,
                             double step, float base) {
   std::string out;
@@ -578,6 +579,8 @@ std::string hand_state_file(int32_t m, int32_t part, int32_t history, int32_t st
   std::memcpy(header + 28, &state_slot, 4);
   rec(header, 32);
   std::vector<int32_t> parts(m, part), zero(m, 0);
+  if (part == 0)
+    for (int32_t j = 0; j < m; ++j) parts[j] = j + 1;
   rec(parts.data(), 4 * m);
   std::vector<float> v(m);
   for (int r = 0; r < 11; ++r) {
@@ -889,4 +892,21 @@ TEST_F(SphStep, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
   EXPECT_FALSE(a.last_file.empty());
   EXPECT_EQ(b.last_file, a.last_file);
   EXPECT_TRUE(std::filesystem::exists(parts / "kestrom_state_sph1.bin"));
+}
+
+// More than 100,000 distinct part IDs in the state files stop the scan.
+TEST_F(SphStep, MoreThan100000PartsInStateFilesStop) {
+  const std::filesystem::path a = folder_ / "many.bin";
+  write_bytes(a, hand_state_file(100001, 0, 0, 0, 1e-6, 0.0f));
+  read_deck_text(deck(include(a)));
+  run_build_to_initial_states();
+  std::vector<int32_t> list;
+  int32_t count = 0;
+  EXPECT_STOP_SAYING(sph::check_for_included_sph_binaries_(list, count),
+                     "more than 100000 part in binary");
+  // 100,000 are taken.
+  write_bytes(a, hand_state_file(100000, 0, 0, 0, 1e-6, 0.0f));
+  sph::check_for_included_sph_binaries_(list, count);
+  EXPECT_EQ(count, 100000);
+  EXPECT_EQ(list.back(), 100000);
 }

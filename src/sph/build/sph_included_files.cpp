@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "database.h"
@@ -132,6 +133,7 @@ void check_for_included_sph_binaries_(std::vector<int32_t>& list, int32_t& count
   if (db_view(slot::ip_restart_idata).span().size() < static_cast<size_t>(commands))
     db_expand(slot::ip_restart_idata, commands);
   std::vector<int32_t> ids;
+  std::unordered_set<int32_t> held;
   for (int32_t c = 1; c <= commands; ++c) {
     StateFile f(c);
     if (!f.is_state_file()) continue;
@@ -145,10 +147,11 @@ void check_for_included_sph_binaries_(std::vector<int32_t>& list, int32_t& count
     for (int32_t id : ids) {
       if (id == last && !list.empty()) continue;
       last = id;
-      if (std::find(list.begin(), list.end(), id) != list.end()) continue;
+      if (held.count(id) != 0) continue;
       if (list.size() == kPartListLimit)
         sph_stop_line_("more than 100000 part in binary", kMsgInvalidValue);
       list.push_back(id);
+      held.insert(id);
     }
   }
   count = static_cast<int32_t>(list.size());
