@@ -4,12 +4,6 @@
 
 #include "globals.h"
 
-// placeholder: SPH is not built yet; no SPH contact step limit.
-void sph_() {
-  rg(kSphContactTimeStep) = 1e20;
-}
-// placeholder: SPH is not built yet.
-void output_sph_() {}
 // placeholder: SPH is not built yet, so no part holds SPH particles.
 void sph_collect_energy_() {}
 // placeholder: SPH is not built yet, so there are no SPH sensors.

@@ -22,7 +22,8 @@ inline constexpr int kSphSolverWord10 = 10;    // 0, handed to the solver
 inline constexpr int kSphWallFirst = 11;       // 11..16: wall codes min x, y, z, max x, y, z
 inline constexpr int kSphVtuFilesWritten = 17;
 inline constexpr int kSphVtuSwitch = 18;
-inline constexpr int kSphIglobalWords = 18;
+inline constexpr int kSphStateFilesWritten = 19;  // state files of the run so far
+inline constexpr int kSphIglobalWords = 19;
 // Real switches.
 inline constexpr int kSphSmoothingFactor = 1;  // smoothing length / spacing
 inline constexpr int kSphFriction = 2;         // contact friction coefficient

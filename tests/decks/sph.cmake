@@ -74,13 +74,48 @@ for d in overlap pipe_ring; do for t in 1 8; do mkdir -p $w/$d-$t; cp ${KESTROM_
 (cd $w/$d-$t && OMP_NUM_THREADS=$t \"$0\" i=$d.k m=6 >/dev/null); done; \
 cmp $w/$d-1/kestrom_0000.zek $w/$d-8/kestrom_0000.zek; done" $<TARGET_FILE:kestrom>)
 
-# An SPH state file among the included binaries waits for the SPH step.
-kestrom_deck(sph_state_file_refused 2
+# An SPH state file that ends after its mark stops the set-up, naming the
+# command and the file, before any record is read past its end.
+kestrom_deck(sph_state_file_cut 1
   --copy ${KESTROM_SPH_DECKS}/state_file.k
   --put state.bin "\\x04\\x00\\x00\\x00\\x40\\x42\\x0f\\x00\\x04\\x00\\x00\\x00"
   --expect "^ Error in command \\*INCLUDE_BINARY at line 30"
-  --expect "^ This command is not available in this version of the solver"
+  --expect "^ Can not read input"
+  --expect "SPH state file state\\.bin: record \"header\" holds no data, 32 expected"
   -- i=state_file.k m=1)
+# A state file of one falling particle (part 1) in a check run: the row of
+# its part is not generated, and the summary counts the particle and its
+# smoothing length.
+string(CONCAT _sph_one_particle
+  "\\x04\\x00\\x00\\x00\\x40\\x42\\x0f\\x00\\x04\\x00\\x00\\x00\\x20\\x00\\x00\\x00"
+  "\\x01\\x00\\x00\\x00\\x8d\\xed\\xb5\\xa0\\xf7\\xc6\\xb0\\x3e\\x03\\x00\\x00\\x00"
+  "\\x00\\x00\\x00\\x00\\xcd\\xcc\\xcc\\xcc\\xcc\\xcc\\xf4\\x3f\\x00\\x00\\x00\\x00"
+  "\\x20\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x01\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x3f\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x00\\x00\\x00\\x3f\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x3f"
+  "\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\xcd\\xcc\\xcc\\x3d\\x04\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x80\\xbf"
+  "\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x80\\x3f\\x04\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x00\\x00\\x7a\\x44\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x04\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+  "\\x00\\x00\\x00\\x00\\x04\\x00\\x00\\x00"
+)
+kestrom_deck(sph_state_file_included 0
+  --copy ${KESTROM_SPH_DECKS}/state_file.k
+  --put state.bin "${_sph_one_particle}"
+  --grep kestrom.info "^ number of particles created  1$"
+  --grep kestrom.info "^ maximum smoothing length     0\\.1$"
+  --grep kestrom.info "^ velocity in z-direction     -1\\.0$"
+  -- i=state_file.k m=4)
+# Particle files for visualisation are refused by name until they are built.
+kestrom_sph_stop(vtu_output_refused 2 vtu_output "Error in command \\*OUTPUT at line 5,5"
+  "This command is not available in this version of the solver" m=1)
 # A second emitter is refused, not ignored; a pipe emitter has sides 1 to 6.
 kestrom_sph_stop(two_emitters 1 two_emitters "Error in command \\*SPH_EMITTER at line 21"
   "Multiple commands not allowed" m=1)

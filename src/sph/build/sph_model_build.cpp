@@ -25,6 +25,7 @@
 #include "gpu_entry.h"
 #include "sph/build/sph_count_estimate.h"
 #include "sph/build/sph_fill.h"
+#include "sph/build/sph_included_files.h"
 #include "sph/build/sph_property_record.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/build/sph_setup_entries.h"
@@ -56,6 +57,13 @@ constexpr int kSphDeviceRow = 86;
 constexpr int kFragmentBit = 2;
 constexpr int32_t kEndOfRows = -14378;
 constexpr int64_t kMatParmWords = 200;
+
+// Part IDs of the particle sets that SPH state files bring (the scan before
+// the build); their rows are not generated.
+std::vector<int32_t> included_parts;
+bool is_included(int32_t part_id) {
+  return std::find(included_parts.begin(), included_parts.end(), part_id) != included_parts.end();
+}
 
 int32_t sph_int(int64_t k) {
   return command_integer(kKeywordSph, k);
@@ -195,6 +203,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
   sph_ig(kSphDimension) = 0;
   sph_ig(kSphIncludedCount) = 0;
   if (pass == 1) sph_ig(kSphHistoryCount) = 4;
+  const SphIncludedRead included = sph_read_included_files_(pass, included_parts);
   read_domain_and_formulation(pass, r.formulation);
   SphCreationRules rules;
   rules.part_lattice = part_lattice;
@@ -216,7 +225,9 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
   SphRowMaterial material;
   SphParticleArrays arrays;
   if (pass == 2) arrays = particle_arrays();
-  int64_t count = 0;
+  int64_t count = included.particles;
+  // The smoothing lengths of included particles count like generated ones.
+  r.hmax = std::max(r.hmax, included.hmax);
   // Pipes are filled with rings unless a symmetry plane is active.
   bool ring_mode = std::none_of(rules.symmetry.begin(), rules.symmetry.end(),
                                 [](int32_t sw) { return sw == 1; });
@@ -269,12 +280,23 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
     row_parts[static_cast<size_t>(k - 1)] = sph_int(2 * k + 2);
     float* prop = pass == 2 ? &db_at(slot::ip_sph_prop, int64_t{kSphPropPerRow} * (k - 1) + 1)
                             : nullptr;
-    if (pass == 2) {
+    const bool included = is_included(row_parts[static_cast<size_t>(k - 1)]);
+    if (pass == 2 && !included) {
       const SphRecord rec{std::span<float>(prop, kSphPropPerRow)};
       sph_record_emitter_(sph_emitter_command_(), row_parts[static_cast<size_t>(k - 1)], record,
                           rec);
       sph_write_property_record_(
           record_row(k, geometry, type, record, mtype, r.formulation, material, p, part, s), rec);
+    }
+    // An included set's record goes to the first row of its part only; no
+    // emitter fields, no smoothing length.
+    if (pass == 2 && included &&
+        std::find(row_parts.begin(), row_parts.begin() + (k - 1),
+                  row_parts[static_cast<size_t>(k - 1)]) == row_parts.begin() + (k - 1)) {
+      SphRecordRow in = record_row(k, geometry, type, record, mtype, r.formulation, material, p,
+                                   part, s);
+      in.included = true;
+      sph_write_property_record_(in, SphRecord{std::span<float>(prop, kSphPropPerRow)});
     }
     if (sph_ig(kSphDimension) == 0) sph_ig(kSphDimension) = 3;
     const int32_t frame = static_cast<int32_t>(std::lround(record[15]));
@@ -287,6 +309,8 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
       inside_previous_geometry_sph_(ints, x, k, fill, overlap, n, 0.0);
       return n;
     };
+    // Particles of an included set come from its state files.
+    if (included) continue;
     SphRowValues row;
     row.row = k;
     row.geometry_id = geometry;
@@ -320,7 +344,8 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
           filled.h;
   }
   ig(kRowCount) = static_cast<int32_t>(rows);
-  sph_closing_steps_(pass, r.formulation, row_flags, row_parts, 0, 0);
+  sph_closing_steps_(pass, r.formulation, row_flags, row_parts, included.state_slot,
+                     included.files > 0 ? included.dimension : 0);
   if (pass == 2) sph_write_summary_(r.hmax);
   return r;
 }
@@ -449,6 +474,7 @@ void refuse_unbuilt_rows(int32_t rows) {
   bool refused = false;
   for (int32_t k = 1; k <= rows; ++k) {
     int32_t geometry = sph_int(2 * k + 3), type = 0;
+    if (is_included(sph_int(2 * k + 2))) continue;
     GeoRecord record{};
     get_sph_geo_data_(geometry, type, record, kKeywordSph);
     if (type == kGeoBox || type == kGeoSphere || type == kGeoEllipsoid || type == kGeoPipe ||
@@ -460,18 +486,10 @@ void refuse_unbuilt_rows(int32_t rows) {
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
-  // SPH state files among the included binaries (first record 1000000).
-  for (int32_t c = 1; c <= keyword_command_count(kKeywordIncludeBinary); ++c) {
-    std::string name(command_text(kKeywordIncludeBinary, int64_t{160} * (c - 1) + 1, 160));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) continue;
-    int32_t head[2] = {0, 0};
-    const bool sph_state = std::fread(head, sizeof head, 1, f) == 1 && head[1] == 1000000;
-    std::fclose(f);
-    if (!sph_state) continue;
-    error_note_(" SPH state files are not read in this version.");
-    error0_(kKeywordIncludeBinary, c, 0, 1, kMsgCommandNotAvailable, 0);
+  // The particle files for visualisation wait for their stage.
+  if (sph_ig(kSphVtuSwitch) != 0) {
+    error_note_(" SPH particle files for visualisation are not written in this version.");
+    error0_(kKeywordOutput, 1, 0, 5, kMsgCommandNotAvailable, 0);
     refused = true;
   }
   // The contact of the particles with the structure waits for its stage.
@@ -601,6 +619,8 @@ void process_input_data_sph_(int32_t work_size) {
     return;
   }
   gpu_check_cuda_compatibility_();
+  int32_t included_count = 0;
+  check_for_included_sph_binaries_(included_parts, included_count);
   process_input_data_sph_fluid_(work_size);
 }
 

@@ -186,8 +186,9 @@ void damage_block(std::span<const double> p, SphRecord record) {
       if (record(f) < 0.0f) record(f) = 0.0f;
 }
 
-// A real field of command c given as a curve: the curve's value at time 0.
-double real_or_curve(int32_t kw, int32_t c, int32_t j, bool& is_curve) {
+}  // namespace
+
+double sph_real_or_curve_(int32_t kw, int32_t c, int32_t j, bool& is_curve) {
   const int64_t k = keyword_record_length(1, kw) * (c - 1) + j;
   const int32_t curve = static_cast<int32_t>(std::lround(command_function(kw, k)));
   is_curve = curve != 0;
@@ -196,8 +197,6 @@ double real_or_curve(int32_t kw, int32_t c, int32_t j, bool& is_curve) {
   load_curve_(curve_u2i_(curve, 0), 0.0, v);
   return v;
 }
-
-}  // namespace
 
 int32_t sph_row_eos_code_(int32_t material_type, int32_t eos_type) {
   switch (material_type) {
@@ -289,12 +288,12 @@ SphDetonation sph_detonation_point_(const GeoRecord& shape, int32_t geometry_typ
     if (entity != 2) continue;
     bool curve = false;
     double x[4];
-    for (int j = 0; j < 4; ++j) x[j] = real_or_curve(kw, c, j + 1, curve);
-    const double velocity = real_or_curve(kw, c, 5, curve);
+    for (int j = 0; j < 4; ++j) x[j] = sph_real_or_curve_(kw, c, j + 1, curve);
+    const double velocity = sph_real_or_curve_(kw, c, 5, curve);
     if (curve)
       sph_stop_command_line_("Detonation velocity cannot be a function", kw, c, 5,
                              kMsgInvalidValue);
-    double radius = real_or_curve(kw, c, 6, curve);
+    double radius = sph_real_or_curve_(kw, c, 6, curve);
     if (curve)
       sph_stop_command_line_("Detonation ignition radius cannot be a function", kw, c, 6,
                              kMsgInvalidValue);
@@ -359,9 +358,10 @@ void sph_record_eos_(int32_t eos_code, std::span<const double> e, SphRecord reco
   record(21) = static_cast<float>(std::max(param(e, 5), param(e, 6)));
 }
 
-void sph_record_detonation_(const SphDetonation& d, int32_t geometry_id, SphRecord record) {
-  if (!d.inside)
-    list_write(kUnitScreen, "Warning, detonation point is outside the High Explosive geometry");
+namespace {
+
+// Fields 17-19 and 22-25 of a detonation point.
+void detonation_fields(const SphDetonation& d, SphRecord record) {
   record(prop::kDetonationVelocity) = static_cast<float>(d.velocity);
   record(prop::kLightingTime) = static_cast<float>(d.lighting_time);
   record(prop::kCjPressure) = static_cast<float>(d.cj_pressure);
@@ -369,6 +369,14 @@ void sph_record_detonation_(const SphDetonation& d, int32_t geometry_id, SphReco
   record(prop::kDetonationPoint + 1) = static_cast<float>(d.y);
   record(prop::kDetonationPoint + 2) = static_cast<float>(d.z);
   record(prop::kIgnitionRadius) = static_cast<float>(d.radius);
+}
+
+}  // namespace
+
+void sph_record_detonation_(const SphDetonation& d, int32_t geometry_id, SphRecord record) {
+  if (!d.inside)
+    list_write(kUnitScreen, "Warning, detonation point is outside the High Explosive geometry");
+  detonation_fields(d, record);
   if (record(prop::kCjPressure) > 0.0f) sph_cj_conditions_(record.values, geometry_id);
 }
 
@@ -436,12 +444,29 @@ void sph_record_shifting_(const SphRecordRow& row, int32_t eos_code, SphRecord r
 
 void sph_write_property_record_(const SphRecordRow& row, SphRecord record) {
   sph_record_common_(row, record);
-  const int32_t eos_code = sph_row_eos_code_(row.material_type, row.eos_type);
+  const int32_t eos_code = row.included && row.material_type == 1
+                               ? row.eos_type
+                               : sph_row_eos_code_(row.material_type, row.eos_type);
+  if (row.included) record(prop::kEosCode) = static_cast<float>(eos_code);
   sph_record_eos_(eos_code, row.e, record);
-  if (eos_code == kEosJwl)
+  if (eos_code == kEosJwl && !row.included)
     sph_record_detonation_(sph_detonation_point_(row.shape, row.geometry_type), row.geometry_id,
                            record);
+  if (eos_code == kEosJwl && row.included) {
+    const SphDetonation d = sph_detonation_point_(row.shape, row.geometry_type);
+    if (!d.inside)
+      list_write(kUnitScreen,
+                 "Warning, no detonation point has been found in the High Explosive geometry:",
+                 row.row);
+    detonation_fields(d, record);
+  }
   sph_record_material_(row, record);
+  if (row.included && row.material_type == 11) {
+    record(57) = static_cast<float>(param(row.p, 40));
+    record(60) = static_cast<float>(param(row.p, 41));
+    record(61) = static_cast<float>(param(row.p, 42));
+  }
+  if (row.included && row.material_type == 22 && param(row.p, 8) == 0.0) record(37) = 1e15f;
   sph_record_shifting_(row, eos_code, record);
   const SphActivation a = sph_activation_window_(row.geometry_id);
   record(prop::kActivationStart) = static_cast<float>(a.start);

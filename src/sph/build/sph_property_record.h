@@ -99,6 +99,9 @@ struct SphDetonation {
 // given as a curve, stops the run. Without a point inside, the values of the
 // last coordinate command examined.
 SphDetonation sph_detonation_point_(const GeoRecord& shape, int32_t geometry_type);
+// Real j of command c of keyword kw, or, when the command gives that field
+// by a curve, the curve's value (load_curve_ at abscissa 0).
+double sph_real_or_curve_(int32_t kw, int32_t c, int32_t j, bool& is_curve);
 
 // Activation window of the rows of a geometry: 0 .. 1e15, or the times of
 // the last ACTIVATE_ELEMENT naming the geometry ID (entity type 9 only; any
@@ -120,6 +123,10 @@ struct SphRecordRow {
   std::span<const double> e;  // the 50 EOS parameters; empty without EOS
   SphRowSpacing spacing;      // alpha, beta, shifting value
   double card_real2 = 0.0, card_real3 = 0.0;
+  // A row whose particles come from an SPH state file: ELASTIC takes the
+  // part's EOS type, user material 2 and FOAM get their extra fields, the
+  // detonation warning names the row and the CJ check is not made.
+  bool included = false;
 };
 
 // Emitter fields 28-30 when the first SPH_EMITTER names the row's part.

@@ -22,7 +22,7 @@ SI
 "thin"
 7, 0
 0.0, 0.0, 0.0, 0.15, 1.0, 1.0
-$ An SPH state file among the included binaries is refused by name.
+$ The SPH state file among the included binaries is read before the rows.
 *SPH
 0, 0, 0.0, 0.0, 0.0, 0.0, 1006
 1, 5, 0.1, 0.1, 0.1, 0.1, 0.0, 0.0
