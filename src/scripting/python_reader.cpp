@@ -65,7 +65,13 @@ constexpr const char* kSandboxHead[] = {
     "safe_globals.update(RestrictedPython.utility_builtins)",
     "safe_globals.update(RestrictedPython.limited_builtins)",
     "safe_globals['kestrom'] = kestrom",
-    "safe_globals['_write_'] = lambda x: x",
+    // Restricted code may set attributes of its own objects, never of a
+    // module: the standard modules and kestrom are shared with file modules.
+    "def _sandbox_write(ob):",
+    "    if isinstance(ob, types.ModuleType):",
+    "        raise TypeError('restricted code cannot change the module ' + ob.__name__)",
+    "    return ob",
+    "safe_globals['_write_'] = _sandbox_write",
     "safe_globals['_getattr_'] = RestrictedPython.Guards.safer_getattr",
     "safe_globals['_getiter_'] = RestrictedPython.Eval.default_guarded_getiter",
     "safe_globals['_getitem_'] = RestrictedPython.Eval.default_guarded_getitem",
@@ -96,6 +102,14 @@ bool is_identifier(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
   });
+}
+
+// Names the sandbox program binds at its top level.
+bool sandbox_name(std::string_view name) {
+  static constexpr std::string_view kTaken[] = {
+      "RestrictedPython", "types",           "kestrom", "safe_globals", "safe_locals",
+      "code",             "compiled_function", "src",   "printRestricted", "_sandbox_write"};
+  return std::find(std::begin(kTaken), std::end(kTaken), name) != std::end(kTaken);
 }
 
 bool import_statement(std::string_view line) {
@@ -240,9 +254,17 @@ std::vector<std::string> PythonReader::codeGetFunctionNames(std::string_view cod
 std::string PythonReader::restrictedPython() {
   std::string program;
   for (const char* line : kSandboxHead) program += std::string(line) + "\n";
-  // A name is spliced into the program only when it is a plain identifier.
+  // A name is spliced into the program only when it is a plain identifier,
+  // and never over a name the program itself uses: that function would
+  // replace the sandbox's own (or break the bindings after it), so loading
+  // ends with a Python error naming it.
   for (const std::string& f : codeGetFunctionNames(code)) {
     if (!is_identifier(f)) continue;
+    if (sandbox_name(f)) {
+      program += "raise NameError(\"inline function name '" + f +
+                 "' is taken by the sandbox\")\n";
+      continue;
+    }
     program += "compiled_function = safe_locals['" + f + "']\n";
     program += f +
                " = types.FunctionType(compiled_function.__code__, safe_globals, "

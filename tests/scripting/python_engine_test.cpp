@@ -359,4 +359,33 @@ TEST_F(PythonSandbox, RestrictedCodeCannotReachTheUnsafeBuiltins) {
                      "PYTHON ERROR\n-{58}\n.*NameError: name 'open' is not defined");
 }
 
+// Attribute writes reach only the restricted code's own objects: a module
+// the sandbox hands over (math, kestrom) is shared with file modules.
+TEST_F(PythonSandbox, RestrictedCodeCannotChangeSharedModules) {
+  inline_module("own", "def f():\n    class Box:\n        pass\n"
+                       "    b = Box()\n    b.x = 2.0\n    return b.x\n");
+  int32_t count = 1;
+  EXPECT_EQ(call("own.f", {}, count)[0], 2.0);
+  inline_module("meddle", "def f():\n    math.pi = 3.0\n    return 1.0\n");
+  EXPECT_ENDS_SAYING(
+      {
+        int32_t one = 1;
+        call("meddle.f", {}, one);
+      },
+      "TypeError: restricted code cannot change the module math");
+}
+
+// An inline function named like a name of the sandbox program would replace
+// it or break the bindings after it: loading ends naming it.
+TEST_F(PythonSandbox, InlineFunctionNamesTakenByTheSandboxAreRefused) {
+  for (const char* name : {"types", "printRestricted", "safe_locals"}) {
+    SCOPED_TRACE(name);
+    const std::string key = std::string("taken_") + name;
+    python_code_add_(key, std::string("def ") + name + "(t):\n    return t\n");
+    EXPECT_ENDS_SAYING(python_engine_add_module_(key),
+                       std::string("NameError: inline function name '") + name +
+                           "' is taken by the sandbox");
+  }
+}
+
 }  // namespace
