@@ -18,6 +18,7 @@
 #include "database.h"
 #include "expressions.h"
 #include "globals.h"
+#include "material_layout.h"
 #include "materials_entry.h"
 #include "parameters.h"
 #include "paths.h"
@@ -243,7 +244,10 @@ PyObject* emb_set_curve_location(PyObject*, PyObject* a) {
   int k = 0, cid = 0;
   if (!PyArg_ParseTuple(a, "ii", &k, &cid)) return nullptr;
   if (k < 1 || k > 25) return fail_with(PyExc_IndexError, "curve slot outside 1 to 25");
-  mat_user_config.curve_location[int64_t{mat_user_config.row - 1} * 25 + k - 1] = cid + 1;
+  // Each user material owns a row of the table as wide as its output flags;
+  // the card echo reads the curve positions from the row's first 25 entries.
+  mat_user_config.curve_location[int64_t{mat_user_config.row - 1} * kUserMaterialFlags + k - 1] =
+      cid + 1;
   Py_RETURN_NONE;
 }
 

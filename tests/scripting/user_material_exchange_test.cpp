@@ -5,16 +5,20 @@
 // bound block (nothing is written then).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "material_layout.h"
 #include "python_engine.h"
 #include "scripting/kestrom_module.h"
 #include "scripting/python_engine_state.h"
+#include "materials/material_test_support.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -165,17 +169,100 @@ TEST_F(UserMaterialExchange, WrongWidthsAndIndicesWriteNothing) {
   EXPECT_EQ(b.fail, untouched.fail);
 }
 
-// Python user material 2 (type 16) is row 7: slot 3 takes the curve ID + 1.
+// Python user material 2 (type 16) is row 7 (rows as wide as the output
+// flags, where the card echo reads them): slot 3 takes the curve ID + 1.
 TEST_F(UserMaterialExchange, CurveSlotsOfTheRow) {
   std::array<int32_t, 500> curves{};
   int32_t count = 0;
   emb::set_data_config(&count, curves.data(), 16 - 9);
   EXPECT_EQ(call("slots"), (std::vector<double>{1, 1}));
-  EXPECT_EQ(curves[6 * 25 + 2], 13);
+  EXPECT_EQ(curves[6 * kUserMaterialFlags + 2], 13);
   EXPECT_EQ(count, 4);
   int32_t set = 0;
   for (int32_t c : curves) set += c != 0;
   EXPECT_EQ(set, 1);
+}
+
+// The elastic law of the user-material decks (tests/decks/user_materials/
+// umat.py) on one point through the exchange records: lambda = c1, mu = c2.
+class PythonElasticLaw : public UserMaterialExchange {
+ protected:
+  static constexpr double kLambda = 1.2e11, kMu = 8.0e10;
+  std::vector<double> props = std::vector<double>(100, 0.0);
+  double stiff[6] = {};
+  int32_t fail = 0;
+  void SetUp() override {
+    UserMaterialExchange::SetUp();
+    std::ifstream law(std::string(KESTROM_TEST_SOURCE_DIR) + "/decks/user_materials/umat.py");
+    std::string text((std::istreambuf_iterator<char>(law)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    const fs::path path = folder / "law.py";
+    std::ofstream(path) << text << "\n\ndef one_point():\n    mat_user(1, 1, 2, 1e-6, 0.0)\n";
+    python_engine_add_module_(path.string());
+    props[6] = kLambda;
+    props[7] = kMu;
+  }
+  // One stress call of the script's mat_user on the point.
+  void update(PointState& p, const double* deps) {
+    double de[6], fmat[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, umat[6] = {};
+    std::copy_n(deps, 6, de);
+    emb::set_data_muser(&fail, p.strain, de, p.stress, fmat, umat, p.hist.data(), props.data(),
+                        stiff, 2, 1, 1);
+    int32_t id = -1, not_python = 1, count = 0;
+    python_engine_get_id_("law.one_point", id, not_python);
+    std::vector<double> none;
+    python_engine_run_(id, 0, {}, count, none);
+    emb::reset_data_muser();
+  }
+};
+
+TEST_F(PythonElasticLaw, PathsMatchTheClosedForm) {
+  const double e = 1e-4, g = 2e-4, k = kLambda + 2 * kMu / 3;
+  struct Case {
+    const char* path;
+    std::array<double, 6> deps, stress;
+  };
+  const Case cases[] = {
+      {"uniaxial strain", {e, 0, 0, 0, 0, 0}, {(kLambda + 2 * kMu) * e, kLambda * e, kLambda * e, 0, 0, 0}},
+      {"simple shear", {0, 0, 0, g, 0, 0}, {0, 0, 0, kMu * g, 0, 0}},
+      {"hydrostatic", {-e, -e, -e, 0, 0, 0}, {-3 * k * e, -3 * k * e, -3 * k * e, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PointState p(2);
+    for (int step = 0; step < 10; ++step) {
+      double deps[6];
+      for (int i = 0; i < 6; ++i) deps[i] = c.deps[i] / 10;
+      update(p, deps);
+    }
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(p.stress[i], c.stress[i], 1e-12 * std::fabs(c.stress[0] + c.stress[3])) << i;
+    EXPECT_EQ(p.hist[0], 10.0);
+    // The stiffness the script reports for the element's time step.
+    EXPECT_DOUBLE_EQ(stiff[0], kMu);
+    EXPECT_DOUBLE_EQ(stiff[1], k);
+  }
+}
+
+// A stretch, then a rigid rotation of 90 degrees: the co-rotated stress
+// keeps its components.
+TEST_F(PythonElasticLaw, RigidRotationKeepsTheStress) {
+  Driven d{PointState(2)};
+  auto step = [&](PointState& p, const double* deps) { update(p, deps); };
+  const double stretch[9] = {1.001, 0.0002, 0.0, 0.0003, 0.9998, 0.0, 0.0, 0.0, 0.9999};
+  for (int n = 1; n <= 50; ++n) {
+    double f[9];
+    for (int i = 0; i < 9; ++i)
+      f[i] = (i % 4 == 0 ? 1.0 : 0.0) + n * (stretch[i] - (i % 4 == 0 ? 1.0 : 0.0)) / 50;
+    drive(d, f, step);
+  }
+  double before[6];
+  std::copy_n(d.point.stress, 6, before);
+  rotate_rigidly(d, stretch, step);
+  double scale = 0.0;
+  for (double s : before) scale = std::max(scale, std::fabs(s));
+  ASSERT_GT(scale, 1e7);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.point.stress[i], before[i], 1e-9 * scale) << i;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void open_library(const char* path) {
   mat_user_ssv_("mat_user_set_state_variables", {number_of_state_variables_ + first, 10},
                 {location_of_texture_ + first, 10}, {location_of_temperature_ + first, 10},
                 curves);
-  EXPECT_EQ(curves[102], 7);
+  EXPECT_EQ(curves[4 * kUserMaterialFlags + 2], 7);
 }
 
 std::vector<double> props(double lambda = kLambda, double mu = kMu, double failing = 0.0) {

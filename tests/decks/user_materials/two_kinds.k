@@ -1,7 +1,8 @@
 *KEYWORD
 $ Two unit cubes pulled apart along x at one face: the first of a compiled
 $ user material (the elastic law of the test library, type 10), the second
-$ of a Python user material with the same law (type 15).
+$ of a Python user material with the same law (type 15). Young's modulus and
+$ Poisson's ratio of the cards (2e11, 0.25) are those of lambda = mu = 8e10.
 *TIME
 2.0e-5
 *OUTPUT
@@ -10,13 +11,13 @@ $  result     ascii      dump
 *SCRIPT_PYTHON
 umat.py
 *MAT_USER_1
-10, 7850.0, 2.0e11, 0.3, 0.0, 0.0, 0.0
-1.2e11, 8.0e10, @FAIL@, 0.0, 0.0, 0.0, 0.0, 0.0
+10, 7850.0, 2.0e11, 0.25, 0.0, 0.0, 0.0
+8.0e10, 8.0e10, @FAIL@, @STIFF@, @DAMAGE@, 0.0, 0.0, 0.0
 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
 *MAT_USER_PYTHON_1
 umat
-15, 7850.0, 2.0e11, 0.3, 0.0, 0.0, 0.0
-1.2e11, 8.0e10, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
+15, 7850.0, 2.0e11, 0.25, 0.0, 0.0, 0.0
+8.0e10, 8.0e10, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
 *PART
 "compiled"
@@ -49,4 +50,4 @@ umat
 2, 3, 6, 7, 12, 13, 16, 17
 *INITIAL_VELOCITY
 1, 2, 10.0, 0.0, 0.0
-*END
+@EXTRA@*END
