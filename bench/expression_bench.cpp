@@ -137,32 +137,27 @@ void BM_FitExpressionEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_FitExpressionEvaluation)->Unit(benchmark::kMillisecond);
 
-// One damage-sum row of a type-2 target: the increment over the
-// Hosford-Coulomb fracture strain.
-void BM_FitHosfordCoulombRow(benchmark::State& state) {
+// A million damage-sum rows: the increment over the fracture strain.
+template <class Strain>
+void damage_rows(benchmark::State& state, Strain strain) {
   for (auto _ : state) {
     double sum = 0.0;
-    for (int64_t k = 0; k < kEvaluations; ++k) {
-      const double eta = 0.3 + 1e-8 * static_cast<double>(k);
-      sum += 1e-3 / hosford_coulomb_strain(1.4, 0.6, 0.05, 0.12, eta, 0.5);
-    }
+    for (int64_t k = 0; k < kEvaluations; ++k)
+      sum += 1e-3 / strain(0.3 + 1e-8 * static_cast<double>(k));
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kEvaluations);
 }
+
+// A row of a type-2 target: the Hosford-Coulomb fracture strain.
+void BM_FitHosfordCoulombRow(benchmark::State& state) {
+  damage_rows(state, [](double eta) { return hosford_coulomb_strain(1.4, 0.6, 0.05, 0.12, eta, 0.5); });
+}
 BENCHMARK(BM_FitHosfordCoulombRow)->Unit(benchmark::kMillisecond);
 
-// One damage-sum row of a type-3 target: D1 + D2 exp(-D3 X1).
+// A row of a type-3 target: D1 + D2 exp(-D3 X1).
 void BM_FitExponentialRow(benchmark::State& state) {
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (int64_t k = 0; k < kEvaluations; ++k) {
-      const double eta = 0.3 + 1e-8 * static_cast<double>(k);
-      sum += 1e-3 / (0.1 + 0.9 * std::exp(-1.5 * eta));
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kEvaluations);
+  damage_rows(state, [](double eta) { return 0.1 + 0.9 * std::exp(-1.5 * eta); });
 }
 BENCHMARK(BM_FitExponentialRow)->Unit(benchmark::kMillisecond);
 
