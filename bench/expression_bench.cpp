@@ -1,12 +1,17 @@
 // Expression evaluation: a typical load history (ramp, oscillation and decay
 // with parameters) evaluated a million times, as a scratch expression and as
-// a *FUNCTION record, and a tabulated curve looked up through crv.
+// a *FUNCTION record, and a tabulated curve looked up through crv; and the
+// model evaluations of the parameter fitting: a fitted expression with its X
+// and D variables written before each evaluation, and a row of the
+// Hosford-Coulomb and of the exponential fracture-strain damage sums.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
+#include "analyses/optimization_ga.h"
 #include "database.h"
 #include "expressions.h"
 #include "globals.h"
@@ -111,6 +116,50 @@ void BM_TabulatedCurveThroughCrv(benchmark::State& state) {
   run(state, kScratchFunctionSlot);
 }
 BENCHMARK(BM_TabulatedCurveThroughCrv)->Unit(benchmark::kMillisecond);
+
+// The fitted curve of a type-1 fit: X1, X2 of the row and D1, D2 of the
+// individual written, then the expression evaluated.
+void BM_FitExpressionEvaluation(benchmark::State& state) {
+  make_model();
+  compile_into(kScratchFunctionSlot, "D1 + D2*X1");
+  std::array<double, kSlotPositions> result{};
+  for (auto _ : state) {
+    for (int64_t k = 0; k < kEvaluations; ++k) {
+      expression_variable(kDesignValueBase + 1) = 1e-6 * static_cast<double>(k);
+      expression_variable(kDesignValueBase + 2) = 5.0;
+      expression_variable(kDesignValueBase + 21) = 2.0;
+      expression_variable(kDesignValueBase + 22) = 3.0;
+      function_evaluate_(kScratchFunctionSlot, result, 0, 0, 0, 1);
+      benchmark::DoNotOptimize(result[0]);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEvaluations);
+}
+BENCHMARK(BM_FitExpressionEvaluation)->Unit(benchmark::kMillisecond);
+
+// A million damage-sum rows: the increment over the fracture strain.
+template <class Strain>
+void damage_rows(benchmark::State& state, Strain strain) {
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (int64_t k = 0; k < kEvaluations; ++k)
+      sum += 1e-3 / strain(0.3 + 1e-8 * static_cast<double>(k));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kEvaluations);
+}
+
+// A row of a type-2 target: the Hosford-Coulomb fracture strain.
+void BM_FitHosfordCoulombRow(benchmark::State& state) {
+  damage_rows(state, [](double eta) { return hosford_coulomb_strain(1.4, 0.6, 0.05, 0.12, eta, 0.5); });
+}
+BENCHMARK(BM_FitHosfordCoulombRow)->Unit(benchmark::kMillisecond);
+
+// A row of a type-3 target: D1 + D2 exp(-D3 X1).
+void BM_FitExponentialRow(benchmark::State& state) {
+  damage_rows(state, [](double eta) { return 0.1 + 0.9 * std::exp(-1.5 * eta); });
+}
+BENCHMARK(BM_FitExponentialRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

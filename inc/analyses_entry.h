@@ -21,7 +21,25 @@ void benchmark_test_(std::string_view selection, std::span<char> file_name);
 void particle_sph_fragment_();
 
 // ---- Model build ---------------------------------------------------------------------
-// Runs the genetic-algorithm fit and ends the run when it finishes.
-void optimization_ga_();
+// The genetic-algorithm fit of *OPTIMIZATION_GA: the command's integer
+// record (type, population, iterations, exponent, initial distribution, the
+// eight target IDs) and real record (mutation rate, termination criterion,
+// then L and U of each design variable up to the -1e20 end marker), the table
+// records and values of the model. title is 1 when the command has a title
+// line (for the line numbers of its messages). Writes "solution_errors.out"
+// and "design_variables.out" and the info echo; input errors and a collapsed
+// population stop the run with exit code 1.
+void optimization_ga_(std::span<const int32_t> irec, std::span<const double> rrec,
+                      std::span<const int32_t> table_idata, std::span<const double> table_val,
+                      int32_t title);
+// The specimen table of the one *SPECIMEN command: the command's integer
+// record (ID, part, three curve IDs) and real record (initial yield stress,
+// slope, length, area, strain interval, seven values) fill values 1..500 of
+// the table; the two specimen files get their headers.
+void init_specimen_1_(std::span<const int32_t> irec, std::span<const double> rrec,
+                      std::span<double> table);
+// Flow stress of the specimen table at a plastic strain (the "specimen"
+// built-in of the expressions).
+void specimen_function_(double strain, double& stress);
 // FRAGMENT_CLEANUP criteria (mode 1).
 void init_fragment_cleanup_(int32_t mode);

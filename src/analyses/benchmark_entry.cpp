@@ -17,12 +17,7 @@ void benchmark_list_() {
   list_write(kUnitScreen, "Built-in benchmark tests: none");
   stop_code_(0);
 }
-// placeholder: specimens are not built (the model build refuses *SPECIMEN).
-void init_specimen_1_() {}
 // placeholder: no specimen element is listed.
 void init_specimen_2_(int32_t& count, int32_t pass) {
   if (pass == 1) count = 0;
 }
-
-// placeholder: the genetic optimisation is not built (the model build refuses OPTIMIZATION_GA).
-void optimization_ga_() {}

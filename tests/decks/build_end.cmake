@@ -7,8 +7,7 @@ set(_end ${KESTROM_DECKS}/build_end)
 # message names the command.
 set(_refused
   CFD_DOMAIN:5:1 WELD:2:1
-  VULNERABLE_AREA_ASSESSMENT:3:1
-  OPTIMIZATION_GA:3:1)
+  VULNERABLE_AREA_ASSESSMENT:3:1)
 foreach(_entry IN LISTS _refused)
   string(REPLACE ":" ";" _parts ${_entry})
   list(GET _parts 0 _kw)

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 
+#include "analyses_entry.h"
 #include "database.h"
 #include "element_state.h"
 #include "input/expressions/expr_machine.h"
@@ -468,11 +469,22 @@ bool run_lookup_builtin(Machine& m, const int32_t* r) {
       if (!m.finished) m.set(r[2], value);
       return true;
     }
-    case kOpSpecimen:
+    case kOpSpecimen: {
       gather(m, r[0], r[1], a, true);
-      if (ig(kModelBuildPhase) != 1) needs_model(code);  // the specimen table comes later
-      m.set(r[2], 0.0);
+      // The table exists from the model build on; the build's early
+      // evaluations read 0.
+      double value = 0.0;
+      if (ig(kModelBuildPhase) == 0) {
+        if (ig(kSpecimenCount) != 1) {
+          error_note_(" The expression built-in \"specimen\" reads the table of the deck's one"
+                      " *SPECIMEN command.");
+          fail(kMsgInvalidOperation, "specimen", 1);
+        }
+        specimen_function_(a[0], value);
+      }
+      m.set(r[2], value);
       return true;
+    }
     default:
       return false;  // codes the compiler never writes do nothing
   }

@@ -5,6 +5,7 @@
 // pressure smoothing; then the GPU solver, penetration relaxation, SPH pressure
 // loads and fragment clean-up, and the end of the build.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "expressions.h"
 #include "file_names.h"
 #include "globals.h"
+#include "tables.h"
 #include "gpu_entry.h"
 #include "keyword_ids.h"
 #include "loads.h"
@@ -27,6 +29,7 @@
 #include "mesh_entry.h"
 #include "messages.h"
 #include "model_entry.h"
+#include "model_tables.h"
 #include "model_masses.h"
 #include "output_entry.h"
 #include "particles_entry.h"
@@ -236,7 +239,24 @@ void plates_petrify_optimisation() {
   }
   if (command_count(kKeywordOptimizationGa) > 0) {
     single_command(kKeywordOptimizationGa);
-    optimization_ga_();
+    // The integer record: card 1's five integers and the eight target IDs;
+    // the real record: mutation rate, criterion, (L, U) pairs and the end
+    // marker (read far enough to see an eleventh pair).
+    std::array<int32_t, 13> integers{};
+    for (size_t k = 0; k < integers.size(); ++k)
+      integers[k] = command_integer(kKeywordOptimizationGa, static_cast<int64_t>(k + 1));
+    std::vector<double> reals;
+    for (int64_t k = 1; k <= 2 + 2 * 11 + 1; ++k) {
+      reals.push_back(command_real(kKeywordOptimizationGa, k));
+      if (k > 2 && k % 2 == 1 && reals.back() == -1e20) break;
+    }
+    std::array<char, 80> title{};
+    int32_t has_title = 0;
+    set_title_(command_text(kKeywordOptimizationGa, 1, 80), title, has_title, 80);
+    const std::span<const int32_t> records = db_view(slot::ip_table_idata).span();
+    const size_t tables = static_cast<size_t>(std::max(ig(kTableCount), 0)) * kTableRecordWords;
+    optimization_ga_(integers, reals, records.first(std::min(tables, records.size())),
+                     db_view(slot::ip_table_val).span(), has_title);
   }
 }
 

@@ -2,11 +2,13 @@
 // counts, mesh generators that append to the keyword store, the map, table,
 // curve and path stores, materials and parts, the node tables and the element
 // tables of the nine solid classes and of shells.
+#include <array>
 #include <algorithm>
 
 #include "build_class_arrays.h"
 #include "build_internal.h"
 #include "coordinate_systems.h"
+#include "analyses_entry.h"
 #include "build_placeholders.h"
 #include "model_sets.h"
 #include "model_tables.h"
@@ -253,7 +255,13 @@ void specimens() {
   create_array(slot::ip_specimen_enrg, 100000);
   create_array(slot::ip_specimen_force, 100000);
   create_array(slot::ip_specimen_elong, 100000);
-  init_specimen_1_();
+  std::array<int32_t, 5> integers{};
+  std::array<double, 12> reals{};
+  for (size_t j = 0; j < integers.size(); ++j)
+    integers[j] = command_record_integer(kKeywordSpecimen, 1, static_cast<int32_t>(j + 1));
+  for (size_t j = 0; j < reals.size(); ++j)
+    reals[j] = command_record_real(kKeywordSpecimen, 1, static_cast<int32_t>(j + 1));
+  init_specimen_1_(integers, reals, db_view(slot::ip_specimen_val).span());
 }
 
 void materials_and_parts(BuildState& state) {

@@ -53,7 +53,6 @@ void init_rebar_state_();
 // Lowers the merge scale factor of element e of class c (last entry of its
 // size-factor tuple; a stored 0 counts as 1) to factor.
 void set_element_merge_sf_(int32_t e, int32_t c, double factor);
-void init_specimen_1_();
 void init_specimen_2_(int32_t& count, int32_t pass);
 void init_sms_info_();
 

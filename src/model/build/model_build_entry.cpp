@@ -142,6 +142,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordActivateElement,
     // Parts held as rigid groups for a period of the run.
     kKeywordPetrify,
+    // Parameter fitting and the specimen table of the expressions.
+    kKeywordOptimizationGa, kKeywordSpecimen,
     // Element refinement at model build and the interfaces it leaves; the
     // collapsed one-layer mesh of solid parts.
     kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
