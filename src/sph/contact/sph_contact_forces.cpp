@@ -425,6 +425,7 @@ void sph_contact_() {
   float* force = db_view(slot::ip_sph_force).data();
   const int32_t* fail = db_view(slot::ip_sph_fail).data();
   const int32_t* ids = db_view(slot::ip_sph_id).data();
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) force[4 * i] = force[4 * i + 1] = force[4 * i + 2] = 0.0f;
   auto data = db_view(slot::ip_sph_cont_data).span();
   std::fill(data.begin(), data.end(), 0.0f);
