@@ -20,6 +20,8 @@
 #include "database.h"
 #include "file_names.h"
 #include "globals.h"
+#include "output/restart/restart_dump.h"
+#include "output_entry.h"
 #include "sph/contact/sph_contact.h"
 #include "sph/sph_records.h"
 #include "sph/sph_step.h"
@@ -512,6 +514,45 @@ TEST_F(SphPlate, SameResultForAnyThreadCount) {
   const std::vector<char> one = run(1), eight = run(8);
   EXPECT_GT(std::abs(record(3)), 0.0f);
   EXPECT_EQ(one, eight);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sph_test;
+
+// The per-particle contact state (budget, last face, depth, anchor, damping
+// force, slips) lives in the model database: a continuation from a restart
+// dump gives the same contact, bit for bit.
+TEST_F(SphPlate, ContinuedContactFromADumpIsBitwiseEqual) {
+  build_plate(0.25, 1e9);
+  node_masses(1e30);
+  const float m = 1e-3f, h = 0.01f;
+  only_first({0.13, 0.07, -2e-5}, {3.0, 0.0, -0.5}, m, h);
+  auto steps = [&](int count) {
+    for (int s = 0; s < count; ++s) {
+      clear_node_forces();
+      sph_contact_();
+      for (int a = 0; a < 3; ++a) {
+        float& v = db_at(slot::ip_sph_velo, 1 + a);
+        float& x = db_at(slot::ip_sph_coord, 1 + a);
+        v = static_cast<float>(v + pforce(1, a) / m * rg(kTimeStep));
+        x = static_cast<float>(x + v * rg(kTimeStep));
+      }
+    }
+    return bytes_of(db_view(slot::ip_sph_force), db_view(slot::ip_node_force),
+                    db_view(slot::ip_sph_cont_tsearch), db_view(slot::ip_sph_cont_cflg2),
+                    db_view(slot::ip_sph_cont_eta), db_view(slot::ip_sph_cont_force),
+                    db_view(slot::ip_pdomain_fdisp), db_view(slot::ip_sph_coord));
+  };
+  steps(3);
+  ASSERT_GT(db_at(slot::ip_sph_cont_cflg2, 1), 0);
+  const std::string path = (folder_ / "contact_dump.bin").string();
+  ASSERT_TRUE(write_dump_rows(path));
+  const std::vector<char> straight = steps(4);
+  read_dump_file_(path);
+  EXPECT_EQ(steps(4), straight);
 }
 
 }  // namespace
