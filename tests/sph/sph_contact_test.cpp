@@ -556,3 +556,39 @@ TEST_F(SphPlate, ContinuedContactFromADumpIsBitwiseEqual) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sph_test;
+
+// The sub-cycled variant: k from the contact time min(n dt, rdata(45)); on a
+// contact cycle the nodes take the contact and keep it, on the cycles
+// between they take the kept forces while the particle is loaded anew.
+TEST_F(SphPlate, SubCycledContactKeepsTheNodeForces) {
+  build_plate(0.0, 1e9);
+  node_masses(1e30);
+  const float m = 1e-3f, h = 0.01f;
+  const double dt = 1e-5, depth = 5e-5;
+  rg(kTimeStep) = dt;
+  db_at(slot::ip_sph_rdata, 45) = 1e-4f;
+  ig(672) = 2;
+  only_first({0.13, 0.07, -depth}, {0, 0, 0}, m, h);
+  const double t_c = static_cast<double>(static_cast<float>(2 * dt));
+  const double k = static_cast<double>(0.1f) * m / (t_c * t_c);
+  ig(kCycleCounter) = 4;
+  clear_node_forces();
+  sph_contact_sub_();
+  EXPECT_NEAR(pforce(1, 2), k * depth, 1e-5 * k * depth);
+  const double on_nodes = node_force_sum()[2];
+  EXPECT_NEAR(on_nodes, -k * depth, 1e-5 * k * depth);
+  EXPECT_EQ(rg(kSphContactTimeStep), 1e20);
+  // A deeper particle in the cycle between: the nodes take the kept force.
+  only_first({0.13, 0.07, -2 * depth}, {0, 0, 0}, m, h);
+  ig(kCycleCounter) = 5;
+  clear_node_forces();
+  sph_contact_sub_();
+  EXPECT_NEAR(pforce(1, 2), 2 * k * depth, 1e-5 * k * depth);
+  EXPECT_NEAR(node_force_sum()[2], on_nodes, 1e-6 * k * depth);
+}
+
+}  // namespace

@@ -29,9 +29,7 @@ namespace sph_contact {
 namespace {
 
 constexpr int kSubcycleCount = 672;
-constexpr int kCycleCounter = 26;
 constexpr int kContactUnit = 111;
-constexpr int32_t kRecordWords = 50;
 // Particles per work chunk: results are kept per chunk and folded in chunk order.
 constexpr int64_t kChunk = 2048;
 constexpr int64_t kParallelMin = 4096;
@@ -81,7 +79,10 @@ struct Inputs {
   const int32_t* node_type = nullptr;
   double dt = 0.0, vp = 0.0, vn = 0.0, s = 0.0, h1 = 0.0, mu = 0.0, k0 = 0.0, tau = 0.0;
   bool tied = false;
-  bool grid_box = false;
+  // The water-entry variant: state by position, stiffness from the contact
+  // time t_c capped at k_max, no friction, no step limit.
+  bool sub = false;
+  double t_c = 0.0, k_max = 1e20;
   double box_lo[3] = {0, 0, 0}, box_hi[3] = {0, 0, 0};
 };
 
@@ -239,7 +240,10 @@ void contact_forces(const Inputs& in, State& st, int64_t i, int32_t p, int32_t r
   }
   const double tenth = static_cast<double>(0.1f);
   double k = 0.0, damp = 0.0;
-  if (in.k0 != 0.0) {
+  if (in.sub) {
+    k = std::min(tenth * m / (in.t_c * in.t_c), in.k_max);
+    damp = tenth * m / in.t_c;
+  } else if (in.k0 != 0.0) {
     const float h = coord[4 * i + 3];
     k = std::abs(in.k0) * std::numbers::pi * static_cast<double>(h * h);
     if (!(k <= 1e20)) k = 1e20;
@@ -415,117 +419,191 @@ std::string sph_contact_row_(double time, int32_t id, const double* force, doubl
 
 using namespace sph_contact;
 
-void sph_contact_() {
-  rg(kSphContactTimeStep) = 1e20;
-  const int64_t n = ig(kSphPresent);
-  int32_t* idata = db_view(slot::ip_sph_idata).data();
+namespace {
+
+// How a call loads the nodes: every contact now (kDirect), every contact now
+// and into the stored sub-cycle forces (kStore), or no contact but the stored
+// forces (kReplay).
+enum class NodeLoads { kDirect, kStore, kReplay };
+
+// The inputs every particle of a call reads; the grid built over the step.
+Inputs bind_inputs(bool sub, const float* coord, const float* velo, const int32_t* fail,
+                   int64_t n, const int32_t* idata) {
+  Inputs in;
+  in.faces = pdomain::bind_face_tables();
+  in.nodes = pdomain::bind_node_tables();
+  in.cont_face = db_view(slot::ip_sph_cont_face).data();
+  in.face_norm = db_view(slot::ip_face_norm).data();
+  in.face_size = db_view(slot::ip_face_size).data();
+  in.face_vmax = in.faces.face_vmax;
+  in.node_mass = db_view(slot::ip_node_mass).data();
+  in.node_type = data_or_null<int32_t>(slot::ip_node_type2);
+  in.dt = rg(kTimeStep);
+  in.h1 = coord[3];
+  in.k0 = db_at(slot::ip_sph_rdata, 45);
+  in.tau = static_cast<double>(
+      static_cast<float>(rg(kCurrentTime) == 0.0 ? rg(kTimeStep) : rg(kPreviousTimeStep)));
+  in.tied = idata[3] == 1;
+  in.sub = sub;
+  if (sub) {
+    const int32_t n_sub = std::max(1, ig(kSubcycleCount));
+    const double tau = static_cast<double>(static_cast<float>(std::min(n_sub * in.dt, in.k0)));
+    in.t_c = std::max(in.dt, tau);
+    const double k_max = db_at(slot::ip_sph_rdata, 46);
+    in.k_max = k_max == 0.0 ? 1e20 : k_max;
+  } else {
+    in.mu = sph_rg(kSphFriction);
+  }
+  const int32_t* node_list = db_view(slot::ip_sph_cont_node).data();
   const int32_t nc = idata[1], nf = idata[2];
-  float* coord = db_view(slot::ip_sph_coord).data();
-  float* velo = db_view(slot::ip_sph_velo).data();
+  largest_speeds(velo, fail, n, in.nodes, node_list, nc, in.vp, in.vn);
+  in.s = 1.5 * (in.vp + in.vn) * in.dt + static_cast<double>(0.01f) * in.h1;
+  in.grid = sph_contact_build_grid_(in.faces, in.nodes, node_list, nc, in.cont_face, nf,
+                                    db_view(slot::ip_sph_cont_ptr_buk).data(),
+                                    db_view(slot::ip_sph_cont_buk).data(),
+                                    db_view(slot::ip_sph_cont_buk_indx).data(), in.s,
+                                    20.0 * in.dt);
+  for (int a = 0; a < 3; ++a) {
+    in.box_lo[a] = in.grid.lo[a];
+    in.box_hi[a] = in.grid.lo[a] + in.grid.d[a] * in.grid.n[a];
+  }
+  return in;
+}
+
+State bind_state(const Inputs& in) {
+  State st;
+  st.tsearch = db_view(slot::ip_sph_cont_tsearch).data();
+  st.cflg2 = db_view(slot::ip_sph_cont_cflg2).data();
+  st.eta = db_view(slot::ip_sph_cont_eta).data();
+  st.xi = db_view(slot::ip_sph_cont_xi).data();
+  st.damping = db_view(slot::ip_sph_cont_force).data();
+  if (in.mu > 0.0) {
+    // The SPH slips are the range the SPH set-up appended to the array.
+    auto fdisp = db_view(slot::ip_pdomain_fdisp).span();
+    const int64_t allocated = static_cast<int64_t>(db_view(slot::ip_sph_id).size());
+    st.slip = fdisp.data() + (static_cast<int64_t>(fdisp.size()) - 3 * allocated);
+  }
+  return st;
+}
+
+// The particle loop in chunks; the hits of chunk c in w.hits[c].
+int64_t run_particles(const Inputs& in, State& st, int64_t n, int32_t nf, const int32_t* ids,
+                      const float* coord, const float* velo, float* force, const int32_t* fail) {
+  Workspace& w = workspace();
+  const int threads = std::max(1, omp_get_max_threads());
+  if (static_cast<int>(w.stamps.size()) < threads) w.stamps.resize(static_cast<size_t>(threads));
+  for (auto& s : w.stamps) s.assign(static_cast<size_t>(nf), 0);
+  const int64_t chunks = (n + kChunk - 1) / kChunk;
+  if (std::ssize(w.hits) < chunks) w.hits.resize(static_cast<size_t>(chunks));
+#pragma omp parallel for schedule(dynamic, 1) if (n >= kParallelMin)
+  for (int64_t ch = 0; ch < chunks; ++ch) {
+    std::vector<int32_t>& stamps = w.stamps[static_cast<size_t>(omp_get_thread_num())];
+    std::vector<Hit>& hits = w.hits[static_cast<size_t>(ch)];
+    hits.clear();
+    const int64_t end = std::min(n, (ch + 1) * kChunk);
+    for (int64_t i = ch * kChunk; i < end; ++i) {
+      if (fail[i] != 0) continue;
+      const int32_t p = ids != nullptr ? ids[i] : static_cast<int32_t>(i + 1);
+      one_particle(in, st, i, p, p, coord, velo, force, stamps, hits);
+    }
+  }
+  return chunks;
+}
+
+struct Totals {
+  double record[6] = {0, 0, 0, 0, 0, 0};
+  double largest = 0.0;
+  int32_t largest_at = 0;
+};
+
+// Node forces, step record, largest penetration (first wins ties) and the
+// contact step limit, in particle order.
+void fold(int64_t chunks, double dt, NodeLoads loads, Totals& t) {
+  double* node_force = db_view(slot::ip_node_force).data();
+  auto pforce_view = db_view(slot::ip_node_pforce);
+  const size_t words = 3 * static_cast<size_t>(ig(kNodeCount));
+  double* pforce = pforce_view.size() >= words ? pforce_view.data() : nullptr;
+  float* stored = loads == NodeLoads::kDirect ? nullptr : db_view(slot::ip_sph_scyc_force).data();
+  for (int64_t ch = 0; ch < chunks; ++ch)
+    for (const Hit& h : workspace().hits[static_cast<size_t>(ch)]) {
+      for (int32_t j = 0; j < h.count && loads != NodeLoads::kReplay; ++j) {
+        const int64_t at = 3 * static_cast<int64_t>(h.nodes[j] - 1);
+        for (int a = 0; a < 3; ++a) {
+          const double f = h.weights[j] * h.force[a];
+          node_force[at + a] += f;
+          if (pforce != nullptr) pforce[at + a] += f * dt;
+          if (stored != nullptr) stored[at + a] = static_cast<float>(stored[at + a] + f);
+        }
+      }
+      for (int a = 0; a < 3; ++a) t.record[a] += h.force[a];
+      t.record[3] += h.elastic;
+      t.record[4] += h.damping;
+      t.record[5] += h.friction;
+      if (h.penetration > t.largest) t.largest = h.penetration, t.largest_at = h.number;
+      rg(kSphContactTimeStep) = std::min(rg(kSphContactTimeStep), h.step);
+    }
+  if (loads != NodeLoads::kReplay) return;
+  for (size_t k = 0; k < words; ++k) {
+    node_force[k] += stored[k];
+    if (pforce != nullptr) pforce[k] += static_cast<double>(stored[k]) * dt;
+  }
+}
+
+// One contact call of either variant.
+void contact_call(bool sub) {
+  const int64_t n = ig(kSphPresent);
+  const int32_t* idata = db_view(slot::ip_sph_idata).data();
+  const int32_t nf = idata[2];
+  const float* coord = db_view(slot::ip_sph_coord).data();
+  const float* velo = db_view(slot::ip_sph_velo).data();
   float* force = db_view(slot::ip_sph_force).data();
   const int32_t* fail = db_view(slot::ip_sph_fail).data();
-  const int32_t* ids = db_view(slot::ip_sph_id).data();
 #pragma omp parallel for schedule(static) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) force[4 * i] = force[4 * i + 1] = force[4 * i + 2] = 0.0f;
   auto data = db_view(slot::ip_sph_cont_data).span();
   std::fill(data.begin(), data.end(), 0.0f);
   auto cflg = db_view(slot::ip_sph_cont_cflg).span();
   std::fill(cflg.begin(), cflg.end(), 0);
-  const double mu = sph_rg(kSphFriction);
-  double record[6] = {0, 0, 0, 0, 0, 0};
-  double largest = 0.0;
-  int32_t largest_at = 0;
+  Totals t;
+  bool friction = false;
   if (nf > 0 && n > 0) {
-    Inputs in;
-    in.faces = pdomain::bind_face_tables();
-    in.nodes = pdomain::bind_node_tables();
-    in.cont_face = db_view(slot::ip_sph_cont_face).data();
-    in.face_norm = db_view(slot::ip_face_norm).data();
-    in.face_size = db_view(slot::ip_face_size).data();
-    in.face_vmax = in.faces.face_vmax;
-    in.node_mass = db_view(slot::ip_node_mass).data();
-    in.node_type = data_or_null<int32_t>(slot::ip_node_type2);
-    in.dt = rg(kTimeStep);
-    in.h1 = coord[3];
-    in.mu = mu;
-    in.k0 = db_at(slot::ip_sph_rdata, 45);
-    in.tau = static_cast<double>(static_cast<float>(rg(kCurrentTime) == 0.0 ? rg(kTimeStep)
-                                                                             : rg(kPreviousTimeStep)));
-    in.tied = idata[3] == 1;
-    const int32_t* node_list = db_view(slot::ip_sph_cont_node).data();
-    largest_speeds(velo, fail, n, in.nodes, node_list, nc, in.vp, in.vn);
-    in.s = 1.5 * (in.vp + in.vn) * in.dt + static_cast<double>(0.01f) * in.h1;
-    in.grid = sph_contact_build_grid_(in.faces, in.nodes, node_list, nc, in.cont_face, nf,
-                                      db_view(slot::ip_sph_cont_ptr_buk).data(),
-                                      db_view(slot::ip_sph_cont_buk).data(),
-                                      db_view(slot::ip_sph_cont_buk_indx).data(), in.s,
-                                      20.0 * in.dt);
-    for (int a = 0; a < 3; ++a) {
-      in.box_lo[a] = in.grid.lo[a];
-      in.box_hi[a] = in.grid.lo[a] + in.grid.d[a] * in.grid.n[a];
-    }
-    State st;
-    st.tsearch = db_view(slot::ip_sph_cont_tsearch).data();
-    st.cflg2 = db_view(slot::ip_sph_cont_cflg2).data();
-    st.eta = db_view(slot::ip_sph_cont_eta).data();
-    st.xi = db_view(slot::ip_sph_cont_xi).data();
-    st.damping = db_view(slot::ip_sph_cont_force).data();
-    if (mu > 0.0) {
-      // The SPH slips are the range the SPH set-up appended to the array.
-      auto fdisp = db_view(slot::ip_pdomain_fdisp).span();
-      const int64_t allocated = static_cast<int64_t>(db_view(slot::ip_sph_id).size());
-      st.slip = fdisp.data() + (static_cast<int64_t>(fdisp.size()) - 3 * allocated);
-    }
-    Workspace& w = workspace();
-    const int threads = std::max(1, omp_get_max_threads());
-    if (static_cast<int>(w.stamps.size()) < threads) w.stamps.resize(static_cast<size_t>(threads));
-    for (auto& s : w.stamps) s.assign(static_cast<size_t>(nf), 0);
-    const int64_t chunks = (n + kChunk - 1) / kChunk;
-    if (std::ssize(w.hits) < chunks) w.hits.resize(static_cast<size_t>(chunks));
-#pragma omp parallel for schedule(dynamic, 1) if (n >= kParallelMin)
-    for (int64_t ch = 0; ch < chunks; ++ch) {
-      std::vector<int32_t>& stamps = w.stamps[static_cast<size_t>(omp_get_thread_num())];
-      std::vector<Hit>& hits = w.hits[static_cast<size_t>(ch)];
-      hits.clear();
-      const int64_t end = std::min(n, (ch + 1) * kChunk);
-      for (int64_t i = ch * kChunk; i < end; ++i) {
-        if (fail[i] != 0) continue;
-        one_particle(in, st, i, ids[i], ids[i], coord, velo, force, stamps, hits);
+    const Inputs in = bind_inputs(sub, coord, velo, fail, n, idata);
+    friction = in.mu > 0.0;
+    State st = bind_state(in);
+    NodeLoads loads = NodeLoads::kDirect;
+    if (sub) {
+      const int32_t n_sub = std::max(1, ig(kSubcycleCount));
+      const bool contact_cycle = ig(kCycleCounter) % n_sub == 0;
+      loads = contact_cycle ? NodeLoads::kStore : NodeLoads::kReplay;
+      if (contact_cycle) {
+        auto stored = db_view(slot::ip_sph_scyc_force).span();
+        std::fill(stored.begin(), stored.end(), 0.0f);
       }
     }
-    double* node_force = db_view(slot::ip_node_force).data();
-    auto pforce_view = db_view(slot::ip_node_pforce);
-    double* pforce =
-        pforce_view.size() >= 3 * static_cast<size_t>(ig(kNodeCount)) ? pforce_view.data() : nullptr;
-    for (int64_t ch = 0; ch < chunks; ++ch)
-      for (const Hit& h : w.hits[static_cast<size_t>(ch)]) {
-        for (int32_t j = 0; j < h.count; ++j) {
-          double* fn = node_force + 3 * static_cast<int64_t>(h.nodes[j] - 1);
-          for (int a = 0; a < 3; ++a) fn[a] += h.weights[j] * h.force[a];
-          if (pforce != nullptr) {
-            double* pn = pforce + 3 * static_cast<int64_t>(h.nodes[j] - 1);
-            for (int a = 0; a < 3; ++a) pn[a] += h.weights[j] * h.force[a] * in.dt;
-          }
-        }
-        for (int a = 0; a < 3; ++a) record[a] += h.force[a];
-        record[3] += h.elastic;
-        record[4] += h.damping;
-        record[5] += h.friction;
-        if (h.penetration > largest) largest = h.penetration, largest_at = h.number;
-        rg(kSphContactTimeStep) = std::min(rg(kSphContactTimeStep), h.step);
-      }
+    const int32_t* ids = sub ? nullptr : db_view(slot::ip_sph_id).data();
+    const int64_t chunks = run_particles(in, st, n, nf, ids, coord, velo, force, fail);
+    fold(chunks, in.dt, loads, t);
+  } else if (sub) {
+    return;
   }
-  for (int a = 0; a < 6 && a < static_cast<int>(data.size()); ++a)
-    data[static_cast<size_t>(a)] = static_cast<float>(record[a]);
-  rg(kContactEnergyFirst) += record[3];
-  rg(kContactDampingEnergy) += record[4];
-  if (mu > 0.0) rg(kContactEnergyFirst + 1) += record[5];
+  for (int a = 0; a < 6 && a < std::ssize(data); ++a)
+    data[static_cast<size_t>(a)] = static_cast<float>(t.record[a]);
+  rg(kContactEnergyFirst) += t.record[3];
+  rg(kContactDampingEnergy) += t.record[4];
+  if (friction) rg(kContactEnergyFirst + 1) += t.record[5];
   if (ascii_output_due())
-    unit_write_line(kContactUnit, sph_contact_row_(rg(kCurrentTime), 1, record, record[3],
-                                                   mu > 0.0 ? record[5] : 0.0, largest,
-                                                   largest_at));
-  (void)kRecordWords;
+    unit_write_line(kContactUnit, sph_contact_row_(rg(kCurrentTime), 1, t.record, t.record[3],
+                                                   friction ? t.record[5] : 0.0, t.largest,
+                                                   t.largest_at));
 }
 
-// placeholder: the sub-cycled contact of the water-entry step is not built yet; no *SPH_WATER_ENTRY_LAB model has particles.
-void sph_contact_sub_() {}
+}  // namespace
+
+void sph_contact_() {
+  rg(kSphContactTimeStep) = 1e20;
+  contact_call(false);
+}
+
+void sph_contact_sub_() {
+  contact_call(true);
+}
