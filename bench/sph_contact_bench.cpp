@@ -98,8 +98,10 @@ void BM_SphContact(benchmark::State& state) {
   // top at z = 0; case 1: every particle 5e-5 into the plate.
   for (int64_t i = 0; i < n; ++i) {
     float& z = coord[4 * i + 2];
-    if (state.range(0) == 1) z = -5e-5f;
-    else if (z < 0.0065f) z = -1e-4f;
+    if (state.range(0) == 1)
+      z = -5e-5f;
+    else if (z < 0.0065f)
+      z = -1e-4f;
   }
   for (auto s : {slot::ip_sph_cont_tsearch, slot::ip_sph_cont_eta}) {
     auto v = db_view(s).span();
@@ -117,9 +119,9 @@ void BM_SphContact(benchmark::State& state) {
   int64_t touching = 0;
   for (float e : db_view(slot::ip_sph_cont_eta).span()) touching += e > 0.0f ? 1 : 0;
   state.counters["in contact"] = static_cast<double>(touching);
-  state.counters["us/particle-cycle"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(n) * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us/particle-cycle"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(n) * 1e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["bytes/particle"] = 3 * 16 + 3 * 4 + 3 * 4 + 24;
 }
 

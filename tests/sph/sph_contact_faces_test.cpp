@@ -29,8 +29,8 @@ std::vector<int32_t> record_of(const ContactMesh& m, int32_t f) {
 TEST(SphContactProjection, FlatFacesOfEveryOrder) {
   struct Case {
     int32_t type;
-    double x, y;     // centre of the face
-    double q0, q1;   // its parametric point
+    double x, y;    // centre of the face
+    double q0, q1;  // its parametric point
   };
   const Case cases[] = {{1, 1.0 / 3, 1.0 / 3, 1.0 / 3, 1.0 / 3},
                         {3, 1.0 / 3, 1.0 / 3, 1.0 / 3, 1.0 / 3},
@@ -61,7 +61,7 @@ TEST(SphContactProjection, QuadraticSpherePatch) {
   ContactMesh m;
   const double a = 0.2;
   std::vector<int32_t> n;
-  const double grid[9][2] = {{-a, -a}, {a, -a}, {a, a}, {-a, a}, {0, -a},
+  const double grid[9][2] = {{-a, -a}, {a, -a}, {a, a},  {-a, a}, {0, -a},
                              {a, 0},   {0, a},  {-a, 0}, {0, 0}};
   for (const auto& g : grid) {
     double x[3] = {g[0], g[1], 1.0};
@@ -111,8 +111,8 @@ TEST(SphContactCheck, FrontBackAndReversedFaces) {
     bool reverse;
     bool contact;
   };
-  const Case cases[] = {{-0.01, false, true}, {0.001, false, false}, {0.01, true, true},
-                        {-0.01, true, false}};
+  const Case cases[] = {
+      {-0.01, false, true}, {0.001, false, false}, {0.01, true, true}, {-0.01, true, false}};
   for (const Case& c : cases) {
     ContactMesh m;
     const int32_t f = m.flat_face(2);
@@ -125,8 +125,8 @@ TEST(SphContactCheck, FrontBackAndReversedFaces) {
     const double x[3] = {0.5, 0.5, c.z}, v[3] = {0, 0, 0};
     double estimate = 1e10;
     FaceContact hit;
-    const bool found =
-        sph_contact_check_face_(m.faces(), nodes, f, c.reverse, x, v, 0.05, 0.0, 0.0f, estimate, hit);
+    const bool found = sph_contact_check_face_(m.faces(), nodes, f, c.reverse, x, v, 0.05, 0.0,
+                                               0.0f, estimate, hit);
     EXPECT_EQ(found, c.contact) << c.z << " " << c.reverse;
     EXPECT_EQ(m.face_1, before);
     EXPECT_LE(estimate, 1.0);
@@ -148,7 +148,8 @@ TEST(SphContactCheck, QuadraticQuadVelocityAndWeights) {
   const double x[3] = {0.75, 0.25, -0.01}, v[3] = {0, 0, 0};
   double estimate = 1e10;
   FaceContact hit;
-  ASSERT_TRUE(sph_contact_check_face_(m.faces(), nodes, f, false, x, v, 0.05, 0.0, 0.0f, estimate, hit));
+  ASSERT_TRUE(
+      sph_contact_check_face_(m.faces(), nodes, f, false, x, v, 0.05, 0.0, 0.0f, estimate, hit));
   // (0.75, 0.25) is (xi, eta) = (0.5, -0.5).
   const double xi = 0.5, eta = -0.5;
   const double fx[3] = {0.5 * xi * (xi - 1), 1 - xi * xi, 0.5 * xi * (xi + 1)};
@@ -192,8 +193,9 @@ TEST(SphContactGrid, EmptyOrFlatBoxBuildsNoGrid) {
   GridArrays g(2);
   auto nodes = m.node_tables();
   const std::vector<int32_t> one{1};
-  FaceGrid grid = sph_contact_build_grid_(m.faces(), nodes, one.data(), 1, g.list.data(), 2,
-                                          g.ptr.data(), g.entries.data(), g.ranges.data(), 0.0, 0.0);
+  FaceGrid grid =
+      sph_contact_build_grid_(m.faces(), nodes, one.data(), 1, g.list.data(), 2, g.ptr.data(),
+                              g.entries.data(), g.ranges.data(), 0.0, 0.0);
   EXPECT_FALSE(grid.built());
   for (int32_t& f : m.free_flags) f = 1;
   nodes = m.node_tables();
@@ -234,9 +236,9 @@ TEST(SphContactGrid, RetriesUntilTheEntriesFitAndListsDescend) {
   GridArrays g(4);
   auto nodes = m.node_tables();
   const std::vector<int32_t> every = all_nodes(m);
-  const FaceGrid grid = sph_contact_build_grid_(m.faces(), nodes, every.data(), m.nodes(),
-                                                g.list.data(), 4, g.ptr.data(), g.entries.data(),
-                                                g.ranges.data(), 0.0, 1.0);
+  const FaceGrid grid =
+      sph_contact_build_grid_(m.faces(), nodes, every.data(), m.nodes(), g.list.data(), 4,
+                              g.ptr.data(), g.entries.data(), g.ranges.data(), 0.0, 1.0);
   ASSERT_TRUE(grid.built());
   const int64_t cells = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
   EXPECT_LE(cells, 4);
@@ -273,7 +275,8 @@ struct Particles {
       coord.insert(coord.end(), {at[i][0], at[i][1], at[i][2], 0.1f});
       velo.insert(velo.end(), {float(i + 1), 0, 0, 1.0f});
       density.push_back(1000.0f + i), pres.push_back(i), eint.push_back(i);
-      part.push_back(1), geo.push_back(static_cast<int32_t>(i + 1)), ghost.push_back(0), fail.push_back(0);
+      part.push_back(1), geo.push_back(static_cast<int32_t>(i + 1)), ghost.push_back(0),
+          fail.push_back(0);
     }
     for (int c = 1; c <= 6; ++c)
       for (int64_t i = 1; i <= n; ++i) stress.push_back(static_cast<float>(10 * c + i));
@@ -322,7 +325,10 @@ class NodeCount {
 TEST(SphOverlapCleanup, RemovesParticlesInsideAndCompactsInOrder) {
   ContactMesh m = cube();
   NodeCount nodes(m.nodes());
-  Particles p({{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 0.7f},
+  Particles p({{-0.5f, 0.5f, 0.5f},
+               {0.5f, 0.5f, 0.5f},
+               {1.5f, 0.5f, 0.5f},
+               {0.2f, 0.3f, 0.7f},
                {0.5f, 2.0f, 0.5f}});
   p.ghost[4] = 3;  // particle 5 mirrors particle 3
   p.fail[4] = 1;
@@ -335,8 +341,10 @@ TEST(SphOverlapCleanup, RemovesParticlesInsideAndCompactsInOrder) {
     EXPECT_EQ(p.velo[4 * k], static_cast<float>(i));
     EXPECT_EQ(p.geo[k], i);
     EXPECT_EQ(p.density[k], 1000.0f + (i - 1));
-    for (int c = 1; c <= 6; ++c) EXPECT_EQ(p.stress[3 * (c - 1) + k], static_cast<float>(10 * c + i));
-    for (int c = 1; c <= 2; ++c) EXPECT_EQ(p.history[3 * (c - 1) + k], static_cast<float>(100 * c + i));
+    for (int c = 1; c <= 6; ++c)
+      EXPECT_EQ(p.stress[3 * (c - 1) + k], static_cast<float>(10 * c + i));
+    for (int c = 1; c <= 2; ++c)
+      EXPECT_EQ(p.history[3 * (c - 1) + k], static_cast<float>(100 * c + i));
   }
   // Zeros beyond the new layout; the ghost names the new position of its
   // particle and is active.

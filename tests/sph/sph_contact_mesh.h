@@ -31,8 +31,8 @@ struct ContactMesh {
   int32_t nodes() const { return static_cast<int32_t>(ext.size()); }
   // Face of `type` with its nodes in record order (corners first), owned by
   // element `element` of class `cls`; exterior flag `exterior`.
-  int32_t face(int32_t type, const std::vector<int32_t>& n, int32_t exterior = 1,
-               int32_t cls = 1, int32_t element = 1) {
+  int32_t face(int32_t type, const std::vector<int32_t>& n, int32_t exterior = 1, int32_t cls = 1,
+               int32_t element = 1) {
     const int32_t corners = pdomain::face_corner_count(type);
     for (int k = 0; k < 4; ++k) face_1.push_back(k < corners ? n[k] : 0);
     face_1.push_back(type);
@@ -75,7 +75,8 @@ struct ContactMesh {
   }
   pdomain::NodeTables node_tables() {
     icon1.clear(), icon2.clear(), rcon2.clear();
-    for (int32_t k = 1; k <= nodes(); ++k) icon1.push_back(k), icon2.push_back(k), rcon2.push_back(1.0);
+    for (int32_t k = 1; k <= nodes(); ++k)
+      icon1.push_back(k), icon2.push_back(k), rcon2.push_back(1.0);
     icon1.push_back(nodes() + 1);
     pdomain::NodeTables t;
     t.coord = coord.data();

@@ -6,6 +6,8 @@
 // the tied mode, the search budget, a particle at rest under gravity, the
 // momentum of a bounce, the rows of "sph_contact.out", thread counts and a
 // restart dump.
+#include "sph/contact/sph_contact.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -22,7 +24,6 @@
 #include "globals.h"
 #include "output/restart/restart_dump.h"
 #include "output_entry.h"
-#include "sph/contact/sph_contact.h"
 #include "sph/sph_records.h"
 #include "sph/sph_step.h"
 #include "sph_build_fixture.h"
@@ -53,9 +54,10 @@ std::string hexes(int32_t part, const double* lo, const double* hi, int nx, int 
   int32_t e = first_element;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i)
-      s << e++ << ", " << (part_b != 0 && 2 * i >= nx ? part_b : part) << ", " << id(i, j, 0) << ", " << id(i + 1, j, 0) << ", "
-        << id(i + 1, j + 1, 0) << ", " << id(i, j + 1, 0) << ", " << id(i, j, 1) << ", "
-        << id(i + 1, j, 1) << ", " << id(i + 1, j + 1, 1) << ", " << id(i, j + 1, 1) << "\n";
+      s << e++ << ", " << (part_b != 0 && 2 * i >= nx ? part_b : part) << ", " << id(i, j, 0)
+        << ", " << id(i + 1, j, 0) << ", " << id(i + 1, j + 1, 0) << ", " << id(i, j + 1, 0) << ", "
+        << id(i, j, 1) << ", " << id(i + 1, j, 1) << ", " << id(i + 1, j + 1, 1) << ", "
+        << id(i, j + 1, 1) << "\n";
   return s.str();
 }
 
@@ -64,10 +66,11 @@ std::string hexes(int32_t part, const double* lo, const double* hi, int nx, int 
 std::string sph_card(int32_t type, int32_t id, double mu, double k0, const double* lo,
                      const double* hi, double dx) {
   std::ostringstream s;
-  s << "*GEOMETRY_BOX\n\"water\"\n5, 0\n" << lo[0] << ", " << lo[1] << ", " << lo[2] << ", "
-    << hi[0] << ", " << hi[1] << ", " << hi[2] << "\n*SPH\n" << type << ", " << id << ", " << mu
-    << ", 0.0, 0.0, " << k0 << ", 1006\n1, 5, " << dx << ", " << dx << ", " << dx
-    << ", " << dx << ", 0.0, 0.0\n";
+  s << "*GEOMETRY_BOX\n\"water\"\n5, 0\n"
+    << lo[0] << ", " << lo[1] << ", " << lo[2] << ", " << hi[0] << ", " << hi[1] << ", " << hi[2]
+    << "\n*SPH\n"
+    << type << ", " << id << ", " << mu << ", 0.0, 0.0, " << k0 << ", 1006\n1, 5, " << dx << ", "
+    << dx << ", " << dx << ", " << dx << ", 0.0, 0.0\n";
   return s.str();
 }
 
@@ -181,8 +184,8 @@ TEST_F(SphContact, OverlapCleanupOfTheBlockInContact) {
   for (int64_t i = 1; i <= particles(); ++i) {
     const float* x = &db_at(slot::ip_sph_coord, 4 * (i - 1) + 1);
     mass += db_at(slot::ip_sph_velo, 4 * i);
-    const bool in_a = x[0] > 0.3f && x[0] < 0.5f && x[1] > 0.3f && x[1] < 0.7f && x[2] > 0.3f &&
-                      x[2] < 0.7f;
+    const bool in_a =
+        x[0] > 0.3f && x[0] < 0.5f && x[1] > 0.3f && x[1] < 0.7f && x[2] > 0.3f && x[2] < 0.7f;
     EXPECT_FALSE(in_a) << i;
   }
   // Sum of the masses: rho0 (box - block), the lattice being aligned.
@@ -260,7 +263,8 @@ TEST_F(SphPlate, PenaltyForceStepLimitAndEqualOpposite) {
   EXPECT_NEAR(pforce(1, 0), 0.0, 1e-9);
   const std::array<double, 3> nodes = node_force_sum();
   // The step record holds the force on the structure, equal to the node sum.
-  for (int a = 0; a < 3; ++a) EXPECT_NEAR(nodes[a], record(1 + a), 1e-12 * k * depth + 1e-6 * std::abs(record(1 + a)));
+  for (int a = 0; a < 3; ++a)
+    EXPECT_NEAR(nodes[a], record(1 + a), 1e-12 * k * depth + 1e-6 * std::abs(record(1 + a)));
   EXPECT_NEAR(nodes[2] + pforce(1, 2), 0.0, 1e-6 * k * depth);
   EXPECT_NEAR(db_at(slot::ip_sph_cont_eta, 1), depth, 1e-9);
   EXPECT_NEAR(record(4), 0.5 * k * depth * depth, 1e-6 * k * depth * depth);
@@ -455,9 +459,9 @@ TEST_F(SphPlate, RowsOfSphContactOut) {
   std::string row0, row1;
   std::getline(in, row0);
   std::getline(in, row1);
-  EXPECT_EQ(row0, sph_contact::sph_contact_row_(rg(kCurrentTime), 1,
-                                                std::array<double, 3>{0, 0, 0}.data(), 0.0, 0.0,
-                                                0.0, 0));
+  EXPECT_EQ(row0,
+            sph_contact::sph_contact_row_(rg(kCurrentTime), 1,
+                                          std::array<double, 3>{0, 0, 0}.data(), 0.0, 0.0, 0.0, 0));
   std::istringstream fields(row1);
   double t, fx, fy, fz, elastic, friction, pene;
   int32_t id, nid;
@@ -481,7 +485,8 @@ TEST_F(SphPlate, SameResultForAnyThreadCount) {
     omp_set_num_threads(threads);
     for (int64_t i = 1; i <= n; ++i) {
       db_at(slot::ip_sph_fail, i) = 0;
-      const double x = -0.2 + 0.4 * ((i * 37) % 101) / 101.0, y = -0.2 + 0.4 * ((i * 53) % 97) / 97.0;
+      const double x = -0.2 + 0.4 * ((i * 37) % 101) / 101.0,
+                   y = -0.2 + 0.4 * ((i * 53) % 97) / 97.0;
       const double z = (i % 4 == 0) ? -1e-4 * (1 + i % 7) : 0.01 + 0.001 * (i % 5);
       place(i, {x, y, z}, {0.5 * (i % 3), -0.25 * (i % 5), -1.0 * (i % 2)});
     }

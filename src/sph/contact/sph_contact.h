@@ -137,8 +137,8 @@ struct FaceContact {
   double weights[16] = {};
   double shape[16] = {};
   double normal[3] = {0, 0, 0};
-  double gap = 0.0;        // <= 0
-  double v_normal = 0.0;   // relative velocity along the normal
+  double gap = 0.0;         // <= 0
+  double v_normal = 0.0;    // relative velocity along the normal
   double w[3] = {0, 0, 0};  // relative velocity particle - face
   double q[3] = {0, 0, 0};
 };

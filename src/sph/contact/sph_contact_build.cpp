@@ -1,6 +1,8 @@
 // The contact stages of the 3-D SPH set-up: the contact faces and nodes in
 // two passes with the contact arrays sized between them, then the removal of
 // the particles that start inside the structure.
+#include "sph/contact/sph_contact_build.h"
+
 #include <algorithm>
 
 #include "database.h"
@@ -8,7 +10,6 @@
 #include "keyword_ids.h"
 #include "messages.h"
 #include "sph/contact/sph_contact.h"
-#include "sph/contact/sph_contact_build.h"
 #include "sph/sph_records.h"
 #include "util.h"
 
@@ -40,8 +41,9 @@ void create_contact_arrays(int64_t n, int32_t nc, int32_t nf) {
   const int64_t faces = ig(kFaceCount);
   if (nf > 0 && static_cast<int64_t>(db_view(slot::ip_face_vmax).size()) < faces) {
     db_expand(slot::ip_face_vmax, faces - static_cast<int64_t>(db_view(slot::ip_face_vmax).size()));
-    db_expand(slot::ip_face_padding,
-              std::max<int64_t>(0, faces - static_cast<int64_t>(db_view(slot::ip_face_padding).size())));
+    db_expand(
+        slot::ip_face_padding,
+        std::max<int64_t>(0, faces - static_cast<int64_t>(db_view(slot::ip_face_padding).size())));
   }
 }
 

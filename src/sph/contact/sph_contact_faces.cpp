@@ -70,8 +70,8 @@ void surface_point(const double* coord, const double* nn, const int32_t* fnodes,
 
 // Solves [t1 t2 m] delta = r.
 bool solve(const SurfacePoint& s, const double* r, double* delta) {
-  const double j[9] = {s.t1[0], s.t2[0], s.m[0], s.t1[1], s.t2[1], s.m[1],
-                       s.t1[2], s.t2[2], s.m[2]};
+  const double j[9] = {s.t1[0], s.t2[0], s.m[0],  s.t1[1], s.t2[1],
+                       s.m[1],  s.t1[2], s.t2[2], s.m[2]};
   double inverse[9], det = 0.0;
   inv_3x3_(j, inverse, det);
   if (det == 0.0 || !std::isfinite(det)) return false;
@@ -85,6 +85,19 @@ void limit_step(double* delta) {
   const double l = std::hypot(delta[0], delta[1]);
   if (l > 0.5)
     for (int a = 0; a < 3; ++a) delta[a] *= 0.5 / l;
+}
+
+// The face normal of the tangents and the limited Newton step; a singular
+// system ends the projection (d = 1e10).
+bool newton_step(const SurfacePoint& s, const double* r, Projection& p, double* delta) {
+  cross(s.t1, s.t2, p.normal);
+  unit(p.normal);
+  if (!solve(s, r, delta)) {
+    p.d = kNoProjection;
+    return false;
+  }
+  limit_step(delta);
+  return true;
 }
 
 double squared_residual(const SurfacePoint& s, const double* point, double* r) {
@@ -102,7 +115,8 @@ void sph_contact_bucket_boundary_(const double* coord, const int32_t* nodes, con
     const int32_t node = nodes[j];
     if (!every && (ext[node - 1] != 1 || free_flags[node - 1] == 1)) continue;
     const double* x = at(coord, node);
-    for (int a = 0; a < 3; ++a) box[a] = std::min(box[a], x[a]), box[3 + a] = std::max(box[3 + a], x[a]);
+    for (int a = 0; a < 3; ++a)
+      box[a] = std::min(box[a], x[a]), box[3 + a] = std::max(box[3 + a], x[a]);
   }
 }
 
@@ -136,7 +150,8 @@ void sph_bucket_sort_faces_(const FaceTables& faces, const NodeTables& nodes,
         hi[a] = std::max(hi[a], x[a] + std::max(s, 0.0));
       }
     }
-    const double pad = static_cast<double>(0.2f) * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const double pad =
+        static_cast<double>(0.2f) * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     int32_t* r = range(k);
     for (int a = 0; a < 3; ++a) {
       r[a] = std::max(1, cell_index(lo[a] - pad, grid.lo[a], grid.d[a]));
@@ -175,13 +190,16 @@ FaceGrid sph_contact_build_grid_(const FaceTables& faces, const NodeTables& node
   sph_contact_bucket_boundary_(nodes.coord, node_list, nodes.ext, nodes.free, nc, box);
   // Without an exterior, non-free contact node the box is inverted: no grid.
   if (box[0] > box[3] || box[1] > box[4] || box[2] > box[5]) return grid;
-  const double pad = std::max(static_cast<double>(0.01f) * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}), margin);
+  const double pad = std::max(
+      static_cast<double>(0.01f) * std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]}),
+      margin);
   for (int a = 0; a < 3; ++a) box[a] -= pad, box[3 + a] += pad;
   if (!((box[3] - box[0]) * (box[4] - box[1]) * (box[5] - box[2]) > 0.0)) return grid;
   int32_t g0 = std::max(1, nf);
   double factor = 1.0;
   for (;;) {
-    const int32_t g = std::max(1, static_cast<int32_t>(static_cast<double>(static_cast<float>(g0)) * factor));
+    const int32_t g =
+        std::max(1, static_cast<int32_t>(static_cast<double>(static_cast<float>(g0)) * factor));
     double size[3];
     int32_t counts[3];
     bucket_size_(g, std::span<const double, 6>(box, 6), std::span<double, 3>(size, 3),
@@ -225,15 +243,8 @@ void sph_face_parloc_quad_(const double* coord, const double* point, const doubl
   surface_point(coord, node_norm, fnodes, count, p.shape, dn, 16, p.d, s);
   double r2 = squared_residual(s, point, r);
   for (int it = 1;; ++it) {
-    for (int k = 0; k < 3; ++k) p.normal[k] = 0.0;
-    cross(s.t1, s.t2, p.normal);
-    unit(p.normal);
     double delta[3];
-    if (!solve(s, r, delta)) {
-      p.d = kNoProjection;
-      return;
-    }
-    limit_step(delta);
+    if (!newton_step(s, r, p, delta)) return;
     p.q[0] -= delta[0], p.q[1] -= delta[1], p.d -= delta[2];
     if (std::max(std::abs(p.q[0]), std::abs(p.q[1])) > 1.5 || std::abs(p.d) > p.extent) {
       p.d = kNoProjection;
@@ -298,22 +309,16 @@ void sph_face_parloc_tri_(const double* coord, const double* point, const double
   surface_point(coord, node_norm, fnodes, count, p.shape, dn, 10, p.d, s);
   double r2 = squared_residual(s, point, r);
   for (int it = 1;; ++it) {
-    cross(s.t1, s.t2, p.normal);
-    unit(p.normal);
     double delta[3];
-    if (!solve(s, r, delta)) {
-      p.d = kNoProjection;
-      return;
-    }
-    limit_step(delta);
+    if (!newton_step(s, r, p, delta)) return;
     double damp = 1.0;
     if (it > 100) damp *= 0.5;
     if (it > 200) damp *= static_cast<double>(0.2f);
     if (it > 300) damp *= static_cast<double>(0.1f);
     p.q[0] -= damp * delta[0], p.q[1] -= damp * delta[1], p.d -= damp * delta[2];
     p.q[2] = 1.0 - p.q[0] - p.q[1];
-    const double out = std::max(-std::min({p.q[0], p.q[1], p.q[2]}),
-                                std::max({p.q[0], p.q[1], p.q[2]}) - 1.0);
+    const double out =
+        std::max(-std::min({p.q[0], p.q[1], p.q[2]}), std::max({p.q[0], p.q[1], p.q[2]}) - 1.0);
     if (out > static_cast<double>(0.003f) || std::abs(p.d) > limit) {
       p.d = kNoProjection;
       return;
@@ -348,7 +353,8 @@ void sph_face_parloc_(const double* coord, const double* point, const double* no
     double h[3];
     sph_face_parloc_tri_(coord, point, node_norm, fnodes, type, band, p, h);
     const double* l = p.q;
-    p.outside = std::max(-std::min({0.0, l[0], l[1], l[2]}), std::max({1.0, l[0], l[1], l[2]}) - 1.0);
+    p.outside =
+        std::max(-std::min({0.0, l[0], l[1], l[2]}), std::max({1.0, l[0], l[1], l[2]}) - 1.0);
     p.edge_excess = 0.0;
     for (int i = 0; i < 3; ++i)
       p.edge_excess = std::max({p.edge_excess, -l[i] * h[i], (l[i] - 1.0) * h[i]});

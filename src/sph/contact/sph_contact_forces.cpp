@@ -223,7 +223,8 @@ void contact_forces(const Inputs& in, State& st, int64_t i, int32_t p, int32_t r
   double ms = static_cast<double>(1e20f);
   for (int32_t j = 0; j < c.count; ++j) {
     const int32_t n = c.nodes[j];
-    ms = std::min(ms, sf_ntype(in.node_type != nullptr ? in.node_type[n - 1] : 1) * in.node_mass[n - 1]);
+    ms = std::min(
+        ms, sf_ntype(in.node_type != nullptr ? in.node_type[n - 1] : 1) * in.node_mass[n - 1]);
   }
   const double m = mp * ms / (mp + ms);
   const double qmax = std::max({std::abs(c.q[0]), std::abs(c.q[1]), std::abs(c.q[2])});
@@ -315,8 +316,8 @@ void contact_forces(const Inputs& in, State& st, int64_t i, int32_t p, int32_t r
 
 // One particle of the loop; a contact appends its hit.
 void one_particle(const Inputs& in, State& st, int64_t i, int32_t p, int32_t reported,
-                  const float* coord, const float* velo, float* force,
-                  std::vector<int32_t>& stamps, std::vector<Hit>& hits) {
+                  const float* coord, const float* velo, float* force, std::vector<int32_t>& stamps,
+                  std::vector<Hit>& hits) {
   const double x[3] = {coord[4 * i], coord[4 * i + 1], coord[4 * i + 2]};
   const double v[3] = {velo[4 * i], velo[4 * i + 1], velo[4 * i + 2]};
   const double speed = std::sqrt(dot(v, v));
@@ -337,12 +338,14 @@ void one_particle(const Inputs& in, State& st, int64_t i, int32_t p, int32_t rep
     const bool reverse = in.faces.face_ext[f0 - 1] == -1;
     const double e = detection(speed, in.face_vmax != nullptr ? in.face_vmax[f0 - 1] : 0.0, in);
     radius = e;
-    found = sph_contact_check_face_(in.faces, in.nodes, f0, reverse, x, v, e, 1.0, eta, estimate, c);
+    found =
+        sph_contact_check_face_(in.faces, in.nodes, f0, reverse, x, v, e, 1.0, eta, estimate, c);
     if (in.tied) {
       if (!found) {
         const double q1 = st.xi[2 * static_cast<int64_t>(p - 1)];
         const double q2 = st.xi[2 * static_cast<int64_t>(p - 1) + 1];
-        const bool tri = pdomain::face_is_triangle(in.faces.face_1[6 * static_cast<int64_t>(f0 - 1) + 4]);
+        const bool tri =
+            pdomain::face_is_triangle(in.faces.face_1[6 * static_cast<int64_t>(f0 - 1) + 4]);
         const double anchor[3] = {q1, q2, tri ? 1.0 - q1 - q2 : 0.0};
         anchored_contact(in, f0, reverse, anchor, v, c);
       }
@@ -382,7 +385,8 @@ void largest_speeds(const float* velo, const int32_t* fail, int64_t n, const Nod
 #pragma omp parallel for schedule(static) reduction(max : p2) if (n >= kParallelMin)
   for (int64_t i = 0; i < n; ++i) {
     if (fail[i] != 0) continue;
-    const double v2 = double{velo[4 * i]} * velo[4 * i] + double{velo[4 * i + 1]} * velo[4 * i + 1] +
+    const double v2 = double{velo[4 * i]} * velo[4 * i] +
+                      double{velo[4 * i + 1]} * velo[4 * i + 1] +
                       double{velo[4 * i + 2]} * velo[4 * i + 2];
     p2 = std::max(p2, v2);
   }
@@ -403,16 +407,15 @@ bool ascii_output_due() {
 }  // namespace
 
 double sf_ntype(int32_t code) {
-  constexpr double kFactor[13] = {1.0, 1.0, 1.0, 1.0,    1.0,    1.0,    0.1,
+  constexpr double kFactor[13] = {1.0, 1.0, 1.0,    1.0,    1.0,    1.0, 0.1,
                                   0.2, 2.5, 0.1406, 0.8438, 5.0625, 0.1};
   return code >= 1 && code <= 13 ? kFactor[code - 1] : 1.0;
 }
 
 std::string sph_contact_row_(double time, int32_t id, const double* force, double elastic,
                              double friction, double penetration, int32_t particle) {
-  return fortran_format("(e13.4,i10,6e13.4,i10)",
-                        {time, id, force[0], force[1], force[2], elastic, friction, penetration,
-                         particle});
+  return fortran_format("(e13.4,i10,6e13.4,i10)", {time, id, force[0], force[1], force[2], elastic,
+                                                   friction, penetration, particle});
 }
 
 }  // namespace sph_contact
@@ -427,8 +430,8 @@ namespace {
 enum class NodeLoads { kDirect, kStore, kReplay };
 
 // The inputs every particle of a call reads; the grid built over the step.
-Inputs bind_inputs(bool sub, const float* coord, const float* velo, const int32_t* fail,
-                   int64_t n, const int32_t* idata) {
+Inputs bind_inputs(bool sub, const float* coord, const float* velo, const int32_t* fail, int64_t n,
+                   const int32_t* idata) {
   Inputs in;
   in.faces = pdomain::bind_face_tables();
   in.nodes = pdomain::bind_node_tables();
@@ -461,8 +464,7 @@ Inputs bind_inputs(bool sub, const float* coord, const float* velo, const int32_
   in.grid = sph_contact_build_grid_(in.faces, in.nodes, node_list, nc, in.cont_face, nf,
                                     db_view(slot::ip_sph_cont_ptr_buk).data(),
                                     db_view(slot::ip_sph_cont_buk).data(),
-                                    db_view(slot::ip_sph_cont_buk_indx).data(), in.s,
-                                    20.0 * in.dt);
+                                    db_view(slot::ip_sph_cont_buk_indx).data(), in.s, 20.0 * in.dt);
   for (int a = 0; a < 3; ++a) {
     in.box_lo[a] = in.grid.lo[a];
     in.box_hi[a] = in.grid.lo[a] + in.grid.d[a] * in.grid.n[a];
@@ -592,9 +594,9 @@ void contact_call(bool sub) {
   rg(kContactDampingEnergy) += t.record[4];
   if (friction) rg(kContactEnergyFirst + 1) += t.record[5];
   if (ascii_output_due())
-    unit_write_line(kContactUnit, sph_contact_row_(rg(kCurrentTime), 1, t.record, t.record[3],
-                                                   friction ? t.record[5] : 0.0, t.largest,
-                                                   t.largest_at));
+    unit_write_line(kContactUnit,
+                    sph_contact_row_(rg(kCurrentTime), 1, t.record, t.record[3],
+                                     friction ? t.record[5] : 0.0, t.largest, t.largest_at));
 }
 
 }  // namespace

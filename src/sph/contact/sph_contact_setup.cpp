@@ -50,7 +50,8 @@ void select_faces_and_nodes(const std::vector<int32_t>& parts, std::span<int32_t
                             const double* coord, double* box, int32_t pass) {
   nc = nf = 0;
   const int32_t nodes = ig(kNodeCount);
-  std::fill_n(node_flags.begin(), std::min<size_t>(node_flags.size(), static_cast<size_t>(nodes)), 0);
+  std::fill_n(node_flags.begin(), std::min<size_t>(node_flags.size(), static_cast<size_t>(nodes)),
+              0);
   int32_t largest = 0;
   for (int32_t p : parts) largest = std::max(largest, p);
   std::vector<char> listed(static_cast<size_t>(largest) + 1, 0);
@@ -103,8 +104,8 @@ void init_contact_sph_(int32_t entity_type, int32_t entity_id, double stiffness,
   bool missing_set = false;
   if (entity_type == kEntityPart || entity_type == kEntityPartSet) {
     parts = entity_parts(
-        entity_type, entity_id, kKeywordSph,
-        [](int32_t id) { return part_u2i_(id, kKeywordSph); }, missing_set);
+        entity_type, entity_id, kKeywordSph, [](int32_t id) { return part_u2i_(id, kKeywordSph); },
+        missing_set);
   } else if (entity_type == kEntityNone) {
     sph_ig(kSphContactOn) = 0;
   } else if (pass == 1) {
@@ -112,8 +113,8 @@ void init_contact_sph_(int32_t entity_type, int32_t entity_id, double stiffness,
     error_(kKeywordSph, kMsgInvalidEntityType, entity_type, 0);
   }
   ig(kContactParts) = static_cast<int32_t>(parts.size());
-  select_faces_and_nodes(parts, node_list, face_list, faces, node_flags, nc, nf, coord,
-                         box.data(), pass);
+  select_faces_and_nodes(parts, node_list, face_list, faces, node_flags, nc, nf, coord, box.data(),
+                         pass);
   idata[1] = nc;
   idata[2] = nf;
 }

@@ -81,9 +81,9 @@ int64_t init_sph_cleanup_2_(CleanupArrays& a, const FaceTables& faces, const dou
           p[static_cast<size_t>(d)][static_cast<size_t>(i)] = a.coord[4 * i + d];
       }
       std::array<std::vector<int32_t>, 3> flags;
-      sph::inpolyedron_three_axes_(a.idata[1], s.count(), static_cast<int32_t>(n), x[0], x[1],
-                                   x[2], s.triangles, s.normal[0], s.normal[1], s.normal[2],
-                                   p[0], p[1], p[2], flags);
+      sph::inpolyedron_three_axes_(a.idata[1], s.count(), static_cast<int32_t>(n), x[0], x[1], x[2],
+                                   s.triangles, s.normal[0], s.normal[1], s.normal[2], p[0], p[1],
+                                   p[2], flags);
       // Two runs of three: below an open face set one axis alone sees every
       // point inside.
       for (int64_t i = a.keep; i < n; ++i) {
