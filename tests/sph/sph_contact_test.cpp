@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -159,6 +160,19 @@ TEST_F(SphContact, PassesAgree) {
   EXPECT_EQ(list(slot::ip_sph_cont_face), faces);
   EXPECT_NEAR(box[0], 0.3, 1e-12);
   EXPECT_NEAR(box[5], 0.7, 1e-12);
+  // A triangular face (entry 4 zero) flags its three corners, never node 0.
+  int32_t* row = &db_at(slot::ip_face_1, 6 * (faces[0] - 1) + 1);
+  const int32_t dropped = row[3];
+  row[3] = 0;
+  row[4] = 1;
+  sph_contact::init_contact_sph_(6, 2, 1e9, db_view(slot::ip_sph_idata).data(),
+                                 db_view(slot::ip_sph_rdata).data(), node_list, face_list, t,
+                                 db_view(slot::ip_scratch_1).span(), nc, nf,
+                                 db_view(slot::ip_node_coord).data(), box, 2);
+  EXPECT_EQ(nf, 6);
+  EXPECT_EQ(nc, 8);  // the fourth corner still belongs to other faces
+  for (int32_t k = 0; k < nc; ++k) EXPECT_GE(node_list[k], 1);
+  EXPECT_GE(dropped, 1);
 }
 
 TEST_F(SphContact, BadEntityEndsWithExitCode2) {
@@ -504,11 +518,21 @@ TEST_F(SphPlate, SameResultForAnyThreadCount) {
     std::fill(cf.begin(), cf.end(), 0.0);
     rg(kContactEnergyFirst) = rg(kContactEnergyFirst + 1) = rg(kContactDampingEnergy) = 0.0;
     clear_node_forces();
+    const std::string path = (folder_ / ("rows_" + std::to_string(threads))).string();
+    EXPECT_TRUE(unit_open(111, path, UnitMode::kWrite));
+    rg(kAsciiInterval) = 1e-6;
+    rg(kAsciiAccumulator) = 1e-6;
     sph_contact_();
     sph_contact_();
+    unit_close(111);
     omp_set_num_threads(saved);
     std::vector<char> bytes = bytes_of(db_view(slot::ip_node_force), db_view(slot::ip_sph_force),
                                        db_view(slot::ip_sph_cont_data));
+    std::ifstream rows(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(rows)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    bytes.insert(bytes.end(), text.begin(), text.end());
     for (double e : {rg(kContactEnergyFirst), rg(kContactEnergyFirst + 1),
                      rg(kContactDampingEnergy), rg(kSphContactTimeStep)}) {
       const char* b = reinterpret_cast<const char*>(&e);
@@ -594,6 +618,51 @@ TEST_F(SphPlate, SubCycledContactKeepsTheNodeForces) {
   sph_contact_sub_();
   EXPECT_NEAR(pforce(1, 2), 2 * k * depth, 1e-5 * k * depth);
   EXPECT_NEAR(node_force_sum()[2], on_nodes, 1e-6 * k * depth);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sph_test;
+
+// Two plates on top of each other, both in contact: a particle under both
+// tops touches the one met first, the later face of the contact list (faces
+// of a cell in descending list position); the other is not loaded.
+TEST_F(SphContact, OfTwoQualifyingFacesTheFirstMetWins) {
+  const double p0[3] = {-1, -1, -0.1}, p1[3] = {1, 1, 0};
+  const double w0[3] = {-0.2, -0.2, 0.0}, w1[3] = {0.2, 0.2, 0.1};
+  build_sph(sph_deck(std::string(kMaterials) + hexes(2, p0, p1, 1, 1, 1, 1) +
+                     hexes(3, p0, p1, 1, 1, 100, 2) + "*SET_PART\n9\n2, 3\n" +
+                     sph_card(7, 9, 0.0, 1e9, w0, w1, 0.1)));
+  rg(kTimeStep) = rg(kPreviousTimeStep) = 1e-5;
+  rg(kCurrentTime) = 1e-5;
+  rg(kAsciiInterval) = 1e30;
+  for (int64_t i = 1; i <= particles(); ++i) db_at(slot::ip_sph_fail, i) = i == 1 ? 0 : 1;
+  const float x[3] = {0.13f, 0.07f, -5e-5f};
+  for (int a = 0; a < 3; ++a)
+    db_at(slot::ip_sph_coord, 1 + a) = x[a], db_at(slot::ip_sph_velo, 1 + a) = 0.0f;
+  db_at(slot::ip_sph_coord, 4) = 0.01f;
+  db_at(slot::ip_sph_velo, 4) = 1e-3f;
+  sph_contact_();
+  const std::vector<int32_t> faces = list(slot::ip_sph_cont_face);
+  // The top faces of the two plates: the contact faces whose nodes lie at z = 0.
+  std::vector<int32_t> tops;
+  for (int32_t f : faces) {
+    bool top = true;
+    for (int c = 0; c < 4; ++c) {
+      const int32_t n = db_at(slot::ip_face_1, 6 * (f - 1) + 1 + c);
+      top = top && db_at(slot::ip_node_coord, 3 * (n - 1) + 3) == 0.0;
+    }
+    if (top) tops.push_back(f);
+  }
+  ASSERT_EQ(tops.size(), 2u);
+  EXPECT_EQ(db_at(slot::ip_sph_cont_cflg2, 1), tops[1]);
+  // Only the winner's nodes carry the force.
+  for (int c = 0; c < 4; ++c) {
+    const int32_t n = db_at(slot::ip_face_1, 6 * (tops[0] - 1) + 1 + c);
+    EXPECT_EQ(db_at(slot::ip_node_force, 3 * (n - 1) + 3), 0.0);
+  }
 }
 
 }  // namespace
