@@ -329,9 +329,11 @@ TEST(SphOverlapCleanup, RemovesParticlesInsideAndCompactsInOrder) {
                {0.5f, 0.5f, 0.5f},
                {1.5f, 0.5f, 0.5f},
                {0.2f, 0.3f, 0.7f},
-               {0.5f, 2.0f, 0.5f}});
+               {0.5f, 2.0f, 0.5f},
+               {0.5f, -1.0f, 0.5f}});
   p.ghost[4] = 3;  // particle 5 mirrors particle 3
   p.fail[4] = 1;
+  p.ghost[5] = 2;  // particle 6 mirrors particle 2, which goes: it goes with it
   const std::vector<int32_t> faces{1, 2, 3, 4, 5, 6};
   CleanupArrays a = p.arrays(faces, 0);
   ASSERT_EQ(init_sph_cleanup_2_(a, m.faces(), m.coord.data(), m.nodes()), 3);
@@ -349,6 +351,7 @@ TEST(SphOverlapCleanup, RemovesParticlesInsideAndCompactsInOrder) {
   // Zeros beyond the new layout; the ghost names the new position of its
   // particle and is active.
   for (size_t j = 18; j < p.stress.size(); ++j) EXPECT_EQ(p.stress[j], 0.0f);
+  EXPECT_EQ(p.history[6], 0.0f);
   EXPECT_EQ(p.ghost[2], 2);
   EXPECT_EQ(p.fail[2], 0);
 }
