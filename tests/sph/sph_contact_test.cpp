@@ -366,6 +366,9 @@ TEST_F(SphPlate, TiedParticlePulledAwayStaysLoaded) {
   EXPECT_NEAR(pforce(1, 2), -k * 0.002, 1e-4 * k * 0.002);
   EXPECT_NEAR(pforce(1, 0), -k * 0.02, 1e-4 * k * 0.02);
   EXPECT_NEAR(node_force_sum()[2], k * 0.002, 1e-4 * k * 0.002);
+  // Its energy is that of the stretched spring.
+  const double stretch2 = 0.02 * 0.02 + 0.002 * 0.002;
+  EXPECT_NEAR(record(4), 0.5 * k * stretch2, 1e-3 * 0.5 * k * stretch2);
 }
 
 // A particle far above the plate is searched once; then it skips, its

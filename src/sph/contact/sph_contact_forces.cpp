@@ -255,7 +255,7 @@ void contact_forces(const Inputs& in, State& st, int64_t i, int32_t p, int32_t r
     if (!(k <= 1e20)) k = 1e20;
     damp = tenth * m / in.tau;
   }
-  const double g = c.gap;
+  double g = c.gap;
   double fs[3];
   if (in.tied) {
     // The anchor fixes the contact point; its first contact sets it.
@@ -271,7 +271,14 @@ void contact_forces(const Inputs& in, State& st, int64_t i, int32_t p, int32_t r
       const double* xj = in.nodes.coord + 3 * static_cast<int64_t>(c.nodes[j] - 1);
       for (int a = 0; a < 3; ++a) anchor_x[a] += b[j] * xj[a];
     }
-    for (int a = 0; a < 3; ++a) fs[a] = k * (x[a] - anchor_x[a]);
+    double stretch = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      fs[a] = k * (x[a] - anchor_x[a]);
+      stretch += (x[a] - anchor_x[a]) * (x[a] - anchor_x[a]);
+    }
+    // Held at the anchor without a contact of its face: the spring's
+    // stretch stands for the gap (its energy, the depth reported).
+    if (tied_anchor && c.gap == 0.0) g = -std::sqrt(stretch);
     st.xi[2 * static_cast<int64_t>(p - 1)] = static_cast<float>(q[0]);
     st.xi[2 * static_cast<int64_t>(p - 1) + 1] = static_cast<float>(q[1]);
   } else {
