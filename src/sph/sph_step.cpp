@@ -182,13 +182,11 @@ SphSolverEntries sph_solver_entries_ = sph_default_solver_entries_();
 
 void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS) {}
 
-// placeholder: the SPH-to-structure contact is not built yet (the set-up refuses it).
-void sph_contact_() {}
 // placeholder: the SPH particle files for visualisation are not built yet (the set-up refuses them).
 void sph_vtu_() {}
 
 void sph_() {
-  // No SPH-to-structure contact yet, so no step limit from it.
+  // The SPH contact of this cycle lowers it again.
   rg(kSphContactTimeStep) = 1e20;
   if (particle_count() == 0) return;
   if (ig(kSphCommands) == 1) {

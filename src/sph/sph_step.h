@@ -31,8 +31,10 @@ SphSolverEntries sph_default_solver_entries_();
 // placeholder: the 2-D SPH solver is not built yet; the step moves no particle.
 void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS);
 
-// placeholder: the SPH-to-structure contact is not built yet.
+// The SPH-to-structure contact of one step (src/sph/contact), and its
+// sub-cycled water-entry variant.
 void sph_contact_();
+void sph_contact_sub_();
 // placeholder: the SPH particle files for visualisation are not built yet.
 void sph_vtu_();
 

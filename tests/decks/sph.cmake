@@ -123,11 +123,26 @@ kestrom_deck(sph_emitter_side_undefined 1
   --copy ${KESTROM_SPH_DECKS}/emitter_side7.k
   --expect "^ iemitter side is undefined$"
   -- i=emitter_side7.k m=1)
-# The 2-D model and the contact with the structure wait for their stages.
+# The 2-D model waits for its stage.
 kestrom_sph_stop(formulation24_refused 2 formulation24 "Error in command \\*SPH at line 19,7"
   "This command is not available in this version of the solver" m=1)
-kestrom_sph_stop(contact_refused 2 contact_part "Error in command \\*SPH at line 19,1"
-  "This command is not available in this version of the solver" m=1)
+# A contact entity of *SPH: a check run builds the contact and removes the
+# particles inside the block; a normal run stops by name at the missing step.
+kestrom_deck(sph_contact_block_check_run 0
+  --copy ${KESTROM_SPH_DECKS}/contact_block.k
+  --expect "^ Check run finished"
+  --grep sph_contact.out "^#\\. Id of the node that penetrates the most"
+  -- i=contact_block.k m=4)
+kestrom_deck(sph_contact_block_normal_run 2
+  --copy ${KESTROM_SPH_DECKS}/contact_block.k
+  --expect "^ +The SPH step of formulation 1006 is not built yet\\.$"
+  -- i=contact_block.k)
+# An entity type other than 0, 6 and 7: the line, message 11, exit code 2.
+kestrom_deck(sph_contact_bad_entity 2
+  --copy ${KESTROM_SPH_DECKS}/contact_bad_entity.k
+  --expect "^ Error:  Contact not correctly defined in \\*SPH\\.$"
+  --expect "^ Invalid entity type \\(3\\)"
+  -- i=contact_bad_entity.k m=1)
 
 # A check run releases the SPH solver it built: "sph.info" ends with the timing
 # table (once), with log files (m=4) and without (m=1).

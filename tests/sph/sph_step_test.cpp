@@ -664,6 +664,8 @@ TEST_F(SphStep, TwoFilesOfOnePartAndTheHistoryRemap) {
   ASSERT_EQ(particles(), 5) << screen;
   EXPECT_EQ(db_at(slot::ip_restart_idata, 1), 1);
   EXPECT_EQ(db_at(slot::ip_restart_idata, 2), 1);
+  // The particles of both files stay in front: the overlap clean-up keeps them.
+  EXPECT_EQ(sph_ig(kSphIncludedCount), 5);
   std::vector<int32_t> list;
   int32_t count = 0;
   sph::check_for_included_sph_binaries_(list, count);

@@ -177,7 +177,8 @@ SphIncludedRead sph_read_included_files_(int32_t pass, std::span<const int32_t> 
     if (!f.is_state_file()) continue;
     const SphStateHeader h = f.header();
     const int64_t m = h.particles;
-    sph_ig(kSphIncludedCount) = h.particles;
+    // The particles of every included file stay in front of the generated ones.
+    sph_ig(kSphIncludedCount) += h.particles;
     sph_rg(kSphSmoothingFactor) = h.smoothing_factor;
     out.dimension = h.dimension;
     out.state_slot = h.state_slot;

@@ -29,6 +29,7 @@
 #include "sph/build/sph_property_record.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/build/sph_setup_entries.h"
+#include "sph/contact/sph_contact_build.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
 #include "sph/sph_records.h"
@@ -49,7 +50,6 @@ constexpr int kRowCount = 180;
 constexpr int kSphCommands = 633;
 constexpr int kWaterEntryCommands = 634;
 constexpr int kModel2d = 884;
-constexpr int kThreads = 128;
 constexpr int kCurveCount = 19;
 constexpr int kRequestedDevice = 38;
 constexpr int kDeviceOrder = 39;
@@ -384,18 +384,6 @@ void create_arrays(int64_t n, int32_t rows, int32_t work_size) {
   db_expand(slot::ip_scratch_1, std::max<int64_t>(0, 3 * n - work_size));
 }
 
-void create_contact_arrays(int64_t n) {
-  const int64_t t = std::max(1, ig(kThreads));
-  DbGrowthBatch batch;
-  db_expand(slot::ip_sph_cont_data, 50 * t);
-  db_expand(slot::ip_sph_cont_force, 3 * n);
-  db_expand(slot::ip_sph_cont_tsearch, n);
-  db_expand(slot::ip_sph_cont_eta, n);
-  db_expand(slot::ip_sph_cont_xi, 2 * n);
-  db_expand(slot::ip_sph_cont_ptr_buk, 1);
-  db_expand(slot::ip_sph_cont_cflg2, n);
-}
-
 }  // namespace
 
 void sph_name_history_(std::span<const int32_t> row_flags, int32_t formulation) {
@@ -492,12 +480,6 @@ void refuse_unbuilt_rows(int32_t rows) {
     error0_(kKeywordOutput, 1, 0, 5, kMsgCommandNotAvailable, 0);
     refused = true;
   }
-  // The contact of the particles with the structure waits for its stage.
-  if (sph_int(1) != 0) {
-    error_note_(" SPH particles do not contact the structure in this version.");
-    error0_(kKeywordSph, 1, 1, 1, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
   if (refused) stop_code_(2);
 }
 
@@ -549,8 +531,9 @@ void process_input_data_sph_fluid_(int32_t work_size) {
       init_damage_sph_(coord, velo, dens, db_view(slot::ip_sph_history).span(), part, scratch,
                        keyword_command_count(kKeywordInitialDamageRandom));
   }
-  // No contact entity yet: no contact node or face, nothing removed.
-  create_contact_arrays(n);
+  std::array<double, 6> domain{1e15, 1e15, 1e15, -1e15, -1e15, -1e15};
+  sph_contact::sph_contact_setup_(n, domain);
+  sph_contact::sph_overlap_cleanup_();
   if (ig(kSphPresent) == 0) return;
   const int32_t* sw = &ig(kSymmetryPlaneFirst);
   const bool a = sw[0] == 1, b = sw[1] == 1, c = sw[2] == 1;
@@ -578,7 +561,6 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   idata[6] = r.formulation == 1006 ? 1000 : r.formulation;
   idata[7] = symmetry;
   rdata[0] = h;
-  std::array<double, 6> domain{1e15, 1e15, 1e15, -1e15, -1e15, -1e15};
   for (int d = 0; d < 3; ++d) {
     domain[static_cast<size_t>(d)] -= h;
     domain[static_cast<size_t>(3 + d)] += h;

@@ -14,8 +14,8 @@ SI
 "block"
 5, 0
 0.0, 0.0, 0.0, 1.0, 1.0, 1.0
-$ Contact of the particles with a structure part waits for its stage.
+$ An entity type other than 0, 6 and 7 is an input error.
 *SPH
-6, 1, 0.0, 0.0, 0.0, 0.0, 1006
+3, 1, 0.0, 0.0, 0.0, 0.0, 1006
 1, 5, 0.1, 0.1, 0.1, 0.1, 0.0, 0.0
 *END
