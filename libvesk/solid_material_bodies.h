@@ -1,0 +1,163 @@
+// Per-thread work of the solid-particle material kernel: the elastic trial
+// of the step's deviatoric increment, the strength model of the particle's
+// part (entry 30), the equation of state of its type (entry 9) and the sound
+// speed check. One particle's entries only.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "solid_brittle_bodies.h"
+#include "solid_eos_bodies.h"
+#include "solid_metal_bodies.h"
+
+namespace vesk::solid {
+
+// Material codes with a branch in the kernel.
+KESTROM_HD inline bool has_strength_model(int32_t code) {
+  switch (code) {
+    case 1:
+    case 2:
+    case 3:
+    case 8:
+    case 20:
+    case 21:
+    case 27:
+    case 34:
+    case 41:
+    case 57:
+    case 200:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Material codes whose model writes no pressure of its own: a part of one
+// of these needs an equation of state of type 0 to 6.
+KESTROM_HD inline bool needs_equation_of_state(int32_t code) {
+  return code == 1 || code == 2 || code == 3 || code == 8 || code == 41 || code == 57;
+}
+
+// The arrays of the kernel (arguments 0–21 less the scalars).
+template <class Real>
+struct MaterialArrays {
+  const Real4<Real>* positions;
+  Real* density;
+  Real4<Real>* stress_diagonal;
+  Real4<Real>* stress_off_diagonal;
+  const Real* energy;
+  Real* pressure;
+  Real* sound_speed;
+  const Real4<Real>* rate_diagonal;
+  const Real4<Real>* rate_off_diagonal;
+  Real* history;
+  const Real* detonation_time;
+  uint32_t* status;
+  const uint32_t* part;
+  const Real* properties;
+  const int32_t* curve_ints;
+  const double* curve_values;
+};
+
+// Adds 2G·Δt̄ times the deviatoric strain rate (the diagonal's fourth
+// component unchanged, each off-diagonal component with its own rate).
+template <class Real>
+KESTROM_HD inline void elastic_trial(Point<Real>& q, const Rate<Real>& r, Real two_g_dt) {
+  q.d.x += two_g_dt * (r.d.x - r.d.w);
+  q.d.y += two_g_dt * (r.d.y - r.d.w);
+  q.d.z += two_g_dt * (r.d.z - r.d.w);
+  q.o.x += two_g_dt * r.o.x;
+  q.o.y += two_g_dt * r.o.y;
+  q.o.z += two_g_dt * r.o.z;
+  q.o.w += two_g_dt * r.o.w;
+}
+
+// One particle's update. Returns false when its sound speed came out
+// negative or not a number (the launch then reports the particle).
+template <int Dim, class Real>
+KESTROM_HD inline bool solid_material_body(uint32_t i, const MaterialArrays<Real>& a, Real dt,
+                                           Real dt_previous, Real time, uint32_t n,
+                                           uint32_t offset, const Block<Real>& b) {
+  const uint32_t status = a.status[i];
+  if (status == 1) {
+    a.pressure[i] = Real(0);
+    a.stress_diagonal[i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
+    a.stress_off_diagonal[i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
+    return true;
+  }
+  if (status != 0) return true;
+  const Real* pr = a.properties + static_cast<uint64_t>(properties_number) * (a.part[i] - 1);
+  const uint64_t row = static_cast<uint64_t>(offset) * n + i;
+  const StepInput<Real> in{Rate<Real>{a.rate_diagonal[row], a.rate_off_diagonal[row]},
+                           dt,
+                           dt_previous,
+                           (dt + dt_previous) / Real(2),
+                           a.curve_ints,
+                           a.curve_values};
+  Point<Real> q{a.density[i],
+                a.energy[i],
+                a.pressure[i],
+                a.sound_speed[i],
+                a.positions[i].w,
+                a.detonation_time[i],
+                a.stress_diagonal[i],
+                a.stress_off_diagonal[i]};
+  const History<Real> hist{a.history, n, i, b.state_slot};
+  const int32_t code = code_of(pr[entry::kMaterialCode]);
+  if (code != 57) {
+    elastic_trial(q, in.rate, Real(2) * pr[entry::kShearModulus] * in.dt_mean);
+    if constexpr (Dim == 2) {
+      q.o.y = Real(0);
+      q.o.z = Real(0);
+    }
+  }
+  uint32_t new_status = status;
+  switch (code) {
+    case 1:
+      hist[slot::kEquivalentStress] = equivalent_stress(q.d, q.o);
+      break;
+    case 2:
+      johnson_cook(pr, q, hist, in, new_status);
+      break;
+    case 3:
+      tabulated_metal(pr, q, hist, in, new_status);
+      break;
+    case 8:
+      zero_stress(q);
+      break;
+    case 20:
+      ceramic<false>(pr, q, hist, in);
+      break;
+    case 200:
+      ceramic<true>(pr, q, hist, in);
+      break;
+    case 21:
+      hjc_concrete(pr, q, hist, in);
+      break;
+    case 27:
+      granular_cap(pr, q, hist, in);
+      break;
+    case 34:
+      concrete(pr, q, hist, in, time);
+      break;
+    case 41:
+      zerilli_armstrong(pr, q, hist, in, new_status);
+      break;
+    case 57:
+      steinberg_guinan<Dim>(pr, q, hist, in, new_status);
+      break;
+    default:
+      break;
+  }
+  solid_eos<EosPass::kMaterial>(pr, q, hist, b, dt, dt_previous, time);
+  a.density[i] = q.rho;
+  a.pressure[i] = q.p;
+  a.sound_speed[i] = q.c;
+  a.stress_diagonal[i] = q.d;
+  a.stress_off_diagonal[i] = q.o;
+  if (new_status != status) a.status[i] = new_status;
+  return q.c >= Real(0);
+}
+
+}  // namespace vesk::solid
