@@ -13,32 +13,6 @@
 
 namespace vesk::solid {
 
-// Material codes with a branch in the kernel.
-KESTROM_HD inline bool has_strength_model(int32_t code) {
-  switch (code) {
-    case 1:
-    case 2:
-    case 3:
-    case 8:
-    case 20:
-    case 21:
-    case 27:
-    case 34:
-    case 41:
-    case 57:
-    case 200:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Material codes whose model writes no pressure of its own: a part of one
-// of these needs an equation of state of type 0 to 6.
-KESTROM_HD inline bool needs_equation_of_state(int32_t code) {
-  return code == 1 || code == 2 || code == 3 || code == 8 || code == 41 || code == 57;
-}
-
 // The arrays of the kernel (arguments 0–21 less the scalars).
 template <class Real>
 struct MaterialArrays {
