@@ -197,7 +197,16 @@ KESTROM_HD inline void zerilli_armstrong(const Real* pr, Point<Real>& q, const H
           weight = Real(0.9);
         }
         change = rate != Real(0) ? std::fabs(next / rate - Real(1)) : Real(0);
-        rate = weight * lo + (Real(1) - weight) * hi;
+        if (hi > lo) {
+          rate = weight * lo + (Real(1) - weight) * hi;
+        } else {
+          // The new rate grows with the trial rate where the secant follows a
+          // concave hardening (√ε at small plastic strain): the bracket then
+          // shuts out the root. Step to the new rate and reopen it.
+          lo = Real(1e-20);
+          hi = next > rate ? next : rate;
+          rate = next;
+        }
         de = dtm * rate;
       }
       if (change <= Real(0.001)) break;

@@ -391,6 +391,30 @@ TEST(VeskSolidMetal, ZerilliArmstrongBelowTheReferenceRateAndItsReturn) {
   EXPECT_EQ(m.seq(), 0.0);
 }
 
+// Code 41 where the secant rate grows with the trial rate (the √ε term at
+// small plastic strain, a current yield above the flow law): the return
+// still converges onto σ = σ_trial − 3G·Δε_p.
+TEST(VeskSolidMetal, ZerilliArmstrongConvergesWhereTheSecantRateGrowsWithTheRate) {
+  struct Case {
+    double trial_factor, yield;
+  };
+  for (const Case& k : {Case{4.0, 2.03e8}, Case{4.0, 3e8}, Case{1.5, 3e8}}) {
+    Particle<double> q = linear_jc<double>();
+    const double v[][2] = {{34, 1.5e8}, {35, 1e4}, {36, 1e-4}, {37, 3e8}, {38, 0.5},
+                           {39, 1e8},   {40, 5e8}, {41, 1},    {42, 0.003}, {43, 0.0002},
+                           {44, 0.005}, {45, 0.0003}, {59, kCp}, {60, kBeta}};
+    for (const auto& e : v) q.prop(static_cast<int>(e[0])) = e[1];
+    q.prop(30) = 41;
+    q.slot(slot::kMeltCap) = 1e9;
+    q.slot(slot::kYield) = k.yield;
+    const double dt = 1e-6, r = k.trial_factor * k.yield / (3 * kG * dt);
+    q.rate(r, -r / 2, -r / 2);
+    q.step(dt);
+    const double ep = q.slot(slot::kPlasticStrain);
+    EXPECT_LT(rel(q.seq(), k.trial_factor * k.yield - 3 * kG * ep), 1e-3) << k.trial_factor;
+  }
+}
+
 // Code 57: its own elastic trial with G_s; the pressure term only in
 // compression; the melt temperature T_m0 at η = 1.
 TEST(VeskSolidMetal, SteinbergGuinanShearModulusAndMeltTemperature) {
