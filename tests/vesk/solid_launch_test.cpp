@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 #include "device/device_test_support.h"
 #include "gpu/launch_fixture.h"
 #include "solid_test_support.h"
+#include "sph/solver/sph_material_fault.h"
 #include "vesk_test_support.h"
 
 namespace {
@@ -353,6 +355,33 @@ TEST_F(VeskSolidLaunch, BadSoundSpeedIsReportedByParticle) {
   EXPECT_TRUE(std::isnan(r.c[97]));
   EXPECT_EQ(kernelSPHMaterialFault(), 97u);
   EXPECT_EQ(kernelSPHMaterialFault(), 0xFFFFFFFFu);
+}
+
+// The step's check after its wait names the SPH part and the particle of a
+// bad sound speed and stops the run with exit code 1; without a fault it
+// returns.
+TEST_F(VeskSolidLaunch, BadSoundSpeedStopsTheRunNamingPartAndParticle) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Population s = population(40, true);
+  s.props.resize(61 * 6, 0.0);
+  fill_part(&s.props[61 * 5], 1, 0);
+  s.props[61 * 5 + 1] = -1e9;
+  std::vector<float> records(61 * 6, 0.0f);
+  for (int k = 0; k < 6; ++k) records[61 * k + 58] = float(101 + k);
+  DeviceArray<uint32_t> part(s.part);
+  DeviceArray<float> c(std::vector<float>(s.n, 4000.0f));
+  (void)kernelSPHMaterialFault();
+  sph_material_fault_check_(false, part.get(), c.get(), records);  // no fault: returns
+  s.part[13] = 6;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        const Result<float> r = by_launch<float>(s, 1e-6, 3);
+        DeviceArray<uint32_t> parts(s.part);
+        DeviceArray<float> speeds(r.c);
+        sph_material_fault_check_(false, parts.get(), speeds.get(), records);
+      },
+      testing::ExitedWithCode(1), "SPH part 106 gave particle 14 the sound speed -?nan");
 }
 
 }  // namespace
