@@ -33,6 +33,8 @@ KESTROM_HD constexpr bool needs_equation_of_state(int32_t code) {
   return code == 1 || code == 2 || code == 3 || code == 8 || code == 41 || code == 57;
 }
 
-KESTROM_HD constexpr bool has_equation_of_state(int32_t type) { return type >= 0 && type <= 6; }
+KESTROM_HD constexpr bool has_equation_of_state(int32_t type) {
+  return type >= 0 && type <= 6;
+}
 
 }  // namespace sph_solid

@@ -164,9 +164,9 @@ void kernelSPHMaterial(const float4* positions, const float4* velocities, float*
                        int dimension, cudaStream_t* streams) {
   (void)velocities;
   const solid::MaterialArrays<float> arrays{
-      positions, density,   stressDiagonal, stressOffDiagonal, energy,     pressure,
-      soundSpeed, rateDiagonal, rateOffDiagonal, history, detonationTime, status,
-      partIndex, properties, curveInts,      curveValues};
+      positions,  density,      stressDiagonal,  stressOffDiagonal, energy,         pressure,
+      soundSpeed, rateDiagonal, rateOffDiagonal, history,           detonationTime, status,
+      partIndex,  properties,   curveInts,       curveValues};
   material<float>(arrays, dt, dtPrevious, time, n, offset, dimension, streams, __LINE__);
 }
 void kernelSPHMaterial_d(const double4* positions, const double4* velocities, double* density,
@@ -179,9 +179,9 @@ void kernelSPHMaterial_d(const double4* positions, const double4* velocities, do
                          uint32_t offset, int dimension, cudaStream_t* streams) {
   (void)velocities;
   const solid::MaterialArrays<double> arrays{
-      positions, density,   stressDiagonal, stressOffDiagonal, energy,     pressure,
-      soundSpeed, rateDiagonal, rateOffDiagonal, history, detonationTime, status,
-      partIndex, properties, curveInts,      curveValues};
+      positions,  density,      stressDiagonal,  stressOffDiagonal, energy,         pressure,
+      soundSpeed, rateDiagonal, rateOffDiagonal, history,           detonationTime, status,
+      partIndex,  properties,   curveInts,       curveValues};
   material<double>(arrays, dt, dtPrevious, time, n, offset, dimension, streams, __LINE__);
 }
 
@@ -194,8 +194,7 @@ void kernelSPHMaterialParams_d(SPHParams_d params, cudaStream_t* streams) {
 
 uint32_t kernelSPHMaterialFault() {
   uint32_t first = kNoFault;
-  __gpuErrorCheck(cudaMemcpyFromSymbol(&first, dp_material_fault, sizeof first), kModule,
-                  __LINE__);
+  __gpuErrorCheck(cudaMemcpyFromSymbol(&first, dp_material_fault, sizeof first), kModule, __LINE__);
   const uint32_t none = kNoFault;
   __gpuErrorCheck(cudaMemcpyToSymbol(dp_material_fault, &none, sizeof none), kModule, __LINE__);
   return first;

@@ -71,7 +71,8 @@ KESTROM_HD inline void ceramic(const Real* pr, Point<Real>& q, const History<Rea
   if (!(ratio_rate > Real(1))) ratio_rate = Real(1);
   const Real r = Real(1) + c * std::log(ratio_rate);
   const Real ps = p / p_hel, ts = tens / p_hel;
-  const Real si = Cutoff ? a * sh * r * std::pow(ps + ts, n) : a * sh * r * positive_power(ps + ts, n);
+  const Real si =
+      Cutoff ? a * sh * r * std::pow(ps + ts, n) : a * sh * r * positive_power(ps + ts, n);
   Real sf = b * sh * r * positive_power(ps, m);
   if (Cutoff && sf > cap * sh) sf = cap * sh;
   auto strength = [&](Real d) { return si + d * (sf - si); };
@@ -262,9 +263,7 @@ KESTROM_HD inline void granular_cap(const Real* pr, Point<Real>& q, const Histor
     if (a < Real(1e-10)) a = Real(1e-10);
     Real b = tau + coh;
     if (b < Real(1e-10)) b = Real(1e-10);
-    auto f_of = [&]() {
-      return (seq / b) * (seq / b) + ((p - p0) / a) * ((p - p0) / a);
-    };
+    auto f_of = [&]() { return (seq / b) * (seq / b) + ((p - p0) / a) * ((p - p0) / a); };
     Real f = f_of();
     for (int pass = 0; pass < 10 && std::sqrt(f) - Real(1) > Real(0.001); ++pass) {
       const Real rr = std::sqrt(f);

@@ -91,12 +91,12 @@ struct History {
 // The particle's values while the kernel works on them.
 template <class Real>
 struct Point {
-  Real rho;      // density (the clamps rewrite it)
-  Real e;        // specific internal energy
-  Real p;        // pressure, positive in compression
-  Real c;        // sound speed
-  Real h;        // smoothing length
-  Real t_light;  // detonation time
+  Real rho;       // density (the clamps rewrite it)
+  Real e;         // specific internal energy
+  Real p;         // pressure, positive in compression
+  Real c;         // sound speed
+  Real h;         // smoothing length
+  Real t_light;   // detonation time
   Real4<Real> d;  // deviatoric stress: xx, yy, zz, (w)
   Real4<Real> o;  // deviatoric stress: xy, yz, xz, (w)
 };
@@ -151,9 +151,9 @@ KESTROM_HD inline void principal_values(Real xx, Real yy, Real zz, Real xy, Real
     return;
   }
   const Real root = std::sqrt(-q);
-  const Real r = clamp((i3 / Real(2) - i1 * i2 / Real(6) + i1 * i1 * i1 / Real(27)) /
-                           std::sqrt(-q * q * q),
-                       Real(-1), Real(1));
+  const Real r =
+      clamp((i3 / Real(2) - i1 * i2 / Real(6) + i1 * i1 * i1 / Real(27)) / std::sqrt(-q * q * q),
+            Real(-1), Real(1));
   const Real theta = std::acos(r) / Real(3);
   const Real cs = std::cos(theta), sn = std::sin(theta);
   const Real s3 = std::sqrt(Real(3));

@@ -53,9 +53,23 @@ template <class Real>
 KESTROM_HD inline void concrete(const Real* pr, Point<Real>& q, const History<Real>& hist,
                                 const StepInput<Real>& in, Real time) {
   namespace cs = concrete_slot;
-  const ConcreteParameters<Real> c{pr[34], pr[35], pr[36], pr[37], pr[38], code_of(pr[39]),
-                                   pr[42], pr[43], pr[44], pr[45], pr[46], pr[47],
-                                   pr[48], pr[49], pr[50], pr[51], code_of(pr[52]) == 1};
+  const ConcreteParameters<Real> c{pr[34],
+                                   pr[35],
+                                   pr[36],
+                                   pr[37],
+                                   pr[38],
+                                   code_of(pr[39]),
+                                   pr[42],
+                                   pr[43],
+                                   pr[44],
+                                   pr[45],
+                                   pr[46],
+                                   pr[47],
+                                   pr[48],
+                                   pr[49],
+                                   pr[50],
+                                   pr[51],
+                                   code_of(pr[52]) == 1};
   const Real g3 = Real(3) * pr[entry::kShearModulus];
   const Real dt = in.dt;
   const Rate<Real>& rate = in.rate;
@@ -63,9 +77,8 @@ KESTROM_HD inline void concrete(const Real* pr, Point<Real>& q, const History<Re
   Real smooth[6];
   for (int k = 0; k < 6; ++k) smooth[k] = hist[cs::kSmoothedRate + k];
   // 1. Deviator less the viscous part, with the pending diagonal offset.
-  Real s[6] = {q.d.x - c.visc * smooth[0], q.d.y - c.visc * smooth[1],
-               q.d.z - c.visc * smooth[2], q.o.x - c.visc * smooth[3],
-               q.o.y - c.visc * smooth[4], q.o.z - c.visc * smooth[5]};
+  Real s[6] = {q.d.x - c.visc * smooth[0], q.d.y - c.visc * smooth[1], q.d.z - c.visc * smooth[2],
+               q.o.x - c.visc * smooth[3], q.o.y - c.visc * smooth[4], q.o.z - c.visc * smooth[5]};
   if (dt > Real(1e-20)) {
     const Real offset = hist[cs::kDiagonalOffset];
     s[0] += offset;
@@ -87,9 +100,9 @@ KESTROM_HD inline void concrete(const Real* pr, Point<Real>& q, const History<Re
   const Real j2 = Real(0.5) * (l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
   const Real sq = std::sqrt(Real(3) * j2);
   const Real cos3 =
-      j2 > Real(0) ? clamp(Real(2.598076) * l[0] * l[1] * l[2] / std::pow(j2, Real(1.5)), Real(-1),
-                           Real(1))
-                   : Real(1);
+      j2 > Real(0)
+          ? clamp(Real(2.598076) * l[0] * l[1] * l[2] / std::pow(j2, Real(1.5)), Real(-1), Real(1))
+          : Real(1);
   const Real theta = std::acos(cos3) / Real(3);
   const Real dtens = hist[cs::kTensionDamage];
   const Real r = dtens + (Real(1) - dtens) / std::cos(theta);
@@ -117,18 +130,11 @@ KESTROM_HD inline void concrete(const Real* pr, Point<Real>& q, const History<Re
         tau = tau0 + visc * e;
         Real change;
         if (tau > sq) {
-          hi = hi < e ? hi : e;
-          e = Real(0.9) * lo + Real(0.1) * hi;
+          e = back_off(e, lo, hi);
           change = Real(1);
         } else {
           const Real next = (sq - tau) / (g3 * dt);
-          if (next > e) {
-            lo = lo > e ? lo : e;
-            hi = hi < next ? hi : next;
-          } else if (next < e) {
-            lo = lo > next ? lo : next;
-            hi = hi < e ? hi : e;
-          }
+          narrow_bracket(e, next, lo, hi);
           const Real held = clamp(next, lo, hi);
           const Real den = visc * e + tau;
           change = den != Real(0) ? std::fabs((visc * held + tau) / den - Real(1)) : Real(0);

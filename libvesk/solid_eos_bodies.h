@@ -118,7 +118,8 @@ KESTROM_HD inline void eos_polynomial(const Real* pr, Point<Real>& q, Real c0) {
   Real p = q.e * q.rho * (b0 + b1 * mu) / (Real(1) + mu) + rho0 * c0 * c0 * mu + a2 * mu * mu;
   if (p < pr[entry::kMinPressure]) p = pr[entry::kMinPressure];
   q.p = p;
-  Real c2 = c0 * c0 + Real(2) * a2 * mu / rho0 + b1 * q.e + p * rho0 * (b0 + b1 * mu) / (q.rho * q.rho);
+  Real c2 =
+      c0 * c0 + Real(2) * a2 * mu / rho0 + b1 * q.e + p * rho0 * (b0 + b1 * mu) / (q.rho * q.rho);
   if (!(c2 > Real(0))) c2 = Real(0);
   q.c = std::sqrt(c2);
 }
@@ -131,7 +132,8 @@ KESTROM_HD inline void eos_tait(const Real* pr, Point<Real>& q, Real c0) {
   const Real bracket = q.rho == rho0 ? Real(0) : std::pow(ratio, gamma) - Real(1);
   const Real p = rho0 * c0 * c0 * bracket / gamma;
   q.p = p > pr[entry::kMinPressure] ? p : pr[entry::kMinPressure];
-  const Real power = (q.rho == rho0 || gamma == Real(1)) ? Real(1) : std::pow(ratio, gamma - Real(1));
+  const Real power =
+      (q.rho == rho0 || gamma == Real(1)) ? Real(1) : std::pow(ratio, gamma - Real(1));
   q.c = std::sqrt(c0 * c0 * power);
 }
 
@@ -156,11 +158,11 @@ KESTROM_HD inline void eos_jwl(const Real* pr, Point<Real>& q, const History<Rea
   if (beta < Real(0.001)) beta = Real(0);
   const Real v = rho0 / q.rho;
   const Real x1 = std::exp(-r1 * v), x2 = std::exp(-r2 * v);
-  const Real big_p = a * (Real(1) - w / (r1 * v)) * x1 + b * (Real(1) - w / (r2 * v)) * x2 +
-                     w * rho0 * q.e / v;
-  const Real c2 = ((w + Real(1)) * big_p + a * (r1 * v - w - Real(1)) * x1 +
-                   b * (r2 * v - w - Real(1)) * x2) /
-                  q.rho;
+  const Real big_p =
+      a * (Real(1) - w / (r1 * v)) * x1 + b * (Real(1) - w / (r2 * v)) * x2 + w * rho0 * q.e / v;
+  const Real c2 =
+      ((w + Real(1)) * big_p + a * (r1 * v - w - Real(1)) * x1 + b * (r2 * v - w - Real(1)) * x2) /
+      q.rho;
   const Real c = beta * std::sqrt(c2);
   q.c = c > Real(1e-9) ? c : Real(1e-9);
   q.p = beta * big_p;
@@ -238,8 +240,9 @@ KESTROM_HD inline void eos_murnaghan(const Real* pr, Point<Real>& q, const Histo
   const Real rho = q.rho;
   const Real v = rho0 / rho;
   const Real gamma = (g0 - ginf) * v + ginf;
-  const Real power =
-      (v == Real(1) || n == Real(1)) ? Real(0) : (std::pow(v, Real(1) - n) - Real(1)) / (n - Real(1));
+  const Real power = (v == Real(1) || n == Real(1))
+                         ? Real(0)
+                         : (std::pow(v, Real(1) - n) - Real(1)) / (n - Real(1));
   const Real ep = q.e > Real(0) ? q.e : Real(0);
   const Real e_th = ep - (cv * t0 * ((g0 - ginf) * (v - Real(1)) + ginf * std::log(v)) + e_ref +
                           (k0 / (rho0 * n)) * (v + power - Real(1)));
@@ -257,11 +260,10 @@ KESTROM_HD inline void eos_murnaghan(const Real* pr, Point<Real>& q, const Histo
     q.c = c0;
   } else {
     const Real inner =
-        rho * gamma * q.p -
-        rho * ((rho0 * (g0 - ginf) - rho * gamma) * e_th -
-               gamma * (cv * t0 * rho0 * (g0 - ginf * (Real(1) - Real(1) / v)) +
-                        k0 * (Real(1) - vn) / n) -
-               rho0 * k0 * vn / v);
+        rho * gamma * q.p - rho * ((rho0 * (g0 - ginf) - rho * gamma) * e_th -
+                                   gamma * (cv * t0 * rho0 * (g0 - ginf * (Real(1) - Real(1) / v)) +
+                                            k0 * (Real(1) - vn) / n) -
+                                   rho0 * k0 * vn / v);
     const Real c2 = inner / (rho * rho);
     q.c = std::sqrt(c2 > Real(0) ? c2 : Real(0));
   }
@@ -278,7 +280,8 @@ KESTROM_HD inline void solid_eos(const Real* pr, Point<Real>& q, const History<R
   const Real rho0 = pr[entry::kDensity];
   const Real c0 = std::sqrt(pr[entry::kBulkModulus] / rho0);
   Real eta = q.rho / rho0;
-  if constexpr (Pass == EosPass::kPredictor) eta = clamp_density(q, rho0, ratio_bounds(pr, type, b));
+  if constexpr (Pass == EosPass::kPredictor)
+    eta = clamp_density(q, rho0, ratio_bounds(pr, type, b));
   const Real burn_time =
       Pass == EosPass::kPredictor ? time + dt_previous : time + (dt + dt_previous) / Real(2);
   switch (type) {
@@ -286,7 +289,8 @@ KESTROM_HD inline void solid_eos(const Real* pr, Point<Real>& q, const History<R
       eos_linear(pr, q, c0);
       break;
     case 1:
-      if constexpr (Pass == EosPass::kMaterial) eta = clamp_density(q, rho0, ratio_bounds(pr, 1, b));
+      if constexpr (Pass == EosPass::kMaterial)
+        eta = clamp_density(q, rho0, ratio_bounds(pr, 1, b));
       eos_mie_gruneisen(pr, q, hist, c0, eta);
       break;
     case 2:

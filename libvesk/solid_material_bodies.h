@@ -34,25 +34,12 @@ struct MaterialArrays {
   const double* curve_values;
 };
 
-// Adds 2G·Δt̄ times the deviatoric strain rate (the diagonal's fourth
-// component unchanged, each off-diagonal component with its own rate).
-template <class Real>
-KESTROM_HD inline void elastic_trial(Point<Real>& q, const Rate<Real>& r, Real two_g_dt) {
-  q.d.x += two_g_dt * (r.d.x - r.d.w);
-  q.d.y += two_g_dt * (r.d.y - r.d.w);
-  q.d.z += two_g_dt * (r.d.z - r.d.w);
-  q.o.x += two_g_dt * r.o.x;
-  q.o.y += two_g_dt * r.o.y;
-  q.o.z += two_g_dt * r.o.z;
-  q.o.w += two_g_dt * r.o.w;
-}
-
 // One particle's update. Returns false when its sound speed came out
 // negative or not a number (the launch then reports the particle).
 template <int Dim, class Real>
 KESTROM_HD inline bool solid_material_body(uint32_t i, const MaterialArrays<Real>& a, Real dt,
-                                           Real dt_previous, Real time, uint32_t n,
-                                           uint32_t offset, const Block<Real>& b) {
+                                           Real dt_previous, Real time, uint32_t n, uint32_t offset,
+                                           const Block<Real>& b) {
   const uint32_t status = a.status[i];
   if (status == 1) {
     a.pressure[i] = Real(0);
@@ -69,23 +56,12 @@ KESTROM_HD inline bool solid_material_body(uint32_t i, const MaterialArrays<Real
                            (dt + dt_previous) / Real(2),
                            a.curve_ints,
                            a.curve_values};
-  Point<Real> q{a.density[i],
-                a.energy[i],
-                a.pressure[i],
-                a.sound_speed[i],
-                a.positions[i].w,
-                a.detonation_time[i],
-                a.stress_diagonal[i],
-                a.stress_off_diagonal[i]};
+  Point<Real> q{
+      a.density[i],     a.energy[i],          a.pressure[i],        a.sound_speed[i],
+      a.positions[i].w, a.detonation_time[i], a.stress_diagonal[i], a.stress_off_diagonal[i]};
   const History<Real> hist{a.history, n, i, b.state_slot};
   const int32_t code = code_of(pr[entry::kMaterialCode]);
-  if (code != 57) {
-    elastic_trial(q, in.rate, Real(2) * pr[entry::kShearModulus] * in.dt_mean);
-    if constexpr (Dim == 2) {
-      q.o.y = Real(0);
-      q.o.z = Real(0);
-    }
-  }
+  if (code != 57) elastic_trial<Dim>(q, in.rate, Real(2) * pr[entry::kShearModulus] * in.dt_mean);
   uint32_t new_status = status;
   switch (code) {
     case 1:

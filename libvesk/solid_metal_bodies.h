@@ -99,8 +99,7 @@ KESTROM_HD inline void tabulated_metal(const Real* pr, Point<Real>& q, const His
       for (int pass = 0; pass < 100; ++pass) {
         Real change;
         if (sy * r_now > seq) {
-          hi = hi < rate ? hi : rate;
-          rate = Real(0.9) * lo + Real(0.1) * hi;
+          rate = back_off(rate, lo, hi);
           change = Real(1);
         } else {
           r = seq - sy * r_now;
@@ -109,21 +108,15 @@ KESTROM_HD inline void tabulated_metal(const Real* pr, Point<Real>& q, const His
           ratio = den != Real(0) ? r / den : Real(0);
           dep = ratio * r / g3;
           const Real next = dep / in.dt;
-          if (next > rate) {
-            lo = lo > rate ? lo : rate;
-            hi = hi < next ? hi : next;
-          } else if (next < rate) {
-            lo = lo > next ? lo : next;
-            hi = hi < rate ? hi : rate;
-          }
+          narrow_bracket(rate, next, lo, hi);
           change = std::fabs(factor(next) / r_now - Real(1));
           rate = (lo + hi) / Real(2);
         }
         r_now = factor(rate);
         if (change <= Real(0.001)) break;
       }
-      const Real scale = seq != Real(0) ? (seq - r * (ratio > Real(0) ? ratio : Real(0))) / seq
-                                        : Real(0);
+      const Real scale =
+          seq != Real(0) ? (seq - r * (ratio > Real(0) ? ratio : Real(0))) / seq : Real(0);
       scale_stress(q, scale);
       seq *= scale;
     }
@@ -178,8 +171,7 @@ KESTROM_HD inline void zerilli_armstrong(const Real* pr, Point<Real>& q, const H
       const Real sa = flow(eps_p, rate);
       Real change;
       if (sa > seq) {
-        hi = hi < rate ? hi : rate;
-        rate = Real(0.9) * lo + Real(0.1) * hi;
+        rate = back_off(rate, lo, hi);
         change = Real(1);
       } else {
         r = seq - sa;
@@ -187,15 +179,8 @@ KESTROM_HD inline void zerilli_armstrong(const Real* pr, Point<Real>& q, const H
         if (den < Real(0.5) * r) den = Real(0.5) * r;
         ratio = den != Real(0) ? r / den : Real(0);
         const Real next = ratio * r / (g3 * dtm);
-        if (next > rate) {
-          lo = lo > rate ? lo : rate;
-          hi = hi < next ? hi : next;
-          weight = Real(0.1);
-        } else if (next < rate) {
-          lo = lo > next ? lo : next;
-          hi = hi < rate ? hi : rate;
-          weight = Real(0.9);
-        }
+        const int side = narrow_bracket(rate, next, lo, hi);
+        if (side != 0) weight = side > 0 ? Real(0.1) : Real(0.9);
         change = rate != Real(0) ? std::fabs(next / rate - Real(1)) : Real(0);
         if (hi > lo) {
           rate = weight * lo + (Real(1) - weight) * hi;
@@ -245,24 +230,13 @@ KESTROM_HD inline void steinberg_guinan(const Real* pr, Point<Real>& q, const Hi
   const Real compression = (q.p > Real(0) ? q.p : Real(0)) / std::cbrt(eta);
   const Real heat = t > t0 ? t - t0 : Real(0);
   const Real gs = g + gp * compression + gt * heat;
-  const Real two_g = Real(2) * gs * in.dt_mean;
   const Rate<Real>& r = in.rate;
-  q.d.x += two_g * (r.d.x - r.d.w);
-  q.d.y += two_g * (r.d.y - r.d.w);
-  q.d.z += two_g * (r.d.z - r.d.w);
-  q.o.x += two_g * r.o.x;
-  q.o.y += two_g * r.o.y;
-  q.o.z += two_g * r.o.z;
-  q.o.w += two_g * r.o.w;
-  if constexpr (Dim == 2) {
-    q.o.y = Real(0);
-    q.o.z = Real(0);
-  }
+  elastic_trial<Dim>(q, r, Real(2) * gs * in.dt_mean);
   const Real rate = Real(0.9) * hist[slot::kStrainRate] + Real(0.1) * equivalent_rate(r);
   Real eps_p = hist[slot::kPlasticStrain], damage = hist[slot::kDamage];
   Real w = hist[slot::kAuxiliaryDamage];
-  const Real factor = damage_softening(pr, damage) *
-                      (Real(1) + (gt / g) * heat + (gp / g) * compression);
+  const Real factor =
+      damage_softening(pr, damage) * (Real(1) + (gt / g) * heat + (gp / g) * compression);
   auto yield = [&](Real eps) {
     const Real y = y0 * (Real(1) + beta_h * std::pow(eps_i + eps, n_h));
     return factor * (y < y_max ? y : y_max);

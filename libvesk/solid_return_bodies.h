@@ -18,6 +18,24 @@ struct Rate {
   Real4<Real> o;
 };
 
+// Adds 2G·Δt̄ times the deviatoric strain rate (the diagonal's fourth
+// component unchanged, each off-diagonal component with its own rate); the
+// plane instance then drops the out-of-plane shear.
+template <int Dim, class Real>
+KESTROM_HD inline void elastic_trial(Point<Real>& q, const Rate<Real>& r, Real two_g_dt) {
+  q.d.x += two_g_dt * (r.d.x - r.d.w);
+  q.d.y += two_g_dt * (r.d.y - r.d.w);
+  q.d.z += two_g_dt * (r.d.z - r.d.w);
+  q.o.x += two_g_dt * r.o.x;
+  q.o.y += two_g_dt * r.o.y;
+  q.o.z += two_g_dt * r.o.z;
+  q.o.w += two_g_dt * r.o.w;
+  if constexpr (Dim == 2) {
+    q.o.y = Real(0);
+    q.o.z = Real(0);
+  }
+}
+
 // √(2/3·(Σ_k (d_k − e_k)² + 2·Σ off²)) over the four components of each
 // rate array, e = (dm, dm, dm, 0).
 template <class Real>
@@ -27,6 +45,33 @@ KESTROM_HD inline Real equivalent_rate(const Rate<Real>& r) {
   const Real diagonal = a * a + b * b + c * c + m * m;
   const Real shear = r.o.x * r.o.x + r.o.y * r.o.y + r.o.z * r.o.z + r.o.w * r.o.w;
   return std::sqrt(Real(2) / Real(3) * (diagonal + Real(2) * shear));
+}
+
+// The bracket steps of the rate iterations. An overshooting rate (the flow
+// stress at it exceeds the stress) becomes the upper bound and the next
+// rate lies near the lower one.
+template <class Real>
+KESTROM_HD inline Real back_off(Real rate, Real lo, Real& hi) {
+  if (rate < hi) hi = rate;
+  return Real(0.9) * lo + Real(0.1) * hi;
+}
+
+// The root lies between the rate tried and the rate it gave: narrows
+// [lo, hi] to them. Returns 1 when the new rate is above the tried one, -1
+// below, 0 when they are equal.
+template <class Real>
+KESTROM_HD inline int narrow_bracket(Real tried, Real next, Real& lo, Real& hi) {
+  if (next > tried) {
+    if (tried > lo) lo = tried;
+    if (next < hi) hi = next;
+    return 1;
+  }
+  if (next < tried) {
+    if (next > lo) lo = next;
+    if (tried < hi) hi = tried;
+    return -1;
+  }
+  return 0;
 }
 
 // Trial check: the particle yields when σ_eq ≥ 1.00001·σ_y; the first
@@ -107,8 +152,8 @@ KESTROM_HD inline void sphdamage_jc(const Real* pr, const DamageInput<Real>& in,
 // Damage model 2: plastic work of the largest principal stress, Lode
 // weighted, and a time-dependent overstress term; D from W.
 template <class Real>
-KESTROM_HD inline void sphdamage_cl(const Real* pr, const DamageInput<Real>& in, const Point<Real>& q,
-                                    Real& damage, Real& w) {
+KESTROM_HD inline void sphdamage_cl(const Real* pr, const DamageInput<Real>& in,
+                                    const Point<Real>& q, Real& damage, Real& w) {
   const Real wc = pr[48], sc = pr[50], tc = pr[51], k = pr[52], w0 = pr[54], cl = pr[56];
   if (in.dep == Real(0) && sc == Real(0)) return;
   Real s[3];
@@ -118,8 +163,8 @@ KESTROM_HD inline void sphdamage_cl(const Real* pr, const DamageInput<Real>& in,
   Real lode = Real(1);
   if (cl != Real(0)) {
     const Real s3 = in.seq * in.seq * in.seq;
-    const Real xi = s3 > Real(0) ? clamp(Real(13.5) * s[0] * s[1] * s[2] / s3, Real(-1), Real(1))
-                                 : Real(0);
+    const Real xi =
+        s3 > Real(0) ? clamp(Real(13.5) * s[0] * s[1] * s[2] / s3, Real(-1), Real(1)) : Real(0);
     lode = Real(1) + cl * (xi * xi - Real(1));
   }
   if (wc > Real(0)) w += in.dep * (smax > Real(0) ? smax : Real(0)) / (wc * lode);
@@ -149,9 +194,9 @@ KESTROM_HD inline Real hosford_coulomb_strain(Real a, Real b, Real c, Real nf, R
   auto term = [a](Real base) {
     return (base == Real(1) || a == Real(0)) ? Real(1) : std::pow(base, a);
   };
-  const Real h = std::pow(Real(0.5) * (term(std::fabs(g1 - g2)) + term(std::fabs(g2 + g3)) +
-                                       term(std::fabs(g3 + g1))),
-                          Real(1) / a);
+  const Real h = std::pow(
+      Real(0.5) * (term(std::fabs(g1 - g2)) + term(std::fabs(g2 + g3)) + term(std::fabs(g3 + g1))),
+      Real(1) / a);
   const Real eta2 = triaxiality < Real(2) ? triaxiality : Real(2);
   const Real qq = c * (Real(2) * eta2 + g1 - g3) + h;
   if (!(qq > Real(0))) return Real(0);
@@ -218,8 +263,9 @@ KESTROM_HD inline void apply_damage(const Real* pr, const DamageInput<Real>& in,
 // carries no deviatoric stress and, with the erosion flag, is removed.
 // True when the model ends here.
 template <class Real>
-KESTROM_HD inline bool metal_already_failed(const Real* pr, Point<Real>& q, const History<Real>& hist,
-                                            Real t_melt, uint32_t& status) {
+KESTROM_HD inline bool metal_already_failed(const Real* pr, Point<Real>& q,
+                                            const History<Real>& hist, Real t_melt,
+                                            uint32_t& status) {
   const Real damage = hist[slot::kDamage], t = hist[slot::kTemperature];
   const bool melted = t >= t_melt;
   if (!(damage >= Real(1) || melted)) return false;

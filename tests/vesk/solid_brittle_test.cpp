@@ -21,8 +21,8 @@ Particle<Real> ceramic(int code) {
   q.prop(9) = Real(7);  // no equation of state: the model's pressure stands
   q.prop(30) = Real(code);
   q.prop(33) = Real(90.16e9);
-  const double values[] = {0.93, 0.31, 0.007, 0.6, 0.64, 1.0, 0.2e9, 0.2,
-                           2.79e9, 1.46e9, 1.0, 0.005, 1.0, 130.95e9, 0, 0};
+  const double values[] = {0.93,   0.31,   0.007, 0.6,   0.64, 1.0,      0.2e9, 0.2,
+                           2.79e9, 1.46e9, 1.0,   0.005, 1.0,  130.95e9, 0,     0};
   for (int k = 0; k < 16; ++k) q.prop(34 + k) = Real(values[k]);
   q.rho = Real(3700);
   return q;
@@ -94,8 +94,8 @@ Particle<Real> hjc() {
   q.prop(9) = Real(7);
   q.prop(30) = Real(21);
   q.prop(33) = Real(14.86e9);
-  const double values[] = {0.79, 1.6, 0.61, 0.007, 48e6, 4e6, 1.0, 0.01, 7.0,
-                           16e6, 0.001, 0.8e9, 0.1, 0.04, 1.0, 85e9, -171e9, 208e9};
+  const double values[] = {0.79, 1.6,   0.61,  0.007, 48e6, 4e6, 1.0,  0.01,   7.0,
+                           16e6, 0.001, 0.8e9, 0.1,   0.04, 1.0, 85e9, -171e9, 208e9};
   for (int k = 0; k < 18; ++k) q.prop(34 + k) = Real(values[k]);
   q.rho = Real(2440);
   return q;

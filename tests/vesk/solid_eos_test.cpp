@@ -51,8 +51,8 @@ void mie_gruneisen_copper() {
   struct Case {
     double gamma0, mu, e, gpa;
   };
-  const Case cases[] = {{2, 0.1, 0, 15.328}, {2, 0.1, 85.82e3, 16.861}, {0, 0.1, 0, 16.861},
-                        {0, 0.2, 0, 40.892}};
+  const Case cases[] = {
+      {2, 0.1, 0, 15.328}, {2, 0.1, 85.82e3, 16.861}, {0, 0.1, 0, 16.861}, {0, 0.2, 0, 40.892}};
   for (const Case& k : cases) {
     Particle<Real> q = copper<Real>(k.gamma0);
     q.rho = Real(8930 * (1 + k.mu));
@@ -92,9 +92,10 @@ void mie_gruneisen_general() {
   q.rho = Real(rho0 * (1 + mu));
   q.e = Real(e);
   eos<EosPass::kMaterial>(q);
-  const double d = 1 - (s1 - 1) * mu - s2 * mu * mu / (mu + 1) - s3 * mu * mu * mu / ((mu + 1) * (mu + 1));
-  const double exact =
-      rho0 * c0 * c0 * mu * (1 + (1 - g0 / 2) * mu - a / 2 * mu * mu) / (d * d) + (g0 + a * mu) * rho0 * e;
+  const double d =
+      1 - (s1 - 1) * mu - s2 * mu * mu / (mu + 1) - s3 * mu * mu * mu / ((mu + 1) * (mu + 1));
+  const double exact = rho0 * c0 * c0 * mu * (1 + (1 - g0 / 2) * mu - a / 2 * mu * mu) / (d * d) +
+                       (g0 + a * mu) * rho0 * e;
   EXPECT_LT(rel(q.p, exact), 10 * tol<Real>());
   // Compressed but with negative energy: the linear branch.
   q.rho = Real(rho0 * (1 + mu));
@@ -399,8 +400,8 @@ void density_bounds() {
     double e19, e20, ratio, expected_predictor, expected_material;
   };
   const Case cases[] = {
-      {0, 0, 0, 3.0, 2.5, 3.0},   {0, 0, 0, 0.1, 0.4, 0.1},   {1, 0.8, 1.5, 2.0, 1.5, 1.5},
-      {1, 0, 0, 3.0, 2.5, 2.5},   {4, 0, 0, 3.0, 3.0, 3.0},   {4, 0, 0, 12.0, 10.0, 12.0},
+      {0, 0, 0, 3.0, 2.5, 3.0},   {0, 0, 0, 0.1, 0.4, 0.1},     {1, 0.8, 1.5, 2.0, 1.5, 1.5},
+      {1, 0, 0, 3.0, 2.5, 2.5},   {4, 0, 0, 3.0, 3.0, 3.0},     {4, 0, 0, 12.0, 10.0, 12.0},
       {4, 0, 0, 0.05, 0.1, 0.05}, {5, 0.9, 1.1, 1.3, 1.1, 1.1}, {5, 0, 0, 0.2, 0.4, 0.4},
   };
   for (const Case& k : cases) {

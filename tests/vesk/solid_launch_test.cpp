@@ -5,11 +5,11 @@
 // made not-a-number is reported by particle.
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 #include "device/device_test_support.h"
@@ -102,14 +102,14 @@ void fill_part(double* r, int code, int eos) {
     }
     case 20:
     case 200: {
-      const double v[] = {0.93, 0.31, 0.007, 0.6, 0.64, 1.0, 0.2e9, 0.2,
-                          2.79e9, 1.46e9, 1.0, 0.005, 1.0, 130.95e9, 1e9, 1e9};
+      const double v[] = {0.93,   0.31,   0.007, 0.6,   0.64, 1.0,      0.2e9, 0.2,
+                          2.79e9, 1.46e9, 1.0,   0.005, 1.0,  130.95e9, 1e9,   1e9};
       for (int k = 0; k < 16; ++k) r[34 + k] = v[k];
       break;
     }
     case 21: {
-      const double v[] = {0.79, 1.6, 0.61, 0.007, 48e6, 4e6, 1.0, 0.01, 7.0,
-                          16e6, 0.001, 0.8e9, 0.1, 0.04, 1.0, 85e9, -171e9, 208e9};
+      const double v[] = {0.79, 1.6,   0.61,  0.007, 48e6, 4e6, 1.0,  0.01,   7.0,
+                          16e6, 0.001, 0.8e9, 0.1,   0.04, 1.0, 85e9, -171e9, 208e9};
       for (int k = 0; k < 18; ++k) r[34 + k] = v[k];
       break;
     }
@@ -119,8 +119,8 @@ void fill_part(double* r, int code, int eos) {
       break;
     }
     case 34: {
-      const double v[] = {1e10, 2e10, 1e8, 2e8, 0.01, 2, 0, 0, 1e3, 1e3, 1, 2, 0.1, 1e-5,
-                          0.5, 0.2, -1e6, 1, 1};
+      const double v[] = {1e10, 2e10, 1e8, 2e8,  0.01, 2,   0,    0, 1e3, 1e3,
+                          1,    2,    0.1, 1e-5, 0.5,  0.2, -1e6, 1, 1};
       for (int k = 0; k < 19; ++k) r[34 + k] = v[k];
       break;
     }
@@ -129,8 +129,8 @@ void fill_part(double* r, int code, int eos) {
   }
   if (code == 2 || code == 3 || code == 41 || code == 57) {
     r[46] = 1 + (static_cast<int>(r[30]) % 3 == 0 ? 1 : 0);
-    r[48] = 0.05, r[49] = 3.44, r[50] = -2.12, r[51] = 0.002, r[52] = 0.61, r[53] = 1,
-    r[54] = 293, r[55] = 1356, r[56] = 0.1;
+    r[48] = 0.05, r[49] = 3.44, r[50] = -2.12, r[51] = 0.002, r[52] = 0.61, r[53] = 1, r[54] = 293,
+    r[55] = 1356, r[56] = 0.1;
     r[59] = 450, r[60] = 0.9;
   }
 }
@@ -150,14 +150,15 @@ Population population(uint32_t n, bool smooth) {
   struct PartKind {
     int code, eos;
   };
-  const std::vector<PartKind> all{{2, 1}, {2, 0},  {2, 6},  {3, 0},   {41, 3},  {57, 2}, {20, 7},
-                                  {200, 0}, {21, 7}, {27, 7}, {34, 7}, {1, 5}, {8, 4}, {1, 6}};
+  const std::vector<PartKind> all{{2, 1},   {2, 0},  {2, 6},  {3, 0},  {41, 3}, {57, 2}, {20, 7},
+                                  {200, 0}, {21, 7}, {27, 7}, {34, 7}, {1, 5},  {8, 4},  {1, 6}};
   const std::vector<PartKind> gentle{{2, 1}, {1, 3}, {8, 0}, {1, 6}, {57, 2}};
   const std::vector<PartKind>& kinds = smooth ? gentle : all;
   Population s;
   s.n = n;
   s.props.assign(61 * kinds.size(), 0.0);
-  for (size_t k = 0; k < kinds.size(); ++k) fill_part(&s.props[61 * k], kinds[k].code, kinds[k].eos);
+  for (size_t k = 0; k < kinds.size(); ++k)
+    fill_part(&s.props[61 * k], kinds[k].code, kinds[k].eos);
   if (smooth) s.props[61 * 0 + 46] = 0;  // no damage in the precision table
   std::mt19937 gen(11);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -230,15 +231,15 @@ Block<Real> block() {
 // The body in a plain loop.
 template <class Real, int Dim>
 Result<Real> by_body(const Population& s, double dt) {
-  Result<Real> r{narrow<Real>(s.rho), narrow<Real>(s.p), narrow<Real>(s.c), narrow<Real>(s.hist),
-                 narrow4<Real>(s.sd),  narrow4<Real>(s.so), s.status};
+  Result<Real> r{narrow<Real>(s.rho), narrow<Real>(s.p),   narrow<Real>(s.c), narrow<Real>(s.hist),
+                 narrow4<Real>(s.sd), narrow4<Real>(s.so), s.status};
   const auto pos = narrow4<Real>(s.pos), rd = narrow4<Real>(s.rd), ro = narrow4<Real>(s.ro);
   const auto e = narrow<Real>(s.e), light = narrow<Real>(s.light), props = narrow<Real>(s.props);
-  const MaterialArrays<Real> a{pos.data(),   r.rho.data(),  r.sd.data(),    r.so.data(),
-                               e.data(),     r.p.data(),    r.c.data(),     rd.data(),
-                               ro.data(),    r.hist.data(), light.data(),   r.status.data(),
-                               s.part.data(), props.data(), s.curve_ints.data(),
-                               s.curve_values.data()};
+  const MaterialArrays<Real> a{
+      pos.data(),    r.rho.data(),  r.sd.data(),         r.so.data(),
+      e.data(),      r.p.data(),    r.c.data(),          rd.data(),
+      ro.data(),     r.hist.data(), light.data(),        r.status.data(),
+      s.part.data(), props.data(),  s.curve_ints.data(), s.curve_values.data()};
   for (uint32_t i = 0; i < s.n; ++i)
     vesk::solid::solid_material_body<Dim>(i, a, Real(dt), Real(dt), Real(1e-5), s.n, 0,
                                           block<Real>());
@@ -258,8 +259,8 @@ Result<Real> by_launch(const Population& s, double dt, int dimension) {
   DeviceArray<Real> rho(narrow<Real>(s.rho)), e(narrow<Real>(s.e)), p(narrow<Real>(s.p)),
       c(narrow<Real>(s.c)), hist(narrow<Real>(s.hist)), light(narrow<Real>(s.light)),
       props(narrow<Real>(s.props));
-  DeviceArray<Vec4<Real>> sd(narrow4<Real>(s.sd)), so(narrow4<Real>(s.so)),
-      rd(narrow4<Real>(s.rd)), ro(narrow4<Real>(s.ro));
+  DeviceArray<Vec4<Real>> sd(narrow4<Real>(s.sd)), so(narrow4<Real>(s.so)), rd(narrow4<Real>(s.rd)),
+      ro(narrow4<Real>(s.ro));
   DeviceArray<uint32_t> status(s.status), part(s.part);
   DeviceArray<int32_t> ci(s.curve_ints);
   DeviceArray<double> cv(s.curve_values);
@@ -268,8 +269,8 @@ Result<Real> by_launch(const Population& s, double dt, int dimension) {
                                Real(dt), Real(dt), Real(1e-5), status.get(), part.get(),
                                props.get(), s.n, ci.get(), cv.get(), 0, dimension, nullptr);
   EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
-  return Result<Real>{rho.read(), p.read(), c.read(), hist.read(), sd.read(), so.read(),
-                      status.read()};
+  return Result<Real>{rho.read(), p.read(),  c.read(),     hist.read(),
+                      sd.read(),  so.read(), status.read()};
 }
 
 template <class Real>

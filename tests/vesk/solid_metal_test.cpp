@@ -348,30 +348,30 @@ TEST(VeskSolidMetal, TabulatedMetalWithRateHardensAboveTheStaticYield) {
 // Code 41: the flow stress does not fall below its value at ε̇0, and a
 // plastic step returns onto it.
 TEST(VeskSolidMetal, ZerilliArmstrongBelowTheReferenceRateAndItsReturn) {
-  const vesk::solid::ZerilliArmstrong<double> za{2e8, 1e8, 5e8, 0.005, 0.0003, 0.003,
-                                                 0.0002, 3e8, 0.5, 1.0, 400};
+  const vesk::solid::ZerilliArmstrong<double> za{2e8,    1e8, 5e8, 0.005, 0.0003, 0.003,
+                                                 0.0002, 3e8, 0.5, 1.0,   400};
   EXPECT_EQ(za(0.1, 0.5), za(0.1, 1.0));
   EXPECT_EQ(za(0.1, 0.0), za(0.1, 1.0));
   EXPECT_GT(za(0.1, 1e3), za(0.1, 1.0));
   Particle<double> q = linear_jc<double>();
   q.prop(30) = 41;
-  q.prop(34) = 1.5e8;  // C0
-  q.prop(35) = 1e4;    // k
-  q.prop(36) = 1e-4;   // d
-  q.prop(37) = 3e8;    // C5
-  q.prop(38) = 0.5;    // n
-  q.prop(39) = 1e8;    // C1
-  q.prop(40) = 5e8;    // C2
-  q.prop(41) = 1;      // ε̇0
-  q.prop(42) = 0.003;  // C3′
-  q.prop(43) = 0.0002; // C4′
-  q.prop(44) = 0.005;  // C3
-  q.prop(45) = 0.0003; // C4
+  q.prop(34) = 1.5e8;   // C0
+  q.prop(35) = 1e4;     // k
+  q.prop(36) = 1e-4;    // d
+  q.prop(37) = 3e8;     // C5
+  q.prop(38) = 0.5;     // n
+  q.prop(39) = 1e8;     // C1
+  q.prop(40) = 5e8;     // C2
+  q.prop(41) = 1;       // ε̇0
+  q.prop(42) = 0.003;   // C3′
+  q.prop(43) = 0.0002;  // C4′
+  q.prop(44) = 0.005;   // C3
+  q.prop(45) = 0.0003;  // C4
   q.prop(59) = kCp;
   q.prop(60) = kBeta;
   q.slot(slot::kMeltCap) = 1e9;
-  const vesk::solid::ZerilliArmstrong<double> flow{1.5e8 + 1e4 / std::sqrt(1e-4), 1e8, 5e8, 0.005,
-                                                   0.0003, 0.003, 0.0002, 3e8, 0.5, 1.0, 293};
+  const vesk::solid::ZerilliArmstrong<double> flow{
+      1.5e8 + 1e4 / std::sqrt(1e-4), 1e8, 5e8, 0.005, 0.0003, 0.003, 0.0002, 3e8, 0.5, 1.0, 293};
   q.slot(slot::kYield) = flow(0, 1);
   const double dt = 1e-6, r = 1.6 * flow(0, 1) / (3 * kG * dt);
   q.rate(r, -r / 2, -r / 2);
@@ -400,9 +400,9 @@ TEST(VeskSolidMetal, ZerilliArmstrongConvergesWhereTheSecantRateGrowsWithTheRate
   };
   for (const Case& k : {Case{4.0, 2.03e8}, Case{4.0, 3e8}, Case{1.5, 3e8}}) {
     Particle<double> q = linear_jc<double>();
-    const double v[][2] = {{34, 1.5e8}, {35, 1e4}, {36, 1e-4}, {37, 3e8}, {38, 0.5},
-                           {39, 1e8},   {40, 5e8}, {41, 1},    {42, 0.003}, {43, 0.0002},
-                           {44, 0.005}, {45, 0.0003}, {59, kCp}, {60, kBeta}};
+    const double v[][2] = {{34, 1.5e8}, {35, 1e4},    {36, 1e-4}, {37, 3e8},   {38, 0.5},
+                           {39, 1e8},   {40, 5e8},    {41, 1},    {42, 0.003}, {43, 0.0002},
+                           {44, 0.005}, {45, 0.0003}, {59, kCp},  {60, kBeta}};
     for (const auto& e : v) q.prop(static_cast<int>(e[0])) = e[1];
     q.prop(30) = 41;
     q.slot(slot::kMeltCap) = 1e9;
@@ -421,17 +421,17 @@ TEST(VeskSolidMetal, SteinbergGuinanShearModulusAndMeltTemperature) {
   auto particle = []() {
     Particle<double> q = linear_jc<double>();
     q.prop(30) = 57;
-    q.prop(34) = 4e8;   // Y0
-    q.prop(35) = 36;    // β_h
-    q.prop(36) = 0.45;  // n_h
-    q.prop(37) = 0.01;  // ε_i
-    q.prop(38) = 1.8;   // G′_p
-    q.prop(39) = -2e7;  // G′_T
-    q.prop(40) = 6.8e8; // Y_max
-    q.prop(41) = 1790;  // T_m0
-    q.prop(42) = 1.67;  // γ0
-    q.prop(43) = 1.5;   // a
-    q.prop(44) = 293;   // T0
+    q.prop(34) = 4e8;    // Y0
+    q.prop(35) = 36;     // β_h
+    q.prop(36) = 0.45;   // n_h
+    q.prop(37) = 0.01;   // ε_i
+    q.prop(38) = 1.8;    // G′_p
+    q.prop(39) = -2e7;   // G′_T
+    q.prop(40) = 6.8e8;  // Y_max
+    q.prop(41) = 1790;   // T_m0
+    q.prop(42) = 1.67;   // γ0
+    q.prop(43) = 1.5;    // a
+    q.prop(44) = 293;    // T0
     return q;
   };
   const double dt = 1e-6, r = 100;

@@ -49,8 +49,20 @@ struct Particle {
   }
 
   MaterialArrays<Real> arrays() {
-    return MaterialArrays<Real>{&pos, &rho, &sd, &so, &e, &p, &c, &rd, &ro, hist.data(),
-                                &t_light, &status, &part, props.data(),
+    return MaterialArrays<Real>{&pos,
+                                &rho,
+                                &sd,
+                                &so,
+                                &e,
+                                &p,
+                                &c,
+                                &rd,
+                                &ro,
+                                hist.data(),
+                                &t_light,
+                                &status,
+                                &part,
+                                props.data(),
                                 curve_ints.empty() ? nullptr : curve_ints.data(),
                                 curve_values.empty() ? nullptr : curve_values.data()};
   }

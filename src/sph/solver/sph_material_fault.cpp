@@ -18,16 +18,16 @@ constexpr const char* kFile = "cplus/sph_fluid";
 template <class T>
 T device_value(const void* array, uint32_t index) {
   T value{};
-  __gpuErrorCheck(cudaMemcpy(&value, static_cast<const T*>(array) + index, sizeof(T),
-                             cudaMemcpyDeviceToHost),
-                  kFile, __LINE__);
+  __gpuErrorCheck(
+      cudaMemcpy(&value, static_cast<const T*>(array) + index, sizeof(T), cudaMemcpyDeviceToHost),
+      kFile, __LINE__);
   return value;
 }
 
 }  // namespace
 
-void sph_material_fault_check_(bool doublePrecision, const void* partIndex,
-                               const void* soundSpeeds, std::span<const float> partRecords) {
+void sph_material_fault_check_(bool doublePrecision, const void* partIndex, const void* soundSpeeds,
+                               std::span<const float> partRecords) {
   const uint32_t particle = kernelSPHMaterialFault();
   if (particle == 0xFFFFFFFFu) return;
   const uint32_t part = device_value<uint32_t>(partIndex, particle);
@@ -38,8 +38,8 @@ void sph_material_fault_check_(bool doublePrecision, const void* partIndex,
       part >= 1 && field < partRecords.size() ? static_cast<int32_t>(partRecords[field]) : 0;
   char text[160];
   std::snprintf(text, sizeof text,
-                " The material update of SPH part %d gave particle %u the sound speed %g.",
-                part_id, particle + 1, c);
+                " The material update of SPH part %d gave particle %u the sound speed %g.", part_id,
+                particle + 1, c);
   error_note_(text);
   error1_(kKeywordSph, 1, 0, 0, kMsgInvalidValue, 1, part_id, 0, 0);
   stop_code_(1);  // a check run returns from the message: the step's state is not kept

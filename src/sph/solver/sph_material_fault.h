@@ -11,5 +11,5 @@
 // code 1); otherwise returns. partIndex and soundSpeeds are the solver's
 // device arrays (double when doublePrecision); partRecords are the host part
 // records, 61 values each, whose field 59 holds the part ID.
-void sph_material_fault_check_(bool doublePrecision, const void* partIndex,
-                               const void* soundSpeeds, std::span<const float> partRecords);
+void sph_material_fault_check_(bool doublePrecision, const void* partIndex, const void* soundSpeeds,
+                               std::span<const float> partRecords);
