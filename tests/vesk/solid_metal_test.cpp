@@ -118,6 +118,60 @@ TEST(VeskSolidMetal, PureShearReturnsToTheHardenedYield) {
   EXPECT_EQ(q.so.z, 0.0);
 }
 
+// Johnson–Cook, the tabulated metal and Steinberg–Guinan set up with the
+// same linear hardening σ_y = A + B·ε_p.
+Particle<double> linear_hardening(int code) {
+  Particle<double> q = linear_jc<double>();
+  q.prop(30) = code;
+  if (code == 3) {
+    for (int k = 34; k < 46; ++k) q.prop(k) = 0;
+    q.prop(34) = 1;
+    q.prop(40) = 293;
+    q.prop(41) = 1e9;
+    q.curve_ints = {0, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+    q.curve_values = {0, kA, 1, kA + kB, 2, kA + 2 * kB};
+    q.slot(slot::kYield) = kA;
+  }
+  if (code == 57) {
+    for (int k = 34; k < 46; ++k) q.prop(k) = 0;
+    q.prop(34) = kA;       // Y0
+    q.prop(35) = kB / kA;  // β_h
+    q.prop(36) = 1;        // n_h
+    q.prop(40) = 1e12;     // Y_max
+    q.prop(41) = 1e9;      // T_m0
+    q.prop(44) = 293;      // T0
+  }
+  return q;
+}
+
+// Uniaxial strain: elastic until 2G·ε reaches σ_y, then σ_eq hardens with
+// slope 2G·B/(3G + B); pure shear returns onto A + B·ε_p.
+TEST(VeskSolidMetal, LinearHardeningPathsOfEachMetalModel) {
+  for (int code : {2, 3, 57}) {
+    Particle<double> q = linear_hardening(code);
+    const double dt = 1e-6, step_strain = kA / (2 * kG) / 10.5;
+    q.rate(step_strain / dt, 0, 0);
+    int first_plastic = 0;
+    double previous = 0;
+    for (int k = 1; k <= 20; ++k) {
+      q.step(dt);
+      if (first_plastic == 0 && q.slot(slot::kPlasticStrain) > 0) first_plastic = k;
+      if (k == 19) previous = q.seq();
+    }
+    EXPECT_EQ(first_plastic, 11) << code;
+    EXPECT_LT(rel((q.seq() - previous) / step_strain, 2 * kG * kB / (3 * kG + kB)), 1e-6) << code;
+    Particle<double> s = linear_hardening(code);
+    const double g = 0.6 * kA / std::sqrt(3.0) / (2 * kG * dt);
+    s.rate(0, 0, 0, g, 0, 0);
+    s.step(dt);
+    s.step(dt);
+    const double ep = s.slot(slot::kPlasticStrain);
+    EXPECT_GT(ep, 0.0) << code;
+    EXPECT_LT(rel(s.seq(), kA + kB * ep), 1e-9) << code;
+    EXPECT_EQ(s.sd.x, 0.0) << code;
+  }
+}
+
 // A hydrostatic rate leaves the deviator zero whatever the model.
 TEST(VeskSolidMetal, HydrostaticPathLeavesTheDeviatorZero) {
   for (int code : {1, 2, 3, 41, 57}) {
@@ -139,25 +193,46 @@ TEST(VeskSolidMetal, HydrostaticPathLeavesTheDeviatorZero) {
 // A prestressed particle turned rigidly (Jaumann, material, Jaumann) keeps
 // its equivalent stress to second order in the turn of the step.
 TEST(VeskSolidMetal, RigidRotationKeepsTheEquivalentStress) {
-  auto error = [](double angle) {
+  for (int code : {1, 2, 3, 41, 57}) {
+    auto error = [code](double angle) {
+      Particle<double> q = linear_jc<double>();
+      q.prop(30) = code;
+      q.prop(34) = code == 3 ? 1 : 4e8;  // code 3: hardening curve 1
+      q.prop(41) = code == 2 ? 1 : 1e9;  // melt temperature of codes 3 and 57
+      q.curve_ints = {0, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+      q.curve_values = {0, 4e8, 1, 4e8 + kB, 2, 4e8 + 2 * kB};
+      q.slot(slot::kYield) = 4e8;
+      q.slot(slot::kMeltCap) = 1e9;
+      q.sd = v4<double>(2e8, -1.2e8, -0.8e8, 0);
+      q.so = v4<double>(0.5e8, 0.3e8, -0.2e8, 0);
+      const double before = q.seq();
+      const double dt = 1e-6, omega = angle / dt;
+      const double4 spin{omega, 0.3 * omega, -0.2 * omega, 0};
+      const uint32_t status = 0;
+      vesk::jaumann_body(0, &q.sd, &q.so, &spin, dt, &status, 1, 0);
+      q.step(dt);
+      vesk::jaumann_body(0, &q.sd, &q.so, &spin, dt, &status, 1, 0);
+      EXPECT_EQ(q.slot(slot::kPlasticStrain), 0.0) << code;
+      return std::fabs(q.seq() - before) / before;
+    };
+    const double coarse = error(0.01), fine = error(0.005);
+    EXPECT_LT(coarse, 1e-3) << code;
+    EXPECT_GT(coarse / fine, 3.5) << code;
+    EXPECT_LT(coarse / fine, 4.5) << code;
+  }
+}
+
+// The fluid model drops the deviator whatever the trial; a code without a
+// model keeps the elastic trial.
+TEST(VeskSolidMetal, FluidDropsTheDeviatorUnlistedCodesKeepTheTrial) {
+  for (int code : {8, 99}) {
     Particle<double> q = linear_jc<double>();
-    q.prop(34) = 4e8;
-    q.sd = v4<double>(2e8, -1.2e8, -0.8e8, 0);
-    q.so = v4<double>(0.5e8, 0.3e8, -0.2e8, 0);
-    const double before = q.seq();
-    const double dt = 1e-6, omega = angle / dt;
-    const double4 spin{omega, 0.3 * omega, -0.2 * omega, 0};
-    const uint32_t status = 0;
-    vesk::jaumann_body(0, &q.sd, &q.so, &spin, dt, &status, 1, 0);
+    q.prop(30) = code;
+    const double dt = 1e-6, r = 1e4;
+    q.rate(r, -r / 2, -r / 2);
     q.step(dt);
-    vesk::jaumann_body(0, &q.sd, &q.so, &spin, dt, &status, 1, 0);
-    EXPECT_EQ(q.slot(slot::kPlasticStrain), 0.0);
-    return std::fabs(q.seq() - before) / before;
-  };
-  const double coarse = error(0.01), fine = error(0.005);
-  EXPECT_LT(coarse, 1e-3);
-  EXPECT_GT(coarse / fine, 3.5);
-  EXPECT_LT(coarse / fine, 4.5);
+    EXPECT_LT(rel(q.seq(), code == 8 ? 0.0 : 3 * kG * dt * r, 1.0), 1e-12) << code;
+  }
 }
 
 // Damage model 1 against the hand sum: rate and temperature terms and the
