@@ -36,7 +36,8 @@ file(GLOB KESTROM_VESK_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/libvesk/*.h
      ${CMAKE_SOURCE_DIR}/inc/vesk.h)
 list(APPEND KESTROM_DEVICE_HEADERS ${KESTROM_VESK_HEADERS})
 add_library(vesk SHARED ${KESTROM_VESK_SOURCES})
-target_include_directories(vesk PRIVATE ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/libvesk)
+target_include_directories(vesk PRIVATE ${CMAKE_SOURCE_DIR}/inc ${CMAKE_SOURCE_DIR}/libvesk
+                           ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(vesk PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # The SPH solver in kestrom_core calls the library's launchers, so whatever
 # links kestrom_core links libvesk too, and links in the routines that the

@@ -379,4 +379,36 @@ void kernelSPHUnpackStress_d(const double* pressure, const float* in, double4* d
                              double4* offDiagonal, uint32_t n, int dimension,
                              cudaStream_t* streams);
 
+// Material update of every active particle: the elastic trial of the step's
+// deviatoric strain rate (read at offset·n + i), the strength model of its
+// part (entry 30), damage and failure codes in the history table, then the
+// pressure and sound speed of its equation of state (entry 9). Status 1
+// clears pressure and stress. Reads "State" slot and density-ratio bounds
+// of the module's block (kernelSPHMaterialParams). Dimension 2 or 3; any
+// other launches nothing.
+void kernelSPHMaterial(const float4* positions, const float4* velocities, float* density,
+                       float4* stressDiagonal, float4* stressOffDiagonal, const float* energy,
+                       float* pressure, float* soundSpeed, const float4* rateDiagonal,
+                       const float4* rateOffDiagonal, float* history, const float* detonationTime,
+                       float dt, float dtPrevious, float time, uint32_t* status,
+                       const uint32_t* partIndex, const float* properties, uint32_t n,
+                       const int32_t* curveInts, const double* curveValues, uint32_t offset,
+                       int dimension, cudaStream_t* streams);
+void kernelSPHMaterial_d(const double4* positions, const double4* velocities, double* density,
+                         double4* stressDiagonal, double4* stressOffDiagonal, const double* energy,
+                         double* pressure, double* soundSpeed, const double4* rateDiagonal,
+                         const double4* rateOffDiagonal, double* history,
+                         const double* detonationTime, double dt, double dtPrevious, double time,
+                         uint32_t* status, const uint32_t* partIndex, const double* properties,
+                         uint32_t n, const int32_t* curveInts, const double* curveValues,
+                         uint32_t offset, int dimension, cudaStream_t* streams);
+// Copies the block into the solid module, as the step's artificial-stress
+// launch does, for the kernels that read the module's copy.
+void kernelSPHMaterialParams(SPHParams params, cudaStream_t* streams);
+void kernelSPHMaterialParams_d(SPHParams_d params, cudaStream_t* streams);
+// Lowest index of a particle whose sound speed the material kernel made
+// negative or not a number since the last call (0xFFFFFFFF: none); the call
+// waits for nothing and clears the record. Read after the step's wait.
+uint32_t kernelSPHMaterialFault();
+
 }  // extern "C"

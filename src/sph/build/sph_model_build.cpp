@@ -34,6 +34,7 @@
 #include "sph/solver/run_sph.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
+#include "sph_solid_models.h"
 #include "units.h"
 #include "util.h"
 
@@ -95,6 +96,28 @@ struct PassResult {
   float hmax = 0.0f;
   int32_t formulation = 1006;
 };
+
+// A Solid SPH (formulation 1000) row whose material the material kernel has
+// no strength model for would keep its elastic trial stress without limit,
+// and one whose model writes no pressure needs an equation of state of
+// type 0 to 6, else its pressure never changes: both stop the build.
+void solid_row_check(int32_t k, int32_t part_id, int32_t mtype, int32_t eos_type) {
+  if (!sph_solid::has_strength_model(mtype)) {
+    list_write(kUnitScreen, "SPH formulation 1000 has no material model for part " +
+                                std::to_string(part_id) + ", material type " +
+                                std::to_string(mtype));
+    error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
+  }
+  const int32_t eos_code = is_included(part_id) && mtype == 1
+                               ? eos_type
+                               : sph_row_eos_code_(mtype, eos_type);
+  if (sph_solid::needs_equation_of_state(mtype) && !sph_solid::has_equation_of_state(eos_code)) {
+    list_write(kUnitScreen, "SPH formulation 1000 needs an equation of state of type 0 to 6 for "
+                            "part " + std::to_string(part_id) + ", material type " +
+                                std::to_string(mtype));
+    error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidEquationOfStateType, 1, eos_code, 0, 0);
+  }
+}
 
 // Phase 5: domain walls, box corners and the formulation.
 void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
@@ -272,6 +295,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
       case SphMaterialCheck::kBadDamage:
         sph_stop_unsupported_damage_();
     }
+    if (r.formulation == 1000) solid_row_check(k, sph_int(2 * k + 2), mtype, eos_type);
     if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
       list_write(kUnitScreen, "surface tension defined by viscosity");
     if (pass == 1 && material.history_count > sph_ig(kSphHistoryCount))
