@@ -37,7 +37,7 @@ void matlib_command(const char* name, int material_id, int* id_offset, int* text
   for (size_t k = 0; k < sizeof materials / sizeof materials[0]; ++k) {
     const struct material* m = &materials[k];
     if (strcmp(name, m->name) != 0) continue;
-    const int written = snprintf(text, (size_t)*text_size, "*MAT_ELASTIC\n%d, %.17g, %.17g, %.17g\n",
+    const int written = snprintf(text, (size_t)*text_size, "*MAT_ELASTIC\n%d, %.15g, %.15g, %.15g\n",
                                  material_id, m->density, m->young, m->poisson);
     if (written < 0 || written >= *text_size) {
       *status = ZEKMAT_BUFFER_TOO_SMALL;
