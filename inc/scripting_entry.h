@@ -43,9 +43,9 @@ void matlib_uninitialize_(int32_t& status);
 // The keyword text of the named material (the name's first name_length
 // characters, handed on NUL-terminated): text_size in the buffer size, out
 // the bytes written; status 1 when no plug-in is loaded.
-void matlib_command_(const char* name, int32_t name_length, int32_t material_id,
-                     int32_t& id_offset, int32_t& text_size, char* text, int32_t& conceal,
-                     int32_t& unit_system, int32_t& status);
+void matlib_command_(const char* name, int32_t name_length, int32_t material_id, int32_t& id_offset,
+                     int32_t& text_size, char* text, int32_t& conceal, int32_t& unit_system,
+                     int32_t& status);
 // Forwards to the plug-in's matlib_get_unit_system (status 1 when unresolved).
 void matlib_get_unit_system_(int32_t& status);
 // The text of a status code into text (blank-padded), its length into length.

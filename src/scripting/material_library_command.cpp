@@ -58,8 +58,7 @@ std::string_view content(std::string_view line) {
 }
 
 // The returned text, line after line, into the keyword-line buffer.
-void write_text(std::span<const char> text, int32_t size, std::string_view name,
-                const Place& at) {
+void write_text(std::span<const char> text, int32_t size, std::string_view name, const Place& at) {
   int32_t position = 1, lines = 0, end = 0;
   for (;;) {
     // The line starts behind the newline that ended the previous one.
@@ -110,7 +109,8 @@ void zeklib_mat_library(const ZeklibCommand& command, int32_t& id_offset, int32_
   try {
     text.assign(static_cast<size_t>(kMatlibTextSize), '\0');
   } catch (const std::bad_alloc&) {
-    for (int unit : {kUnitScreen, kUnitInfo}) list_write(unit, "Allocation would exceed memory limit");
+    for (int unit : {kUnitScreen, kUnitInfo})
+      list_write(unit, "Allocation would exceed memory limit");
     stop_code_(1);
   }
   const Place at = command.count > 0 ? Place{command.file_numbers[0], command.line_numbers[0]}

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kLibraryName = "libzekmat.so";
 constexpr std::string_view kConfigurationName = "gui.conf";
 constexpr size_t kConfigurationLine = 255;  // characters of gui.conf's first line that count
-constexpr size_t kNameArea = 256;            // the name handed to the plug-in, NUL included
+constexpr size_t kNameArea = 256;           // the name handed to the plug-in, NUL included
 
 constexpr int32_t kStatusCritical = 1;
 constexpr int32_t kStatusNotFound = 9;
@@ -130,9 +130,9 @@ void matlib_uninitialize_(int32_t& status) {
   g_plugin = {};
 }
 
-void matlib_command_(const char* name, int32_t name_length, int32_t material_id,
-                     int32_t& id_offset, int32_t& text_size, char* text, int32_t& conceal,
-                     int32_t& unit_system, int32_t& status) {
+void matlib_command_(const char* name, int32_t name_length, int32_t material_id, int32_t& id_offset,
+                     int32_t& text_size, char* text, int32_t& conceal, int32_t& unit_system,
+                     int32_t& status) {
   if (g_plugin.command == nullptr) {
     status = kStatusCritical;
     return;

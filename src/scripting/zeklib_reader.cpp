@@ -22,7 +22,9 @@ namespace {
 constexpr size_t kWidth = kZeklibLineWidth;
 constexpr int32_t kValueTextWidth = 40;  // a rewritten variable value at most
 
-std::string_view view(const ZeklibLine& line) { return {line.data(), line.size()}; }
+std::string_view view(const ZeklibLine& line) {
+  return {line.data(), line.size()};
+}
 
 // The line shown under a message of the command, and the message.
 [[noreturn]] void stop_at_line(const ZeklibLine& line, int32_t file_number, int32_t line_number,
@@ -47,7 +49,9 @@ int32_t field_column(std::string_view line, int32_t k) {
 }
 
 // The line NUL-terminated, for the splitter.
-std::string terminated(const ZeklibLine& line) { return std::string(trim_right_blanks(view(line))); }
+std::string terminated(const ZeklibLine& line) {
+  return std::string(trim_right_blanks(view(line)));
+}
 
 // Copies the text, cut to 160 characters, NUL-ended and blank-padded behind.
 void set_text(std::array<char, kZeklibLineWidth + 1>& out, std::string_view text) {
@@ -182,9 +186,8 @@ void zeklib_command_parser(const ZeklibCommand& command, ZeklibParsed& parsed, i
   if (mode != kZeklibModeMaterial) return;
   std::vector<char> fields(static_cast<size_t>(kZeklibMaxFields) * kSplitFieldWidth);
   const auto field = [&](int32_t k) {
-    return trim_right_blanks(std::string_view(fields.data() + static_cast<size_t>(k) *
-                                                                  kSplitFieldWidth,
-                                              kSplitFieldWidth));
+    return trim_right_blanks(std::string_view(
+        fields.data() + static_cast<size_t>(k) * kSplitFieldWidth, kSplitFieldWidth));
   };
   bool title_taken = false;
   for (int32_t k = 0; k < command.count; ++k) {
@@ -220,7 +223,9 @@ int32_t zeklib_parse_cdata(ZeklibLine& line, std::span<const char> text, int32_t
   }
   // The position points at the newline that ended the previous line.
   const int32_t start = line_count == 0 ? 1 : position + 1;
-  const auto at = [&](int32_t p) { return static_cast<unsigned char>(text[static_cast<size_t>(p - 1)]); };
+  const auto at = [&](int32_t p) {
+    return static_cast<unsigned char>(text[static_cast<size_t>(p - 1)]);
+  };
   constexpr unsigned char kNewline = 10;
   bool content = false;
   int32_t stop = 0;  // the newline that ends the line

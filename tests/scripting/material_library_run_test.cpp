@@ -37,7 +37,9 @@ std::string bar_deck(const std::string& material) {
          "*BC_MOTION\n1, 1\n1, 1, 42\n*OUTPUT_ELEMENT\n4, 1\n*END\n";
 }
 const std::string kInlineSteel = "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n";
-std::string library(const std::string& name_line) { return "*MAT_LIBRARY\n" + name_line + "\n"; }
+std::string library(const std::string& name_line) {
+  return "*MAT_LIBRARY\n" + name_line + "\n";
+}
 
 struct DeckRun {
   int rc = -1;
@@ -179,17 +181,33 @@ TEST_F(MaterialLibraryRun, FaultsStopWithTheirMessages) {
   };
   const Case cases[] = {
       {"no plug-in, no command", none, kInlineSteel, 0, {}},
-      {"no plug-in", none, library("steel_si, 1"), 1, {at + "13 in file", " MATLIB DLL not found\n"}},
-      {"load fails, no command", broken, kInlineSteel, 0,
+      {"no plug-in",
+       none,
+       library("steel_si, 1"),
+       1,
+       {at + "13 in file", " MATLIB DLL not found\n"}},
+      {"load fails, no command",
+       broken,
+       kInlineSteel,
+       0,
        {"failed to open " + (broken / "libzekmat.so").string() + ": "}},
       {"load fails", broken, library("steel_si, 1"), 1, {" MATLIB DLL not found\n"}},
-      {"entry point missing", partial, library("steel_si, 1"), 1,
+      {"entry point missing",
+       partial,
+       library("steel_si, 1"),
+       1,
        {at + "13 in file", " MATLIB library is not available\n"}},
       {"ID 0", whole, library("steel_si, 0"), 1, {at + "14 in file", " Missing input\n"}},
       {"blank name", whole, library("\" \", 1"), 1, {at + "14 in file", " Missing input\n"}},
-      {"unknown material", whole, library("\"t\"\nno_such, 1"), 1,
+      {"unknown material",
+       whole,
+       library("\"t\"\nno_such, 1"),
+       1,
        {" Material not found\n", at + "14 in file", " Material not found in MATLIB\n"}},
-      {"oversized text", whole, library("oversize, 1"), 1,
+      {"oversized text",
+       whole,
+       library("oversize, 1"),
+       1,
        {" Buffer is too small\n", " Buffer is too small in MATLIB\n"}},
   };
   int k = 0;

@@ -69,7 +69,7 @@ TEST_F(MaterialLibrary, SearchOrderAndGuiConf) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, const char*>> plugins;  // folder, library
-    std::string conf;                                           // gui.conf in bin, "" none
+    std::string conf;                                          // gui.conf in bin, "" none
     int32_t status;
   };
   const std::string named = (folder_ / "named").string();
@@ -151,17 +151,21 @@ TEST_F(MaterialLibrary, CommandQueuesTheTextInAConversionBlock) {
        {"\"a title\"", "steel_si, 7"},
        {"~CONVERT_FROM_SI", "*MAT_ELASTIC", "\"steel_si\"", "7, 7850.0, 2.1E11, 0.3",
         "~END_CONVERT"}},
-      {"MMTONS", {"steel_mmtons, 2"},
+      {"MMTONS",
+       {"steel_mmtons, 2"},
        {"~CONVERT_FROM_MMTONS", "*MAT_ELASTIC", "\"steel_mmtons\"", "2, 7.85E-9, 210000.0, 0.3",
         "~END_CONVERT"}},
       {"unit code 3", {"unit_3, 1"}, {"~CONVERT_FROM_CMGUS", "$ UNIT", "~END_CONVERT"}},
       {"unit code 0", {"unit_0, 1"}, {"~CONVERT_FROM_SI", "$ UNIT", "~END_CONVERT"}},
       {"unit code 7", {"unit_7, 1"}, {"~CONVERT_FROM_SI", "$ UNIT", "~END_CONVERT"}},
-      {"MAT_METAL titled", {"metal, 4"},
+      {"MAT_METAL titled",
+       {"metal, 4"},
        {"~CONVERT_FROM_SI", "*MAT_METAL", "\"metal\"", "4", "~END_CONVERT"}},
-      {"blank lines, CR LF", {"blank_lines, 3"},
+      {"blank lines, CR LF",
+       {"blank_lines, 3"},
        {"~CONVERT_FROM_SI", "*MAT_ELASTIC", "\"blank_lines\"", "3, 1.0, 2.0, 0.3", "~END_CONVERT"}},
-      {"concealed", {"concealed_steel, 5"},
+      {"concealed",
+       {"concealed_steel, 5"},
        {"~conceal", "~CONVERT_FROM_SI", "*MAT_ELASTIC", "\"concealed_steel\"",
         "5, 7850.0, 2.1E11, 0.3", "~END_CONVERT", "~end_conceal"}},
   };
@@ -191,11 +195,14 @@ TEST_F(MaterialLibraryDeathTest, CommandFaultsStop) {
       {{"title only"}, at + " Missing input\n"},
       {{"steel_si, 0"}, at + " Missing input\n"},
       {{"\" \", 5"}, at + " Missing input\n"},
-      {{"no_such_material, 1"}, " Material not found\n\n\n " + at + " Material not found in MATLIB\n"},
-      {{"status_6, 1"}, " Unit system not found\n\n\n " + at + " Unit system not found in MATLIB\n"},
+      {{"no_such_material, 1"},
+       " Material not found\n\n\n " + at + " Material not found in MATLIB\n"},
+      {{"status_6, 1"},
+       " Unit system not found\n\n\n " + at + " Unit system not found in MATLIB\n"},
       {{"status_8, 1"}, " Unknown status 8\n\n\n " + at + " Critical error in MATLIB \\(8\\)"},
       {{"oversize, 1"}, " Buffer is too small\n\n\n " + at + " Buffer is too small in MATLIB\n"},
-      {{"negative_size, 1"}, " Buffer is too small\n\n\n " + at + " Buffer is too small in MATLIB\n"},
+      {{"negative_size, 1"},
+       " Buffer is too small\n\n\n " + at + " Buffer is too small in MATLIB\n"},
       {{"long_line, 1"},
        at + " Maximum line length of 160 characters exceeded\n Material \"long_line\": a line of "
             "the library's text is longer than 160 characters"},
@@ -224,10 +231,19 @@ TEST_F(MaterialLibrary, LibraryMaterialReachesTheModelInItsUnits) {
   // line from the name, the deck's own line numbers.
   std::vector<std::string> texts;
   for (const Stored& s : stored()) texts.push_back(s.text);
-  const std::vector<std::string> expected = {
-      "*UNIT_SYSTEM", " 1", "~CONVERT_FROM_MMTONS", "*MAT_ELASTIC", "\"S355 steel\"",
-      "1, 7.85E-09, 210000, 0.3", "~END_CONVERT", "*MAT_ELASTIC", "\"inline\"",
-      "2, 7850.0, 2.1E11, 0.3", "*TRANSFORM_END", "1", "*END"};
+  const std::vector<std::string> expected = {"*UNIT_SYSTEM",
+                                             " 1",
+                                             "~CONVERT_FROM_MMTONS",
+                                             "*MAT_ELASTIC",
+                                             "\"S355 steel\"",
+                                             "1, 7.85E-09, 210000, 0.3",
+                                             "~END_CONVERT",
+                                             "*MAT_ELASTIC",
+                                             "\"inline\"",
+                                             "2, 7850.0, 2.1E11, 0.3",
+                                             "*TRANSFORM_END",
+                                             "1",
+                                             "*END"};
   EXPECT_EQ(texts, expected);
 }
 

@@ -10,8 +10,8 @@
 #include "deck_expressions.h"
 #include "input/reader_test_support.h"
 #include "parameters.h"
-#include "scripting_entry.h"
 #include "scripting/zeklib_test_support.h"
+#include "scripting_entry.h"
 #include "zeklib.h"
 
 namespace {
@@ -160,8 +160,8 @@ TEST_F(ZeklibReader, TextBlockIsCutIntoLines) {
     for (int guard = 0; guard < 10; ++guard) {
       ZeklibLine peeked, line;
       const int32_t at = position, counted = count;
-      zeklib_parse_cdata(peeked, c.text, static_cast<int32_t>(c.text.size()), position, count,
-                         end, 0);
+      zeklib_parse_cdata(peeked, c.text, static_cast<int32_t>(c.text.size()), position, count, end,
+                         0);
       EXPECT_EQ(position, at);
       EXPECT_EQ(count, counted);
       const int32_t length = zeklib_parse_cdata(line, c.text, static_cast<int32_t>(c.text.size()),
@@ -230,9 +230,9 @@ TEST_F(ZeklibReaderDeathTest, StatusStopsWithItsMessage) {
   write_file("deck.k", "*MAT_LIBRARY\n");
   const int32_t file = add_input_file_name_((folder_ / "deck.k").string());
   for (const auto& [status, text] : cases)
-    EXPECT_STOP_SAYING(matlib_check_status_(status, file, 1),
-                       std::string("Error in command \\*MAT_LIBRARY at line 1 in file [^\n]*deck\\.k\n") +
-                           text)
+    EXPECT_STOP_SAYING(
+        matlib_check_status_(status, file, 1),
+        std::string("Error in command \\*MAT_LIBRARY at line 1 in file [^\n]*deck\\.k\n") + text)
         << status;
   matlib_check_status_(0, file, 1);
 }
