@@ -219,6 +219,20 @@ TEST_F(MaterialLibraryRun, FaultsStopWithTheirMessages) {
   }
 }
 
+// The plug-in's units are converted to the model's: a model without a unit
+// system is refused, as the model build refuses it for the material library.
+TEST_F(MaterialLibraryRun, LibraryMaterialNeedsTheModelsUnitSystem) {
+  const fs::path bin = install(folder_ / "bin");
+  put_plugin(bin, KESTROM_ZEKMAT_FIXTURE);
+  std::string deck = bar_deck(library("steel_si, 1"));
+  deck.erase(deck.find("*UNIT_SYSTEM\nSI\n"), 16);
+  const DeckRun r = run(bin, deck, "no_units");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.out.find("*UNIT_SYSTEM command required when using built in material library"),
+            std::string::npos)
+      << r.out;
+}
+
 // The plug-in's concealment flag keeps the material's values out of the
 // info file; the run is the same.
 TEST_F(MaterialLibraryRun, ConcealedMaterialIsNotEchoed) {

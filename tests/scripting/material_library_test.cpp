@@ -179,9 +179,32 @@ TEST_F(MaterialLibrary, CommandQueuesTheTextInAConversionBlock) {
 TEST_F(MaterialLibrary, EachCommandGetsAFreshIdRange) {
   load_fixture();
   int32_t offset = 10000000;
-  EXPECT_EQ(queued({"offset, 1"}, &offset)[1], "$ OFFSET 10000000");
-  EXPECT_EQ(queued({"offset, 2"}, &offset)[1], "$ OFFSET 10002000");
+  EXPECT_EQ(queued({"offset, 1"}, &offset)[3], "1, 10000000.0, 1.0, 0.3");
+  EXPECT_EQ(queued({"offset, 2"}, &offset)[3], "2, 10002000.0, 1.0, 0.3");
   EXPECT_EQ(offset, 10004000);
+  // The merge starts from the default offset: the plug-in's densities show it.
+  zeklib_io::v_buffer.clear();
+  read_text("*UNIT_SYSTEM\nSI\n*MAT_LIBRARY\noffset, 1\n*MAT_LIBRARY\noffset, 2\n*END\n");
+  const std::vector<double> r = rkey(kKeywordMat);
+  ASSERT_EQ(r.size() % 2, 0u);
+  EXPECT_EQ(r[0], 10000000.0);
+  EXPECT_EQ(r[r.size() / 2], 10002000.0);
+}
+
+// Library text that holds a library command: its material is read in its
+// place, before the lines after the outer command.
+TEST_F(MaterialLibrary, LibraryTextMayHoldALibraryCommand) {
+  load_fixture();
+  read_text("*UNIT_SYSTEM\nSI\n*MAT_LIBRARY\nnested, 4\n*MAT_ELASTIC\n6, 1.0, 2.0, 0.3\n*END\n");
+  std::vector<std::string> texts;
+  for (const Stored& s : stored()) texts.push_back(s.text);
+  const std::vector<std::string> expected = {
+      "*UNIT_SYSTEM",     " 1",           "~CONVERT_FROM_SI",       "~CONVERT_FROM_SI",
+      "*MAT_ELASTIC",     "\"steel_si\"", "5, 7850.0, 2.1E11, 0.3", "~END_CONVERT",
+      "~END_CONVERT",     "*MAT_ELASTIC", "6, 1.0, 2.0, 0.3",       "*TRANSFORM_END",
+      "1",                "*END"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(ikey(kKeywordMat)[0], 5);
 }
 
 TEST_F(MaterialLibraryDeathTest, CommandFaultsStop) {
