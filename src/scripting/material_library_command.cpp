@@ -126,6 +126,9 @@ void zeklib_mat_library(const ZeklibCommand& command, int32_t& id_offset, int32_
   ig(kMaterialLibraryUsed) = 1;
 
   int32_t size = kMatlibTextSize, unit_system = 1, status = 0;
+  // The flag of the command's own place (the last stored line may have stood
+  // in a concealed block that has ended since).
+  ig(kLineConcealFlag) = ig(kConcealLevel) > 0 ? 1 : 0;
   matlib_command_(parsed.name.data(), parsed.name_length, id, id_offset, size, text.data(),
                   ig(kLineConcealFlag), unit_system, status);
   // A size outside the buffer would read past it.

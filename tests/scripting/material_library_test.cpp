@@ -207,6 +207,21 @@ TEST_F(MaterialLibrary, LibraryTextMayHoldALibraryCommand) {
   EXPECT_EQ(ikey(kKeywordMat)[0], 5);
 }
 
+// Concealed by the plug-in or by an open concealed block of the deck: the
+// generated lines are stored concealed; a block that has ended conceals nothing.
+TEST_F(MaterialLibrary, ConcealedLinesAreStoredConcealed) {
+  load_fixture();
+  read_text(
+      "*UNIT_SYSTEM\nSI\n~conceal\n*MAT_LIBRARY\nsteel_si, 1\n~end_conceal\n"
+      "*MAT_LIBRARY\nsteel_si, 2\n*MAT_LIBRARY\nconcealed_steel, 3\n*END\n");
+  std::vector<std::pair<std::string, int32_t>> cards;
+  for (const Stored& s : stored())
+    if (s.text.find(", 7850.0") != std::string::npos) cards.emplace_back(s.text, s.concealed);
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"1, 7850.0, 2.1E11, 0.3", 1}, {"2, 7850.0, 2.1E11, 0.3", 0}, {"3, 7850.0, 2.1E11, 0.3", 1}};
+  EXPECT_EQ(cards, expected);
+}
+
 TEST_F(MaterialLibraryDeathTest, CommandFaultsStop) {
   load_fixture();
   const std::string at = "Error in command \\*MAT_LIBRARY at line 1 in file[^\n]*\n";
