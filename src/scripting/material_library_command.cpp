@@ -2,6 +2,7 @@
 // material-library plug-in, queued in the keyword-line buffer inside a
 // unit-conversion block so that the merge reads it in place of the command.
 #include <algorithm>
+#include <array>
 #include <new>
 #include <string>
 #include <string_view>

@@ -222,6 +222,19 @@ TEST_F(MaterialLibrary, ConcealedLinesAreStoredConcealed) {
   EXPECT_EQ(cards, expected);
 }
 
+// The list of concealed library materials holds 200: one more is refused,
+// never echoed in the clear.
+TEST_F(MaterialLibraryDeathTest, ConcealedListFullStops) {
+  load_fixture();
+  EXPECT_STOP_SAYING(
+      {
+        for (int32_t id = 1; id <= 201; ++id)
+          queued({"concealed_steel, " + std::to_string(id)});
+      },
+      "Error in command \\*MAT_LIBRARY at line 1 in file[^\n]*\n Invalid value \\([0-9]+\\)\n At "
+      "most 200 library materials can be concealed");
+}
+
 TEST_F(MaterialLibraryDeathTest, CommandFaultsStop) {
   load_fixture();
   const std::string at = "Error in command \\*MAT_LIBRARY at line 1 in file[^\n]*\n";
