@@ -44,6 +44,9 @@ extern "C" void mat_user_set_state_name_(const int32_t* k, const int32_t* i, con
                                          const int32_t* length);
 extern "C" int32_t mat_user_set_damage_(const int32_t* k, const int32_t* slot,
                                         const int32_t* failure_type, const int32_t* damage_id);
+// Lists a material ID among the concealed library materials, whose values
+// the material echo does not show; false when the list (200 IDs) is full.
+bool conceal_library_material_(int32_t id);
 void re_activate_element_(int32_t element, int32_t cls);
 void zero_node_velocity_(int32_t element, int32_t cls);
 // One row of "quenrel.out" for the part when ASCII output is due.

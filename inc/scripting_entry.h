@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // Start-up of the script engine, once per run before any deck or dump is
@@ -24,10 +25,31 @@ int32_t python_code_collect_(std::span<char> buffer, std::span<int32_t> position
 void python_code_restore_(const char* buffer, const int32_t* positions, int32_t block_count);
 // Loads the compiled user-material library named by "dll=".
 void mat_user_create_(std::string_view library_path);
-// Plug-in status: 0 initialised, 9 not found or not loadable, 10 entry point
-// missing, 11 already loaded.
+// Folder of the running executable (not of the command line's first word,
+// which names no folder when the solver is started through PATH); empty when
+// it cannot be found.
+std::string running_executable_folder_();
+
+// ---- Material-library plug-in "libzekmat.so" ------------------------------------
+// Loads and initialises the plug-in from the running executable's folder.
+// Status: the plug-in's own (0 ready), 9 not found or not loadable, 10 an
+// entry point missing, 11 already loaded.
 void matlib_initialize_(int32_t& status);
+// The same search from another folder (ending in "/" or not).
+void matlib_initialize_from_(std::string_view folder, int32_t& status);
+// Releases and unloads the plug-in: status 1 or what the plug-in's release
+// sets; 11 when nothing is loaded.
 void matlib_uninitialize_(int32_t& status);
+// The keyword text of the named material (the name's first name_length
+// characters, handed on NUL-terminated): text_size in the buffer size, out
+// the bytes written; status 1 when no plug-in is loaded.
+void matlib_command_(const char* name, int32_t name_length, int32_t material_id, int32_t& id_offset,
+                     int32_t& text_size, char* text, int32_t& conceal, int32_t& unit_system,
+                     int32_t& status);
+// Forwards to the plug-in's matlib_get_unit_system (status 1 when unresolved).
+void matlib_get_unit_system_(int32_t& status);
+// The text of a status code into text (blank-padded), its length into length.
+void matlib_get_error_message_(int32_t code, int32_t& length, std::span<char> text);
 
 // ---- User materials (material stage) ------------------------------------------
 // While the library's declaration routine runs: the history count it has set

@@ -37,6 +37,7 @@ void set_global_defaults_() {
   ig(kErosionPending) = 1;
   ig(kMessageValue) = kNoMessageValue;
   ig(kGeneratedIdBase) = 10000000;
+  ig(kPluginStatus) = 9;  // no material-library plug-in until the start-up loads one
   ig(kRestartDumpWordA) = 4;
   ig(kRestartDumpWordB) = 1;
   ig(kExecutedLineCounter) = -1;

@@ -486,7 +486,7 @@ void end_of_run() {
   gpu_sph_fluid_destroy_();
   gpu_destroy_();
   if (ig(kNodeMotionExportCount) > 0) write_node_bc_curve_();
-  if (ig(kPluginStatus) == 0) matlib_uninitialize_(ig(kPluginStatus));
+  matlib_uninitialize_(ig(kPluginStatus));
   timer_destroy_();
   if (ig(kLogFilesFlag) == 1) unit_flush(kUnitInfo);
   python_engine_destroy_();

@@ -26,15 +26,21 @@
 
 namespace fs = std::filesystem;
 
+std::string running_executable_folder_() {
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : exe.parent_path().string();
+}
+
 namespace {
 
-// Folder of the running executable (not of the command line's first word,
-// which names no folder when the solver is started through PATH).
+// The running executable's folder, or the folder of the command line's first
+// word when that cannot be found.
 std::string running_executable_folder(std::string_view fallback) {
+  std::string folder = running_executable_folder_();
+  if (!folder.empty()) return folder;
   std::error_code error;
-  fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (error) exe = fs::absolute(fs::path(fallback), error);
-  return exe.parent_path().string();
+  return fs::absolute(fs::path(fallback), error).parent_path().string();
 }
 
 // The locale of the user's environment, built and dropped: reports only
@@ -127,10 +133,6 @@ void python_code_restore_(const char* buffer, const int32_t* positions, int32_t 
   }
 }
 
-// placeholder: the material-library plug-in is not built yet; it is reported as not found.
-void matlib_initialize_(int32_t& status) { status = 9; }
-// placeholder: the material-library plug-in is never loaded yet.
-void matlib_uninitialize_(int32_t& status) {}
 namespace {
 
 // Function ids of the Python user materials 1-5 (types 15-19): mat_user,

@@ -13,6 +13,7 @@ TEST(GlobalRecords, DefaultsAfterStartUp) {
     EXPECT_EQ(ig(w), -1) << "word " << w;
   EXPECT_EQ(ig(kMessageValue), -12345);
   EXPECT_EQ(ig(kGeneratedIdBase), 10000000);
+  EXPECT_EQ(ig(kPluginStatus), 9);  // no material-library plug-in loaded
   EXPECT_EQ(ig(kRestartDumpWordA), 4);
   EXPECT_EQ(ig(kRestartDumpWordB), 1);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(rg(kSmallestTimeStepFirst + k), 1e20);
@@ -20,7 +21,7 @@ TEST(GlobalRecords, DefaultsAfterStartUp) {
   // Every other word is 0.
   int nonzero_int = 0;
   for (int w = 1; w <= kIglobalWords; ++w) nonzero_int += ig(w) != 0;
-  EXPECT_EQ(nonzero_int, 9 + 4 + 4 + 1 + 1 + 2);
+  EXPECT_EQ(nonzero_int, 9 + 4 + 4 + 1 + 1 + 2 + 1);
   int nonzero_real = 0;
   for (int w = 1; w <= kRglobalWords; ++w) nonzero_real += rg(w) != 0.0;
   EXPECT_EQ(nonzero_real, 20);

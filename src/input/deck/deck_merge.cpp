@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "units.h"
 #include "units_system.h"
 #include "util.h"
+#include "zeklib.h"
 
 namespace dt = deck_text;
 
@@ -34,9 +36,6 @@ namespace {
 
 constexpr int kLine = 160;
 constexpr int32_t kDebugLevelAll = 999;
-constexpr int32_t kMatlibStatusFirst = 9;  // 9, 10, 11: the plug-in is not usable
-constexpr int32_t kMatlibStatusLast = 11;
-constexpr int32_t kMatlibMessageBase = 175;
 
 // The text of columns 2..80 equals the word (the rest blank).
 bool name_is(std::string_view line, std::string_view word) {
@@ -57,6 +56,7 @@ void DeckMerge::start() {
   scope_data_ = {};
   create_field_unit_tables_();
   line_counts_.assign(1, 0);
+  library_id_offset_ = ig(kGeneratedIdBase);
 }
 
 int32_t& DeckMerge::line_count(int32_t file_index) {
@@ -500,14 +500,50 @@ void DeckMerge::solid_card(const MergeLine& line) {
   store_packed(converted.packed(), line.file_index, line.line_number, width);
 }
 
+namespace {
+
+// The merge's current input as the library-command collector reads it.
+class MergeLineSource : public ZeklibLineSource {
+ public:
+  MergeLineSource(std::function<bool(MergeLine&)> peek, std::function<bool(MergeLine&)> read)
+      : peek_(std::move(peek)), read_(std::move(read)) {}
+  bool peek(ZeklibLine& line) override {
+    MergeLine next;
+    if (!peek_(next)) return false;
+    line = next.text;
+    return true;
+  }
+  bool read(ZeklibLine& line, int32_t& file_number, int32_t& line_number) override {
+    MergeLine next;
+    if (!read_(next)) return false;
+    line = next.text;
+    file_number = next.file_index;
+    line_number = next.line_number;
+    return true;
+  }
+
+ private:
+  std::function<bool(MergeLine&)> peek_, read_;
+};
+
+}  // namespace
+
+// "MAT_LIBRARY": the plug-in's keyword text is read next in place of the
+// command and its data lines.
 void DeckMerge::material_library(const MergeLine& line) {
-  // placeholder: the material-library plug-in is not built yet, so it is always reported unusable.
-  const int32_t status = ig(kPluginStatus);
-  const int32_t s =
-      status >= kMatlibStatusFirst && status <= kMatlibStatusLast ? status : kMatlibStatusFirst;
-  error0_(kMessageKeywordMatLibrary, 1, line.file_index, line.line_number, kMatlibMessageBase + s,
-          1);
-  stop_code_(1);
+  matlib_check_status_(ig(kPluginStatus), line.file_index, line.line_number);
+  MergeLineSource source([this](MergeLine& l) { return peek_next(l); },
+                         [this](MergeLine& l) { return next_line(l); });
+  ZeklibCommand command;
+  int32_t end_flag = 0;
+  zeklib_read_io_command(source, command, end_flag);
+  int32_t waiting = 0;
+  zeklib_object_get_buffer_size_(waiting);
+  zeklib_mat_library(command, library_id_offset_, line.file_index, line.line_number);
+  // Generated lines that were waiting already (the command itself came from
+  // the buffer) follow the new ones.
+  auto& buffer = zeklib_io::v_buffer;
+  std::rotate(buffer.begin(), buffer.begin() + waiting, buffer.end());
 }
 
 // ---- Entry ----------------------------------------------------------------------------------

@@ -183,6 +183,7 @@ class DeckMerge {
   int32_t solid_memory_ = 0;       // element keyword written last by the solid conversion
   int32_t unformatted_lines_ = 0;  // lines held in the unformatted-include buffer
   int32_t first_file_index_ = 0;
+  int32_t library_id_offset_ = 0;  // handed to the material-library plug-in, +2000 per command
   // Room known free in the text and record arrays of stores 999 and 997
   // (lines stored elsewhere only make it an overestimate, which the store's
   // own growth covers).

@@ -137,6 +137,13 @@ MaterialCardState& card_state() {
   return state;
 }
 
+bool conceal_library_material_(int32_t id) {
+  MaterialCardState& s = card_state();
+  if (s.concealed_count >= kConcealedLibraryLimit) return false;
+  s.concealed_ids[s.concealed_count++] = id;
+  return true;
+}
+
 // ---- The frame -----------------------------------------------------------------------
 
 namespace {
