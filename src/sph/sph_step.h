@@ -33,8 +33,6 @@ void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS);
 
 // placeholder: the SPH-to-structure contact is not built yet.
 void sph_contact_();
-// placeholder: the SPH particle files for visualisation are not built yet.
-void sph_vtu_();
 
 void sph_fluid_();
 void sph_2d_();

@@ -33,6 +33,7 @@
 #include "output/sensors/sensor_setup.h"
 #include "particles/particle_domain.h"
 #include "sph/build/sph_row_build.h"
+#include "sph/output/sph_output.h"
 #include "sph/solver/run_sph.h"
 #include "units.h"
 #include "util.h"
@@ -152,6 +153,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordParticlePrescribeState, kKeywordParticleDomainCleanup,
     // Axial and planar jets of particle SPH sub-domains.
     kKeywordParticleSphJet, kKeywordParticleSphJetLsc,
+    // The SPH sensors (refused by name without "SPH").
+    kKeywordSphSensorPressure, kKeywordSphSensorWaterLevel, kKeywordSphSensorFlow,
+    kKeywordSphSensorState, kKeywordSphSensorShapedCharge,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -257,6 +261,7 @@ void refuse_unbuilt_commands() {
   bool refused = refuse_unbuilt_gpu_settings_();
   refused = refuse_named_commands() || refused;
   refused = refuse_particle_commands_without_domain() || refused;
+  refused = refuse_sph_sensors_without_sph_() || refused;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     // Materials are built per type; their damage and equation-of-state links wait.

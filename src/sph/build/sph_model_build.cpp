@@ -31,6 +31,7 @@
 #include "sph/build/sph_setup_entries.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
+#include "sph/output/sph_output.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
 #include "units.h"
@@ -486,12 +487,6 @@ void refuse_unbuilt_rows(int32_t rows) {
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
-  // The particle files for visualisation wait for their stage.
-  if (sph_ig(kSphVtuSwitch) != 0) {
-    error_note_(" SPH particle files for visualisation are not written in this version.");
-    error0_(kKeywordOutput, 1, 0, 5, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
   // The contact of the particles with the structure waits for its stage.
   if (sph_int(1) != 0) {
     error_note_(" SPH particles do not contact the structure in this version.");
@@ -526,6 +521,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   const int64_t n1 = ig(kSphPresent);
   if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
   create_arrays(n1, rows, work_size);
+  sph_sensor_setup_();
   r = init_sph_fluid_1_(2, row_flags, estimate.box);
   // History and stress keep the stride of the counting pass.
   if (ig(kSphPresent) != n1) sph_stop_creation_corrupted_(n1, ig(kSphPresent));
