@@ -248,14 +248,14 @@ class SphSensorsLarge : public SphSensors {
   double spacing() const override { return 0.03125; }
 };
 
-// Rows are the same for any thread count.
+// Rows are the same for 1 and 8 threads.
 TEST_F(SphSensorsLarge, SameRowsForAnyThreadCount) {
   ASSERT_EQ(particles(), 32768);
   hydrostatic();
   for (int64_t i = 0; i < particles(); ++i) velo()[4 * i + 2] = -1.0f;
   std::vector<std::string> texts;
   const int threads_before = omp_get_max_threads();
-  for (int threads : {1, 4}) {
+  for (int threads : {1, 8}) {
     omp_set_num_threads(threads);
     for (int u : kUnits) unit_close(u);
     for (const char* n : kNames) std::filesystem::remove(folder_ / n);
