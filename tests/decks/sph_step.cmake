@@ -44,3 +44,9 @@ foreach(_case
     --expect "${_text}"
     -- i=sensors_${_name}.k m=1)
 endforeach()
+# Without *SPH a sensor is refused by name, not left to measure nothing.
+kestrom_deck(sph_sensor_without_sph 2
+  --copy ${KESTROM_DECKS}/sph/sensor_without_sph.k
+  --expect "^ Error in command \\*SPH_SENSOR_PRESSURE at line 11 in file sensor_without_sph\\.k$"
+  --expect "^  The command measures SPH particles, and the deck has no \\*SPH\\.$"
+  -- i=sensor_without_sph.k)

@@ -55,8 +55,6 @@ void sph_collect_sphvelocity_1_(const float* coord, const float* velo);
 // state sensors (a named array of the model database, so a continued run
 // carries them): called by the SPH set-up once its arrays exist.
 void sph_sensor_setup_();
-// Refuses the SPH sensor commands of a deck without "SPH"; true when refused.
-bool refuse_sph_sensors_without_sph_();
 
 // ---- Part energies ----------------------------------------------------------------------
 void sph_collect_energy_();

@@ -21,10 +21,6 @@ double command_real(int32_t keyword_id, int64_t k);
 
 namespace {
 
-constexpr int32_t kSensorKeywords[] = {kKeywordSphSensorPressure, kKeywordSphSensorWaterLevel,
-                                       kKeywordSphSensorFlow, kKeywordSphSensorState,
-                                       kKeywordSphSensorShapedCharge};
-
 void refuse(int32_t kw, int32_t k, int32_t line, int32_t field, const std::string& note,
             int32_t message) {
   if (!note.empty()) error_note_(note);
@@ -54,18 +50,6 @@ void check_limit(int32_t kw, int32_t limit, const std::string& note) {
 }
 
 }  // namespace
-
-bool refuse_sph_sensors_without_sph_() {
-  if (keyword_command_count(kKeywordSph) > 0) return false;
-  bool refused = false;
-  for (int32_t kw : kSensorKeywords) {
-    if (keyword_command_count(kw) < 1) continue;
-    error_note_(" The command measures SPH particles, and the deck has no *SPH.");
-    error0_(kw, 1, 0, 0, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
-  return refused;
-}
 
 void sph_sensor_setup_() {
   check_ids_and_geometries(kKeywordSphSensorPressure, "SPH_SENSOR_PRESSURE", kSphPressureInts,
