@@ -17,6 +17,7 @@
 #include "output_entry.h"
 #include "sph/output/sph_output.h"
 #include "sph/sph_records.h"
+#include "sph/sph_step.h"
 #include "sph_output_fixture.h"
 
 namespace {
@@ -291,6 +292,31 @@ TEST_F(SphVtu, ContinuedRunNumbersOn) {
   EXPECT_EQ(file("sph_0001.vtu"), first);
   ASSERT_TRUE(exists("sph_0002.vtu"));
   EXPECT_EQ(parse(file("sph_0002.vtu")).data.at("Velocity")[0], bits(42.0f));
+}
+
+// The step driver writes the particle files after the solver's step when
+// the switch is on, with the arrays the solver left.
+void moving(KESTROM_SPH_RUN_PARAMETERS) {
+  for (int64_t i = 0; i < ig(kSphPresent); ++i) coord[4 * i] += 1.0f;
+  *newTimeStepOut = 1e-6;
+}
+
+TEST_F(SphVtu, StepDriverWritesAfterTheStep) {
+  sph_solver_entries_.run = moving;
+  rg(kResultInterval) = 1e-3;
+  rg(kDumpInterval) = 1.0;
+  rg(kTerminationTime) = 1.0;
+  sph_ig(kSphVtuSwitch) = 0;
+  sph_();
+  EXPECT_FALSE(exists("sph_0000.vtu"));
+  sph_ig(kSphVtuSwitch) = 1;
+  sph_();
+  sph_solver_entries_ = sph_default_solver_entries_();
+  ASSERT_TRUE(exists("sph_0000.vtu"));
+  EXPECT_EQ(sph_ig(kSphVtuFilesWritten), 1);
+  // Particle 1 at x = 0.125, moved twice.
+  EXPECT_EQ(coord()[0], 2.125f);
+  EXPECT_EQ(parse(file("sph_0000.vtu")).data.at("Position")[0], bits(2.125f));
 }
 
 }  // namespace

@@ -24,8 +24,14 @@ constexpr int kMass = 10, kInternal = 12, kKinetic = 13, kMomentum = 15, kIntern
 constexpr int kLargestPressure = 101, kLargestStrain = 111;
 constexpr int kPartWords = 1000;
 
-double* record_of(double* rdata, int32_t p) {
-  return rdata + static_cast<int64_t>(kPartWords) * (p - 1) - 1;  // one-based words
+// The record of part p, addressed by its one-based words.
+struct Record {
+  double* first;
+  double& operator[](int w) const { return first[w - 1]; }
+  double* operator+(int w) const { return first + w - 1; }
+};
+Record record_of(double* rdata, int32_t p) {
+  return {rdata + static_cast<int64_t>(kPartWords) * (p - 1)};
 }
 
 // Sums of one part over a chunk of particles.
@@ -75,7 +81,7 @@ void sph_collect_energy_2_(double* part_rdata, const int32_t* part, const int32_
     if (dense[p] < 0) continue;
     dense[p] = static_cast<int32_t>(owners.size());
     owners.push_back(p);
-    double* w = record_of(part_rdata, p);
+    const Record w = record_of(part_rdata, p);
     w[kInternal] = w[kInternalCopy] = 0.0;
     std::fill_n(w + kLargestPressure, 4, 0.0);
     std::fill_n(w + kLargestStrain, 4, 0.0);
@@ -126,7 +132,7 @@ void sph_collect_energy_2_(double* part_rdata, const int32_t* part, const int32_
   for (size_t k = 0; k < owner_count; ++k) {
     const PartSums& t = total[k];
     if (!t.counted) continue;
-    double* w = record_of(part_rdata, owners[k]);
+    const Record w = record_of(part_rdata, owners[k]);
     w[kMass] += t.mass;
     w[kInternal] += t.internal;
     w[kKinetic] += t.kinetic;
@@ -160,7 +166,7 @@ void sph_collect_energy_1_(double* part_rdata, const int32_t* part, const float*
     if (part[i] >= 1 && part[i] <= parts) record_of(part_rdata, part[i])[kInternal] = 0.0;
   for (int64_t i = 0; i < n; ++i) {
     if (!counted(ghost, fail, i) || part[i] < 1 || part[i] > parts) continue;
-    double* w = record_of(part_rdata, part[i]);
+    const Record w = record_of(part_rdata, part[i]);
     const float m = velo[4 * i + 3];
     const float* v = velo + 4 * i;
     w[kMass] += m;
