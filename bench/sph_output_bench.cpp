@@ -91,9 +91,9 @@ void BM_SphSensorsEnergies(benchmark::State& state) {
   for (int u : units) unit_close(u);
   const double n = static_cast<double>(ig(kSphPresent));
   state.counters["particles"] = n;
-  state.counters["us/particle-record"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n * kSensorRecords * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us/particle-record"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n * kSensorRecords * 1e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -25,8 +25,8 @@ inline std::string water_cube(double spacing, const std::string& more) {
   s << "*MAT_FLUID\n\"water\"\n2, 1000.0, 2.2e9, 0.25, -1.0e5, 0, 0\n0.0\n"
     << "*PART\n\"w\"\n1, 2, 0\n*PART\n\"empty\"\n2, 2, 0\n"
     << "*GEOMETRY_BOX\n5, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 1.0\n"
-    << "*SPH\n0, 0, 0, 0.0, 0.0, 0.0, 1006\n1, 5, " << spacing << ", " << spacing << ", "
-    << spacing << ", 0.0, 0.0, 0.0\n"
+    << "*SPH\n0, 0, 0, 0.0, 0.0, 0.0, 1006\n1, 5, " << spacing << ", " << spacing << ", " << spacing
+    << ", 0.0, 0.0, 0.0\n"
     << more;
   return sph_deck(s.str());
 }

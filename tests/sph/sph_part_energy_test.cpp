@@ -183,3 +183,26 @@ TEST_F(SphPartEnergyLarge, SameForAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reduced form offered without a caller gives the same mass, energies
+// and momentum as the full one.
+TEST_F(SphPartEnergy, ReducedFormGivesTheSameSums) {
+  for (int64_t i = 0; i < n; ++i) {
+    velo()[4 * i] = 0.5f * static_cast<float>(i);
+    db_at(slot::ip_sph_eint, i + 1) = 2.0f;
+  }
+  fail()[5] = 1;
+  collect(0.0);
+  std::vector<double> full;
+  for (int w : {10, 12, 13, 15, 16, 17, 24}) full.push_back(word(1, w)), word(1, w) = 0.0;
+  sph_collect_energy_1_(db_view(slot::ip_part_rdata).data(), db_view(slot::ip_sph_part).data(),
+                        velo(), db_view(slot::ip_sph_eint).data(), ghost(), fail());
+  std::vector<double> reduced;
+  for (int w : {10, 12, 13, 15, 16, 17, 24}) reduced.push_back(word(1, w));
+  for (size_t k = 0; k < full.size(); ++k)
+    EXPECT_NEAR(reduced[k], full[k], 1e-12 * (1 + std::abs(full[k]))) << k;
+}
+
+}  // namespace

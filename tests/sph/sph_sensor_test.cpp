@@ -167,8 +167,8 @@ TEST_F(SphSensors, StateMembersKeptOrFollowed) {
   // Fluid formulation: 10 columns.
   EXPECT_EQ(kept[0].size(), 10u);
   EXPECT_EQ(kept[0][2], "1000");
-  EXPECT_NEAR(std::stod(kept[0][5]), 0.25, 1e-5);   // mean z
-  EXPECT_NEAR(std::stod(kept[1][5]), 2.25, 1e-5);   // the same particles, moved
+  EXPECT_NEAR(std::stod(kept[0][5]), 0.25, 1e-5);  // mean z
+  EXPECT_NEAR(std::stod(kept[1][5]), 2.25, 1e-5);  // the same particles, moved
   EXPECT_EQ(kept[1][2], "1000");
   EXPECT_EQ(followed[1][2], "0");
   EXPECT_EQ(std::stod(followed[1][5]), 0.0);
@@ -367,6 +367,44 @@ TEST_F(SphShapedCharge, ModeZeroWritesWithTheDumps) {
   ASSERT_TRUE(exists("sph_sensor_shaped_charge.out"));
   EXPECT_EQ(header("sph_sensor_shaped_charge.out").at(0), "#. Time");
   EXPECT_EQ(rows("sph_sensor_shaped_charge.out").size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// A thousand state sensors are taken; the 1001st is refused by name in the
+// model build (exit code 1), not left to stop the run at its first output.
+std::string state_sensors(int count) {
+  std::string s = "*GEOMETRY_BOX\n8, 0\n0.0, 0.0, 0.0, 0.5, 0.5, 0.5\n*SPH_SENSOR_STATE\n";
+  for (int k = 1; k <= count; ++k) s += std::to_string(k) + ", 8, 0\n";
+  return s;
+}
+
+TEST_F(SphOutput, ThousandStateSensorsAndNoMore) {
+  build(water_cube(0.25, state_sensors(1000)));
+  EXPECT_GE(db_view(db_sub(slot::ip_sph_iptr, 1)).span().size(), 1000000u);
+  start_again();
+  read_deck_text(water_cube(0.25, state_sensors(1001)));
+  run_build_to_initial_states();
+  gravity_direction(1) = 3;
+  EXPECT_STOP_SAYING(process_input_data_sph_(0), "No more than 1000 SENSORS allowed");
+}
+
+// Offered without a caller: -vz of the lowest particle of each pressure
+// sensor's geometry, chosen at t = 0.
+TEST_F(SphOutput, LowestParticleVelocity) {
+  build(water_cube(0.25,
+                   "*GEOMETRY_BOX\n6, 0\n0.0, 0.0, 0.0, 1.0, 1.0, 0.5\n"
+                   "*SPH_SENSOR_PRESSURE\n1, 6\n"));
+  ASSERT_TRUE(unit_open(115, (folder_ / "p.out").string(), UnitMode::kWrite));
+  for (int64_t i = 0; i < particles(); ++i) velo()[4 * i + 2] = -1.0f - coord()[4 * i + 2];
+  rg(kCurrentTime) = 0.0;
+  sph_collect_sphvelocity_1_(coord(), velo());
+  unit_close(115);
+  const auto r = rows("p.out");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(std::stod(r[0][2]), 1.125);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(SphVtuNames, FourDigitsUpTo9999) {
   const struct {
     int32_t c;
     const char* name;
-  } cases[] = {{0, "sph_0000.vtu"}, {42, "sph_0042.vtu"}, {999, "sph_0999.vtu"},
+  } cases[] = {{0, "sph_0000.vtu"},    {42, "sph_0042.vtu"},   {999, "sph_0999.vtu"},
                {1000, "sph_1000.vtu"}, {9999, "sph_9999.vtu"}, {10000, ""}};
   for (const auto& c : cases) EXPECT_EQ(sph_vtu_file_name_(c.c), c.name) << c.c;
 }
@@ -197,7 +197,8 @@ TEST_F(SphVtu, EveryArrayReadsBackBitForBit) {
     }
     const char* stress[] = {"Stress xx", "Stress yy", "Stress zz",
                             "Stress xy", "Stress yz", "Stress zx"};
-    for (int s = 0; s < 6; ++s) EXPECT_EQ(at(stress[s]), bits(db_at(slot::ip_sph_stress, s * n + i + 1)));
+    for (int s = 0; s < 6; ++s)
+      EXPECT_EQ(at(stress[s]), bits(db_at(slot::ip_sph_stress, s * n + i + 1)));
     EXPECT_EQ(at("Part id"), bits(db_at(slot::ip_sph_part, i + 1)));
     EXPECT_EQ(at("Mass"), bits(velo()[4 * i + 3]));
     EXPECT_EQ(at("Plastic Strain"), bits(db_at(slot::ip_sph_history, i + 1)));
@@ -244,8 +245,7 @@ TEST_F(SphVtu, DueAtResultTimesAndNumberedOn) {
       {0.5e-3, 1, 1, nullptr},          // 0.6e-3 is not beyond 1e-3
       {0.875e-3, 1, 1, nullptr},        // 0.975e-3: not yet
       {0.95e-3, 1, 2, "sph_0001.vtu"},  // beyond
-      {1.0, 999, 1000, "sph_0999.vtu"},
-      {1.5, 1000, 1001, "sph_1000.vtu"},
+      {1.0, 999, 1000, "sph_0999.vtu"}, {1.5, 1000, 1001, "sph_1000.vtu"},
       {20.0, 10000, 10001, nullptr},  // no file from 10,000 on
   };
   for (const auto& c : cases) {

@@ -10,8 +10,8 @@
 #include "sph/output/sph_output.h"
 #include "util.h"
 
-void sph_write_history_(const std::string& path, const std::string& header,
-                        const std::string& rows, bool fresh) {
+void sph_write_history_(const std::string& path, const std::string& header, const std::string& rows,
+                        bool fresh) {
   std::error_code ec;
   const bool create = fresh || !std::filesystem::exists(path, ec);
   std::FILE* f = std::fopen(path.c_str(), create ? "wb" : "ab");

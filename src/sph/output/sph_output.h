@@ -9,8 +9,7 @@
 // Writes file number sph_iglobal_(17) when t + dt > c dt_res and then raises
 // the counter (also when no file was written).
 void sph_vtu_(const float* coord, const float* density, const float* pres, const float* velo,
-              const float* stress, const float* history, const int32_t* fail,
-              const int32_t* part);
+              const float* stress, const float* history, const int32_t* fail, const int32_t* part);
 // Writes file number sph_iglobal_(17) ("sph_NNNN.vtu" in the output folder,
 // none from 10,000 on) for the particles whose state is 0.
 void vtu_output_(const float* coord, const float* density, const float* pres, const float* velo,
@@ -70,5 +69,5 @@ void sph_collect_energy_1_(double* part_rdata, const int32_t* part, const float*
 // anew with its header; otherwise the rows are appended, and a file that
 // does not exist yet (a run continued in a fresh output folder) is created
 // with its header first. A failed write ends the run (message 113).
-void sph_write_history_(const std::string& path, const std::string& header,
-                        const std::string& rows, bool fresh);
+void sph_write_history_(const std::string& path, const std::string& header, const std::string& rows,
+                        bool fresh);

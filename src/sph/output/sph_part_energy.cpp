@@ -144,14 +144,12 @@ void sph_collect_energy_2_(double* part_rdata, const int32_t* part, const int32_
       w[kLargestPressure + 1 + j] = t.pressure_at[j];
       w[kLargestStrain + 1 + j] = t.strain_at[j];
     }
-    rows += fortran_format("(e13.5,i10,3e13.5)",
-                           {rg(kCurrentTime), part_user_ids[owners[k] - 1], w[kInternal],
-                            t.artificial, w[kKinetic]}) +
+    rows += fortran_format("(e13.5,i10,3e13.5)", {rg(kCurrentTime), part_user_ids[owners[k] - 1],
+                                                  w[kInternal], t.artificial, w[kKinetic]}) +
             "\n";
   }
-  const std::string header = list_directed({"#. Time"}) + "\n" +
-                             list_directed({"#$ Part id"}) + "\n" +
-                             list_directed({"#! SPH - Total Internal Energy"}) + "\n" +
+  const std::string header = list_directed({"#. Time"}) + "\n" + list_directed({"#$ Part id"}) +
+                             "\n" + list_directed({"#! SPH - Total Internal Energy"}) + "\n" +
                              list_directed({"#! SPH - Artificial Viscosity Energy"}) + "\n" +
                              list_directed({"#! SPH - Kinetic Energy"}) + "\n";
   sph_write_history_(output_folder_prefix() + "sph_part_energy.out", header, rows,

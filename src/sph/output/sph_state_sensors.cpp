@@ -50,10 +50,10 @@ std::string format_row(std::string_view format, std::initializer_list<FortItem> 
 // ---- State sensors ---------------------------------------------------------------------
 
 std::string state_header(bool solid) {
-  std::string h = lines({"#. Time", "#$ Sensor id", "#! SPH Number", "#! Position X",
-                         "#! Position Y", "#! Position Z", "#! Velocity X", "#! Velocity Y",
-                         "#! Velocity Z", "#! Pressure"},
-                        false);
+  std::string h =
+      lines({"#. Time", "#$ Sensor id", "#! SPH Number", "#! Position X", "#! Position Y",
+             "#! Position Z", "#! Velocity X", "#! Velocity Y", "#! Velocity Z", "#! Pressure"},
+            false);
   if (!solid) {
     const char* ruler =
         "#------------|-----------|------------|--------------|--------------|--------------|"
@@ -105,13 +105,11 @@ struct JetParticle {
 };
 
 std::string bin_header(bool list_directed) {
-  const char* ruler =
-      "#------------|-----------|--------------|--------------|------------------|";
-  return lines({"#. Time", "#$ Part id", "#! Jet Position", "#! Jet Velocity",
-                "#! Jet Accumulated Mass", ruler,
-                "#    Time    |  Part id  | Jet Position | Jet Velocity | Accumulated Mass |",
-                ruler},
-               list_directed);
+  const char* ruler = "#------------|-----------|--------------|--------------|------------------|";
+  return lines(
+      {"#. Time", "#$ Part id", "#! Jet Position", "#! Jet Velocity", "#! Jet Accumulated Mass",
+       ruler, "#    Time    |  Part id  | Jet Position | Jet Velocity | Accumulated Mass |", ruler},
+      list_directed);
 }
 
 }  // namespace
@@ -169,10 +167,10 @@ void sph_collect_state_1_(const float* coord, const float* pres, const float* ve
     if (count > 0)
       for (int a = 0; a < 13; ++a) mean[a] = sum[a] / static_cast<float>(count);
     if (solid)
-      rows += format_row("(e13.5,i12,i13,7e15.5,4e19.5,e21.5,e19.5)",
-                         {rg(kCurrentTime), id, count, mean[0], mean[1], mean[2], mean[3], mean[4],
-                          mean[5], mean[6], mean[7], mean[8], mean[9], mean[10], mean[11],
-                          mean[12]});
+      rows +=
+          format_row("(e13.5,i12,i13,7e15.5,4e19.5,e21.5,e19.5)",
+                     {rg(kCurrentTime), id, count, mean[0], mean[1], mean[2], mean[3], mean[4],
+                      mean[5], mean[6], mean[7], mean[8], mean[9], mean[10], mean[11], mean[12]});
     else
       rows += format_row("(e13.5,i12,i13,7e15.5)", {rg(kCurrentTime), id, count, mean[0], mean[1],
                                                     mean[2], mean[3], mean[4], mean[5], mean[6]});
@@ -217,16 +215,15 @@ void sph_collect_shaped_charge_(const float* coord, const float* velo, const int
   const double t = rg(kCurrentTime);
   if (mode == 1) {
     const char* ruler = "#------------|-----------|--------------|--------------|--------------|";
-    const std::string header =
-        lines({"#. Time", "#$ Part id", "#! Jet Position min", "#! Jet Position max",
-               "#! Jet Length", ruler,
-               "#    Time    |  Part id  | Jet Pos Min  | Jet Pos Max  | Jet Length   |", ruler},
-              false);
-    sph_write_history_(output_folder_prefix() + "sph_shaped_charge_jet_data.out", header,
-                       format_row("(e13.5,i12,3e15.5)",
-                                  {t, part_id, static_cast<float>(bottom), static_cast<float>(top),
-                                   static_cast<float>(jet_length)}),
-                       at_start());
+    const std::string header = lines(
+        {"#. Time", "#$ Part id", "#! Jet Position min", "#! Jet Position max", "#! Jet Length",
+         ruler, "#    Time    |  Part id  | Jet Pos Min  | Jet Pos Max  | Jet Length   |", ruler},
+        false);
+    sph_write_history_(
+        output_folder_prefix() + "sph_shaped_charge_jet_data.out", header,
+        format_row("(e13.5,i12,3e15.5)", {t, part_id, static_cast<float>(bottom),
+                                          static_cast<float>(top), static_cast<float>(jet_length)}),
+        at_start());
   }
   // Bins counted back from the tip: the mean velocity of the jet particles
   // within 2h of the bin point and the jet mass from the tip to the bin.
@@ -263,8 +260,8 @@ void sph_collect_shaped_charge_(const float* coord, const float* velo, const int
     const double interval = rg(kResultInterval);
     const double frame = interval > 0.0 ? std::floor(t / interval) : 0.0;
     if (frame > 1000.0) return;
-    const std::string name = output_folder_prefix() +
-                             sph_output::shaped_charge_frame_name(static_cast<int32_t>(frame));
+    const std::string name =
+        output_folder_prefix() + sph_output::shaped_charge_frame_name(static_cast<int32_t>(frame));
     sph_write_history_(name, bin_header(true), rows, true);
     return;
   }

@@ -54,8 +54,8 @@ struct Block {
 };
 
 std::string data_array(std::string_view type, std::string_view name, int components) {
-  std::string s = "        <DataArray type=\"" + std::string(type) + "\" Name=\"" +
-                  std::string(name) + "\" ";
+  std::string s =
+      "        <DataArray type=\"" + std::string(type) + "\" Name=\"" + std::string(name) + "\" ";
   if (components > 1) s += "NumberOfComponents=\"" + std::to_string(components) + "\" ";
   return s + "format=\"appended\" offset=\"";
 }
@@ -114,8 +114,7 @@ std::string sph_vtu_file_name_(int32_t c) {
 }
 
 void sph_vtu_(const float* coord, const float* density, const float* pres, const float* velo,
-              const float* stress, const float* history, const int32_t* fail,
-              const int32_t* part) {
+              const float* stress, const float* history, const int32_t* fail, const int32_t* part) {
   const double c = sph_ig(kSphVtuFilesWritten);
   if (!(rg(kCurrentTime) + rg(kTimeStep) > c * rg(kResultInterval))) return;
   vtu_output_(coord, density, pres, velo, stress, history, fail, part);
