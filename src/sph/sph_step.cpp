@@ -22,6 +22,7 @@
 #include "messages.h"
 #include "model_sets.h"
 #include "sph/build/sph_property_record.h"
+#include "sph/output/sph_output.h"
 #include "sph/services/sph_services.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
@@ -182,8 +183,6 @@ SphSolverEntries sph_solver_entries_ = sph_default_solver_entries_();
 
 void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS) {}
 
-// placeholder: the SPH particle files for visualisation are not built yet (the set-up refuses them).
-void sph_vtu_() {}
 
 void sph_() {
   // The SPH contact of this cycle lowers it again.
@@ -221,7 +220,10 @@ void sph_gpu_() {
   clear_forces(first(slot::ip_sph_force), particle_count());
   if (state_file_due())
     sph_dump_(rg(kDumpAccumulator), rg(kTimeStep), rg(kDumpInterval), rg(kSphTimeStepLimit));
-  if (sph_ig(kSphVtuSwitch) == 1) sph_vtu_();
+  if (sph_ig(kSphVtuSwitch) == 1)
+    sph_vtu_(first(slot::ip_sph_coord), first(slot::ip_sph_density), first(slot::ip_sph_pres),
+             first(slot::ip_sph_velo), first(slot::ip_sph_stress), first(slot::ip_sph_history),
+             first(slot::ip_sph_fail), first(slot::ip_sph_part));
 }
 
 void sph_2d_() {

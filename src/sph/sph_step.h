@@ -35,8 +35,6 @@ void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS);
 // sub-cycled water-entry variant.
 void sph_contact_();
 void sph_contact_sub_();
-// placeholder: the SPH particle files for visualisation are not built yet.
-void sph_vtu_();
 
 void sph_fluid_();
 void sph_2d_();

@@ -113,9 +113,11 @@ kestrom_deck(sph_state_file_included 0
   --grep kestrom.info "^ maximum smoothing length     0\\.1$"
   --grep kestrom.info "^ velocity in z-direction     -1\\.0$"
   -- i=state_file.k m=4)
-# Particle files for visualisation are refused by name until they are built.
-kestrom_sph_stop(vtu_output_refused 2 vtu_output "Error in command \\*OUTPUT at line 5,5"
-  "This command is not available in this version of the solver" m=1)
+# Particle files for visualisation are taken by a check run.
+kestrom_deck(sph_vtu_output_check 0
+  --copy ${KESTROM_SPH_DECKS}/vtu_output.k
+  --expect "^ Check run finished"
+  -- i=vtu_output.k m=1)
 # A second emitter is refused, not ignored; a pipe emitter has sides 1 to 6.
 kestrom_sph_stop(two_emitters 1 two_emitters "Error in command \\*SPH_EMITTER at line 21"
   "Multiple commands not allowed" m=1)

@@ -11,3 +11,42 @@ foreach(_case "box_1006;1006" "box_f1;1")
     --expect "^ This command is not available in this version of the solver"
     -- i=${_deck}.k)
 endforeach()
+
+# ---- SPH sensors and particle files -----------------------------------------------------
+# A check run takes each sensor and the particle files and heads the sensor
+# files of the file-name table; a normal run stops naming only the
+# formulation whose step is not built.
+kestrom_deck(sph_sensors_check 0
+  --copy ${KESTROM_DECKS}/sph/sensors.k
+  --expect "^ Check run finished"
+  --grep sph_sensor_pressure.out "^#! Pressure \\{Pressure \\[Pa\\]\\}$"
+  --grep sph_sensor_pressure.out "^#    time    \\|   id    \\|  pressure  \\|$"
+  --grep sph_sensor_water_level.out "^#! Water level \\{Coordinate \\[m\\]\\}$"
+  --grep sph_sensor_flow.out "^#! Flow \\{Mass \\[kg\\]\\}$"
+  -- i=sensors.k m=4)
+kestrom_deck(sph_sensors_normal_run 2
+  --copy ${KESTROM_DECKS}/sph/sensors.k
+  --expect "^ +The SPH step of formulation 1006 is not built yet\\.$"
+  --count 1 "This command is not available in this version of the solver"
+  -- i=sensors.k)
+# The refusals of the sensor set-up name their command (exit code 1).
+foreach(_case
+    "no_gravity|\\*SPH_SENSOR_WATER_LEVEL at line 3[0-9]|measured along the first \\*LOAD_GRAVITY"
+    "five_flows|at line 42|No more than 4 SPH_FLOW_SENSORS allowed"
+    "zero_id|at line 40,1|\\*SPH_SENSOR_STATE: a sensor ID of 0 would end the list")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _name)
+  list(GET _case 1 _context)
+  list(GET _case 2 _text)
+  kestrom_deck(sph_sensors_${_name} 1
+    --copy ${KESTROM_DECKS}/sph/sensors_${_name}.k
+    --expect "^ Error (in command )?${_context} in file sensors_${_name}\\.k$"
+    --expect "${_text}"
+    -- i=sensors_${_name}.k m=1)
+endforeach()
+# Without *SPH a sensor is refused by name, not left to measure nothing.
+kestrom_deck(sph_sensor_without_sph 2
+  --copy ${KESTROM_DECKS}/sph/sensor_without_sph.k
+  --expect "^ Error in command \\*SPH_SENSOR_PRESSURE at line 11 in file sensor_without_sph\\.k$"
+  --expect "^  The command measures SPH particles, and the deck has no \\*SPH\\.$"
+  -- i=sensor_without_sph.k)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "build_internal.h"
@@ -154,6 +155,9 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordParticlePrescribeState, kKeywordParticleDomainCleanup,
     // Axial and planar jets of particle SPH sub-domains.
     kKeywordParticleSphJet, kKeywordParticleSphJetLsc,
+    // The SPH sensors (refused by name without "SPH").
+    kKeywordSphSensorPressure, kKeywordSphSensorWaterLevel, kKeywordSphSensorFlow,
+    kKeywordSphSensorState, kKeywordSphSensorShapedCharge,
 };
 // clang-format on
 // Keywords whose tables the build makes but whose stages cannot run yet:
@@ -202,12 +206,18 @@ constexpr int32_t kParticleDomainKeywords[] = {kKeywordParticle,
                                                kKeywordParticleSphJet,
                                                kKeywordParticleSphJetLsc};
 
-bool refuse_particle_commands_without_domain() {
-  if (keyword_command_count(kKeywordParticleDomain) > 0) return false;
+// The SPH sensors: without an *SPH they would measure nothing.
+constexpr int32_t kSphSensorKeywords[] = {kKeywordSphSensorPressure, kKeywordSphSensorWaterLevel,
+                                          kKeywordSphSensorFlow, kKeywordSphSensorState,
+                                          kKeywordSphSensorShapedCharge};
+
+// Names every command of `ids` when the deck has no command of `host`.
+bool refuse_commands_without(int32_t host, std::span<const int32_t> ids, const char* note) {
+  if (keyword_command_count(host) > 0) return false;
   bool refused = false;
-  for (int32_t id : kParticleDomainKeywords) {
+  for (int32_t id : ids) {
     if (keyword_command_count(id) < 1) continue;
-    error_note_(" The command acts on the particle domain, and the deck has no *PARTICLE_DOMAIN.");
+    error_note_(note);
     error0_(id, 1, 0, 0, kMsgCommandNotAvailable, 0);
     refused = true;
   }
@@ -258,7 +268,14 @@ bool refuse_named_commands() {
 void refuse_unbuilt_commands() {
   bool refused = refuse_unbuilt_gpu_settings_();
   refused = refuse_named_commands() || refused;
-  refused = refuse_particle_commands_without_domain() || refused;
+  refused = refuse_commands_without(
+                kKeywordParticleDomain, kParticleDomainKeywords,
+                " The command acts on the particle domain, and the deck has no *PARTICLE_DOMAIN.") ||
+            refused;
+  refused = refuse_commands_without(
+                kKeywordSph, kSphSensorKeywords,
+                " The command measures SPH particles, and the deck has no *SPH.") ||
+            refused;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     // Materials are built per type; their damage and equation-of-state links wait.

@@ -260,6 +260,41 @@ constexpr std::string_view kSphSensorBox[] = {
 };
 // clang-format on
 
+// "sph_sensor_pressure.out", "sph_sensor_water_level.out", "sph_sensor_flow.out"
+constexpr ColumnRecord kSphPressureColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! Pressure", 27, Form::kAlways},
+};
+constexpr std::string_view kSphPressureBox[] = {
+    "#                                                 ",
+    "#------------|---------|------------|",
+    "#    time    |   id    |  pressure  |",
+    "#------------|---------|------------|",
+};
+constexpr ColumnRecord kSphWaterLevelColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! Water level", 21, Form::kAlways},
+};
+constexpr std::string_view kSphWaterLevelBox[] = {
+    "#",
+    "#------------|---------|------------|",
+    "#    time    |   id    |   level    |",
+    "#------------|---------|------------|",
+};
+constexpr ColumnRecord kSphFlowColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! Flow", 1, Form::kAlways},
+};
+constexpr std::string_view kSphFlowBox[] = {
+    "#",
+    "#------------|---------|------------|",
+    "#    time    |   id    |    flow    |",
+    "#------------|---------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> sensor_file_headers() {
@@ -273,6 +308,9 @@ std::span<const FileHeader> sensor_file_headers() {
       {"section.out", 139, kSectionColumns, kSectionBox},
       {"witness.out", 151, kWitnessColumns, kWitnessBox},
       {"J_integral.out", 140, kJIntegralColumns, kJIntegralBox},
+      {"sph_sensor_pressure.out", 115, kSphPressureColumns, kSphPressureBox},
+      {"sph_sensor_water_level.out", 116, kSphWaterLevelColumns, kSphWaterLevelBox},
+      {"sph_sensor_flow.out", 127, kSphFlowColumns, kSphFlowBox},
   };
   return kHeaders;
 }

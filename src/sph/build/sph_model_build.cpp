@@ -32,6 +32,7 @@
 #include "sph/contact/sph_contact_build.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
+#include "sph/output/sph_output.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
 #include "sph_solid_models.h"
@@ -498,12 +499,6 @@ void refuse_unbuilt_rows(int32_t rows) {
     error0_(kKeywordSph, 1, k + 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }
-  // The particle files for visualisation wait for their stage.
-  if (sph_ig(kSphVtuSwitch) != 0) {
-    error_note_(" SPH particle files for visualisation are not written in this version.");
-    error0_(kKeywordOutput, 1, 0, 5, kMsgCommandNotAvailable, 0);
-    refused = true;
-  }
   if (refused) stop_code_(2);
 }
 
@@ -532,6 +527,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   const int64_t n1 = ig(kSphPresent);
   if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
   create_arrays(n1, rows, work_size);
+  sph_sensor_setup_();
   r = init_sph_fluid_1_(2, row_flags, estimate.box);
   // History and stress keep the stride of the counting pass.
   if (ig(kSphPresent) != n1) sph_stop_creation_corrupted_(n1, ig(kSphPresent));

@@ -24,7 +24,7 @@ SI
 "thin"
 7, 0
 0.0, 0.0, 0.0, 0.15, 1.0, 1.0
-$ Particle files for visualisation (fifth real of OUTPUT) wait for their stage.
+$ Particle files for visualisation: the fifth real of OUTPUT.
 *SPH
 0, 0, 0.0, 0.0, 0.0, 0.0, 1006
 1, 5, 0.1, 0.1, 0.1, 0.1, 0.0, 0.0
