@@ -16,7 +16,7 @@ namespace eos {
 inline constexpr int kReferenceDensity = 0;
 inline constexpr int kBulk = 1;  // c0 = sqrt(K / rho0)
 inline constexpr int kPressureFloor = 3;
-inline constexpr int kType = 9;  // rounded down
+inline constexpr int kType = 9;           // rounded down
 inline constexpr int kCoefficient1 = 10;  // A2, gamma or JWL A
 inline constexpr int kCoefficient2 = 11;  // B0 or JWL B
 inline constexpr int kCoefficient3 = 12;  // B1 or R1
@@ -40,7 +40,8 @@ KESTROM_HD inline void jwl(const Real* r, Real v, Real energy_density, Real& p, 
   const Real a = r[eos::kCoefficient1], b = r[eos::kCoefficient2];
   const Real r1 = r[eos::kCoefficient3], r2 = r[eos::kR2], w = r[eos::kOmega];
   const Real e1 = std::exp(-r1 * v), e2 = std::exp(-r2 * v);
-  p = a * (Real(1) - w / (r1 * v)) * e1 + b * (Real(1) - w / (r2 * v)) * e2 + w * energy_density / v;
+  p = a * (Real(1) - w / (r1 * v)) * e1 + b * (Real(1) - w / (r2 * v)) * e2 +
+      w * energy_density / v;
   rho_c2 = (w + Real(1)) * p + a * (r1 * v - w - Real(1)) * e1 + b * (r2 * v - w - Real(1)) * e2;
 }
 
@@ -63,8 +64,8 @@ KESTROM_HD inline FluidState<Real> fluid_eos(Real rho, Real e, const Real* r, Re
       break;
     case 2: {
       const Real a2 = r[eos::kCoefficient1], b0 = r[eos::kCoefficient2], b1 = r[eos::kCoefficient3];
-      out.pressure = std::fmax(p_min, rho0 * c0 * c0 * mu + a2 * mu * mu +
-                                          e * rho * (b0 + b1 * mu) / (mu + Real(1)));
+      out.pressure = std::fmax(
+          p_min, rho0 * c0 * c0 * mu + a2 * mu * mu + e * rho * (b0 + b1 * mu) / (mu + Real(1)));
       // dp/drho at fixed e of the law above.
       const Real c2 = c0 * c0 + Real(2) * a2 * mu / rho0 + b1 * e;
       out.soundSpeed = std::sqrt(std::fmax(c2, Real(0)));
@@ -80,7 +81,8 @@ KESTROM_HD inline FluidState<Real> fluid_eos(Real rho, Real e, const Real* r, Re
     case 4:
       if (!(tau <= t_det)) {
         // Programmed burn across the particle's own smoothing length.
-        Real burn = std::fmin((tau - t_det) * r[eos::kDetonationVelocity] / (Real(0.5) * h), Real(1));
+        Real burn =
+            std::fmin((tau - t_det) * r[eos::kDetonationVelocity] / (Real(0.5) * h), Real(1));
         if (burn < Real(0.001)) burn = Real(0);
         Real p_jwl, rho_c2;
         jwl(r, rho0 / rho, rho0 * e, p_jwl, rho_c2);

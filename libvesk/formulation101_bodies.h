@@ -144,8 +144,8 @@ struct Set101 {
 
 template <class Real>
 KESTROM_HD inline Particle101<Real> particle_at(const Set101<Real>& set, uint32_t k) {
-  Particle101<Real> out{set.positions[k], set.velocities[k], set.densities[k], Real(0), Real(0),
-                        Real(0), Real(0)};
+  Particle101<Real> out{set.positions[k], set.velocities[k], set.densities[k], Real(0),
+                        Real(0),          Real(0),           Real(0)};
   if (set.pressures != nullptr) out.p = set.pressures[k];
   if (set.soundSpeeds != nullptr) out.c = set.soundSpeeds[k];
   if (set.parts != nullptr) {

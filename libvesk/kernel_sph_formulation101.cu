@@ -55,8 +55,8 @@ Set101<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
                     const Real4<Real>* velocities, const Real* densities, const Real* pressures,
                     const Real* sound_speeds, const uint32_t* parts, const uint32_t* index,
                     const uint32_t* start, const uint32_t* end, const Real* properties) {
-  return Set101<Real>{status, positions,  velocities, densities, pressures, sound_speeds,
-                      parts,  index,      start,      end,       properties};
+  return Set101<Real>{status, positions, velocities, densities, pressures, sound_speeds,
+                      parts,  index,     start,      end,       properties};
 }
 
 // A density launcher; `params` is copied only by the main-set launcher.
@@ -108,11 +108,11 @@ void kernelSPHDensity(const uint32_t* status, const float4* sortedPositions,
                       float* densityRates, float, const uint32_t* index, const uint32_t* cellStart,
                       const uint32_t* cellEnd, const float*, int dimension, uint32_t n, uint32_t,
                       SPHParams params, cudaStream_t* streams, int gpu, int gpus) {
-  density<float, false>("kernel_sph_density",
-                        set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities,
-                                      nullptr, nullptr, nullptr, index, cellStart, cellEnd,
-                                      nullptr),
-                        densityRates, dimension, n, &params, streams, gpu, gpus, __LINE__);
+  density<float, false>(
+      "kernel_sph_density",
+      set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr,
+                    nullptr, index, cellStart, cellEnd, nullptr),
+      densityRates, dimension, n, &params, streams, gpu, gpus, __LINE__);
 }
 void kernelSPHDensity_d(const uint32_t* status, const double4* sortedPositions,
                         const double4* sortedVelocities, const double* sortedDensities,
@@ -120,24 +120,23 @@ void kernelSPHDensity_d(const uint32_t* status, const double4* sortedPositions,
                         const uint32_t* cellStart, const uint32_t* cellEnd, const double*,
                         int dimension, uint32_t n, uint32_t, SPHParams_d params,
                         cudaStream_t* streams, int gpu, int gpus) {
-  density<double, false>("kernel_sph_density",
-                         set_of<double>(status, sortedPositions, sortedVelocities,
-                                        sortedDensities, nullptr, nullptr, nullptr, index,
-                                        cellStart, cellEnd, nullptr),
-                         densityRates, dimension, n, &params, streams, gpu, gpus, __LINE__);
+  density<double, false>(
+      "kernel_sph_density",
+      set_of<double>(status, sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr,
+                     nullptr, index, cellStart, cellEnd, nullptr),
+      densityRates, dimension, n, &params, streams, gpu, gpus, __LINE__);
 }
 
 void kernelSPHDensityBoundaryCondition(const uint32_t* status, const float4* sortedPositions,
-                                       const float4* sortedVelocities,
-                                       const float* sortedDensities, const float*,
-                                       float* densityRates, float, const uint32_t* index,
-                                       const uint32_t* cellStart, const uint32_t* cellEnd,
-                                       const float*, int dimension, uint32_t n, uint32_t,
-                                       cudaStream_t* streams, int gpu, int gpus, uint32_t) {
+                                       const float4* sortedVelocities, const float* sortedDensities,
+                                       const float*, float* densityRates, float,
+                                       const uint32_t* index, const uint32_t* cellStart,
+                                       const uint32_t* cellEnd, const float*, int dimension,
+                                       uint32_t n, uint32_t, cudaStream_t* streams, int gpu,
+                                       int gpus, uint32_t) {
   density<float, true>("kernel_sph_density_boundary_condition",
                        set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities,
-                                     nullptr, nullptr, nullptr, index, cellStart, cellEnd,
-                                     nullptr),
+                                     nullptr, nullptr, nullptr, index, cellStart, cellEnd, nullptr),
                        densityRates, dimension, n, nullptr, streams, gpu, gpus, __LINE__);
 }
 void kernelSPHDensityBoundaryCondition_d(const uint32_t* status, const double4* sortedPositions,
@@ -147,11 +146,11 @@ void kernelSPHDensityBoundaryCondition_d(const uint32_t* status, const double4* 
                                          const uint32_t* cellStart, const uint32_t* cellEnd,
                                          const double*, int dimension, uint32_t n, uint32_t,
                                          cudaStream_t* streams, int gpu, int gpus, uint32_t) {
-  density<double, true>("kernel_sph_density_boundary_condition",
-                        set_of<double>(status, sortedPositions, sortedVelocities,
-                                       sortedDensities, nullptr, nullptr, nullptr, index,
-                                       cellStart, cellEnd, nullptr),
-                        densityRates, dimension, n, nullptr, streams, gpu, gpus, __LINE__);
+  density<double, true>(
+      "kernel_sph_density_boundary_condition",
+      set_of<double>(status, sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr,
+                     nullptr, index, cellStart, cellEnd, nullptr),
+      densityRates, dimension, n, nullptr, streams, gpu, gpus, __LINE__);
 }
 
 void kernelSPHAcceleration(const uint32_t* status, const float4* sortedPositions,
@@ -172,8 +171,8 @@ void kernelSPHAcceleration_d(const uint32_t* status, const double4* sortedPositi
                              const double4* sortedVelocities, const double* sortedDensities,
                              const double* sortedPressures, const double*, double dt,
                              const double* sortedSoundSpeeds, const uint32_t* sortedParts,
-                             double4* rates, double* energyRates, double* dissipated,
-                             double4* xsph, const uint32_t* index, const uint32_t* cellStart,
+                             double4* rates, double* energyRates, double* dissipated, double4* xsph,
+                             const uint32_t* index, const uint32_t* cellStart,
                              const uint32_t* cellEnd, const double* properties, int dimension,
                              uint32_t n, uint32_t, cudaStream_t* streams, int gpu, int gpus) {
   acceleration<double, false>(
@@ -186,10 +185,10 @@ void kernelSPHAcceleration_d(const uint32_t* status, const double4* sortedPositi
 void kernelSPHAccelerationBoundaryCondition(
     const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
     const float* sortedDensities, const float* sortedPressures, const float*, float dt,
-    const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* rates,
-    float* energyRates, float* dissipated, float4* xsph, const uint32_t* index,
-    const uint32_t* cellStart, const uint32_t* cellEnd, const float* properties, int dimension,
-    uint32_t n, uint32_t, cudaStream_t* streams, int gpu, int gpus, uint32_t) {
+    const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* rates, float* energyRates,
+    float* dissipated, float4* xsph, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, const float* properties, int dimension, uint32_t n, uint32_t,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t) {
   acceleration<float, true>(
       "kernel_sph_acceleration_boundary_condition",
       set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,

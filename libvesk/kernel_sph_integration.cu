@@ -46,7 +46,8 @@ __global__ void kernel_sph_integration_density(DensityUpdate<Real> a, Real dt, R
 template <class Real, int Dim>
 __global__ void kernel_sph_integration_acc(MotionUpdate<Real> a, Real dt, Real dt_previous,
                                            uint32_t n) {
-  KESTROM_THREAD_INDEX(i, n) integration_acc_body<Real, Dim>(i, a, module_params<Real>(), dt, dt_previous);
+  KESTROM_THREAD_INDEX(i, n)
+  integration_acc_body<Real, Dim>(i, a, module_params<Real>(), dt, dt_previous);
 }
 
 template <class Real>
@@ -77,37 +78,36 @@ extern "C" {
 
 void kernelIntegrationDensity(const float4* positions, float* densities, float* energies,
                               float* pressures, float* soundSpeeds, const float* densityRates,
-                              const float* detonationTimes, float dt, float dtPrevious,
-                              float time, const uint32_t* status, const uint32_t* parts,
+                              const float* detonationTimes, float dt, float dtPrevious, float time,
+                              const uint32_t* status, const uint32_t* parts,
                               const float* properties, int dimension, uint32_t n,
                               cudaStream_t* streams, int) {
-  integration_density<float>({positions, densities, energies, pressures, soundSpeeds,
-                              densityRates, detonationTimes, status, parts, properties},
+  integration_density<float>({positions, densities, energies, pressures, soundSpeeds, densityRates,
+                              detonationTimes, status, parts, properties},
                              dt, dtPrevious, time, dimension, n, streams, __LINE__);
 }
 void kernelIntegrationDensity_d(const double4* positions, double* densities, double* energies,
-                                double* pressures, double* soundSpeeds,
-                                const double* densityRates, const double* detonationTimes,
-                                double dt, double dtPrevious, double time, const uint32_t* status,
-                                const uint32_t* parts, const double* properties, int dimension,
-                                uint32_t n, cudaStream_t* streams, int) {
-  integration_density<double>({positions, densities, energies, pressures, soundSpeeds,
-                               densityRates, detonationTimes, status, parts, properties},
+                                double* pressures, double* soundSpeeds, const double* densityRates,
+                                const double* detonationTimes, double dt, double dtPrevious,
+                                double time, const uint32_t* status, const uint32_t* parts,
+                                const double* properties, int dimension, uint32_t n,
+                                cudaStream_t* streams, int) {
+  integration_density<double>({positions, densities, energies, pressures, soundSpeeds, densityRates,
+                               detonationTimes, status, parts, properties},
                               dt, dtPrevious, time, dimension, n, streams, __LINE__);
 }
 
-void kernelIntegrationAcc(float4* positions, float4* velocities, float* densities,
-                          float* energies, const float*, const float4* xsph, float dt,
-                          float dtPrevious, float, float* soundSpeeds, float4* rates,
-                          const float4* externalForces, const float* densityRates,
-                          const float* energyRates, const float*, uint32_t* status,
-                          const uint32_t* parts, const float* properties, float* timeSteps,
-                          int dimension, uint32_t n, SPHParams params, cudaStream_t* streams,
-                          int) {
-  integration_acc<float>({positions, velocities, densities, energies, xsph, soundSpeeds, rates,
-                          externalForces, densityRates, energyRates, status, parts, properties,
-                          timeSteps},
-                         dt, dtPrevious, dimension, n, params, streams, __LINE__);
+void kernelIntegrationAcc(float4* positions, float4* velocities, float* densities, float* energies,
+                          const float*, const float4* xsph, float dt, float dtPrevious, float,
+                          float* soundSpeeds, float4* rates, const float4* externalForces,
+                          const float* densityRates, const float* energyRates, const float*,
+                          uint32_t* status, const uint32_t* parts, const float* properties,
+                          float* timeSteps, int dimension, uint32_t n, SPHParams params,
+                          cudaStream_t* streams, int) {
+  integration_acc<float>(
+      {positions, velocities, densities, energies, xsph, soundSpeeds, rates, externalForces,
+       densityRates, energyRates, status, parts, properties, timeSteps},
+      dt, dtPrevious, dimension, n, params, streams, __LINE__);
 }
 void kernelIntegrationAcc_d(double4* positions, double4* velocities, double* densities,
                             double* energies, const double*, const double4* xsph, double dt,
@@ -117,10 +117,10 @@ void kernelIntegrationAcc_d(double4* positions, double4* velocities, double* den
                             const uint32_t* parts, const double* properties, double* timeSteps,
                             int dimension, uint32_t n, SPHParams_d params, cudaStream_t* streams,
                             int) {
-  integration_acc<double>({positions, velocities, densities, energies, xsph, soundSpeeds, rates,
-                           externalForces, densityRates, energyRates, status, parts, properties,
-                           timeSteps},
-                          dt, dtPrevious, dimension, n, params, streams, __LINE__);
+  integration_acc<double>(
+      {positions, velocities, densities, energies, xsph, soundSpeeds, rates, externalForces,
+       densityRates, energyRates, status, parts, properties, timeSteps},
+      dt, dtPrevious, dimension, n, params, streams, __LINE__);
 }
 
 }  // extern "C"

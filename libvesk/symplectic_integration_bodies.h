@@ -46,14 +46,13 @@ struct DensityUpdate {
 // dt + time. Only active particles change: waiting, removed and
 // deactivated ones hold still.
 template <class Real>
-KESTROM_HD inline void integration_density_body(uint32_t i, const DensityUpdate<Real>& a,
-                                                Real dt, Real dt_previous, Real time) {
+KESTROM_HD inline void integration_density_body(uint32_t i, const DensityUpdate<Real>& a, Real dt,
+                                                Real dt_previous, Real time) {
   if (a.status[i] != symplectic::kActive) return;
   const Real rho = a.densities[i] + a.densityRates[i] * dt_previous;
   a.densities[i] = rho;
-  const FluidState<Real> s =
-      fluid_eos(rho, a.energies[i], part_record(a.properties, a.parts[i]), a.positions[i].w,
-                a.detonationTimes[i], dt + time);
+  const FluidState<Real> s = fluid_eos(rho, a.energies[i], part_record(a.properties, a.parts[i]),
+                                       a.positions[i].w, a.detonationTimes[i], dt + time);
   a.pressures[i] = s.pressure;
   a.soundSpeeds[i] = s.soundSpeed;
   a.energies[i] = s.energy;

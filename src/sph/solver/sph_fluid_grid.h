@@ -13,14 +13,14 @@ namespace sph_grid {
 
 // The launchers of the frame in both precisions.
 inline void hash(const uint32_t* status, uint32_t* keys, uint32_t* index, uint32_t* boundaryKeys,
-          uint32_t* boundaryIndex, const float4* positions, const SPHParams& p, uint32_t n,
-          int boundaryMode, int dimension) {
+                 uint32_t* boundaryIndex, const float4* positions, const SPHParams& p, uint32_t n,
+                 int boundaryMode, int dimension) {
   kernelSPHCalculateHash(status, keys, index, boundaryKeys, boundaryIndex, positions, p,
                          static_cast<int>(n), boundaryMode, dimension, 0, nullptr);
 }
 inline void hash(const uint32_t* status, uint32_t* keys, uint32_t* index, uint32_t* boundaryKeys,
-          uint32_t* boundaryIndex, const double4* positions, const SPHParams_d& p, uint32_t n,
-          int boundaryMode, int dimension) {
+                 uint32_t* boundaryIndex, const double4* positions, const SPHParams_d& p,
+                 uint32_t n, int boundaryMode, int dimension) {
   kernelSPHCalculateHash_d(status, keys, index, boundaryKeys, boundaryIndex, positions, p,
                            static_cast<int>(n), boundaryMode, dimension, 0, nullptr);
 }
@@ -40,8 +40,8 @@ struct GridSet {
 
 template <class Real>
 inline void reorder(uint32_t* start, uint32_t* end, const GridSet<Real>& out, const uint32_t* keys,
-             const uint32_t* index, const GridSet<Real>& in, uint32_t n, uint32_t cells,
-             uint32_t last) {
+                    const uint32_t* index, const GridSet<Real>& in, uint32_t n, uint32_t cells,
+                    uint32_t last) {
   if constexpr (std::is_same_v<Real, float>) {
     kernelSPHReorderDataAndFindCellStart(start, end, out.positions, out.velocities, out.densities,
                                          out.pressures, out.energies, out.soundSpeeds, out.parts,
@@ -69,10 +69,14 @@ inline uint32_t read_entry(const void* table, uint32_t at) {
 // boundary set's sorted copies.
 template <class Real>
 GridSet<Real> particle_set(const SPHDeviceArrays& d) {
-  return {static_cast<SPHReal4<Real>*>(d.positions), static_cast<SPHReal4<Real>*>(d.velocities),
-          static_cast<Real*>(d.densities),           static_cast<Real*>(d.pressures),
-          static_cast<Real*>(d.energies),            static_cast<Real*>(d.soundSpeeds),
-          static_cast<uint32_t*>(d.partIndex),       static_cast<uint32_t*>(d.status)};
+  return {static_cast<SPHReal4<Real>*>(d.positions),
+          static_cast<SPHReal4<Real>*>(d.velocities),
+          static_cast<Real*>(d.densities),
+          static_cast<Real*>(d.pressures),
+          static_cast<Real*>(d.energies),
+          static_cast<Real*>(d.soundSpeeds),
+          static_cast<uint32_t*>(d.partIndex),
+          static_cast<uint32_t*>(d.status)};
 }
 template <class Real>
 GridSet<Real> sorted_set(const SPHDeviceArrays& d) {

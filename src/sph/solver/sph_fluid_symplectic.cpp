@@ -47,11 +47,10 @@ void density(const uint32_t* status, const float4* x, const float4* v, const flo
 }
 void density(const uint32_t* status, const double4* x, const double4* v, const double* rho,
              double* rates, const uint32_t* index, const uint32_t* start, const uint32_t* end,
-             const double* props, int dimension, uint32_t n, uint32_t cells,
-             const SPHParams_d* p) {
+             const double* props, int dimension, uint32_t n, uint32_t cells, const SPHParams_d* p) {
   if (p != nullptr) {
-    kernelSPHDensity_d(status, x, v, rho, nullptr, rates, 0.0, index, start, end, props,
-                       dimension, n, cells, *p, nullptr, 0, 1);
+    kernelSPHDensity_d(status, x, v, rho, nullptr, rates, 0.0, index, start, end, props, dimension,
+                       n, cells, *p, nullptr, 0, 1);
   } else {
     kernelSPHDensityBoundaryCondition_d(status, x, v, rho, nullptr, rates, 0.0, index, start, end,
                                         props, dimension, n, cells, nullptr, 0, 1, 0);
@@ -84,45 +83,40 @@ void acceleration(const AccelerationArgs<Real>& a, bool images, const SPHDeviceA
                                              a.end, props, dimension, n, cells, nullptr, 0, 1, 0);
     } else {
       kernelSPHAcceleration(a.status, s.positions, s.velocities, s.densities, s.pressures,
-                            s.energies, dt, s.soundSpeeds, s.parts, rates, energy, dissipated,
-                            xsph, a.index, a.start, a.end, props, dimension, n, cells, nullptr, 0,
-                            1);
+                            s.energies, dt, s.soundSpeeds, s.parts, rates, energy, dissipated, xsph,
+                            a.index, a.start, a.end, props, dimension, n, cells, nullptr, 0, 1);
     }
   } else {
     if (images) {
       kernelSPHAccelerationBoundaryCondition_d(a.status, s.positions, s.velocities, s.densities,
-                                               s.pressures, s.energies, dt, s.soundSpeeds,
-                                               s.parts, rates, energy, dissipated, xsph, a.index,
-                                               a.start, a.end, props, dimension, n, cells,
-                                               nullptr, 0, 1, 0);
+                                               s.pressures, s.energies, dt, s.soundSpeeds, s.parts,
+                                               rates, energy, dissipated, xsph, a.index, a.start,
+                                               a.end, props, dimension, n, cells, nullptr, 0, 1, 0);
     } else {
       kernelSPHAcceleration_d(a.status, s.positions, s.velocities, s.densities, s.pressures,
                               s.energies, dt, s.soundSpeeds, s.parts, rates, energy, dissipated,
-                              xsph, a.index, a.start, a.end, props, dimension, n, cells, nullptr,
-                              0, 1);
+                              xsph, a.index, a.start, a.end, props, dimension, n, cells, nullptr, 0,
+                              1);
     }
   }
 }
-
 
 template <class Real>
 void integrate_density(const SPHDeviceArrays& d, const SPHFluidStructureRun& run, int dimension,
                        uint32_t n) {
   if constexpr (std::is_same_v<Real, float>) {
-    kernelIntegrationDensity(real4<float>(d.positions), real<float>(d.densities),
-                             real<float>(d.energies), real<float>(d.pressures),
-                             real<float>(d.soundSpeeds), real<float>(d.densityRates),
-                             real<float>(d.detonationTimes), static_cast<float>(run.dt),
-                             static_cast<float>(run.dtPrevious), static_cast<float>(run.time),
-                             uints(d.status), uints(d.partIndex), real<float>(d.partProperties),
-                             dimension, n, nullptr, 0);
+    kernelIntegrationDensity(
+        real4<float>(d.positions), real<float>(d.densities), real<float>(d.energies),
+        real<float>(d.pressures), real<float>(d.soundSpeeds), real<float>(d.densityRates),
+        real<float>(d.detonationTimes), static_cast<float>(run.dt),
+        static_cast<float>(run.dtPrevious), static_cast<float>(run.time), uints(d.status),
+        uints(d.partIndex), real<float>(d.partProperties), dimension, n, nullptr, 0);
   } else {
-    kernelIntegrationDensity_d(real4<double>(d.positions), real<double>(d.densities),
-                               real<double>(d.energies), real<double>(d.pressures),
-                               real<double>(d.soundSpeeds), real<double>(d.densityRates),
-                               real<double>(d.detonationTimes), run.dt, run.dtPrevious, run.time,
-                               uints(d.status), uints(d.partIndex),
-                               real<double>(d.partProperties), dimension, n, nullptr, 0);
+    kernelIntegrationDensity_d(
+        real4<double>(d.positions), real<double>(d.densities), real<double>(d.energies),
+        real<double>(d.pressures), real<double>(d.soundSpeeds), real<double>(d.densityRates),
+        real<double>(d.detonationTimes), run.dt, run.dtPrevious, run.time, uints(d.status),
+        uints(d.partIndex), real<double>(d.partProperties), dimension, n, nullptr, 0);
   }
 }
 
@@ -130,26 +124,24 @@ template <class Real>
 void integrate_motion(const SPHDeviceArrays& d, const SPHFluidStructureRun& run, int dimension,
                       uint32_t n, const SPHParamsBlock<Real>& p) {
   if constexpr (std::is_same_v<Real, float>) {
-    kernelIntegrationAcc(real4<float>(d.positions), real4<float>(d.velocities),
-                         real<float>(d.densities), real<float>(d.energies),
-                         real<float>(d.pressures), real4<float>(d.xsphSums),
-                         static_cast<float>(run.dt), static_cast<float>(run.dtPrevious),
-                         static_cast<float>(run.time), real<float>(d.soundSpeeds),
-                         real4<float>(d.rates), real4<float>(d.externalForces),
-                         real<float>(d.densityRates), real<float>(d.energyRates),
-                         real<float>(d.detonationTimes), uints(d.status), uints(d.partIndex),
-                         real<float>(d.partProperties), real<float>(d.reductionScratch),
-                         dimension, n, p, nullptr, 0);
+    kernelIntegrationAcc(
+        real4<float>(d.positions), real4<float>(d.velocities), real<float>(d.densities),
+        real<float>(d.energies), real<float>(d.pressures), real4<float>(d.xsphSums),
+        static_cast<float>(run.dt), static_cast<float>(run.dtPrevious),
+        static_cast<float>(run.time), real<float>(d.soundSpeeds), real4<float>(d.rates),
+        real4<float>(d.externalForces), real<float>(d.densityRates), real<float>(d.energyRates),
+        real<float>(d.detonationTimes), uints(d.status), uints(d.partIndex),
+        real<float>(d.partProperties), real<float>(d.reductionScratch), dimension, n, p, nullptr,
+        0);
   } else {
-    kernelIntegrationAcc_d(real4<double>(d.positions), real4<double>(d.velocities),
-                           real<double>(d.densities), real<double>(d.energies),
-                           real<double>(d.pressures), real4<double>(d.xsphSums), run.dt,
-                           run.dtPrevious, run.time, real<double>(d.soundSpeeds),
-                           real4<double>(d.rates), real4<double>(d.externalForces),
-                           real<double>(d.densityRates), real<double>(d.energyRates),
-                           real<double>(d.detonationTimes), uints(d.status), uints(d.partIndex),
-                           real<double>(d.partProperties), real<double>(d.reductionScratch),
-                           dimension, n, p, nullptr, 0);
+    kernelIntegrationAcc_d(
+        real4<double>(d.positions), real4<double>(d.velocities), real<double>(d.densities),
+        real<double>(d.energies), real<double>(d.pressures), real4<double>(d.xsphSums), run.dt,
+        run.dtPrevious, run.time, real<double>(d.soundSpeeds), real4<double>(d.rates),
+        real4<double>(d.externalForces), real<double>(d.densityRates), real<double>(d.energyRates),
+        real<double>(d.detonationTimes), uints(d.status), uints(d.partIndex),
+        real<double>(d.partProperties), real<double>(d.reductionScratch), dimension, n, p, nullptr,
+        0);
   }
 }
 
@@ -162,8 +154,8 @@ void sort_density(const sph_grid::GridSet<Real>& sorted, const uint32_t* index,
                          nullptr);
   } else {
     kernelSPHSortDensity_d(sorted.densities, sorted.pressures, sorted.soundSpeeds, index,
-                           particles.densities, particles.pressures, particles.soundSpeeds, n,
-                           last, nullptr);
+                           particles.densities, particles.pressures, particles.soundSpeeds, n, last,
+                           nullptr);
   }
 }
 
@@ -193,8 +185,8 @@ void emit(const SPHDeviceArrays& d, const SPHFluidStructureRun& run, uint32_t n)
                   static_cast<float>(run.dt), static_cast<float>(run.dtPrevious), nullptr);
   } else {
     kernelEmitter_d(real4<double>(d.positions), real4<double>(d.velocities), uints(d.status),
-                    uints(d.partIndex), real<double>(d.partProperties), static_cast<int>(n),
-                    run.dt, run.dtPrevious, nullptr);
+                    uints(d.partIndex), real<double>(d.partProperties), static_cast<int>(n), run.dt,
+                    run.dtPrevious, nullptr);
   }
 }
 template <class Real>
@@ -291,14 +283,13 @@ void SPHFluidSolver::symplecticSums(const SPHFluidStructureRun& run) {
   const auto* props = real<Real>(d.partProperties);
   auto* rates = real<Real>(d.densityRates);
   timerStep1->startTimer(TimerType::compute);
-  density(status, sorted.positions, sorted.velocities, sorted.densities, rates, uints(d.sortIndices),
-          uints(d.cellStart), uints(d.cellEnd), props, dimension, n, cellCount,
-          realFields<Real>().params);
+  density(status, sorted.positions, sorted.velocities, sorted.densities, rates,
+          uints(d.sortIndices), uints(d.cellStart), uints(d.cellEnd), props, dimension, n,
+          cellCount, realFields<Real>().params);
   if (boundaryPresent) {
     density(status, boundary.positions, boundary.velocities, boundary.densities, rates,
             uints(d.boundaryIndices), uints(d.boundaryCellStart), uints(d.boundaryCellEnd), props,
-            dimension, boundaryCount, cellCount,
-            static_cast<const SPHParamsBlock<Real>*>(nullptr));
+            dimension, boundaryCount, cellCount, static_cast<const SPHParamsBlock<Real>*>(nullptr));
   }
   integrate_density<Real>(d, run, dimension, n);
   sort_density<Real>(sorted, uints(d.sortIndices), particles, n, n);
@@ -374,8 +365,8 @@ void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run) {
     kernelRadixSortKeyUint(uints(d.boundaryKeys), uints(d.boundaryIndices), n, cachedAllocator,
                            nullptr);
   }
-  sph_grid::reorder<Real>(uints(d.cellStart), uints(d.cellEnd), sph_grid::sorted_set<Real>(d),
-                          keys, index, particles, n, cellCount, n);
+  sph_grid::reorder<Real>(uints(d.cellStart), uints(d.cellEnd), sph_grid::sorted_set<Real>(d), keys,
+                          index, particles, n, cellCount, n);
 }
 
 // The particles in play after the emitter pass, from the device's statuses:
