@@ -205,6 +205,52 @@ TEST_P(SymplecticRun, StillTankHoldsHydrostaticPressure) {
   EXPECT_LT(worst, 0.05);
 }
 
+// A water column a wide and 2a high collapses along a mirror floor between
+// mirror walls: its front x / a at T = t sqrt(2 g / a) follows Martin and
+// Moyce's measured fronts within 10 % and never passes Ritter's
+// shallow-water front a + 2 sqrt(2 g a) t.
+TEST_P(SymplecticRun, DamBreakFrontFollowsTheMeasuredFronts) {
+  const float a = 0.1f, dx = 0.01f, g = 9.81f;
+  const int nx = 10, ny = 8, nz = 20;
+  const float c0 = 10.0f * std::sqrt(2 * g * 2 * a);
+  Model m = block(nx, ny, nz, dx, {0, 0, 0}, c0, 0.1f);
+  m.precision = GetParam();
+  m.box = {0, 0, 0, 10 * a, ny * dx, 10 * a};
+  m.faceTypes = {1, 1, 1, 1, 1, 0};
+  for (int32_t i = 0; i < m.n; ++i) {
+    const float depth = 2 * a - m.coord[4 * i + 2];
+    m.density[i] = kRho0 + kRho0 * g * depth / (c0 * c0);
+    m.pres[i] = kRho0 * g * depth;
+  }
+  created(m, prefix());
+  Step step;
+  step.gravity = {g, 0, 0};
+  step.gravityAxes = {3, 0, 0};
+  // Martin and Moyce (1952), column of height 2a: (T, x / a).
+  const double measured[][2] = {{1.19, 1.44}, {1.43, 1.67}, {1.63, 1.89}, {1.83, 2.11},
+                                {1.98, 2.33}, {2.20, 2.56}, {2.32, 2.78}, {2.51, 3.00}};
+  const double unit = std::sqrt(2 * g / a);
+  std::vector<std::array<double, 2>> fronts;  // (T, x / a)
+  testing::internal::CaptureStdout();
+  run(m, step, first_step(dx, c0, 0.1f), 2.6 / unit, 100000, [&](double t) {
+    float front = 0;
+    for (int32_t i = 0; i < m.n; ++i) front = std::max(front, m.coord[4 * i]);
+    fronts.push_back({t * unit, front / a});  // the foremost particle centre
+    EXPECT_LE(front, a + 2 * std::sqrt(2 * g * a) * t) << t;
+  });
+  testing::internal::GetCapturedStdout();
+  for (const auto& [T, x] : measured) {
+    const auto after = std::find_if(fronts.begin(), fronts.end(),
+                                    [T = T](const std::array<double, 2>& f) { return f[0] >= T; });
+    ASSERT_NE(after, fronts.end());
+    ASSERT_NE(after, fronts.begin());
+    const auto& before = *(after - 1);
+    const double w = (T - before[0]) / ((*after)[0] - before[0]);
+    const double front = before[1] + w * ((*after)[1] - before[1]);
+    EXPECT_NEAR(front, x, 0.1 * x) << T;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Precisions, SymplecticRun, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int32_t>& p) {
                            return p.param == 1 ? std::string("Double") : std::string("Float");
