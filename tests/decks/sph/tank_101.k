@@ -22,6 +22,9 @@ SI
 3, 42
 $ Water at rest in a tank of mirror walls open at the top (Symplectic SPH,
 $ formulation 101), the sound speed 10 times the largest free-fall speed.
+$ Histories every 0.01, a restart dump at half time.
+*OUTPUT
+1.0, 0.01, 0.05
 *SPH
 0, 0, 0.0, 0.0, 0.0, 0.0, 101
 1, 5, 0.05, 0.05, 0.05, 0.1, 0.0, 0.0
