@@ -251,6 +251,44 @@ TEST_P(SymplecticRun, DamBreakFrontFollowsTheMeasuredFronts) {
   }
 }
 
+// A column in the middle of a tank collapses to both sides alike: the
+// particles mirrored about the mid-plane stay mirrored, and the centre of
+// mass stays on the mid-plane.
+TEST_P(SymplecticRun, CentredCollapseStaysSymmetric) {
+  const float dx = 0.01f, g = 9.81f, length = 0.3f;
+  const int nx = 10, ny = 8, nz = 10;
+  const float c0 = 10.0f * std::sqrt(2 * g * nz * dx);
+  Model m = block(nx, ny, nz, dx, {0.5f * length - 0.5f * nx * dx, 0, 0}, c0, 0.1f);
+  m.precision = GetParam();
+  m.box = {0, 0, 0, length, ny * dx, 1};
+  m.faceTypes = {1, 1, 1, 1, 1, 0};
+  created(m, prefix());
+  Step step;
+  step.gravity = {g, 0, 0};
+  step.gravityAxes = {3, 0, 0};
+  testing::internal::CaptureStdout();
+  run(m, step, first_step(dx, c0, 0.1f), 1e30, 150, [](double) {});
+  testing::internal::GetCapturedStdout();
+  double moment = 0, mass = 0, spread = 0;
+  for (int32_t i = 0; i < m.n; ++i) {
+    const double x = m.coord[4 * i] - 0.5 * length;
+    moment += m.velo[4 * i + 3] * x;
+    mass += m.velo[4 * i + 3];
+    spread = std::max(spread, std::abs(x));
+  }
+  EXPECT_GT(spread, 0.6 * nx * dx);  // it did collapse
+  EXPECT_NEAR(moment / mass, 0.0, 1e-4 * dx);
+  // The partner of particle (i, j, k) is (nx - 1 - i, j, k).
+  double worst = 0;
+  for (int32_t p = 0; p < m.n; ++p) {
+    const int32_t i = p % nx, rest = p - i, q = rest + (nx - 1 - i);
+    const double a = m.coord[4 * p] - 0.5 * length, b = m.coord[4 * q] - 0.5 * length;
+    worst = std::max(
+        {worst, std::abs(a + b), std::abs(double{m.coord[4 * p + 2]} - m.coord[4 * q + 2])});
+  }
+  EXPECT_LT(worst, 1e-3 * dx);
+}
+
 INSTANTIATE_TEST_SUITE_P(Precisions, SymplecticRun, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int32_t>& p) {
                            return p.param == 1 ? std::string("Double") : std::string("Float");
