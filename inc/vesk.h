@@ -351,6 +351,126 @@ void kernelComputeIgnitionMGPU_d(const double4* sortedPositions, double* lightin
 void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, uint32_t* done,
                                  uint32_t n, cudaStream_t* streams);
 
+// Symplectic SPH module (formulation 101) -------------------------------------
+
+// Over the sorted places of the first n particles (status 0 only; eroded
+// neighbours left out), outputs at the particle's own index. The density
+// launcher copies the block into the module; the other three read that copy.
+// On a stream the main-set launchers first clear their outputs over
+// gpus * n; on the null stream the acceleration launcher clears only the
+// dissipated energies over n. The boundary-condition twins run over the
+// boundary set and add the sums over the mirror images of its particles
+// (the particle's own image included). Unused arguments are unnamed.
+void kernelSPHDensity(const uint32_t* status, const float4* sortedPositions,
+                      const float4* sortedVelocities, const float* sortedDensities,
+                      const float* unused, float* densityRates, float dt, const uint32_t* index,
+                      const uint32_t* cellStart, const uint32_t* cellEnd,
+                      const float* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+                      SPHParams params, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHDensity_d(const uint32_t* status, const double4* sortedPositions,
+                        const double4* sortedVelocities, const double* sortedDensities,
+                        const double* unused, double* densityRates, double dt,
+                        const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+                        const double* partProperties, int dimension, uint32_t n,
+                        uint32_t cellCount, SPHParams_d params, cudaStream_t* streams, int gpu,
+                        int gpus);
+void kernelSPHDensityBoundaryCondition(const uint32_t* status, const float4* sortedPositions,
+                                       const float4* sortedVelocities,
+                                       const float* sortedDensities, const float* unused,
+                                       float* densityRates, float dt, const uint32_t* index,
+                                       const uint32_t* cellStart, const uint32_t* cellEnd,
+                                       const float* partProperties, int dimension, uint32_t n,
+                                       uint32_t cellCount, cudaStream_t* streams, int gpu,
+                                       int gpus, uint32_t extra);
+void kernelSPHDensityBoundaryCondition_d(const uint32_t* status, const double4* sortedPositions,
+                                         const double4* sortedVelocities,
+                                         const double* sortedDensities, const double* unused,
+                                         double* densityRates, double dt, const uint32_t* index,
+                                         const uint32_t* cellStart, const uint32_t* cellEnd,
+                                         const double* partProperties, int dimension, uint32_t n,
+                                         uint32_t cellCount, cudaStream_t* streams, int gpu,
+                                         int gpus, uint32_t extra);
+// rates: (m a, 0); dissipated: m d dt of the artificial viscosity; xsph:
+// (s, 0). Parts give alpha and beta (part entries 5 and 6).
+void kernelSPHAcceleration(const uint32_t* status, const float4* sortedPositions,
+                           const float4* sortedVelocities, const float* sortedDensities,
+                           const float* sortedPressures, const float* sortedEnergies, float dt,
+                           const float* sortedSoundSpeeds, const uint32_t* sortedParts,
+                           float4* rates, float* energyRates, float* dissipated, float4* xsph,
+                           const uint32_t* index, const uint32_t* cellStart,
+                           const uint32_t* cellEnd, const float* partProperties, int dimension,
+                           uint32_t n, uint32_t cellCount, cudaStream_t* streams, int gpu,
+                           int gpus);
+void kernelSPHAcceleration_d(const uint32_t* status, const double4* sortedPositions,
+                             const double4* sortedVelocities, const double* sortedDensities,
+                             const double* sortedPressures, const double* sortedEnergies,
+                             double dt, const double* sortedSoundSpeeds,
+                             const uint32_t* sortedParts, double4* rates, double* energyRates,
+                             double* dissipated, double4* xsph, const uint32_t* index,
+                             const uint32_t* cellStart, const uint32_t* cellEnd,
+                             const double* partProperties, int dimension, uint32_t n,
+                             uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHAccelerationBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float* sortedEnergies,
+    float dt, const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* rates,
+    float* energyRates, float* dissipated, float4* xsph, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, const float* partProperties,
+    int dimension, uint32_t n, uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t extra);
+void kernelSPHAccelerationBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double* sortedEnergies,
+    double dt, const double* sortedSoundSpeeds, const uint32_t* sortedParts, double4* rates,
+    double* energyRates, double* dissipated, double4* xsph, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, const double* partProperties,
+    int dimension, uint32_t n, uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t extra);
+
+// Integration module -------------------------------------------------------------
+
+// Active particles (status 0) of the first n: rho += rate * dtPrevious, then
+// pressure, sound speed and (unburnt charges) energy from the part's
+// equation of state at dt + time, the burn width the particle's own h.
+// Dimension 2 and 3 only.
+void kernelIntegrationDensity(const float4* positions, float* densities, float* energies,
+                              float* pressures, float* soundSpeeds, const float* densityRates,
+                              const float* detonationTimes, float dt, float dtPrevious,
+                              float time, const uint32_t* status, const uint32_t* parts,
+                              const float* partProperties, int dimension, uint32_t n,
+                              cudaStream_t* streams, int gpu);
+void kernelIntegrationDensity_d(const double4* positions, double* densities, double* energies,
+                                double* pressures, double* soundSpeeds,
+                                const double* densityRates, const double* detonationTimes,
+                                double dt, double dtPrevious, double time, const uint32_t* status,
+                                const uint32_t* parts, const double* partProperties,
+                                int dimension, uint32_t n, cudaStream_t* streams, int gpu);
+// Copies the block into the module. Active particles: leapfrog velocity with
+// (dt + dtPrevious) / 2 and F + external - m g, removal at the speed cap
+// (entry 8 of part 1), position with 0.3 of the XSPH sum, reflection at the
+// mirror planes h * boundary_offset_factor inside the box, energy, rate :=
+// (F + external, w + external w), and 0.3 of the admissible step in
+// timeSteps. Removed particles are cleared; waiting and deactivated ones
+// hold still; neither limits the step (1e15). Pressures, detonation times
+// and the time are not read.
+void kernelIntegrationAcc(float4* positions, float4* velocities, float* densities,
+                          float* energies, const float* pressures, const float4* xsph, float dt,
+                          float dtPrevious, float time, float* soundSpeeds, float4* rates,
+                          const float4* externalForces, const float* densityRates,
+                          const float* energyRates, const float* detonationTimes,
+                          uint32_t* status, const uint32_t* parts, const float* partProperties,
+                          float* timeSteps, int dimension, uint32_t n, SPHParams params,
+                          cudaStream_t* streams, int gpu);
+void kernelIntegrationAcc_d(double4* positions, double4* velocities, double* densities,
+                            double* energies, const double* pressures, const double4* xsph,
+                            double dt, double dtPrevious, double time, double* soundSpeeds,
+                            double4* rates, const double4* externalForces,
+                            const double* densityRates, const double* energyRates,
+                            const double* detonationTimes, uint32_t* status,
+                            const uint32_t* parts, const double* partProperties,
+                            double* timeSteps, int dimension, uint32_t n, SPHParams_d params,
+                            cudaStream_t* streams, int gpu);
+
 // Solid module -----------------------------------------------------------------
 
 // Turns the deviatoric stress (diagonal xx, yy, zz; off-diagonal xy, yz, xz)

@@ -314,9 +314,10 @@ TEST_F(SolverFrame, UnknownFormulationInTheDispatchStops) {
 }
 
 // Without a recording double the formulation's own branch runs: the frame
-// completes and leaves the new time step as it was.
+// completes and leaves the new time step as it was (the branches not built
+// yet).
 TEST_F(SolverFrame, PlaceholderBranchesLeaveTheTimeStep) {
-  for (int32_t f : {1, 4, 6, 101, 1000, 1006}) {
+  for (int32_t f : {1, 4, 6, 1000, 1006}) {
     Model m(100);
     m.formulation = f;
     created(m, prefix());

@@ -291,16 +291,20 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordParticleDomain) refused = refuse_unbuilt_particle_domain_kinds_() || refused;
     // An SPH model runs only with the step of its formulation (check runs
     // build it without stepping).
-    if (id == kKeywordSph && ig(kCheckRunFlag) != 1) {
+    if ((id == kKeywordSph || id == kKeywordSphDomain) && ig(kCheckRunFlag) != 1 &&
+        keyword_command_count(kKeywordSph) > 0) {
       const int32_t code = command_integer(kKeywordSph, 3);
       const int32_t formulation = sph::sph_decode_formulation_(code == 0 ? 1006 : code).first;
-      if (formulation != 0 && !sph_fluid_step_built_(formulation)) {
+      const bool built = formulation != 0 && sph_fluid_step_built_(formulation);
+      if (id == kKeywordSph && formulation != 0 && !built) {
         error_note_(" The SPH step of formulation " + std::to_string(formulation) +
                     " is not built yet.");
         error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
         refused = true;
         continue;
       }
+      // The model and its domain walls run with the step of their formulation.
+      if (built) continue;
     }
     // Component shapes whose generators wait.
     if (id == kKeywordComponent) refused = refuse_unbuilt_component_types() || refused;

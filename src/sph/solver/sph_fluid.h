@@ -215,6 +215,10 @@ class SPHFluidSolver {
   // formulation's own).
   using StepBranch = std::function<void(SPHFluidSolver&, const SPHFluidStructureRun&)>;
   void setStepBranch(StepBranch branch) { stepBranch = std::move(branch); }
+  // The particle state into the host arrays of the record: every step what
+  // the record asks for every step, the rest when an output or a state file
+  // is due (double precision through the float staging array).
+  void resultsToHost(const SPHFluidStructureRun& run);
   // The fragment table (not built yet).
   void fragment_output(SPHFluidStructureRun run);
   // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
@@ -310,6 +314,25 @@ class SPHFluidSolver {
   template <class Real>
   void propagateIgnition(double threshold);
   void finishStep(const SPHFluidStructureRun& run);
+  // The boundary set's cell tables and sorted copies over the first n
+  // particles, and its size.
+  template <class Real>
+  void reorderBoundarySet(uint32_t n);
+  // Boundary arrays doubled until they hold the set, at most n entries.
+  void growBoundarySet();
+
+  // The Symplectic SPH step's stages.
+  template <class Real>
+  void symplecticStep(const SPHFluidStructureRun& run);
+  template <class Real>
+  void symplecticBoundary();
+  template <class Real>
+  void symplecticSums(const SPHFluidStructureRun& run);
+  template <class Real>
+  void symplecticIntegration(const SPHFluidStructureRun& run);
+  template <class Real>
+  void symplecticPopulation(const SPHFluidStructureRun& run);
+  void countEmitted();
 
   // The formulation branches.
   void stepSymplectic(const SPHFluidStructureRun& run);
@@ -372,5 +395,6 @@ class SPHFluidSolver {
   SPHParams_d paramsD{};
   StepBranch stepBranch;
   SPHFrameCounts counts;
+  std::vector<uint32_t> hostStatus;  // the emitter pass's statuses
   SPHDeviceArrays d;
 };

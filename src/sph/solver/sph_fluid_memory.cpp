@@ -442,3 +442,18 @@ void SPHFluidSolver::setDeviceMemoryInit(SPHFluidStructureCreate create) {
   }
   timerSort->stopTimer(TimerType::send);
 }
+
+void SPHFluidSolver::growBoundarySet() {
+  uint64_t capacity = std::max<uint32_t>(boundaryCapacity, 1);
+  while (capacity < boundaryCount) capacity *= 2;
+  capacity = std::min<uint64_t>(capacity, activeCount);
+  if (capacity <= boundaryCapacity) return;
+  boundaryCapacity = static_cast<uint32_t>(capacity);
+  for (const SPHPlannedArray& row : sph_memory_plan()) {
+    if (row.length != L::kBoundary && row.length != L::kBoundaryHistory) continue;
+    if (d.*row.slot == nullptr) continue;
+    __freeDevice(d.*row.slot, kFile, __LINE__);
+    d.*row.slot = __allocDevice(plannedLength(row.length), elementBytes(row.element), kFile,
+                                __LINE__);
+  }
+}

@@ -13,6 +13,7 @@
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_reduction.h"
 #include "sph/solver/sph_fluid.h"
+#include "sph/solver/sph_fluid_grid.h"
 #include "util.h"
 
 namespace {
@@ -26,52 +27,6 @@ constexpr int kDetonationTime = 17;      //
 constexpr int kDetonationPoint = 21;     // x, y, z at 21, 22, 23
 constexpr int kDetonationRadius = 24;    //
 constexpr int kActivationTime = 25;      // a later time holds the part back
-
-// The launchers of the frame in both precisions.
-void hash(const uint32_t* status, uint32_t* keys, uint32_t* index, uint32_t* boundaryKeys,
-          uint32_t* boundaryIndex, const float4* positions, const SPHParams& p, uint32_t n,
-          int boundaryMode, int dimension) {
-  kernelSPHCalculateHash(status, keys, index, boundaryKeys, boundaryIndex, positions, p,
-                         static_cast<int>(n), boundaryMode, dimension, 0, nullptr);
-}
-void hash(const uint32_t* status, uint32_t* keys, uint32_t* index, uint32_t* boundaryKeys,
-          uint32_t* boundaryIndex, const double4* positions, const SPHParams_d& p, uint32_t n,
-          int boundaryMode, int dimension) {
-  kernelSPHCalculateHash_d(status, keys, index, boundaryKeys, boundaryIndex, positions, p,
-                           static_cast<int>(n), boundaryMode, dimension, 0, nullptr);
-}
-
-// The sorted copies of the frame's reorder, or the particle-order arrays.
-template <class Real>
-struct GridSet {
-  SPHReal4<Real>* positions;
-  SPHReal4<Real>* velocities;
-  Real* densities;
-  Real* pressures;
-  Real* energies;
-  Real* soundSpeeds;
-  uint32_t* parts;
-  uint32_t* status;
-};
-
-template <class Real>
-void reorder(uint32_t* start, uint32_t* end, const GridSet<Real>& out, const uint32_t* keys,
-             const uint32_t* index, const GridSet<Real>& in, uint32_t n, uint32_t cells,
-             uint32_t last) {
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHReorderDataAndFindCellStart(start, end, out.positions, out.velocities, out.densities,
-                                         out.pressures, out.energies, out.soundSpeeds, out.parts,
-                                         out.status, keys, index, in.positions, in.velocities,
-                                         in.densities, in.pressures, in.energies, in.soundSpeeds,
-                                         in.parts, in.status, n, cells, last, nullptr);
-  } else {
-    kernelSPHReorderDataAndFindCellStart_d(start, end, out.positions, out.velocities, out.densities,
-                                           out.pressures, out.energies, out.soundSpeeds, out.parts,
-                                           out.status, keys, index, in.positions, in.velocities,
-                                           in.densities, in.pressures, in.energies, in.soundSpeeds,
-                                           in.parts, in.status, n, cells, last, nullptr);
-  }
-}
 
 void detonate_part(const float4* positions, const uint32_t* parts, float* times, uint32_t part,
                    uint32_t n, const float* r, double start) {
@@ -99,12 +54,6 @@ void ignition_sweep(const double4* sorted, double* times, const double* props,
                     double threshold, uint32_t n) {
   kernelComputeIgnition_d(sorted, times, props, parts, start, end, index, done, dimension, second,
                           threshold, n, nullptr);
-}
-
-uint32_t read_entry(const void* table, uint32_t at) {
-  uint32_t value = 0;
-  __copyArrayDtoH(1, 4, static_cast<const uint32_t*>(table) + at, &value, kFile, __LINE__);
-  return value;
 }
 
 bool explosive_part(const float* record) {
@@ -135,11 +84,11 @@ SPHFluidSolver::Branch SPHFluidSolver::branchFor(int32_t formulation) {
 }
 
 bool sph_fluid_step_built_(int32_t formulation) {
-  // Each formulation's branch below is still a placeholder.
+  // The formulations whose branch is built.
   constexpr struct {
     int32_t formulation;
     bool built;
-  } kSteps[] = {{1, false}, {4, false}, {6, false}, {101, false}, {1000, false}, {1006, false}};
+  } kSteps[] = {{1, false}, {4, false}, {6, false}, {101, true}, {1000, false}, {1006, false}};
   for (const auto& step : kSteps) {
     if (step.formulation == formulation) return step.built;
   }
@@ -192,51 +141,22 @@ void SPHFluidSolver::refreshNeighbourGrid(SPHFluidStructureRun run) {
 // of the sentinel cell (its end when that reads 0, n when both do).
 template <class Real>
 void SPHFluidSolver::rebuildGrid(uint32_t hashed, uint32_t sorted, uint32_t reordered) {
+  using namespace sph_grid;
   ++counts.gridRebuilds;
   const SPHParamsBlock<Real>& p = *realFields<Real>().params;
-  auto* status = static_cast<uint32_t*>(d.status);
   auto* keys = static_cast<uint32_t*>(d.sortKeys);
   auto* index = static_cast<uint32_t*>(d.sortIndices);
   auto* boundaryKeys = static_cast<uint32_t*>(d.boundaryKeys);
   auto* boundaryIndex = static_cast<uint32_t*>(d.boundaryIndices);
-  const GridSet<Real> particles{static_cast<SPHReal4<Real>*>(d.positions),
-                                static_cast<SPHReal4<Real>*>(d.velocities),
-                                static_cast<Real*>(d.densities),
-                                static_cast<Real*>(d.pressures),
-                                static_cast<Real*>(d.energies),
-                                static_cast<Real*>(d.soundSpeeds),
-                                static_cast<uint32_t*>(d.partIndex),
-                                status};
-  hash(status, keys, index, boundaryKeys, boundaryIndex, particles.positions, p, hashed,
+  const GridSet<Real> particles = particle_set<Real>(d);
+  hash(particles.status, keys, index, boundaryKeys, boundaryIndex, particles.positions, p, hashed,
        mirrorBoundaryInt, dimension);
   kernelRadixSortKeyUint(keys, index, sorted, cachedAllocator, nullptr);
-  const GridSet<Real> sortedSet{static_cast<SPHReal4<Real>*>(d.sortedPositions),
-                                static_cast<SPHReal4<Real>*>(d.sortedVelocities),
-                                static_cast<Real*>(d.sortedDensities),
-                                static_cast<Real*>(d.sortedPressures),
-                                static_cast<Real*>(d.sortedEnergies),
-                                static_cast<Real*>(d.sortedSoundSpeeds),
-                                static_cast<uint32_t*>(d.sortedPartIndex),
-                                static_cast<uint32_t*>(d.sortedStatus)};
-  reorder<Real>(static_cast<uint32_t*>(d.cellStart), static_cast<uint32_t*>(d.cellEnd), sortedSet,
-                keys, index, particles, reordered, cellCount, reordered);
+  reorder<Real>(static_cast<uint32_t*>(d.cellStart), static_cast<uint32_t*>(d.cellEnd),
+                sorted_set<Real>(d), keys, index, particles, reordered, cellCount, reordered);
   if (!mirrorBoundary) return;
   kernelRadixSortKeyUint(boundaryKeys, boundaryIndex, activeCount, cachedAllocator, nullptr);
-  const GridSet<Real> boundarySet{static_cast<SPHReal4<Real>*>(d.boundarySortedPositions),
-                                  static_cast<SPHReal4<Real>*>(d.boundarySortedVelocities),
-                                  static_cast<Real*>(d.boundarySortedDensities),
-                                  static_cast<Real*>(d.boundarySortedPressures),
-                                  static_cast<Real*>(d.boundarySortedEnergies),
-                                  static_cast<Real*>(d.boundarySortedSoundSpeeds),
-                                  static_cast<uint32_t*>(d.boundarySortedPartIndex),
-                                  static_cast<uint32_t*>(d.boundarySortedStatus)};
-  reorder<Real>(static_cast<uint32_t*>(d.boundaryCellStart),
-                static_cast<uint32_t*>(d.boundaryCellEnd), boundarySet, boundaryKeys, boundaryIndex,
-                particles, reordered, cellCount, boundaryCapacity - 1);
-  boundaryCount = read_entry(d.boundaryCellStart, cellCount);
-  if (boundaryCount == 0 && read_entry(d.boundaryCellEnd, cellCount) == 0) {
-    boundaryCount = activeCount;
-  }
+  reorderBoundarySet<Real>(reordered);
 }
 
 // At the instance's first call, also for a solver re-created from a dump:
@@ -357,8 +277,6 @@ void SPHFluidSolver::finishStep(const SPHFluidStructureRun& run) {
   checkCUDAError();
 }
 
-// placeholder: the Symplectic SPH step (formulation 101) is not built yet; the particles stay.
-void SPHFluidSolver::stepSymplectic(const SPHFluidStructureRun&) {}
 // placeholder: the Classic and Renormalized Classic SPH steps (1, 4) are not built yet.
 void SPHFluidSolver::stepClassic(const SPHFluidStructureRun&) {}
 // placeholder: the Nerivald-ALE step (formulation 6) is not built yet; the particles stay.
@@ -367,3 +285,6 @@ void SPHFluidSolver::stepNerivaldAle(const SPHFluidStructureRun&) {}
 void SPHFluidSolver::stepSolid(const SPHFluidStructureRun&) {}
 // placeholder: the Solid Nerivald-ALE step (formulation 1006) is not built yet.
 void SPHFluidSolver::stepSolidAle(const SPHFluidStructureRun&) {}
+
+template void SPHFluidSolver::storeParams<float>(const SPHFluidStructureRun&);
+template void SPHFluidSolver::storeParams<double>(const SPHFluidStructureRun&);

@@ -1,0 +1,339 @@
+// Per-thread work of the Symplectic SPH neighbour sums: the density rate
+// (continuity) and the acceleration with artificial and laminar viscosity,
+// the tensile correction, the energy rate, the dissipated energy and the
+// XSPH sum; each also over the mirror images of the boundary set across the
+// mirror faces of the domain box.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "module_frame.h"
+#include "sph_neighbours.h"
+
+namespace vesk {
+
+namespace f101 {
+inline constexpr int kAlpha = 5;  // artificial-viscosity coefficients of a part record
+inline constexpr int kBeta = 6;
+inline constexpr uint32_t kEroded = 1;
+}  // namespace f101
+
+// The cubic B-spline of these sums with the pair's h: sigma / h^D with the
+// literals of each dimension (the plane value normalisation of W in the
+// acceleration sums has more digits than the one of the gradients).
+template <class Real, int Dim>
+struct Spline101 {
+  KESTROM_HD static Real gradient_norm(Real h) {
+    if constexpr (Dim == 3) return Real(0.477464829) / (h * h * h);
+    if constexpr (Dim == 2) return Real(0.68209) / (h * h);
+    return Real(1) / h;
+  }
+  KESTROM_HD static Real value_norm(Real h) {
+    if constexpr (Dim == 3) return Real(0.477464829) / (h * h * h);
+    if constexpr (Dim == 2) return Real(0.682092613) / (h * h);
+    return Real(1) / h;
+  }
+  KESTROM_HD static Real value(Real q, Real norm) {
+    if (q <= Real(1)) return norm * (Real(2) / Real(3) - q * q + q * q * q / Real(2));
+    if (q <= Real(2)) {
+      const Real t = Real(2) - q;
+      return norm * t * t * t / Real(6);
+    }
+    return Real(0);
+  }
+  // grad_i W = factor * (x_i - x_j).
+  KESTROM_HD static Real gradient(Real q, Real h, Real r) {
+    const Real norm = gradient_norm(h);
+    if (q <= Real(1)) return norm * (Real(1.5) * q - Real(2)) / (h * h);
+    if (q <= Real(2)) {
+      const Real t = Real(2) - q;
+      return -norm * t * t / (Real(2) * h) / r;
+    }
+    return Real(0);
+  }
+};
+
+// What one particle brings to a pair: position (x, y, z, h), velocity
+// (vx, vy, vz, m), density, pressure, sound speed and its part's alpha and
+// beta.
+template <class Real>
+struct Particle101 {
+  Real4<Real> x;
+  Real4<Real> v;
+  Real rho, p, c, alpha, beta;
+};
+
+template <class Real>
+struct AccelerationSums {
+  Real a[3] = {Real(0), Real(0), Real(0)};
+  Real energy = Real(0);
+  Real dissipation = Real(0);
+  Real xsph[3] = {Real(0), Real(0), Real(0)};
+};
+
+// m_j (v_i - v_j) . grad_i W_ij, as rho_j V_j (...).
+template <class Real, int Dim>
+KESTROM_HD inline Real density_term(const Particle101<Real>& i, const Particle101<Real>& j,
+                                    const Real s[3], Real r) {
+  const Real h = (i.x.w + j.x.w) / Real(2);
+  const Real g = Spline101<Real, Dim>::gradient(r / h, h, r);
+  const Real volume = j.v.w / j.rho;
+  const Real dv = (i.v.x - j.v.x) * s[0] + (i.v.y - j.v.y) * s[1] + (i.v.z - j.v.z) * s[2];
+  return j.rho * (volume * (dv * g));
+}
+
+// Adds one neighbour (or image) j at separation s = x_i - x_j, |s| = r.
+template <class Real, int Dim>
+KESTROM_HD inline void acceleration_term(AccelerationSums<Real>& sum, const Particle101<Real>& i,
+                                         const Particle101<Real>& j, const Real s[3], Real r,
+                                         Real viscosity, Real smoothing_ratio) {
+  using S = Spline101<Real, Dim>;
+  const Real h = (i.x.w + j.x.w) / Real(2);
+  const Real q = r / h;
+  const Real g = S::gradient(q, h, r);
+  const Real grad[3] = {g * s[0], g * s[1], g * s[2]};
+  const Real norm = S::value_norm(h);
+  const Real w = S::value(q, norm);
+  const Real f = w / S::value(Real(1) / smoothing_ratio, norm);
+  const Real f2 = f * f;
+  const Real f4 = f2 * f2;
+  const Real vij[3] = {i.v.x - j.v.x, i.v.y - j.v.y, i.v.z - j.v.z};
+  const Real mj = j.v.w;
+  const Real volume = mj / j.rho;
+  const Real damping = r * r + Real(0.01) * h * h;
+  const Real mu = h * (s[0] * vij[0] + s[1] * vij[1] + s[2] * vij[2]) / damping;
+  const Real c = (i.c + j.c) / Real(2);
+  const Real alpha = (i.alpha + j.alpha) / Real(2);
+  const Real beta = (i.beta + j.beta) / Real(2);
+  const Real pi_ij = (Real(2) / (i.rho + j.rho)) * (beta * mu * mu - alpha * c * mu);
+  Real tensile = Real(0);
+  if (i.p < Real(0)) tensile += Real(0.2) * std::fabs(i.p);
+  if (j.p < Real(0)) tensile += Real(0.2) * std::fabs(j.p);
+  if (i.p > Real(0) && j.p > Real(0)) tensile += Real(0.02) * (i.p + j.p);
+  const Real pressure = i.p + j.p + tensile * f4;
+  const Real laminar = Real(2) * viscosity * volume *
+                       (s[0] * grad[0] + s[1] * grad[1] + s[2] * grad[2]) / (i.rho * damping);
+  const Real vgrad = vij[0] * grad[0] + vij[1] * grad[1] + vij[2] * grad[2];
+  const Real v2 = vij[0] * vij[0] + vij[1] * vij[1] + vij[2] * vij[2];
+  for (int k = 0; k < 3; ++k) {
+    sum.a[k] += -(volume / i.rho) * pressure * grad[k] - mj * pi_ij * grad[k] + laminar * vij[k];
+  }
+  const Real dissipated = Real(0.5) * mj * pi_ij * vgrad;
+  sum.energy += (i.p / i.rho) * volume * vgrad + dissipated - Real(0.5) * v2 * laminar;
+  sum.dissipation += dissipated;
+  const Real weight = w / (i.rho + j.rho);
+  for (int k = 0; k < 3; ++k) sum.xsph[k] += weight * (Real(-2) * mj * vij[k]);
+}
+
+// The sorted arrays of a neighbour set and its grid.
+template <class Real>
+struct Set101 {
+  const uint32_t* status;  // particle order
+  const Real4<Real>* positions;
+  const Real4<Real>* velocities;
+  const Real* densities;
+  const Real* pressures;
+  const Real* soundSpeeds;
+  const uint32_t* parts;  // null: alpha and beta not needed
+  const uint32_t* index;
+  const uint32_t* cellStart;
+  const uint32_t* cellEnd;
+  const Real* properties;
+};
+
+template <class Real>
+KESTROM_HD inline Particle101<Real> particle_at(const Set101<Real>& set, uint32_t k) {
+  Particle101<Real> out{set.positions[k], set.velocities[k], set.densities[k], Real(0),
+                        Real(0),          Real(0),           Real(0)};
+  if (set.pressures != nullptr) out.p = set.pressures[k];
+  if (set.soundSpeeds != nullptr) out.c = set.soundSpeeds[k];
+  if (set.parts != nullptr) {
+    const Real* r = set.properties + uint64_t{properties_number} * (set.parts[k] - 1u);
+    out.alpha = r[f101::kAlpha];
+    out.beta = r[f101::kBeta];
+  }
+  return out;
+}
+
+// Every candidate of the 27 cells around (x, y, z) in the scan order of the
+// neighbour grid, eroded ones left out; no distance test.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
+                                          const Set101<Real>& set, Visit&& visit) {
+  const CellCoordinates c = cell_of(x, y, z, p);
+  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
+                            static_cast<int32_t>(p.cell_count_y),
+                            static_cast<int32_t>(p.cell_count_z)};
+  for (int32_t dz = -1; dz <= 1; ++dz) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        const CellCoordinates n{static_cast<int32_t>(static_cast<uint32_t>(c.x) + dx),
+                                static_cast<int32_t>(static_cast<uint32_t>(c.y) + dy),
+                                static_cast<int32_t>(static_cast<uint32_t>(c.z) + dz)};
+        if (n.x < 0 || n.x >= count[0] || n.y < 0 || n.y >= count[1] || n.z < 0 ||
+            n.z >= count[2]) {
+          continue;
+        }
+        const uint32_t key = cell_key(n, p);
+        const uint32_t start = set.cellStart[key];
+        const uint32_t end = set.cellEnd[key];
+        if (start == kEmptyCell || start >= end) continue;
+        for (uint32_t j = start; j < end; ++j) {
+          if (set.status[set.index[j]] == f101::kEroded) continue;
+          visit(j);
+        }
+      }
+    }
+  }
+}
+
+// The neighbours j != i within reach of sorted place i.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_pair(uint32_t i, const Particle101<Real>& me,
+                                     const SPHParamsBlock<Real>& p, const Set101<Real>& set,
+                                     Visit&& visit) {
+  for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+    if (j == i) return;
+    const Real4<Real> q = set.positions[j];
+    const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
+    const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
+    visit(j, s, r);
+  });
+}
+
+// The faces a particle mirrors across: per axis the upper face when its cell
+// coordinate lies above half the axis count, else the lower one; a face
+// whose condition is not mirror (1) puts every image out of reach.
+template <class Real>
+struct MirrorFaces {
+  Real plane[3];
+  bool mirror[3];
+};
+
+template <class Real>
+KESTROM_HD inline MirrorFaces<Real> mirror_faces(const Real4<Real>& x,
+                                                 const SPHParamsBlock<Real>& p) {
+  const CellCoordinates c = cell_of(x.x, x.y, x.z, p);
+  const int32_t cell[3] = {c.x, c.y, c.z};
+  const uint32_t count[3] = {p.cell_count_x, p.cell_count_y, p.cell_count_z};
+  const Real lower[3] = {p.boundary_min_x, p.boundary_min_y, p.boundary_min_z};
+  const Real upper[3] = {p.boundary_max_x, p.boundary_max_y, p.boundary_max_z};
+  const int32_t lower_type[3] = {p.boundary_type_min_x, p.boundary_type_min_y,
+                                 p.boundary_type_min_z};
+  const int32_t upper_type[3] = {p.boundary_type_max_x, p.boundary_type_max_y,
+                                 p.boundary_type_max_z};
+  MirrorFaces<Real> f{};
+  for (int k = 0; k < 3; ++k) {
+    const bool up = cell[k] > static_cast<int32_t>(count[k] / 2u);
+    f.plane[k] = up ? upper[k] : lower[k];
+    f.mirror[k] = (up ? upper_type[k] : lower_type[k]) == 1;
+  }
+  return f;
+}
+
+// The images of neighbour j across the picked faces (x, y, xy, z, xz, yz,
+// xyz in 3-D; x, y, xy otherwise), those within reach of the particle
+// visited with their separation; j may be the particle itself.
+template <class Real, int Dim, class Visit>
+KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorFaces<Real>& f,
+                                      Particle101<Real> j, Visit&& visit) {
+  constexpr int kImages = Dim == 3 ? 7 : 3;
+  const Real far = Real(1.0e15);
+  const Real xj[3] = {j.x.x, j.x.y, j.x.z};
+  const Real vj[3] = {j.v.x, j.v.y, j.v.z};
+  for (int mask = 1; mask <= kImages; ++mask) {
+    Real xi[3], vi[3];
+    for (int k = 0; k < 3; ++k) {
+      const bool across = (mask >> k) & 1;
+      xi[k] = across ? (f.mirror[k] ? Real(2) * f.plane[k] - xj[k] : far) : xj[k];
+      vi[k] = across ? -vj[k] : vj[k];
+    }
+    const Real s[3] = {me.x.x - xi[0], me.x.y - xi[1], me.x.z - xi[2]};
+    const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (!(r > Real(1e-15)) || !(r < me.x.w + j.x.w)) continue;
+    Particle101<Real> image = j;
+    image.x.x = xi[0], image.x.y = xi[1], image.x.z = xi[2];
+    image.v.x = vi[0], image.v.y = vi[1], image.v.z = vi[2];
+    visit(image, s, r);
+  }
+}
+
+// Density rate of sorted place i: overwritten (main set) or added (images).
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void density_body(uint32_t i, const Set101<Real>& set,
+                                    const SPHParamsBlock<Real>& p, Real* rates) {
+  const uint32_t own = set.index[i];
+  if (set.status[own] != 0) return;
+  const Particle101<Real> me = particle_at(set, i);
+  Real sum = Real(0);
+  if constexpr (Images) {
+    const MirrorFaces<Real> faces = mirror_faces(me.x, p);
+    for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+      for_each_image<Real, Dim>(me, faces, particle_at(set, j),
+                                [&](const Particle101<Real>& image, const Real* s, Real r) {
+                                  sum += density_term<Real, Dim>(me, image, s, r);
+                                });
+    });
+    rates[own] += sum;
+  } else {
+    for_each_pair(i, me, p, set, [&](uint32_t j, const Real* s, Real r) {
+      sum += density_term<Real, Dim>(me, particle_at(set, j), s, r);
+    });
+    rates[own] = sum;
+  }
+}
+
+// The four outputs of the acceleration sums.
+template <class Real>
+struct Acceleration101Out {
+  Real4<Real>* rates;  // (m a, 0)
+  Real* energyRates;
+  Real* dissipated;  // m d dt
+  Real4<Real>* xsph;
+};
+
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void acceleration_body(uint32_t i, const Set101<Real>& set,
+                                         const SPHParamsBlock<Real>& p, Real dt,
+                                         const Acceleration101Out<Real>& out) {
+  const uint32_t own = set.index[i];
+  if (set.status[own] != 0) return;
+  const Particle101<Real> me = particle_at(set, i);
+  AccelerationSums<Real> sum;
+  const Real viscosity = p.viscosity, ratio = p.smoothing_ratio;
+  if constexpr (Images) {
+    const MirrorFaces<Real> faces = mirror_faces(me.x, p);
+    for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+      for_each_image<Real, Dim>(me, faces, particle_at(set, j),
+                                [&](const Particle101<Real>& image, const Real* s, Real r) {
+                                  acceleration_term<Real, Dim>(sum, me, image, s, r, viscosity,
+                                                               ratio);
+                                });
+    });
+  } else {
+    for_each_pair(i, me, p, set, [&](uint32_t j, const Real* s, Real r) {
+      acceleration_term<Real, Dim>(sum, me, particle_at(set, j), s, r, viscosity, ratio);
+    });
+  }
+  const Real m = me.v.w;
+  const Real4<Real> force{m * sum.a[0], m * sum.a[1], m * sum.a[2], Real(0)};
+  const Real4<Real> xsph{sum.xsph[0], sum.xsph[1], sum.xsph[2], Real(0)};
+  const Real dissipated = m * sum.dissipation * dt;
+  if constexpr (Images) {
+    Real4<Real>& r = out.rates[own];
+    r.x += force.x, r.y += force.y, r.z += force.z;
+    out.energyRates[own] += sum.energy;
+    out.dissipated[own] += dissipated;
+    Real4<Real>& s = out.xsph[own];
+    s.x += xsph.x, s.y += xsph.y, s.z += xsph.z;
+  } else {
+    out.rates[own] = force;
+    out.energyRates[own] = sum.energy;
+    out.dissipated[own] = dissipated;
+    out.xsph[own] = xsph;
+  }
+}
+
+}  // namespace vesk

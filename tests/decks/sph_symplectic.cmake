@@ -1,0 +1,28 @@
+# ---- 3-D SPH runs with the Symplectic step (formulation 101) -------------------------
+# A tank of water between mirror walls runs to its end time and writes its
+# energies and its SPH state file.
+kestrom_deck(sph_symplectic_tank_runs 0
+  --copy ${KESTROM_DECKS}/sph/tank_101.k
+  --expect "^ Termination at time  0\\.1$"
+  --file energy.out
+  --file kestrom_state_sph1.bin
+  --grep kestrom.info "^ number of particles created +768$"
+  -- i=tank_101.k)
+
+# The same run at 1 and 8 threads: energies and state file byte for byte.
+add_test(NAME deck.sph_symplectic_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/tank_101.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=tank_101.k >/dev/null); done; \
+cmp $w/1/energy.out $w/8/energy.out; cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+
+# Dumped at half time and continued with "d=": the same time steps, energies
+# and final result frame, bit for bit (the wall-clock column aside).
+add_test(NAME deck.sph_symplectic_restart_bitwise
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/tank_101.k $w/whole/; \
+(cd $w/whole && OMP_NUM_THREADS=1 \"$0\" i=tank_101.k >/dev/null); \
+cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
+(cd $w/cont && OMP_NUM_THREADS=1 \"$0\" d=kestrom_database1.bin >/dev/null); \
+cmp $w/whole/energy.out $w/cont/energy.out; cmp $w/whole/kestrom_0001.zek $w/cont/kestrom_0001.zek; \
+cmp <(cut -c1-200 $w/whole/dt.out | awk '{NF=NF-1; print}') <(cut -c1-200 $w/cont/dt.out | awk '{NF=NF-1; print}')" $<TARGET_FILE:kestrom>)
