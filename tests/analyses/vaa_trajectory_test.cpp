@@ -17,7 +17,11 @@
 #include "analyses_entry.h"
 #include "database.h"
 #include "file_names.h"
+#include "class_arrays.h"
+#include "element_classes.h"
+#include "element_state.h"
 #include "globals.h"
+#include "mesh_access.h"
 #include "vulnerability_test_support.h"
 
 namespace {
@@ -254,6 +258,32 @@ TEST_F(Trajectories, EdgeFactorNearTheRim) {
     EXPECT_NEAR(D, 1.55 / lambda, 1.55 / lambda * 4.0 * ds()) << "w " << w;
   }
   EXPECT_GT(near, 0);
+}
+
+// Damage weight w: an element at damage level Dl adds (1 - Dl w) of its
+// resistance; weight 1 at damage 1 adds nothing (D at the cap).
+TEST_F(Trajectories, DamagedArmourAddsLess) {
+  for (const double level : {0.5, 1.0}) {
+    SCOPED_TRACE(level);
+    TearDown();
+    SetUp();
+    Model s;
+    s.table = "1, 1.55, 0, 0, 0, 1.0";
+    s.table_columns = 6;
+    build(s.deck());
+    for (int32_t e = 1; e <= solid_element_count(kHexl); ++e)
+      if (element_pid_(e, kHexl) == part_u2i_(1, 0))
+        for (int32_t q = 1; q <= kClassPoints[kHexl]; ++q) set_damage_level_(e, kHexl, q, level);
+    init_vaa_(4);
+    const double expected = level == 1.0 ? 1e6 : 1.55 / (1.0 - level);
+    int64_t reached = 0;
+    for (int64_t t = 1; t <= trajectories(); ++t) {
+      if (damage(t) == 0.0f) continue;
+      ++reached;
+      EXPECT_NEAR(damage(t), expected, expected * 2.0 * ds()) << t;
+    }
+    EXPECT_GT(reached, 0);
+  }
 }
 
 // Projected area of a unit cube without armour in the way: 1 face-on,
