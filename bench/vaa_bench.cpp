@@ -8,7 +8,7 @@
 // - the VAA form's trajectory analysis on a plate of 40 x 40 x 4 hexahedra
 //   over a protected block, and on two such plates with an air gap and edge
 //   distances (the edge factor scanned every ten steps), 36 x 3 views of
-//   31 x 31 trajectories, on 1 and 8 threads. Counter us_per_step, per
+//   16 x 16 trajectories, on 1 and 8 threads. Counter us_per_step, per
 //   trajectory step (N steps of every trajectory, summed over the views).
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -146,7 +146,7 @@ void build_vaa(int model) {
   const fs::path path = folder() / "vaa.k";
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f,
-               "*KEYWORD\n*VAA\n1, 0\n6, 1, 6, 2, 7, 1.0, 0.1\n0.0, 360.0, 12, 30.0, 90.0, 2\n"
+               "*KEYWORD\n*VAA\n1, 0\n6, 1, 6, 2, 7, 1.0, 0.2\n0.0, 360.0, 36, 30.0, 90.0, 3\n"
                "0\n*TIME\n0.001, 0.0, 0.0, 0.001\n*PART\n\"armour\"\n1, 1\n*PART\n\"target\"\n"
                "2, 1\n*TABLE\n\"materials\"\n7, 4\n1, 1.55, %s\n*NODE\n",
                model == 1 ? "0.5, 0.3" : "0, 0");
