@@ -427,7 +427,7 @@ TEST(VaaTriDist, MatchesTheExactDistanceInEveryRegion) {
 }
 
 // Views run in parallel: the view table and every array are the same for
-// one thread and for four.
+// one thread and for eight.
 TEST_F(Trajectories, SameResultForAnyThreadCount) {
   auto snapshot = [&](int threads) {
     TearDown();
@@ -456,9 +456,9 @@ TEST_F(Trajectories, SameResultForAnyThreadCount) {
     bytes(slot::ip_va_dir);
     return o.str();
   };
-  const std::string one = snapshot(1), four = snapshot(4);
+  const std::string one = snapshot(1), eight = snapshot(8);
   omp_set_num_threads(omp_get_num_procs());
-  EXPECT_EQ(one, four);
+  EXPECT_EQ(one, eight);
 }
 
 // One trajectory per side runs on the centre line instead of dividing by
