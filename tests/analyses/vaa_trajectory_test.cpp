@@ -57,6 +57,35 @@ std::string bricks(const std::vector<Brick>& list) {
   return "*NODE\n" + nodes.str() + "*ELEMENT_SOLID\n" + elements.str();
 }
 
+// A ball of radius r0 about c: the lattice of a cube of (2m)^3 hexahedra
+// stretched along its rays onto the ball (x |x|_inf / |x|_2), part `part`,
+// node and element IDs from `base`.
+std::string ball(double r0, std::array<double, 3> c, int m, int part, int base) {
+  std::ostringstream nodes, elements;
+  nodes.precision(17);
+  const int n = 2 * m;
+  auto id = [&](int i, int j, int k) { return base + 1 + i + (n + 1) * (j + (n + 1) * k); };
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const double x = double(i - m) / m, y = double(j - m) / m, z = double(k - m) / m;
+        const double inf = std::max({std::abs(x), std::abs(y), std::abs(z)});
+        const double two = std::sqrt(x * x + y * y + z * z);
+        const double f = two > 0.0 ? r0 * inf / two : 0.0;
+        nodes << id(i, j, k) << ", " << c[0] + f * x << ", " << c[1] + f * y << ", " << c[2] + f * z
+              << "\n";
+      }
+  int e = base;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        elements << ++e << ", " << part << ", " << id(i, j, k) << ", " << id(i + 1, j, k) << ", "
+                 << id(i + 1, j + 1, k) << ", " << id(i, j + 1, k) << ", " << id(i, j, k + 1)
+                 << ", " << id(i + 1, j, k + 1) << ", " << id(i + 1, j + 1, k + 1) << ", "
+                 << id(i, j + 1, k + 1) << "\n";
+  return "*NODE\n" + nodes.str() + "*ELEMENT_SOLID\n" + elements.str();
+}
+
 // Armour part 1, protected part 2 (material 1), the material table 7.
 struct Model {
   double capacity = 1.0, grid = 0.25;
@@ -68,6 +97,7 @@ struct Model {
   std::string extra;  // curves
   std::vector<Brick> armour{{0, 10, 0, 10, 0, 1, 10, 10, 4, 1}};
   Brick target{4, 6, 4, 6, -3, -2, 2, 2, 2, 2};
+  double sphere = 0.0;  // > 0: the protected volume is a ball of this radius at the origin
   std::string deck() const {
     std::ostringstream d;
     d << "*KEYWORD\n*VAA\n1, 0\n6, 1, 6, 2, " << table_id << ", " << capacity << ", " << grid << "\n"
@@ -75,8 +105,10 @@ struct Model {
       << "*PART\n\"armour\"\n1, 1\n*PART\n\"target\"\n2, 1\n*TABLE\n\"materials\"\n7, "
       << table_columns << "\n" << table << "\n" << extra;
     std::vector<Brick> all = armour;
-    all.push_back(target);
-    d << bricks(all) << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*END\n";
+    if (sphere <= 0.0) all.push_back(target);
+    d << bricks(all);
+    if (sphere > 0.0) d << ball(sphere, {0.0, 0.0, 0.0}, 8, 2, 100000);
+    d << "*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*END\n";
     return d.str();
   }
 };
@@ -320,6 +352,23 @@ TEST_F(Trajectories, CubeFaceOn) {
   run(s);
   const std::vector<std::string> rows = view_table();
   EXPECT_NEAR(area(rows[24]), 1.0, 0.03);
+}
+
+// A protected ball of radius r0 shows pi r0^2 in every view (faceted by
+// 16 faces per great circle, less the lattice factor).
+TEST_F(Trajectories, ProjectedAreaOfABall) {
+  Model s;
+  s.capacity = 5.0;
+  s.sphere = 1.0;
+  s.grid = 2.0 * std::sqrt(3.0) / 99.5;  // n = 100 over the box's diagonal
+  s.armour = {{-1.5, -1.2, -1.5, -1.2, -1.5, -1.2, 1, 1, 1, 1}};  // behind, out of the way
+  s.angles = "45.0, 135.0, 2, 0.0, 60.0, 2";
+  run(s);
+  ASSERT_EQ(iw(kVaTrajectoriesPerSide), 100);
+  const std::vector<std::string> rows = view_table();
+  ASSERT_EQ(rows.size(), 28u);
+  for (size_t v = 24; v < 28; ++v)
+    EXPECT_NEAR(std::pow(100.0 / 99.0, 2) * area(rows[v]), M_PI, 0.03 * M_PI) << rows[v];
 }
 
 // The view angles: a range of 360 degrees with 4 frames does not repeat the
