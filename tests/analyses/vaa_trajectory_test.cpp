@@ -358,7 +358,7 @@ TEST_F(Trajectories, CubeFaceOn) {
 // 16 faces per great circle, less the lattice factor).
 TEST_F(Trajectories, ProjectedAreaOfABall) {
   Model s;
-  s.capacity = 5.0;
+  s.capacity = 1.0;  // cells of 0.2: a few elements of the ball per cell
   s.sphere = 1.0;
   s.grid = 2.0 * std::sqrt(3.0) / 99.5;  // n = 100 over the box's diagonal
   s.armour = {{-1.5, -1.2, -1.5, -1.2, -1.5, -1.2, 1, 1, 1, 1}};  // behind, out of the way
