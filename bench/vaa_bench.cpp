@@ -5,7 +5,13 @@
 // - the armour fill over every listed cell, on 1 and 8 threads. Counter
 //   us_per_sample, per armour-fill sample (8 per cell, plus n^3 in the
 //   cells that pass 1 does not settle).
+// - the VAA form's trajectory analysis on a plate of 40 x 40 x 4 hexahedra
+//   over a protected block, and on two such plates with an air gap and edge
+//   distances (the edge factor scanned every ten steps), 36 x 3 views of
+//   16 x 16 trajectories, on 1 and 8 threads. Counter us_per_step, per
+//   trajectory step (N steps of every trajectory, summed over the views).
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +22,7 @@
 #include "bench_threads.h"
 #include "block_deck.h"
 #include "database.h"
+#include "file_names.h"
 #include "globals.h"
 #include "model/build/build_internal.h"
 #include "scratch_build.h"
@@ -112,6 +119,85 @@ BENCHMARK(BM_ArmourFill)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// A box of n x n x nz hexahedra of `part` over [x0, x1] x [x0, x1] x [z0, z1].
+void brick(std::FILE* f, int& node_base, int& element, double x0, double x1, double z0, double z1,
+           int n, int nz, int part, std::string& elements) {
+  auto id = [&](int i, int j, int k) { return node_base + 1 + i + (n + 1) * (j + (n + 1) * k); };
+  for (int k = 0; k <= nz; ++k)
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i)
+        std::fprintf(f, "%d, %.9g, %.9g, %.9g\n", id(i, j, k), x0 + (x1 - x0) * i / n,
+                     x0 + (x1 - x0) * j / n, z0 + (z1 - z0) * k / nz);
+  char line[160];
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d\n", ++element,
+                      part, id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                      id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                      id(i, j + 1, k + 1));
+        elements += line;
+      }
+  node_base += (n + 1) * (n + 1) * (nz + 1);
+}
+
+void build_vaa(int model) {
+  const fs::path path = folder() / "vaa.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "*KEYWORD\n*VAA\n1, 0\n6, 1, 6, 2, 7, 1.0, 0.2\n0.0, 360.0, 36, 30.0, 90.0, 3\n"
+               "0\n*TIME\n0.001, 0.0, 0.0, 0.001\n*PART\n\"armour\"\n1, 1\n*PART\n\"target\"\n"
+               "2, 1\n*TABLE\n\"materials\"\n7, 4\n1, 1.55, %s\n*NODE\n",
+               model == 1 ? "0.5, 0.3" : "0, 0");
+  int nodes = 0, elements = 0;
+  std::string list;
+  brick(f, nodes, elements, -4.0, 4.0, 0.0, 0.4, 40, 4, 1, list);
+  if (model == 1) brick(f, nodes, elements, -4.0, 4.0, 1.0, 1.4, 40, 4, 1, list);
+  brick(f, nodes, elements, -1.0, 1.0, -2.0, -1.0, 4, 2, 2, list);
+  std::fprintf(f, "*ELEMENT_SOLID\n%s*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*END\n",
+               list.c_str());
+  std::fclose(f);
+  read_bench_deck(folder(), path);
+  BuildState state;
+  build_through_topology(state);
+  build_geometries_and_sets(state);
+  build_particles(state);
+  build_connectors(state);
+  int32_t work_size = 0;
+  build_end(state, work_size);
+}
+
+void BM_VaaTrajectories(benchmark::State& st) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder());
+  build_vaa(static_cast<int>(st.range(0)));
+  set_output_folder(folder().string());
+  output_file_names_();
+  const Threads threads(st.range(1));
+  VaaWork work;
+  int64_t count = 0;
+  init_vaa_2_(work, count, 1);
+  work.edge_faces.assign(static_cast<size_t>(count), 0);
+  init_vaa_2_(work, count, 2);
+  const std::string header = work.view_table;
+  const double steps = static_cast<double>(db_at(slot::ip_va_idata, kVaTrajectories)) *
+                       vaa_steps_().count;
+  for (auto _ : st) {
+    work.view_table = header;
+    vaa_compute_(work);
+  }
+  st.counters["us_per_step"] = benchmark::Counter(
+      steps * static_cast<double>(st.iterations()) / 1e6,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  fs::current_path(previous);
+  db_reset_();
+}
+BENCHMARK(BM_VaaTrajectories)
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -94,6 +94,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
     // Element clean-up and damage maps in and out.
     kKeywordCleanupElement, kKeywordInitialDamageMap, kKeywordOutputDamageMap,
+    // The vulnerable area assessment (its VULNERABLE_AREA_ASSESSMENT name is refused below).
+    kKeywordVulnerableAreaAssessment,
     // Tables of material functions.
     kKeywordFunctionDiscretize,
     // Surface-to-surface contact and its accuracy table.
@@ -239,10 +241,17 @@ bool refuse_unbuilt_component_types() {
   return refused;
 }
 
-// Keyword names read under a built keyword id with cards of their own that
-// no stage reads: ORSA_VELK's eight reals share the section output's id, whose
-// set-up reads the integers and reals of OUTPUT_SECTION's card.
-constexpr std::string_view kRefusedNames[] = {"ORSA_VELK"};
+// Keyword names read under a built keyword id whose own reading no stage
+// carries out: ORSA_VELK's eight reals share the section output's id, whose
+// set-up reads the integers and reals of OUTPUT_SECTION's card; the
+// VULNERABLE_AREA_ASSESSMENT name chooses the assessment form whose start of
+// run waits (the VAA name of the same command runs).
+struct RefusedName {
+  std::string_view name, reason;
+};
+constexpr RefusedName kRefusedNames[] = {
+    {"ORSA_VELK", "no stage reads its cards"},
+    {"VULNERABLE_AREA_ASSESSMENT", "the start of run of this form is not built yet"}};
 
 struct RefusedCommand {
   std::string_view name;
@@ -257,7 +266,9 @@ std::vector<RefusedCommand>& refused_commands() {
 // The commands read under a refused name, each named.
 bool refuse_named_commands() {
   for (const RefusedCommand& c : refused_commands()) {
-    error_note_(" The command is *" + std::string(c.name) + ": no stage reads its cards.");
+    for (const RefusedName& r : kRefusedNames)
+      if (r.name == c.name)
+        error_note_(" The command is *" + std::string(c.name) + ": " + std::string(r.reason) + ".");
     error0_(c.keyword_id, c.ordinal, 0, 0, kMsgCommandNotAvailable, 0);
   }
   return !refused_commands().empty();
@@ -345,8 +356,8 @@ bool has_store(int32_t kw) {
 }  // namespace
 
 bool keyword_name_refused_(std::string_view name) {
-  return std::find(std::begin(kRefusedNames), std::end(kRefusedNames), name) !=
-         std::end(kRefusedNames);
+  return std::any_of(std::begin(kRefusedNames), std::end(kRefusedNames),
+                     [name](const RefusedName& r) { return r.name == name; });
 }
 
 void note_refused_command_(std::string_view name, int32_t keyword_id, int32_t ordinal) {

@@ -171,9 +171,7 @@ void KestromOutput::writeInit(unsigned int s, bool freshFile) {
       createSPHReverseID(address(slot::ip_sph_id), sph_.count, order);
       writer_.setSphPartIDInfo(info, order.data(), address(slot::ip_sph_part));
     }
-    if (flags_.vulnerableArea != 0)
-      writer_.setVulnerableAreaAssessment(0, 1, 0, address(slot::ip_va_idata), 0.0f, 0.0f, nullptr,
-                                          nullptr, nullptr, nullptr);
+    if (flags_.vulnerableArea != 0) writeVulnerableArea();
     writer_.closeFile();
   } else {
     // A continued run appends to the main file of the dumped run: a record
@@ -187,6 +185,41 @@ void KestromOutput::writeInit(unsigned int s, bool freshFile) {
     });
   }
   if (s != 0) writeOutput(0.0f, 0.0f, 0);
+}
+
+// The views of the vulnerable area assessment: per view its trajectories'
+// damage ratios, hit points and the layers of each trajectory that has any.
+void KestromOutput::writeVulnerableArea() {
+  const int32_t* idata = address(slot::ip_va_idata);
+  const float* sdata = address(slot::ip_va_sdata);
+  // A check run reports the analysis type without building the assessment.
+  if (db_view(slot::ip_va_idata).size() < 100 || db_view(slot::ip_va_sdata).size() < 100) return;
+  const int32_t v1 = idata[0], v2 = idata[1];
+  const int64_t cells = int64_t{idata[2]} * idata[3];
+  const float* coord = address(slot::ip_va_coord);
+  const float* dir = address(slot::ip_va_dir);
+  const float* damage = address(slot::ip_va_damage);
+  const float* hits = address(slot::ip_va_hit_coord);
+  const int32_t* ptr = address(slot::ip_va_layer_ptr);
+  for (int32_t i = 0; i < v1; ++i)
+    for (int32_t j = 0; j < v2; ++j) {
+      const int32_t v = v2 * i + j;
+      const int64_t u = cells * v;
+      writer_.setVulnerableAreaAssessment(0, 1, v, idata + 2, sdata[0] + i * sdata[1],
+                                          sdata[2] + j * sdata[3], sdata + 4, coord + 3LL * v,
+                                          dir + 6LL * v, damage + u);
+      writer_.setVulnerableAreaAssessmentHitPointX(0, 1, v, idata + 2, hits + 3 * u);
+      for (int64_t k = 0; k < cells; ++k) {
+        const int64_t w = u + k;
+        const int32_t first = w == 0 ? 0 : ptr[w - 1];
+        const int32_t n = ptr[w] - first;
+        if (n > 0)
+          writer_.setVulnerableAreaAssessmentLayer(
+              0, 2, v, static_cast<int32_t>(k), n, address(slot::ip_va_layer_mat) + first,
+              address(slot::ip_va_layer_thick) + first, address(slot::ip_va_layer_ang) + first,
+              address(slot::ip_va_layer_pid) + first, address(slot::ip_va_layer_lof) + first);
+      }
+    }
 }
 
 void KestromOutput::writePreview() {

@@ -79,6 +79,7 @@ class KestromOutput {
   void writeInit(unsigned int s, bool freshFile);
   void writeOutput(float time, float timeStep, int frame);
   void writePreview();
+  void writeVulnerableArea();
   void updateFiberObject(MatFiberObject directions) { fibers_ = directions; }
   std::string getNumericFilename(int frame) const;
   void setElementInitInfo(int32_t slots, int32_t count, int32_t nodes, const ElementObject& object,

@@ -1,6 +1,6 @@
 // Fragment, vulnerable-area and CFD records of the result database. The
-// fragment record is written; the vulnerable-area and CFD subsystems are not
-// built yet, so their members stop the run naming their record kind if ever
+// fragment and vulnerable-area records are written; the CFD subsystem is not
+// built yet, so its member stops the run naming its record kind if ever
 // reached.
 #include "output/resultdb/zek_writer.h"
 
@@ -32,20 +32,59 @@ void ZekWriter::setCFDDataScalar(int32_t, std::vector<MinMax>&, int32_t, const f
                                  int32_t) {
   zek_unbuilt_record(1062, "CFD data");
 }
-// placeholder: the vulnerable-area assessment is not built yet.
-void ZekWriter::setVulnerableAreaAssessment(int32_t, int32_t, int32_t, const int32_t*, float, float,
-                                            const float*, const float*, const float*,
-                                            const float*) {
-  zek_unbuilt_record(1058, "vulnerable area views");
+// One view of the vulnerable area assessment: its grid of trajectories, its
+// two angles, the plane size, the view point, the two plane directions and
+// the damage ratio of every trajectory of the grid.
+void ZekWriter::setVulnerableAreaAssessment(int32_t frame, int32_t word, int32_t view,
+                                            const int32_t* cells, float angle1, float angle2,
+                                            const float* block, const float* coord,
+                                            const float* dir, const float* damage) {
+  constexpr int32_t kRecordViews = 1058;
+  ZekRecord r = newRecord();
+  pushBack(r, kRecordViews);
+  pushBack(r, frame);
+  pushBack(r, word);
+  pushBack(r, view);
+  pushBack(r, cells, 2);
+  pushBack(r, angle1);
+  pushBack(r, angle2);
+  pushBack(r, block, 2);
+  pushBack(r, coord, 3);
+  pushBack(r, dir, 6);
+  pushBack(r, damage, int64_t{cells[0]} * cells[1]);
+  writeFile(std::move(r));
 }
-// placeholder: the vulnerable-area assessment is not built yet.
-void ZekWriter::setVulnerableAreaAssessmentHitPointX(int32_t, int32_t, int32_t, const int32_t*,
-                                                     const float*) {
-  zek_unbuilt_record(1061, "vulnerable area hit points");
+// The hit points of one view's trajectories, three per trajectory.
+void ZekWriter::setVulnerableAreaAssessmentHitPointX(int32_t frame, int32_t word, int32_t view,
+                                                     const int32_t* cells, const float* hits) {
+  constexpr int32_t kRecordHitPoints = 1061;
+  ZekRecord r = newRecord();
+  pushBack(r, kRecordHitPoints);
+  pushBack(r, frame);
+  pushBack(r, word);
+  pushBack(r, view);
+  pushBack(r, cells, 2);
+  pushBack(r, hits, 3 * int64_t{cells[0]} * cells[1]);
+  writeFile(std::move(r));
 }
-// placeholder: the vulnerable-area assessment is not built yet.
-void ZekWriter::setVulnerableAreaAssessmentLayer(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                 const int32_t*, const float*, const float*,
-                                                 const int32_t*, const float*) {
-  zek_unbuilt_record(1060, "vulnerable area layers");
+// The armour layers one trajectory crossed.
+void ZekWriter::setVulnerableAreaAssessmentLayer(int32_t frame, int32_t word, int32_t view,
+                                                 int32_t cell, int32_t layers,
+                                                 const int32_t* material, const float* thickness,
+                                                 const float* angle, const int32_t* part,
+                                                 const float* lof) {
+  constexpr int32_t kRecordLayers = 1060;
+  ZekRecord r = newRecord();
+  pushBack(r, kRecordLayers);
+  pushBack(r, frame);
+  pushBack(r, word);
+  pushBack(r, view);
+  pushBack(r, cell);
+  pushBack(r, layers);
+  pushBack(r, material, layers);
+  pushBack(r, thickness, layers);
+  pushBack(r, angle, layers);
+  pushBack(r, part, layers);
+  pushBack(r, lof, layers);
+  writeFile(std::move(r));
 }
