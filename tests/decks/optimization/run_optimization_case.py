@@ -301,6 +301,16 @@ def main():
                 b = [l for l in without.text(name).splitlines() if not l.startswith("#")]
                 if a != b or not a:
                     fail(f"{name} differs with the fitting")
+            # A load that draws from the run's random sequence (rnd) draws the
+            # same numbers with the fitting as without it.
+            load = "*FUNCTION\n9\n0.5 + rnd\n*LOAD_FORCE\n0, 7, 1, 9\n"
+            text = deck("1, 9, 2, 2, 0.1, 0.0, 0", extra=load)
+            drawing = Run(root, "drawing", text)
+            plain = Run(root, "plain", text[:text.index("*OPTIMIZATION_GA")] + text[text.index("*NODE"):])
+            a = [l for l in drawing.text("node.out").splitlines() if not l.startswith("#")]
+            b = [l for l in plain.text("node.out").splitlines() if not l.startswith("#")]
+            if a != b or not a:
+                fail("a load drawing random numbers differs with the fitting")
         elif CASE == "stops":
             line = LINE
             wide = "*TABLE\n6, 9\n" + ", ".join(["1.0"] * 9) + "\n"
