@@ -104,12 +104,12 @@ def deck(card1, card2="5", limits=("0.0, 4.0", "0.0, 6.0"), model=LINE, extra=""
 
 
 class Run:
-    def __init__(self, root, name, text, rc=0):
+    def __init__(self, root, name, text, rc=0, args=()):
         self.folder = os.path.join(root, name)
         os.makedirs(self.folder)
         with open(os.path.join(self.folder, "d.k"), "w") as f:
             f.write(text)
-        done = subprocess.run([EXE, "i=d.k"], cwd=self.folder, stdin=subprocess.DEVNULL,
+        done = subprocess.run([EXE, "i=d.k", *args], cwd=self.folder, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=170,
                               env=dict(os.environ, OMP_NUM_THREADS="2"))
         self.screen = done.stdout.decode(errors="replace")
@@ -366,6 +366,13 @@ def main():
             b = [l for l in plain.text("node.out").splitlines() if not l.startswith("#")]
             if a != b or not a:
                 fail("the load of the specimen table differs from the load of its value")
+            # The two files go to the working folder, not to the output folder.
+            os.makedirs(os.path.join(root, "folder", "out"))
+            folder = Run(root, "folder/run", load("specimen(0.25)*1.0e-9"), args=("o=../out",))
+            for name in ("specimen_slope.out", "specimen_voce.out"):
+                if os.path.exists(os.path.join(root, "folder", "out", name)):
+                    fail(f"{name} went to the output folder")
+                folder.text(name)
             none = Run(root, "none", load("specimen(0.25)*1.0e-9", specimen=False), rc=1)
             if "reads the table of the deck's one *SPECIMEN command" not in none.screen:
                 fail("specimen without a SPECIMEN command", none.screen)
