@@ -345,6 +345,8 @@ def main():
                 ("grid", deck("1, 9, 2, 2, 0.1, 0.0, 1", limits=()), 1, 7),
                 ("iterations", deck("1, 9, 0, 2, 0.1, 0.0, 1"), 1, 3),
                 ("targets", deck("1, 9, 2, 2, 0.1, 0.0, 1", "0"), 2, 1),
+                # A command that ends after card 1 has no targets either.
+                ("no_card_2", deck("1, 9, 2, 2, 0.1, 0.0, 1").replace("5\n0.0, 4.0\n0.0, 6.0\n", ""), 2, 1),
             ]
             for name, text, offset, field in fields:
                 run = Run(root, name, text, rc=1)
