@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string_view>
 
@@ -267,6 +268,15 @@ void set_random_generator_seed_(int32_t& seed);
 // from the one sequence of the expression built-in rnd.
 float uniform_random_float_();
 double uniform_random_double_();
+// The sequence's state (the engine and whether it has been started): a
+// routine that draws and then puts the state back leaves every later draw of
+// the run as it would have been without it.
+struct RandomGeneratorState {
+  std::mt19937 engine;
+  int32_t started = 0;
+};
+RandomGeneratorState random_generator_state();
+void restore_random_generator_state(const RandomGeneratorState& state);
 // Record number of curve or function ID; 0 when missing, or message 10 in
 // the context of keyword id `keyword` when that is not 0.
 int32_t curve_u2i_(int32_t id, int32_t keyword);

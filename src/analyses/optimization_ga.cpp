@@ -514,6 +514,9 @@ double hosford_coulomb_strain(double a, double b, double c, double n, double eta
 void optimization_ga_(std::span<const int32_t> irec, std::span<const double> rrec,
                       std::span<const int32_t> table_idata, std::span<const double> table_val,
                       int32_t title) {
+  // The fitting draws from the run's sequence as it stands; the rest of the
+  // run then draws as if the command were absent.
+  const RandomGeneratorState random_state = random_generator_state();
   open_files();
   Fit f;
   start_up(f, irec, rrec, table_idata, table_val, title);
@@ -535,4 +538,5 @@ void optimization_ga_(std::span<const int32_t> irec, std::span<const double> rre
   }
   write_population(f);
   echo(f, terminated_at);
+  restore_random_generator_state(random_state);
 }

@@ -11,7 +11,6 @@
 #include "curves.h"
 #include "database.h"
 #include "expressions.h"
-#include "file_names.h"
 #include "fortio.h"
 #include "globals.h"
 #include "keyword_ids.h"
@@ -29,8 +28,9 @@ constexpr double kStep = 0.01;
 // Card lines and fields of the command, for its messages.
 constexpr int32_t kCard2 = 2, kCard3 = 3;
 
+// The two files go to the working folder, whatever the output folder.
 void open_with_heads(int unit, const char* name, std::initializer_list<std::string_view> heads) {
-  const std::string path = output_folder_prefix() + name;
+  const std::string path = name;
   if (!unit_open(unit, path, UnitMode::kWrite)) {
     list_write(kUnitScreen, "Error: Could not open " + path);
     stop_code_(1);

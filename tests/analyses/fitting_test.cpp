@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -47,6 +48,9 @@ class SpecimenTable : public BuildTest {
   // A deck with one or more SPECIMEN commands (cards 2 and 3 as given) and
   // the force curve 3 of F(u) = A (a + b u / L) / (1 + u / L), sampled finely.
   void build(const std::string& card2, const std::string& card3 = "0.01", int commands = 1) {
+    // The files go to the working folder (the process's own scratch folder),
+    // not to the output folder.
+    for (const char* name : {"specimen_slope.out", "specimen_voce.out"}) std::remove(name);
     std::ostringstream d;
     d << std::setprecision(17) << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*CURVE\n3\n";
     for (int i = 0; i <= 4000; ++i) {
@@ -62,7 +66,7 @@ class SpecimenTable : public BuildTest {
     specimen_function_(strain, s);
     return s;
   }
-  bool has_file(const char* name) { return std::ifstream(folder_ / name).good(); }
+  bool has_file(const char* name) { return std::ifstream(name).good(); }
   static constexpr double kArea = 2.0e-5, kLength = 2.0, kA = 3.0e8, kB = 5.0e8;
 };
 
@@ -78,7 +82,8 @@ TEST_F(SpecimenTable, WithoutLengthTheLineOfSigma0AndK0) {
   for (double e : {-0.005, -0.5, 4.99, 5.5, 120.0})
     EXPECT_NEAR(specimen(e), 2.5e8 + e * 1.2e9, 1e-9 * std::fabs(2.5e8 + e * 1.2e9)) << e;
   // Both files hold their headers only.
-  std::ifstream slope(folder_ / "specimen_slope.out"), voce(folder_ / "specimen_voce.out");
+  EXPECT_FALSE(std::ifstream(folder_ / "specimen_slope.out").good());
+  std::ifstream slope("specimen_slope.out"), voce("specimen_voce.out");
   std::stringstream a, b;
   a << slope.rdbuf();
   b << voce.rdbuf();

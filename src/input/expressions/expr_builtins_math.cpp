@@ -255,6 +255,19 @@ float uniform_random_float_() {
   return expr::draw(expr::started_engine(g));
 }
 
+RandomGeneratorState random_generator_state() {
+  expr::Generator& g = expr::generator();
+  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+  return {g.engine, ig(kRandomStarted)};
+}
+
+void restore_random_generator_state(const RandomGeneratorState& state) {
+  expr::Generator& g = expr::generator();
+  const std::lock_guard<std::recursive_mutex> guard(g.lock);
+  g.engine = state.engine;
+  ig(kRandomStarted) = state.started;
+}
+
 double uniform_random_double_() {
   expr::Generator& g = expr::generator();
   const std::lock_guard<std::recursive_mutex> guard(g.lock);

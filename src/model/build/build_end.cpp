@@ -16,6 +16,7 @@
 #include "class_arrays.h"
 #include "contact_entry.h"
 #include "database.h"
+#include "deck_reader.h"
 #include "element_classes.h"
 #include "elements_entry.h"
 #include "expressions.h"
@@ -239,12 +240,18 @@ void plates_petrify_optimisation() {
   }
   if (command_count(kKeywordOptimizationGa) > 0) {
     single_command(kKeywordOptimizationGa);
-    // The integer record: card 1's five integers and the eight target IDs;
-    // the real record: mutation rate, criterion, (L, U) pairs and the end
-    // marker (read far enough to see an eleventh pair).
+    // The integer record: card 1's five integers and the eight target IDs
+    // (a command that ends before card 2 has its end marker there: no
+    // targets); the real record: mutation rate, criterion, (L, U) pairs and
+    // the end marker (read far enough to see an eleventh pair).
     std::array<int32_t, 13> integers{};
-    for (size_t k = 0; k < integers.size(); ++k)
+    for (size_t k = 0; k < integers.size(); ++k) {
       integers[k] = command_integer(kKeywordOptimizationGa, static_cast<int64_t>(k + 1));
+      if (integers[k] == kListEndInteger) {
+        integers[k] = 0;
+        break;
+      }
+    }
     std::vector<double> reals;
     for (int64_t k = 1; k <= 2 + 2 * 11 + 1; ++k) {
       reals.push_back(command_real(kKeywordOptimizationGa, k));

@@ -104,12 +104,12 @@ def deck(card1, card2="5", limits=("0.0, 4.0", "0.0, 6.0"), model=LINE, extra=""
 
 
 class Run:
-    def __init__(self, root, name, text, rc=0):
+    def __init__(self, root, name, text, rc=0, args=()):
         self.folder = os.path.join(root, name)
         os.makedirs(self.folder)
         with open(os.path.join(self.folder, "d.k"), "w") as f:
             f.write(text)
-        done = subprocess.run([EXE, "i=d.k"], cwd=self.folder, stdin=subprocess.DEVNULL,
+        done = subprocess.run([EXE, "i=d.k", *args], cwd=self.folder, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=170,
                               env=dict(os.environ, OMP_NUM_THREADS="2"))
         self.screen = done.stdout.decode(errors="replace")
@@ -301,6 +301,16 @@ def main():
                 b = [l for l in without.text(name).splitlines() if not l.startswith("#")]
                 if a != b or not a:
                     fail(f"{name} differs with the fitting")
+            # A load that draws from the run's random sequence (rnd) draws the
+            # same numbers with the fitting as without it.
+            load = "*FUNCTION\n9\n0.5 + rnd\n*LOAD_FORCE\n0, 7, 1, 9\n"
+            text = deck("1, 9, 2, 2, 0.1, 0.0, 0", extra=load)
+            drawing = Run(root, "drawing", text)
+            plain = Run(root, "plain", text[:text.index("*OPTIMIZATION_GA")] + text[text.index("*NODE"):])
+            a = [l for l in drawing.text("node.out").splitlines() if not l.startswith("#")]
+            b = [l for l in plain.text("node.out").splitlines() if not l.startswith("#")]
+            if a != b or not a:
+                fail("a load drawing random numbers differs with the fitting")
         elif CASE == "stops":
             line = LINE
             wide = "*TABLE\n6, 9\n" + ", ".join(["1.0"] * 9) + "\n"
@@ -335,6 +345,8 @@ def main():
                 ("grid", deck("1, 9, 2, 2, 0.1, 0.0, 1", limits=()), 1, 7),
                 ("iterations", deck("1, 9, 0, 2, 0.1, 0.0, 1"), 1, 3),
                 ("targets", deck("1, 9, 2, 2, 0.1, 0.0, 1", "0"), 2, 1),
+                # A command that ends after card 1 has no targets either.
+                ("no_card_2", deck("1, 9, 2, 2, 0.1, 0.0, 1").replace("5\n0.0, 4.0\n0.0, 6.0\n", ""), 2, 1),
             ]
             for name, text, offset, field in fields:
                 run = Run(root, name, text, rc=1)
@@ -356,6 +368,13 @@ def main():
             b = [l for l in plain.text("node.out").splitlines() if not l.startswith("#")]
             if a != b or not a:
                 fail("the load of the specimen table differs from the load of its value")
+            # The two files go to the working folder, not to the output folder.
+            os.makedirs(os.path.join(root, "folder", "out"))
+            folder = Run(root, "folder/run", load("specimen(0.25)*1.0e-9"), args=("o=../out",))
+            for name in ("specimen_slope.out", "specimen_voce.out"):
+                if os.path.exists(os.path.join(root, "folder", "out", name)):
+                    fail(f"{name} went to the output folder")
+                folder.text(name)
             none = Run(root, "none", load("specimen(0.25)*1.0e-9", specimen=False), rc=1)
             if "reads the table of the deck's one *SPECIMEN command" not in none.screen:
                 fail("specimen without a SPECIMEN command", none.screen)
