@@ -196,14 +196,14 @@ void mark_entity(const MergeCommand& c, int32_t k, int e, std::span<int32_t> mar
   if (c.type[e] == kEntityPartSet) {
     int32_t set_id = c.id[e], count = 0;
     mark_parts_in_set_(parts, count, set_id, 0);
-    if (set_id == -1) error0_(kw, k, c.line(), id_field, kMsgInvalidPartSetId, 1);
+    if (set_id == -1) error1_(kw, k, c.line(), id_field, kMsgInvalidPartSetId, 1, c.id[e], 0, 0);
     parts.resize(static_cast<size_t>(std::max(count, 0)));
   } else if (c.type[e] == kEntityPart) {
     if (part_u2i_(c.id[e], 0) == 0)
       error1_(kw, k, c.line(), id_field, kMsgInvalidPartId, 1, c.id[e], 0, 0);
     parts.push_back(c.id[e]);
   } else {
-    error0_(kw, k, c.line(), type_field, kMsgInvalidEntityType, 1);
+    error1_(kw, k, c.line(), type_field, kMsgInvalidEntityType, 1, c.type[e], 0, 0);
   }
   // The part marks are indexed from ID 1.
   for (int32_t p : parts) mark_nodes_in_part_kw_(p, mark.subspan(1));
