@@ -592,6 +592,18 @@ TEST_F(MeshEdits, CartesianWithoutFunctionsCountsAndMovesNothing) {
   EXPECT_NE(info().find("  Number of nodes             18\n"), std::string::npos);
 }
 
+// A constant 1 along local x of a system whose x axis is global y.
+TEST_F(MeshEdits, CartesianConstantAlongARotatedAxis) {
+  build_deck(plate(kSystems + "*TRANSFORM_MESH_CARTESIAN\n20, 6, 1, 8, 31, 0, 0, 0\n"));
+  for (int32_t n = 1; n <= 18; ++n) {
+    const int32_t i = (n - 1) % 3, j = ((n - 1) / 3) % 3, k = (n - 1) / 9;
+    const P3 p = node_at(n);
+    EXPECT_NEAR(p[0], i, 1e-12);
+    EXPECT_NEAR(p[1], j + 1.0, 1e-12);
+    EXPECT_NEAR(p[2], k, 1e-12);
+  }
+}
+
 // A tube of inner radius 1 and outer radius 2 along global z.
 std::string tube(const std::string& edits) {
   std::ostringstream d;

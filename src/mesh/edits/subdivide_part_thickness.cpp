@@ -299,6 +299,13 @@ Selection select(const Subdivision& c, Store& st) {
     for (int kind = 0; kind < 2; ++kind)
       for (Element& e : kind == 0 ? s.hexahedra : s.prisms) {
         if (e.face != 0) continue;
+        // No face can agree while none of the element's nodes has a direction.
+        const int nodes = kind == 0 ? 8 : 6;
+        if (std::none_of(e.node.begin(), e.node.begin() + nodes, [&](int32_t id) {
+              const V3& d = s.direction[static_cast<size_t>(s.position[static_cast<size_t>(id)])];
+              return d[0] != 0.0 || d[1] != 0.0 || d[2] != 0.0;
+            }))
+          continue;
         const int from = kind == 0 ? 1 : 4, to = kind == 0 ? 6 : 5;
         for (int f = from; f <= to; ++f) {
           const int8_t* face = kind == 0 ? kHexFace[f - 1] : kPrismFace[f - 1];
