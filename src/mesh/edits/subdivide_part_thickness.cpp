@@ -19,6 +19,7 @@
 #include "mesh/edits/mesh_edits.h"
 #include "mesh_access.h"
 #include "messages.h"
+#include "numerics.h"
 #include "model/build/build_internal.h"
 #include "model/build/build_placeholders.h"
 #include "tables.h"
@@ -111,10 +112,10 @@ V3 face_normal(Store& s, const std::array<int64_t, 4>& pos) {
   const double *x1 = s.node_x(pos[0]), *x2 = s.node_x(pos[1]), *x3 = s.node_x(pos[2]), *x4 = s.node_x(pos[3]);
   const V3 a = {x3[0] - x1[0], x3[1] - x1[1], x3[2] - x1[2]};
   const V3 b = {x4[0] - x2[0], x4[1] - x2[1], x4[2] - x2[2]};
-  V3 n = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (l > 0.0)
-    for (double& v : n) v /= l;
+  V3 n;
+  cross_(a.data(), b.data(), n.data());
+  double length = 0.0;
+  normalize_(n.data(), length);
   return n;
 }
 
@@ -375,9 +376,8 @@ Added generate(const Subdivision& c, Selection& s, Store& st) {
       const double* xi = st.node_x(surface[static_cast<size_t>(si)].first);
       const double* xj = st.node_x(surface[static_cast<size_t>(si)].second);
       V3 u = {xj[0] - xi[0], xj[1] - xi[1], xj[2] - xi[2]};
-      const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-      if (length > 0.0)
-        for (double& v : u) v /= length;
+      double length = 0.0;
+      normalize_(u.data(), length);
       const double width = row.share > 0.0 ? row.share : length - c.share_sum;
       double& d = accumulated[static_cast<size_t>(si)];
       // A layer beyond the opposite face would turn its element inside out.

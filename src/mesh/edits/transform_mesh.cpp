@@ -20,6 +20,7 @@
 #include "messages.h"
 #include "model/build/build_placeholders.h"
 #include "model_sets.h"
+#include "numerics.h"
 
 namespace {
 
@@ -34,15 +35,16 @@ constexpr int kVarLocalX = 176;
 constexpr int32_t kMaxTransformId = 9999999;
 
 double dot(const V3& a, const V3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  return dot_(a.data(), b.data());
 }
 V3 cross(const V3& a, const V3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  V3 c;
+  cross_(a.data(), b.data(), c.data());
+  return c;
 }
 V3 normalized(V3 v) {
-  const double l = std::sqrt(dot(v, v));
-  if (l > 0.0)
-    for (double& c : v) c /= l;
+  double length = 0.0;
+  normalize_(v.data(), length);
   return v;
 }
 
