@@ -276,13 +276,22 @@ void merge_command(int32_t k, int32_t mode, std::span<int32_t> info, std::vector
   const MergeCommand c = read_command(k);
   NodeList nodes = node_list();
   if (nodes.count == 0) return;
-  const MergeGrid grid = merge_grid(nodes);
-  if (c.tolerance > grid.cell) error0_(kw, k, c.line(), 5, kMsgDistanceToleranceTooLarge, 1);
-  if (c.tolerance <= 0.0) error0_(kw, k, c.line(), 5, kMsgTooSmallTolerance, 1);
   const size_t ids = static_cast<size_t>(largest_id(nodes)) + 1;
   std::vector<int32_t> mark1(ids, 0), mark2(ids, 0);
   mark_entity(c, k, 0, mark1);
   mark_entity(c, k, 1, mark2);
+  // Parts without element nodes (rebar parts) are merged by the rebar set-up
+  // under its own rules; with nothing to merge here the tolerance is its.
+  const auto none = [](const std::vector<int32_t>& m) {
+    return std::find(m.begin(), m.end(), 1) == m.end();
+  };
+  if (none(mark1) || none(mark2)) {
+    if (mode == 2) echo_command(c, info[static_cast<size_t>(10 * (k - 1))]);
+    return;
+  }
+  const MergeGrid grid = merge_grid(nodes);
+  if (c.tolerance > grid.cell) error0_(kw, k, c.line(), 5, kMsgDistanceToleranceTooLarge, 1);
+  if (c.tolerance <= 0.0) error0_(kw, k, c.line(), 5, kMsgTooSmallTolerance, 1);
   const std::vector<int32_t> rep = merge_representatives(nodes, grid, mark1, mark2, c.tolerance);
   // Hole marks exist only in the last call, after holes were trimmed.
   std::span<int32_t> holes;
