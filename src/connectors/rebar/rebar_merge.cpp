@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "connectors/rebar/rebar_records.h"
-#include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
