@@ -282,6 +282,12 @@ std::string plate(const std::string& edits, std::array<int, 3> n = {2, 2, 1}) {
   return kHead + "*NODE\n" + a.nodes + "*ELEMENT_SOLID\n" + a.elements + edits + "*END\n";
 }
 const std::string kRows = "*TABLE\n4, 5\n";
+// Plates of parts 1 and 3 side by side, apart.
+std::string two_plates(const std::string& edits) {
+  const BlockText a = block(1, 1, 1, {2, 2, 1}, {0, 0, 0}, {1, 1, 1});
+  const BlockText b = block(3, 101, 101, {2, 2, 1}, {5, 0, 0}, {1, 1, 1});
+  return kHead + "*NODE\n" + a.nodes + b.nodes + "*ELEMENT_SOLID\n" + a.elements + b.elements + edits + "*END\n";
+}
 
 const BadDeck kBadDecks[] = {
         BadDeck{"MergeToleranceAboveCell", plate("*MERGE_DUPLICATED_NODES\n6, 1, 6, 1, 0.9, 0\n"),
@@ -344,6 +350,10 @@ const BadDeck kBadDecks[] = {
                 "TABLE at line [0-9]+,5 .*\n Invalid value"},
         BadDeck{"SubdivideTwiceTheSamePart",
                 plate(kRows + "0, 2, 1, 2, 0\n*SUBDIVIDE_PART_THICKNESS\n1\n1, 4, 0, 0, 1, 0\n*SUBDIVIDE_PART_THICKNESS\n2\n2, 4, 0, 0, 1, 0\n"),
+                "SUBDIVIDE_PART_THICKNESS at line [0-9]+,1 .*\n Invalid value"},
+        BadDeck{"SubdivideIntoAPartSubdividedBefore",
+                two_plates(kRows + "0, 2, 1, 2, 0\n*TABLE\n5, 5\n0, 1, 1, 2, 0\n*SUBDIVIDE_PART_THICKNESS\n1\n1, 4, 1, 1, 2, 0\n"
+                                   "*SUBDIVIDE_PART_THICKNESS\n2\n3, 5, 6, 1, 2, 0\n"),
                 "SUBDIVIDE_PART_THICKNESS at line [0-9]+,1 .*\n Invalid value"},
         BadDeck{"SubdivideElementNodeWithoutRecord",
                 kHead + "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 1, 0, 1\n7, 1, 1, 1\n"

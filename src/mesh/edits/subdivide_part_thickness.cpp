@@ -488,7 +488,8 @@ void subdivide_part_thickness_(int32_t pass, int32_t& new_nodes, int32_t& new_he
   keyword_record_length(kPoolI, kKeywordElementLprism) = 10;
   if (pass == 1) echo_heading("[ SUBDIVIDE PART THICKNESS ]");
   const int32_t commands = keyword_command_count(kw);
-  std::set<int32_t> touched;  // parts subdivided or filled by earlier commands
+  std::set<int32_t> touched;      // parts subdivided or filled by earlier commands
+  std::set<int32_t> subdivided;   // parts of earlier commands
   for (int32_t k = 1; k <= commands; ++k) {
     ig(kMessageCommandIndex) = k;
     Store st = current_store();
@@ -502,6 +503,10 @@ void subdivide_part_thickness_(int32_t pass, int32_t& new_nodes, int32_t& new_he
     Selection s = select(c, st);
     read_table(c, s.surface_count);
     check_table(c);
+    for (const Row& row : c.rows)
+      if (row.part != 0 && subdivided.count(row.part + c.table_part_offset) != 0)
+        error1_(kw, k, c.card2(), 1, kMsgInvalidValue, 1, c.part, 0, 0);
+    subdivided.insert(c.part);
     touched.insert(c.part);
     for (const Row& row : c.rows)
       if (row.part != 0) touched.insert(row.part + c.table_part_offset);
