@@ -1,4 +1,5 @@
-// Coincident rebar nodes joined by *MERGE_DUPLICATED_NODES: each rebar node
+// Coincident rebar nodes joined by *MERGE_DUPLICATED_NODES (the command's
+// rebar parts; its other parts are merged in the keyword store): each rebar node
 // of the first part group goes to the first node of the second group within
 // the tolerance (resolved to the end of its chain), which takes its mass and
 // its trusses. The partners are found on a grid of cells as large as the
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "connectors/rebar/rebar_records.h"
-#include "gpu_entry.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh_access.h"
@@ -77,15 +77,12 @@ void init_rebar_merge_() {
     std::fill(a.begin(), a.end(), 0);
     std::fill(b.begin(), b.end(), 0);
     std::vector<int32_t> first = entity_parts(k, 1), second = entity_parts(k, 3);
-    // The node merge of parts with elements belongs to the mesh tools.
-    for (const auto* list : {&first, &second})
-      for (int32_t id : *list)
-        if (std::find(rebar_part_ids.begin(), rebar_part_ids.end(), id) == rebar_part_ids.end() &&
-            empty_part_(part_u2i_(id, 0)) == 0) {
-          error0_(kw, k, 0, 0, kMsgCommandNotAvailable, 0);
-          gpu_destroy_();
-          stop_code_(2);
-        }
+    // Each merge takes its own parts: the nodes of parts with elements were
+    // merged in the keyword store, the rebar nodes are merged here.
+    for (auto* list : {&first, &second})
+      std::erase_if(*list, [&](int32_t id) {
+        return std::find(rebar_part_ids.begin(), rebar_part_ids.end(), id) == rebar_part_ids.end();
+      });
     auto in = [](const std::vector<int32_t>& list, int32_t id) {
       return std::find(list.begin(), list.end(), id) != list.end();
     };

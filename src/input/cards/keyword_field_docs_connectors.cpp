@@ -23,13 +23,13 @@ constexpr FieldDoc kDocs[] = {
   {126, 3, "n2", "second corner node"},
   {126, 4, "n3", "third corner node"},
   {126, 5, "n4", "fourth corner node; 0 for a triangular face"},
-  // MERGE_DUPLICATED_NODES (rebar nodes)
-  {93, 1, "type1", "entity type of the first rebar parts: 6 part, 7 part set"},
+  // MERGE_DUPLICATED_NODES (nodes of solid parts in the keyword store, and rebar nodes)
+  {93, 1, "type1", "entity type of the first parts, whose nodes are removed: 6 part, 7 part set, 100 all parts"},
   {93, 2, "id1", "its ID"},
-  {93, 3, "type2", "entity type of the second rebar parts"},
+  {93, 3, "type2", "entity type of the second parts, whose nodes replace them"},
   {93, 4, "id2", "its ID"},
-  {93, 5, "tol", "largest distance of two rebar nodes that are joined"},
-  {93, 6, "early", "early-merge flag of ordinary nodes; not used by the rebar merge"},
+  {93, 5, "tol", "nodes closer than this are the same (at most the cell size of the node grid)"},
+  {93, 6, "early", "1 also merges right after the components, before the later mesh edits"},
   // PRESTRESS_BOLT, PRESTRESS_BLIND_HOLE_BOLT
   {84, 1, "boltpid", "part that holds the bolts (meshed with solid elements)"},
   {84, 2, "nutpid", "part that holds the nuts"},

@@ -150,6 +150,11 @@ constexpr int32_t kBuiltKeywords[] = {
     // Element refinement at model build and the interfaces it leaves; the
     // collapsed one-layer mesh of solid parts.
     kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
+    // Build-time mesh edits: merged duplicated nodes, moves by functions and
+    // by grading, layers through a part's thickness.
+    kKeywordMergeDuplicatedNodes, kKeywordTransformMeshCartesian,
+    kKeywordTransformMeshCylindrical, kKeywordRedistributeMeshCartesian,
+    kKeywordSubdividePartThickness,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.
@@ -174,9 +179,6 @@ constexpr int32_t kCheckRunKeywords[] = {
     kKeywordSphDomain,
     kKeywordSphEmitter,
 };
-// Taken together with rebar commands: the rebar set-up merges the nodes of
-// rebar parts and refuses a command that names any other part.
-constexpr int32_t kRebarKeywords[] = {kKeywordMergeDuplicatedNodes};
 // Taken in check runs that keep the particle domain (option bit 3): the
 // domain is sized and its particles generated, but no particle step runs.
 constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywordParticleDetonation,
@@ -333,10 +335,6 @@ void refuse_unbuilt_commands() {
     if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&
         listed(kCheckRunParticleKeywords, id))
       continue;
-    if (listed(kRebarKeywords, id) && keyword_command_count(kKeywordElementRebar) +
-                                              keyword_command_count(kKeywordComponentRebar) >
-                                          0)
-      continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
     error0_(shown, 1, 0, 0, kMsgCommandNotAvailable, 0);
@@ -375,8 +373,7 @@ bool keyword_built_(int32_t keyword_id) {
 }
 
 bool keyword_accepted_(int32_t keyword_id) {
-  return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id) ||
-         listed(kRebarKeywords, keyword_id);
+  return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id);
 }
 
 // ---- Keyword store readers ----------------------------------------------------------

@@ -180,11 +180,14 @@ def bad_decks(exe, work):
             check(where in out, "%s: no %r in:\n%s" % (name, where, out[-1500:]))
         expected = message if shown is None else "%s (%d)" % (message, shown)
         check(expected in out, "%s: no %r in:\n%s" % (name, expected, out[-1500:]))
-    # A merge naming a part with solid elements is refused by name (exit 2).
+    # A merge naming a part with solid elements and a rebar part: each merge
+    # takes its own parts (the solid nodes in the keyword store, none of them
+    # within the tolerance of another), and the check run ends normally.
     folder = os.path.join(work, "merge_of_solids")
     code, out = run_deck(exe, deck(extra=["*MERGE_DUPLICATED_NODES", "6, 1, 6, 3, 1e-6"]),
                          folder, "rebar.k", ["m=4"], 2)
-    check(code == 2 and "*MERGE_DUPLICATED_NODES" in out and "not available" in out,
+    info = open(os.path.join(folder, "kestrom.info")).read() if code == 0 else ""
+    check(code == 0 and "  Number of merged nodes      0\n" in info,
           "merge of solids: %d\n%s" % (code, out[-1500:]))
     print("bad_decks: %d decks" % (len(table) + 1))
 
