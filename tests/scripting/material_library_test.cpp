@@ -73,6 +73,8 @@ TEST_F(MaterialLibrary, SearchOrderAndGuiConf) {
     int32_t status;
   };
   const std::string named = (folder_ / "named").string();
+  std::string long_named = named;  // the same folder named in exactly 255 characters
+  long_named.resize(255, '/');
   const Case cases[] = {
       {"beside wins over gui.conf",
        {{"bin", KESTROM_ZEKMAT_FIXTURE}, {"named", KESTROM_ZEKMAT_FIXTURE_PARTIAL}},
@@ -86,6 +88,13 @@ TEST_F(MaterialLibrary, SearchOrderAndGuiConf) {
       {"gui.conf without line end", {{"named", KESTROM_ZEKMAT_FIXTURE}}, named, 0},
       {"gui.conf with CR LF keeps the CR", {{"named", KESTROM_ZEKMAT_FIXTURE}}, named + "\r\n", 9},
       {"empty gui.conf", {{"named", KESTROM_ZEKMAT_FIXTURE}}, "\n", 9},
+      {"gui.conf naming a folder that does not exist", {}, named + "\n", 9},
+      // A relative folder is taken from the executable's folder, where gui.conf
+      // sits, never from the folder the run happens to work in.
+      {"relative gui.conf folder", {{"named", KESTROM_ZEKMAT_FIXTURE}}, "../named\n", 0},
+      {"only the first line counts", {{"named", KESTROM_ZEKMAT_FIXTURE}}, "\n" + named + "\n", 9},
+      // Characters past the 255th are not read.
+      {"first 255 characters", {{"named", KESTROM_ZEKMAT_FIXTURE}}, long_named + "junk\n", 0},
       {"nothing anywhere", {}, "", 9},
       {"no matlib_get_unit_system", {{"bin", KESTROM_ZEKMAT_FIXTURE_PARTIAL}}, "", 10},
       {"start-up fails", {{"bin", KESTROM_ZEKMAT_FIXTURE_FAILING}}, "", 12},
