@@ -268,7 +268,11 @@ void restart_sequence(CommandLine& cl, int32_t& gpu_mb) {
   python_engine_create_(cl.program, cl.output_folder);
   ig(kInputPhase) = 0;
   print_kestrom_contact_(version_text());
+  // The plug-in status describes this run's loader, not the run that wrote
+  // the dump.
+  const int32_t plugin_status = ig(kPluginStatus);
   read_dump_file_(cl.dump_name);
+  ig(kPluginStatus) = plugin_status;
   if (python_engine_keep_main_thread_())
     list_write(kUnitScreen, "Threads: 1 (Python functions in expressions run on the main thread)");
   if (cl.file_count > 0) {

@@ -65,7 +65,10 @@ std::string find_library(const std::string& folder) {
   if (file_exists(gui)) return gui;
   const std::string configured = configured_folder(folder);
   if (configured.empty()) return {};
-  const std::string named = configured + "/" + std::string(kLibraryName);
+  // A relative folder is read from the executable's folder, where gui.conf
+  // sits: the run's working folder (a deck's folder) never supplies the library.
+  const std::string base = configured.front() == '/' ? std::string() : folder;
+  const std::string named = base + configured + "/" + std::string(kLibraryName);
   return file_exists(named) ? named : std::string();
 }
 

@@ -154,7 +154,8 @@ void zeklib_read_io_command(ZeklibLineSource& unit, ZeklibCommand& command, int3
       continue;
     }
     if (first == '}') {
-      --depth;
+      // A closing brace without an opening one is ignored, as the deck ignores it.
+      depth = std::max(depth - 1, 0);
       continue;
     }
     if (depth > 0) continue;

@@ -73,19 +73,25 @@ class MaterialLibraryRun : public ::testing::Test {
     fs::copy_file(plugin, folder / "libzekmat.so", fs::copy_options::overwrite_existing);
   }
 
-  // Runs the deck in a fresh working folder; screen output and exit code.
-  DeckRun run(const fs::path& bin, const std::string& deck, const std::string& name) {
+  // Runs the deck in a fresh working folder (or, to restart from a dump of
+  // that folder, in the folder of an earlier run); screen output and exit code.
+  DeckRun run(const fs::path& bin, const std::string& deck, const std::string& name,
+              const std::string& dump = "") {
     DeckRun r;
     r.work = folder_ / ("work_" + name);
     fs::create_directories(r.work);
     std::ofstream(r.work / "deck.k") << deck;
     const std::string exe = (bin / "kestrom").string();
+    const std::string restart = "d=" + dump;
     const pid_t child = fork();
     if (child == 0) {
       if (chdir(r.work.c_str()) != 0) _exit(127);
       if (!std::freopen("screen.txt", "w", stdout)) _exit(127);
       dup2(fileno(stdout), 2);
-      execl(exe.c_str(), exe.c_str(), "i=deck.k", static_cast<char*>(nullptr));
+      if (dump.empty())
+        execl(exe.c_str(), exe.c_str(), "i=deck.k", static_cast<char*>(nullptr));
+      else
+        execl(exe.c_str(), exe.c_str(), restart.c_str(), "i=deck.k", static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
@@ -246,6 +252,50 @@ TEST_F(MaterialLibraryRun, ConcealedMaterialIsNotEchoed) {
   EXPECT_EQ(hidden.file("kestrom.info").find("7850.0"), std::string::npos);
   EXPECT_EQ(hidden.file("kestrom.info").find("2.1000E+11"), std::string::npos);
   EXPECT_EQ(hidden.file("element.out"), open.file("element.out"));
+}
+
+// A restart goes by the plug-in this run loaded, not by the status the dump
+// holds from the run that wrote it.
+TEST_F(MaterialLibraryRun, RestartUsesThisRunsPluginStatus) {
+  const fs::path whole = install(folder_ / "whole");
+  put_plugin(whole, KESTROM_ZEKMAT_FIXTURE);
+  const fs::path none = install(folder_ / "none");
+  // The bar deck with restart dumps every 1e-4 s.
+  const auto dumping = [](std::string deck) {
+    const std::string output = "    1.0e-3    1.0e-5    1.0e-3\n";
+    return deck.replace(deck.find(output), output.size(), "    1.0e-3    1.0e-5    1.0e-4\n");
+  };
+  const std::string deck = dumping(bar_deck(library("steel_si, 1")));
+  const std::string restart_deck =
+      "*KEYWORD\n*TIME\n    6.0e-4       0.5       0.0       0.0\n" + library("steel_si, 2") +
+      "*END\n";
+  struct Case {
+    const char* name;
+    fs::path first, restart;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"dump with a plug-in, restart without", whole, none, " MATLIB DLL not found\n"},
+      {"dump without a plug-in, restart with", none, whole, "command not allowed during restart"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "restart" + std::to_string(k++);
+    const DeckRun first = run(c.first, deck, name);
+    if (c.first == none) {
+      // Without the plug-in the first run cannot use a library material.
+      ASSERT_EQ(first.rc, 1) << first.out;
+      const DeckRun inline_run = run(c.first, dumping(bar_deck(kInlineSteel)), name);
+      ASSERT_EQ(inline_run.rc, 0) << inline_run.out;
+    } else {
+      ASSERT_EQ(first.rc, 0) << first.out;
+    }
+    ASSERT_TRUE(fs::exists(first.work / "kestrom_database1.bin"));
+    const DeckRun again = run(c.restart, restart_deck, name, "kestrom_database1.bin");
+    EXPECT_EQ(again.rc, 1) << again.out;
+    EXPECT_NE(again.out.find(c.said), std::string::npos) << again.out;
+  }
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ TEST_F(MaterialLibrary, SearchOrderAndGuiConf) {
     int32_t status;
   };
   const std::string named = (folder_ / "named").string();
+  std::string long_named = named;  // the same folder named in exactly 255 characters
+  long_named.resize(255, '/');
   const Case cases[] = {
       {"beside wins over gui.conf",
        {{"bin", KESTROM_ZEKMAT_FIXTURE}, {"named", KESTROM_ZEKMAT_FIXTURE_PARTIAL}},
@@ -86,6 +88,13 @@ TEST_F(MaterialLibrary, SearchOrderAndGuiConf) {
       {"gui.conf without line end", {{"named", KESTROM_ZEKMAT_FIXTURE}}, named, 0},
       {"gui.conf with CR LF keeps the CR", {{"named", KESTROM_ZEKMAT_FIXTURE}}, named + "\r\n", 9},
       {"empty gui.conf", {{"named", KESTROM_ZEKMAT_FIXTURE}}, "\n", 9},
+      {"gui.conf naming a folder that does not exist", {}, named + "\n", 9},
+      // A relative folder is taken from the executable's folder, where gui.conf
+      // sits, never from the folder the run happens to work in.
+      {"relative gui.conf folder", {{"named", KESTROM_ZEKMAT_FIXTURE}}, "../named\n", 0},
+      {"only the first line counts", {{"named", KESTROM_ZEKMAT_FIXTURE}}, "\n" + named + "\n", 9},
+      // Characters past the 255th are not read.
+      {"first 255 characters", {{"named", KESTROM_ZEKMAT_FIXTURE}}, long_named + "junk\n", 0},
       {"nothing anywhere", {}, "", 9},
       {"no matlib_get_unit_system", {{"bin", KESTROM_ZEKMAT_FIXTURE_PARTIAL}}, "", 10},
       {"start-up fails", {{"bin", KESTROM_ZEKMAT_FIXTURE_FAILING}}, "", 12},
@@ -263,6 +272,39 @@ TEST_F(MaterialLibraryDeathTest, CommandFaultsStop) {
 
 // A deck merged and read: the command's place holds the plug-in's material,
 // converted from MMTONS to the model's SI.
+// Every unit system of the plug-in into every model unit system: the steel
+// reaches the model as the closed-form conversion (IPS: 175.1268 kg per
+// slinch, 0.0254 m per inch).
+TEST_F(MaterialLibrary, LibraryMaterialConvertsToEveryUnitSystem) {
+  load_fixture();
+  const double slinch = 175.1268, inch = 0.0254;
+  struct Case {
+    const char* system;
+    double density, modulus;  // 7850 kg/m3 and 2.1e11 Pa in the system
+  };
+  const Case cases[] = {
+      {"SI", 7850.0, 2.1e11},
+      {"MMTONS", 7.85e-9, 2.1e5},
+      {"CMGUS", 7.85, 2.1},
+      {"IPS", 7850.0 * std::pow(inch, 3) / slinch, 2.1e11 * inch / slinch},
+      {"MMKGMS", 7.85e-6, 210.0},
+  };
+  for (const Case& c : cases)
+    for (const char* material : {"steel_si", "steel_mmtons"}) {
+      SCOPED_TRACE(std::string(material) + " into " + c.system);
+      ReaderTest::TearDown();
+      ReaderTest::SetUp();
+      zeklib_io::v_buffer.clear();
+      ig(kPluginStatus) = 0;
+      read_text(std::string("*UNIT_SYSTEM\n") + c.system + "\n*MAT_LIBRARY\n" + material +
+                ", 1\n*END\n");
+      const std::vector<double> r = rkey(kKeywordMat);
+      ASSERT_GE(r.size(), 2u);
+      EXPECT_NEAR(r[0], c.density, 1e-12 * c.density);
+      EXPECT_NEAR(r[1], c.modulus, 1e-12 * c.modulus);
+    }
+}
+
 TEST_F(MaterialLibrary, LibraryMaterialReachesTheModelInItsUnits) {
   put_plugin(folder_ / "bin", KESTROM_ZEKMAT_EXAMPLE);
   ASSERT_EQ(load(folder_ / "bin"), 0);

@@ -31,6 +31,8 @@ TEST_F(ZeklibReader, CollectorKeepsDataLinesWithTheirOrigins) {
   const Case cases[] = {
       {"brace block", {"{", "hidden", "}", "steel, 5"}, {"steel, 5"}, {4}, 1, 4},
       {"nested braces", {"{", "{", "a", "}", "b", "}", "c"}, {"c"}, {7}, 1, 7},
+      // A stray closing brace, which the deck ignores, does not open the next block.
+      {"stray closing brace", {"}", "{", "hidden", "}", "steel, 5"}, {"steel, 5"}, {5}, 1, 5},
       {"comments", {"steel, 5", "$ note", "# note", "x = 1"}, {"steel, 5", "x = 1"}, {1, 4}, 1, 4},
       {"tilde ends", {"steel, 5", "~end_convert", "more"}, {"steel, 5"}, {1}, 0, 1},
       {"command ends", {"title", "steel, 5", "*PART", "more"}, {"title", "steel, 5"}, {1, 2}, 0, 2},
