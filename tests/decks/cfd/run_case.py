@@ -7,8 +7,10 @@ usage: run_case.py <kestrom> <case>
 shock_tube   Sod's tube (two CFD_GAS USER boxes, closed faces): sensors along
              the tube give the star pressure, velocity and density within 5 %
              and the shock's arrival within three cells' travel time of the
-             exact solution; the gas mass of "cfd.out" stays within 1e-6; the
-             runs at 1 and 4 threads write the same files byte for byte.
+             exact solution; the gas mass of "cfd.out" stays within 1e-6; a
+             Lagrangian sensor rides with the gas, one beyond the closed end
+             is put back on it; the runs at 1 and 4 threads write the same
+             files byte for byte.
 closed_box   Air at rest in a closed box stays at rest (no gas speed at all)
              and keeps its mass and energy to round-off.
 tnt_box      A closed box with a centred TNT charge: mass within 1e-6, the
@@ -148,7 +150,8 @@ def tube_deck(end=END, dump=1.0, ascii_dt=2.5e-6):
     body = (domain("0, 0, 0, 1, 0.005, 0.005", CELL) +
             geometry_box(1, "-1, -1, -1, 0.5, 1, 1") + geometry_box(2, "0.5, -1, -1, 2, 1, 1") +
             user_gas(1, 1, RHO_L, P_L) + user_gas(2, 2, RHO_R, P_R) +
-            sensor(1, 0.6525, 0.0025, 0.0025) + sensor(2, 0.7525, 0.0025, 0.0025))
+            sensor(1, 0.6525, 0.0025, 0.0025) + sensor(2, 0.7525, 0.0025, 0.0025) +
+            sensor(3, 0.6525, 0.0025, 0.0025, 1) + sensor(4, 1.02, 0.0025, 0.0025, 1))
     return deck(body, end, ascii_dt, dump)
 
 
@@ -186,9 +189,20 @@ def shock_tube(exe):
         # The contact passes sensor 1 before the end, never sensor 2.
         if sid == 2 and abs(mean(10) / rho_r - 1) > 0.05:
             raise AssertionError("sensor 2: density %.5g, exact %.5g" % (mean(10), rho_r))
+    # A Lagrangian sensor rides with the gas behind the shock (u* from the
+    # shock's arrival); one placed beyond the closed end is put back on it.
+    arrival = (0.6525 - 0.5) / shock
+    rode = sensor_rows(one, 3)[-1]
+    want = 0.6525 + u * (rode[0] - arrival)
+    if abs(rode[2] - want) > 2 * CELL or abs(rode[2] - 0.6525) < 10 * CELL:
+        raise AssertionError("Lagrangian sensor at x = %.4g, the gas carries it to %.4g" %
+                             (rode[2], want))
+    if any(r[2] != 1.0 for r in sensor_rows(one, 4)):
+        raise AssertionError("the sensor beyond the closed end is not put back on it")
     shutil.rmtree(base, ignore_errors=True)
     print("shock tube: plateaus within 5 %%, arrivals within 3 cells; mass drift %.2g; "
-          "1 and 4 threads equal" % drift)
+          "1 and 4 threads equal; a Lagrangian sensor rides to x = %.4g (%.4g)" %
+          (drift, rode[2], want))
 
 
 def closed_box(exe):
