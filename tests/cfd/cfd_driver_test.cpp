@@ -4,6 +4,7 @@
 // gas step with one).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "cfd/cfd_records.h"
@@ -45,7 +46,7 @@ class CfdDriver : public CfdStep {
   static constexpr double kDt = 1e-6;
   void SetUp() override {
     CfdStep::SetUp();
-    build_gas(deck(domain("0, 0, 0, 4, 3, 2", 1.0, "0, 0, 1, 1", "1, 1, 1, 1, 1, 1"),
+    build_gas(deck(domain(box(), 1.0, "0, 0, 1, 1", "1, 1, 1, 1, 1, 1") + commands(),
                    "*UNIT_SYSTEM\nSI\n"));
     calls = Calls{};
     cfd::driver::gpu_entries() = {fake_run, fake_get, fake_set, fake_prop, fake_prop, fake_pressure};
@@ -59,6 +60,8 @@ class CfdDriver : public CfdStep {
     ig(kGpuCfd) = 0;
     CfdStep::TearDown();
   }
+  virtual std::string box() const { return "0, 0, 0, 4, 3, 2"; }
+  virtual std::string commands() const { return ""; }
   static int32_t& word(int k) { return db_at(slot::ip_cfd_idata, k); }
   // n structural cycles of kDt from t = 0: mode 2 then mode 1, as the loop.
   void cycles(int n) {
@@ -161,6 +164,32 @@ TEST_F(CfdDriver, HostCopiesOnlyWithAConsumer) {
   for (int k = 0; k < 4; ++k) cfd_(1), rg(kCurrentTime) += kDt;
   EXPECT_EQ(calls.gets, 4);
   EXPECT_EQ(calls.sets, 0);  // the impulse reads the gas, nothing changes it
+}
+
+}  // namespace
+
+namespace {
+
+// A state region on the GPU path: the host copy it changes goes back with
+// its gamma - 1 before the next gas step, once per gas step.
+class CfdDriverRegion : public CfdDriver {
+ protected:
+  std::string box() const override { return "0, 0, 0, 3, 3, 3"; }
+  std::string commands() const override {
+    return "*CURVE\n1\n0.0, 1.2\n10.0, 1.2\n*CURVE\n2\n0.0, 1e5\n10.0, 1e5\n"
+           "*CFD_STATE\n5\n1.5, 1.5, 1.5, 0.4, 700, 1.4, 1, 2\n";
+  }
+};
+
+TEST_F(CfdDriverRegion, ChangesReachTheDeviceWithGammaMinusOne) {
+  rg(kCfdTimeStep) = kDt;
+  const int64_t middle = grid.at(2, 2, 2);
+  at(slot::ip_cfd_ohm, middle) = 0.1f;
+  for (int k = 0; k < 3; ++k) cfd_(1), rg(kCurrentTime) += kDt;
+  EXPECT_EQ(calls.steps.size(), 3u);
+  EXPECT_EQ(calls.gets, 3);
+  EXPECT_EQ(calls.ohm_sets, 3);
+  EXPECT_FLOAT_EQ(at(slot::ip_cfd_ohm, middle), 0.4f);
 }
 
 }  // namespace
