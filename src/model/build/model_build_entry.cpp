@@ -286,17 +286,20 @@ void refuse_unbuilt_commands() {
     }
     // Component shapes whose generators wait.
     if (id == kKeywordComponent) refused = refuse_unbuilt_component_types() || refused;
-    if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
+    if (listed(kCfdKeywords, id) && keyword_command_count(kKeywordParticleDomain) > 0) {
+      if (id == kKeywordCfdDomain)
+        error_note_(" The gas domain does not couple to a *PARTICLE_DOMAIN yet.");
+      error0_(id, 1, 0, 0, kMsgCommandNotAvailable, 0);
+      refused = true;
+      continue;
+    }
+    if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id) || listed(kCfdKeywords, id))
+      continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // The detonation points of SPH explosive rows, read by the SPH build.
     if (ig(kCheckRunFlag) == 1 && id == kKeywordDetonationPoint &&
         keyword_command_count(kKeywordSph) > 0)
       continue;
-    if (listed(kCfdKeywords, id)) {
-      if (keyword_command_count(kKeywordParticleDomain) == 0) continue;
-      if (id == kKeywordCfdDomain)
-        error_note_(" The gas domain does not couple to a *PARTICLE_DOMAIN yet.");
-    }
     if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&
         listed(kCheckRunParticleKeywords, id))
       continue;
