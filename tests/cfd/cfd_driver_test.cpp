@@ -132,7 +132,11 @@ TEST_F(CfdDriver, SwitchesThatStopIt) {
   EXPECT_EQ(calls.gets, 0);
   word(cfd::idata::kGeometryUpdateInterval) = 0;
   cfd_(2);
-  EXPECT_EQ(calls.gets, 1);  // mode 2 without particle coupling takes the gas
+  EXPECT_EQ(calls.gets, 0);  // no face reads the gas
+  word(cfd::idata::kCoupledFaceCount) = 1;
+  cfd_(2);
+  EXPECT_EQ(calls.gets, 1);  // the face loads read it
+  word(cfd::idata::kCoupledFaceCount) = 0;
 
   calls = Calls{};
   word(cfd::idata::kGasStepSuspended) = 1;
@@ -148,8 +152,11 @@ TEST_F(CfdDriver, SwitchesThatStopIt) {
   cycles(5);  // t = 0, 1, 2 us step; 3 and 4 us are past the end
   EXPECT_EQ(calls.steps.size(), 3u);
   EXPECT_EQ(rg(kCfdTimeStep), 1e20);
+  EXPECT_EQ(calls.gets, 0);
+  word(cfd::idata::kCoupledFaceCount) = 1;
+  cfd_(2);
   cfd_(3);
-  EXPECT_EQ(calls.gets, 3);  // the three mode-2 calls before the end only
+  EXPECT_EQ(calls.gets, 0);  // frozen: no mode copies anything
 }
 
 // Mode 1 takes no host copy without a host consumer, and one copy per gas
