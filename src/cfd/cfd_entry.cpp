@@ -8,7 +8,11 @@
 #include "globals.h"
 
 void cfd_(int32_t mode) {
-  if (ig(kCfdOn) != 1) return;
+  // Without a gas domain the gas sets no step limit.
+  if (ig(kCfdOn) != 1) {
+    rg(kCfdTimeStep) = 1e20;
+    return;
+  }
   // After the deactivation time the gas is frozen for good, in any mode.
   const double end =
       static_cast<float>(double(db_at(slot::ip_cfd_rdata, cfd::rdata::kDeactivationTime)) +
