@@ -22,6 +22,12 @@ kestrom_deck(cfd_setup_needs_the_gas_module 1
   --expect "^ Error in command \\*CFD_DOMAIN at line 9 in file uncoupled\\.k$"
   --expect "^ Please activate GPU acceleration$"
   -- i=uncoupled.k)
+# A powder-burn material in a gas deck is refused by name.
+kestrom_deck(cfd_setup_refuses_powder_burn 2
+  --copy ${_cfd}/powder_burn.k
+  --expect "^ Error in command \\*MAT_POWDER_BURN"
+  --expect "^  The gas domain does not take the gas of this material yet\\.$"
+  -- i=powder_burn.k)
 # Beside a particle domain the gas domain is refused, naming CFD_DOMAIN.
 kestrom_deck(cfd_setup_refused_with_a_particle_domain 2
   --copy ${_cfd}/with_particle_domain.k

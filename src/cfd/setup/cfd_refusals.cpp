@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int32_t kPowderBurnType = 39, kBatteryType = 66;
+
 void refuse(bool& refused, int32_t kw, int32_t c, int32_t card, int32_t field,
             std::string_view note) {
   error_note_(std::string(note));
@@ -31,5 +33,15 @@ bool refuse_unbuilt_gas_input_() {
     if (command_int(kKeywordCfdDetonation, c, 3) != 0)
       refuse(refused, kKeywordCfdDetonation, c, 2, 7,
              " A detonation point bound to a part does not reach the gas domain yet.");
+  // Powder grains and battery points hand their gas to the cells through
+  // stages that wait.
+  if (keyword_command_count(kKeywordCfdDomain) > 0)
+    for (int32_t c = 1; c <= keyword_command_count(kKeywordMat); ++c) {
+      const int32_t type = command_int(kKeywordMat, c, 2);
+      if (type != kPowderBurnType && type != kBatteryType) continue;
+      error_note_(" The gas domain does not take the gas of this material yet.");
+      error0_(1000 + type, c, 0, 0, kMsgCommandNotAvailable, 0);
+      refused = true;
+    }
   return refused;
 }
