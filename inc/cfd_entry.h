@@ -17,6 +17,11 @@ void cfd_out_();
 void thermal_runaway_burn_();
 
 // ---- Model build ---------------------------------------------------------------------
+// Names every gas command whose stage waits (an entity to couple, a part
+// link, a detonation point on a part); true when one was named.
+bool refuse_unbuilt_gas_input_();
+
+// ---- Model build (set-up) ---------------------------------------------------------------------
 // CFD_DOMAIN and its companions: pass 1 returns cells, structure faces,
 // blocked solids and the cell-bucket flag.
 void init_cfd_(int32_t& cells, int32_t& faces, int32_t& solids, int32_t& bucket_list,

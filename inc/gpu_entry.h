@@ -178,9 +178,12 @@ void gpu_cfd_run_(int32_t* block, float* ohm, float* eoff, float* tdet, float* d
                   const int32_t* geometry_countdown);
 void gpu_cfd_pressure_run_(float* ebuf, float* surface_pressure, float* force, const double* dt,
                            const float* elapsed);
+// dbuf (when given) also brings the density buffer down; ohm (when given)
+// also sends gamma - 1 up.
 void gpu_cfd_get_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
-                       float* momentum, const int32_t* wait);
-void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg);
+                       float* momentum, const int32_t* wait, float* dbuf = nullptr);
+void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
+                       float* ohm = nullptr);
 void gpu_cfd_get_database_data_(float* properties);
 void gpu_cfd_set_database_data_(float* properties);
 // Output copy of the particle GPU module into the host array.

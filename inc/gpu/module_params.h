@@ -254,6 +254,8 @@ struct CFDDataParam {
   float* enrg;      // "ip_cfd_enrg"
   float* momentum;  // entry 33 of "ip_cfd_rdata" (a read fills it); null for a write
   int32_t wait;     // the caller's count for a read (always 1); 0 for a write
+  float* ohm = nullptr;   // "ip_cfd_ohm": a write sends it when given
+  float* dbuf = nullptr;  // "ip_cfd_dbuf": a read fills it when given
 };
 
 // CFD per-cell property exchange.

@@ -42,6 +42,7 @@ int CFD::getData(CFDDataParam p) {
   down(dEnergy_ + n, p.densg, n);
   down(dPressure_, p.pres, n);
   down(reinterpret_cast<const float*>(dVelocity_), p.velo, 4 * n);
+  down(dDensityBuffer_, p.dbuf, n);
   if (p.wait != 0) __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
   timer.stopTimer(TimerType::receive);
   return 0;
@@ -62,6 +63,7 @@ int CFD::setData(CFDDataParam p) {
   up(p.pres, dPressure_, n);
   up(p.eta, dEta_, n);
   up(p.velo, reinterpret_cast<float*>(dVelocity_), 4 * n);
+  up(p.ohm, dOmega_, n);
   __gpuErrorCheck(cudaStreamSynchronize(s5), kTag, __LINE__);
   return 0;
 }

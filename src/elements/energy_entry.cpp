@@ -875,6 +875,8 @@ double total_energy() {
   double particles = 0.0;
   for (int k = 0; k < 3; ++k) particles += std::abs(w(kParticleEnergyFirst + k));
   if (ig(kPowderBurnPresent) == 1) particles += std::abs(w(kUnburnedChemicalEnergy));
+  // The gas holds its internal, kinetic and undetonated energy.
+  for (int k = 0; k < 3; ++k) particles += std::abs(w(kCfdEnergyFirst + k));
   return w(kTotalKineticEnergy) + w(kRigidKineticEnergy) + w(kTotalInternalEnergy) + particles +
          std::abs(w(kExternalWork));
 }

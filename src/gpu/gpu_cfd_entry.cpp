@@ -36,14 +36,19 @@ void gpu_cfd_pressure_run_(float* ebuf, float* surface_pressure, float* force, c
 }
 
 void gpu_cfd_get_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
-                       float* momentum, const int32_t* wait) {
+                       float* momentum, const int32_t* wait, float* dbuf) {
   if (kestrom_solver == nullptr) return;
-  kestrom_solver->getCFDData(packCFDGetDataParam(densg, pres, velo, eta, enrg, momentum, wait));
+  CFDDataParam p = packCFDGetDataParam(densg, pres, velo, eta, enrg, momentum, wait);
+  p.dbuf = dbuf;
+  kestrom_solver->getCFDData(p);
 }
 
-void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg) {
+void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
+                       float* ohm) {
   if (kestrom_solver == nullptr) return;
-  kestrom_solver->setCFDData(packCFDSetDataParam(densg, pres, velo, eta, enrg));
+  CFDDataParam p = packCFDSetDataParam(densg, pres, velo, eta, enrg);
+  p.ohm = ohm;
+  kestrom_solver->setCFDData(p);
 }
 
 void gpu_cfd_get_database_data_(float* properties) {

@@ -62,31 +62,6 @@ void read_advanced(const GpuFlagInput& input, GpuFlags& flags) {
   }
 }
 
-// The field a refused switch is named by: the GPU_ADVANCED card that set it,
-// or the GPU command's field; a switch the vulnerable-area mode set is named
-// by the first positive switch of the command.
-struct Source {
-  int32_t keyword, command, line, field;
-};
-
-Source switch_source(const GpuFlagInput& in, int s) {
-  if (in.has_advanced) {
-    constexpr int kCards[][2] = {{1, 6}, {2, 0}, {3, 0}, {4, 0}, {7, 0}};
-    for (int card : kCards[s - 1])
-      if (card > 0 && in.advanced[static_cast<size_t>(card - 1)][0] > 0)
-        return {kKeywordGpuAdvanced, 1, card, 1};
-    for (int card = 1; card <= 4; ++card)
-      if (in.advanced[static_cast<size_t>(card - 1)][0] > 0)
-        return {kKeywordGpuAdvanced, 1, card, 1};
-    return {kKeywordGpuAdvanced, 1, 1, 1};
-  }
-  int field = s;
-  if (in.gpu[static_cast<size_t>(s - 1)] <= 0)
-    for (int k = 4; k >= 1; --k)
-      if (in.gpu[static_cast<size_t>(k - 1)] > 0) field = k;
-  return {kKeywordGpu, command_count(kKeywordGpu), 1, field};
-}
-
 GpuFlagInput read_deck() {
   GpuFlagInput in;
   in.check_run = ig(kCheckRunFlag) == 1;
@@ -179,22 +154,10 @@ void set_gpu_flags_() {
 }
 
 bool refuse_unbuilt_gpu_settings_() {
-  GpuFlagInput in = read_deck();
-  // Runs before the build counts the vulnerable-area commands.
-  in.vulnerable_area = command_count(kKeywordVulnerableAreaAssessment) == 1 && !in.check_run;
-  const GpuFlags flags = gpu_flags_from(in);
-  if (flags.bad_card != 0) return false;  // set_gpu_flags_ stops on the card itself
-  // CFD has no GPU module yet (the nodal stages, switch 1, the element
-  // stages, switch 2, the discrete particles, switch 3, and the contact
-  // search, switch 4, run on the device); switches 6 to 8 only make the
-  // driver. What the particle module cannot step (more sub parts than it
-  // holds, SPH materials without a device model) stops the particle-domain
-  // build.
-  constexpr int kCfdSwitch = 5;
-  if (flags.switches[static_cast<size_t>(kCfdSwitch - 1)] <= 0) return false;
-  const Source at = switch_source(in, kCfdSwitch);
-  error0_(at.keyword, at.command, at.line, at.field, kMsgCommandNotAvailable, 0);
-  return true;
+  // Every module switch has its module (switch 5 the gas module); what the
+  // particle module cannot step (more sub parts than it holds, SPH materials
+  // without a device model) stops the particle-domain build.
+  return false;
 }
 
 bool gpu_particle_switch_from_deck() {

@@ -81,14 +81,16 @@ void particles_surface_from_gpu() {
     gpu_particles_surface_calculation_(db_view(slot::ip_cfd_sph_vec).data());
 }
 
-// The gas state and the total gas momentum ("ip_cfd_rdata" 33 to 35).
+// The gas state with its density buffer and the total gas momentum
+// ("ip_cfd_rdata" 33 to 35).
 void cfd_state_from_gpu() {
   if (db_view(slot::ip_cfd_densg).size() == 0) return;
   const int32_t wait = 1;
   gpu_cfd_get_data_(db_view(slot::ip_cfd_densg).data(), db_view(slot::ip_cfd_pres).data(),
                     db_view(slot::ip_cfd_velo).data(), db_view(slot::ip_cfd_eta).data(),
                     db_view(slot::ip_cfd_enrg).data(),
-                    &db_at(slot::ip_cfd_rdata, cfd::rdata::kTotalMomentum), &wait);
+                    &db_at(slot::ip_cfd_rdata, cfd::rdata::kTotalMomentum), &wait,
+                    db_view(slot::ip_cfd_dbuf).data());
 }
 
 void cfd_database_from_gpu() {
@@ -239,7 +241,11 @@ void restart_dump(int32_t mode) {
   ig(kDumpCounter) += 1;
   if (ig(kDumpCounter) > ig(kMaxDumpFiles)) ig(kDumpCounter) = 1;
   if (ig(kGpuElementProcessing) > 0) device.element_data(1);
-  if (ig(kGpuCfd) > 0 && ig(kCfdOn) != 0) device.cfd_database_data();
+  // The gas lives on the device: the dump takes its whole state.
+  if (ig(kGpuCfd) > 0 && ig(kCfdOn) != 0) {
+    device.cfd_data();
+    device.cfd_database_data();
+  }
   // The output marks flag-mode elements that are off as failed; the dump
   // keeps them as the cycle's other stages see them, so that a continued run
   // updates them in its first cycle as the uninterrupted run does.

@@ -1,6 +1,5 @@
 # The gas domain's set-up in check runs ("m=" above 0), which build it and
-# stop before any gas step; normal runs refuse the commands until the gas
-# step exists.
+# take one CPU gas step; a run names what waits for the face loads.
 set(_cfd ${KESTROM_DECKS}/cfd_setup)
 
 # Air, a TNT sphere, a plate of hexahedra and a point lit along paths build.
@@ -9,12 +8,26 @@ kestrom_deck(cfd_setup_check_run_builds 0
   --count 0 "^ This command is not available in this version of the solver$"
   --expect "^ Check run finished"
   -- i=blast_plate.k m=1)
-# A normal run refuses them by name.
+# A run refuses a domain coupled to the structure (entity type 100) by its
+# field; the detonation point is taken.
 kestrom_deck(cfd_setup_refused_in_a_run 2
   --copy ${_cfd}/blast_plate.k
-  --expect "^ Error in command \\*CFD_DOMAIN at line 9 in file blast_plate\\.k$"
-  --expect "^ Error in command \\*CFD_DETONATION at line 33 in file blast_plate\\.k$"
+  --expect "^ Error in command \\*CFD_DOMAIN at line 11,1 in file blast_plate\\.k$"
+  --expect "^  The gas domain does not load structure faces yet: its entity type must be 0\\.$"
+  --count 0 "CFD_DETONATION"
   -- i=blast_plate.k)
+# An uncoupled domain without GPU switch 5 asks for it.
+kestrom_deck(cfd_setup_needs_the_gas_module 1
+  --copy ${_cfd}/uncoupled.k
+  --expect "^ Error in command \\*CFD_DOMAIN at line 9 in file uncoupled\\.k$"
+  --expect "^ Please activate GPU acceleration$"
+  -- i=uncoupled.k)
+# A powder-burn material in a gas deck is refused by name.
+kestrom_deck(cfd_setup_refuses_powder_burn 2
+  --copy ${_cfd}/powder_burn.k
+  --expect "^ Error in command \\*MAT_POWDER_BURN"
+  --expect "^  The gas domain does not take the gas of this material yet\\.$"
+  -- i=powder_burn.k)
 # Beside a particle domain the gas domain is refused, naming CFD_DOMAIN.
 kestrom_deck(cfd_setup_refused_with_a_particle_domain 2
   --copy ${_cfd}/with_particle_domain.k

@@ -15,7 +15,7 @@ if(TARGET fake_nvml)
 endif()
 foreach(case one_device two_devices three_devices_named four_devices_debug8
              two_devices_debug1024 five_devices_nvml_debug8 no_gpu check_run_m0 check_run_m4
-             refused_switch_5 accepted_switch_3 accepted_advanced_card_3
+             accepted_switch_5 accepted_switch_3 accepted_advanced_card_3
              accepted_switch_4 accepted_advanced_card_4
              invalid_negative_switch invalid_last_gpu_command invalid_advanced_count
              invalid_advanced_id advanced_seven_cards advanced_twice

@@ -4,7 +4,7 @@
 # host run's histories (the single-precision work sum within 1e-6); the
 # selectively scaled bar's device solve follows the host solve; BC_PERIODIC
 # and the host-only mass scalings keep the host path; GPU_ADVANCED card 1
-# places the module on its device; switches 3 to 5 stay refused; boundary
+# places the module on its device; switches 3 and 5 run beside switch 1; boundary
 # codes 1 to 7 with a speed cap, mass damping, directional added mass and a
 # delayed load, an eroded cube whose nodes fly free, a run continued from
 # the dump of a device run, and selective mass scaling from a start time

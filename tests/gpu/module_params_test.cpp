@@ -183,7 +183,8 @@ TEST(ModuleParamsLayout, RecordsAreFlatInFieldOrder) {
   using D = CFDDataParam;
   expectFlat(sizeof(D), {FIELD(D, densg, float*), FIELD(D, pres, float*), FIELD(D, velo, float*),
                          FIELD(D, eta, float*), FIELD(D, enrg, float*), FIELD(D, momentum, float*),
-                         FIELD(D, wait, int32_t)});
+                         FIELD(D, wait, int32_t), FIELD(D, ohm, float*),
+                         FIELD(D, dbuf, float*)});
   using B = CFDDatabaseDataParam;
   expectFlat(sizeof(B), {FIELD(B, prop, float*)});
 }
@@ -513,6 +514,8 @@ TEST(ModuleParamsPacking, CFDDataReadAndWrite) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(arrays[k], a.f(k + 1)) << "field " << k + 1;
   EXPECT_EQ(set.momentum, nullptr);
   EXPECT_EQ(set.wait, 0);
+  EXPECT_EQ(set.ohm, nullptr);  // gamma - 1 and the density buffer only when given
+  EXPECT_EQ(set.dbuf, nullptr);
 
   EXPECT_EQ(packCFDDatabaseDataParam(a.f(9)).prop, a.f(9));
 }

@@ -33,6 +33,9 @@ std::string command_chars(int32_t kw, int32_t c, int32_t first, int32_t n);
 std::string command_title(int32_t kw, int32_t c);
 // Line of card `card` within command c (a title line counts).
 int32_t card_line(int32_t kw, int32_t c, int32_t card);
+// The keyword id that messages about command c name (CFD_GAS and CFD_HE
+// apart).
+int32_t message_context(int32_t kw, int32_t c);
 // Stops the run: the message in the context of command c, card and field.
 [[noreturn]] void stop_at(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message);
 [[noreturn]] void stop_at_value(int32_t kw, int32_t c, int32_t card, int32_t field, int32_t message,

@@ -279,11 +279,11 @@ CFDPressureParam packCFDPressureParam(float* ebuf, float* surfPres, float* force
 
 CFDDataParam packCFDGetDataParam(float* densg, float* pres, float* velo, float* eta, float* enrg,
                                  float* momentum, const int32_t* wait) {
-  return {densg, pres, velo, eta, enrg, momentum, *wait};
+  return {densg, pres, velo, eta, enrg, momentum, *wait, nullptr, nullptr};
 }
 
 CFDDataParam packCFDSetDataParam(float* densg, float* pres, float* velo, float* eta, float* enrg) {
-  return {densg, pres, velo, eta, enrg, nullptr, 0};
+  return {densg, pres, velo, eta, enrg, nullptr, 0, nullptr, nullptr};
 }
 
 CFDDatabaseDataParam packCFDDatabaseDataParam(float* prop) {

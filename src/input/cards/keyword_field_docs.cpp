@@ -587,7 +587,7 @@ constexpr FieldDoc kDocs[] = {
   {30, 2, "elements", "element processing on the GPU: the strain, stress and force stages of the solid elements on this many GPUs (stresses of materials without a GPU model stay on the CPU)"},
   {30, 3, "particles", "discrete particles on the GPU, SPH sub-domains with the device models of material types 3, 8, 20, 21, 27, 41 and 55 (another SPH material, more than 30 sub parts or SPH sub parts: refused)"},
   {30, 4, "contact", "the contact search on the GPU"},
-  {30, 5, "cfd", "Eulerian gas flow on the GPU (no GPU module yet: refused)"},
+  {30, 5, "cfd", "Eulerian gas flow on the GPU gas module, sub-cycled against the structural step; a deck with a CFD_DOMAIN needs it outside check runs"},
   {30, 6, "driver6", "positive: the GPU driver alone (device plan, gpu.info)"},
   {30, 7, "driver7", "positive: the GPU driver alone"},
   {30, 8, "driver8", "positive: the GPU driver alone"},

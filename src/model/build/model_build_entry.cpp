@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "build_internal.h"
+#include "cfd_entry.h"
 #include "clocks.h"
 #include "connectors/ties/merge_setup.h"
 #include "database.h"
@@ -184,13 +185,11 @@ constexpr int32_t kCheckRunKeywords[] = {
 constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywordParticleDetonation,
                                                  kKeywordParticle, kKeywordParticleRedistribute,
                                                  kKeywordParticleDomainCleanup};
-// The gas domain's set-up commands (CFD_GAS with CFD_HE, CFD_STATE with
-// CFD_SOURCE): taken in check runs with "m=" above 0, which build the domain
-// and stop before any gas step; never with a particle domain, whose coupling
-// to the gas is not built.
-constexpr int32_t kCheckRunCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas,
-                                            kKeywordCfdDetonation, kKeywordCfdState,
-                                            kKeywordCfdWindTunnel};
+// The gas domain's commands (CFD_GAS with CFD_HE, CFD_STATE with
+// CFD_SOURCE); never with a particle domain, whose coupling to the gas is not
+// built.
+constexpr int32_t kCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas, kKeywordCfdDetonation,
+                                    kKeywordCfdState, kKeywordCfdWindTunnel};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
@@ -289,6 +288,8 @@ void refuse_unbuilt_commands() {
                 kKeywordSph, kSphSensorKeywords,
                 " The command measures SPH particles, and the deck has no *SPH.") ||
             refused;
+  // Check runs build the whole gas input and stop before the loads act.
+  if (ig(kCheckRunFlag) != 1) refused = refuse_unbuilt_gas_input_() || refused;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     // Materials are built per type; their damage and equation-of-state links wait.
@@ -321,17 +322,20 @@ void refuse_unbuilt_commands() {
     }
     // Component shapes whose generators wait.
     if (id == kKeywordComponent) refused = refuse_unbuilt_component_types() || refused;
-    if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id)) continue;
+    if (listed(kCfdKeywords, id) && keyword_command_count(kKeywordParticleDomain) > 0) {
+      if (id == kKeywordCfdDomain)
+        error_note_(" The gas domain does not couple to a *PARTICLE_DOMAIN yet.");
+      error0_(id, 1, 0, 0, kMsgCommandNotAvailable, 0);
+      refused = true;
+      continue;
+    }
+    if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id) || listed(kCfdKeywords, id))
+      continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // The detonation points of SPH explosive rows, read by the SPH build.
     if (ig(kCheckRunFlag) == 1 && id == kKeywordDetonationPoint &&
         keyword_command_count(kKeywordSph) > 0)
       continue;
-    if (ig(kCheckRunOptionFlag) == 1 && listed(kCheckRunCfdKeywords, id)) {
-      if (keyword_command_count(kKeywordParticleDomain) == 0) continue;
-      if (id == kKeywordCfdDomain)
-        error_note_(" The gas domain does not couple to a *PARTICLE_DOMAIN yet.");
-    }
     if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&
         listed(kCheckRunParticleKeywords, id))
       continue;

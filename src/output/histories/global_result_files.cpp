@@ -1064,6 +1064,45 @@ constexpr std::string_view kLoadPressureSphBox[] = {
     "|------------|------------|------------|------------|------------|------------|",
 };
 
+constexpr ColumnRecord kCfdColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#! Time step size", 3, Form::kAlways},
+    {"#! Internal energy", 6, Form::kAlways},
+    {"#! Kinetic energy", 6, Form::kAlways},
+    {"#! Undetonated energy", 6, Form::kAlways},
+    {"#! Energy flux across boundary", 6, Form::kAlways},
+    {"#! X-momentum", 16, Form::kAlways},
+    {"#! Y-momentum", 16, Form::kAlways},
+    {"#! Z-momentum", 16, Form::kAlways},
+    {"#! Maximum speed-of sound", 7, Form::kAlways},
+    {"#! Maximum velocity", 7, Form::kAlways},
+    {"#! Total mass", 1, Form::kAlways},
+    {"#! Number of time steps", 0, Form::kAlways},
+};
+// clang-format off
+constexpr std::string_view kCfdBox[] = {
+    "#",
+    "#------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|-------|",
+    "#    time    |   dt_cfd   |     Wi     |     Wk     |     Wc     |     Wf     |    momx    |    momy    |    momz    |    cmax    |    vmax    |    mass    |   N   |",
+    "#------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|-------|",
+};
+// clang-format on
+
+constexpr ColumnRecord kCfdContactColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ pid", 0, Form::kAlways},
+    {"#! Force X-direction", 10, Form::kAlways},
+    {"#! Force Y-direction", 10, Form::kAlways},
+    {"#! Force Z-direction", 10, Form::kAlways},
+    {"#! External work", 6, Form::kAlways},
+};
+constexpr std::string_view kCfdContactBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|",
+    "#    time    |   PID   |     Fx     |     Fy     |     Fz     |    Wext    |",
+    "#------------|---------|------------|------------|------------|------------|",
+};
+
 }  // namespace
 
 std::span<const FileHeader> global_file_headers() {
@@ -1106,6 +1145,8 @@ std::span<const FileHeader> global_file_headers() {
       {"load_thermal_body.out", 147, kLoadThermalBodyColumns, kLoadThermalBodyBox},
       {"load_pressure_sph.out", 162, kLoadPressureSphColumns, kLoadPressureSphBox},
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
+      {"cfd.out", 159, kCfdColumns, kCfdBox},
+      {"cfd_contact.out", 163, kCfdContactColumns, kCfdContactBox},
   };
   return kHeaders;
 }

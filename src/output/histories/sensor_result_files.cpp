@@ -294,6 +294,29 @@ constexpr std::string_view kSphFlowBox[] = {
     "#    time    |   id    |    flow    |",
     "#------------|---------|------------|",
 };
+constexpr ColumnRecord kCfdSensorColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ Sensor id", 0, Form::kAlways},
+    {"#! X-coordinate", 21, Form::kAlways},
+    {"#! Y-coordinate", 21, Form::kAlways},
+    {"#! Z-coordinate", 21, Form::kAlways},
+    {"#! X-velocity", 7, Form::kAlways},
+    {"#! Y-velocity", 7, Form::kAlways},
+    {"#! Z-velocity", 7, Form::kAlways},
+    {"#! Velocity magnitude", 7, Form::kAlways},
+    {"#! Pressure", 27, Form::kAlways},
+    {"#! Gas density", 4, Form::kAlways},
+    {"#! HE density", 4, Form::kAlways},
+    {"#! Temperature", 8, Form::kAlways},
+};
+// clang-format off
+constexpr std::string_view kCfdSensorBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|",
+    "#    time    |   id    |     x      |     y      |     z      |     vx     |     vy     |     vz     |    vabs    |    pres    |  dens_gas  |  dens_he   |      T     |",
+    "#------------|---------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|------------|",
+};
+// clang-format on
 
 }  // namespace
 
@@ -305,6 +328,7 @@ std::span<const FileHeader> sensor_file_headers() {
       {"sensor_thickness.out", 142, kThicknessColumns, kThicknessBox},
       {"sensor_part.out", 143, kPartColumns, kPartBox},
       {"sensor_air_blast.out", 155, kAirBlastColumns, kAirBlastBox},
+      {"cfd_sensor.out", 158, kCfdSensorColumns, kCfdSensorBox},
       {"section.out", 139, kSectionColumns, kSectionBox},
       {"witness.out", 151, kWitnessColumns, kWitnessBox},
       {"J_integral.out", 140, kJIntegralColumns, kJIntegralBox},

@@ -546,6 +546,8 @@ bool refuse_unbuilt_sensor_kinds_() {
     // particle domain (without one they would measure nothing).
     if (field == kFieldRebar) continue;
     if ((field == kFieldParticle || field == kFieldSph) && particle_domain) continue;
+    // CFD point sensors read the gas domain.
+    if (field == kFieldCfd && keyword_command_count(kKeywordCfdDomain) > 0) continue;
     error0_(kKeywordOutputSensor, k, 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }

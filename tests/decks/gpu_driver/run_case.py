@@ -81,15 +81,14 @@ GOLDEN = {
 }
 
 # Refusals: (deck blocks, the error line's context).
-REFUSED = {
-    "refused_switch_5": (("*GPU\n" + card(0, 0, 0, 0, 1, 0, 0, 0)), "*GPU at line 5,5"),
-}
+REFUSED = {}
 
-# The contact search and the discrete particles run on the device: their
-# switches, from the GPU command or from cards 3 and 4 of GPU_ADVANCED, are
-# taken (a deck without contact definitions or particle domain makes no
-# module). (deck blocks)
+# The contact search, the discrete particles and the gas run on the device:
+# their switches, from the GPU command or from cards 3 and 4 of GPU_ADVANCED,
+# are taken (a deck without contact definitions, particle domain or gas
+# domain makes no module). (deck blocks)
 ACCEPTED = {
+    "accepted_switch_5": "*GPU\n" + card(0, 0, 0, 0, 1, 0, 0, 0),
     "accepted_switch_3": "*GPU\n" + card(0, 0, 1, 0, 0, 1, 0, 0),
     "accepted_advanced_card_3": ("*GPU_ADVANCED\n" + card(0) + card(0) + card(1, 0) + card(0) +
                                  card(0)),

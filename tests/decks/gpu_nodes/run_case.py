@@ -382,19 +382,14 @@ def advanced_row(exe):
 
 
 def remaining_refusals(exe):
-    """Switch 1 runs; switch 5 beside it is still refused by its own field
-    (switch 3, the particle module, and switch 4, the contact search on the
-    device, are taken: a deck without particles runs with switch 3 on)."""
+    """Switch 1 runs beside switches 3 and 5 (the particle module and the gas
+    module take a deck without particles or gas)."""
     deck = loads_deck()
     base = scratch("refused")
-    line = deck.splitlines().index("*END") + 2
-    run(exe, os.path.join(base, "s3"), deck.replace("*END\n", gpu_card((1, 1), (3, 1)) + "*END\n"), 2)
-    work = os.path.join(base, "s5")
-    out = run(exe, work, deck.replace("*END\n", gpu_card((1, 1), (5, 1)) + "*END\n"), 2, expect=2)
-    want = " Error in command *GPU at line %d,%d in file deck.k\n" % (line, 5)
-    if want not in out or "*GPU at line %d,1 " % line in out:
-        raise AssertionError("switch 5:\n%s" % out)
-    print("switch 3 next to switch 1 runs; switch 5 is refused by its field")
+    for s in (3, 5):
+        run(exe, os.path.join(base, "s%d" % s),
+            deck.replace("*END\n", gpu_card((1, 1), (s, 1)) + "*END\n"), 2)
+    print("switches 3 and 5 next to switch 1 run")
 
 
 # ---- Boundary codes, the speed cap, mass damping and directional added mass --------------

@@ -282,8 +282,8 @@ TEST_F(ResultFileHeaders, NewOpeningRefusesAnExistingFileAndOldAppendAMissingOne
 
 TEST_F(ResultFileHeaders, AnActiveFileWithoutBuiltHeaderStopsTheRunNamingIt) {
   Facts facts = solid_part();
-  facts.cfd_domain = 1;  // the gas solver is not built: no header for its file
-  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "cfd");
+  facts.reactive_particles = 1;  // reactive particles are not built: no header for their file
+  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "cfd_reactive_particle");
 }
 
 TEST_F(ResultFileHeaders, FlushWithFlagZeroLeavesEverythingUnchanged) {

@@ -1,0 +1,224 @@
+// The gas step driver: mode 1 sub-cycles the gas against the structural step
+// on the CPU stages or the GPU gas module, mode 2 loads the structure with
+// the gas of the previous gas step, mode 3 writes the gas map of a keyword-
+// deck restart. On the GPU path the gas lives on the device; the host holds
+// a copy only where a host routine reads it, and every host change goes
+// back before the next gas step.
+#include "cfd/step/cfd_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "cfd/cfd_blocking.h"
+#include "cfd/cfd_gas_map.h"
+#include "cfd/cfd_records.h"
+#include "cfd/setup/cfd_setup.h"
+#include "cfd/step/cfd_step.h"
+#include "database.h"
+#include "globals.h"
+#include "gpu_entry.h"
+
+namespace cfd::driver {
+
+namespace {
+
+constexpr GpuEntries kDriverEntries = {
+    gpu_cfd_run_,
+    [](float* densg, float* pres, float* velo, float* eta, float* enrg, float* momentum,
+       const int32_t* wait, float* dbuf) {
+      gpu_cfd_get_data_(densg, pres, velo, eta, enrg, momentum, wait, dbuf);
+    },
+    [](float* densg, float* pres, float* velo, float* eta, float* enrg, float* ohm) {
+      gpu_cfd_set_data_(densg, pres, velo, eta, enrg, ohm);
+    },
+    gpu_cfd_get_database_data_,
+    gpu_cfd_set_database_data_,
+    gpu_cfd_pressure_run_};
+
+GpuEntries entries = kDriverEntries;
+
+float* cells(slot::S k) {
+  return db_view(k).data();
+}
+
+int32_t& idata(int k) {
+  return db_at(slot::ip_cfd_idata, k);
+}
+float& rdata(int k) {
+  return db_at(slot::ip_cfd_rdata, k);
+}
+
+// The four state arrays and the velocity the host consumers read.
+void state_to_host(float* dbuf = nullptr) {
+  const int32_t wait = 1;
+  entries.get_data(cells(slot::ip_cfd_densg), cells(slot::ip_cfd_pres), cells(slot::ip_cfd_velo),
+                   cells(slot::ip_cfd_eta), cells(slot::ip_cfd_enrg),
+                   &rdata(rdata::kTotalMomentum), &wait, dbuf);
+}
+
+// The host's state to the device, gamma - 1 with it: the regions and the
+// tunnel change it, and the device step reads it.
+void state_to_device() {
+  entries.set_data(cells(slot::ip_cfd_densg), cells(slot::ip_cfd_pres), cells(slot::ip_cfd_velo),
+                   cells(slot::ip_cfd_eta), cells(slot::ip_cfd_enrg), cells(slot::ip_cfd_ohm));
+}
+
+bool particle_coupling() {
+  return ig(kParticleDomainPresent) > 0;
+}
+
+int32_t soil_particles() {
+  if (!particle_coupling() || db_view(slot::ip_pdomain_idata).size() < 3) return 0;
+  return db_at(slot::ip_pdomain_idata, 3);
+}
+
+// Lagrangian CFD point sensors exist (type 6, switch 1).
+bool lagrangian_sensors() {
+  if (ig(kCfdSensorCount) == 0) return false;
+  const auto words = db_view(slot::ip_sensor_idata);
+  for (int64_t s = 0; s + 20 <= static_cast<int64_t>(words.size()); s += 20)
+    if (words[s + 19] == 6 && words[s + 18] == 1) return true;
+  return false;
+}
+
+// The geometry update of a gas step whose countdown reached 0.
+void geometry_update(const step::GasArrays& s) {
+  const Grid& g = s.grid;
+  const float* r = s.rdata;
+  cfd_geometry_update_(s.idata, r, db_view(slot::ip_cfd_solid).data(), s.densg, s.eta, s.enrg,
+                       s.block, s.ohm, s.dbuf, s.ebuf, db_view(slot::ip_cfd_clock).data(),
+                       db_view(slot::ip_face_center).data(), g.nx, g.ny, g.nz,
+                       r + rdata::kDomainMin - 1, r + rdata::kDomainMax - 1, g.size.data());
+}
+
+// Step 6 of mode 1: the gas step on the device, then the host consumers on
+// a host copy where one is needed.
+void gpu_gas_step(const step::GasArrays& s, float a, int32_t d) {
+  double* totals = &rg(kCfdEnergyFirst);  // internal, kinetic, undetonated, flux
+  const double t = rg(kCurrentTime);
+  const float ambient = 100.0f * s.rdata[rdata::kAmbientDensity - 1];
+  float sound = 0.0f, speed = 0.0f;
+  entries.run(s.block, s.ohm, s.eoff, s.tdet, s.densg, s.enrg, s.dbuf, s.ebuf, &totals[2],
+              &totals[3], &totals[0], &totals[1], &rg(kCfdTimeStep), &a, &sound, &speed, &t,
+              &ambient, &d);
+  if (const double dt_max = rg(kTimeStepMax); dt_max != 0.0)
+    rg(kCfdTimeStep) = std::isnan(rg(kCfdTimeStep)) ? dt_max : std::min(rg(kCfdTimeStep), dt_max);
+  s.rdata[rdata::kMaxSoundSpeed - 1] = sound;
+  s.rdata[rdata::kMaxGasSpeed - 1] = speed;
+  const int32_t regions = s.idata[idata::kStateSourceCount - 1];
+  const int32_t tunnel = s.idata[idata::kWindTunnelCurve - 1];
+  const int32_t soil = soil_particles();
+  const bool moving_sensors = lagrangian_sensors();
+  const bool copy = regions > 0 || s.idata[idata::kImpulseOutputOn - 1] == 1 ||
+                    ig(kPowderBurnPresent) == 1 || tunnel > 0 || soil > 0 || moving_sensors;
+  if (!copy) return;
+  state_to_host();
+  if (moving_sensors) cfd_sensor_(a);
+  if (regions != 0) step::run_stage(step::Stage::kRegions, s, a);
+  if (tunnel != 0) step::run_stage(step::Stage::kWindTunnel, s, a);
+  if (regions > 0 || tunnel != 0 || soil > 0) state_to_device();
+}
+
+// Step 7 of mode 1: the CPU stages in their order (the buffers empty blocked
+// cells only where the structure blocks them, and release at every step as
+// the device does), the wind tunnel after the regions, then the Lagrangian
+// sensors move as on the GPU path.
+void cpu_gas_step(float a) {
+  cfd_cpu_step_(a);
+  if (lagrangian_sensors()) cfd_sensor_(a);
+}
+
+// Mode 1: the gas step of the cycle, when waiting one more cycle would pass
+// the scaled stable gas step (and always at t = 0).
+void gas_step() {
+  const step::GasArrays s = step::GasArrays::named();
+  const double dt = rg(kTimeStep), t = rg(kCurrentTime);
+  float& accumulator = s.rdata[rdata::kGasTimeAccumulator - 1];
+  int32_t& countdown = s.idata[idata::kGeometryUpdateCountdown - 1];
+  const int32_t interval = s.idata[idata::kGeometryUpdateInterval - 1];
+  const auto a = static_cast<float>(double(accumulator) + dt);
+  if (t != 0.0 && !(double(a) + dt > rg(kTimeStepScaleFactor) * rg(kCfdTimeStep))) {
+    accumulator = a;
+    s.idata[idata::kGasStepped - 1] = 0;
+    s.rdata[rdata::kGasStepSize - 1] = a;
+    if (countdown <= 0) countdown = interval;
+    return;
+  }
+  s.idata[idata::kGasStepped - 1] = 1;
+  s.idata[idata::kGasStepCount - 1] += 1;
+  const int32_t d = countdown - 1;
+  if (d == 0) geometry_update(s);
+  if (on_gpu())
+    gpu_gas_step(s, a, d);
+  else
+    cpu_gas_step(a);
+  accumulator = 0.0f;
+  s.rdata[rdata::kGasStepSize - 1] = a;
+  countdown = d > 0 ? d : interval;
+}
+
+// Mode 2: the loads of the gas on the structure, from the gas of the last
+// gas step.
+void structure_loads() {
+  if (idata(idata::kGeometryUpdateInterval) < 0) return;
+  const bool gpu = on_gpu();
+  // The host copy serves the face loads: without a coupled face no host
+  // routine reads the gas here.
+  if (gpu && idata(idata::kCoupledFaceCount) > 0) state_to_host();
+  if (gpu && ig(kPowderBurnPresent) == 1) entries.get_database_data(cells(slot::ip_cfd_prop));
+  cfd_apply_pressure_();
+  if (gpu && ig(kPowderBurnPresent) == 1) entries.set_database_data(cells(slot::ip_cfd_prop));
+  if (gpu && (idata(idata::kStateSourceCount) != 0 || idata(idata::kImpulseOutputOn) == 1 ||
+              ig(kPowderBurnPresent) == 1))
+    state_to_device();
+}
+
+// Mode 3: the gas map of the keyword-deck restart.
+void gas_map() {
+  if (on_gpu()) {
+    state_to_host();
+    entries.get_database_data(cells(slot::ip_cfd_prop));
+  }
+  const Grid g = domain_grid();
+  const auto view = [](slot::S k) { return std::span<const float>(db_view(k)); };
+  cfd_write_gas_map_bin_(view(slot::ip_cfd_eta), view(slot::ip_cfd_densg), view(slot::ip_cfd_enrg),
+                         view(slot::ip_cfd_ohm), view(slot::ip_cfd_velo), view(slot::ip_cfd_rdata),
+                         view(slot::ip_cfd_prop), g.nx, g.ny, g.nz, idata(idata::kBcFirst),
+                         idata(idata::kBcFirst + 1), idata(idata::kBcFirst + 2), g.lower, g.upper);
+  if (idata(idata::kGasMapAscii) == 1)
+    cfd_write_gas_map_ascii_(view(slot::ip_cfd_eta), view(slot::ip_cfd_densg),
+                             view(slot::ip_cfd_enrg), view(slot::ip_cfd_ohm),
+                             view(slot::ip_cfd_velo), g.nx, g.ny, g.nz, g.lower, g.upper);
+}
+
+}  // namespace
+
+GpuEntries& gpu_entries() {
+  return entries;
+}
+
+void reset_gpu_entries() {
+  entries = kDriverEntries;
+}
+
+bool on_gpu() {
+  return ig(kGpuCfd) == 1;
+}
+
+void gas_state_to_host() {
+  if (ig(kCfdOn) != 1 || !on_gpu() || db_view(slot::ip_cfd_densg).size() == 0) return;
+  state_to_host(cells(slot::ip_cfd_dbuf));
+}
+
+}  // namespace cfd::driver
+
+void cfd_gas_(int32_t mode) {
+  using namespace cfd::driver;
+  if (mode == 1)
+    gas_step();
+  else if (mode == 2)
+    structure_loads();
+  else if (mode == 3)
+    gas_map();
+}

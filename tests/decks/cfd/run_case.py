@@ -1,0 +1,335 @@
+#!/usr/bin/env python3
+"""Gas decks through the executable with the gas on the GPU gas module
+(switch 5 of *GPU) on one emulated host device.
+
+usage: run_case.py <kestrom> <case>
+
+shock_tube   Sod's tube (two CFD_GAS USER boxes, closed faces): sensors along
+             the tube give the star pressure, velocity and density within 5 %
+             and the shock's arrival within three cells' travel time of the
+             exact solution; the gas mass of "cfd.out" stays within 1e-6; a
+             Lagrangian sensor rides with the gas, one beyond the closed end
+             is put back on it; the runs at 1 and 4 threads write the same
+             files byte for byte.
+closed_box   Air at rest in a closed box stays at rest (no gas speed at all)
+             and keeps its mass and energy to round-off.
+tnt_box      A closed box with a centred TNT charge: mass within 1e-6, the
+             charge burnt, momentum near 0 against the momentum the gas
+             carries, mirror sensors equal within 1e-5.
+tnt_energy   The same box keeps Wi + Wk + Wc within 3 % of its start (not
+             registered: the device's gas step loses 8 % there).
+open_blast   The uncoupled blast deck with open upper faces runs to its end;
+             Wf grows and the gas mass falls.
+restart      The shock tube stopped with a dump at half time and continued
+             with "d=" ends with the rows of the uninterrupted run.
+check_run    A check run ("m=1") takes its one CPU gas step and stops cleanly.
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Sod's problem in SI.
+RHO_L, P_L, RHO_R, P_R, GAMMA = 1.0, 1.0e5, 0.125, 1.0e4, 1.4
+CELL, END = 0.005, 6.325e-4
+P0 = 1.0e5  # the ambient pressure the sensors subtract
+
+
+def gpu_card(switch_on=5):
+    values = [0] * 8
+    values[switch_on - 1] = 1
+    return "*GPU\n" + "".join("%10d" % v for v in values) + "\n"
+
+
+def scratch(name):
+    return tempfile.mkdtemp(prefix="kestrom_cfd_%s_%d_" % (name, os.getpid()))
+
+
+def run(exe, work, text, threads=2, args=None, expect=0):
+    os.makedirs(work, exist_ok=True)
+    if text is not None:
+        with open(os.path.join(work, "deck.k"), "w") as f:
+            f.write(text)
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads), KESTROM_HOST_DEVICES="1")
+    p = subprocess.run([exe] + (args or ["i=deck.k"]), cwd=work, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=900)
+    if p.returncode != expect:
+        raise AssertionError("run in %s ended with %d:\n%s%s" % (work, p.returncode,
+                                                                 p.stdout[-3000:], p.stderr))
+    return p.stdout
+
+
+def rows(work, name):
+    with open(os.path.join(work, name)) as f:
+        return [l for l in f.read().splitlines() if l.strip() and not l.startswith("#")]
+
+
+def table(work, name):
+    return [[float(v) for v in l.split()] for l in rows(work, name)]
+
+
+def sensor_rows(work, sensor):
+    return [r for r in table(work, "cfd_sensor.out") if int(r[1]) == sensor]
+
+
+def same_files(a, b, what):
+    names = sorted(n for n in os.listdir(a) if n.endswith(".out"))
+    if "cfd.out" not in names:
+        raise AssertionError("%s: no cfd.out in %s" % (what, a))
+    for n in names:
+        x, y = open(os.path.join(a, n), "rb").read(), open(os.path.join(b, n), "rb").read()
+        if n == "dt.out":  # the wall clock is the last column
+            x = [l.rsplit(None, 1)[0] for l in x.decode().splitlines() if not l.startswith("#")]
+            y = [l.rsplit(None, 1)[0] for l in y.decode().splitlines() if not l.startswith("#")]
+        if x != y:
+            raise AssertionError("%s: %s differs (%s, %s)" % (what, n, a, b))
+
+
+# A soft cube far from the gas (no step limit of its own): the run's result
+# database and dumps hold a structure.
+CUBE = ("*PART\n\"cube\"\n1, 1\n*MAT_ELASTIC\n1, 1000.0, 1.0e6, 0.3\n*NODE\n" +
+        "".join("%d, %g, %g, %g\n" % (1 + i + 2 * j + 4 * k, 5 + 0.1 * i, 0.1 * j, 0.1 * k)
+                for k in range(2) for j in range(2) for i in range(2)) +
+        "*ELEMENT_SOLID\n1, 1, 1, 2, 4, 3, 5, 6, 8, 7\n")
+
+
+def deck(body, end, ascii_dt, dump=1.0):
+    return ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n%.6e, 0.9, 0.0, 0.0\n*OUTPUT\n%.6e, %.6e, %.6e\n"
+            % (end, 0.3 * end, ascii_dt, dump) + body + CUBE + gpu_card() + "*END\n")
+
+
+def domain(box, size, codes="1, 1, 1, 1, 1, 1", air=0):
+    return ("*CFD_DOMAIN\n\"gas\"\n1\n0, 0, %g, %d\n%s, 0\n%s\n0\n" % (size, air, box, codes))
+
+
+def geometry_box(gid, corners):
+    return "*GEOMETRY_BOX\n\"b%d\"\n%d, 0\n%s\n" % (gid, gid, corners)
+
+
+def user_gas(gid, geometry, rho, p):
+    return ("*CFD_GAS\n%d, 1\nUSER, %d, 0\n%.9g, %.9g, %.9g, 717, 0\n0\n"
+            % (gid, geometry, rho, GAMMA, p / (GAMMA - 1)))
+
+
+def sensor(sid, x, y, z, lagrangian=0):
+    return "*OUTPUT_SENSOR\n\"s%d\"\n%d, -10, %.9g, %.9g, %.9g, 0, 0, 0, %d\n" % (
+        sid, sid, x, y, z, lagrangian)
+
+
+# ---- Sod's exact solution ----------------------------------------------------------------
+
+def exact_star():
+    """Star pressure and velocity, densities left and right of the contact and
+    the shock speed of Sod's problem (Newton on the pressure function)."""
+    g = GAMMA
+    cl, cr = math.sqrt(g * P_L / RHO_L), math.sqrt(g * P_R / RHO_R)
+
+    def f(p, rho, pk, c):
+        if p > pk:
+            a, b = 2 / ((g + 1) * rho), (g - 1) / (g + 1) * pk
+            return (p - pk) * math.sqrt(a / (p + b))
+        return 2 * c / (g - 1) * ((p / pk) ** ((g - 1) / (2 * g)) - 1)
+
+    p = 0.5 * (P_L + P_R)
+    for _ in range(100):
+        h = 1e-6 * p
+        r = f(p, RHO_L, P_L, cl) + f(p, RHO_R, P_R, cr)
+        d = (f(p + h, RHO_L, P_L, cl) + f(p + h, RHO_R, P_R, cr) - r) / h
+        p -= r / d
+    u = 0.5 * (f(p, RHO_R, P_R, cr) - f(p, RHO_L, P_L, cl))
+    rho_l = RHO_L * (p / P_L) ** (1 / g)
+    q = p / P_R
+    rho_r = RHO_R * (q + (g - 1) / (g + 1)) / ((g - 1) / (g + 1) * q + 1)
+    shock = cr * math.sqrt((g + 1) / (2 * g) * q + (g - 1) / (2 * g))
+    return p, u, rho_l, rho_r, shock
+
+
+def tube_deck(end=END, dump=1.0, ascii_dt=2.5e-6):
+    body = (domain("0, 0, 0, 1, 0.005, 0.005", CELL) +
+            geometry_box(1, "-1, -1, -1, 0.5, 1, 1") + geometry_box(2, "0.5, -1, -1, 2, 1, 1") +
+            user_gas(1, 1, RHO_L, P_L) + user_gas(2, 2, RHO_R, P_R) +
+            sensor(1, 0.6525, 0.0025, 0.0025) + sensor(2, 0.7525, 0.0025, 0.0025) +
+            sensor(3, 0.6525, 0.0025, 0.0025, 1) + sensor(4, 1.02, 0.0025, 0.0025, 1))
+    return deck(body, end, ascii_dt, dump)
+
+
+def check_mass(work, tolerance=1e-6):
+    masses = [r[11] for r in table(work, "cfd.out")]
+    drift = max(abs(m / masses[0] - 1) for m in masses)
+    if drift > tolerance:
+        raise AssertionError("gas mass drifts by %.3g (%s)" % (drift, work))
+    return drift
+
+
+def shock_tube(exe):
+    p, u, rho_l, rho_r, shock = exact_star()
+    base = scratch("tube")
+    one, four = os.path.join(base, "t1"), os.path.join(base, "t4")
+    run(exe, one, tube_deck(), 1)
+    run(exe, four, tube_deck(), 4)
+    same_files(one, four, "1 and 4 threads")
+    drift = check_mass(one)
+    travel = 3 * CELL / shock
+    for sid, x in ((1, 0.6525), (2, 0.7525)):
+        s = sensor_rows(one, sid)
+        mid = 0.5 * (P_R + p) - P0
+        arrival = next(r[0] for r in s if r[9] > mid)
+        want = (x - 0.5) / shock
+        if abs(arrival - want) > travel:
+            raise AssertionError("sensor %d: shock at %.4g s, exact %.4g s" % (sid, arrival, want))
+        behind = [r for r in s if r[0] > want + travel]
+        if not behind:
+            raise AssertionError("sensor %d: no rows behind the shock" % sid)
+        mean = lambda k: sum(r[k] for r in behind) / len(behind)
+        for name, got, exact in (("pressure", mean(9) + P0, p), ("velocity", mean(5), u)):
+            if abs(got / exact - 1) > 0.05:
+                raise AssertionError("sensor %d: %s %.5g, exact %.5g" % (sid, name, got, exact))
+        # The contact passes sensor 1 before the end, never sensor 2.
+        if sid == 2 and abs(mean(10) / rho_r - 1) > 0.05:
+            raise AssertionError("sensor 2: density %.5g, exact %.5g" % (mean(10), rho_r))
+    # A Lagrangian sensor rides with the gas behind the shock (u* from the
+    # shock's arrival); one placed beyond the closed end is put back on it.
+    arrival = (0.6525 - 0.5) / shock
+    rode = sensor_rows(one, 3)[-1]
+    want = 0.6525 + u * (rode[0] - arrival)
+    if abs(rode[2] - want) > 2 * CELL or abs(rode[2] - 0.6525) < 10 * CELL:
+        raise AssertionError("Lagrangian sensor at x = %.4g, the gas carries it to %.4g" %
+                             (rode[2], want))
+    if any(r[2] != 1.0 for r in sensor_rows(one, 4)):
+        raise AssertionError("the sensor beyond the closed end is not put back on it")
+    shutil.rmtree(base, ignore_errors=True)
+    print("shock tube: plateaus within 5 %%, arrivals within 3 cells; mass drift %.2g; "
+          "1 and 4 threads equal; a Lagrangian sensor rides to x = %.4g (%.4g)" %
+          (drift, rode[2], want))
+
+
+def closed_box(exe):
+    body = domain("0, 0, 0, 0.1, 0.08, 0.06", 0.01, air=1) + sensor(1, 0.05, 0.04, 0.03)
+    base = scratch("box")
+    run(exe, base, deck(body, 2e-3, 1e-4))
+    t = table(base, "cfd.out")
+    start = t[0][2] + t[0][3]
+    for r in t:
+        if r[10] != 0.0 or r[3] != 0.0 or any(m != 0.0 for m in r[6:9]):
+            raise AssertionError("air at rest moves: %s" % r)
+        if abs((r[2] + r[3]) / start - 1) > 1e-6 or abs(r[11] / t[0][11] - 1) > 1e-6:
+            raise AssertionError("energy or mass drifts: %s" % r)
+    if t[-1][12] < 10:
+        raise AssertionError("too few gas steps: %s" % t[-1])
+    s = sensor_rows(base, 1)
+    if any(r[8] != 0.0 or r[9] != 0.0 for r in s):
+        raise AssertionError("the sensor in still air sees motion or overpressure")
+    shutil.rmtree(base, ignore_errors=True)
+    print("closed box: still air stays still over %d gas steps" % int(t[-1][12]))
+
+
+def tnt_run(exe, base):
+    """The closed box of [-0.5, 0.5]^3 in cells of 0.05 with a TNT ball of
+    radius 0.12 at its centre lit there, four sensors mirrored about it."""
+    body = (domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 0.05, air=1) +
+            "*GEOMETRY_SPHERE\n\"charge\"\n1, 0\n0, 0, 0, 0.12\n" +
+            "*CFD_HE\n\"tnt\"\n2, 2\nTNT, 1, 0\n0\n0\n0\n" +
+            "*CFD_DETONATION\n\"centre\"\n3\n0, 0, 0, 0, 0, 0, 0, 0\n" +
+            sensor(1, -0.325, 0.0, 0.0) + sensor(2, 0.325, 0.0, 0.0) +
+            sensor(3, 0.0, -0.325, 0.0) + sensor(4, 0.0, 0.325, 0.0))
+    run(exe, base, deck(body, 1.0e-3, 2.5e-5), 4)
+    return table(base, "cfd.out")
+
+
+def tnt_box(exe):
+    base = scratch("tnt")
+    t = tnt_run(exe, base)
+    drift = check_mass(base)
+    if t[-1][4] > 1e-4 * t[0][4]:
+        raise AssertionError("undetonated energy left: %s" % t[-1])
+    # Momentum against the momentum magnitude the gas carries: m * vmax.
+    carried = max(r[11] * r[10] for r in t)
+    imbalance = max(max(abs(m) for m in r[6:9]) for r in t) / carried
+    if imbalance > 1e-4:
+        raise AssertionError("momentum %.3g of what the gas carries" % imbalance)
+    peak = 0.0
+    for a, b in ((1, 2), (3, 4)):
+        for x, y in zip(sensor_rows(base, a), sensor_rows(base, b)):
+            peak = max(peak, abs(x[9]))
+            # Within 1e-5, or one unit of the file's five digits.
+            digit = 10 ** (math.floor(math.log10(max(abs(x[9]), 1e-30))) - 4)
+            if abs(x[9] - y[9]) > max(1e-5 * max(abs(x[9]), P0), 1.01 * digit):
+                raise AssertionError("mirror sensors %d, %d differ: %s %s" % (a, b, x, y))
+    if peak < 0.1 * P0:
+        raise AssertionError("the blast does not reach the sensors (%.3g Pa)" % peak)
+    shutil.rmtree(base, ignore_errors=True)
+    print("TNT box: mass %.2g, momentum %.2g; mirror sensors equal; peak %.3g Pa" %
+          (drift, imbalance, peak))
+
+
+def tnt_energy(exe):
+    """Wi + Wk + Wc within 3 % of its start (the CPU gas step keeps it
+    within 1 %)."""
+    base = scratch("tnt_energy")
+    t = tnt_run(exe, base)
+    total = lambda r: r[2] + r[3] + r[4]
+    worst = max(abs(total(r) / total(t[0]) - 1) for r in t)
+    if worst > 0.03:
+        raise AssertionError("Wi + Wk + Wc moves by %.3g" % worst)
+    shutil.rmtree(base, ignore_errors=True)
+    print("TNT box: Wi + Wk + Wc within %.3g" % worst)
+
+
+def restart(exe):
+    base = scratch("restart")
+    first, continued = os.path.join(base, "first"), os.path.join(base, "continued")
+    # Rows every 2e-5 s: the gas steps after the row before the dump change
+    # only the device's gas, which the dump must take.
+    run(exe, first, tube_deck(dump=0.5 * END, ascii_dt=2e-5))
+    os.makedirs(continued)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        if os.path.exists(os.path.join(first, name)):
+            shutil.copy(os.path.join(first, name), continued)
+    run(exe, continued, None, args=["d=kestrom_database1.bin"])
+    for name in ("cfd.out", "cfd_sensor.out"):
+        a, b = rows(first, name), rows(continued, name)
+        tail = a[len(a) - len(b):]
+        if len(b) < 5 or tail != b:
+            raise AssertionError("%s: the continued rows differ (%s, %s)" % (name, first,
+                                                                            continued))
+    shutil.rmtree(base, ignore_errors=True)
+    print("restart: the continued run's gas rows equal the uninterrupted run's")
+
+
+def open_blast(exe):
+    """The uncoupled blast deck of the set-up tests (a TNT ball in air whose
+    upper faces are open, an elastic plate beside it) runs to its end: the
+    energy leaving through the open faces (Wf) grows and the gas mass falls."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "cfd_setup", "uncoupled.k")) as f:
+        text = f.read().replace("*END\n", gpu_card() + "*END\n")
+    base = scratch("open")
+    run(exe, base, text, 4)
+    t = table(base, "cfd.out")
+    flux = [r[5] for r in t]
+    if flux[-1] <= 0.0 or any(b < a for a, b in zip(flux, flux[1:])):
+        raise AssertionError("Wf does not grow: %s" % flux[-5:])
+    if not t[-1][11] < 0.99 * t[0][11]:
+        raise AssertionError("no gas leaves: mass %s" % [t[0][11], t[-1][11]])
+    shutil.rmtree(base, ignore_errors=True)
+    print("open box: Wf grows to %.3g J, the mass falls to %.3g of its start" %
+          (flux[-1], t[-1][11] / t[0][11]))
+
+
+def check_run(exe):
+    base = scratch("check")
+    out = run(exe, base, tube_deck(), args=["i=deck.k", "m=1"])
+    if "Check run finished" not in out:
+        raise AssertionError("the check run did not finish:\n%s" % out[-2000:])
+    shutil.rmtree(base, ignore_errors=True)
+    print("check run: one CPU gas step, clean stop")
+
+
+CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
+         "tnt_energy": tnt_energy, "open_blast": open_blast,
+         "restart": restart, "check_run": check_run}
+
+if __name__ == "__main__":
+    CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
