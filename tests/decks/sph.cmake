@@ -123,9 +123,21 @@ kestrom_deck(sph_emitter_side_undefined 1
   --copy ${KESTROM_SPH_DECKS}/emitter_side7.k
   --expect "^ iemitter side is undefined$"
   -- i=emitter_side7.k m=1)
-# The 2-D model waits for its stage.
-kestrom_sph_stop(formulation24_refused 2 formulation24 "Error in command \\*SPH at line 19,7"
-  "This command is not available in this version of the solver" m=1)
+# The 2-D model (formulation 24): a check run builds it in the x-y plane
+# (ghosts mirrored across y = 0 with the y-plane switch); a normal run stops
+# by name, as its solver waits for its stage.
+kestrom_sph_count(formulation24 100)
+kestrom_sph_count(box2d_symmetry 160)
+kestrom_sph_stop(formulation24_normal_run_refused 2 formulation24
+  "Error in command \\*SPH at line 19" "This command is not available in this version of the solver")
+kestrom_deck(sph_2d_x_plane_stops 1
+  --copy ${KESTROM_SPH_DECKS}/box2d_x_plane.k
+  --expect "^ Error only Y symmetry axis to be defined$"
+  -- i=box2d_x_plane.k m=1)
+kestrom_deck(sph_2d_pipe_two_layers_stops 1
+  --copy ${KESTROM_SPH_DECKS}/pipe2d_two_layers.k
+  --expect "^ erreur dx1 maillage sph$"
+  -- i=pipe2d_two_layers.k m=1)
 # A contact entity of *SPH: a check run builds the contact and removes the
 # particles inside the block; a normal run stops by name at the missing step.
 kestrom_deck(sph_contact_block_check_run 0

@@ -277,6 +277,12 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordSph && ig(kCheckRunFlag) != 1) {
       const int32_t code = command_integer(kKeywordSph, 3);
       const int32_t formulation = sph::sph_decode_formulation_(code == 0 ? 1006 : code).first;
+      if (code == 24) {
+        error_note_(" The 2-D SPH solver (formulation 24) is not built yet.");
+        error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
+        refused = true;
+        continue;
+      }
       if (formulation != 0 && !sph_fluid_step_built_(formulation)) {
         error_note_(" The SPH step of formulation " + std::to_string(formulation) +
                     " is not built yet.");
