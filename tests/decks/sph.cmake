@@ -220,3 +220,16 @@ kestrom_sph_stop(solid_user_material 1 solid_user_material "Error in command \\*
   "Invalid material type \\(11\\)" m=1)
 kestrom_sph_stop(solid_elastic_no_eos 1 solid_elastic_no_eos "Error in command \\*SPH at line 19,1"
   "Invalid equation-of_state type \\(12327\\)" m=1)
+# The water-entry step: nothing gives it particles or a solver, so its
+# command stops a normal and a check run by name.
+foreach(_mode normal check)
+  set(_args)
+  if(_mode STREQUAL "check")
+    set(_args m=1)
+  endif()
+  kestrom_deck(sph_water_entry_refused_${_mode} 2
+    --copy ${KESTROM_SPH_DECKS}/water_entry.k
+    --expect "^ Error in command \\*SPH_WATER_ENTRY_LAB at line 8 in file water_entry\\.k$"
+    --expect "^  The water-entry SPH step has no particles and no solver in this version\\.$"
+    -- i=water_entry.k ${_args})
+endforeach()

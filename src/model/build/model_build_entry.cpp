@@ -313,6 +313,10 @@ void refuse_unbuilt_commands() {
       continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
+    // Nothing creates particles for the water-entry step, and its solver step
+    // moves none: a run would crawl to its end time with the command ignored.
+    if (id == kKeywordSphWaterEntryLab)
+      error_note_(" The water-entry SPH step has no particles and no solver in this version.");
     error0_(shown, 1, 0, 0, kMsgCommandNotAvailable, 0);
     refused = true;
   }
