@@ -128,6 +128,12 @@ kestrom_deck(sph_emitter_side_undefined 1
 # by name, as its solver waits for its stage.
 kestrom_sph_count(formulation24 100)
 kestrom_sph_count(box2d_symmetry 160)
+# Its summary: 100 + 60 particles of rho0 dx dy = 10, the step
+# 0.3 h / ((1 + 1.2 alpha) sqrt(K / rho0)).
+kestrom_deck(sph_2d_summary_block 0
+  --copy ${KESTROM_SPH_DECKS}/box2d_symmetry.k
+  --block kestrom.info ${KESTROM_SPH_DECKS}/box2d_symmetry_summary.txt
+  -- i=box2d_symmetry.k m=4)
 kestrom_sph_stop(formulation24_normal_run_refused 2 formulation24
   "Error in command \\*SPH at line 19" "This command is not available in this version of the solver")
 kestrom_deck(sph_2d_x_plane_stops 1
