@@ -284,6 +284,68 @@ TEST_F(Sph2dBuild, NarrowDiscAndOutOfPlaneVelocityStop) {
       "ERROR 2D cannot allow velocity or rotation in this axis");
 }
 
+TEST_F(Sph2dBuild, JohnsonCookAndExplosiveRecords) {
+  const std::string jc =
+      "*MAT_JC\n\"steel\"\n2, 7800.0, 2.0e11, 0.3, 0, 0, 0, 0\n"
+      "3.5e8, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 0.0\n452.0, 0.0, 0, 0, 0, 0, 0, 0\n";
+  const std::string tnt =
+      "*MAT_FLUID\n\"tnt\"\n3, 1630.0, 1.0e9, 0.0, 0.0, 0, 0\n0.0\n"
+      "*EOS_JWL\n\"tnt\"\n7, 371.2e9, 3.231e9, 4.15, 0.95, 0.30, 7.0e9, 0.0\n0.0\n";
+  const std::string parts = "*PART\n\"s\"\n1, 2\n*PART\n\"t\"\n2, 3, 7\n";
+  const std::string point =
+      "*DETONATION_POINT_COORDINATE\n0.25, 0.125, 0.0, 1.0e-6, 6930.0, 0.0, 21.0e9\n";
+  build_sph(sph_deck(jc + tnt + parts + box(5, 0, 0, 1, 0.5) + box(6, 2, 0, 3, 0.5) +
+                     sph2d({{1, 5}, {2, 6}}) + point));
+  ASSERT_EQ(particles(), 100);
+  // Johnson-Cook row: elastic constants, A first, the defaults of the
+  // reference strain rate and the heat fraction, damage type 0.
+  EXPECT_FLOAT_EQ(prop2d(1, 31), 2.0f);
+  EXPECT_FLOAT_EQ(prop2d(1, 2), static_cast<float>(2.0e11 / (3.0 * 0.4)));
+  EXPECT_FLOAT_EQ(prop2d(1, 32), 2.0e11f);
+  EXPECT_FLOAT_EQ(prop2d(1, 33), 0.3f);
+  EXPECT_FLOAT_EQ(prop2d(1, 34), static_cast<float>(2.0e11 / 2.6));
+  EXPECT_FLOAT_EQ(prop2d(1, 35), 3.5e8f);
+  EXPECT_FLOAT_EQ(prop2d(1, 42), 1.0f);
+  EXPECT_FLOAT_EQ(prop2d(1, 44), 0.9f);
+  EXPECT_EQ(prop2d(1, 50), 0.0f);
+  EXPECT_FLOAT_EQ(prop2d(1, 4), -1e15f);
+  EXPECT_EQ(prop2d(1, 10), 0.0f);
+  // The JWL row takes its detonation point from the one coordinate command.
+  EXPECT_FLOAT_EQ(prop2d(2, 10), 4.0f);
+  EXPECT_FLOAT_EQ(prop2d(2, 11), 371.2e9f);
+  EXPECT_FLOAT_EQ(prop2d(2, 17), 6930.0f);
+  EXPECT_FLOAT_EQ(prop2d(2, 18), 1.0e-6f);
+  EXPECT_FLOAT_EQ(prop2d(2, 22), 0.25f);
+  EXPECT_FLOAT_EQ(prop2d(2, 23), 0.125f);
+  EXPECT_EQ(prop2d(2, 32), 0.0f);
+  // Two detonation points stop the build.
+  start_again();
+  const auto raw_build = [this](const std::string& text) {
+    read_deck_text(text);
+    run_build_to_initial_states();
+    process_input_data_sph_(0);
+  };
+  EXPECT_STOP_SAYING(raw_build(sph_deck(jc + tnt + parts + box(6, 2, 0, 3, 0.5) +
+                                        sph2d({{2, 6}}) + point + point)),
+                     "Error: multiple detonation point not currently allowed for SPH");
+}
+
+TEST_F(Sph2dBuild, UnsupportedMaterialIsReportedInBothPasses) {
+  const std::string deck = sph_deck(water() + "*MAT_RIGID\n\"rigid\"\n4, 7850.0, 2.1e11, 0.3\n" +
+                                    "*PART\n\"a\"\n1, 1\n*PART\n\"r\"\n2, 4\n" +
+                                    box(5, 0, 0, 1, 0.5) + box(6, 2, 0, 3, 0.5) +
+                                    sph2d({{1, 5}, {2, 6}}));
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        read_deck_text(deck);
+        run_build_to_initial_states();
+        process_input_data_sph_(0);
+      },
+      testing::ExitedWithCode(2),
+      "line 30,1(.|\n)*Invalid material type \\(4\\)(.|\n)*line 30,1(.|\n)*Invalid material type");
+}
+
 TEST_F(Sph2dBuild, InitialVelocityIsARigidMotionInThePlane) {
   const std::string deck =
       sph_deck(water() + kParts + box(5, 1.5, 0.5, 2.5, 1.5) + box(7, 5, 5, 6, 6) +
