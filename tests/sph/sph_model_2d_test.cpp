@@ -210,6 +210,12 @@ class Sph2dBuild : public SphBuild {
   static float prop2d(int32_t k, int f) { return db_at(slot::ip_sph_prop, 52LL * (k - 1) + f); }
   static float vel(int64_t i, int c) { return db_at(slot::ip_sph_velo, 4 * (i - 1) + c); }
   static float pos(int64_t i, int c) { return db_at(slot::ip_sph_coord, 4 * (i - 1) + c); }
+  // The set-up with its screen not captured, for death tests.
+  void raw_build(const std::string& text) {
+    read_deck_text(text);
+    run_build_to_initial_states();
+    process_input_data_sph_(0);
+  }
   std::vector<char> arrays() const {
     return bytes_of(db_view(slot::ip_sph_coord), db_view(slot::ip_sph_velo),
                     db_view(slot::ip_sph_density), db_view(slot::ip_sph_ghost),
@@ -262,11 +268,6 @@ TEST_F(Sph2dBuild, RowWithoutParticlesAddsNoStepAndNoSmoothingLength) {
 }
 
 TEST_F(Sph2dBuild, NarrowDiscAndOutOfPlaneVelocityStop) {
-  const auto raw_build = [this](const std::string& text) {
-    read_deck_text(text);
-    run_build_to_initial_states();
-    process_input_data_sph_(0);
-  };
   // An input error in each pass; the run ends before the contact.
   EXPECT_EXIT(
       {
@@ -320,11 +321,6 @@ TEST_F(Sph2dBuild, JohnsonCookAndExplosiveRecords) {
   EXPECT_EQ(prop2d(2, 32), 0.0f);
   // Two detonation points stop the build.
   start_again();
-  const auto raw_build = [this](const std::string& text) {
-    read_deck_text(text);
-    run_build_to_initial_states();
-    process_input_data_sph_(0);
-  };
   EXPECT_STOP_SAYING(raw_build(sph_deck(jc + tnt + parts + box(6, 2, 0, 3, 0.5) +
                                         sph2d({{2, 6}}) + point + point)),
                      "Error: multiple detonation point not currently allowed for SPH");
@@ -338,9 +334,7 @@ TEST_F(Sph2dBuild, UnsupportedMaterialIsReportedInBothPasses) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        read_deck_text(deck);
-        run_build_to_initial_states();
-        process_input_data_sph_(0);
+        raw_build(deck);
       },
       testing::ExitedWithCode(2),
       "line 30,1(.|\n)*Invalid material type \\(4\\)(.|\n)*line 30,1(.|\n)*Invalid material type");

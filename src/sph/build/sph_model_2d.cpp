@@ -351,36 +351,6 @@ Sph2dPass init_sph_2d_1_(int32_t pass) {
   return r;
 }
 
-namespace {
-
-void create_arrays_2d(int64_t n, int32_t rows, int32_t work_size) {
-  DbGrowthBatch batch;
-  db_expand(slot::ip_sph_idata, 50);
-  db_expand(slot::ip_sph_rdata, 50);
-  db_expand(slot::ip_sph_prop, int64_t{kSph2dPropPerRow} * rows);
-  db_expand(slot::ip_sph_part, n);
-  db_expand(slot::ip_sph_geo, n);
-  db_expand(slot::ip_sph_fail, n);
-  db_expand(slot::ip_sph_density, n);
-  db_expand(slot::ip_sph_coord, 4 * n);
-  db_expand(slot::ip_sph_velo, 4 * n);
-  db_expand(slot::ip_sph_force, 4 * n);
-  db_expand(slot::ip_sph_pres, n);
-  db_expand(slot::ip_sph_eint, n);
-  db_expand(slot::ip_sph_free_surface, n);
-  db_expand(slot::ip_sph_ghost, n);
-  db_expand(slot::ip_sph_scyc_force, 3 * int64_t{ig(kNodeCount)});
-  db_expand(slot::ip_pdomain_fdisp, 3 * n);
-  db_expand(slot::ip_sph_stress, 6 * n);
-  db_expand(slot::ip_sph_history, kHistory2d * n);
-  db_expand(slot::ip_sph_flow, std::max<int64_t>(100000, 4 * n));
-  // The particle numbers: the contact and the result database read them.
-  db_expand(slot::ip_sph_id, n);
-  db_expand(slot::ip_scratch_1, std::max<int64_t>(0, 3 * n - work_size));
-}
-
-}  // namespace
-
 void sph_2d_create_solver_(int32_t restart) {
   std::string prefix = output_folder_prefix();
   prefix.push_back('\0');
@@ -405,7 +375,8 @@ void process_input_data_sph_2d_(int32_t work_size) {
   sph_ig(kSphHistoryCount) = kHistory2d;
   init_sph_2d_1_(1);
   const int64_t n1 = ig(kSphPresent);
-  create_arrays_2d(n1, ig(kRowCount), work_size);
+  // The particle numbers too: the contact and the result database read them.
+  sph_create_arrays_(n1, ig(kRowCount), work_size, kSph2dPropPerRow, kHistory2d * n1);
   const Sph2dPass r = init_sph_2d_1_(2);
   sph_ig(kSphDimension) = r.dimension;
   const int64_t n = ig(kSphPresent);

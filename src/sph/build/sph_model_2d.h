@@ -65,6 +65,10 @@ void sph_2d_create_solver_(int32_t restart);
 // Shared with the 3-D build: the number of fill rows of *SPH and the cells
 // of edge e in [lo, hi] (max(1, floor((hi - lo) / e + 0.5)) when rounded).
 int32_t sph_fill_row_count_();
+// The SPH arrays for n particles of `rows` fill rows, and the scratch array
+// grown to 3n words.
+void sph_create_arrays_(int64_t n, int32_t rows, int32_t work_size, int32_t values_per_row,
+                        int64_t history_length);
 int32_t sph_cells_along_(double lo, double hi, double e, bool rounded);
 
 }  // namespace sph

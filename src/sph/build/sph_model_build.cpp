@@ -375,11 +375,14 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
   return r;
 }
 
-void create_arrays(int64_t n, int32_t rows, int32_t work_size) {
+}  // namespace
+
+void sph_create_arrays_(int64_t n, int32_t rows, int32_t work_size, int32_t values_per_row,
+                        int64_t history_length) {
   DbGrowthBatch batch;
   db_expand(slot::ip_sph_idata, 50);
   db_expand(slot::ip_sph_rdata, 50);
-  db_expand(slot::ip_sph_prop, int64_t{kSphPropPerRow} * rows);
+  db_expand(slot::ip_sph_prop, int64_t{values_per_row} * rows);
   db_expand(slot::ip_sph_part, n);
   db_expand(slot::ip_sph_geo, n);
   db_expand(slot::ip_sph_fail, n);
@@ -394,13 +397,11 @@ void create_arrays(int64_t n, int32_t rows, int32_t work_size) {
   db_expand(slot::ip_sph_scyc_force, 3 * int64_t{ig(kNodeCount)});
   db_expand(slot::ip_pdomain_fdisp, 3 * n);
   db_expand(slot::ip_sph_stress, 6 * n);
-  db_expand(slot::ip_sph_history, int64_t{sph_ig(kSphHistoryCount)} * n);
+  db_expand(slot::ip_sph_history, history_length);
   db_expand(slot::ip_sph_flow, std::max<int64_t>(100000, 4 * n));
   db_expand(slot::ip_sph_id, n);
   db_expand(slot::ip_scratch_1, std::max<int64_t>(0, 3 * n - work_size));
 }
-
-}  // namespace
 
 // Number of fill rows: pairs from integer 4 on up to the end marker.
 int32_t sph_fill_row_count_() {
@@ -528,7 +529,8 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   PassResult r = init_sph_fluid_1_(1, row_flags, estimate.box);
   const int64_t n1 = ig(kSphPresent);
   if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
-  create_arrays(n1, rows, work_size);
+  sph_create_arrays_(n1, rows, work_size, kSphPropPerRow,
+                     int64_t{sph_ig(kSphHistoryCount)} * n1);
   r = init_sph_fluid_1_(2, row_flags, estimate.box);
   // History and stress keep the stride of the counting pass.
   if (ig(kSphPresent) != n1) sph_stop_creation_corrupted_(n1, ig(kSphPresent));
