@@ -17,6 +17,10 @@
 // 10^6 candidates inside a triangulated sphere shell of about 10^4 triangles
 // with its three inside runs ("candidates/s").
 //
+// The 2-D build of a box row next to the plane y = 0 (a ghost for each
+// particle within 4h of it) and a disc row, about `particles` particles with
+// the ghosts, both passes. Arguments: particles, threads (0 = all cores).
+//
 // The build of one sphere row and one full pipe row in rings (random turn
 // per layer) of about `particles` particles, both passes through the row
 // dispatch; the same counters.
@@ -38,6 +42,7 @@
 #include "input/expressions/expr_machine.h"
 #include "model_sets.h"
 #include "sph/build/sph_fill.h"
+#include "sph/build/sph_model_2d.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/services/sph_services.h"
 
@@ -324,3 +329,46 @@ BENCHMARK(BM_ElementCentreRowBuild)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMi
 BENCHMARK(BM_ShellLatticeCandidates)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
+
+// A box of 1 x 0.2 beside y = 0 (its rows within 4h of the plane get
+// ghosts) and a disc of radius 0.5 far from it.
+void BM_Model2dBuild(benchmark::State& state) {
+  const double particles = static_cast<double>(state.range(0));
+  const Threads threads(state.range(1));
+  // Box: 0.2 / d^2 particles and its ghosts; disc: pi 0.25 / d^2.
+  const double d = std::sqrt((0.4 + std::acos(-1.0) * 0.25) / particles);
+  GeoRecord box{}, disc{};
+  box[3] = 1.0, box[4] = 0.2;
+  disc[0] = 3.0, disc[1] = 3.0, disc[3] = 0.5;
+  int64_t n1 = 0;
+  for (auto _ : state) {
+    sph::Sph2dSink count;
+    count.rho0 = 1000.0f;
+    count.symmetry = {0, 1, 0};
+    sph::sph_2d_box_(box, d, d, count);
+    sph::sph_2d_disc_(disc, d, d, count);
+    n1 = count.count;
+    const size_t n = static_cast<size_t>(n1);
+    std::vector<float> coord(4 * n), velo(4 * n), density(n), pres(n);
+    std::vector<int32_t> ghost(n), part(n), geo(n);
+    sph::Sph2dSink sink;
+    sink.write = true;
+    sink.rho0 = 1000.0f;
+    sink.symmetry = {0, 1, 0};
+    sink.coord = coord, sink.velo = velo, sink.density = density, sink.pres = pres;
+    sink.ghost = ghost, sink.part = part, sink.geo = geo;
+    sph::sph_2d_box_(box, d, d, sink);
+    sph::sph_2d_disc_(disc, d, d, sink);
+    benchmark::DoNotOptimize(coord.data());
+  }
+  state.counters["particles"] = static_cast<double>(n1);
+  state.counters["particles/s"] =
+      benchmark::Counter(static_cast<double>(n1), benchmark::Counter::kIsIterationInvariantRate);
+  // Position and smoothing length, mass, density, pressure, ghost, part, row.
+  state.counters["bytes/particle"] = 4.0 * (4 + 1 + 1 + 1 + 1 + 1 + 1);
+}
+BENCHMARK(BM_Model2dBuild)
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

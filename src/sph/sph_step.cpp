@@ -6,6 +6,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -41,6 +42,12 @@ constexpr int kFragmentSwitches = 1196;
 constexpr int kFragmentBit = 2;
 constexpr int32_t kEndOfRows = -14378;
 constexpr double kSmallestStep = 1e-15;
+// Contact sub-cycling of the water-entry step: switch, factor, and the SPH
+// step (in steps of the cycle) above which it pays.
+constexpr int kSubcycleOn = 671;
+constexpr int kSubcycleFactor = 672;
+constexpr int32_t kSubcycleCycles = 20;
+constexpr double kSubcycleThreshold = 40.0;
 constexpr int kGravitySlotCount = 3;
 // Particles per partial sum of a fold: fixed, so the sum is the same for any
 // thread count.
@@ -193,10 +200,68 @@ void sph_() {
       sph_2d_();
     else
       sph_fluid_();
+    return;
   }
-  // The water-entry variant has no particles of its own (the set-up creates
-  // none for it), so it takes no step.
-  (void)kWaterEntryCommands;
+  // The water-entry variant (its command is refused while nothing gives it
+  // particles or a solver).
+  if (ig(kWaterEntryCommands) == 1) {
+    if (sph_water_entry_subcycling_())
+      sph_water_entry_lab_sub_();
+    else
+      sph_water_entry_lab_();
+  }
+}
+
+bool sph_water_entry_subcycling_() {
+  if (ig(kCycleCounter) != 0) return ig(kSubcycleOn) != 0;
+  ig(kSubcycleOn) = 0;
+  if (!(rg(kSphTimeStepLimit) > kSubcycleThreshold * rg(kTimeStep))) return false;
+  if (rg(kTimeStepMin) == rg(kTimeStepMax)) {
+    list_write(kUnitScreen, "Subcycling activated");
+    ig(kSubcycleOn) = 1;
+    ig(kSubcycleFactor) = kSubcycleCycles;
+    return true;
+  }
+  list_write(kUnitScreen, "Subcycling could be activated");
+  list_write(kUnitScreen, "to do so define in *TIME dt_min=dt_max");
+  return false;
+}
+
+namespace {
+
+// Gravity, the placeholder solver step and the work of gravity.
+void water_entry_solver_part() {
+  timer_start_(kClockSph);
+  const int64_t n = particle_count();
+  sph_external_forces_(first(slot::ip_sph_force), first(slot::ip_sph_velo),
+                       first(slot::ip_sph_fail), n);
+  sph_wel_gpu_(first(slot::ip_sph_coord), first(slot::ip_sph_velo), first(slot::ip_sph_density),
+               first(slot::ip_sph_pres), first(slot::ip_sph_force));
+  sph_update_external_work_(first(slot::ip_sph_velo), first(slot::ip_sph_ghost),
+                            first(slot::ip_sph_fail), n);
+  timer_stop_(kClockSph);
+}
+
+}  // namespace
+
+void sph_water_entry_lab_() {
+  timer_start_(kClockSphContact);
+  sph_contact_();
+  timer_stop_(kClockSphContact);
+  water_entry_solver_part();
+}
+
+void sph_water_entry_lab_sub_() {
+  timer_start_(kClockSphContact);
+  sph_contact_sub_();
+  timer_stop_(kClockSphContact);
+  if (ig(kCycleCounter) % std::max(1, ig(kSubcycleFactor)) == 0) water_entry_solver_part();
+}
+
+// placeholder: the water-entry solver step moves no particle; it sets the SPH step to 1e-15 and clears the particle forces.
+void sph_wel_gpu_(float*, float*, float*, float*, float* force) {
+  rg(kSphTimeStepLimit) = kSmallestStep;
+  clear_forces(force, particle_count());
 }
 
 void sph_fluid_() {

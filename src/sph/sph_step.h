@@ -38,6 +38,13 @@ void sph_contact_sub_();
 
 void sph_fluid_();
 void sph_2d_();
+// Water-entry step: the cycle-0 decision on contact sub-cycling (kept for
+// the run), the step without and with sub-cycling, and the placeholder
+// solver step (arrays coord, velo, density, pres, force; only force is used).
+bool sph_water_entry_subcycling_();
+void sph_water_entry_lab_();
+void sph_water_entry_lab_sub_();
+void sph_wel_gpu_(float* coord, float* velo, float* density, float* pres, float* force);
 void sph_gpu_();
 void sph_2d_gpu_();
 void sph_gpu_output_();

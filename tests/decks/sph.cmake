@@ -125,9 +125,27 @@ kestrom_deck(sph_emitter_side_undefined 1
   --copy ${KESTROM_SPH_DECKS}/emitter_side7.k
   --expect "^ iemitter side is undefined$"
   -- i=emitter_side7.k m=1)
-# The 2-D model waits for its stage.
-kestrom_sph_stop(formulation24_refused 2 formulation24 "Error in command \\*SPH at line 19,7"
-  "This command is not available in this version of the solver" m=1)
+# The 2-D model (formulation 24): a check run builds it in the x-y plane
+# (ghosts mirrored across y = 0 with the y-plane switch); a normal run stops
+# by name, as its solver waits for its stage.
+kestrom_sph_count(formulation24 100)
+kestrom_sph_count(box2d_symmetry 160)
+# Its summary: 100 + 60 particles of rho0 dx dy = 10, the step
+# 0.3 h / ((1 + 1.2 alpha) sqrt(K / rho0)).
+kestrom_deck(sph_2d_summary_block 0
+  --copy ${KESTROM_SPH_DECKS}/box2d_symmetry.k
+  --block kestrom.info ${KESTROM_SPH_DECKS}/box2d_symmetry_summary.txt
+  -- i=box2d_symmetry.k m=4)
+kestrom_sph_stop(formulation24_normal_run_refused 2 formulation24
+  "Error in command \\*SPH at line 19" "This command is not available in this version of the solver")
+kestrom_deck(sph_2d_x_plane_stops 1
+  --copy ${KESTROM_SPH_DECKS}/box2d_x_plane.k
+  --expect "^ Error only Y symmetry axis to be defined$"
+  -- i=box2d_x_plane.k m=1)
+kestrom_deck(sph_2d_pipe_two_layers_stops 1
+  --copy ${KESTROM_SPH_DECKS}/pipe2d_two_layers.k
+  --expect "^ erreur dx1 maillage sph$"
+  -- i=pipe2d_two_layers.k m=1)
 # A contact entity of *SPH: a check run builds the contact and removes the
 # particles inside the block; a normal run stops by name at the missing step.
 kestrom_deck(sph_contact_block_check_run 0
@@ -210,3 +228,16 @@ kestrom_sph_stop(solid_user_material 1 solid_user_material "Error in command \\*
   "Invalid material type \\(11\\)" m=1)
 kestrom_sph_stop(solid_elastic_no_eos 1 solid_elastic_no_eos "Error in command \\*SPH at line 19,1"
   "Invalid equation-of_state type \\(12327\\)" m=1)
+# The water-entry step: nothing gives it particles or a solver, so its
+# command stops a normal and a check run by name.
+foreach(_mode normal check)
+  set(_args)
+  if(_mode STREQUAL "check")
+    set(_args m=1)
+  endif()
+  kestrom_deck(sph_water_entry_refused_${_mode} 2
+    --copy ${KESTROM_SPH_DECKS}/water_entry.k
+    --expect "^ Error in command \\*SPH_WATER_ENTRY_LAB at line 8 in file water_entry\\.k$"
+    --expect "^  The water-entry SPH step has no particles and no solver in this version\\.$"
+    -- i=water_entry.k ${_args})
+endforeach()

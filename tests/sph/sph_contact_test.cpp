@@ -669,3 +669,91 @@ TEST_F(SphContact, OfTwoQualifyingFacesTheFirstMetWins) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sph_test;
+
+// The water-entry step on the plate: its choice of contact sub-cycling in
+// the first cycle, and the contact of every cycle with gravity, solver step
+// and work in every twentieth only.
+class SphWaterEntry : public SphPlate {
+ protected:
+  void SetUp() override {
+    SphPlate::SetUp();
+    build_plate(0.0, 1e9);
+    // The step driver takes the water-entry variant.
+    ig(633) = 0;
+    ig(634) = 1;
+    ig(671) = 0;
+    ig(kCycleCounter) = 0;
+  }
+  // One cycle through the step driver; whether the solver part ran (it
+  // leaves the SPH step at 1e-15) and what it printed.
+  std::pair<bool, std::string> cycle(int32_t c, double sph_step = 1.0) {
+    ig(kCycleCounter) = c;
+    rg(kSphTimeStepLimit) = sph_step;
+    testing::internal::CaptureStdout();
+    sph_();
+    const std::string out = testing::internal::GetCapturedStdout();
+    return {rg(kSphTimeStepLimit) == 1e-15, out};
+  }
+};
+
+TEST_F(SphWaterEntry, FirstCycleDecidesOnSubcycling) {
+  const double dt = 1e-5;
+  rg(kTimeStep) = dt;
+  struct Case {
+    double sph_step, dt_min, dt_max;
+    const char* printed;
+    int32_t on;
+  } cases[] = {
+      {40.0 * dt, 1e-6, 1e-6, "", 0},  // exactly 40 dt: not above
+      {41.0 * dt, 1e-7, 1e-6,
+       " Subcycling could be activated\n to do so define in *TIME dt_min=dt_max\n", 0},
+      {41.0 * dt, 1e-6, 1e-6, " Subcycling activated\n", 1},
+  };
+  for (const Case& c : cases) {
+    ig(671) = 0;
+    ig(672) = 0;
+    rg(kTimeStepMin) = c.dt_min;
+    rg(kTimeStepMax) = c.dt_max;
+    const auto [solver, out] = cycle(0, c.sph_step);
+    EXPECT_EQ(out, c.printed) << c.sph_step;
+    EXPECT_EQ(ig(671), c.on);
+    EXPECT_EQ(ig(672), c.on == 1 ? 20 : 0);
+    EXPECT_TRUE(solver) << "cycle 0 always runs the solver part";
+    // Later cycles keep the decision and print nothing.
+    const auto [later, again] = cycle(1, c.sph_step);
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(later, c.on == 0) << "without sub-cycling every cycle steps";
+  }
+}
+
+TEST_F(SphWaterEntry, SubcycledContactReplaysTheNodeForcesBetweenSolverCycles) {
+  node_masses(1e30);
+  const double dt = 1e-5, depth = 5e-5;
+  rg(kTimeStep) = dt;
+  rg(kTimeStepMin) = rg(kTimeStepMax) = dt;
+  db_at(slot::ip_sph_rdata, 45) = 1e-4f;
+  only_first({0.13, 0.07, -depth}, {0, 0, 0}, 1e-3f, 0.01f);
+  double impulse = 0.0, first_force = 0.0;
+  std::vector<int32_t> solver_cycles;
+  for (int32_t c = 0; c <= 40; ++c) {
+    clear_node_forces();
+    const auto [solver, out] = cycle(c, c == 0 ? 41.0 * dt : 1.0);
+    if (c == 0) EXPECT_EQ(out, " Subcycling activated\n");
+    if (solver) solver_cycles.push_back(c);
+    const double f = node_force_sum()[2];
+    if (c == 0) first_force = f;
+    if (c < 20) impulse += f * dt;
+  }
+  EXPECT_EQ(solver_cycles, (std::vector<int32_t>{0, 20, 40}));
+  ASSERT_LT(first_force, 0.0);
+  // The kept node forces are single precision.
+  EXPECT_NEAR(impulse, first_force * 20 * dt, 1e-6 * std::abs(first_force) * 20 * dt);
+  // The placeholder step moves nothing.
+  EXPECT_FLOAT_EQ(db_at(slot::ip_sph_coord, 3), static_cast<float>(-depth));
+}
+
+}  // namespace

@@ -309,7 +309,13 @@ void refuse_unbuilt_commands() {
         keyword_command_count(kKeywordSph) > 0) {
       const int32_t code = command_integer(kKeywordSph, 3);
       const int32_t formulation = sph::sph_decode_formulation_(code == 0 ? 1006 : code).first;
-      const bool built = formulation != 0 && sph_fluid_step_built_(formulation);
+      if (id == kKeywordSph && code == 24) {
+        error_note_(" The 2-D SPH solver (formulation 24) is not built yet.");
+        error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
+        refused = true;
+        continue;
+      }
+      const bool built = code != 24 && formulation != 0 && sph_fluid_step_built_(formulation);
       if (id == kKeywordSph && formulation != 0 && !built) {
         error_note_(" The SPH step of formulation " + std::to_string(formulation) +
                     " is not built yet.");
@@ -341,6 +347,10 @@ void refuse_unbuilt_commands() {
       continue;
     // A material is named by its material type (the second integer of the record).
     const int32_t shown = id == kKeywordMat ? 1000 + command_integer(id, 2) : id;
+    // Nothing creates particles for the water-entry step, and its solver step
+    // moves none: a run would crawl to its end time with the command ignored.
+    if (id == kKeywordSphWaterEntryLab)
+      error_note_(" The water-entry SPH step has no particles and no solver in this version.");
     error0_(shown, 1, 0, 0, kMsgCommandNotAvailable, 0);
     refused = true;
   }

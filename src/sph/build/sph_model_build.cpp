@@ -26,6 +26,7 @@
 #include "sph/build/sph_count_estimate.h"
 #include "sph/build/sph_fill.h"
 #include "sph/build/sph_included_files.h"
+#include "sph/build/sph_model_2d.h"
 #include "sph/build/sph_property_record.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/build/sph_setup_entries.h"
@@ -375,20 +376,14 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
   return r;
 }
 
-// Number of fill rows: pairs from integer 4 on up to the end marker.
-int32_t fill_row_count() {
-  int32_t k = 0;
-  while (k < 1000000 && sph_int(2 * (k + 1) + 2) != kEndOfRows &&
-         2 * (k + 1) + 2 <= db_filled_length(kPoolI, db_sub(slot::ip_ikey, kKeywordSph)))
-    ++k;
-  return k;
-}
+}  // namespace
 
-void create_arrays(int64_t n, int32_t rows, int32_t work_size) {
+void sph_create_arrays_(int64_t n, int32_t rows, int32_t work_size, int32_t values_per_row,
+                        int64_t history_length) {
   DbGrowthBatch batch;
   db_expand(slot::ip_sph_idata, 50);
   db_expand(slot::ip_sph_rdata, 50);
-  db_expand(slot::ip_sph_prop, int64_t{kSphPropPerRow} * rows);
+  db_expand(slot::ip_sph_prop, int64_t{values_per_row} * rows);
   db_expand(slot::ip_sph_part, n);
   db_expand(slot::ip_sph_geo, n);
   db_expand(slot::ip_sph_fail, n);
@@ -403,13 +398,26 @@ void create_arrays(int64_t n, int32_t rows, int32_t work_size) {
   db_expand(slot::ip_sph_scyc_force, 3 * int64_t{ig(kNodeCount)});
   db_expand(slot::ip_pdomain_fdisp, 3 * n);
   db_expand(slot::ip_sph_stress, 6 * n);
-  db_expand(slot::ip_sph_history, int64_t{sph_ig(kSphHistoryCount)} * n);
+  db_expand(slot::ip_sph_history, history_length);
   db_expand(slot::ip_sph_flow, std::max<int64_t>(100000, 4 * n));
   db_expand(slot::ip_sph_id, n);
   db_expand(slot::ip_scratch_1, std::max<int64_t>(0, 3 * n - work_size));
 }
 
-}  // namespace
+// Number of fill rows: pairs from integer 4 on up to the end marker.
+int32_t sph_fill_row_count_() {
+  int32_t k = 0;
+  while (k < 1000000 && sph_int(2 * (k + 1) + 2) != kEndOfRows &&
+         2 * (k + 1) + 2 <= db_filled_length(kPoolI, db_sub(slot::ip_ikey, kKeywordSph)))
+    ++k;
+  return k;
+}
+
+int32_t sph_cells_along_(double lo, double hi, double e, bool rounded) {
+  const double v = (hi - lo) / e + (rounded ? 0.5 : 0.0);
+  if (!(std::abs(v) < 2147483648.0)) return 1;
+  return std::max<int32_t>(1, static_cast<int32_t>(std::floor(v)));
+}
 
 void sph_name_history_(std::span<const int32_t> row_flags, int32_t formulation) {
   const int32_t count = sph_ig(kSphHistoryCount);
@@ -448,13 +456,6 @@ void sph_name_history_(std::span<const int32_t> row_flags, int32_t formulation) 
 }
 
 namespace {
-
-// Cells of edge e in [lo, hi]: max(1, floor((hi - lo) / e + 0.5)).
-int32_t cells_along(double lo, double hi, double e, bool rounded) {
-  const double v = (hi - lo) / e + (rounded ? 0.5 : 0.0);
-  if (!(std::abs(v) < 2147483648.0)) return 1;
-  return std::max<int32_t>(1, static_cast<int32_t>(std::floor(v)));
-}
 
 // Hands the solver its 45 arguments.
 void create_solver(int32_t restart, int32_t formulation) {
@@ -507,12 +508,9 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   rg(kSphTimeStepLimit) = 1e20;
   if (sph_int(3) == 24) {
     ig(kModel2d) = 1;
-    // The 2-D model build waits for its stage.
-    error_note_(" The 2-D SPH model (formulation 24) is not built in this version.");
-    error0_(kKeywordSph, 1, 1, 7, kMsgCommandNotAvailable, 0);
-    stop_code_(2);
+    return;
   }
-  const int32_t rows = fill_row_count();
+  const int32_t rows = sph_fill_row_count_();
   ig(kRowCount) = rows;
   refuse_unbuilt_rows(rows);
   // The part geometries' box is the lattice box their particles share; the
@@ -526,7 +524,8 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   PassResult r = init_sph_fluid_1_(1, row_flags, estimate.box);
   const int64_t n1 = ig(kSphPresent);
   if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
-  create_arrays(n1, rows, work_size);
+  sph_create_arrays_(n1, rows, work_size, kSphPropPerRow,
+                     int64_t{sph_ig(kSphHistoryCount)} * n1);
   sph_sensor_setup_();
   r = init_sph_fluid_1_(2, row_flags, estimate.box);
   // History and stress keep the stride of the counting pass.
@@ -572,7 +571,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
                 kMsgInvalidValue);
     const double e = static_cast<double>(2.0f * h);
     cells = 1;
-    for (int d = 0; d < 3; ++d) cells *= cells_along(record[d], record[3 + d], e, true);
+    for (int d = 0; d < 3; ++d) cells *= sph_cells_along_(record[d], record[3 + d], e, true);
   }
   int32_t* idata = db_view(slot::ip_sph_idata).data();
   float* rdata = db_view(slot::ip_sph_rdata).data();
@@ -584,7 +583,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   for (int d = 0; d < 3; ++d) {
     domain[static_cast<size_t>(d)] -= h;
     domain[static_cast<size_t>(3 + d)] += h;
-    idata[44 + d] = cells_along(domain[static_cast<size_t>(d)], domain[static_cast<size_t>(3 + d)], h, false);
+    idata[44 + d] = sph_cells_along_(domain[static_cast<size_t>(d)], domain[static_cast<size_t>(3 + d)], h, false);
   }
   for (int d = 0; d < 6; ++d) rdata[10 + d] = static_cast<float>(domain[static_cast<size_t>(d)]);
   create_solver(0, r.formulation);
@@ -624,6 +623,7 @@ void process_input_data_sph_(int32_t work_size) {
   int32_t included_count = 0;
   check_for_included_sph_binaries_(included_parts, included_count);
   process_input_data_sph_fluid_(work_size);
+  if (ig(kModel2d) == 1) process_input_data_sph_2d_(work_size);
 }
 
 void restart_sph_from_dump_() {
@@ -632,6 +632,11 @@ void restart_sph_from_dump_() {
   // A dump without the SPH model record holds no model to continue.
   if (db_view(slot::ip_sph_idata).span().size() < 50) return;
   sph_ig(kSphDimension) = db_at(slot::ip_sph_idata, 6);
+  // A 2-D model continues on the 2-D solver, the one its step calls.
+  if (ig(kModel2d) == 1) {
+    sph_2d_create_solver_(1);
+    return;
+  }
   const int32_t f = db_at(slot::ip_sph_idata, 7);
   create_solver(1, f);
 }

@@ -17,7 +17,11 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model/build/build_internal.h"
+#include "sph/build/sph_model_2d.h"
 #include "sph/services/sph_services.h"
+#include "fortio.h"
+#include "units.h"
+#include "util.h"
 
 namespace sph {
 
@@ -315,3 +319,57 @@ void init_yielduser2_sph_(std::span<const float> coord, std::span<const float> v
 }
 
 }  // namespace sph
+
+void init_velocity_sph_2d_(std::span<const float> coord, std::span<float> velo,
+                           std::span<const int32_t> sph_part, std::span<int32_t> marks,
+                           int32_t command_count) {
+  using namespace sph;
+  constexpr int32_t kw = kKeywordInitialVelocity;
+  if (command_count < 1) return;
+  const int64_t n = static_cast<int64_t>(sph_part.size());
+  const std::span<int32_t> selected = marks.first(static_cast<size_t>(n));
+  for (int32_t k = 1; k <= command_count; ++k) {
+    const double vx0 = real_field(kw, k, 1), vy0 = real_field(kw, k, 2), vz0 = real_field(kw, k, 3);
+    const double wx = real_field(kw, k, 4), wy = real_field(kw, k, 5), wz = real_field(kw, k, 6);
+    const double xc = real_field(kw, k, 7), yc = real_field(kw, k, 8);
+    // The model moves in its plane only; checked whatever the command selects.
+    if (vz0 != 0.0 || wx != 0.0 || wy != 0.0) {
+      list_write(kUnitScreen, "ERROR 2D cannot allow velocity or rotation in this axis");
+      error0_(kw, k, 0, 0, kMsgInvalidValue, 1);
+      stop_code_(1);
+    }
+    select_particles(kw, k, false, coord, sph_part, selected);
+#pragma omp parallel for schedule(static) if (n > 8192)
+    for (int64_t i = 0; i < n; ++i) {
+      const size_t s = static_cast<size_t>(i);
+      if (selected[s] != 1) continue;
+      const double x = coord[4 * s], y = coord[4 * s + 1];
+      velo[4 * s] = static_cast<float>(vx0 - wz * (y - yc));
+      velo[4 * s + 1] = static_cast<float>(vy0 + wz * (x - xc));
+      velo[4 * s + 2] = 0.0f;
+    }
+  }
+}
+
+void init_damage_sph_2d_(std::span<const float> velo, std::span<const float> density,
+                         std::span<float> history, std::span<const int32_t> sph_part,
+                         std::span<int32_t> marks, int32_t command_count) {
+  using namespace sph;
+  constexpr int32_t kw = kKeywordInitialDamageRandom;
+  if (command_count < 1) return;
+  const int64_t n = static_cast<int64_t>(sph_part.size());
+  const std::span<int32_t> selected = marks.first(static_cast<size_t>(n));
+  for (int32_t k = 1; k <= command_count; ++k) {
+    select_particles(kw, k, false, {}, sph_part, selected);
+    const double a = real_field(kw, k, 1), b = real_field(kw, k, 2), d_max = real_field(kw, k, 3);
+    // Draws in particle order (ghosts draw their own): one thread.
+    for (int64_t i = 0; i < n; ++i) {
+      const size_t s = static_cast<size_t>(i);
+      if (selected[s] != 1) continue;
+      const float volume = velo[4 * s + 3] / density[s];
+      history[4 * s] = history[4 * s + 1] = history[4 * s + 2] = 0.0f;
+      history[4 * s + 3] =
+          static_cast<float>(initial_damage_distribution_compute_(volume, a, b, d_max));
+    }
+  }
+}

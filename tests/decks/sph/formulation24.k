@@ -14,7 +14,7 @@ SI
 "block"
 5, 0
 0.0, 0.0, 0.0, 1.0, 1.0, 1.0
-$ The 2-D model (formulation 24) waits for its build.
+$ A 2-D model (formulation 24): the box is filled in the x-y plane, 10 x 10.
 *SPH
 0, 0, 0.0, 0.0, 0.0, 0.0, 24
 1, 5, 0.1, 0.1, 0.1, 0.1, 0.0, 0.0
