@@ -22,7 +22,8 @@ void process_input_data_(int32_t& work_size);
 // (materials and equations of state are built per type).
 bool keyword_built_(int32_t keyword_id);
 // True when a deck may hold the keyword's commands: built, held by the
-// reader itself, or taken together with rebar (refuse_unbuilt_commands).
+// reader itself, taken together with rebar, or the SPH model and its walls,
+// which run with a formulation whose step is built (refuse_unbuilt_commands).
 bool keyword_accepted_(int32_t keyword_id);
 // True for a keyword name whose cards no stage reads although its keyword id
 // is built (an alias with a card layout of its own): the reader notes each

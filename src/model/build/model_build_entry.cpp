@@ -387,7 +387,10 @@ bool keyword_built_(int32_t keyword_id) {
 }
 
 bool keyword_accepted_(int32_t keyword_id) {
-  return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id);
+  // The SPH model and its walls run when the step of their formulation is
+  // built (refuse_unbuilt_commands names the others).
+  return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id) ||
+         keyword_id == kKeywordSph || keyword_id == kKeywordSphDomain;
 }
 
 // ---- Keyword store readers ----------------------------------------------------------
