@@ -18,6 +18,7 @@
 #include "python_engine.h"
 #include "scripting/kestrom_module.h"
 #include "scripting/python_engine_state.h"
+#include "scripting/elastic_paths.h"
 #include "materials/material_test_support.h"
 #include "support/test_folder.h"
 
@@ -217,17 +218,7 @@ class PythonElasticLaw : public UserMaterialExchange {
 };
 
 TEST_F(PythonElasticLaw, PathsMatchTheClosedForm) {
-  const double e = 1e-4, g = 2e-4, k = kLambda + 2 * kMu / 3;
-  struct Case {
-    const char* path;
-    std::array<double, 6> deps, stress;
-  };
-  const Case cases[] = {
-      {"uniaxial strain", {e, 0, 0, 0, 0, 0}, {(kLambda + 2 * kMu) * e, kLambda * e, kLambda * e, 0, 0, 0}},
-      {"simple shear", {0, 0, 0, g, 0, 0}, {0, 0, 0, kMu * g, 0, 0}},
-      {"hydrostatic", {-e, -e, -e, 0, 0, 0}, {-3 * k * e, -3 * k * e, -3 * k * e, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
+  for (const ElasticPath& c : elastic_paths(kLambda, kMu)) {
     SCOPED_TRACE(c.path);
     PointState p(2);
     for (int step = 0; step < 10; ++step) {
@@ -240,7 +231,7 @@ TEST_F(PythonElasticLaw, PathsMatchTheClosedForm) {
     EXPECT_EQ(p.hist[0], 10.0);
     // The stiffness the script reports for the element's time step.
     EXPECT_DOUBLE_EQ(stiff[0], kMu);
-    EXPECT_DOUBLE_EQ(stiff[1], k);
+    EXPECT_DOUBLE_EQ(stiff[1], kLambda + 2 * kMu / 3);
   }
 }
 

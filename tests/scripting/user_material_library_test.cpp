@@ -16,6 +16,7 @@
 #include "model/build/build_placeholders.h"
 #include "scripting/user_material_library.h"
 #include "scripting_entry.h"
+#include "scripting/elastic_paths.h"
 
 namespace {
 
@@ -128,18 +129,7 @@ TEST_F(UserMaterialLibrary, InitReturnsHistoryAndStiffness) {
 
 // The closed-form answers of the elastic law, 1e-12 relative.
 TEST_F(UserMaterialLibrary, ElasticPathsMatchTheClosedForm) {
-  const double e = 1e-4, g = 2e-4;
-  const double k = kLambda + 2 * kMu / 3;
-  struct Case {
-    const char* path;
-    std::array<double, 6> deps, stress;
-  };
-  const Case cases[] = {
-      {"uniaxial strain", {e, 0, 0, 0, 0, 0}, {(kLambda + 2 * kMu) * e, kLambda * e, kLambda * e, 0, 0, 0}},
-      {"simple shear", {0, 0, 0, g, 0, 0}, {0, 0, 0, kMu * g, 0, 0}},
-      {"hydrostatic", {-e, -e, -e, 0, 0, 0}, {-3 * k * e, -3 * k * e, -3 * k * e, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
+  for (const ElasticPath& c : elastic_paths(kLambda, kMu)) {
     SCOPED_TRACE(c.path);
     for (const char* name : {"mat_user_1", "mat_user_4", "mat_user_5"}) {
       Point p;
