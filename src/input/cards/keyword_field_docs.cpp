@@ -757,7 +757,8 @@ std::span<const FieldDoc> keyword_field_docs() {
   static const std::vector<FieldDoc> all = [] {
     std::vector<FieldDoc> rows(std::begin(kDocs), std::end(kDocs));
     for (std::span<const FieldDoc> part : {material_field_docs(), connector_field_docs(),
-                                           particle_heat_field_docs(), model_extra_field_docs()})
+                                           particle_heat_field_docs(), model_extra_field_docs(),
+                                           cfd_field_docs()})
       rows.insert(rows.end(), part.begin(), part.end());
     return rows;
   }();

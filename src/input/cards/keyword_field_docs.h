@@ -13,3 +13,5 @@ std::span<const FieldDoc> connector_field_docs();
 std::span<const FieldDoc> particle_heat_field_docs();
 // Mesh tools, initial states, outputs and the other model commands.
 std::span<const FieldDoc> model_extra_field_docs();
+// The Eulerian gas domain.
+std::span<const FieldDoc> cfd_field_docs();

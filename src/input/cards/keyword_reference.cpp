@@ -137,9 +137,20 @@ FieldDoc shared_doc(int32_t uid, int32_t field) {
   return {uid, field, "", ""};
 }
 
+// True when the cards of `longer` begin with all the cards of `shorter`: the
+// fields they share then have the same numbers.
+bool cards_extend(const KeywordEntry& longer, const KeywordEntry& shorter) {
+  const int32_t n = keyword_card_count(shorter);
+  if (keyword_card_count(longer) < n) return false;
+  for (int32_t k = 1; k <= n; ++k)
+    if (keyword_card_format(longer, k) != keyword_card_format(shorter, k)) return false;
+  return true;
+}
+
 // The field names of a unit-table id belong to the layout of the row that
-// bears the command's message name (or its first row); an alias with other
-// cards has none.
+// bears the command's message name (or its first row) and to a kind that adds
+// cards after that layout's (CFD_HE after CFD_GAS); an alias with other cards
+// has none.
 bool names_apply(const KeywordEntry& e) {
   const int32_t uid = keyword_unit_table_id(e);
   const std::string_view named = keyword_message_name_(uid);
@@ -149,7 +160,7 @@ bool names_apply(const KeywordEntry& e) {
     if (primary == nullptr || r.name == named) primary = &r;
     if (r.name == named) break;
   }
-  return primary == nullptr || primary->cards == e.cards;
+  return primary == nullptr || primary->cards == e.cards || cards_extend(e, *primary);
 }
 
 FieldDoc field_doc(int32_t uid, int32_t field) {

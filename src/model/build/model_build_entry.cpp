@@ -388,9 +388,11 @@ bool keyword_built_(int32_t keyword_id) {
 
 bool keyword_accepted_(int32_t keyword_id) {
   // The SPH model and its walls run when the step of their formulation is
-  // built (refuse_unbuilt_commands names the others).
+  // built, the gas commands without a particle domain (refuse_unbuilt_commands
+  // names the others).
   return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id) ||
-         keyword_id == kKeywordSph || keyword_id == kKeywordSphDomain;
+         listed(kCfdKeywords, keyword_id) || keyword_id == kKeywordSph ||
+         keyword_id == kKeywordSphDomain;
 }
 
 // ---- Keyword store readers ----------------------------------------------------------
