@@ -145,6 +145,7 @@ NODE_SCALAR, MINMAX, META, FREE_NODES, MASS, VOLUME = 1020, 1021, 1022, 1032, 10
 REBAR, REBAR_FAILED, REBAR_SCALAR = 1029, 1030, 1031
 PARTICLE_LIVE, PARTICLE_SCALAR, PARTICLE_VECTOR = 1050, 1051, 1052
 FRAGMENT, SPOT_WELD = 1053, 1055
+GAS = 1062
 # Vector types of node and particle vector records.
 VECTOR_NAMES = {2000: "Coordinate", 2001: "Velocity", 2002: "Acceleration", 2003: "Displacement"}
 
@@ -303,6 +304,27 @@ class Frame:
                         "velocity": f[6:9], "cog": f[9:12], "spin": f[12:15],
                         "shape": f[15:24], "members": r.ints(96)})
         return out
+
+    def gas_names(self):
+        """Names of the gas-grid quantities of the frame ("Pressure",
+        "Velocity" (speed), "Liquid" (1 where explosive products fill at least
+        half the cell) and "Density")."""
+        return [r.name(56) for r in self.records if r.kind() == GAS]
+
+    def gas(self, name, grid=1):
+        """One gas quantity: {"cells": (nx, ny, nz), "min": box corner,
+        "max": box corner, "values": one per cell, x fastest}."""
+        at = 0
+        for r in self.records:
+            if r.kind() != GAS or r.name(56) != name:
+                continue
+            at += 1
+            if at != grid:
+                continue
+            cells = tuple(r.ints(44)[:3])
+            return {"cells": cells, "min": tuple(r.floats(20)[:3]),
+                    "max": tuple(r.floats(32)[:3]), "values": rows(r.floats(96), 1)}
+        raise KeyError("no gas quantity %r" % name)
 
     def spot_welds(self):
         """Every weld: its ID, radius, search distance and points; per point

@@ -2,7 +2,7 @@
 # (cfd/run_case.py): Sod's tube against the exact solution with 1 and 4
 # threads byte for byte, still air in a closed box, a TNT charge in a closed
 # box, a blast leaving an open box, a run continued from a dump, and a check
-# run's CPU gas step (cfd/run_case.py tnt_energy, not registered, checks the
+# run's CPU gas step, the gas grid in the result frames (cfd/run_case.py tnt_energy, not registered, checks the
 # energy of the TNT box).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -10,7 +10,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_cfd_python python3)
 endif()
-foreach(case shock_tube closed_box tnt_box open_blast restart check_run)
+foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames)
   add_test(NAME deck.cfd.${case}
            COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")

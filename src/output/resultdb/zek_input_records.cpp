@@ -151,8 +151,8 @@ NumObject NumObject::current() {
   n.glueLines = ig(kGlueLineCount);
   n.spotWelds = ig(kSpotWeldCount);
   n.refineInterfaces = ig(kRefineInterfaceFaceCount);
-  // placeholder: the gas solver is not built yet (its commands are refused), so no grid is written.
-  n.cfdGroups = 0;
+  // One gas grid when the gas domain is on.
+  n.cfdGroups = ig(kCfdOn);
   return n;
 }
 

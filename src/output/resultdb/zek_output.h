@@ -107,6 +107,8 @@ class KestromOutput {
   void nodeRecords(int frame, MinMaxLists& lists);
   void sphRecords(int frame, MinMaxLists& lists, const std::vector<int32_t>& order);
   void fragmentRecords(int frame, int32_t type, int32_t count, int32_t offset);
+  // The cell records of the gas grid.
+  void cfdRecords(int frame, MinMaxLists& lists);
   // The records of every particle part of the particle domain.
   void particleRecords(int frame, MinMaxLists& lists);
   // A node array of `nodes` values, or zeros when the model has none.

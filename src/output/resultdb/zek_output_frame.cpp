@@ -206,6 +206,27 @@ void KestromOutput::sphRecords(int f, MinMaxLists& lists, const std::vector<int3
     writer_.setSphErodeInfo(info, order.data(), fail);
 }
 
+// The gas grid: pressure, speed, explosive-products flag and density of
+// every cell, one record each, for every gas group.
+void KestromOutput::cfdRecords(int frame, MinMaxLists& lists) {
+  const float* rdata = db_view(slot::ip_cfd_rdata).data();
+  const int32_t* cells = db_view(slot::ip_cfd_idata).data() + 1;
+  struct Quantity {
+    const char* name;
+    slot::S values;
+    int32_t vector, attribute;
+  };
+  const Quantity quantities[] = {{"Pressure", slot::ip_cfd_pres, 0, 1},
+                                 {"Velocity", slot::ip_cfd_velo, 1, 2},
+                                 {"Liquid", slot::ip_cfd_mtype, 0, 3},
+                                 {"Density", slot::ip_cfd_densg, 0, 4}};
+  for (int32_t i = 0; i < counts_.cfdGroups; ++i)
+    for (const Quantity& q : quantities)
+      writer_.setCFDDataScalar(frame, lists[static_cast<size_t>(i)], i + 1, rdata + 11,
+                               rdata + 14, cells, q.name, db_view(q.values).data(), q.vector, 1,
+                               q.attribute);
+}
+
 void KestromOutput::writeOutput(float time, float dt, int f) {
   zeros_.assign(static_cast<size_t>(std::max(counts_.nodes, 0)), 0.0f);
   writer_.openFile(getNumericFilename(f).c_str(), false);
@@ -243,9 +264,7 @@ void KestromOutput::writeOutput(float time, float dt, int f) {
     std::fflush(stdout);
   }
   if (sph_.count != 0) sphRecords(f, lists, order);
-  for (int32_t i = 0; i < counts_.cfdGroups; ++i)
-    writer_.setCFDDataScalar(f, lists[static_cast<size_t>(i)], i + 1, nullptr, nullptr, nullptr,
-                             "Pressure", nullptr, 0, 1, 1);
+  if (counts_.cfdGroups > 0) cfdRecords(f, lists);
   // The frame file is written while the run goes on; the main file's
   // records follow it once it is whole.
   writer_.parkFile();

@@ -1,14 +1,10 @@
-// Connector, rebar and material-direction records of the result database.
-// The material directions, the spring and the rivet records are written;
-// the records of the other connectors and the rebar, whose subsystems are
-// not built yet, stop the run if reached.
+// Connector and material-direction records of the result database: the
+// material directions, the springs and the rivets.
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "gpu_entry.h"
 #include "mesh_access.h"
 #include "output/resultdb/zek_output.h"
 #include "output/resultdb/zek_writer.h"
@@ -31,15 +27,6 @@ constexpr int64_t kSprRealWords = 60;
 constexpr int32_t kSprEntityKind = 16, kSprAttribute = 53, kSprGroupKind = 6;
 
 }  // namespace
-
-// A record whose subsystem is not built: no run has its items yet, so no
-// file ever holds a record written in part.
-[[noreturn]] void zek_unbuilt_record(int32_t kind, const char* what) {
-  std::cerr << " Error: result database record " << kind << " (" << what
-            << ") is not available in this version of the solver." << std::endl;
-  gpu_destroy_();
-  stop_code_(1);
-}
 
 void ZekWriter::setMatDir(int32_t frame, int32_t materialId, int32_t elementCount,
                           const int32_t* elementIds) {

@@ -1,10 +1,8 @@
-// Fragment, vulnerable-area and CFD records of the result database. The
-// fragment and vulnerable-area records are written; the CFD subsystem is not
-// built yet, so its member stops the run naming its record kind if ever
-// reached.
-#include "output/resultdb/zek_writer.h"
+// Fragment, vulnerable-area and gas-grid records of the result database.
+#include <algorithm>
+#include <cmath>
 
-[[noreturn]] void zek_unbuilt_record(int32_t kind, const char* what);
+#include "output/resultdb/zek_writer.h"
 
 // One fragment: its number, mass, kind, velocity, centre of gravity, spin and
 // box, then its members; a reader takes their count from the record length.
@@ -26,11 +24,39 @@ void ZekWriter::setFragment(int32_t frame, int32_t type, int32_t id, int32_t mem
   pushBack(r, list, members);
   writeFile(std::move(r));
 }
-// placeholder: the gas solver is not built yet (refused by the build).
-void ZekWriter::setCFDDataScalar(int32_t, std::vector<MinMax>&, int32_t, const float*, const float*,
-                                 const int32_t*, const char*, const float*, int32_t, int32_t,
-                                 int32_t) {
-  zek_unbuilt_record(1062, "CFD data");
+// One gas quantity over the whole grid: its kind, the box, the cell counts,
+// the name and one value per cell; a vector quantity (four floats per cell)
+// is written as the magnitude of its first three.
+void ZekWriter::setCFDDataScalar(int32_t frame, std::vector<MinMax>& list, int32_t grid,
+                                 const float* first, const float* second, const int32_t* cells,
+                                 const char* name, const float* values, int32_t vector,
+                                 int32_t word, int32_t attribute) {
+  constexpr int32_t kRecordCfd = 1062, kCfdEntityKind = 64, kCfdAttribute = 53,
+                    kCfdGroupKind = 8;
+  ZekRecord r = newRecord();
+  pushBack(r, kRecordCfd);
+  pushBack(r, frame);
+  pushBack(r, attribute);
+  pushBack(r, version());
+  pushBack(r, word);
+  pushBack(r, first, 3);
+  pushBack(r, second, 3);
+  pushBack(r, cells, 3);
+  pushName(r, name);
+  const int64_t n = int64_t{cells[0]} * cells[1] * cells[2];
+  float lo = 1e20f, hi = -1e20f;
+  for (int64_t k = 0; k < n; ++k) {
+    float v = values[k];
+    if (vector == 1) {
+      const double x = values[4 * k], y = values[4 * k + 1], z = values[4 * k + 2];
+      v = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+    }
+    pushBack(r, v);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  writeFile(std::move(r));
+  addResultData(list, {name, lo, hi, kCfdEntityKind, kCfdAttribute, kCfdGroupKind, grid});
 }
 // One view of the vulnerable area assessment: its grid of trajectories, its
 // two angles, the plane size, the view point, the two plane directions and

@@ -23,6 +23,10 @@ open_blast   The uncoupled blast deck with open upper faces runs to its end;
 restart      The shock tube stopped with a dump at half time and continued
              with "d=" ends with the rows of the uninterrupted run.
 check_run    A check run ("m=1") takes its one CPU gas step and stops cleanly.
+frames       The tube's result frames hold the gas grid (read by scripts/zek.py):
+             the first frame the two initial states exactly, the last one
+             Sod's plateaus within 5 %, the tube's mass within 1e-6 and
+             no explosive products.
 """
 import math
 import os
@@ -30,6 +34,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "scripts"))
+import zek  # noqa: E402
 
 # Sod's problem in SI.
 RHO_L, P_L, RHO_R, P_R, GAMMA = 1.0, 1.0e5, 0.125, 1.0e4, 1.4
@@ -327,9 +335,65 @@ def check_run(exe):
     print("check run: one CPU gas step, clean stop")
 
 
+def frames(exe):
+    p, u, rho_l, rho_r, shock = exact_star()
+    base = scratch("frames")
+    run(exe, base, tube_deck())
+    db = zek.Database(base)
+    numbers = [n for n, _ in db.frames()]
+    if len(numbers) < 2:
+        raise AssertionError("fewer than two frames: %s" % db.frames())
+    first, last = db.frame(numbers[0]), db.frame(numbers[-1])
+    if first.gas_names() != ["Pressure", "Velocity", "Liquid", "Density"]:
+        raise AssertionError("gas quantities of a frame: %s" % first.gas_names())
+    g = first.gas("Density")
+    if g["cells"] != (200, 1, 1) or g["min"] != (0.0, 0.0, 0.0):
+        raise AssertionError("grid of the frame: %s %s" % (g["cells"], g["min"]))
+    if any(abs(a - b) > 1e-7 for a, b in zip(g["max"], (1.0, 0.005, 0.005))):
+        raise AssertionError("far corner of the frame's grid: %s" % (g["max"],))
+    x = [(k + 0.5) * CELL for k in range(200)]
+    want = [RHO_L if c < 0.5 else RHO_R for c in x]
+    if list(g["values"]) != [f32(w) for w in want]:
+        raise AssertionError("the first frame's density is not the initial state")
+    speed0 = first.gas("Velocity")["values"]
+    if max(speed0) > 1e-9 * u:
+        raise AssertionError("gas moves in the first frame: %g m/s" % max(speed0))
+    # Sod's plateaus at the last frame's time.
+    t = dict(db.frames())[numbers[-1]]
+    contact, front = 0.5 + u * t, 0.5 + shock * t
+    rho, speed = last.gas("Density")["values"], last.gas("Velocity")["values"]
+    pres = last.gas("Pressure")["values"]
+    # The donor-cell scheme smears the contact over about ten cells a side.
+    star = [k for k, c in enumerate(x) if contact + 12 * CELL < c < front - 4 * CELL]
+    if not star:
+        raise AssertionError("no cells between contact and shock at t = %g" % t)
+    for k in star:
+        for name, got, exact in (("density", rho[k], rho_r), ("speed", speed[k], u),
+                                 ("pressure", pres[k], p)):
+            if abs(got / exact - 1) > 0.05:
+                raise AssertionError("cell %d: %s %.5g, exact %.5g" % (k, name, got, exact))
+    ahead = [k for k, c in enumerate(x) if c > front + 8 * CELL]
+    if any(abs(rho[k] / RHO_R - 1) > 1e-4 for k in ahead):
+        raise AssertionError("the gas ahead of the shock is disturbed")
+    # The tube's mass, 0.5 m of each state over a cross-section of one cell.
+    mass, exact_mass = sum(rho) * CELL ** 3, 0.5 * (RHO_L + RHO_R) * CELL ** 2
+    if abs(mass / exact_mass - 1) > 1e-6:
+        raise AssertionError("mass of the last frame %.8g, of the tube %.8g" % (mass, exact_mass))
+    if any(v != 0.0 for v in last.gas("Liquid")["values"]):
+        raise AssertionError("explosive products flagged in a tube of gas")
+    shutil.rmtree(base, ignore_errors=True)
+    print("frames: initial states exact; %d star cells within 5 %% of Sod at t = %.4g s; "
+          "mass %.8g against %.8g" % (len(star), t, mass, exact_mass))
+
+
+def f32(v):
+    import struct
+    return struct.unpack("<f", struct.pack("<f", v))[0]
+
+
 CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
          "tnt_energy": tnt_energy, "open_blast": open_blast,
-         "restart": restart, "check_run": check_run}
+         "restart": restart, "check_run": check_run, "frames": frames}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
