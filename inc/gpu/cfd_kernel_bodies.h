@@ -473,9 +473,13 @@ KESTROM_HD inline void advection_step2_body(
   float visc = -div * hmin * rho * (1.2f * hmin * greater(-div, 0.0f) + 0.06f * sqrtf(c2));
   if (gas.bulkViscosity > 0.0f) visc -= div * rho * (1.0f - h) * gas.bulkViscosity / gas.rho0;
   const float ptot = p + visc;
-  if (td > 0.0f && vr < 2.0f) {
+  // A lighting still pending in the cell shortens the next gas step to a
+  // fifth of the detonation's crossing time, whatever the cell's explosive
+  // fraction: a partly filled cell that detonates in a long step releases
+  // its energy at a pressure the step cannot carry, and the gas loses energy.
+  if (td > 0.0f) {
     *stepFactor = 0.2f;
-    c2 = gas.D * gas.D;
+    c2 = fmaxf(c2, gas.D * gas.D);
   }
   const float en = static_cast<float>(
       fmax(0.0, double(e) - 0.5 * double(ptot) * double(div) * double(dt)));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "cfd.h"
@@ -260,9 +261,23 @@ TEST(CfdGpuBodies, EquationOfStateBranches) {
     u.run();
     const double extra = 0.99 * 1.2 > q1 ? 1.0 * 1e9 * (0.99 * 1.2 / q1 - 1.0) : 0.0;
     EXPECT_NEAR(u.p / (0.4 * 2.5e5 + extra), 1.0, 1e-6) << q1;
-    // vr < 2: the step factor 0.2 and c^2 = D^2.
+    // A pending lighting: the step factor 0.2 and c^2 = D^2.
     EXPECT_EQ(u.factor, 0.2f);
     EXPECT_FLOAT_EQ(u.c2, 6930.0f * 6930.0f);
+  }
+  // A cell only a tenth filled with unreacted explosive (vr = 10) still
+  // shortens the step: lit in a long step, it would release its energy at a
+  // pressure the step cannot carry. A cell whose lighting has passed, or
+  // one without explosive, leaves the factor alone.
+  for (const auto& [td, q1, factor] : {std::tuple{1.0f, 12.0f, 0.2f}, std::tuple{-1.0f, 12.0f, 1.0f},
+                                       std::tuple{-1e20f, 0.0f, 1.0f}}) {
+    State u;
+    u.mass = float2{0.1f, 1.1f};
+    u.tdet = td;
+    u.weighted[0] = q1 * 1.1f;
+    u.run();
+    EXPECT_EQ(u.factor, factor) << td;
+    if (factor == 0.2f) EXPECT_FLOAT_EQ(u.c2, 6930.0f * 6930.0f);
   }
   // No mass: a clean zero state.
   State empty;

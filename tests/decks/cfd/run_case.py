@@ -17,7 +17,9 @@ tnt_box      A closed box with a centred TNT charge: mass within 1e-6, the
              charge burnt, momentum near 0 against the momentum the gas
              carries, mirror sensors equal within 1e-5.
 tnt_energy   The same box keeps Wi + Wk + Wc within 3 % of its start (not
-             registered: the device's gas step loses 8 % there).
+             registered: the device's gas step loses 7 % there, from the
+             anisotropy factor of its velocity update, which withholds
+             acceleration but not compression work).
 open_blast   The uncoupled blast deck with open upper faces runs to its end;
              Wf grows and the gas mass falls.
 restart      The shock tube stopped with a dump at half time and continued
