@@ -27,8 +27,8 @@ restart      The shock tube stopped with a dump at half time and continued
 check_run    A check run ("m=1") takes its one CPU gas step and stops cleanly.
 frames       The tube's result frames hold the gas grid (read by scripts/zek.py):
              the first frame the two initial states exactly, the last one
-             Sod's plateaus within 5 %, the tube's mass within 1e-6 and
-             no explosive products.
+             Sod's plateaus within 5 %, the tube's mass within 1e-6, no
+             explosive products, and the main file's extremes of the grid.
 """
 import math
 import os
@@ -383,6 +383,17 @@ def frames(exe):
         raise AssertionError("mass of the last frame %.8g, of the tube %.8g" % (mass, exact_mass))
     if any(v != 0.0 for v in last.gas("Liquid")["values"]):
         raise AssertionError("explosive products flagged in a tube of gas")
+    # The main file's extremes of the last frame: the gas grid is a slot of
+    # its own (entity kind 64, group kind 8, group 1).
+    extremes = [r for r in db.records if r.kind() == zek.MINMAX and r.frame() == numbers[-1]]
+    if not extremes:
+        raise AssertionError("no min/max record for the last frame")
+    gas_rows = {e[0]: e for e in zek.minmax_pairs(extremes[-1]) if e[1] == 64}
+    for name, values in (("Density", rho), ("Velocity", speed), ("Pressure", pres)):
+        e = gas_rows.get(name)
+        if e is None or e[3:5] != (8, 1) or (e[5], e[6]) != (min(values), max(values)):
+            raise AssertionError("extremes of %s: %s, the frame's %s" %
+                                 (name, e, (min(values), max(values))))
     shutil.rmtree(base, ignore_errors=True)
     print("frames: initial states exact; %d star cells within 5 %% of Sod at t = %.4g s; "
           "mass %.8g against %.8g" % (len(star), t, mass, exact_mass))
