@@ -13,7 +13,7 @@ void init_vaa_(int32_t phase);
 // The form word of the assessment data: init_vaa_ runs when it is not 0.
 int32_t vaa_variant_();
 // Writes the built-in deck selected by the "bm=" option and returns
-// its file name (30 characters); an unknown test ends the run with exit code 0.
+// its file name (30 characters); an unknown test ends the run with exit code 1.
 void benchmark_test_(std::string_view selection, std::span<char> file_name);
 // Benchmark usage and the list of built-in tests; ends the run with exit code 0.
 [[noreturn]] void benchmark_list_();
