@@ -243,7 +243,6 @@ inline constexpr int kRestartListLength = 173;
 inline constexpr int kRestartOptionFirst = 638;  // 638..641: OUTPUT_STATE integers 3..6
 inline constexpr int kRestartOptionCount = 4;
 inline constexpr int kFragmentListOutput = 2446;
-inline constexpr int kFragmentListOn = 2447;
 inline constexpr int kDumpBeyondEnd = 29;    // non-zero: no restart dumps
 inline constexpr int kOutputOption1 = 2449;  // OUTPUT integer fields 1 and 2
 inline constexpr int kOutputOption2 = 2450;

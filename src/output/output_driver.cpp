@@ -189,7 +189,8 @@ void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) 
     particle_sph_temperature_();
   }
   mass_scaling_percentages();
-  if (ig(kFragmentListOn) == 1) particle_sph_fragment_();
+  // The SPH fragments of the particle domain (bit value 4 of the fragment-list flag).
+  if ((ig(kFragmentListOutput) & 4) != 0) particle_sph_fragment_();
   thickness_(1);
   thickness_(2);
   if (ig(kParticleDomainCount) > 0 && ig(kGpuParticleDomain) > 0) device.particles_surface();

@@ -22,10 +22,10 @@ foreach(case seed gravity_direction_number node_id_of_nine_digits node_cut_id_vo
 endforeach()
 
 # A command whose message name was another keyword's is named as written.
-kestrom_deck(reader_values_fragment_cleanup_named 2
+kestrom_deck(reader_values_fragment_cleanup_named 1
   --put deck.k "*KEYWORD\n*TIME\n1.0e-5\n*FRAGMENT_CLEANUP\n1, 1\n1, 0.1\n*END\n"
   --expect "^ Error in command \\*FRAGMENT_CLEANUP at line 5 in file deck\\.k$"
-  --expect "^ This command is not available in this version of the solver$"
+  --expect "^ Unit system must be specified \\(see \\*UNIT_SYSTEM\\)$"
   --reject "PBLAST"
   -- i=deck.k)
 

@@ -93,7 +93,7 @@ constexpr FieldDoc kDocs[] = {
   {36, 1, "dtresult", "result database interval; 0 gives a hundredth of the run (may be a function)"},
   {36, 2, "dtascii", "ASCII history interval; 0 gives a thousandth of the run (may be a function)"},
   {36, 3, "dtdump", "restart dump interval; 0 gives none (may be a function)"},
-  {36, 4, "fraglist", "1 writes the fragment list"},
+  {36, 4, "fraglist", "1 writes the fragment list: the broken bodies of the elements, or the fragments of the particle domain's SPH particles, in every result frame (record 1053)"},
   {36, 5, "vtu", "1 writes a particle file of the SPH model (sph_NNNN.vtu) at every result output"},
   {36, 6, "nodelevel", "node values in the result database: 0, 1 or 2"},
   {36, 7, "elemlevel", "element values in the result database: 0, 1 or 2"},
@@ -758,7 +758,7 @@ std::span<const FieldDoc> keyword_field_docs() {
     std::vector<FieldDoc> rows(std::begin(kDocs), std::end(kDocs));
     for (std::span<const FieldDoc> part : {material_field_docs(), connector_field_docs(),
                                            particle_heat_field_docs(), model_extra_field_docs(),
-                                           cfd_field_docs()})
+                                           cfd_field_docs(), analyses_field_docs()})
       rows.insert(rows.end(), part.begin(), part.end());
     return rows;
   }();

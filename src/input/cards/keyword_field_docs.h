@@ -15,3 +15,5 @@ std::span<const FieldDoc> particle_heat_field_docs();
 std::span<const FieldDoc> model_extra_field_docs();
 // The Eulerian gas domain.
 std::span<const FieldDoc> cfd_field_docs();
+// The fragment analyses.
+std::span<const FieldDoc> analyses_field_docs();

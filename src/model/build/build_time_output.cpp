@@ -188,7 +188,6 @@ void build_output_command() {
     write_iinfo_(info_label("  All parts in restart file"), 0, kInfoLabelWidth, 0);
   write_blank_();
 
-  ig(kFragmentListOn) = ig(kFragmentListOutput) >= 1 && command_count(kKeywordSph) == 0 ? 1 : 0;
   constexpr int kWords[3] = {kResultIntervalCurve, kAsciiIntervalCurve, kDumpIntervalCurve};
   for (int k = 0; k < 3; ++k) ig(kWords[k]) = curve_index(functions[k], kKeywordOutput, k + 1);
 }

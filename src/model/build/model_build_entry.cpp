@@ -85,6 +85,8 @@ constexpr int32_t kBuiltKeywords[] = {
     // Selective mass scaling.
     kKeywordSms, kKeywordSmsLinear, kKeywordSmsRolling, kKeywordSmsCluster,
     kKeywordFrequencyCutoff,
+    // Removal of small or slow fragments at a given time.
+    kKeywordFragmentCleanup,
     // Initial states of the integration points.
     kKeywordInitialStressFunction, kKeywordInitialPlasticStrainFunction,
     kKeywordInitialStateTexture, kKeywordRemap, kKeywordInitialStateWeldsim, kKeywordInitialStressWeldsim, kKeywordMaterialDirectionFamily,
