@@ -7,7 +7,9 @@
 # - a MAT_METAL slug moved by INITIAL_VELOCITY onto a fixed plate: the SPH
 #   impulse booked on the plate equals the particles' momentum change, the
 #   plastic work grows, the history files alike at 1 and 4 threads;
-# - the same slug on the soil contact: the particles' energy is kept.
+# - the same slug on the soil contact: the particles' energy is kept;
+# - the column with the fragment list on: one fragment of all its particles
+#   in every frame, alike at 1 and 4 threads.
 set(_sph ${KESTROM_DECKS}/particles)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -16,7 +18,7 @@ else()
   set(_sph_python python3)
 endif()
 
-foreach(case fluid_column metal_slug soil_slug)
+foreach(case fluid_column metal_slug soil_slug fragments)
   add_test(NAME deck.particle_sph.${case}
            COMMAND ${_sph_python} ${_sph}/run_sph_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.particle_sph.${case} PROPERTIES TIMEOUT 300

@@ -206,7 +206,35 @@ def soil_slug(exe, folder):
           "particle energy at the end %.5e, at start %.5e" % (energy[-1][-1], e0))
 
 
-CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "soil_slug": soil_slug}
+def fragments(exe, folder):
+    """The column with the fragment list on: every result frame holds one
+    fragment of SPH particles (kind 1) with every particle as a member and the
+    column's mass, the frames alike at 1 and 4 threads."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                    "scripts"))
+    import zek
+    text = column_deck(count=2000, termination=1.0e-4).replace(
+        "*TIME\n1.000000e-04\n", "*TIME\n1.000000e-04\n*OUTPUT\n2.5e-5, 1.0e-5, 1.0, 1\n")
+    frames = {}
+    for threads in (1, 4):
+        sub = os.path.join(folder, "t%d" % threads)
+        run_deck_ok(exe, text, sub, "sph.k", threads=threads)
+        db = zek.Database(sub)
+        frames[threads] = [db.frame(n).fragments() for n, _ in db.frames()]
+    check(frames[1] == frames[4], "the fragments differ between 1 and 4 threads")
+    mass = rows(os.path.join(folder, "t1", "particle_sub_domain.out"))[0][2]
+    check(len(frames[1]) >= 4, "%d frames" % len(frames[1]))
+    for frame in frames[1]:
+        check(len(frame) == 1, "%d fragments in a frame" % len(frame))
+        f = frame[0]
+        check(f["type"] == 1 and f["id"] == 1, "fragment %d of kind %d" % (f["id"], f["type"]))
+        check(abs(f["mass"] / mass - 1) < 1e-5, "fragment mass %.6g, column %.6g" % (f["mass"], mass))
+        check(len(f["members"]) == len(set(f["members"])) >= 1900,
+              "%d members" % len(f["members"]))
+
+
+CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "soil_slug": soil_slug,
+         "fragments": fragments}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "sph"))
