@@ -120,7 +120,11 @@ KESTROM_HD inline void acceleration_term(AccelerationSums<Real>& sum, const Part
     sum.a[k] += -(volume / i.rho) * pressure * grad[k] - mj * pi_ij * grad[k] + laminar * vij[k];
   }
   const Real dissipated = Real(0.5) * mj * pi_ij * vgrad;
-  sum.energy += (i.p / i.rho) * volume * vgrad + dissipated - Real(0.5) * v2 * laminar;
+  // Half the work of the pair's tensile correction is the particle's, as
+  // the pressure work is: without it that force does work no energy books.
+  const Real tensile_work = Real(0.5) * (volume / i.rho) * tensile * f4 * vgrad;
+  sum.energy +=
+      (i.p / i.rho) * volume * vgrad + tensile_work + dissipated - Real(0.5) * v2 * laminar;
   sum.dissipation += dissipated;
   const Real weight = w / (i.rho + j.rho);
   for (int k = 0; k < 3; ++k) sum.xsph[k] += weight * (Real(-2) * mj * vij[k]);
