@@ -30,3 +30,16 @@ cmp $w/whole/kestrom_state_sph2.bin $w/cont/kestrom_state_sph2.bin; \
 PYTHONPATH=${KESTROM_DECKS}/restart python3 ${KESTROM_DECKS}/restart/compare_dumps.py \
 $w/whole/kestrom_database2.bin $w/cont/kestrom_database2.bin >/dev/null; \
 cmp <(cut -c1-200 $w/whole/dt.out | awk '{NF=NF-1; print}') <(cut -c1-200 $w/cont/dt.out | awk '{NF=NF-1; print}')" $<TARGET_FILE:kestrom>)
+
+# The particles' energies in "energy.out": the SPH internal energy is the
+# elastic column plus the artificial-viscosity column, the kinetic energy
+# the physical kinetic column; both as "sph_part_energy.out" sums them, on
+# every row.
+add_test(NAME deck.sph_symplectic_energies_in_energy_file
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/tank_101.k $w/; (cd $w && \"$0\" i=tank_101.k >/dev/null); \
+paste <(grep -v '#' $w/energy.out) <(grep -v '#' $w/sph_part_energy.out) | awk '\
+{ n++; ie = $2 + $22; ke = $8; pie = $(NF - 2); pke = $NF; if (pie > 0) held++; \
+  if ((ie - pie) ^ 2 > (1e-4 * pie + 1e-9) ^ 2 || (ke - pke) ^ 2 > (1e-4 * pke + 1e-9) ^ 2) \
+    { print \"row \" n \": internal \" ie \" / \" pie \", kinetic \" ke \" / \" pke; bad = 1 } } \
+END { if (n < 10 || held < 9) { print n \" rows, \" held \" with internal energy\"; exit 1 } exit bad }'" $<TARGET_FILE:kestrom>)
