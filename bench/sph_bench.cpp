@@ -5,6 +5,8 @@
 // The solver's own frame over the same cloud (box, parameter block, keys,
 // sort, reorder) and one ignition sweep through its arrays:
 //   sph_bench --benchmark_filter='Frame|Ignition'
+// Whole Symplectic SPH steps, stages apart:
+//   sph_bench --benchmark_filter=Symplectic
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -193,7 +195,7 @@ struct SolverModel {
     prop[17] = 1e15f;
   }
 
-  void create(const std::string& prefix, int32_t cells) {
+  void create(const std::string& prefix, int32_t cells, int32_t precision = 0) {
     float unusedF[6] = {};
     int32_t unusedI[3] = {};
     double unusedD[1] = {};
@@ -202,7 +204,8 @@ struct SolverModel {
                           prop.data(), unusedI, fail.data(), geo.data(), eint.data(),
                           history.data(), stress.data(), unusedF, unusedF, unusedI, unusedD,
                           unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, 101, 0, 1.3f, box.data(),
-                          faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0, 0, -1, 0,
+                          faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0,
+                          precision, -1, 0,
                           devices.data(), unusedI, 0);
   }
 
@@ -239,9 +242,19 @@ struct BenchSolver {
   uint32_t n;
   ScratchFolder folder{"sph_bench"};
   SolverModel m;
-  explicit BenchSolver(const benchmark::State& state)
+  explicit BenchSolver(const benchmark::State& state, bool water = false)
       : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
-    m.create(folder.path().string() + "/", frame_cells(n));
+    if (water) {
+      // Water of the linear law (c0 = 1500) at rest, artificial viscosity
+      // 0.1, mass of the unit spacing.
+      m.prop[9] = 0.0f;
+      m.prop[5] = 0.1f;
+      m.prop[8] = 1e15f;
+      m.prop[26] = 1e15f;
+      for (uint32_t i = 0; i < n; ++i) m.velo[4 * i + 3] = 1000.0f;
+    }
+    const int32_t precision = water ? static_cast<int32_t>(state.range(2)) : 0;
+    m.create(folder.path().string() + "/", frame_cells(n), precision);
   }
   ~BenchSolver() { gpu_sph_fluid_destroy_(); }
   BenchSolver(const BenchSolver&) = delete;
@@ -299,8 +312,61 @@ void BM_IgnitionSweep(benchmark::State& state) {
   cudaFree(done);
 }
 
+// Whole Symplectic SPH steps (formulation 101) of the water cloud: density,
+// momentum, integration and sort stages from the solver's own timers, each
+// the fastest over the iterations, in us per particle-cycle; "step_us" is
+// the whole step. Arguments: particles, threads (0: all cores), precision
+// (1: double). "bytes" is what the stages stream at least per particle
+// (neighbour data read once per pair through the cache is not counted):
+// sorted copies gathered twice (positions, velocities and four scalars),
+// the rates, XSPH sums and energy rate written and read, the particle state
+// read and written by the integration.
+void BM_Symplectic(benchmark::State& state) {
+  BenchSolver b(state, true);
+  const uint32_t n = b.n;
+  SolverModel& m = b.m;
+  SPHFluidSolver& s = *sph_fluid_solver;
+  const double real = state.range(2) == 1 ? 8.0 : 4.0;
+  double best[5] = {1e30, 1e30, 1e30, 1e30, 1e30};
+  double time = 1e-3;
+  s.execute([&] {
+    SPHFluidStructureRun r = m.run();
+    r.time = time;
+    return r;
+  }());
+  for (auto _ : state) {
+    float before[4], after[4];
+    for (int k = 0; k < 4; ++k) before[k] = s.stageSeconds(k);
+    time += 1e-6;
+    const double whole = seconds_of([&] {
+      SPHFluidStructureRun r = m.run();
+      r.time = time;
+      r.dtPrevious = 1e-6;
+      r.resultInterval = r.asciiInterval = r.dumpInterval = r.endTime = 1e30;
+      s.execute(r);
+      cudaDeviceSynchronize();
+    });
+    for (int k = 0; k < 4; ++k) {
+      after[k] = s.stageSeconds(k);
+      best[k] = std::min(best[k], double(after[k] - before[k]));
+    }
+    best[4] = std::min(best[4], whole);
+  }
+  const double us = 1e6 / double(n);
+  state.counters["density_us"] = best[0] * us;
+  state.counters["momentum_us"] = best[1] * us;
+  state.counters["integration_us"] = best[2] * us;
+  state.counters["sort_us"] = best[3] * us;
+  state.counters["step_us"] = best[4] * us;
+  state.counters["bytes"] = 2 * (8 + 12 * real) + 16 * real + 2 * 9 * real + 24 * real;
+}
+
 }  // namespace
 
+BENCHMARK(BM_Symplectic)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Frame)
     ->ArgsProduct({{100000, 1000000}, {1, 4}})
     ->Unit(benchmark::kMillisecond)

@@ -120,7 +120,11 @@ KESTROM_HD inline void acceleration_term(AccelerationSums<Real>& sum, const Part
     sum.a[k] += -(volume / i.rho) * pressure * grad[k] - mj * pi_ij * grad[k] + laminar * vij[k];
   }
   const Real dissipated = Real(0.5) * mj * pi_ij * vgrad;
-  sum.energy += (i.p / i.rho) * volume * vgrad + dissipated - Real(0.5) * v2 * laminar;
+  // Half the work of the pair's tensile correction is the particle's, as
+  // the pressure work is: without it that force does work no energy books.
+  const Real tensile_work = Real(0.5) * (volume / i.rho) * tensile * f4 * vgrad;
+  sum.energy +=
+      (i.p / i.rho) * volume * vgrad + tensile_work + dissipated - Real(0.5) * v2 * laminar;
   sum.dissipation += dissipated;
   const Real weight = w / (i.rho + j.rho);
   for (int k = 0; k < 3; ++k) sum.xsph[k] += weight * (Real(-2) * mj * vij[k]);
@@ -157,7 +161,7 @@ KESTROM_HD inline Particle101<Real> particle_at(const Set101<Real>& set, uint32_
 }
 
 // Every candidate of the 27 cells around (x, y, z) in the scan order of the
-// neighbour grid, eroded ones left out; no distance test.
+// neighbour grid; no status or distance test.
 template <class Real, class Visit>
 KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
                                           const Set101<Real>& set, Visit&& visit) {
@@ -179,13 +183,18 @@ KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParam
         const uint32_t start = set.cellStart[key];
         const uint32_t end = set.cellEnd[key];
         if (start == kEmptyCell || start >= end) continue;
-        for (uint32_t j = start; j < end; ++j) {
-          if (set.status[set.index[j]] == f101::kEroded) continue;
-          visit(j);
-        }
+        for (uint32_t j = start; j < end; ++j) visit(j);
       }
     }
   }
+}
+
+// Most candidates of the 27 cells lie well beyond the reach: those are
+// dropped on the squared distance, with a margin far above the rounding of
+// the root, so that the exact test on r decides every other one as before.
+template <class Real>
+KESTROM_HD inline bool out_of_reach(Real r2, Real reach) {
+  return r2 > reach * reach * Real(1.001);
 }
 
 // The neighbours j != i within reach of sorted place i.
@@ -197,8 +206,12 @@ KESTROM_HD inline void for_each_pair(uint32_t i, const Particle101<Real>& me,
     if (j == i) return;
     const Real4<Real> q = set.positions[j];
     const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
-    const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    const Real r2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+    if (out_of_reach(r2, me.x.w + q.w)) return;
+    const Real r = std::sqrt(r2);
     if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
+    // The status lies in particle order: read only for those within reach.
+    if (set.status[set.index[j]] == f101::kEroded) return;
     visit(j, s, r);
   });
 }
@@ -251,7 +264,9 @@ KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorF
       vi[k] = across ? -vj[k] : vj[k];
     }
     const Real s[3] = {me.x.x - xi[0], me.x.y - xi[1], me.x.z - xi[2]};
-    const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    const Real r2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+    if (out_of_reach(r2, me.x.w + j.x.w)) continue;
+    const Real r = std::sqrt(r2);
     if (!(r > Real(1e-15)) || !(r < me.x.w + j.x.w)) continue;
     Particle101<Real> image = j;
     image.x.x = xi[0], image.x.y = xi[1], image.x.z = xi[2];
@@ -271,6 +286,7 @@ KESTROM_HD inline void density_body(uint32_t i, const Set101<Real>& set,
   if constexpr (Images) {
     const MirrorFaces<Real> faces = mirror_faces(me.x, p);
     for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+      if (set.status[set.index[j]] == f101::kEroded) return;
       for_each_image<Real, Dim>(me, faces, particle_at(set, j),
                                 [&](const Particle101<Real>& image, const Real* s, Real r) {
                                   sum += density_term<Real, Dim>(me, image, s, r);
@@ -306,6 +322,7 @@ KESTROM_HD inline void acceleration_body(uint32_t i, const Set101<Real>& set,
   if constexpr (Images) {
     const MirrorFaces<Real> faces = mirror_faces(me.x, p);
     for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+      if (set.status[set.index[j]] == f101::kEroded) return;
       for_each_image<Real, Dim>(me, faces, particle_at(set, j),
                                 [&](const Particle101<Real>& image, const Real* s, Real r) {
                                   acceleration_term<Real, Dim>(sum, me, image, s, r, viscosity,

@@ -144,8 +144,11 @@ void move_detonation_points() {
 // cycle, at the end time and when the run is being terminated.
 bool state_file_due() {
   if (ig(kDumpBeyondEnd) == 1) return false;
-  const double a = rg(kDumpAccumulator) + rg(kTimeStep);
-  return a >= rg(kDumpInterval) || a >= rg(kTerminationTime) || ig(kTerminateFlag) == 1;
+  // The dump clock says when a dump is due, the time when the run ends: a
+  // continued run starts its dump clock at 0 and would miss its last file.
+  const double dt = rg(kTimeStep);
+  return rg(kDumpAccumulator) + dt >= rg(kDumpInterval) ||
+         rg(kCurrentTime) + dt >= rg(kTerminationTime) || ig(kTerminateFlag) == 1;
 }
 
 // The 58 arguments of the 3-D solver call.

@@ -16,8 +16,9 @@ for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/tank_101.k $w/$t/; \
 (cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=tank_101.k >/dev/null); done; \
 cmp $w/1/energy.out $w/8/energy.out; cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 
-# Dumped at half time and continued with "d=": the same time steps, energies
-# and final result frame, bit for bit (the wall-clock column aside).
+# Dumped at half time and continued with "d=": the same time steps, energies,
+# final result frame, final SPH state file and final dump, bit for bit (the
+# wall-clock column aside).
 add_test(NAME deck.sph_symplectic_restart_bitwise
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
 mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/tank_101.k $w/whole/; \
@@ -25,4 +26,20 @@ mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/tank_101.k $w/whole/; \
 cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
 (cd $w/cont && OMP_NUM_THREADS=1 \"$0\" d=kestrom_database1.bin >/dev/null); \
 cmp $w/whole/energy.out $w/cont/energy.out; cmp $w/whole/kestrom_0001.zek $w/cont/kestrom_0001.zek; \
+cmp $w/whole/kestrom_state_sph2.bin $w/cont/kestrom_state_sph2.bin; \
+PYTHONPATH=${KESTROM_DECKS}/restart python3 ${KESTROM_DECKS}/restart/compare_dumps.py \
+$w/whole/kestrom_database2.bin $w/cont/kestrom_database2.bin >/dev/null; \
 cmp <(cut -c1-200 $w/whole/dt.out | awk '{NF=NF-1; print}') <(cut -c1-200 $w/cont/dt.out | awk '{NF=NF-1; print}')" $<TARGET_FILE:kestrom>)
+
+# The particles' energies in "energy.out": the SPH internal energy is the
+# elastic column plus the artificial-viscosity column, the kinetic energy
+# the physical kinetic column; both as "sph_part_energy.out" sums them, on
+# every row.
+add_test(NAME deck.sph_symplectic_energies_in_energy_file
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/tank_101.k $w/; (cd $w && \"$0\" i=tank_101.k >/dev/null); \
+paste <(grep -v '#' $w/energy.out) <(grep -v '#' $w/sph_part_energy.out) | awk '\
+{ n++; ie = $2 + $22; ke = $8; pie = $(NF - 2); pke = $NF; if (pie > 0) held++; \
+  if ((ie - pie) ^ 2 > (1e-4 * pie + 1e-9) ^ 2 || (ke - pke) ^ 2 > (1e-4 * pke + 1e-9) ^ 2) \
+    { print \"row \" n \": internal \" ie \" / \" pie \", kinetic \" ke \" / \" pke; bad = 1 } } \
+END { if (n < 10 || held < 9) { print n \" rows, \" held \" with internal energy\"; exit 1 } exit bad }'" $<TARGET_FILE:kestrom>)

@@ -242,6 +242,13 @@ class SPHFluidSolver {
   // Read access for the step and the tests.
   const SPHDeviceArrays& arrays() const { return d; }
   bool isDoublePrecision() const { return doublePrecision; }
+  // Compute seconds so far of the step's stages: 0 "1st integration step",
+  // 1 "Momentum", 2 "2nd integration step", 3 "Sort".
+  float stageSeconds(int stage) const {
+    const Timer* t[4] = {timerStep1.get(), timerMomentum.get(), timerStep2.get(), timerSort.get()};
+    return stage >= 0 && stage < 4 && t[stage] != nullptr ? t[stage]->getTime(TimerType::compute)
+                                                          : 0.0f;
+  }
   uint32_t particles() const { return particleCount; }
   int32_t parts() const { return partCount; }
   int32_t formulationNumber() const { return formulation; }

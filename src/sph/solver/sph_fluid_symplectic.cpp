@@ -401,7 +401,7 @@ void SPHFluidSolver::resultsToHost(const SPHFluidStructureRun& run) {
   const double dump = run.dumpClock + run.dt;
   const bool due = run.resultClock + run.dt >= run.resultInterval ||
                    run.asciiClock + run.dt >= run.asciiInterval || dump >= run.dumpInterval ||
-                   dump >= run.endTime || run.terminate == 1;
+                   run.time + run.dt >= run.endTime || run.terminate == 1;
   const uint64_t n = activeCount;
   const uint64_t all = particleCount;
   const auto pull = [&](const void* source, float* host, uint64_t count) {

@@ -5,7 +5,8 @@ byte count before and after it; a long record is split into sub-records whose
 leading count is negative when another follows and whose trailing count is
 negative when one precedes it. After the pools comes the end record: two
 32-bit integers, 1999 and the CRC-32 of the data of every record before it
-(a dump of the earlier format ends with its pools).
+(a dump of the earlier format ends with its pools). A model with SPH
+particles has four SPH records between iglobal_ and the clocks.
 """
 import struct
 import zlib
@@ -15,6 +16,8 @@ RGLOBAL_WORDS = 11657
 POINTER_SLOTS = 10000
 KEYWORD_IDS = 10000
 POOLS = "irsc"
+SPH_PRESENT_WORD = 181
+SPH_HISTORY_SLOTS = 100
 POOL_FORMATS = {"i": ("<i", 4), "r": ("<d", 8), "s": ("<f", 4), "c": ("c", 1)}
 
 
@@ -82,6 +85,17 @@ class Dump:
         self.rglobal = reals
         self.iglobal = list(struct.unpack(f"<{IGLOBAL_WORDS}i",
                                           r.exact(4 * IGLOBAL_WORDS, "iglobal")))
+        # With SPH particles (iglobal_ word 181): the SPH switches, reals,
+        # history flags and history names.
+        self.sph_iglobal, self.sph_rglobal = [], []
+        if self.ig(SPH_PRESENT_WORD) != 0:
+            ints, reals = r.next(), r.next()
+            if len(ints) % 4 or len(reals) % 8:
+                raise DumpError(f"SPH records: {len(ints)} and {len(reals)} bytes")
+            self.sph_iglobal = [v[0] for v in struct.iter_unpack("<i", ints)]
+            self.sph_rglobal = [v[0] for v in struct.iter_unpack("<d", reals)]
+            self.sph_flags = r.exact(4 * SPH_HISTORY_SLOTS, "SPH history flags")
+            self.sph_names = r.exact(40 * SPH_HISTORY_SLOTS, "SPH history names")
         self.timer = [struct.unpack("<f", r.exact(4, "timer"))[0] for _ in range(50)]
         self.tables = [[struct.unpack("<i", r.exact(4, "layout"))[0] for _ in range(100)]
                        for _ in range(5)]
