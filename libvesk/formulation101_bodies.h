@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "module_frame.h"
 #include "sph_neighbours.h"
@@ -157,10 +158,11 @@ KESTROM_HD inline Particle101<Real> particle_at(const Set101<Real>& set, uint32_
 }
 
 // Every candidate of the 27 cells around (x, y, z) in the scan order of the
-// neighbour grid, eroded ones left out; no distance test.
-template <class Real, class Visit>
+// neighbour grid that `accept` lets in; no distance test.
+template <class Real, class Accept, class Visit>
 KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
-                                          const Set101<Real>& set, Visit&& visit) {
+                                          const Set101<Real>& set, Accept&& accept,
+                                          Visit&& visit) {
   const CellCoordinates c = cell_of(x, y, z, p);
   const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
                             static_cast<int32_t>(p.cell_count_y),
@@ -180,12 +182,21 @@ KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParam
         const uint32_t end = set.cellEnd[key];
         if (start == kEmptyCell || start >= end) continue;
         for (uint32_t j = start; j < end; ++j) {
-          if (set.status[set.index[j]] == f101::kEroded) continue;
+          if (!accept(j)) continue;
           visit(j);
         }
       }
     }
   }
+}
+
+// The same with eroded particles left out.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
+                                          const Set101<Real>& set, Visit&& visit) {
+  for_each_candidate(
+      x, y, z, p, set, [&](uint32_t j) { return set.status[set.index[j]] != f101::kEroded; },
+      visit);
 }
 
 // The neighbours j != i within reach of sorted place i.
@@ -235,7 +246,8 @@ KESTROM_HD inline MirrorFaces<Real> mirror_faces(const Real4<Real>& x,
 
 // The images of neighbour j across the picked faces (x, y, xy, z, xz, yz,
 // xyz in 3-D; x, y, xy otherwise), those within reach of the particle
-// visited with their separation; j may be the particle itself.
+// visited with their separation (and, for a visitor that takes it, the
+// mask of the axes crossed); j may be the particle itself.
 template <class Real, int Dim, class Visit>
 KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorFaces<Real>& f,
                                       Particle101<Real> j, Visit&& visit) {
@@ -256,7 +268,11 @@ KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorF
     Particle101<Real> image = j;
     image.x.x = xi[0], image.x.y = xi[1], image.x.z = xi[2];
     image.v.x = vi[0], image.v.y = vi[1], image.v.z = vi[2];
-    visit(image, s, r);
+    if constexpr (std::is_invocable_v<Visit, const Particle101<Real>&, const Real*, Real, int>) {
+      visit(image, static_cast<const Real*>(s), r, mask);
+    } else {
+      visit(image, s, r);
+    }
   }
 }
 
