@@ -46,31 +46,34 @@ KESTROM_HD inline void set_identity(Real3<Real>& diag, Real3<Real>& off) {
 }
 
 // The three eigenvalues of the symmetric matrix by the trigonometric closed
-// form of its invariants; the smallest is returned.
+// form of its invariants; the smallest is returned. The closed form runs in
+// double in either precision: in float, the characteristic polynomial loses
+// half the digits of a nearly double eigenvalue (errors of 1e-3 of the
+// spectrum), and the kernel runs once per particle and step.
 template <class Real>
 KESTROM_HD inline Real smallest_eigenvalue(const Real3<Real>& diag, const Real3<Real>& off) {
-  const Real a = diag.x, b = diag.y, c = diag.z;
-  const Real d = off.x, e = off.y, f = off.z;
-  const Real i1 = a + b + c;
-  const Real i2 = a * b + b * c + c * a - d * d - e * e - f * f;
-  const Real det = a * b * c + Real(2) * d * e * f - a * e * e - b * f * f - c * d * d;
-  Real p = i2 / Real(3) - i1 * i1 / Real(9);
-  p = p < Real(0) ? p : Real(0);
-  const Real r = det / Real(2) - i1 * i2 / Real(6) + i1 * i1 * i1 / Real(27);
-  const Real third = i1 / Real(3);
-  if (!(p < Real(-1e-20))) return third;
-  Real t = r / std::sqrt(-p * p * p);
-  t = t < Real(-1) ? Real(-1) : (t > Real(1) ? Real(1) : t);
-  const Real phi = std::acos(t) / Real(3);
-  const Real m = Real(2) * std::sqrt(-p);
-  const Real half_root3 = Real(0.8660254037844386);
-  const Real cos_phi = std::cos(phi), sin_phi = std::sin(phi);
-  const Real l1 = third + m * cos_phi;
-  const Real l2 = third - (m / Real(2)) * cos_phi - half_root3 * m * sin_phi;
-  const Real l3 = third - (m / Real(2)) * cos_phi + half_root3 * m * sin_phi;
-  Real low = l1 < l2 ? l1 : l2;
+  const double a = diag.x, b = diag.y, c = diag.z;
+  const double d = off.x, e = off.y, f = off.z;
+  const double i1 = a + b + c;
+  const double i2 = a * b + b * c + c * a - d * d - e * e - f * f;
+  const double det = a * b * c + 2.0 * d * e * f - a * e * e - b * f * f - c * d * d;
+  double p = i2 / 3.0 - i1 * i1 / 9.0;
+  p = p < 0.0 ? p : 0.0;
+  const double r = det / 2.0 - i1 * i2 / 6.0 + i1 * i1 * i1 / 27.0;
+  const double third = i1 / 3.0;
+  if (!(p < -1e-20)) return static_cast<Real>(third);
+  double t = r / std::sqrt(-p * p * p);
+  t = t < -1.0 ? -1.0 : (t > 1.0 ? 1.0 : t);
+  const double phi = std::acos(t) / 3.0;
+  const double m = 2.0 * std::sqrt(-p);
+  const double half_root3 = 0.8660254037844386;
+  const double cos_phi = std::cos(phi), sin_phi = std::sin(phi);
+  const double l1 = third + m * cos_phi;
+  const double l2 = third - (m / 2.0) * cos_phi - half_root3 * m * sin_phi;
+  const double l3 = third - (m / 2.0) * cos_phi + half_root3 * m * sin_phi;
+  double low = l1 < l2 ? l1 : l2;
   low = low < l3 ? low : l3;
-  return low;
+  return static_cast<Real>(low);
 }
 
 // `count` holds the number of neighbours that entered L and receives the
