@@ -17,26 +17,7 @@ constexpr const char* kModule = "src/kernel_sph_formulation1.cu";
 
 // The step's parameter block, copied by the momentum launcher; the
 // boundary launcher reads that copy.
-__constant__ SPHParams dp_params;
-__constant__ SPHParams_d dp_params_d;
-
-template <class Real>
-__device__ inline const SPHParamsBlock<Real>& module_params() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
-
-template <class Real>
-const SPHParamsBlock<Real>& module_block() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
+KESTROM_MODULE_PARAMS()
 
 template <class Real, int Dim, bool Images>
 __global__ void kernel_sph_momentum(Set101<Real> set, MomentumOut<Real> out, Real dt,

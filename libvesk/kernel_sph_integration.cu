@@ -18,26 +18,7 @@ using namespace vesk;
 constexpr const char* kModule = "src/kernel_sph_integration.cu";
 
 // The step's parameter block, copied by the motion launcher.
-__constant__ SPHParams dp_params;
-__constant__ SPHParams_d dp_params_d;
-
-template <class Real>
-__device__ inline const SPHParamsBlock<Real>& module_params() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
-
-template <class Real>
-const SPHParamsBlock<Real>& module_block() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
+KESTROM_MODULE_PARAMS()
 
 template <class Real>
 __global__ void kernel_sph_integration_density(DensityUpdate<Real> a, Real dt, Real dt_previous,
