@@ -5,6 +5,9 @@
 // The solver's own frame over the same cloud (box, parameter block, keys,
 // sort, reorder) and one ignition sweep through its arrays:
 //   sph_bench --benchmark_filter='Frame|Ignition'
+// One whole step of Classic SPH (formulation 1) and Renormalized Classic
+// SPH (4) over the same cloud, with the linear law, in us per particle:
+//   sph_bench --benchmark_filter=ClassicStep
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -193,7 +196,7 @@ struct SolverModel {
     prop[17] = 1e15f;
   }
 
-  void create(const std::string& prefix, int32_t cells) {
+  void create(const std::string& prefix, int32_t cells, int32_t formulation = 101) {
     float unusedF[6] = {};
     int32_t unusedI[3] = {};
     double unusedD[1] = {};
@@ -201,7 +204,7 @@ struct SolverModel {
     gpu_sph_fluid_create_(prefix.c_str(), coord.data(), velo.data(), density.data(), pres.data(),
                           prop.data(), unusedI, fail.data(), geo.data(), eint.data(),
                           history.data(), stress.data(), unusedF, unusedF, unusedI, unusedD,
-                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, 101, 0, 1.3f, box.data(),
+                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, formulation, 0, 1.3f, box.data(),
                           faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0, 0, -1, 0,
                           devices.data(), unusedI, 0);
   }
@@ -239,9 +242,11 @@ struct BenchSolver {
   uint32_t n;
   ScratchFolder folder{"sph_bench"};
   SolverModel m;
-  explicit BenchSolver(const benchmark::State& state)
+  // Formulation 101 with the explosive part; another with water.
+  explicit BenchSolver(const benchmark::State& state, int32_t formulation = 101)
       : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
-    m.create(folder.path().string() + "/", frame_cells(n));
+    if (formulation != 101) m.prop[9] = 0.0f;
+    m.create(folder.path().string() + "/", frame_cells(n), formulation);
   }
   ~BenchSolver() { gpu_sph_fluid_destroy_(); }
   BenchSolver(const BenchSolver&) = delete;
@@ -299,8 +304,28 @@ void BM_IgnitionSweep(benchmark::State& state) {
   cudaFree(done);
 }
 
+// One step of formulation range(2), the frame included: about 74 neighbours
+// per particle.
+void BM_ClassicStep(benchmark::State& state) {
+  const auto formulation = static_cast<int32_t>(state.range(2));
+  BenchSolver b(state, formulation);
+  SPHFluidSolver& s = *sph_fluid_solver;
+  double best = 1e30;
+  for (auto _ : state) {
+    best = std::min(best, seconds_of([&] {
+                      s.execute(b.m.run());
+                      cudaDeviceSynchronize();
+                    }));
+  }
+  state.counters["step_us"] = best * 1e6 / double(b.n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ClassicStep)
+    ->ArgsProduct({{100000, 1000000}, {1, 8}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Frame)
     ->ArgsProduct({{100000, 1000000}, {1, 4}})
     ->Unit(benchmark::kMillisecond)

@@ -495,10 +495,11 @@ void kernelIntegrationStep1_d(double4* positions, double4* velocities, double4* 
 // Step 2 copies the block into the module. From the step-start values with
 // (dt + dtPrevious) / 2 and F = rate + external - m g: velocity, removal at
 // the speed cap (entry 8 of part 1), position with dt, reflection at the
-// mirror planes, density and energy; rate := rate + external; the equation
-// of state; the stable step (Courant term with |div|, force term
-// 0.25 sqrt(h m / |F - m g|)) in timeSteps. Removed particles are cleared;
-// waiting and deactivated ones hold still; neither limits the step (1e15).
+// mirror planes, density and energy; rate := F (gravity included: what the
+// next step 1 kicks with); the equation of state; the stable step (Courant
+// term with |div|, force term 0.25 sqrt(h m / |F|)) in timeSteps. Removed
+// particles are cleared; waiting and deactivated ones hold still; neither
+// limits the step (1e15).
 // The XSPH sums are not read. The signed-distance twin has no mirror planes
 // and does not read its two extra arrays.
 void kernelIntegrationStep2(float4* positions, float4* velocities, float4* velocitiesStart,

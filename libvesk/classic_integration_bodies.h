@@ -155,7 +155,10 @@ KESTROM_HD inline void integration_step2_body(uint32_t i, const ClassicUpdate<Re
   const Real rho_start = a.densitiesStart[i];
   a.densities[i] = rho_start + s * a.densityRates[k];
   a.energies[i] = a.energiesStart[i] + s * a.energyRates[k];
-  a.rates[k] = f;
+  // The next predictor kicks with the net force, gravity included: kicked
+  // with F alone, a fluid at rest under gravity would move up at dt g / 2 in
+  // the interaction, and its mirror images down, opening the wall layer.
+  a.rates[k] = Real4<Real>{net[0], net[1], net[2], f.w};
   classic_eos(i, a, dt + time);
   const Real* r = part_record(a.properties, a.parts[i]);
   const Real div = -a.densityRates[k] / rho_start;
