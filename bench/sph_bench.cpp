@@ -245,7 +245,10 @@ struct BenchSolver {
   // Formulation 101 with the explosive part; another with water.
   explicit BenchSolver(const benchmark::State& state, int32_t formulation = 101)
       : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
-    if (formulation != 101) m.prop[9] = 0.0f;
+    if (formulation != 101) {
+      m.prop[8] = 1e15f;  // no speed cap
+      m.prop[9] = 0.0f;   // linear law
+    }
     m.create(folder.path().string() + "/", frame_cells(n), formulation);
   }
   ~BenchSolver() { gpu_sph_fluid_destroy_(); }
