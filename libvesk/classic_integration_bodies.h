@@ -139,17 +139,7 @@ KESTROM_HD inline void integration_step2_body(uint32_t i, const ClassicUpdate<Re
   x.x = x.x + v.x * dt;
   x.y = x.y + v.y * dt;
   x.z = x.z + v.z * dt;
-  if constexpr (Walls) {
-    const Real inset = x.w * p.boundary_offset_factor;
-    reflect(x.x, v.x, p.boundary_min_x, p.boundary_max_x, p.boundary_type_min_x,
-            p.boundary_type_max_x, inset);
-    reflect(x.y, v.y, p.boundary_min_y, p.boundary_max_y, p.boundary_type_min_y,
-            p.boundary_type_max_y, inset);
-    if constexpr (Dim != 2) {
-      reflect(x.z, v.z, p.boundary_min_z, p.boundary_max_z, p.boundary_type_min_z,
-              p.boundary_type_max_z, inset);
-    }
-  }
+  if constexpr (Walls) reflect_at_walls<Real, Dim>(x, v, p);
   a.positions[i] = x;
   a.velocities[i] = v;
   const Real rho_start = a.densitiesStart[i];
