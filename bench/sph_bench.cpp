@@ -7,6 +7,9 @@
 //   sph_bench --benchmark_filter='Frame|Ignition'
 // Whole Symplectic SPH steps, stages apart:
 //   sph_bench --benchmark_filter=Symplectic
+// One whole step of Classic SPH (formulation 1) and Renormalized Classic
+// SPH (4) over the same cloud, with the linear law, in us per particle:
+//   sph_bench --benchmark_filter=ClassicStep
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -195,7 +198,8 @@ struct SolverModel {
     prop[17] = 1e15f;
   }
 
-  void create(const std::string& prefix, int32_t cells, int32_t precision = 0) {
+  void create(const std::string& prefix, int32_t cells, int32_t formulation = 101,
+              int32_t precision = 0) {
     float unusedF[6] = {};
     int32_t unusedI[3] = {};
     double unusedD[1] = {};
@@ -203,7 +207,7 @@ struct SolverModel {
     gpu_sph_fluid_create_(prefix.c_str(), coord.data(), velo.data(), density.data(), pres.data(),
                           prop.data(), unusedI, fail.data(), geo.data(), eint.data(),
                           history.data(), stress.data(), unusedF, unusedF, unusedI, unusedD,
-                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, 101, 0, 1.3f, box.data(),
+                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, formulation, 0, 1.3f, box.data(),
                           faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0,
                           precision, -1, 0,
                           devices.data(), unusedI, 0);
@@ -242,7 +246,10 @@ struct BenchSolver {
   uint32_t n;
   ScratchFolder folder{"sph_bench"};
   SolverModel m;
-  explicit BenchSolver(const benchmark::State& state, bool water = false)
+  // Formulation 101 with the explosive part, or with water (the symplectic
+  // bench); another formulation with water of the linear law.
+  explicit BenchSolver(const benchmark::State& state, int32_t formulation = 101,
+                       bool water = false)
       : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
     if (water) {
       // Water of the linear law (c0 = 1500) at rest, artificial viscosity
@@ -252,9 +259,12 @@ struct BenchSolver {
       m.prop[8] = 1e15f;
       m.prop[26] = 1e15f;
       for (uint32_t i = 0; i < n; ++i) m.velo[4 * i + 3] = 1000.0f;
+    } else if (formulation != 101) {
+      m.prop[8] = 1e15f;  // no speed cap
+      m.prop[9] = 0.0f;   // linear law
     }
     const int32_t precision = water ? static_cast<int32_t>(state.range(2)) : 0;
-    m.create(folder.path().string() + "/", frame_cells(n), precision);
+    m.create(folder.path().string() + "/", frame_cells(n), formulation, precision);
   }
   ~BenchSolver() { gpu_sph_fluid_destroy_(); }
   BenchSolver(const BenchSolver&) = delete;
@@ -322,7 +332,7 @@ void BM_IgnitionSweep(benchmark::State& state) {
 // the rates, XSPH sums and energy rate written and read, the particle state
 // read and written by the integration.
 void BM_Symplectic(benchmark::State& state) {
-  BenchSolver b(state, true);
+  BenchSolver b(state, 101, true);
   const uint32_t n = b.n;
   SolverModel& m = b.m;
   SPHFluidSolver& s = *sph_fluid_solver;
@@ -361,10 +371,30 @@ void BM_Symplectic(benchmark::State& state) {
   state.counters["bytes"] = 2 * (8 + 12 * real) + 16 * real + 2 * 9 * real + 24 * real;
 }
 
+// One step of formulation range(2), the frame included: about 74 neighbours
+// per particle.
+void BM_ClassicStep(benchmark::State& state) {
+  const auto formulation = static_cast<int32_t>(state.range(2));
+  BenchSolver b(state, formulation);
+  SPHFluidSolver& s = *sph_fluid_solver;
+  double best = 1e30;
+  for (auto _ : state) {
+    best = std::min(best, seconds_of([&] {
+                      s.execute(b.m.run());
+                      cudaDeviceSynchronize();
+                    }));
+  }
+  state.counters["step_us"] = best * 1e6 / double(b.n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Symplectic)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ClassicStep)
+    ->ArgsProduct({{100000, 1000000}, {1, 8}, {1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Frame)

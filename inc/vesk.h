@@ -471,6 +471,249 @@ void kernelIntegrationAcc_d(double4* positions, double4* velocities, double* den
                             double* timeSteps, int dimension, uint32_t n, SPHParams_d params,
                             cudaStream_t* streams, int gpu);
 
+// Classic SPH predictor and corrector (formulations 1 and 4): rates at slot
+// offset * n + i. Dimension 2 and 3 only.
+// Step 1, active particles only: the step-start copies, half a step of
+// velocity, density and energy with dtPrevious and the previous rates, then
+// the equation of state at dt + time. Positions stay.
+void kernelIntegrationStep1(float4* positions, float4* velocities, float4* velocitiesStart,
+                            float* densities, float* densitiesStart, float* energies, float dt,
+                            float dtPrevious, float time, float* energiesStart, float* pressures,
+                            float* soundSpeeds, float4* rates, const float* densityRates,
+                            const float* energyRates, const float* detonationTimes,
+                            uint32_t* status, const uint32_t* parts,
+                            const float* partProperties, int dimension, uint32_t n,
+                            cudaStream_t* streams, int offset);
+void kernelIntegrationStep1_d(double4* positions, double4* velocities, double4* velocitiesStart,
+                              double* densities, double* densitiesStart, double* energies,
+                              double dt, double dtPrevious, double time, double* energiesStart,
+                              double* pressures, double* soundSpeeds, double4* rates,
+                              const double* densityRates, const double* energyRates,
+                              const double* detonationTimes, uint32_t* status,
+                              const uint32_t* parts, const double* partProperties,
+                              int dimension, uint32_t n, cudaStream_t* streams, int offset);
+// Step 2 copies the block into the module. From the step-start values with
+// (dt + dtPrevious) / 2 and F = rate + external - m g: velocity, removal at
+// the speed cap (entry 8 of part 1), position with dt, reflection at the
+// mirror planes, density and energy; rate := F (gravity included: what the
+// next step 1 kicks with); the equation of state; the stable step (Courant
+// term with |div|, force term 0.25 sqrt(h m / |F|)) in timeSteps. Removed
+// particles are cleared; waiting and deactivated ones hold still; neither
+// limits the step (1e15).
+// The XSPH sums are not read. The signed-distance twin has no mirror planes
+// and does not read its two extra arrays.
+void kernelIntegrationStep2(float4* positions, float4* velocities, float4* velocitiesStart,
+                            float* densities, float* densitiesStart, float* energies, float dt,
+                            float dtPrevious, float time, float* energiesStart, float* pressures,
+                            const float4* xsph, float* soundSpeeds, float4* rates,
+                            const float4* externalForces, const float* densityRates,
+                            const float* energyRates, const float* detonationTimes,
+                            uint32_t* status, const uint32_t* parts, const float* partProperties,
+                            float* timeSteps, int dimension, uint32_t n, SPHParams params,
+                            cudaStream_t* streams, int offset);
+void kernelIntegrationStep2_d(double4* positions, double4* velocities, double4* velocitiesStart,
+                              double* densities, double* densitiesStart, double* energies,
+                              double dt, double dtPrevious, double time, double* energiesStart,
+                              double* pressures, const double4* xsph, double* soundSpeeds,
+                              double4* rates, const double4* externalForces,
+                              const double* densityRates, const double* energyRates,
+                              const double* detonationTimes, uint32_t* status,
+                              const uint32_t* parts, const double* partProperties,
+                              double* timeSteps, int dimension, uint32_t n, SPHParams_d params,
+                              cudaStream_t* streams, int offset);
+void kernelIntegrationStep2SignedDistance(
+    float4* positions, float4* velocities, float4* velocitiesStart, float* densities,
+    float* densitiesStart, float* energies, float dt, float dtPrevious, float time,
+    float* energiesStart, float* pressures, const float4* xsph, float* soundSpeeds, float4* rates,
+    const float4* externalForces, const float* densityRates, const float* energyRates,
+    const float* detonationTimes, uint32_t* status, const uint32_t* parts,
+    const float* partProperties, float* timeSteps, int dimension, uint32_t n,
+    const float* distances, const float* referenceDistances, SPHParams params,
+    cudaStream_t* streams, int offset);
+void kernelIntegrationStep2SignedDistance_d(
+    double4* positions, double4* velocities, double4* velocitiesStart, double* densities,
+    double* densitiesStart, double* energies, double dt, double dtPrevious, double time,
+    double* energiesStart, double* pressures, const double4* xsph, double* soundSpeeds,
+    double4* rates, const double4* externalForces, const double* densityRates,
+    const double* energyRates, const double* detonationTimes, uint32_t* status,
+    const uint32_t* parts, const double* partProperties, double* timeSteps, int dimension,
+    uint32_t n, const double* distances, const double* referenceDistances, SPHParams_d params,
+    cudaStream_t* streams, int offset);
+
+// Classic SPH module (formulation 1) -------------------------------------------
+
+// Over the sorted places of n particles, the sorted statuses (0 only, as
+// centre and as neighbour); outputs at the particle's unsorted index: force
+// (m a, m d rho / dt), density rate, energy rate, dissipated energy
+// m dt sum of the artificial-viscosity work, XSPH sum (s, 0). The launcher
+// copies the block into the module (viscosity: the laminar coefficient)
+// and clears, on a stream, all five outputs over gpus * n, without one only
+// the dissipated energies over n. The boundary-condition twin runs over the
+// boundary set and adds the sums over the mirror images (the particle's own
+// included); 2-D instance for dimension 2, 3-D for any other.
+void kernelSPHMomentum(const uint32_t* status, const float4* sortedPositions,
+                       const float4* sortedVelocities, const float* sortedDensities,
+                       const float* sortedPressures, const float* unused, float dt,
+                       const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* force,
+                       float* densityRates, float* energyRates, float* dissipated, float4* xsph,
+                       const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+                       const float* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+                       SPHParams params, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHMomentum_d(const uint32_t* status, const double4* sortedPositions,
+                         const double4* sortedVelocities, const double* sortedDensities,
+                         const double* sortedPressures, const double* unused, double dt,
+                         const double* sortedSoundSpeeds, const uint32_t* sortedParts,
+                         double4* force, double* densityRates, double* energyRates,
+                         double* dissipated, double4* xsph, const uint32_t* index,
+                         const uint32_t* cellStart, const uint32_t* cellEnd,
+                         const double* partProperties, int dimension, uint32_t n,
+                         uint32_t cellCount, SPHParams_d params, cudaStream_t* streams, int gpu,
+                         int gpus);
+void kernelSPHMomentumBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float* unused, float dt,
+    const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* force,
+    float* densityRates, float* energyRates, float* dissipated, float4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const float* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHMomentumBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double* unused, double dt,
+    const double* sortedSoundSpeeds, const uint32_t* sortedParts, double4* force,
+    double* densityRates, double* energyRates, double* dissipated, double4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const double* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+
+// Renormalized Classic SPH module (formulation 4) --------------------------------
+
+// Statuses in the unsorted order: a centre takes part with status 0, a
+// neighbour unless eroded (1). Outputs at the particle's unsorted index.
+// kernelSPHRenormalized copies the block into the module: L = -sum V_j
+// x_ij (x) grad W_ij over the neighbours of the particle's own part
+// (diagonal xx, yy, zz; off-diagonal xy, yz, xz; plane: zz 1, yz = xz = 0)
+// and their count. The density-gradient launchers: grad rho = sum V_j
+// (rho_j - rho_i) grad W. The momentum launchers: force, density rate with
+// the density diffusion, energy rate; dissipated energy and XSPH sum 0.
+// The matrices are passed to the gradient and momentum launchers and not
+// read (plain kernel gradient). The boundary-condition twins add the sums
+// over the mirror images of the boundary set.
+void kernelSPHRenormalized(const uint32_t* status, const float4* sortedPositions,
+                           const float4* sortedVelocities, const float* sortedDensities,
+                           float3* renormDiagonal, float3* renormOffDiagonal,
+                           float* neighbourCounts, const uint32_t* sortedParts,
+                           const uint32_t* index, const uint32_t* cellStart,
+                           const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cellCount,
+                           SPHParams params, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHRenormalized_d(const uint32_t* status, const double4* sortedPositions,
+                             const double4* sortedVelocities, const double* sortedDensities,
+                             double3* renormDiagonal, double3* renormOffDiagonal,
+                             double* neighbourCounts, const uint32_t* sortedParts,
+                             const uint32_t* index, const uint32_t* cellStart,
+                             const uint32_t* cellEnd, int dimension, uint32_t n,
+                             uint32_t cellCount, SPHParams_d params, cudaStream_t* streams,
+                             int gpu, int gpus);
+void kernelSPHRenormalizedBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, float3* renormDiagonal, float3* renormOffDiagonal,
+    float* neighbourCounts, const uint32_t* sortedParts, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHRenormalizedBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, double3* renormDiagonal, double3* renormOffDiagonal,
+    double* neighbourCounts, const uint32_t* sortedParts, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHDensityGradRenormalized(const uint32_t* status, const float4* sortedPositions,
+                                      const float4* sortedVelocities,
+                                      const float* sortedDensities, const float3* renormDiagonal,
+                                      const float3* renormOffDiagonal, float3* densityGradients,
+                                      const uint32_t* index, const uint32_t* cellStart,
+                                      const uint32_t* cellEnd, int dimension, uint32_t n,
+                                      uint32_t cellCount, cudaStream_t* streams, int gpu,
+                                      int gpus);
+void kernelSPHDensityGradRenormalized_d(const uint32_t* status, const double4* sortedPositions,
+                                        const double4* sortedVelocities,
+                                        const double* sortedDensities,
+                                        const double3* renormDiagonal,
+                                        const double3* renormOffDiagonal,
+                                        double3* densityGradients, const uint32_t* index,
+                                        const uint32_t* cellStart, const uint32_t* cellEnd,
+                                        int dimension, uint32_t n, uint32_t cellCount,
+                                        cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHDensityGradRenormalizedBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float3* renormDiagonal, const float3* renormOffDiagonal,
+    float3* densityGradients, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cellCount, cudaStream_t* streams,
+    int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHDensityGradRenormalizedBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double3* renormDiagonal,
+    const double3* renormOffDiagonal, double3* densityGradients, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHMomentumRenormalized(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float* unused,
+    const float* sortedSoundSpeeds, const float3* renormDiagonal, const float3* renormOffDiagonal,
+    const float3* densityGradients, float4* force, float* densityRates, float* energyRates,
+    float* dissipated, float4* xsph, const uint32_t* sortedParts, const float* partProperties,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, float dt,
+    int dimension, uint32_t n, uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHMomentumRenormalized_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double* unused,
+    const double* sortedSoundSpeeds, const double3* renormDiagonal,
+    const double3* renormOffDiagonal, const double3* densityGradients, double4* force,
+    double* densityRates, double* energyRates, double* dissipated, double4* xsph,
+    const uint32_t* sortedParts, const double* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, double dt, int dimension, uint32_t n,
+    uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHMomentumRenormalizedBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float* unused,
+    const float* sortedSoundSpeeds, const float3* renormDiagonal, const float3* renormOffDiagonal,
+    const float3* densityGradients, float4* force, float* densityRates, float* energyRates,
+    float* dissipated, float4* xsph, const uint32_t* sortedParts, const float* partProperties,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, float dt,
+    int dimension, uint32_t n, uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t sliceLength);
+void kernelSPHMomentumRenormalizedBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double* unused,
+    const double* sortedSoundSpeeds, const double3* renormDiagonal,
+    const double3* renormOffDiagonal, const double3* densityGradients, double4* force,
+    double* densityRates, double* energyRates, double* dissipated, double4* xsph,
+    const uint32_t* sortedParts, const double* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, double dt, int dimension, uint32_t n,
+    uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+
+// Renormalisation matrix (formulations 4, 6, 1006) -------------------------------
+
+// One thread per sorted particle i over n, entry gpu * n + index[i] (slice 0
+// without a stream). Eigenvalue: a count not above 3 (dimension 2) or 5, or
+// a smallest eigenvalue below 0.01, turns the matrix into the identity and
+// the count into 0; otherwise the count becomes the smallest eigenvalue.
+void kernelSPHEigenSymmetricMatrix(float3* renormDiagonal, float3* renormOffDiagonal,
+                                   float* neighbourCounts, const uint32_t* index,
+                                   uint32_t dimension, int n, cudaStream_t* streams,
+                                   uint32_t gpu);
+void kernelSPHEigenSymmetricMatrix_d(double3* renormDiagonal, double3* renormOffDiagonal,
+                                     double* neighbourCounts, const uint32_t* index,
+                                     uint32_t dimension, int n, cudaStream_t* streams,
+                                     uint32_t gpu);
+// Inverse in place where 1 / det > 0.01 and every diagonal entry of the
+// block is above 0.025, the identity otherwise; dimension 2 and 3 only.
+void kernelSPHInverseSymmetricMatrix(float3* renormDiagonal, float3* renormOffDiagonal,
+                                     const uint32_t* index, int dimension, int n,
+                                     cudaStream_t* streams, int gpu);
+void kernelSPHInverseSymmetricMatrix_d(double3* renormDiagonal, double3* renormOffDiagonal,
+                                       const uint32_t* index, int dimension, int n,
+                                       cudaStream_t* streams, int gpu);
+
 // Solid module -----------------------------------------------------------------
 
 // Turns the deviatoric stress (diagonal xx, yy, zz; off-diagonal xy, yz, xz)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "module_frame.h"
 #include "sph_neighbours.h"
@@ -161,10 +162,11 @@ KESTROM_HD inline Particle101<Real> particle_at(const Set101<Real>& set, uint32_
 }
 
 // Every candidate of the 27 cells around (x, y, z) in the scan order of the
-// neighbour grid; no status or distance test.
-template <class Real, class Visit>
+// neighbour grid that `accept` lets in; no distance test.
+template <class Real, class Accept, class Visit>
 KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
-                                          const Set101<Real>& set, Visit&& visit) {
+                                          const Set101<Real>& set, Accept&& accept,
+                                          Visit&& visit) {
   const CellCoordinates c = cell_of(x, y, z, p);
   const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
                             static_cast<int32_t>(p.cell_count_y),
@@ -183,10 +185,21 @@ KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParam
         const uint32_t start = set.cellStart[key];
         const uint32_t end = set.cellEnd[key];
         if (start == kEmptyCell || start >= end) continue;
-        for (uint32_t j = start; j < end; ++j) visit(j);
+        for (uint32_t j = start; j < end; ++j) {
+          if (!accept(j)) continue;
+          visit(j);
+        }
       }
     }
   }
+}
+
+// Every candidate, with no status test: the callers read the status only of
+// those within reach.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
+                                          const Set101<Real>& set, Visit&& visit) {
+  for_each_candidate(x, y, z, p, set, [](uint32_t) { return true; }, visit);
 }
 
 // Most candidates of the 27 cells lie well beyond the reach: those are
@@ -248,7 +261,8 @@ KESTROM_HD inline MirrorFaces<Real> mirror_faces(const Real4<Real>& x,
 
 // The images of neighbour j across the picked faces (x, y, xy, z, xz, yz,
 // xyz in 3-D; x, y, xy otherwise), those within reach of the particle
-// visited with their separation; j may be the particle itself.
+// visited with their separation (and, for a visitor that takes it, the
+// mask of the axes crossed); j may be the particle itself.
 template <class Real, int Dim, class Visit>
 KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorFaces<Real>& f,
                                       Particle101<Real> j, Visit&& visit) {
@@ -271,7 +285,11 @@ KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorF
     Particle101<Real> image = j;
     image.x.x = xi[0], image.x.y = xi[1], image.x.z = xi[2];
     image.v.x = vi[0], image.v.y = vi[1], image.v.z = vi[2];
-    visit(image, s, r);
+    if constexpr (std::is_invocable_v<Visit, const Particle101<Real>&, const Real*, Real, int>) {
+      visit(image, static_cast<const Real*>(s), r, mask);
+    } else {
+      visit(image, s, r);
+    }
   }
 }
 

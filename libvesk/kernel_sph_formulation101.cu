@@ -16,26 +16,7 @@ constexpr const char* kModule = "src/kernel_sph_formulation101.cu";
 
 // The step's parameter block, copied by the density launcher; the other
 // launchers of the step read that copy.
-__constant__ SPHParams dp_params;
-__constant__ SPHParams_d dp_params_d;
-
-template <class Real>
-__device__ inline const SPHParamsBlock<Real>& module_params() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
-
-template <class Real>
-const SPHParamsBlock<Real>& module_block() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
+KESTROM_MODULE_PARAMS()
 
 template <class Real, int Dim, bool Images>
 __global__ void kernel_sph_density(Set101<Real> set, Real* rates, uint32_t first, uint32_t n) {

@@ -1,9 +1,11 @@
 // The time-integration module: the Symplectic SPH density update with the
 // equation of state, and the velocity, position and energy update with each
-// particle's admissible time step. The per-thread work is in
-// symplectic_integration_bodies.h.
+// particle's admissible time step; the Classic SPH predictor and corrector
+// (formulations 1 and 4). The per-thread work is in
+// symplectic_integration_bodies.h and classic_integration_bodies.h.
 #include <type_traits>
 
+#include "classic_integration_bodies.h"
 #include "device/device.h"
 #include "module_frame.h"
 #include "symplectic_integration_bodies.h"
@@ -16,26 +18,7 @@ using namespace vesk;
 constexpr const char* kModule = "src/kernel_sph_integration.cu";
 
 // The step's parameter block, copied by the motion launcher.
-__constant__ SPHParams dp_params;
-__constant__ SPHParams_d dp_params_d;
-
-template <class Real>
-__device__ inline const SPHParamsBlock<Real>& module_params() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
-
-template <class Real>
-const SPHParamsBlock<Real>& module_block() {
-  if constexpr (std::is_same_v<Real, float>) {
-    return dp_params;
-  } else {
-    return dp_params_d;
-  }
-}
+KESTROM_MODULE_PARAMS()
 
 template <class Real>
 __global__ void kernel_sph_integration_density(DensityUpdate<Real> a, Real dt, Real dt_previous,
@@ -72,9 +55,154 @@ void integration_acc(const MotionUpdate<Real>& a, Real dt, Real dt_previous, int
   }
 }
 
+template <class Real, int Dim>
+__global__ void kernel_sph_integration_step1(ClassicUpdate<Real> a, Real dt, Real dt_previous,
+                                             Real time, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) integration_step1_body<Real, Dim>(i, a, dt, dt_previous, time);
+}
+
+template <class Real, int Dim, bool Walls>
+__global__ void kernel_sph_integration_step2(ClassicUpdate<Real> a, Real dt, Real dt_previous,
+                                             Real time, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  integration_step2_body<Real, Dim, Walls>(i, a, module_params<Real>(), dt, dt_previous, time);
+}
+
+// Dimension 2 and 3 only; step 1 reads no parameter block.
+template <class Real>
+void integration_step1(const ClassicUpdate<Real>& a, Real dt, Real dt_previous, Real time,
+                       int dimension, uint32_t n, cudaStream_t* streams, int line) {
+  if (dimension != 2 && dimension != 3) return;
+  const cudaStream_t stream = begin({"kernel_sph_integration_step1", kModule, line}, streams);
+  if (dimension == 2) {
+    launch_kernel<kernel_sph_integration_step1<Real, 2>>(n, stream, a, dt, dt_previous, time, n);
+  } else {
+    launch_kernel<kernel_sph_integration_step1<Real, 3>>(n, stream, a, dt, dt_previous, time, n);
+  }
+}
+
+template <class Real, bool Walls>
+void integration_step2(const char* kernel, const ClassicUpdate<Real>& a, Real dt,
+                       Real dt_previous, Real time, int dimension, uint32_t n,
+                       const SPHParamsBlock<Real>& params, cudaStream_t* streams, int line) {
+  if (dimension != 2 && dimension != 3) return;
+  const cudaStream_t stream = begin({kernel, kModule, line}, streams);
+  copy_params(module_block<Real>(), params, streams);
+  if (dimension == 2) {
+    launch_kernel<kernel_sph_integration_step2<Real, 2, Walls>>(n, stream, a, dt, dt_previous,
+                                                                time, n);
+  } else {
+    launch_kernel<kernel_sph_integration_step2<Real, 3, Walls>>(n, stream, a, dt, dt_previous,
+                                                                time, n);
+  }
+}
+
+template <class Real>
+ClassicUpdate<Real> step1_arrays(Real4<Real>* positions, Real4<Real>* velocities,
+                                 Real4<Real>* velocitiesStart, Real* densities,
+                                 Real* densitiesStart, Real* energies, Real* energiesStart,
+                                 Real* pressures, Real* soundSpeeds, Real4<Real>* rates,
+                                 const Real* densityRates, const Real* energyRates,
+                                 const Real* detonationTimes, uint32_t* status,
+                                 const uint32_t* parts, const Real* properties, uint32_t n,
+                                 int offset) {
+  return {positions,   velocities, velocitiesStart, densities,       densitiesStart,
+          energies,    energiesStart, pressures,    soundSpeeds,     rates,
+          nullptr,     densityRates,  energyRates,  detonationTimes, status,
+          parts,       properties,    nullptr,      uint64_t{static_cast<uint32_t>(offset)} * n};
+}
+
 }  // namespace
 
 extern "C" {
+
+void kernelIntegrationStep1(float4* positions, float4* velocities, float4* velocitiesStart,
+                            float* densities, float* densitiesStart, float* energies, float dt,
+                            float dtPrevious, float time, float* energiesStart, float* pressures,
+                            float* soundSpeeds, float4* rates, const float* densityRates,
+                            const float* energyRates, const float* detonationTimes,
+                            uint32_t* status, const uint32_t* parts, const float* properties,
+                            int dimension, uint32_t n, cudaStream_t* streams, int offset) {
+  integration_step1<float>(
+      step1_arrays<float>(positions, velocities, velocitiesStart, densities, densitiesStart,
+                          energies, energiesStart, pressures, soundSpeeds, rates, densityRates,
+                          energyRates, detonationTimes, status, parts, properties, n, offset),
+      dt, dtPrevious, time, dimension, n, streams, __LINE__);
+}
+void kernelIntegrationStep1_d(double4* positions, double4* velocities, double4* velocitiesStart,
+                              double* densities, double* densitiesStart, double* energies,
+                              double dt, double dtPrevious, double time, double* energiesStart,
+                              double* pressures, double* soundSpeeds, double4* rates,
+                              const double* densityRates, const double* energyRates,
+                              const double* detonationTimes, uint32_t* status,
+                              const uint32_t* parts, const double* properties, int dimension,
+                              uint32_t n, cudaStream_t* streams, int offset) {
+  integration_step1<double>(
+      step1_arrays<double>(positions, velocities, velocitiesStart, densities, densitiesStart,
+                           energies, energiesStart, pressures, soundSpeeds, rates, densityRates,
+                           energyRates, detonationTimes, status, parts, properties, n, offset),
+      dt, dtPrevious, time, dimension, n, streams, __LINE__);
+}
+
+#define KESTROM_STEP2_ARRAYS                                                                   \
+  {positions,   velocities, velocitiesStart, densities,       densitiesStart,                 \
+   energies,    energiesStart, pressures,    soundSpeeds,     rates,                          \
+   externalForces, densityRates, energyRates, detonationTimes, status,                        \
+   parts,       properties,    timeSteps,    uint64_t{static_cast<uint32_t>(offset)} * n}
+
+void kernelIntegrationStep2(float4* positions, float4* velocities, float4* velocitiesStart,
+                            float* densities, float* densitiesStart, float* energies, float dt,
+                            float dtPrevious, float time, float* energiesStart, float* pressures,
+                            const float4*, float* soundSpeeds, float4* rates,
+                            const float4* externalForces, const float* densityRates,
+                            const float* energyRates, const float* detonationTimes,
+                            uint32_t* status, const uint32_t* parts, const float* properties,
+                            float* timeSteps, int dimension, uint32_t n, SPHParams params,
+                            cudaStream_t* streams, int offset) {
+  integration_step2<float, true>("kernel_sph_integration_step2", KESTROM_STEP2_ARRAYS, dt,
+                                 dtPrevious, time, dimension, n, params, streams, __LINE__);
+}
+void kernelIntegrationStep2_d(double4* positions, double4* velocities, double4* velocitiesStart,
+                              double* densities, double* densitiesStart, double* energies,
+                              double dt, double dtPrevious, double time, double* energiesStart,
+                              double* pressures, const double4*, double* soundSpeeds,
+                              double4* rates, const double4* externalForces,
+                              const double* densityRates, const double* energyRates,
+                              const double* detonationTimes, uint32_t* status,
+                              const uint32_t* parts, const double* properties, double* timeSteps,
+                              int dimension, uint32_t n, SPHParams_d params,
+                              cudaStream_t* streams, int offset) {
+  integration_step2<double, true>("kernel_sph_integration_step2", KESTROM_STEP2_ARRAYS, dt,
+                                  dtPrevious, time, dimension, n, params, streams, __LINE__);
+}
+
+void kernelIntegrationStep2SignedDistance(
+    float4* positions, float4* velocities, float4* velocitiesStart, float* densities,
+    float* densitiesStart, float* energies, float dt, float dtPrevious, float time,
+    float* energiesStart, float* pressures, const float4*, float* soundSpeeds, float4* rates,
+    const float4* externalForces, const float* densityRates, const float* energyRates,
+    const float* detonationTimes, uint32_t* status, const uint32_t* parts,
+    const float* properties, float* timeSteps, int dimension, uint32_t n, const float*,
+    const float*, SPHParams params, cudaStream_t* streams, int offset) {
+  integration_step2<float, false>("kernel_sph_integration_step2_signed_distance",
+                                  KESTROM_STEP2_ARRAYS, dt, dtPrevious, time, dimension, n, params,
+                                  streams, __LINE__);
+}
+void kernelIntegrationStep2SignedDistance_d(
+    double4* positions, double4* velocities, double4* velocitiesStart, double* densities,
+    double* densitiesStart, double* energies, double dt, double dtPrevious, double time,
+    double* energiesStart, double* pressures, const double4*, double* soundSpeeds,
+    double4* rates, const double4* externalForces, const double* densityRates,
+    const double* energyRates, const double* detonationTimes, uint32_t* status,
+    const uint32_t* parts, const double* properties, double* timeSteps, int dimension,
+    uint32_t n, const double*, const double*, SPHParams_d params, cudaStream_t* streams,
+    int offset) {
+  integration_step2<double, false>("kernel_sph_integration_step2_signed_distance",
+                                   KESTROM_STEP2_ARRAYS, dt, dtPrevious, time, dimension, n,
+                                   params, streams, __LINE__);
+}
+
+#undef KESTROM_STEP2_ARRAYS
 
 void kernelIntegrationDensity(const float4* positions, float* densities, float* energies,
                               float* pressures, float* soundSpeeds, const float* densityRates,

@@ -27,6 +27,30 @@ inline constexpr uint32_t BLOCK_SIZE_VALUE = 256;     // threads per block of ev
 inline constexpr uint32_t max_neighbor_number = 512;  // neighbour batch of one thread
 inline constexpr uint32_t max_gpu_number = 8;
 
+// The step's parameter block of a module, one per precision, with its
+// accessors: module_params<Real>() for the kernels, module_block<Real>()
+// as the target of copy_params. Expanded once in each module's anonymous
+// namespace (constant memory belongs to its module).
+#define KESTROM_MODULE_PARAMS()                                        \
+  __constant__ SPHParams dp_params;                                    \
+  __constant__ SPHParams_d dp_params_d;                                \
+  template <class Real>                                                \
+  __device__ inline const SPHParamsBlock<Real>& module_params() {      \
+    if constexpr (std::is_same_v<Real, float>) {                       \
+      return dp_params;                                                \
+    } else {                                                           \
+      return dp_params_d;                                              \
+    }                                                                  \
+  }                                                                    \
+  template <class Real>                                                \
+  const SPHParamsBlock<Real>& module_block() {                         \
+    if constexpr (std::is_same_v<Real, float>) {                       \
+      return dp_params;                                                \
+    } else {                                                           \
+      return dp_params_d;                                              \
+    }                                                                  \
+  }
+
 // Where a launcher reports: its kernel's name, its module's source and line.
 struct Site {
   const char* kernel;

@@ -102,6 +102,22 @@ KESTROM_HD inline void reflect(Real& x, Real& v, Real lower, Real upper, int32_t
   }
 }
 
+// Reflection of a particle at the mirror planes of every axis (not z in
+// the plane), the walls h * boundary_offset_factor inside the box.
+template <class Real, int Dim>
+KESTROM_HD inline void reflect_at_walls(Real4<Real>& x, Real4<Real>& v,
+                                        const SPHParamsBlock<Real>& p) {
+  const Real inset = x.w * p.boundary_offset_factor;
+  reflect(x.x, v.x, p.boundary_min_x, p.boundary_max_x, p.boundary_type_min_x,
+          p.boundary_type_max_x, inset);
+  reflect(x.y, v.y, p.boundary_min_y, p.boundary_max_y, p.boundary_type_min_y,
+          p.boundary_type_max_y, inset);
+  if constexpr (Dim != 2) {
+    reflect(x.z, v.z, p.boundary_min_z, p.boundary_max_z, p.boundary_type_min_z,
+            p.boundary_type_max_z, inset);
+  }
+}
+
 template <class Real, int Dim>
 KESTROM_HD inline void integration_acc_body(uint32_t i, const MotionUpdate<Real>& a,
                                             const SPHParamsBlock<Real>& p, Real dt,
@@ -137,15 +153,7 @@ KESTROM_HD inline void integration_acc_body(uint32_t i, const MotionUpdate<Real>
   x.x = x.x + dt * (v.x + Real(0.3) * correction.x);
   x.y = x.y + dt * (v.y + Real(0.3) * correction.y);
   x.z = x.z + dt * (v.z + Real(0.3) * correction.z);
-  const Real inset = x.w * p.boundary_offset_factor;
-  reflect(x.x, v.x, p.boundary_min_x, p.boundary_max_x, p.boundary_type_min_x,
-          p.boundary_type_max_x, inset);
-  reflect(x.y, v.y, p.boundary_min_y, p.boundary_max_y, p.boundary_type_min_y,
-          p.boundary_type_max_y, inset);
-  if constexpr (Dim != 2) {
-    reflect(x.z, v.z, p.boundary_min_z, p.boundary_max_z, p.boundary_type_min_z,
-            p.boundary_type_max_z, inset);
-  }
+  reflect_at_walls<Real, Dim>(x, v, p);
   a.positions[i] = x;
   a.velocities[i] = v;
   a.energies[i] = a.energies[i] + (s * Real(0.5)) * a.energyRates[i];

@@ -325,6 +325,15 @@ void refuse_unbuilt_commands() {
         refused = true;
         continue;
       }
+      // The Classic steps have no emitter pass: emitted particles would wait
+      // for ever.
+      if (id == kKeywordSph && (formulation == 1 || formulation == 4) &&
+          keyword_command_count(kKeywordSphEmitter) > 0) {
+        error_note_(" SPH formulation " + std::to_string(formulation) + " has no emitters.");
+        error0_(kKeywordSphEmitter, 1, 0, 0, kMsgCommandNotAvailable, 0);
+        refused = true;
+        continue;
+      }
       // The model and its domain walls run with the step of their formulation.
       if (built) continue;
     }

@@ -341,6 +341,17 @@ class SPHFluidSolver {
   void symplecticPopulation(const SPHFluidStructureRun& run);
   void countEmitted();
 
+  // The Classic and Renormalized Classic SPH step's stages (1 and 4).
+  template <class Real>
+  void classicStep(const SPHFluidStructureRun& run);
+  template <class Real>
+  void classicReorder();
+  template <class Real>
+  void classicInteraction(const SPHFluidStructureRun& run);
+  template <class Real>
+  void classicEndOfStep(const SPHFluidStructureRun& run);
+  void classicResults(const SPHFluidStructureRun& run);
+
   // The formulation branches.
   void stepSymplectic(const SPHFluidStructureRun& run);
   void stepClassic(const SPHFluidStructureRun& run);
