@@ -16,7 +16,9 @@
 #include "database.h"
 #include "globals.h"
 #include "mesh/keyword_store_fixture.h"
+#include "element_classes.h"
 #include "mesh/trim/trim_hole.h"
+#include "mesh_access.h"
 
 namespace {
 
@@ -489,3 +491,37 @@ INSTANTIATE_TEST_SUITE_P(Table, TrimHoleMessages, ::testing::ValuesIn(kBadDecks)
                          [](const ::testing::TestParamInfo<BadDeck>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A cubic-hexahedron plate (linear hexahedra raised to order 3 after the
+// drilling): after the node-normal set-up every node of every wall face lies
+// on the cylinder, and the initial coordinates are the current ones there.
+TEST_F(TrimHole, CubicWallFacesLieOnTheCylinder) {
+  Plate plate;
+  plate.n = 16;
+  plate.h = 0.25;
+  plate.nz = 1;
+  const double R = 1.0;
+  build_deck(plate.deck(table(5, 6, {{0, 0, plate.t(), 0, 0, -1}}) + hole(6, 1, 5, 2 * R, 1.0, 0.1, 0) +
+                        "*CHANGE_P-ORDER\n6, 1, 3, 0\n"));
+  ASSERT_GT(ig(kSolidCountFirst + kHexc - 1), 0);
+  const auto coord = [](int32_t v) {
+    return P3{db_at(slot::ip_node_coord, 3LL * v - 2), db_at(slot::ip_node_coord, 3LL * v - 1),
+              db_at(slot::ip_node_coord, 3LL * v)};
+  };
+  int walls = 0;
+  std::array<int32_t, 16> nodes{};
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) {
+    if (face_type_(f) != 6) continue;
+    get_face_nodes_(f, nodes);
+    const bool wall = std::all_of(nodes.begin(), nodes.begin() + 4, [&](int32_t v) {
+      return std::abs(axis_distance(coord(v), {0, 0, 0}, {0, 0, 1}) - R) <= 1e-9 * R;
+    });
+    if (!wall) continue;
+    ++walls;
+    for (int32_t v : nodes) {
+      EXPECT_NEAR(axis_distance(coord(v), {0, 0, 0}, {0, 0, 1}), R, 1e-9 * R) << "face " << f << " node " << v;
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(db_at(slot::ip_node_ini_coord, 3LL * v - 2 + a), coord(v)[a]);
+    }
+  }
+  EXPECT_GT(walls, 0);
+}
