@@ -525,3 +525,15 @@ TEST_F(TrimHole, CubicWallFacesLieOnTheCylinder) {
   }
   EXPECT_GT(walls, 0);
 }
+
+// A prism of the deck in the eight-field form a, b, c, d, e, e, f, f is read
+// as the prism a, b, c, d, e, f: a thin hole near its edge 4-6, outside the
+// wedge that its first six fields would describe, removes it.
+TEST_F(TrimHole, EightFieldPrismIsReadAsItsSixNodes) {
+  // The unit prism of the inside test: triangles (1, 2, 5) at y = 0 and (4, 3, 6) at y = 1.
+  edit(kHead +
+       "*NODE\n1, 0, 0, 0\n2, 1, 0, 0\n3, 1, 1, 0\n4, 0, 1, 0\n5, 0, 0, 1\n6, 0, 1, 1\n"
+       "*ELEMENT_LPRISM\n7, 1, 1, 2, 3, 4, 5, 5, 6, 6\n" +
+       table(5, 6, {{0.05, 0.95, 1.5, 0, 0, -1}}) + hole(6, 1, 5, 0.02, 3.0, 0.0, 2) + "*END\n");
+  EXPECT_EQ(records(kKeywordElementLprism).size(), 0u);
+}
