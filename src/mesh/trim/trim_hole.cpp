@@ -291,10 +291,42 @@ struct Drill {
   std::vector<int8_t> conversion;    // by hexahedron position
   std::vector<int32_t> collection;   // face collection, five words per entry
   int32_t new_prisms = 0;
+  // Elements by node (global number: kind offset + position), so that a hole
+  // visits only the elements at its nodes; a stamp per element.
+  int64_t offset[4] = {0, 0, 0, 0};
+  std::vector<int64_t> incidence_first;
+  std::vector<int32_t> incidence, stamp;
+  std::vector<uint8_t> chosen;       // selection by global element number
+  std::vector<int32_t> drilled, walls, visit;
+  int32_t current_stamp = 0;
 
   Drill(const Command& command, Model& model, int32_t p) : c(command), m(model), pass(p) {}
 
   const V3& x(int32_t i) const { return m.x[static_cast<size_t>(i)]; }
+  int kind_of(int32_t g) const { return g < offset[1] ? kTet : g < offset[2] ? kHex : kPrism; }
+  Element& element(int32_t g) {
+    const int kind = kind_of(g);
+    return m.elements[kind][static_cast<size_t>(g - offset[kind])];
+  }
+  // The elements at any of the nodes, each once, in global order.
+  const std::vector<int32_t>& elements_at(const std::vector<int32_t>& nodes) {
+    ++current_stamp;
+    visit.clear();
+    for (int32_t i : nodes)
+      for (int64_t q = incidence_first[static_cast<size_t>(i)]; q < incidence_first[static_cast<size_t>(i) + 1]; ++q) {
+        const int32_t g = incidence[static_cast<size_t>(q)];
+        if (stamp[static_cast<size_t>(g)] == current_stamp) continue;
+        stamp[static_cast<size_t>(g)] = current_stamp;
+        visit.push_back(g);
+      }
+    std::sort(visit.begin(), visit.end());
+    return visit;
+  }
+  void flag_wall(int32_t i) {
+    if (wall[static_cast<size_t>(i)] != 0) return;
+    wall[static_cast<size_t>(i)] = 1;
+    walls.push_back(i);
+  }
 
   void select(const std::vector<int32_t>& parts) {
     flag.assign(static_cast<size_t>(m.nodes) + 1, 0);
@@ -308,6 +340,23 @@ struct Drill {
       }
     }
     flag[0] = 0;
+    for (int kind = 0; kind < 3; ++kind) offset[kind + 1] = offset[kind] + static_cast<int64_t>(m.elements[kind].size());
+    chosen.assign(static_cast<size_t>(offset[3]), 0);
+    for (int kind = 0; kind < 3; ++kind)
+      for (int32_t e : selected[kind]) chosen[static_cast<size_t>(offset[kind] + e)] = 1;
+    incidence_first.assign(static_cast<size_t>(m.nodes) + 2, 0);
+    for (int kind = 0; kind < 3; ++kind)
+      for (const Element& el : m.elements[kind])
+        for (int j = 0; j < kKindNodes[kind]; ++j) ++incidence_first[static_cast<size_t>(el.node[static_cast<size_t>(j)]) + 1];
+    for (size_t i = 1; i < incidence_first.size(); ++i) incidence_first[i] += incidence_first[i - 1];
+    incidence.assign(static_cast<size_t>(incidence_first.back()), 0);
+    std::vector<int64_t> next(incidence_first.begin(), incidence_first.end() - 1);
+    for (int kind = 0; kind < 3; ++kind)
+      for (size_t e = 0; e < m.elements[kind].size(); ++e)
+        for (int j = 0; j < kKindNodes[kind]; ++j)
+          incidence[static_cast<size_t>(next[static_cast<size_t>(m.elements[kind][e].node[static_cast<size_t>(j)])]++)] =
+              static_cast<int32_t>(offset[kind] + static_cast<int64_t>(e));
+    stamp.assign(static_cast<size_t>(offset[3]), 0);
     member.assign(static_cast<size_t>(m.nodes) + 1, 0);
     mark.assign(static_cast<size_t>(m.nodes) + 1, 0);
     wall.assign(static_cast<size_t>(m.nodes) + 1, 0);
@@ -434,7 +483,7 @@ struct Drill {
           hit = trim_hole_inside_element_(kKindType[kind], std::span<const double>(corners.data(), 3 * static_cast<size_t>(n)), p) == 1;
         }
         if (!hit) continue;
-        for (int j = 0; j < n; ++j) wall[static_cast<size_t>(el.node[static_cast<size_t>(j)])] = 1;
+        for (int j = 0; j < n; ++j) flag_wall(el.node[static_cast<size_t>(j)]);
         if (pass == 2) el.words[0] = 0;
       }
   }
@@ -442,23 +491,20 @@ struct Drill {
   // Removed elements give their other nodes to the wall; an element that
   // reaches into another hole of the command stays.
   void element_fate(int32_t k) {
-    for (int kind = 0; kind < 3; ++kind)
-      for (Element& el : m.elements[kind]) {
-        bool touches = false, other = false;
-        for (int j = 0; j < kKindNodes[kind]; ++j) {
-          const int32_t i = el.node[static_cast<size_t>(j)];
-          if (i == 0) continue;
-          touches |= mark[static_cast<size_t>(i)] == k;
-          const int32_t mi = member[static_cast<size_t>(i)];
-          other |= mi != 0 && mi != k;
-        }
-        if (!touches) continue;
-        for (int j = 0; j < kKindNodes[kind]; ++j) {
-          const int32_t i = el.node[static_cast<size_t>(j)];
-          if (i != 0 && (mark[static_cast<size_t>(i)] == k) == other) wall[static_cast<size_t>(i)] = 1;
-        }
-        if (pass == 2) el.words[0] = other ? std::abs(el.words[0]) : -std::abs(el.words[0]);
+    for (int32_t g : elements_at(drilled)) {
+      const int kind = kind_of(g);
+      Element& el = element(g);
+      bool other = false;
+      for (int j = 0; j < kKindNodes[kind]; ++j) {
+        const int32_t mi = member[static_cast<size_t>(el.node[static_cast<size_t>(j)])];
+        other |= mi != 0 && mi != k;
       }
+      for (int j = 0; j < kKindNodes[kind]; ++j) {
+        const int32_t i = el.node[static_cast<size_t>(j)];
+        if ((mark[static_cast<size_t>(i)] == k) == other) flag_wall(i);
+      }
+      if (pass == 2) el.words[0] = other ? std::abs(el.words[0]) : -std::abs(el.words[0]);
+    }
   }
 
   // Back onto the surface of the deck mesh along the axis: the nearest hit
@@ -481,8 +527,8 @@ struct Drill {
   void place_nodes(const Hole& h, int32_t k, int32_t hole_number) {
     const double R = c.radius;
     const V3& d = h.axis;
-    for (int32_t i = 1; i <= m.nodes; ++i) {
-      if (wall[static_cast<size_t>(i)] == 0) continue;
+    std::sort(walls.begin(), walls.end());
+    for (int32_t i : walls) {
       V3& p = m.x[static_cast<size_t>(i)];
       const V3 v = sub(p, h.point);
       const double a = dot(v, d);
@@ -511,14 +557,17 @@ struct Drill {
     }
   }
 
+  // Selected tetrahedra and hexahedra at the wall nodes.
   void wall_elements() {
-    for (int32_t e : selected[kTet]) {
-      Element& el = m.elements[kTet][static_cast<size_t>(e)];
-      if (std::all_of(el.node.begin(), el.node.begin() + 4, [&](int32_t i) { return wall[static_cast<size_t>(i)] != 0; }))
-        el.words[0] = 0;
-    }
-    for (int32_t e : selected[kHex]) {
-      const Element& el = m.elements[kHex][static_cast<size_t>(e)];
+    for (int32_t g : elements_at(walls)) {
+      const int kind = kind_of(g);
+      if (kind == kPrism || chosen[static_cast<size_t>(g)] == 0) continue;
+      Element& el = element(g);
+      if (kind == kTet) {
+        if (std::all_of(el.node.begin(), el.node.begin() + 4, [&](int32_t i) { return wall[static_cast<size_t>(i)] != 0; }))
+          el.words[0] = 0;
+        continue;
+      }
       int32_t flagged = 0, code = 0;
       for (int j = 0; j < 8; ++j) {
         if (wall[static_cast<size_t>(el.node[static_cast<size_t>(j)])] != 0) ++flagged;
@@ -526,7 +575,8 @@ struct Drill {
       }
       if (flagged != 6) continue;
       ++new_prisms;
-      if (const int32_t cs = trim_hole::conversion_case(code); cs != 0) conversion[static_cast<size_t>(e)] = static_cast<int8_t>(cs);
+      if (const int32_t cs = trim_hole::conversion_case(code); cs != 0)
+        conversion[static_cast<size_t>(g - offset[kHex])] = static_cast<int8_t>(cs);
     }
   }
 
@@ -545,15 +595,16 @@ struct Drill {
         }
         db_at(slot::ip_trim_rhole, at + 7) = c.radius;
       }
-      int64_t drilled = 0;
+      drilled.clear();
       for (int32_t i = 1; i <= m.nodes; ++i) {
         if (flag[static_cast<size_t>(i)] == 0 || !inside(h, i)) continue;
         if (mark[static_cast<size_t>(i)] != 0) error0_(kw, c.k, c.line(), 3, kMsgIntersectingHoles, 1);
         mark[static_cast<size_t>(i)] = k;
-        ++drilled;
+        drilled.push_back(i);
       }
-      std::fill(wall.begin(), wall.end(), 0);
-      if (drilled == 0) thin_hole(h);
+      for (int32_t i : walls) wall[static_cast<size_t>(i)] = 0;
+      walls.clear();
+      if (drilled.empty()) thin_hole(h);
       element_fate(k);
       if (pass == 2) place_nodes(h, k, hole_number);
       wall_elements();
