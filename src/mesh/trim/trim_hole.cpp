@@ -29,7 +29,7 @@
 namespace {
 
 using namespace mesh_edits;
-using V3 = std::array<double, 3>;
+using namespace trim_hole;
 constexpr int32_t kw = kKeywordTrimHole;
 constexpr int kHoleRecordWords = 20;
 
@@ -49,22 +49,6 @@ constexpr int8_t kFaces[3][6][4] = {
     {{1, 5, 8, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {4, 8, 7, 3}, {1, 4, 3, 2}, {5, 6, 7, 8}},
     {{1, 4, 3, 2}, {2, 3, 6, 5}, {5, 6, 4, 1}, {1, 2, 5, 5}, {3, 4, 6, 6}}};
 
-V3 sub(const V3& a, const V3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-double dot(const V3& a, const V3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 cross(const V3& a, const V3& b) {
-  V3 c;
-  cross_(a.data(), b.data(), c.data());
-  return c;
-}
-double normalized(V3& a) {
-  double length = 0.0;
-  normalize_(a.data(), length);
-  return length;
-}
 
 // One element record with its node indices.
 struct Element {

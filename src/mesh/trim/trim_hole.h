@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "numerics.h"
+
 // Position (1..count) of the first entry of `list` (five words each: four node
 // numbers and a use count) that holds every node number of `face` among its
 // own four; 0 when none (or count <= 0).
@@ -28,6 +30,30 @@ void trim_hole_dist_tri_(const double* a, const double* b, const double* c, cons
 void init_trim_hole_1_(int32_t pass, int32_t& new_prisms, int32_t& holes);
 
 namespace trim_hole {
+
+// Vectors of the hole geometry.
+using V3 = std::array<double, 3>;
+inline V3 sub(const V3& a, const V3& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+inline double dot(const V3& a, const V3& b) {
+  return dot_(a.data(), b.data());
+}
+inline V3 cross(const V3& a, const V3& b) {
+  V3 c;
+  cross_(a.data(), b.data(), c.data());
+  return c;
+}
+// Divides a by its length (a zero vector stays) and returns the length.
+inline double normalized(V3& a) {
+  double length = 0.0;
+  normalize_(a.data(), length);
+  return length;
+}
+inline V3 unit(V3 a) {
+  normalized(a);
+  return a;
+}
 
 // The conversion case (1..12) of a hexahedron whose two nodes off the wall
 // give `code` (the sum of 2^j over their positions j = 1..8); 0 when the two

@@ -14,27 +14,11 @@
 
 namespace {
 
-using V3 = std::array<double, 3>;
+using namespace trim_hole;
 
 V3 node(std::span<const double> x, int k) {
   return {x[3 * static_cast<size_t>(k - 1)], x[3 * static_cast<size_t>(k - 1) + 1],
           x[3 * static_cast<size_t>(k - 1) + 2]};
-}
-V3 sub(const V3& a, const V3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-double dot(const V3& a, const V3& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 cross(const V3& a, const V3& b) {
-  V3 c;
-  cross_(a.data(), b.data(), c.data());
-  return c;
-}
-V3 unit(V3 a) {
-  double length = 0.0;
-  normalize_(a.data(), length);
-  return a;
 }
 
 int32_t inside_tetrahedron(std::span<const double> x, const double* point) {
