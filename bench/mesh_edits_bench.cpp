@@ -2,8 +2,8 @@
 // boxes of 5 x 10^5 nodes each sharing a face (the node list, the ID-indexed
 // marks and representatives, the bucket grid), and the subdivision of a plate
 // of 10^5 hexahedra into 4 layers (both passes, with the keyword store grown
-// between them as the model build does). The bytes touched per node are
-// reported next to the time.
+// between them as the model build does), and 100 holes drilled through that
+// plate. The bytes touched per node are reported next to the time.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -137,8 +137,61 @@ void BM_SubdividePlate(benchmark::State& state) {
       n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The plate of store_plate with 100 holes of radius 3 on a 10 x 10 grid
+// drilled through it by one "TRIM_HOLE" command (axes given), both passes
+// with the growth between them.
+void store_holes(int n) {
+  std::vector<int32_t> table(100, 0);
+  table[0] = 7, table[1] = 6, table[2] = 100, table[3] = 6;
+  db_append(slot::ip_table_idata, table);
+  std::vector<double> rows;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      rows.insert(rows.end(), {(i + 0.5) * n / 10.0, (j + 0.5) * n / 10.0, 1.0, 0.0, 0.0, -1.0});
+  db_append(slot::ip_table_val, rows);
+  ig(kTableCount) = 2;
+  db_append(db_sub(slot::ip_ikey, kKeywordTrimHole), std::vector<int32_t>{1, 6, 1, 7, 0, 0});
+  db_append(db_sub(slot::ip_rkey, kKeywordTrimHole), std::vector<double>{6.0, 2.0, 0.1});
+  db_append(db_sub(slot::ip_ckey, kKeywordTrimHole), std::string(160, ' '));
+  keyword_command_count(kKeywordTrimHole) = 1;
+  keyword_record_length(kPoolI, kKeywordTrimHole) = 6;
+  keyword_record_length(kPoolR, kKeywordTrimHole) = 3;
+  keyword_record_length(kPoolI, kKeywordElementSolid) = 10;
+  keyword_record_length(kPoolI, kKeywordElementLprism) = 10;
+}
+
+void BM_DrillPlate(benchmark::State& state) {
+  int32_t prisms = 0, holes = 0;
+  int64_t plate_nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh_run();
+    store_plate(316);  // 99,856 hexahedra
+    store_holes(316);
+    plate_nodes = keyword_command_count(kKeywordNode);
+    state.ResumeTiming();
+    db_expand(slot::ip_trim_nhole, plate_nodes);
+    init_trim_hole_(1, prisms, holes);
+    db_expand(db_sub(slot::ip_ikey, kKeywordElementLprism), 10LL * prisms);
+    db_expand(slot::ip_trim_rhole, 20LL * holes);
+    init_trim_hole_(2, prisms, holes);
+  }
+  const double n = static_cast<double>(plate_nodes);
+  state.counters["plate_nodes"] = n;
+  state.counters["holes"] = holes;
+  state.counters["elements"] = static_cast<double>(keyword_command_count(kKeywordElementSolid) +
+                                                   keyword_command_count(kKeywordElementLprism));
+  // Per node and hole, in each pass's membership and drilling loops: the
+  // coordinates (24), the selection flag and the membership or mark (5); the
+  // elements at the hole's nodes only are visited.
+  state.counters["bytes_per_node_hole"] = 2 * 2 * (24.0 + 5.0);
+  state.counters["s_per_node_hole"] = benchmark::Counter(
+      n * 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MergeTwoBoxes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SubdividePlate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DrillPlate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -47,6 +47,16 @@ constexpr FieldDoc kDocs[] = {
   {163, 7, "mode", "1 absolute thicknesses (column 3 <= 0: the rest); otherwise fractions"},
   {163, 8, "-", "not used"},
   {163, 9, "-", "not used"},
+  // TRIM_HOLE (holes of one diameter, length and padding drilled at the rows of a table)
+  {166, 1, "cid", "command ID (echoed)"},
+  {166, 2, "type", "entity type: 6 part, 7 part set"},
+  {166, 3, "id", "part or part set whose linear solids are drilled"},
+  {166, 4, "tabid", "TABLE of the holes, one per row: 3 columns x, y, z (axis into the surface); 6 x, y, z, dx, dy, dz; 7 -, x, y, z, dx, dy, dz; other counts -, x, y, z"},
+  {166, 5, "d", "hole diameter (> 0)"},
+  {166, 6, "l", "hole length along the axis from the point (> 0)"},
+  {166, 7, "pad", "trim padding: nodes within d/2 - pad of the axis are inside"},
+  {166, 8, "opt", "wall nodes: 0 slide in the surface onto the wall, 1 radially then back onto the surface, other radially"},
+  {166, 9, "-", "not used"},
   // COMPONENT_BOX, COMPONENT_BOX_IRREGULAR, COMPONENT_SPHERE, COMPONENT_SPHERE_PREPACKED,
   // COMPONENT_CYLINDER, COMPONENT_PIPE, COMPONENT_BOLT; the fields a shape does not use are not read.
   {2001, 1, "cid", "component ID (echoed)"},

@@ -154,10 +154,10 @@ constexpr int32_t kBuiltKeywords[] = {
     // collapsed one-layer mesh of solid parts.
     kKeywordRefine, kKeywordRefineInterface, kKeywordCollapsePartThickness,
     // Build-time mesh edits: merged duplicated nodes, moves by functions and
-    // by grading, layers through a part's thickness.
+    // by grading, layers through a part's thickness, holes drilled.
     kKeywordMergeDuplicatedNodes, kKeywordTransformMeshCartesian,
     kKeywordTransformMeshCylindrical, kKeywordRedistributeMeshCartesian,
-    kKeywordSubdividePartThickness,
+    kKeywordSubdividePartThickness, kKeywordTrimHole,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.
