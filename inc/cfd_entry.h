@@ -17,8 +17,8 @@ void cfd_out_();
 void thermal_runaway_burn_();
 
 // ---- Model build ---------------------------------------------------------------------
-// Names every gas command whose stage waits (an entity to couple, a part
-// link, a detonation point on a part); true when one was named.
+// Names every material whose gas the domain cannot take yet (powder burn,
+// battery); true when one was named.
 bool refuse_unbuilt_gas_input_();
 
 // ---- Model build (set-up) ---------------------------------------------------------------------
