@@ -98,7 +98,16 @@ void init_cfd_empty_blocked_cells_(const Grid& g) {
   float* pres = cells_of<float>(slot::ip_cfd_pres);
   const float vacuum =
       static_cast<float>(double(db_at(slot::ip_cfd_rdata, rdata::kAmbientDensity)) / 1.3 * 1e-6);
+  const float* eoff = cells_of<float>(slot::ip_cfd_eoff);
   const int64_t n = g.n;
+  // The explosive of an emptied cell leaves the undetonated total: no cell
+  // holds it any more (a part's charge brings it back when its elements turn
+  // into gas).
+  double removed = 0.0;
+  for (int64_t c = 0; c < n; ++c)
+    if (codes[c] == kCodeBlocked && eta[c] != 0.0f)
+      removed += double(eoff[c]) * double(dens[c]) * double(eta[c]);
+  rg(kCfdEnergyFirst + 2) -= removed * g.volume();
 #pragma omp parallel for schedule(static)
   for (int64_t c = 0; c < n; ++c) {
     if (codes[c] != kCodeBlocked) continue;
