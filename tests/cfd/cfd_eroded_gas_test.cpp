@@ -72,6 +72,12 @@ TEST_F(ErodedGas, OpensTheCellsItHolds) {
     part(300) = k.kind;
     if (k.kind == 1) part(301) = 2.5, part(302) = 0.4;
     const double wc = rg(kCfdEnergyFirst + 2);
+    // What the replaced cells held leaves the undetonated total.
+    double held = 0.0;
+    for_each_cell(grid, [&](int64_t, int64_t, int64_t, int64_t c) {
+      if (code(c) == cfd::kCodeBlocked)
+        held += double(at(slot::ip_cfd_eoff, c)) * at(slot::ip_cfd_densg, c) * at(slot::ip_cfd_eta, c);
+    });
     int32_t products = -5;
     cfd_replace_eroded_element_with_gas_(1, 2, 1, products);
     EXPECT_EQ(products, k.products);
@@ -100,9 +106,10 @@ TEST_F(ErodedGas, OpensTheCellsItHolds) {
     EXPECT_EQ(db_at(slot::ip_cfd_idata, cfd::idata::kGeometryUpdateCountdown), 1);
     EXPECT_EQ(rg(kCfdTimeStep), 3e-7);
     // The explosive's energy joins the undetonated total, which its lighting
-    // takes back.
+    // takes back; what the cells held before leaves it.
     const double volume = grid.volume();
-    EXPECT_NEAR(rg(kCfdEnergyFirst + 2) - wc, 63 * double(k.eoff) * k.density * k.eta * volume,
+    EXPECT_NEAR(rg(kCfdEnergyFirst + 2) - wc,
+                (63 * double(k.eoff) * k.density * k.eta - held) * volume,
                 1e-6 * (63 * double(kTntE0) * volume));
   }
 }

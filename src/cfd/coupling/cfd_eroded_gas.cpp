@@ -145,10 +145,14 @@ void cfd_replace_eroded_element_with_gas_(int32_t element, int32_t cls, int32_t 
         std::array<double, 3> v{};
         for (int32_t m = 0; m < count; ++m)
           for (int d = 0; d < 3; ++d) v[d] += shape[m] * velo[3LL * (nodes[m] - 1) + d];
-        open_cell(c, g.n, s, v);
         // The explosive the cell now holds is undetonated energy that its
-        // lighting will take from the total.
-        rg(kCfdEnergyFirst + 2) += double(s.eoff) * double(s.density) * double(s.eta) * volume;
+        // lighting will take from the total; what it held before is gone.
+        const double held = double(db_at(slot::ip_cfd_eoff, c + 1)) *
+                            double(db_at(slot::ip_cfd_densg, c + 1)) *
+                            double(db_at(slot::ip_cfd_eta, c + 1));
+        open_cell(c, g.n, s, v);
+        rg(kCfdEnergyFirst + 2) +=
+            (double(s.eoff) * double(s.density) * double(s.eta) - held) * volume;
         rg(kCfdTimeStep) = rg(kTimeStep);
         db_at(slot::ip_cfd_idata, idata::kGeometryUpdateCountdown) = 1;
       }
