@@ -134,11 +134,11 @@ def sensor(sid, x, y, z, lagrangian=0):
 
 # ---- Sod's exact solution ----------------------------------------------------------------
 
-def exact_star():
-    """Star pressure and velocity, densities left and right of the contact and
-    the shock speed of Sod's problem (Newton on the pressure function)."""
+def star_state(rho_l, p_l, rho_r, p_r):
+    """Star pressure and velocity of the Riemann problem between two gases at
+    rest of GAMMA (Newton on the pressure function)."""
     g = GAMMA
-    cl, cr = math.sqrt(g * P_L / RHO_L), math.sqrt(g * P_R / RHO_R)
+    cl, cr = math.sqrt(g * p_l / rho_l), math.sqrt(g * p_r / rho_r)
 
     def f(p, rho, pk, c):
         if p > pk:
@@ -146,13 +146,21 @@ def exact_star():
             return (p - pk) * math.sqrt(a / (p + b))
         return 2 * c / (g - 1) * ((p / pk) ** ((g - 1) / (2 * g)) - 1)
 
-    p = 0.5 * (P_L + P_R)
+    p = 0.5 * (p_l + p_r)
     for _ in range(100):
         h = 1e-6 * p
-        r = f(p, RHO_L, P_L, cl) + f(p, RHO_R, P_R, cr)
-        d = (f(p + h, RHO_L, P_L, cl) + f(p + h, RHO_R, P_R, cr) - r) / h
+        r = f(p, rho_l, p_l, cl) + f(p, rho_r, p_r, cr)
+        d = (f(p + h, rho_l, p_l, cl) + f(p + h, rho_r, p_r, cr) - r) / h
         p -= r / d
-    u = 0.5 * (f(p, RHO_R, P_R, cr) - f(p, RHO_L, P_L, cl))
+    return p, 0.5 * (f(p, rho_r, p_r, cr) - f(p, rho_l, p_l, cl))
+
+
+def exact_star():
+    """Star pressure and velocity, densities left and right of the contact and
+    the shock speed of Sod's problem."""
+    g = GAMMA
+    cr = math.sqrt(g * P_R / RHO_R)
+    p, u = star_state(RHO_L, P_L, RHO_R, P_R)
     rho_l = RHO_L * (p / P_L) ** (1 / g)
     q = p / P_R
     rho_r = RHO_R * (q + (g - 1) / (g + 1)) / ((g - 1) / (g + 1) * q + 1)
@@ -395,20 +403,7 @@ def reflected_overpressure(rho4, p4, rho1, p1):
     """Reflected overpressure behind the shock that the driver (4) sends
     into the gas at rest (1) in a tube, ideal gas of GAMMA."""
     g = GAMMA
-    c4, c1 = math.sqrt(g * p4 / rho4), math.sqrt(g * p1 / rho1)
-
-    def f(p, rho, pk, c):
-        if p > pk:
-            a, b = 2 / ((g + 1) * rho), (g - 1) / (g + 1) * pk
-            return (p - pk) * math.sqrt(a / (p + b))
-        return 2 * c / (g - 1) * ((p / pk) ** ((g - 1) / (2 * g)) - 1)
-
-    p = 0.5 * (p4 + p1)
-    for _ in range(100):
-        h = 1e-6 * p
-        r = f(p, rho4, p4, c4) + f(p, rho1, p1, c1)
-        d = (f(p + h, rho4, p4, c4) + f(p + h, rho1, p1, c1) - r) / h
-        p -= r / d
+    p, _ = star_state(rho4, p4, rho1, p1)
     q = p / p1
     p5 = p * ((3 * g - 1) * q - (g - 1)) / ((g - 1) * q + (g + 1))
     return p5 - p1
