@@ -257,7 +257,9 @@ PassArrays pass_arrays(const Grid& g, bool rebuild) {
 // Steps 2 to 5: the face values of a gas step and the face work.
 void face_pressures(Plan& p, int32_t entries) {
   const Grid g = domain_grid();
-  const int64_t faces = ig(kFaceCount);
+  // Two values for every face of the model (the face table as the set-up
+  // knew it).
+  const int64_t faces = std::min<int64_t>(ig(kFaceCount), db_view(slot::ip_cfd_psmooth).size() / 2);
   std::fill_n(db_view(slot::ip_cfd_psmooth).data(), 2 * faces, 0.0f);
   int32_t& countdown = db_at(slot::ip_cfd_idata, idata::kFsiRebuildCountdown);
   const int32_t interval = db_at(slot::ip_cfd_idata, idata::kFsiRebuildInterval);
