@@ -16,9 +16,24 @@ void cfd_out_();
 // cells, and the points' amounts return to 0.
 void thermal_runaway_burn_();
 
+// ---- Eroded elements into gas ------------------------------------------------------------
+// Opens the cells of nonzero code whose centres eroded solid `element` of
+// class `cls` holds with the gas of its part (kind 1 gas, 2 explosive, others
+// empty), moving with the element; an explosive sets `products` to 1, or to
+// 0 when the part's detonation record's activation function is negative
+// (the second state). An opened cell forces a geometry update at the next
+// gas step.
+void cfd_replace_eroded_element_with_gas_(int32_t element, int32_t cls, int32_t part,
+                                          int32_t& products);
+// The gas state and the cell properties from the device before the first
+// replacement of a switching step, and back after the last (nothing when the
+// gas runs on the CPU).
+void cfd_hand_over_download_();
+void cfd_hand_over_upload_();
+
 // ---- Model build ---------------------------------------------------------------------
-// Names every gas command whose stage waits (an entity to couple, a part
-// link, a detonation point on a part); true when one was named.
+// Names every material whose gas the domain cannot take yet (powder burn,
+// battery); true when one was named.
 bool refuse_unbuilt_gas_input_();
 
 // ---- Model build (set-up) ---------------------------------------------------------------------

@@ -134,8 +134,12 @@ TEST_F(CfdDriver, SwitchesThatStopIt) {
   cfd_(2);
   EXPECT_EQ(calls.gets, 0);  // no face reads the gas
   word(cfd::idata::kCoupledFaceCount) = 1;
+  word(cfd::idata::kGasStepped) = 1;
   cfd_(2);
-  EXPECT_EQ(calls.gets, 1);  // the face loads read it
+  EXPECT_EQ(calls.gets, 1);  // the face values read it after a gas step
+  word(cfd::idata::kGasStepped) = 0;
+  cfd_(2);
+  EXPECT_EQ(calls.gets, 1);  // between gas steps the last values act again
   word(cfd::idata::kCoupledFaceCount) = 0;
 
   calls = Calls{};

@@ -428,8 +428,15 @@ TEST_F(CfdSetup, EchoesAndContactTable) {
 #
 )";
   EXPECT_EQ(text_of("cfd_contact.out"), table);
-  // Volume (e0 + ea) of the explosive is the undetonated energy.
-  EXPECT_DOUBLE_EQ(rg(kCfdEnergyFirst + 2), 4.0 * 7e9);
+  // The sub-domain brings volume (e0 + ea) (the echo above); the explosive
+  // that the blocked and the partly blocked cells lose to the structure
+  // leaves the undetonated energy, which is what the cells hold.
+  double held = 0.0;
+  for (int64_t c = 1; c <= 8; ++c)
+    held += double(db_at(slot::ip_cfd_eoff, c)) * db_at(slot::ip_cfd_densg, c) *
+            db_at(slot::ip_cfd_eta, c);
+  EXPECT_LT(held, 4.0 * 7e9);
+  EXPECT_NEAR(rg(kCfdEnergyFirst + 2), held, 1e-6 * 4.0 * 7e9);
 }
 
 // A user explosive keeps its "ea" and "ta"; the undetonated energy sums

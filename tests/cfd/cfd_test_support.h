@@ -148,6 +148,20 @@ struct Structure {
     for (int32_t v : n) prisms << ", " << v;
     prisms << "\n";
   }
+  // A square plate of side a and thickness t from z0 made of two prisms,
+  // its triangle faces normal to z.
+  void prism_plate(double x0, double y0, double z0, double a, double t) {
+    const double corners[2][3][2] = {{{x0, y0}, {x0 + a, y0}, {x0, y0 + a}},
+                                     {{x0 + a, y0}, {x0 + a, y0 + a}, {x0, y0 + a}}};
+    for (const auto& tri : corners) {
+      int32_t n[6];
+      for (int k = 0; k < 2; ++k)
+        for (int m = 0; m < 3; ++m) n[3 * k + m] = node(tri[m][0], tri[m][1], z0 + k * t);
+      prisms << next_element++ << ", 1";
+      for (int32_t v : n) prisms << ", " << v;
+      prisms << "\n";
+    }
+  }
   // A square shell in the plane z = z0.
   void shell(double x0, double y0, double z0, double a) {
     const int32_t n1 = node(x0, y0, z0), n2 = node(x0 + a, y0, z0), n3 = node(x0 + a, y0 + a, z0),

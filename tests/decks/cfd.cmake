@@ -2,15 +2,17 @@
 # (cfd/run_case.py): Sod's tube against the exact solution with 1 and 4
 # threads byte for byte, still air in a closed box, a TNT charge in a closed
 # box, a blast leaving an open box, a run continued from a dump, and a check
-# run's CPU gas step, the gas grid in the result frames (cfd/run_case.py tnt_energy, not registered, checks the
-# energy of the TNT box).
+# run's CPU gas step, the gas grid in the result frames, a shock reflected
+# by a coupled plate and a charge of elements turned into gas
+# (cfd/run_case.py tnt_energy, not registered, checks the energy of the TNT
+# box).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_cfd_python ${Python3_EXECUTABLE})
 else()
   set(_cfd_python python3)
 endif()
-foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames)
+foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames reflected charge)
   add_test(NAME deck.cfd.${case}
            COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")

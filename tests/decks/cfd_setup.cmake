@@ -1,5 +1,5 @@
 # The gas domain's set-up in check runs ("m=" above 0), which build it and
-# take one CPU gas step; a run names what waits for the face loads.
+# take one CPU gas step.
 set(_cfd ${KESTROM_DECKS}/cfd_setup)
 
 # Air, a TNT sphere, a plate of hexahedra and a point lit along paths build.
@@ -8,13 +8,14 @@ kestrom_deck(cfd_setup_check_run_builds 0
   --count 0 "^ This command is not available in this version of the solver$"
   --expect "^ Check run finished"
   -- i=blast_plate.k m=1)
-# A run refuses a domain coupled to the structure (entity type 100) by its
-# field; the detonation point is taken.
-kestrom_deck(cfd_setup_refused_in_a_run 2
+# A run takes a domain coupled to the structure (entity type 100) and its
+# detonation point bound to no part: nothing is refused as not available
+# (the deck's plate has no material, which a run names).
+kestrom_deck(cfd_setup_coupled_in_a_run 1
   --copy ${_cfd}/blast_plate.k
-  --expect "^ Error in command \\*CFD_DOMAIN at line 11,1 in file blast_plate\\.k$"
-  --expect "^  The gas domain does not load structure faces yet: its entity type must be 0\\.$"
-  --count 0 "CFD_DETONATION"
+  --expect "^ Invalid material ID$"
+  --count 0 "^ This command is not available in this version of the solver$"
+  --count 0 "CFD_DOMAIN"
   -- i=blast_plate.k)
 # An uncoupled domain without GPU switch 5 asks for it.
 kestrom_deck(cfd_setup_needs_the_gas_module 1

@@ -65,6 +65,19 @@ void average_partly_blocked(const Grid& g, const int32_t* codes) {
   });
 }
 
+// The undetonated energy that the cells of a code hold (e_off rho eta V), in
+// cell order.
+double held_explosive(const Grid& g, const int32_t* codes, int32_t code) {
+  const float* dens = cells_of<float>(slot::ip_cfd_densg);
+  const float* eta = cells_of<float>(slot::ip_cfd_eta);
+  const float* eoff = cells_of<float>(slot::ip_cfd_eoff);
+  double held = 0.0;
+  for (int64_t c = 0; c < g.n; ++c)
+    if (codes[c] == code && eta[c] != 0.0f)
+      held += double(eoff[c]) * double(dens[c]) * double(eta[c]);
+  return held * g.volume();
+}
+
 }  // namespace
 
 void init_cfd_blocked_cells_(const Grid& g) {
@@ -82,7 +95,11 @@ void init_cfd_blocked_cells_(const Grid& g) {
   particle_blocking(g, codes);
   if (mode == kThick) {
     close_enclosed_cells(g, codes);
+    // The explosive the averaging takes from (or gives to) partly blocked
+    // cells leaves (or joins) the undetonated total.
+    const double before = held_explosive(g, codes, kCodePartly);
     average_partly_blocked(g, codes);
+    rg(kCfdEnergyFirst + 2) += held_explosive(g, codes, kCodePartly) - before;
   } else {
     wall_layer(g, codes);
   }
@@ -99,6 +116,10 @@ void init_cfd_empty_blocked_cells_(const Grid& g) {
   const float vacuum =
       static_cast<float>(double(db_at(slot::ip_cfd_rdata, rdata::kAmbientDensity)) / 1.3 * 1e-6);
   const int64_t n = g.n;
+  // The explosive of an emptied cell leaves the undetonated total: no cell
+  // holds it any more (a part's charge brings it back when its elements turn
+  // into gas).
+  rg(kCfdEnergyFirst + 2) -= held_explosive(g, codes, kCodeBlocked);
 #pragma omp parallel for schedule(static)
   for (int64_t c = 0; c < n; ++c) {
     if (codes[c] != kCodeBlocked) continue;

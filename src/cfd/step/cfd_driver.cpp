@@ -163,9 +163,11 @@ void gas_step() {
 void structure_loads() {
   if (idata(idata::kGeometryUpdateInterval) < 0) return;
   const bool gpu = on_gpu();
-  // The host copy serves the face loads: without a coupled face no host
-  // routine reads the gas here.
-  if (gpu && idata(idata::kCoupledFaceCount) > 0) state_to_host();
+  // The host copy serves the face values, which only a cycle after a gas
+  // step computes anew: without a coupled face no host routine reads the
+  // gas here, and between gas steps the device's gas is the last copy's.
+  if (gpu && idata(idata::kCoupledFaceCount) > 0 && idata(idata::kGasStepped) == 1)
+    state_to_host();
   if (gpu && ig(kPowderBurnPresent) == 1) entries.get_database_data(cells(slot::ip_cfd_prop));
   cfd_apply_pressure_();
   if (gpu && ig(kPowderBurnPresent) == 1) entries.set_database_data(cells(slot::ip_cfd_prop));

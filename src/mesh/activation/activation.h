@@ -71,3 +71,9 @@ void activate_element_set_fail_flag_1_(std::span<const int32_t> idata,
 // the finish after the records of a step in which at least one was handed.
 void activate_element_gas_hand_over_(int32_t element, int32_t cls, int32_t part);
 void activate_element_gas_finish_();
+// The detonation points still waiting for their part that start at the
+// current time (by their start function, or at their detonation time) light
+// the released cells along paths from the point, at speed real 6 of their
+// record when `flag` is 1, else real 7; each starts once.
+void activate_element_cfd_detonation_path_(int32_t* idata, float* rdata, int32_t* idet, float* rdet,
+                                           float* tdet, float* eta, int32_t* block, int32_t flag);

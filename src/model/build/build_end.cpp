@@ -342,7 +342,8 @@ void cfd(BuildState& state) {
     create_array(slot::ip_node_cfd_force, 3 * nodes());
     create_array(slot::ip_cfd_solid, 2LL * solids);
     create_array(slot::ip_cfd_face, fc);
-    create_array(slot::ip_cfd_psmooth, 2 * fc);
+    // Indexed by face number: two values for every face of the model.
+    create_array(slot::ip_cfd_psmooth, fc > 0 ? 2LL * ig(kFaceCount) : 0);
   }
   init_cfd_(cells, structure_faces, solids, buckets, 2);
   if (const int64_t n = command_count(kKeywordCfdState); n > 0) {

@@ -29,6 +29,21 @@ frames       The tube's result frames hold the gas grid (read by scripts/zek.py)
              the first frame the two initial states exactly, the last one
              Sod's plateaus within 5 %, the tube's mass within 1e-6, no
              explosive products, and the main file's extremes of the grid.
+
+reflected    A shock from a high-pressure driver reflecting from a rigid steel
+             plate coupled to the gas (CFD_DOMAIN entity type 6): the face
+             value of "cfd_contact.out" over 1.074457 (the factor of an
+             axis-aligned quadrilateral) lies within 10 % of the exact
+             reflected overpressure of an ideal-gas shock of that strength;
+             the plate's momentum is the force's impulse; 1 and 8 threads
+             write the same files byte for byte.
+charge       A charge of hexahedra in a part linked to TNT is switched off in
+             erosion mode (ACTIVATE_ELEMENT) and turns into gas; the detonation
+             point bound to the part lights it; the blast loads a plate; in
+             each thick-structure mode the plate's momentum is the impulse of
+             its "cfd_contact.out" rows and the undetonated total is the
+             charge's e0 V after the hand-over (what the replaced cells held
+             leaves it) and near 0 once it has burnt.
 """
 import math
 import os
@@ -130,11 +145,11 @@ def sensor(sid, x, y, z, lagrangian=0):
 
 # ---- Sod's exact solution ----------------------------------------------------------------
 
-def exact_star():
-    """Star pressure and velocity, densities left and right of the contact and
-    the shock speed of Sod's problem (Newton on the pressure function)."""
+def star_state(rho_l, p_l, rho_r, p_r):
+    """Star pressure and velocity of the Riemann problem between two gases at
+    rest of GAMMA (Newton on the pressure function)."""
     g = GAMMA
-    cl, cr = math.sqrt(g * P_L / RHO_L), math.sqrt(g * P_R / RHO_R)
+    cl, cr = math.sqrt(g * p_l / rho_l), math.sqrt(g * p_r / rho_r)
 
     def f(p, rho, pk, c):
         if p > pk:
@@ -142,13 +157,21 @@ def exact_star():
             return (p - pk) * math.sqrt(a / (p + b))
         return 2 * c / (g - 1) * ((p / pk) ** ((g - 1) / (2 * g)) - 1)
 
-    p = 0.5 * (P_L + P_R)
+    p = 0.5 * (p_l + p_r)
     for _ in range(100):
         h = 1e-6 * p
-        r = f(p, RHO_L, P_L, cl) + f(p, RHO_R, P_R, cr)
-        d = (f(p + h, RHO_L, P_L, cl) + f(p + h, RHO_R, P_R, cr) - r) / h
+        r = f(p, rho_l, p_l, cl) + f(p, rho_r, p_r, cr)
+        d = (f(p + h, rho_l, p_l, cl) + f(p + h, rho_r, p_r, cr) - r) / h
         p -= r / d
-    u = 0.5 * (f(p, RHO_R, P_R, cr) - f(p, RHO_L, P_L, cl))
+    return p, 0.5 * (f(p, rho_r, p_r, cr) - f(p, rho_l, p_l, cl))
+
+
+def exact_star():
+    """Star pressure and velocity, densities left and right of the contact and
+    the shock speed of Sod's problem."""
+    g = GAMMA
+    cr = math.sqrt(g * P_R / RHO_R)
+    p, u = star_state(RHO_L, P_L, RHO_R, P_R)
     rho_l = RHO_L * (p / P_L) ** (1 / g)
     q = p / P_R
     rho_r = RHO_R * (q + (g - 1) / (g + 1)) / ((g - 1) / (g + 1) * q + 1)
@@ -403,10 +426,143 @@ def f32(v):
     import struct
     return struct.unpack("<f", struct.pack("<f", v))[0]
 
+# ---- Structure loaded by the gas ---------------------------------------------------------
+
+class Mesh:
+    """Blocks of linear hexahedra, node and element numbers from 1."""
+
+    def __init__(self):
+        self.nodes, self.elements = [], []
+
+    def block(self, pid, x0, counts, sizes):
+        first = len(self.nodes) + 1
+        (nx, ny, nz), (hx, hy, hz) = counts, sizes
+        for k in range(nz + 1):
+            for j in range(ny + 1):
+                for i in range(nx + 1):
+                    self.nodes.append((x0[0] + i * hx, x0[1] + j * hy, x0[2] + k * hz))
+
+        def n(i, j, k):
+            return first + i + (nx + 1) * (j + (ny + 1) * k)
+        for k in range(nz):
+            for j in range(ny):
+                for i in range(nx):
+                    self.elements.append((pid, [n(i, j, k), n(i + 1, j, k), n(i + 1, j + 1, k),
+                                                n(i, j + 1, k), n(i, j, k + 1), n(i + 1, j, k + 1),
+                                                n(i + 1, j + 1, k + 1), n(i, j + 1, k + 1)]))
+
+    def text(self):
+        lines = ["*NODE"] + ["%d, %.9g, %.9g, %.9g" % ((m + 1,) + x) for m, x in enumerate(self.nodes)]
+        lines.append("*ELEMENT_SOLID")
+        lines += ["%d, %d, %s" % (e + 1, pid, ", ".join(map(str, c)))
+                  for e, (pid, c) in enumerate(self.elements)]
+        return "\n".join(lines) + "\n"
+
+
+def coupled_domain(entity, eid, box, size, interval=0, thick=0):
+    return ("*CFD_DOMAIN\n\"gas\"\n1\n%d, %d, %g, 1, %d, 0, 0, %d\n%s, 0\n1, 1, 1, 1, 1, 1\n0\n"
+            % (entity, eid, size, interval, thick, box))
+
+
+def part_rows(work, part):
+    return [r for r in table(work, "part.out") if int(r[1]) == part]
+
+
+def contact_rows(work, part):
+    return [r for r in table(work, "cfd_contact.out") if int(r[1]) == part]
+
+
+def impulse(rows):
+    return sum(0.5 * (a[2] + b[2]) * (b[0] - a[0]) for a, b in zip(rows, rows[1:]))
+
+
+def reflected_overpressure(rho4, p4, rho1, p1):
+    """Reflected overpressure behind the shock that the driver (4) sends
+    into the gas at rest (1) in a tube, ideal gas of GAMMA."""
+    g = GAMMA
+    p, _ = star_state(rho4, p4, rho1, p1)
+    q = p / p1
+    p5 = p * ((3 * g - 1) * q - (g - 1)) / ((g - 1) * q + (g + 1))
+    return p5 - p1
+
+
+def reflected(exe):
+    """Tube [0, 0.7] x [0, 0.02]^2 of cells 0.01; driver gas (2.4 kg/m3,
+    2e5 Pa) for x < 0.3, air beyond; a 2 x 2 steel plate at x = 0.6 ... 0.61
+    across the tube."""
+    mesh = Mesh()
+    mesh.block(1, (0.6, 0.0, 0.0), (1, 2, 2), (0.01, 0.01, 0.01))
+    body = (coupled_domain(6, 1, "0, 0, 0, 0.7, 0.02, 0.02", 0.01) +
+            geometry_box(1, "-1, -1, -1, 0.3, 1, 1") + user_gas(1, 1, 2.4, 2e5) +
+            "*PART\n\"plate\"\n1, 1\n*MAT_ELASTIC\n1, 7800.0, 2.0e11, 0.3\n" + mesh.text())
+    text = ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.4e-3, 0.9, 0.0, 0.0\n*OUTPUT\n1.0, 1e-5, 1e-5, 1.0\n"
+            + body + gpu_card() + "*END\n")
+    one, eight = scratch("reflected1"), scratch("reflected8")
+    run(exe, one, text, 1)
+    run(exe, eight, text, 8)
+    same_files(one, eight, "1 and 8 threads")
+    exact = reflected_overpressure(2.4, 2e5, 1.2, 1e5)
+    area = 0.02 * 0.02
+    rows = contact_rows(one, 1)
+    # The reflected shock stands at the plate from 0.95 ms to the end.
+    late = [r[2] / area / 1.074457 for r in rows if r[0] > 0.95e-3]
+    mean = sum(late) / len(late)
+    if abs(mean / exact - 1) > 0.1:
+        raise AssertionError("reflected overpressure %.6g, exact %.6g" % (mean, exact))
+    if any(abs(r[3]) > 1e-6 * abs(r[2]) + 1e-9 or abs(r[4]) > 1e-6 * abs(r[2]) + 1e-9 for r in rows):
+        raise AssertionError("a side force on the plate across the tube")
+    momentum = part_rows(one, 1)[-1][15]
+    if abs(impulse(rows) / momentum - 1) > 0.01:
+        raise AssertionError("impulse %.6g, momentum %.6g" % (impulse(rows), momentum))
+    for w in (one, eight):
+        shutil.rmtree(w, ignore_errors=True)
+    print("reflected shock: %.5g Pa on the plate against %.5g Pa exact (%.2f %%)"
+          % (mean, exact, 100 * (mean / exact - 1)))
+
+
+def charge(exe):
+    """A 2 x 2 x 2 charge of hexahedra (part 1, cube of 0.08 from 0.1) linked
+    to TNT, switched off at 5 us; a 1 x 4 x 4 plate (part 2) at x = 0.4; the
+    detonation point bound to part 1 at the charge's centre."""
+    mesh = Mesh()
+    mesh.block(1, (0.1, 0.1, 0.1), (2, 2, 2), (0.04, 0.04, 0.04))
+    mesh.block(2, (0.4, 0.05, 0.05), (1, 4, 4), (0.01, 0.05, 0.05))
+    charge_volume = 0.08 ** 3
+    for thick in (0, 1, 2):
+        body = (coupled_domain(100, 0, "0, 0, 0, 0.6, 0.3, 0.3", 0.02, 5, thick) +
+                "*GEOMETRY_PART\n\"charge\"\n1, 0\n1\n" +
+                "*CFD_HE\n\"tnt\"\n2, 2\nTNT, 1, 1\n0\n0\n0\n" +
+                "*CFD_DETONATION\n\"on the charge\"\n3\n0.14, 0.14, 0.14, 0, 0, 1, 1, 0\n" +
+                "*ACTIVATE_ELEMENT\n1, 6, 1, 0.0, 5e-6, 0\n" +
+                "*PART\n\"charge\"\n1, 1\n*PART\n\"plate\"\n2, 2\n" +
+                "*MAT_ELASTIC\n1, 1630.0, 1.0e9, 0.3\n*MAT_ELASTIC\n2, 7800.0, 2.0e11, 0.3\n" +
+                mesh.text())
+        text = ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-4, 0.9, 0.0, 0.0\n"
+                "*OUTPUT\n1.0, 1e-6, 1e-6, 1.0\n" + body + gpu_card() + "*END\n")
+        work = scratch("charge%d" % thick)
+        out = run(exe, work, text, 4)
+        if "Deactivating 8 elements" not in out or "Detonating" not in out:
+            raise AssertionError("mode %d: no hand-over or no detonation:\n%s" % (thick, out[-2000:]))
+        gas = table(work, "cfd.out")
+        e0v = 7e9 * charge_volume
+        peak = max(r[4] for r in gas)
+        if abs(peak / e0v - 1) > 0.05:
+            raise AssertionError("mode %d: undetonated energy %g at the hand-over, e0 V %g"
+                                 % (thick, peak, e0v))
+        if gas[-1][4] > 0.02 * e0v:
+            raise AssertionError("mode %d: %g of the charge left unburnt" % (thick, gas[-1][4]))
+        rows = contact_rows(work, 2)
+        momentum = part_rows(work, 2)[-1][15]
+        if not momentum > 0 or abs(impulse(rows) / momentum - 1) > 0.01:
+            raise AssertionError("mode %d: impulse %.6g, momentum %.6g" % (thick, impulse(rows), momentum))
+        shutil.rmtree(work, ignore_errors=True)
+        print("charge, thick-structure mode %d: impulse %.5g N s on the plate" % (thick, momentum))
+
 
 CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
          "tnt_energy": tnt_energy, "open_blast": open_blast,
-         "restart": restart, "check_run": check_run, "frames": frames}
+         "restart": restart, "check_run": check_run, "frames": frames,
+         "reflected": reflected, "charge": charge}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))

@@ -1,0 +1,86 @@
+// Gas pressure on the coupled structure faces: one face-pressure pass of a
+// gas step (bucket rebuild, the march from every face, two smoothing passes,
+// the nodal loads) over a plate of n x n x 1 hexahedra of edge h in a gas
+// domain of cells h, about 2 n^2 coupled faces; counter microseconds per
+// coupled face and gas step. Last argument: threads (0 = all cores).
+//
+// Figures on the shared 15-core machine under a load average of 70 to 90
+// (wall time, median of 3): 0.86 us per face and gas step on one thread at
+// 2e4 and 2e5 faces (bucket rebuild in every gas step). With 8 threads and
+// all cores the threads wait for cores under that load (1.2 us and 2.6 us
+// at 2e5 faces, CPU time 0.27 us a face): the parallel gain could not be
+// measured. Serial parts: the bucket rebuild, the buffer additions in list
+// order and the smoothing passes, some 15 % of the one-thread time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "bench_threads.h"
+#include "block_deck.h"
+#include "cfd/cfd_records.h"
+#include "cfd/step/cfd_driver.h"
+#include "cfd_bench_build.h"
+#include "database.h"
+#include "globals.h"
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& folder() {
+  static const ScratchFolder f("kestrom_cfd_face_loads_bench");
+  return f.path();
+}
+
+// The plate z = 0 ... h over [0, n h]^2 in a domain of 4 cells above and
+// below it, every face coupled; overpressure below, ambient above.
+void build_plate(int n) {
+  const double h = 0.01, size = n * h;
+  const fs::path path = folder() / "plate.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*CFD_DOMAIN\n1\n100, 0, %.12g, 1, 0, 2, "
+               "1, 0\n%.12g, %.12g, %.12g, %.12g, %.12g, %.12g, 0\n1, 1, 1, 1, 1, 1\n0\n"
+               "*PART\n\"p\"\n1, 0\n",
+               h, -0.5 * h, -0.5 * h, -4 * h, size + 0.5 * h, size + 0.5 * h, 5 * h);
+  write_hex_block(f, n, n, 1, h);
+  std::fprintf(f, "*END\n");
+  std::fclose(f);
+  build_cfd_bench_deck(folder(), path);
+  const int64_t cells = db_view(slot::ip_cfd_pres).size();
+  const int32_t nx = db_at(slot::ip_cfd_idata, cfd::idata::kCellsX);
+  const int32_t ny = db_at(slot::ip_cfd_idata, cfd::idata::kCellsY);
+  for (int64_t c = 0; c < cells; ++c)
+    db_at(slot::ip_cfd_pres, c + 1) = c / (int64_t{nx} * ny) < 4 ? 3e5f : 1e5f;
+  db_at(slot::ip_cfd_rdata, cfd::rdata::kGasStepSize) = 1e-6f;
+}
+
+// Arguments: hexahedra per side, threads.
+void BM_FacePressures(benchmark::State& state) {
+  build_plate(static_cast<int>(state.range(0)));
+  const Threads threads(state.range(1));
+  const int32_t faces = db_at(slot::ip_cfd_idata, cfd::idata::kCoupledFaceCount);
+  cfd_apply_pressure_();  // the plan of the nodal gather
+  for (auto _ : state) {
+    db_at(slot::ip_cfd_idata, cfd::idata::kGasStepped) = 1;
+    cfd_apply_pressure_();
+  }
+  state.counters["faces"] = faces;
+  state.counters["us_per_face"] =
+      benchmark::Counter(double(faces) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+  db_reset_();
+}
+
+void args(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {70, 224, 700})
+    for (int threads : {1, 8, 0}) b->Args({n, threads});
+}
+
+}  // namespace
+
+BENCHMARK(BM_FacePressures)->Apply(args)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
