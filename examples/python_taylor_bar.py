@@ -12,8 +12,9 @@ element that hosts a point sensor near the impact face.
 
 Usage: python_taylor_bar.py [level [speed]] [--elastic] [--builtin | --dll | --matlib]
                             [--end=T] > python_taylor_bar.k
-  level      mesh level: 1 (3 x 3 core, 2 rings, 36 layers: 756 elements),
-             2 (4, 3, 54: 2,160, the default) or 3 (6, 4, 81: 7,290)
+  level      mesh level: 1 (3 x 3 core, 2 rings, 36 layers: 756 elements,
+             the default: the Python law takes about 80 s on it), 2 (4, 3,
+             54: 2,160, taylor_bar.py's mesh) or 3 (6, 4, 81: 7,290)
   speed      impact speed in m/s (default 227; 10 with --elastic)
   --builtin  the reference: MAT_JC (MAT_ELASTIC with --elastic) and plain
              expressions for the wall and the probe's host stresses
@@ -48,11 +49,11 @@ def material(kind, elastic):
         return f"*MAT_ELASTIC\n\"copper\"\n{comment('MAT_ELASTIC', 1)}\n1, {RHO}, {E}, {NU}\n"
     if kind == "builtin":
         return (f"*MAT_JC\n\"copper\"\n{comment('MAT_JC', 1)}\n1, {RHO}, {E}, {NU}\n"
-                f"{comment('MAT_JC', 2)}\n{A:.6e}, {B:.6e}, 1.0, 0.0, 0.0, 293.0, 0.0, 1.0\n")
+                f"{comment('MAT_JC', 2)}\n{A!r}, {B!r}, 1.0, 0.0, 0.0, 293.0, 0.0, 1.0\n")
     if kind == "matlib":
         return (f"*MAT_LIBRARY\n\"Taylor copper\"\n\"Copper (Taylor rod)\", 1\n")
     flag = "1.0" if elastic else "0.0"
-    user = (f"{comment('MAT_USER_PYTHON_1', 3)}\n{A:.6e}, {B:.6e}, {flag}, 0.0, 0.0, 0.0, 0.0, 0.0\n")
+    user = (f"{comment('MAT_USER_PYTHON_1', 3)}\n{A!r}, {B!r}, {flag}, 0.0, 0.0, 0.0, 0.0, 0.0\n")
     if kind == "dll":
         return (f"*MAT_USER_1\n\"copper, compiled J2 law\"\n{comment('MAT_USER_1', 1)}\n"
                 f"1, {RHO}, {E}, {NU}, 0.0, 0.0, 0.0\n" + user)
@@ -105,7 +106,7 @@ def main():
     elastic = "elastic" in flags
     kind = "builtin" if "builtin" in flags else "dll" if "dll" in flags else \
         "matlib" if "matlib" in flags else "python"
-    level = int(words[0]) if words else 2
+    level = int(words[0]) if words else 1
     speed = float(words[1]) if len(words) > 1 else (10.0 if elastic else 227.0)
     t_end = ends[0] * 1e-6 if ends else 20e-6 if elastic else T_END
     n, m, layers = LEVELS[level]
@@ -135,12 +136,15 @@ $ "probe_1.out"; kestrom.info's echo of the user material ("User: plastic
 $ strain", "User: yield stress"); the result frames' "User: ..." variables.
 $ Mesh: {len(quads)} elements per layer, {layers} layers (level {level}); written by
 $ python_taylor_bar.py{' ' + ' '.join(sys.argv[1:]) if sys.argv[1:] else ''}.
+*UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
+SI
 *TIME
 {comment("TIME", 1)}
 {t_end:.4e}, 0.9
 *OUTPUT
 {comment("OUTPUT", 1)}
-{t_end / 8:.4e}, {t_end / 80:.4e}, {t_end / 2:.4e}
+{t_end / 8:.4e}, {t_end / (400 if elastic else 80):.4e}, {t_end / 2:.4e}
 """)
     out.write(material(kind, elastic))
     if scripted:

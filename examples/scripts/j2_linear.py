@@ -87,6 +87,7 @@ def mat_user(n, nip, cls, dt, t):
             sigma_eff = math.sqrt(1.5 * (s0 * s0 + s1 * s1 + s2 * s2) +
                                   3.0 * (s3 * s3 + s4 * s4 + s5 * s5))
             sigma_y = a + b * eps_p
+            yield_stress = sigma_y
             if sigma_eff > MARGIN * sigma_y:
                 # Secant return over the hardening line.
                 deps_est = (sigma_eff - sigma_y) * inv_3g
@@ -100,5 +101,6 @@ def mat_user(n, nip, cls, dt, t):
                 factor = (sigma_eff - ratio * over) * inv_eff
                 s0, s1, s2 = s0 * factor, s1 * factor, s2 * factor
                 s3, s4, s5 = s3 * factor, s4 * factor, s5 * factor
+                yield_stress = a + b * eps_p
             kestrom.set_stress([s0 - pressure, s1 - pressure, s2 - pressure, s3, s4, s5], i, j)
-            kestrom.set_history([eps_p, sigma_y if eps_p == h[0] else a + b * eps_p, h[2]], i, j)
+            kestrom.set_history([eps_p, yield_stress, h[2]], i, j)
