@@ -13,13 +13,16 @@ Cases:
               the probe's stress and damage columns those of sensor.out at
               every row of sensor.out
   dll         the compiled law the same way, and over the whole impact the
-              final length and mushroom radius of taylor_bar.py's rod and an
-              energy balance within 1 % of the impact energy
+              final length and mushroom radius in the published bands and
+              those of taylor_bar.py's rod (1 %), and an energy balance
+              within 1 % of the impact energy
   matlib      the copper of the example plug-in: the built-in run's
               histories bitwise, the plug-in's title line echoed
   elastic     the law reduced to elasticity (Python and compiled) against
               MAT_ELASTIC at 10 m/s: node.out, sensor.out, the wall's
-              histories and dt.out (its clock column aside) bitwise; the
+              histories and dt.out (its clock column aside) bitwise, and
+              energy.out and part.out but for the elastic/plastic split of
+              the work (split_of_the_work says why); the
               front reaches the free end at sqrt((K + 4G/3)/rho) (3 %)
   threads     every variant's ".out" files (dt.out, with its clock, aside)
               and result frames at 1 and 8 threads byte for byte
@@ -118,6 +121,37 @@ def probe_matches_sensor(builtin, scripted):
             fail(f"the probe's row at {r[0]} differs from sensor.out's: {p[2:9]}")
 
 
+def split_of_the_work(scripted, builtin):
+    """energy.out and part.out of an elastic user law against MAT_ELASTIC's:
+    bitwise but for the split of the internal work into elastic energy and
+    plastic work, which each material type computes by its own formula (the
+    elastic material's without the cubic pressure term of the formula for
+    user materials); the split's parts agree to 1e-3 of the impact energy
+    and, in energy.out, their sum to the printed five digits (1e-4)."""
+    split = ("Internal - elastic energy", "Internal - plastic and viscous work",
+             "Elastic energy", "Plastic and viscous work")
+    impact = 0.5 * 8930.0 * math.pi * 3.2e-3 ** 2 / 4 * 32.4e-3 * 10.0 ** 2
+    for name in ("energy.out", "part.out"):
+        heads = [line[3:].split(" {")[0] for line in read(builtin, name).decode().splitlines()
+                 if line[:2] in ("#!", "#.", "#$")]
+        a, b = rows(read(scripted, name)), rows(read(builtin, name))
+        if len(a) != len(b) or read(scripted, name).splitlines()[:len(heads)] != \
+                read(builtin, name).splitlines()[:len(heads)]:
+            fail(f"{name} of {os.path.basename(scripted)} has other rows than MAT_ELASTIC's")
+        parts = [k for k, h in enumerate(heads) if h in split]
+        for r, s in zip(a, b):
+            if [v for k, v in enumerate(r) if k not in parts] != \
+                    [v for k, v in enumerate(s) if k not in parts]:
+                fail(f"{name} of {os.path.basename(scripted)} differs from MAT_ELASTIC's "
+                     f"outside the elastic/plastic split at {r[0]}")
+            x, y = [float(r[k]) for k in parts], [float(s[k]) for k in parts]
+            whole = name == "energy.out"  # part.out keeps a negative plastic work at 0
+            if max(abs(u - v) for u, v in zip(x, y)) > 1e-3 * impact or whole and \
+                    abs(sum(x) - sum(y)) > 1e-4 * max(abs(sum(y)), 1e-6 * impact):
+                fail(f"{name}: the split {x} of {os.path.basename(scripted)} is not "
+                     f"MAT_ELASTIC's {y} at {r[0]}")
+
+
 def final_shape(folder):
     """Final length and mushroom radius (mm) from node.out's two nodes."""
     r = rows(read(folder, "node.out"))
@@ -163,6 +197,16 @@ def main():
             print(f"final length {length:.3f} mm, mushroom radius {radius:.3f} mm")
             if not (21.3 <= length <= 21.8 and 6.9 <= radius <= 7.3):
                 fail(f"final length {length} mm or radius {radius} mm outside the bands")
+            # taylor_bar.py's rod of the same mesh and law on its boundary-code
+            # wall: the same shape within 1 %.
+            example = subprocess.run([sys.executable, os.path.join(os.path.dirname(GENERATOR),
+                                                                   "taylor_bar.py"), "3", "2", "36"],
+                                     check=True, stdout=subprocess.PIPE).stdout.decode()
+            run(j("example"), example)
+            l0, r0 = final_shape(j("example"))
+            print(f"taylor_bar.py's rod: final length {l0:.3f} mm, mushroom radius {r0:.3f} mm")
+            if abs(length - l0) > 0.01 * l0 or abs(radius - r0) > 0.01 * r0:
+                fail("the rod's shape is not that of taylor_bar.py's rod (1 %)")
             # The balance starts at the impact energy less what the wall takes
             # at once: the kinetic energy of the impact-face nodes, half a
             # layer of the 36 (their velocity is set to the wall's), which the
@@ -202,6 +246,7 @@ def main():
                 same(j(name), j("builtin"), names)
                 if clockless(j(name)) != clockless(j("builtin")):
                     fail(f"dt.out of {name} differs from MAT_ELASTIC's")
+                split_of_the_work(j(name), j("builtin"))
             # The free end (the second history node) starts to move when the
             # front arrives: L0 / c with c = sqrt((K + 4G/3) / rho).
             e, nu, rho = 1.17e11, 0.35, 8930.0
