@@ -7,11 +7,13 @@ the three performing the same operations and giving the same bits.
 
 Each variant runs for --window of simulated time (output off) at each thread
 count of --threads, --repeat times, the fastest run kept. Printed per run:
-us per element-cycle of the whole cycle and of the material stage (the
-"stress update" stopwatch: the law and the stage around it, the internal
-energy and the checks), us per integration-point cycle of the material
-stage, its ratio to the built-in's at the same thread count, and the share
-of the cycle spent in the material stage. The Python law and the scripted
+us per element-cycle of the whole cycle, of the three element stages
+(strains, stress update, forces) and of the material stage (the "stress
+update" stopwatch: the law and the stage around it, the internal energy and
+the checks), us per integration-point cycle of the material stage, its ratio
+to the built-in's at the same thread count, and the share of the cycle spent
+in the material stage (for the Python law: in the interpreter, to within the
+stage's own work, which the compiled row shows). The Python law and the scripted
 wall speed run on the main thread whatever the thread count (the
 interpreter is the main thread's), so its rows at several threads show the
 other stages' gain alone. The scripted wall and probe sensor are left out:
@@ -35,6 +37,7 @@ from cycle_bench import run_case  # noqa: E402
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 GENERATOR = os.path.join(EXAMPLES, "python_taylor_bar.py")
 POINTS = 8  # fully integrated hexahedra
+ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
 
 
 def write_deck(folder, level, window, kind):
@@ -72,8 +75,8 @@ def main():
     library = os.path.join(os.path.dirname(kestrom), "libj2_linear.so")
     root = args.keep or tempfile.mkdtemp(prefix="script_taylor_")
     try:
-        print(f"{'law':10s}{'threads':>8s}{'us/el-cyc':>11s}{'material':>10s}{'us/pt-cyc':>11s}"
-              f"{'x built-in':>11s}{'share':>7s}{'cycles':>8s}")
+        print(f"{'law':10s}{'threads':>8s}{'us/el-cyc':>11s}{'elements':>10s}{'material':>10s}"
+              f"{'us/pt-cyc':>11s}{'x built-in':>11s}{'share':>7s}{'cycles':>8s}")
         for threads in (int(t) for t in args.threads.split(",")):
             builtin = None
             for kind in ("builtin", "compiled", "python"):
@@ -82,15 +85,25 @@ def main():
                 extra = ["dll=" + library] if kind == "compiled" else []
                 runs = [run_case(kestrom, deck, threads, folder, extra_args=extra)
                         for _ in range(args.repeat)]
-                best = min(runs, key=lambda r: r["clocks"].get("stress update", 0.0))
+                best = min(runs, key=lambda r: r["cycle_time"])
                 per = 1e6 / (elements * best["cycles"])
-                material = best["clocks"].get("stress update", 0.0) * per
+                clocks = best["clocks"]
+                # With several threads the built-in element stages may run as
+                # one pass, booked to "strains and rotations": then the ratio
+                # and share are those of the three element stages together.
+                stages = sum(clocks.get(k, 0.0) for k in ELEMENT_STAGES) * per
+                material = clocks.get("stress update", 0.0) * per
                 cycle = best["cycle_time"] * per
                 if kind == "builtin":
-                    builtin = material
-                print(f"{kind:10s}{threads:8d}{cycle:11.3f}{material:10.3f}"
-                      f"{material / POINTS:11.3f}{material / builtin:11.2f}"
-                      f"{material / cycle:7.2f}{best['cycles']:8d}", flush=True)
+                    builtin = (material, stages)
+                fused = builtin[0] == 0.0
+                ratio = stages / builtin[1] if fused else material / builtin[0]
+                share = (stages if fused else material) / cycle
+                print(f"{kind:10s}{threads:8d}{cycle:11.3f}{stages:10.3f}{material:10.3f}"
+                      f"{material / POINTS:11.3f}{ratio:11.2f}{'*' if fused else ' '}"
+                      f"{share:6.2f}{best['cycles']:8d}", flush=True)
+        print("* the built-in element stages ran as one pass: the ratio and the share are "
+              "those of the element stages")
     finally:
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)
