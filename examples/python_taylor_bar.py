@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
 from keyword_comments import comment  # noqa: E402
-from taylor_bar import L0, R0, T_END, boundary_code, cross_section  # noqa: E402
+from taylor_bar import L0, R0, T_END, boundary_code, cross_section, rod_elements  # noqa: E402
 
 LEVELS = {1: (3, 2, 36), 2: (4, 3, 54), 3: (6, 4, 81)}
 RHO, E, NU = 8930.0, 1.17e11, 0.35
@@ -184,14 +184,7 @@ SI
     out.write(f"*SET_NODE\n{WALL_SET}\n")
     for k in range(0, len(face), 8):
         out.write(", ".join(str(v) for v in face[k:k + 8]) + "\n")
-    out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
-    eid = 0
-    for k in range(layers):
-        for q in quads:
-            eid += 1
-            low = [k * per_layer + v + 1 for v in q]
-            high = [(k + 1) * per_layer + v + 1 for v in q]
-            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    rod_elements(out, quads, per_layer, layers)
     edge = min(range(per_layer), key=lambda p: (abs(points[p][1]), -points[p][0])) + 1
     end = layers * per_layer + min(range(per_layer), key=lambda p: sum(c * c for c in points[p])) + 1
     out.write(f"*OUTPUT_NODE\n{comment('OUTPUT_NODE', 1, fixed=True)}\n"
