@@ -132,8 +132,12 @@ $ Look at: node.out (the impact-face edge, the first history node, moves out to
 $ the mushroom radius; the free end, the second, settles at the final length)
 $ and energy.out (kinetic energy, column 8, into plastic work, column 3): both
 $ bitwise the reference's; sensor.out's stress and damage columns beside
-$ "probe_1.out"; kestrom.info's echo of the user material ("User: plastic
-$ strain", "User: yield stress"); the result frames' "User: ..." variables.
+$ "probe_1.out"; kestrom.info's echo of the user material (its type, c1 = A,
+$ c2 = B; MAT_LIBRARY: the plug-in's title line); the result frames' "User:
+$ plastic strain" and "User: yield stress" beside the stresses.
+$ At 227 m/s on level 1 the rod ends 21.45 mm long with a mushroom radius of
+$ 7.10 mm, as taylor_bar.py's rod of this mesh (published: 21.4-21.7 mm and
+$ 7.0-7.2 mm); the energy balance stays within 0.3 % of its first row.
 $ Mesh: {len(quads)} elements per layer, {layers} layers (level {level}); written by
 $ python_taylor_bar.py{' ' + ' '.join(sys.argv[1:]) if sys.argv[1:] else ''}.
 *UNIT_SYSTEM
