@@ -137,7 +137,9 @@ $ c2 = B; MAT_LIBRARY: the plug-in's title line); the result frames' "User:
 $ plastic strain" and "User: yield stress" beside the stresses.
 $ At 227 m/s on level 1 the rod ends 21.45 mm long with a mushroom radius of
 $ 7.10 mm, as taylor_bar.py's rod of this mesh (published: 21.4-21.7 mm and
-$ 7.0-7.2 mm); the energy balance stays within 0.3 % of its first row.
+$ 7.0-7.2 mm). The energy balance stays at its first row, 59.27 J, to 0.01 %;
+$ that row is 0.68 J below the impact energy of 59.95 J, the kinetic energy
+$ of the impact-face nodes, which the wall stops at once.
 $ Mesh: {len(quads)} elements per layer, {layers} layers (level {level}); written by
 $ python_taylor_bar.py{' ' + ' '.join(sys.argv[1:]) if sys.argv[1:] else ''}.
 *UNIT_SYSTEM
