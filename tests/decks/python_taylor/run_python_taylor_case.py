@@ -26,8 +26,9 @@ Cases:
               front reaches the free end at sqrt((K + 4G/3)/rho) (3 %)
   threads     every variant's ".out" files (dt.out, with its clock, aside)
               and result frames at 1 and 8 threads byte for byte
-  restart     the Python and the compiled run stopped at half time and
-              continued with "d=" (and "dll=") end bitwise as uninterrupted
+  restart     every scripted variant (Python, compiled, plug-in copper,
+              both elastic laws) stopped at half time and continued with
+              "d=" (and "dll=") ends bitwise as the uninterrupted run
   long        the example's own deck (level 1) in Python over the whole
               impact: bitwise the built-in run, the rod's final shape
   frames      the last result frame read by scripts/zek.py names the user
@@ -274,9 +275,13 @@ def main():
                 same(j(name + "1"), j(name + "8"), outs)
                 compare_dumps(j(name + "1"), j(name + "8"))
         elif CASE == "restart":
-            for name, words, args in (("python", [], ()), ("dll", ["--dll"], (DLL,))):
+            for name, words, args in (("python", ["--end=10"], ()),
+                                      ("dll", ["--dll", "--end=10"], (DLL,)),
+                                      ("matlib", ["--matlib", "--end=10"], ()),
+                                      ("elastic", ["--elastic"], ()),
+                                      ("elastic_dll", ["--elastic", "--dll"], (DLL,))):
                 first, continued = j(name), j(name + "_continued")
-                run(first, deck(*words, "--end=10"), args)
+                run(first, deck(*words), args)
                 os.makedirs(continued)
                 for f in ("kestrom_database1.bin", "kestrom_database1.dat"):
                     shutil.copy(os.path.join(first, f), continued)
