@@ -82,13 +82,13 @@ $ id, pid, x0, y0, z0, radius, csid, global, lagrange, sphpar
 "probe"
          1
          1         1   1.0e-15
-sig-xx
-sig-yy
-sig-zz
-sig-xy
-sig-yz
-sig-zx
-dmg
+"stress xx"
+"stress yy"
+"stress zz"
+"stress xy"
+"stress yz"
+"stress zx"
+"damage"
 *NODE
 $    nid               x               y               z        bc
        1 0.000000000e+00 0.000000000e+00 0.000000000e+00       4.0

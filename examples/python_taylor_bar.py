@@ -85,17 +85,19 @@ def update(s1, s2, s3, s4, s5, s6, s7, t, dt, ep, ec, damage, temperature,
 """
 
 
+# The state names are quoted: the reader keeps a quoted text as written (an
+# unquoted one is read in upper case with quantity names made codes).
 PROBE_SENSOR = """*OUTPUT_SENSOR_EXTENDED
 "probe"
          1
          1         1   1.0e-15
-sig-xx
-sig-yy
-sig-zz
-sig-xy
-sig-yz
-sig-zx
-dmg
+"stress xx"
+"stress yy"
+"stress zz"
+"stress xy"
+"stress yz"
+"stress zx"
+"damage"
 """
 
 

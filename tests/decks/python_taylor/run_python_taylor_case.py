@@ -106,7 +106,12 @@ def same(a, b, names=HISTORIES):
 def probe_matches_sensor(builtin, scripted):
     """Every row of the built-in sensor.out has the probe's row of its time,
     with the same stresses and damage."""
-    probe = {r[0]: r for r in rows(read(scripted, "probe_1.out"))}
+    blob = read(scripted, "probe_1.out")
+    names = [line[3:].rstrip() for line in blob.decode().splitlines() if line.startswith("#! ")]
+    if names != ["stress xx", "stress yy", "stress zz", "stress xy", "stress yz", "stress zx",
+                 "damage"]:
+        fail(f"the probe's columns are named {names}")
+    probe = {r[0]: r for r in rows(blob)}
     sensor = rows(read(builtin, "sensor.out"))
     heads = [line[3:].split(" {")[0] for line in read(builtin, "sensor.out").decode().splitlines()
              if line[:2] in ("#!", "#.", "#$")]
