@@ -33,9 +33,10 @@ Cases:
               impact: bitwise the built-in run, the rod's final shape
   frames      the last result frame read by scripts/zek.py names the user
               material's "User: plastic strain" beside the stresses
-  failures    a missing module file, a Python exception inside mat_user, a
-              "dll=" naming no library, a library without init_mat_user_1_
-              and MAT_LIBRARY without a plug-in stop with exit code 1
+  failures    a missing module file, a Python exception inside mat_user, no
+              "dll=", a "dll=" naming no library, a library without
+              init_mat_user_1_ and MAT_LIBRARY without a plug-in stop with
+              their messages and exit code 1
 """
 import math
 import os
@@ -329,15 +330,21 @@ def main():
                 law = f.read().replace("    g, k, a, b = p[SHEAR], p[BULK], p[6], p[7]\n",
                                        "    g, k, a, b = p[SHEAR], p[BULK], p[6], p[7]\n"
                                        "    raise ValueError('no such law')\n")
+            at = law.splitlines().index("    raise ValueError('no such law')") + 1
             _, err = run(j("raises"), text, rc=1, script=law)
             dashes = "-" * 58
             if f"{dashes}\n PYTHON ERROR\n{dashes}\nTraceback" not in err or \
-                    "ValueError: no such law" not in err or "line 6" not in err:
+                    "ValueError: no such law" not in err or \
+                    f'j2_linear.py", line {at}, in mat_user' not in err:
                 fail("no Python error block naming the script line", err)
             dll_text = deck("--dll", "--end=10")
             _, err = run(j("no_dll"), dll_text, rc=1)
             if err != " Error, user material file not specified!\n":
                 fail("the standard error is not the message alone", err)
+            missing = j("nosuch.so")
+            screen, err = run(j("no_such_library"), dll_text, ["dll=" + missing], rc=1)
+            if f" Error loading {missing}\n" not in screen or not err.startswith(" Error: "):
+                fail("no message naming the library that cannot be loaded", screen)
             _, err = run(j("no_routine"), dll_text, ["dll=" + NO_INIT], rc=1)
             if err != " Error, couldn't find subroutine: init_mat_user_1\n":
                 fail("the standard error is not the message alone", err)
