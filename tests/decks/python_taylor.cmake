@@ -14,7 +14,9 @@ foreach(case python dll matlib elastic threads restart frames failures long)
                    $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/python_taylor_bar.py
                    $<TARGET_FILE:j2_linear> ${case} $<TARGET_FILE:j2_linear_no_init>)
   if(KESTROM_SANITIZE)
-    set_tests_properties(deck.python_taylor.${case} PROPERTIES TIMEOUT 3600)
+    # The coarse copies; the compiled rod's whole impact is left to the release build.
+    set_tests_properties(deck.python_taylor.${case} PROPERTIES TIMEOUT 3600
+                         ENVIRONMENT "KESTROM_SANITIZED=1")
   else()
     set_tests_properties(deck.python_taylor.${case} PROPERTIES TIMEOUT 600)
   endif()
