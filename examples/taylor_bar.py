@@ -165,6 +165,19 @@ def block_elements(out, first, eid):
     grid = block_grid(first)
     write_block_elements(out, lambda i, j, k: grid[(i, j, k)], (across, across, through), 2, eid)
 
+def rod_elements(out, quads, per_layer, layers):
+    """The ELEMENT_SOLID command of the rod (part 1): each quadrilateral of the
+    cross-section swept through the layers. Returns the last element number."""
+    out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
+    eid = 0
+    for k in range(layers):
+        for q in quads:
+            eid += 1
+            low = [k * per_layer + v + 1 for v in q]
+            high = [(k + 1) * per_layer + v + 1 for v in q]
+            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    return eid
+
 # The GPU commands of the last word "gpu1" or "gpu3": the nodal stages and the
 # element stages on one device, or the nodal stages on device 0 and the element
 # stages sliced over devices 0, 1 and 2. Contact stays on the CPU.
@@ -251,14 +264,7 @@ $ Mesh: {len(quads)} elements per layer, {layers} layers; written by taylor_bar.
             out.write(f"{nid:8d}{x:16.9e}{y:16.9e}{z:16.9e}{float(code):10.1f}\n")
     if contact:
         block_nodes(out, (layers + 1) * per_layer)
-    out.write("*ELEMENT_SOLID\n" + comment("ELEMENT_SOLID", 1, fixed=True) + "\n")
-    eid = 0
-    for k in range(layers):
-        for q in quads:
-            eid += 1
-            low = [k * per_layer + v + 1 for v in q]
-            high = [(k + 1) * per_layer + v + 1 for v in q]
-            out.write(f"{eid:8d}{1:8d}" + "".join(f"{v:8d}" for v in low + high) + "\n")
+    eid = rod_elements(out, quads, per_layer, layers)
     if contact:
         block_elements(out, (layers + 1) * per_layer, eid)
     # Histories: the outer edge of the impact face (on the x axis) and the free end on the axis.

@@ -6,6 +6,14 @@
 #include <span>
 #include <string_view>
 
+// Appends a reference text to the run's record of script references
+// ("ip_script_python", 41 characters, NUL-ended when shorter), which the
+// restart reader replays in order so that every id handed out before the
+// dump means the same function after it.
+void python_engine_record_reference_(std::string_view name);
+// python_engine_get_id_, recording the name when it was not registered yet
+// (the callers that keep the id in the model: sensors, Python materials).
+void python_engine_get_recorded_id_(std::string_view name, int32_t& id, int32_t& not_python);
 // Registers a reference (module "." function; a NUL may end it) and sets id
 // to its position from 0 in registration order: the same text always gets
 // the same id. not_python becomes 1, and nothing is registered, when the

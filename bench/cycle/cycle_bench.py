@@ -386,14 +386,14 @@ def gpu_timers(workdir):
     return rows
 
 
-def run_case(kestrom, deck, threads, workdir, extra_env=None):
+def run_case(kestrom, deck, threads, workdir, extra_env=None, extra_args=()):
     env = dict(os.environ, OMP_NUM_THREADS=str(threads), **(extra_env or {}))
     gpu_info = os.path.join(workdir, "gpu.info")
     if os.path.exists(gpu_info):
         os.remove(gpu_info)
     start = time.perf_counter()
     with open(os.path.join(workdir, "screen.txt"), "w") as screen:
-        proc = subprocess.Popen([kestrom, f"i={os.path.basename(deck)}"],
+        proc = subprocess.Popen([kestrom, f"i={os.path.basename(deck)}"] + list(extra_args),
                                 cwd=workdir, env=env, stdout=screen, stderr=subprocess.STDOUT)
         _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start

@@ -235,16 +235,31 @@ std::string PythonReader::codeSanitizeImport(std::string_view code) {
 
 std::vector<std::string> PythonReader::codeGetFunctionNames(std::string_view code) {
   std::vector<std::string> names;
-  size_t start = 0;
-  while (start < code.size()) {
+  auto next_line = [&code](size_t& start) {
     size_t end = code.find('\n', start);
     if (end == std::string_view::npos) end = code.size();
     const std::string_view line = code.substr(start, end - start);
     start = end + 1;
+    return line;
+  };
+  size_t start = 0;
+  while (start < code.size()) {
+    std::string_view line = next_line(start);
     const size_t def = line.find("def ");
     const size_t open = line.find('(');
-    if (def == std::string_view::npos || open == std::string_view::npos ||
-        line.find(':') == std::string_view::npos || line.find("self") != std::string_view::npos)
+    if (def == std::string_view::npos || open == std::string_view::npos) continue;
+    // A header whose parameters run on over further lines ends with its ":"
+    // on the line that closes the parenthesis.
+    std::string header(line);
+    int32_t depth = 0;
+    for (char c : line.substr(open)) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    while (depth > 0 && line.find(':') == std::string_view::npos && start < code.size()) {
+      const std::string_view more = next_line(start);
+      header.append(more);
+      for (char c : more) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+      if (depth <= 0) break;
+    }
+    if (header.find(':') == std::string::npos || header.find("self") != std::string::npos)
       continue;
     if (open >= def + 4) names.emplace_back(line.substr(def + 4, open - def - 4));
   }

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "database.h"
+#include "expressions.h"
+#include "globals.h"
 #include "python_engine.h"
 #include "scripting_entry.h"
 #include "scripting/python_engine_state.h"
@@ -87,6 +90,23 @@ void python_engine_get_id_(std::string_view name, int32_t& id, int32_t& not_pyth
   const auto found = std::find(names.begin(), names.end(), name);
   id = static_cast<int32_t>(found - names.begin());
   if (found == names.end()) names.emplace_back(name);
+}
+
+void python_engine_record_reference_(std::string_view name) {
+  constexpr size_t kEntryWidth = 41;
+  std::string entry(name.substr(0, kEntryWidth));
+  if (entry.size() < kEntryWidth) entry.push_back('\0');
+  entry.resize(kEntryWidth, ' ');
+  db_append(slot::ip_script_python, entry);
+  ++ig(kPythonReferenceCount);
+  ++ig(kScriptReferenceCount);
+}
+
+void python_engine_get_recorded_id_(std::string_view name, int32_t& id, int32_t& not_python) {
+  const size_t before = py::state().python_functions.size();
+  python_engine_get_id_(name, id, not_python);
+  if (not_python == 0 && py::state().python_functions.size() > before)
+    python_engine_record_reference_(clean(name));
 }
 
 void python_code_add_(std::string_view key, std::string_view code) {

@@ -183,9 +183,11 @@ void create_mat_user_python_(std::span<int32_t> python_slots) {
         trim_blanks(command_text(kKeywordMat, kTextWidth * (c - 1) + 1, kTextWidth)));
     PythonMaterialIds ids;
     int32_t run_refused = 0, init_refused = 0, config_refused = 0;
-    python_engine_get_id_(module + ".mat_user", ids.run, run_refused);
-    python_engine_get_id_(module + ".init_mat_user", ids.init, init_refused);
-    python_engine_get_id_(module + ".set_mat_state_variables", ids.config, config_refused);
+    // Recorded, so that a restart replays them in this order.
+    python_engine_get_recorded_id_(module + ".mat_user", ids.run, run_refused);
+    python_engine_get_recorded_id_(module + ".init_mat_user", ids.init, init_refused);
+    python_engine_get_recorded_id_(module + ".set_mat_state_variables", ids.config,
+                                   config_refused);
     if (module.empty() || run_refused != 0 || init_refused != 0 || config_refused != 0) {
       // The module field names no Python module.
       error0_(1000 + type, c, 1, 1, kMsgInvalidValue, 1);

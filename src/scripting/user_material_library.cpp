@@ -197,13 +197,20 @@ bool LoadUserMaterial::callFunctionInit(const std::string& name, double* history
   return true;
 }
 
-bool LoadUserMaterial::callFunctionRun(const std::string& name, double* strain, double* deps,
+bool LoadUserMaterial::callFunctionRun(const char* name, double* strain, double* deps,
                                        double* stress, double* fmat, double* umat,
                                        int32_t& failed, int32_t& erosion, double* history,
                                        int32_t history_words, const double* props,
                                        double* stiffness, int32_t element, int32_t point,
                                        int32_t element_class, double dt, double time) {
-  RunRoutine f = getProcAddressRun(name);
+  // Every point of a run calls the same routine: resolved once per name
+  // (the text is compared too, in case a caller's buffer is reused).
+  if (name != run_name_ || run_key_ != name) {
+    getProcAddressRun(name);
+    run_name_ = name;
+    run_key_ = name;
+  }
+  RunRoutine f = run_;
   if (f == nullptr) return false;
   setMemory(strain, deps, stress, fmat, umat, history, history_words, props, stiffness, nullptr,
             &failed, &erosion, &element, &point, &element_class, &dt, &time);

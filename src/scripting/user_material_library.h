@@ -51,7 +51,7 @@ class LoadUserMaterial {
                         const double* props, const double* stress, const double* strain,
                         double* stiffness, const double* coord, int32_t element, int32_t point,
                         int32_t element_class);
-  bool callFunctionRun(const std::string& name, double* strain, double* deps, double* stress,
+  bool callFunctionRun(const char* name, double* strain, double* deps, double* stress,
                        double* fmat, double* umat, int32_t& failed, int32_t& erosion,
                        double* history, int32_t history_words, const double* props,
                        double* stiffness, int32_t element, int32_t point, int32_t element_class,
@@ -67,6 +67,9 @@ class LoadUserMaterial {
   bool loaded_ = false;
   InitRoutine init_ = nullptr;
   RunRoutine run_ = nullptr;
+  // The name whose routine run_ holds, and its text.
+  const char* run_name_ = nullptr;
+  std::string run_key_;
   SsvRoutine ssv_ = nullptr;
   Cache init_cache_, run_cache_, ssv_cache_;
   int32_t n_six_ = 6;

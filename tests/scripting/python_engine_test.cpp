@@ -326,6 +326,19 @@ TEST_F(PythonSandbox, InlineFunctionsAreCalledAndTheirPrintsShown) {
       "Failed to load function 'scale'");
 }
 
+// A function whose parameters run on over further lines is rebound like a
+// one-line header; a header with "self" on a continuation line is not.
+TEST_F(PythonSandbox, HeadersOverSeveralLinesAreRebound) {
+  EXPECT_EQ(PythonReader::codeGetFunctionNames("def f(a, b,\n      c):\n    return a\n"
+                                               "def g(x,\n      self):\n    return x\n"
+                                               "def h(t): return t\n"),
+            (std::vector<std::string>{"f", "h"}));
+  inline_module("long",
+                "def update(s1, s2,\n           t,\n           u):\n    return s1 + s2 + t * u\n");
+  int32_t count = 1;
+  EXPECT_EQ(call("long.update", {1.0, 2.0, 3.0, 4.0}, count)[0], 15.0);
+}
+
 // Only import statements are dropped: texts that hold "import " or "from "
 // stay, and so does "\n" inside a literal.
 TEST_F(PythonSandbox, OnlyImportStatementsAreDropped) {

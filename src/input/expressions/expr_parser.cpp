@@ -19,7 +19,6 @@ using namespace expr;
 
 constexpr double kPi = 3.14159265359;
 constexpr int32_t kWindow = 40;            // characters looked at from a column
-constexpr int32_t kPythonEntryWidth = 41;  // one entry of ip_script_python
 // "!" of "!=" ends a name too.
 constexpr std::string_view kDelimiters = " !&()*+,-/;<=>[]^|";
 
@@ -260,7 +259,7 @@ class Tokenizer {
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     int32_t id = 0, refused = 1;
     python_engine_get_id_(name, id, refused);
-    record_python_name(name);
+    python_engine_record_reference_(name);
     if (refused != 0) return 0;
     // Only the deck's own modules may be called.
     if (python_engine_has_module_(name.substr(0, name.find('.'))) == 0) invalid(i);
@@ -269,14 +268,6 @@ class Tokenizer {
     return open_column;
   }
 
-  void record_python_name(std::string_view name) {
-    std::string entry(name.substr(0, kPythonEntryWidth));
-    if (entry.size() < kPythonEntryWidth) entry.push_back('\0');
-    entry.resize(kPythonEntryWidth, ' ');
-    db_append(slot::ip_script_python, entry);
-    ++ig(kPythonReferenceCount);
-    ++ig(kScriptReferenceCount);
-  }
 
   // Built-in names from 10 characters down to 1; 0 when none matches.
   int32_t builtin_name(int32_t i) {

@@ -45,7 +45,7 @@ constexpr size_t kSensorTitleWidth = 60;
 Engine default_engine() {
   Engine e;
   e.has_module = [](std::string_view module) { return python_engine_has_module_(module) != 0; };
-  e.get_id = python_engine_get_id_;
+  e.get_id = python_engine_get_recorded_id_;
   e.run = [](int32_t id, std::span<const double> arguments, int32_t& count,
              std::span<double> results) {
     python_engine_run_(id, static_cast<int32_t>(arguments.size()), arguments, count, results);
