@@ -26,37 +26,6 @@
 
 namespace {
 
-// A box of nx x ny x nz hexahedra of one part, nodes and elements numbered
-// from `first` (IDs of its own).
-struct Brick {
-  double x0, x1, y0, y1, z0, z1;
-  int nx, ny, nz, part;
-};
-
-std::string bricks(const std::vector<Brick>& list) {
-  std::ostringstream nodes, elements;
-  nodes.precision(17);
-  int base = 0, e = 0;
-  for (const Brick& b : list) {
-    auto id = [&](int i, int j, int k) { return base + 1 + i + (b.nx + 1) * (j + (b.ny + 1) * k); };
-    for (int k = 0; k <= b.nz; ++k)
-      for (int j = 0; j <= b.ny; ++j)
-        for (int i = 0; i <= b.nx; ++i)
-          nodes << id(i, j, k) << ", " << b.x0 + (b.x1 - b.x0) * i / b.nx << ", "
-                << b.y0 + (b.y1 - b.y0) * j / b.ny << ", " << b.z0 + (b.z1 - b.z0) * k / b.nz
-                << "\n";
-    for (int k = 0; k < b.nz; ++k)
-      for (int j = 0; j < b.ny; ++j)
-        for (int i = 0; i < b.nx; ++i)
-          elements << ++e << ", " << b.part << ", " << id(i, j, k) << ", " << id(i + 1, j, k)
-                   << ", " << id(i + 1, j + 1, k) << ", " << id(i, j + 1, k) << ", "
-                   << id(i, j, k + 1) << ", " << id(i + 1, j, k + 1) << ", "
-                   << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1) << "\n";
-    base += (b.nx + 1) * (b.ny + 1) * (b.nz + 1);
-  }
-  return "*NODE\n" + nodes.str() + "*ELEMENT_SOLID\n" + elements.str();
-}
-
 // A ball of radius r0 about c: the lattice of a cube of (2m)^3 hexahedra
 // stretched along its rays onto the ball (x |x|_inf / |x|_2), part `part`,
 // node and element IDs from `base`.
@@ -333,11 +302,9 @@ TEST_F(Trajectories, ProjectedAreaOfACube) {
   const std::vector<std::string> rows = view_table();
   ASSERT_EQ(rows.size(), 28u);
   // Views: (45, 0), (45, 35.26), (225, 0), (225, 35.26). Trajectories
-  // stand 2r / (n - 1) apart and count (2r / n)^2 each: the lattice factor
-  // ((n - 1) / n)^2 is taken out before the comparison.
-  const double lattice = std::pow(100.0 / 99.0, 2);
-  EXPECT_NEAR(lattice * area(rows[24]), std::sqrt(2.0), 0.02 * std::sqrt(2.0));
-  EXPECT_NEAR(lattice * area(rows[25]), std::sqrt(3.0), 0.02 * std::sqrt(3.0));
+  // stand 2r / (n - 1) apart and count that spacing squared each.
+  EXPECT_NEAR(area(rows[24]), std::sqrt(2.0), 0.02 * std::sqrt(2.0));
+  EXPECT_NEAR(area(rows[25]), std::sqrt(3.0), 0.02 * std::sqrt(3.0));
   EXPECT_EQ(area(rows[24]), area(rows[26]));
   EXPECT_NEAR(area(rows[25]), area(rows[27]), 0.01 * std::sqrt(3.0));
 }
@@ -351,11 +318,13 @@ TEST_F(Trajectories, CubeFaceOn) {
   s.angles = "0.0, 0.0, 1, 90.0, 90.0, 1";
   run(s);
   const std::vector<std::string> rows = view_table();
-  EXPECT_NEAR(area(rows[24]), 1.0, 0.03);
+  // The lattice of spacing sqrt 3 / 99 resolves each of the square's sides
+  // to within half a spacing: 2 spacings of the unit area.
+  EXPECT_NEAR(area(rows[24]), 1.0, 2.0 * std::sqrt(3.0) / 99.0);
 }
 
 // A protected ball of radius r0 shows pi r0^2 in every view (faceted by
-// 16 faces per great circle, less the lattice factor).
+// 16 faces per great circle).
 TEST_F(Trajectories, ProjectedAreaOfABall) {
   Model s;
   s.capacity = 1.0;  // cells of 0.2: a few elements of the ball per cell
@@ -368,7 +337,7 @@ TEST_F(Trajectories, ProjectedAreaOfABall) {
   const std::vector<std::string> rows = view_table();
   ASSERT_EQ(rows.size(), 28u);
   for (size_t v = 24; v < 28; ++v)
-    EXPECT_NEAR(std::pow(100.0 / 99.0, 2) * area(rows[v]), M_PI, 0.03 * M_PI) << rows[v];
+    EXPECT_NEAR(area(rows[v]), M_PI, 0.03 * M_PI) << rows[v];
 }
 
 // The view angles: a range of 360 degrees with 4 frames does not repeat the
