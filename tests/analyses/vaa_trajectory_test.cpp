@@ -82,39 +82,17 @@ struct Model {
   }
 };
 
-class Trajectories : public Vulnerability {
+class Trajectories : public AssessmentRun {
  protected:
-  std::filesystem::path previous_;
-  void SetUp() override {
-    Vulnerability::SetUp();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    set_output_folder(folder_.string());
-    output_file_names_();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    Vulnerability::TearDown();
-  }
   void run(const Model& s) {
     build(s.deck());
     init_vaa_(4);
   }
-  static int64_t trajectories() { return iw(kVaTrajectories); }
-  static float damage(int64_t t) { return db_at(slot::ip_va_damage, t); }
-  static float hit(int64_t t, int a) { return db_at(slot::ip_va_hit_coord, 3 * (t - 1) + a); }
+  static float damage(int64_t t) { return ratio(t); }
   static double ds() { return vaa_steps_().length; }
-  std::vector<std::string> view_table() const {
-    std::ifstream in(folder_ / "va.out");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
   // Field k (1 .. 20) of a row: the fraction with D >= k / 10.
-  static double fraction(const std::string& row, int k) {
-    return std::stod(row.substr(34 + 6 * (k - 1), 6));
-  }
-  static double area(const std::string& row) { return std::stod(row.substr(24, 10)); }
+  static double fraction(const std::string& row, int k) { return row_field(row, k, 8); }
+  static double area(const std::string& row) { return row_field(row, 0, 8); }
   static double psi(const std::string& row) { return std::stod(row.substr(8, 8)); }
   static double theta(const std::string& row) { return std::stod(row.substr(16, 8)); }
 };
@@ -458,21 +436,7 @@ TEST_F(Trajectories, SameResultForAnyThreadCount) {
     s.grid = 0.5;
     s.angles = "0.0, 360.0, 6, 40.0, 90.0, 3";
     run(s);
-    std::ostringstream o;
-    for (const std::string& l : view_table()) o << l << "\n";
-    auto bytes = [&](auto slot) {
-      auto v = db_view(slot);
-      o.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(v[0])));
-    };
-    bytes(slot::ip_va_damage);
-    bytes(slot::ip_va_hit_coord);
-    bytes(slot::ip_va_layer_ptr);
-    bytes(slot::ip_va_layer_thick);
-    bytes(slot::ip_va_layer_lof);
-    bytes(slot::ip_va_layer_ang);
-    bytes(slot::ip_va_coord);
-    bytes(slot::ip_va_dir);
-    return o.str();
+    return outputs();
   };
   const std::string one = snapshot(1), eight = snapshot(8);
   omp_set_num_threads(omp_get_num_procs());
