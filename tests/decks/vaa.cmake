@@ -59,3 +59,12 @@ kestrom_deck(vulnerable_area_plate_view_table 0
   --reject "^ Termination at time"
   --reject "Time, dt:"
   -- i=vulnerable_plate.k)
+
+# A material table row naming no material stops the start of run: message 3
+# names the table row and field; no view table is left behind.
+kestrom_deck(vulnerable_area_unknown_material 1
+  --copy ${_vaa}/vulnerable_bad_material.k
+  --expect "^ Error in command \\*TABLE at line 18,1 in file vulnerable_bad_material\\.k$"
+  --expect "^ Invalid material ID"
+  --no-file va.out
+  -- i=vulnerable_bad_material.k)
