@@ -10,6 +10,12 @@
 //   distances (the edge factor scanned every ten steps), 36 x 3 views of
 //   16 x 16 trajectories, on 1 and 8 threads. Counter us_per_step, per
 //   trajectory step (N steps of every trajectory, summed over the views).
+// - the VULNERABLE_AREA_ASSESSMENT form's walks on two plates of 24 x 24 x 4
+//   hexahedra with an air gap over a protected block, 36 x 3 views of
+//   13 x 13 trajectories, on 1 and 8 threads: the single-point walk (no
+//   sampling radius) and the disc walk (sampling radius 0.5). Counter
+//   us_per_step, per trajectory step (N steps of every trajectory), the
+//   fills before the timed loop.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "analyses/vulnerability/vulnerability.h"
+#include "analyses/vulnerability/vulnerability_walks.h"
 #include "bench_threads.h"
 #include "block_deck.h"
 #include "database.h"
@@ -142,18 +149,29 @@ void brick(std::FILE* f, int& node_base, int& element, double x0, double x1, dou
   node_base += (n + 1) * (n + 1) * (nz + 1);
 }
 
+// model 0, 1: the VAA form on one plate, on two with edges; model 2, 3: the
+// VULNERABLE_AREA_ASSESSMENT form on two plates, single-point and disc walk.
 void build_vaa(int model) {
   const fs::path path = folder() / "vaa.k";
   std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fprintf(f,
-               "*KEYWORD\n*VAA\n1, 0\n6, 1, 6, 2, 7, 1.0, 0.2\n0.0, 360.0, 36, 30.0, 90.0, 3\n"
-               "0\n*TIME\n0.001, 0.0, 0.0, 0.001\n*PART\n\"armour\"\n1, 1\n*PART\n\"target\"\n"
-               "2, 1\n*TABLE\n\"materials\"\n7, 4\n1, 1.55, %s\n*NODE\n",
-               model == 1 ? "0.5, 0.3" : "0, 0");
+  if (model < 2)
+    std::fprintf(f,
+                 "*KEYWORD\n*VAA\n1, 0\n6, 1, 6, 2, 7, 1.0, 0.2\n0.0, 360.0, 36, 30.0, 90.0, 3\n"
+                 "0\n*TIME\n0.001, 0.0, 0.0, 0.001\n*PART\n\"armour\"\n1, 1\n*PART\n\"target\"\n"
+                 "2, 1\n*TABLE\n\"materials\"\n7, 4\n1, 1.55, %s\n*NODE\n",
+                 model == 1 ? "0.5, 0.3" : "0, 0");
+  else
+    std::fprintf(f,
+                 "*KEYWORD\n*VULNERABLE_AREA_ASSESSMENT\n1, 0\n6, 1, 6, 2, 7, 2.0\n"
+                 "0.0, 360.0, 36, 30.0, 90.0, 3\n0, 0.0, 0.25\n*TIME\n0.001, 0.0, 0.0, 0.001\n"
+                 "*PART\n\"armour\"\n1, 1\n*PART\n\"target\"\n2, 1\n*TABLE\n\"materials\"\n"
+                 "7, 3\n1, 1.6, %s\n*NODE\n",
+                 model == 3 ? "0.5" : "0");
   int nodes = 0, elements = 0;
   std::string list;
-  brick(f, nodes, elements, -4.0, 4.0, 0.0, 0.4, 40, 4, 1, list);
-  if (model == 1) brick(f, nodes, elements, -4.0, 4.0, 1.0, 1.4, 40, 4, 1, list);
+  const int n = model < 2 ? 40 : 24;
+  brick(f, nodes, elements, -4.0, 4.0, 0.0, 0.4, n, 4, 1, list);
+  if (model >= 1) brick(f, nodes, elements, -4.0, 4.0, 1.0, 1.4, n, 4, 1, list);
   brick(f, nodes, elements, -1.0, 1.0, -2.0, -1.0, 4, 2, 2, list);
   std::fprintf(f, "*ELEMENT_SOLID\n%s*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*END\n",
                list.c_str());
@@ -195,6 +213,34 @@ void BM_VaaTrajectories(benchmark::State& st) {
 }
 BENCHMARK(BM_VaaTrajectories)
     ->ArgsProduct({{0, 1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_VulnerabilityWalks(benchmark::State& st) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder());
+  build_vaa(static_cast<int>(st.range(0)));
+  set_output_folder(folder().string());
+  output_file_names_();
+  VulnerabilitySetup setup;
+  std::string header;
+  vulnerability_set_up_(setup, header);
+  const Threads threads(st.range(1));
+  const double steps = static_cast<double>(db_at(slot::ip_va_idata, kVaTrajectories)) *
+                       setup.plan.steps;
+  for (auto _ : st) {
+    std::string table = header;
+    vulnerability_trajectories_(setup, table);
+  }
+  st.counters["us_per_step"] = benchmark::Counter(
+      steps * static_cast<double>(st.iterations()) / 1e6,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  fs::current_path(previous);
+  db_reset_();
+}
+BENCHMARK(BM_VulnerabilityWalks)
+    ->ArgsProduct({{2, 3}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -26,37 +26,6 @@
 
 namespace {
 
-// A box of nx x ny x nz hexahedra of one part, nodes and elements numbered
-// from `first` (IDs of its own).
-struct Brick {
-  double x0, x1, y0, y1, z0, z1;
-  int nx, ny, nz, part;
-};
-
-std::string bricks(const std::vector<Brick>& list) {
-  std::ostringstream nodes, elements;
-  nodes.precision(17);
-  int base = 0, e = 0;
-  for (const Brick& b : list) {
-    auto id = [&](int i, int j, int k) { return base + 1 + i + (b.nx + 1) * (j + (b.ny + 1) * k); };
-    for (int k = 0; k <= b.nz; ++k)
-      for (int j = 0; j <= b.ny; ++j)
-        for (int i = 0; i <= b.nx; ++i)
-          nodes << id(i, j, k) << ", " << b.x0 + (b.x1 - b.x0) * i / b.nx << ", "
-                << b.y0 + (b.y1 - b.y0) * j / b.ny << ", " << b.z0 + (b.z1 - b.z0) * k / b.nz
-                << "\n";
-    for (int k = 0; k < b.nz; ++k)
-      for (int j = 0; j < b.ny; ++j)
-        for (int i = 0; i < b.nx; ++i)
-          elements << ++e << ", " << b.part << ", " << id(i, j, k) << ", " << id(i + 1, j, k)
-                   << ", " << id(i + 1, j + 1, k) << ", " << id(i, j + 1, k) << ", "
-                   << id(i, j, k + 1) << ", " << id(i + 1, j, k + 1) << ", "
-                   << id(i + 1, j + 1, k + 1) << ", " << id(i, j + 1, k + 1) << "\n";
-    base += (b.nx + 1) * (b.ny + 1) * (b.nz + 1);
-  }
-  return "*NODE\n" + nodes.str() + "*ELEMENT_SOLID\n" + elements.str();
-}
-
 // A ball of radius r0 about c: the lattice of a cube of (2m)^3 hexahedra
 // stretched along its rays onto the ball (x |x|_inf / |x|_2), part `part`,
 // node and element IDs from `base`.
@@ -113,39 +82,17 @@ struct Model {
   }
 };
 
-class Trajectories : public Vulnerability {
+class Trajectories : public AssessmentRun {
  protected:
-  std::filesystem::path previous_;
-  void SetUp() override {
-    Vulnerability::SetUp();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    set_output_folder(folder_.string());
-    output_file_names_();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    Vulnerability::TearDown();
-  }
   void run(const Model& s) {
     build(s.deck());
     init_vaa_(4);
   }
-  static int64_t trajectories() { return iw(kVaTrajectories); }
-  static float damage(int64_t t) { return db_at(slot::ip_va_damage, t); }
-  static float hit(int64_t t, int a) { return db_at(slot::ip_va_hit_coord, 3 * (t - 1) + a); }
+  static float damage(int64_t t) { return ratio(t); }
   static double ds() { return vaa_steps_().length; }
-  std::vector<std::string> view_table() const {
-    std::ifstream in(folder_ / "va.out");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
   // Field k (1 .. 20) of a row: the fraction with D >= k / 10.
-  static double fraction(const std::string& row, int k) {
-    return std::stod(row.substr(34 + 6 * (k - 1), 6));
-  }
-  static double area(const std::string& row) { return std::stod(row.substr(24, 10)); }
+  static double fraction(const std::string& row, int k) { return row_field(row, k, 8); }
+  static double area(const std::string& row) { return row_field(row, 0, 8); }
   static double psi(const std::string& row) { return std::stod(row.substr(8, 8)); }
   static double theta(const std::string& row) { return std::stod(row.substr(16, 8)); }
 };
@@ -333,11 +280,9 @@ TEST_F(Trajectories, ProjectedAreaOfACube) {
   const std::vector<std::string> rows = view_table();
   ASSERT_EQ(rows.size(), 28u);
   // Views: (45, 0), (45, 35.26), (225, 0), (225, 35.26). Trajectories
-  // stand 2r / (n - 1) apart and count (2r / n)^2 each: the lattice factor
-  // ((n - 1) / n)^2 is taken out before the comparison.
-  const double lattice = std::pow(100.0 / 99.0, 2);
-  EXPECT_NEAR(lattice * area(rows[24]), std::sqrt(2.0), 0.02 * std::sqrt(2.0));
-  EXPECT_NEAR(lattice * area(rows[25]), std::sqrt(3.0), 0.02 * std::sqrt(3.0));
+  // stand 2r / (n - 1) apart and count that spacing squared each.
+  EXPECT_NEAR(area(rows[24]), std::sqrt(2.0), 0.02 * std::sqrt(2.0));
+  EXPECT_NEAR(area(rows[25]), std::sqrt(3.0), 0.02 * std::sqrt(3.0));
   EXPECT_EQ(area(rows[24]), area(rows[26]));
   EXPECT_NEAR(area(rows[25]), area(rows[27]), 0.01 * std::sqrt(3.0));
 }
@@ -351,11 +296,13 @@ TEST_F(Trajectories, CubeFaceOn) {
   s.angles = "0.0, 0.0, 1, 90.0, 90.0, 1";
   run(s);
   const std::vector<std::string> rows = view_table();
-  EXPECT_NEAR(area(rows[24]), 1.0, 0.03);
+  // The lattice of spacing sqrt 3 / 99 resolves each of the square's sides
+  // to within half a spacing: 2 spacings of the unit area.
+  EXPECT_NEAR(area(rows[24]), 1.0, 2.0 * std::sqrt(3.0) / 99.0);
 }
 
 // A protected ball of radius r0 shows pi r0^2 in every view (faceted by
-// 16 faces per great circle, less the lattice factor).
+// 16 faces per great circle).
 TEST_F(Trajectories, ProjectedAreaOfABall) {
   Model s;
   s.capacity = 1.0;  // cells of 0.2: a few elements of the ball per cell
@@ -368,7 +315,7 @@ TEST_F(Trajectories, ProjectedAreaOfABall) {
   const std::vector<std::string> rows = view_table();
   ASSERT_EQ(rows.size(), 28u);
   for (size_t v = 24; v < 28; ++v)
-    EXPECT_NEAR(std::pow(100.0 / 99.0, 2) * area(rows[v]), M_PI, 0.03 * M_PI) << rows[v];
+    EXPECT_NEAR(area(rows[v]), M_PI, 0.03 * M_PI) << rows[v];
 }
 
 // The view angles: a range of 360 degrees with 4 frames does not repeat the
@@ -489,21 +436,7 @@ TEST_F(Trajectories, SameResultForAnyThreadCount) {
     s.grid = 0.5;
     s.angles = "0.0, 360.0, 6, 40.0, 90.0, 3";
     run(s);
-    std::ostringstream o;
-    for (const std::string& l : view_table()) o << l << "\n";
-    auto bytes = [&](auto slot) {
-      auto v = db_view(slot);
-      o.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(v[0])));
-    };
-    bytes(slot::ip_va_damage);
-    bytes(slot::ip_va_hit_coord);
-    bytes(slot::ip_va_layer_ptr);
-    bytes(slot::ip_va_layer_thick);
-    bytes(slot::ip_va_layer_lof);
-    bytes(slot::ip_va_layer_ang);
-    bytes(slot::ip_va_coord);
-    bytes(slot::ip_va_dir);
-    return o.str();
+    return outputs();
   };
   const std::string one = snapshot(1), eight = snapshot(8);
   omp_set_num_threads(omp_get_num_procs());

@@ -40,9 +40,31 @@ kestrom_deck(vaa_capacity_not_positive 1
   --no-file va.out.tmp
   -- i=plate_no_capacity.k)
 
-# The other name of the command keeps its refusal until its start of run exists.
-kestrom_deck(vaa_other_form_refused 2
-  --put refused.k "*KEYWORD\\n*TIME\\n0.01, 0.0, 0.0, 0.001\\n*VULNERABLE_AREA_ASSESSMENT\\n0\\n0\\n0\\n*END\\n"
-  --expect "^ +The command is \\*VULNERABLE_AREA_ASSESSMENT: the start of run of this form is not built yet\\.$"
-  --expect "^ This command is not available in this version of the solver$"
-  -- i=refused.k)
+# The VULNERABLE_AREA_ASSESSMENT form: a plate of thickness 1 and armour
+# factor 1.6 over a protected block, critical thickness 2, viewed from above:
+# every reached trajectory has Q = 2 / 1.6 = 1.25, so the fractions are 1 up
+# to 120 % and 0 from 130 %, with the angles 7 wide; the echo names the
+# form's own inputs; the time loop runs without step lines or dump.
+string(REPEAT " 1.000" 12 _ones12)
+string(REPEAT " 0.000" 8 _zeros8)
+kestrom_deck(vulnerable_area_plate_view_table 0
+  --copy ${_vaa}/vulnerable_plate.k
+  --grep va.out "^#!D > 200%$"
+  --grep va.out "^       1   0\\.00  90\\.00 0\\.625E\\+01${_ones12}${_zeros8}$"
+  --grep kestrom.info "^  Geoemtry ID +0$"
+  --grep kestrom.info "^  Critical RHA thickness +2\\.0$"
+  --grep kestrom.info "^  Tolerance +0\\.01$"
+  --grep kestrom.info "^  Number of trajectories +49$"
+  --no-file kestrom_database0.bin
+  --reject "^ Termination at time"
+  --reject "Time, dt:"
+  -- i=vulnerable_plate.k)
+
+# A material table row naming no material stops the start of run: message 3
+# names the table row and field; no view table is left behind.
+kestrom_deck(vulnerable_area_unknown_material 1
+  --copy ${_vaa}/vulnerable_bad_material.k
+  --expect "^ Error in command \\*TABLE at line 18,1 in file vulnerable_bad_material\\.k$"
+  --expect "^ Invalid material ID"
+  --no-file va.out
+  -- i=vulnerable_bad_material.k)

@@ -97,7 +97,7 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordInitialYieldStressRandom, kKeywordInitialStateHaz,
     // Element clean-up and damage maps in and out.
     kKeywordCleanupElement, kKeywordInitialDamageMap, kKeywordOutputDamageMap,
-    // The vulnerable area assessment (its VULNERABLE_AREA_ASSESSMENT name is refused below).
+    // The vulnerable area assessment (both names of the command).
     kKeywordVulnerableAreaAssessment,
     // Tables of material functions.
     kKeywordFunctionDiscretize,
@@ -246,15 +246,12 @@ bool refuse_unbuilt_component_types() {
 
 // Keyword names read under a built keyword id whose own reading no stage
 // carries out: ORSA_VELK's eight reals share the section output's id, whose
-// set-up reads the integers and reals of OUTPUT_SECTION's card; the
-// VULNERABLE_AREA_ASSESSMENT name chooses the assessment form whose start of
-// run waits (the VAA name of the same command runs).
+// set-up reads the integers and reals of OUTPUT_SECTION's card.
 struct RefusedName {
   std::string_view name, reason;
 };
 constexpr RefusedName kRefusedNames[] = {
-    {"ORSA_VELK", "no stage reads its cards"},
-    {"VULNERABLE_AREA_ASSESSMENT", "the start of run of this form is not built yet"}};
+    {"ORSA_VELK", "no stage reads its cards"}};
 
 struct RefusedCommand {
   std::string_view name;
