@@ -276,6 +276,8 @@ class SPHFluidSolver {
   bool timeStepWarningGiven() const { return dtWarningGiven; }
   bool partLit(int32_t part) const { return partDetonated[part - 1] != 0; }
   const SPHFrameCounts& frameCounts() const { return counts; }
+  int32_t fragmentPasses() const { return fragmentPassCount; }
+  uint32_t fragments() const { return fragmentCount; }
 
  private:
   void chooseDevice(const SPHFluidStructureCreate& create);
@@ -333,6 +335,24 @@ class SPHFluidSolver {
   template <class Real>
   void symplecticPopulation(const SPHFluidStructureRun& run);
   void countEmitted();
+  // Part activation and deactivation times reached by the step.
+  void partWindows(const SPHFluidStructureRun& run);
+
+  // The Solid SPH step's stages and the fragment labelling pass.
+  template <class Real>
+  void solidStep(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidReorder();
+  template <class Real>
+  void solidBoundary();
+  template <class Real>
+  void solidCorrector(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidStress(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidResults(const SPHFluidStructureRun& run);
+  template <class Real>
+  uint32_t fragmentPass();
 
   // The formulation branches.
   void stepSymplectic(const SPHFluidStructureRun& run);
@@ -380,6 +400,7 @@ class SPHFluidSolver {
   uint32_t positionValueCount = 0, velocityValueCount = 0, extraValueCount = 0;
   std::unique_ptr<Timer> timerSort, timerStep1, timerMomentum, timerStep2, timerFragment;
   int32_t fragmentPassCount = 0;
+  uint32_t fragmentCount = 0;  // of the last fragment pass
   double supportRadiusD = 0, smoothingRatioD = 0;
   double domainMinD[3] = {}, domainMaxD[3] = {};
   float supportRadiusF = 0, smoothingRatioF = 0;
