@@ -5,6 +5,7 @@
 // zero net force on a random cloud, and the fragment labels of separated
 // clusters.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -373,6 +374,43 @@ TEST_F(SolverFrame, SolidOutputsOnlyWhenDueAndOnePassPerCall) {
   }
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(sph_fluid_solver->fragments(), 1u);  // the block hangs together
+}
+
+// A block cut into three slabs by gaps wider than the bond: three fragments
+// with the exact slab masses and velocities, the same labels at 1 and 8
+// threads.
+TEST_F(SolverFrame, SolidSlabsBecomeFragmentsAtAnyThreadCount) {
+  const float dx = 0.01f;
+  std::vector<std::vector<float>> histories;
+  const int threads = omp_get_max_threads();
+  for (const int t : {1, 8}) {
+    omp_set_num_threads(t);
+    Model m = steel_block(12, 4, 4, dx, {0, 0, 0});
+    m.options = 2;
+    for (int32_t i = 0; i < m.n; ++i) {
+      const int slab = (i % 12) / 4;  // x columns 0-3, 4-7, 8-11
+      m.coord[4 * i] += 0.05f * slab;
+      m.velo[4 * i + 1] = float(slab + 1);
+    }
+    created(m, prefix());
+    Step step;
+    testing::internal::CaptureStdout();
+    run(m, step, 1e-9, 1e30, 1, [](double) {});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sph_fluid_solver->fragments(), 3u);
+    const int c = m.historyCount;
+    const float mass = 64 * kRho * dx * dx * dx;
+    for (int32_t i = 0; i < m.n; ++i) {
+      const int slab = (i % 12) / 4;
+      EXPECT_EQ(m.history[size_t(c - 1) * m.n + i], float(slab + 1)) << i;
+      EXPECT_NEAR(m.history[size_t(c - 2) * m.n + i], mass, 1e-5 * mass) << i;
+      EXPECT_NEAR(m.history[size_t(c - 5) * m.n + i], float(slab + 1), 1e-5) << i;
+    }
+    histories.push_back(m.history);
+    gpu_sph_fluid_destroy_();
+  }
+  omp_set_num_threads(threads);
+  EXPECT_EQ(histories[0], histories[1]);
 }
 
 // Fragment output needs the six history columns of the fragment motion.
