@@ -377,8 +377,9 @@ TEST_F(SolverFrame, SolidOutputsOnlyWhenDueAndOnePassPerCall) {
 }
 
 // A block cut into three slabs by gaps wider than the bond: three fragments
-// with the exact slab masses and velocities, the same six fragment columns
-// at 1 and 8 threads.
+// with the exact slab masses and velocities, the same history at 1 and 8
+// threads (and no stress from the fourth stress components, which start at
+// 0 whatever memory the solver was given).
 TEST_F(SolverFrame, SolidSlabsBecomeFragmentsAtAnyThreadCount) {
   const float dx = 0.01f;
   std::vector<std::vector<float>> histories;
@@ -406,7 +407,7 @@ TEST_F(SolverFrame, SolidSlabsBecomeFragmentsAtAnyThreadCount) {
       EXPECT_NEAR(m.history[size_t(c - 2) * m.n + i], mass, 1e-5 * mass) << i;
       EXPECT_NEAR(m.history[size_t(c - 5) * m.n + i], float(slab + 1), 1e-5) << i;
     }
-    histories.push_back(std::vector<float>(m.history.end() - 6 * m.n, m.history.end()));
+    histories.push_back(m.history);
     gpu_sph_fluid_destroy_();
   }
   omp_set_num_threads(threads);
