@@ -775,3 +775,5 @@ void kernelSPHMaterialParams_d(SPHParams_d params, cudaStream_t* streams);
 uint32_t kernelSPHMaterialFault();
 
 }  // extern "C"
+
+#include "vesk_solid.h"

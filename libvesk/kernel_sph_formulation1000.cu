@@ -1,11 +1,17 @@
 // The solid SPH module (formulation 1000): the Jaumann rotation of the
-// deviatoric stress, the stress packing to and from the host columns and the
-// material update. The per-thread work is in stress_bodies.h and
-// solid_material_bodies.h.
+// deviatoric stress, the stress packing to and from the host columns, the
+// material update, the artificial stress, the interaction sums (also over
+// the mirror images and, for several GPUs, against a neighbour set), the
+// stable time step and the fragment labelling. The per-thread work is in
+// stress_bodies.h, solid_material_bodies.h, solid_flux_bodies.h,
+// solid_integration_bodies.h and fragment_bodies.h.
 #include <type_traits>
 
 #include "device/device.h"
+#include "fragment_bodies.h"
 #include "module_frame.h"
+#include "solid_flux_bodies.h"
+#include "solid_integration_bodies.h"
 #include "solid_material_bodies.h"
 #include "stress_bodies.h"
 #include "vesk.h"
@@ -119,6 +125,210 @@ void unpack(const Real* pressure, const float* in, Real4<Real>* diagonal, Real4<
                                             dimension);
 }
 
+// ---- Artificial stress, interaction sums, time step ----------------------------------
+
+template <class Real>
+__global__ void kernel_sph_artificial_stress(const uint32_t* status, const Real4<Real>* stress1,
+                                             const Real4<Real>* stress2, const Real* pressure,
+                                             Real4<Real>* out1, Real4<Real>* out2, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  solid::artificial_stress_body(i, status, stress1, stress2, pressure, out1, out2);
+}
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_flux(solid::SolidSet<Real> set, solid::SolidFluxOut<Real> out, Real dt,
+                                uint32_t first, uint32_t n) {
+  KESTROM_THREAD_INDEX(t, n) {
+    if constexpr (Images) {
+      solid::solid_flux_boundary_body<Real, Dim>(first + t, set, set, module_params<Real>(), dt,
+                                                 out);
+    } else {
+      solid::solid_flux_body<Real, Dim>(first + t, set, set, module_params<Real>(), dt, out);
+    }
+  }
+}
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_flux_mgpu(solid::SolidSet<Real> own, solid::SolidSet<Real> neighbours,
+                                     solid::SolidFluxOut<Real> out, const uint32_t* out_index,
+                                     Real dt, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) {
+    if constexpr (Images) {
+      solid::solid_flux_boundary_body<Real, Dim, true>(i, own, neighbours, module_params<Real>(),
+                                                       dt, out, out_index);
+    } else {
+      solid::solid_flux_body<Real, Dim, true>(i, own, neighbours, module_params<Real>(), dt, out,
+                                              out_index);
+    }
+  }
+}
+
+template <class Real>
+__global__ void kernel_sph_time_step(const Real4<Real>* positions, const Real* sound_speed,
+                                     Real* out, const uint32_t* status, const uint32_t* parts,
+                                     const Real* properties, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  solid::solid_time_step_body(i, positions, sound_speed, out, status, parts, properties);
+}
+
+template <class Real>
+void artificial_stress(const uint32_t* status, const Real4<Real>* stress1,
+                       const Real4<Real>* stress2, const Real* pressure, Real4<Real>* out1,
+                       Real4<Real>* out2, uint32_t n, const SPHParamsBlock<Real>& params,
+                       cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_artificial_stress", kModule, line}, streams);
+  copy_params(module_block<Real>(), params, streams);
+  launch_kernel<kernel_sph_artificial_stress<Real>>(n, stream, status, stress1, stress2, pressure,
+                                                    out1, out2, n);
+}
+
+// The main sums write every output of an active particle and clear the
+// heating scratch first (inactive particles heat nothing); the images add.
+template <class Real, bool Images>
+void flux(const char* kernel, const solid::SolidSet<Real>& set,
+          const solid::SolidFluxOut<Real>& out, Real dt, int dimension, uint32_t n, uint32_t heated,
+          cudaStream_t* streams, int gpu, int gpus, int line) {
+  const cudaStream_t stream = begin({kernel, kModule, line}, streams);
+  if (!Images) clear(out.heating, heated, streams);
+  const uint32_t count = gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
+  const Slice slice = gpu_slice(n, static_cast<uint32_t>(gpu), count);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_flux<Real, decltype(dim)::value, Images>>(
+        slice.count, stream, set, out, dt, slice.first, slice.count);
+  });
+}
+
+// The multi-GPU forms: no block copy, no clear, no wait, the given stream.
+template <class Real, bool Images>
+void flux_mgpu(const char* kernel, const solid::SolidSet<Real>& own,
+               const solid::SolidSet<Real>& neighbours, const solid::SolidFluxOut<Real>& out,
+               const uint32_t* out_index, Real dt, int dimension, uint32_t n, cudaStream_t stream,
+               int line) {
+  __checkMsg(kernel, kModule, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_flux_mgpu<Real, decltype(dim)::value, Images>>(
+        n, stream, own, neighbours, out, out_index, dt, n);
+  });
+}
+
+template <class Real>
+void time_step(const Real4<Real>* positions, const Real* sound_speed, Real* out,
+               const uint32_t* status, const uint32_t* parts, const Real* properties, uint32_t n,
+               cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, line}, streams);
+  launch_kernel<kernel_sph_time_step<Real>>(n, stream, positions, sound_speed, out, status, parts,
+                                            properties, n);
+}
+
+template <class Real>
+solid::SolidSet<Real> solid_set(const uint32_t* status, const Real4<Real>* positions,
+                                const Real4<Real>* velocities, const Real* density,
+                                const Real4<Real>* stress1, const Real4<Real>* stress2,
+                                const Real4<Real>* artificial1, const Real4<Real>* artificial2,
+                                const Real* pressure, const Real* energy, const Real* sound_speed,
+                                const uint32_t* parts, const uint32_t* index,
+                                const uint32_t* cell_start, const uint32_t* cell_end,
+                                const Real* properties) {
+  return solid::SolidSet<Real>{
+      status,   positions, velocities,  density, stress1, stress2,    artificial1, artificial2,
+      pressure, energy,    sound_speed, parts,   index,   cell_start, cell_end,    properties};
+}
+
+// ---- Fragment labelling ---------------------------------------------------------------
+
+// Bond length over twice the mean smoothing length.
+__device__ float fragment_length_to_2h = 0.5f;
+__device__ double fragment_length_to_2h_d = 0.5;
+
+template <class Real>
+__device__ inline Real bond_ratio() {
+  if constexpr (std::is_same_v<Real, float>) {
+    return fragment_length_to_2h;
+  } else {
+    return fragment_length_to_2h_d;
+  }
+}
+
+__global__ void kernel_initialize_fragment_id(uint32_t* label, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) label[i] = i;
+}
+
+template <class Real>
+__global__ void kernel_fragment_id(const uint32_t* status, const Real4<Real>* positions,
+                                   const uint32_t* parts, const Real* properties,
+                                   const uint32_t* index, const uint32_t* cell_start,
+                                   const uint32_t* cell_end, uint32_t* label, uint32_t* flag,
+                                   uint32_t n, uint32_t exclusion) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::fragment_id_body(i, status, positions, parts, properties, index, cell_start, cell_end,
+                             label, flag, exclusion, bond_ratio<Real>(), module_params<Real>());
+}
+
+__global__ void kernel_fragment_change_id(uint32_t* label, uint32_t* flag, uint32_t from,
+                                          uint32_t to, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) fragment::fragment_change_id_body(i, label, flag, from, to);
+}
+
+template <class Real>
+__global__ void kernel_fragment_shift_id(uint32_t* label, Real* history, int32_t shift,
+                                         int32_t slot, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) fragment::fragment_shift_id_body(i, label, history, shift, slot, n);
+}
+
+template <class Real>
+__global__ void kernel_select_fragment_vel(const Real4<Real>* velocity, Real4<Real>* scratch,
+                                           const uint32_t* label, uint32_t fragment, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::select_fragment_vel_body<Real>(i, velocity, scratch, label, fragment);
+}
+
+template <class Real>
+__global__ void kernel_set_fragment_momentum(Real* history, int32_t columns, const uint32_t* label,
+                                             uint32_t fragment, uint32_t n, Real4<Real> sum) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::set_fragment_momentum_body(i, history, columns, label, fragment, n, sum);
+}
+
+template <class Real>
+void initialize_fragment_id(uint32_t* label, uint32_t n, const SPHParamsBlock<Real>& params,
+                            cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_initialize_fragment_id", kModule, line}, streams);
+  copy_params(module_block<Real>(), params, streams);
+  launch_kernel<kernel_initialize_fragment_id>(n, stream, label, n);
+}
+
+template <class Real>
+void fragment_id(const uint32_t* status, const Real4<Real>* positions, const uint32_t* parts,
+                 const Real* properties, const uint32_t* index, const uint32_t* cell_start,
+                 const uint32_t* cell_end, uint32_t* label, uint32_t* flag, uint32_t n,
+                 uint32_t exclusion, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_fragment_id", kModule, line}, streams);
+  launch_kernel<kernel_fragment_id<Real>>(n, stream, status, positions, parts, properties, index,
+                                          cell_start, cell_end, label, flag, n, exclusion);
+}
+
+template <class Real>
+void fragment_shift_id(uint32_t* label, Real* history, int32_t shift, int32_t slot, uint32_t n,
+                       cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_fragment_shift_id", kModule, line}, streams);
+  launch_kernel<kernel_fragment_shift_id<Real>>(n, stream, label, history, shift, slot, n);
+}
+
+template <class Real>
+void select_fragment_vel(const Real4<Real>* velocity, Real4<Real>* scratch, const uint32_t* label,
+                         uint32_t fragment, uint32_t n, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_select_fragment_vel", kModule, line}, streams);
+  launch_kernel<kernel_select_fragment_vel<Real>>(n, stream, velocity, scratch, label, fragment, n);
+}
+
+template <class Real>
+void set_fragment_momentum(Real* history, int32_t columns, const uint32_t* label, uint32_t fragment,
+                           uint32_t n, Real4<Real> sum, cudaStream_t* streams, int line) {
+  const cudaStream_t stream = begin({"kernel_set_fragment_momentum", kModule, line}, streams);
+  launch_kernel<kernel_set_fragment_momentum<Real>>(n, stream, history, columns, label, fragment, n,
+                                                    sum);
+}
+
 }  // namespace
 
 extern "C" {
@@ -198,6 +408,140 @@ uint32_t kernelSPHMaterialFault() {
   const uint32_t none = kNoFault;
   __gpuErrorCheck(cudaMemcpyToSymbol(dp_material_fault, &none, sizeof none), kModule, __LINE__);
   return first;
+}
+
+// The interaction, time-step and fragment launchers of one precision: the
+// float set under the plain names, the double set with the suffix _d.
+#define KESTROM_SOLID_LAUNCHERS(SUFFIX, R, R4, P)                                                  \
+  void kernelSPHArtificialStress##SUFFIX(const uint32_t* status, const R4* stressDiagonal,         \
+                                         const R4* stressOffDiagonal, const R* pressure,           \
+                                         R4* artificialDiagonal, R4* artificialOffDiagonal,        \
+                                         uint32_t n, P params, cudaStream_t* streams) {            \
+    artificial_stress<R>(status, stressDiagonal, stressOffDiagonal, pressure, artificialDiagonal,  \
+                         artificialOffDiagonal, n, params, streams, __LINE__);                     \
+  }                                                                                                \
+  void kernelSPHFlux##SUFFIX(                                                                      \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* density,         \
+      const R4* stressDiagonal, const R4* stressOffDiagonal, const R4* artificialDiagonal,         \
+      const R4* artificialOffDiagonal, const R* pressure, const R* energy, const R* soundSpeed,    \
+      const uint32_t* parts, R4* rates, R* densityRates, R4* strainDiagonal,                       \
+      R4* strainOffDiagonal, R4* spin, R* energyRates, R* heating, R4* xsph,                       \
+      const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,                   \
+      const R* properties, R dt, int dimension, uint32_t n, uint32_t, cudaStream_t* streams,       \
+      int gpu, int gpus) {                                                                         \
+    flux<R, false>(                                                                                \
+        "kernel_sph_flux",                                                                         \
+        solid_set<R>(status, positions, velocities, density, stressDiagonal, stressOffDiagonal,    \
+                     artificialDiagonal, artificialOffDiagonal, pressure, energy, soundSpeed,      \
+                     parts, index, cellStart, cellEnd, properties),                                \
+        {rates, densityRates, strainDiagonal, strainOffDiagonal, spin, energyRates, heating,       \
+         xsph},                                                                                    \
+        dt, dimension, n, n, streams, gpu, gpus, __LINE__);                                        \
+  }                                                                                                \
+  void kernelSPHFluxBoundaryCondition##SUFFIX(                                                     \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* density,         \
+      const R4* stressDiagonal, const R4* stressOffDiagonal, const R4* artificialDiagonal,         \
+      const R4* artificialOffDiagonal, const R* pressure, const R* energy, const R* soundSpeed,    \
+      const uint32_t* parts, R4* rates, R* densityRates, R4* strainDiagonal,                       \
+      R4* strainOffDiagonal, R4* spin, R* energyRates, R* heating, R4* xsph,                       \
+      const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,                   \
+      const R* properties, R dt, int dimension, uint32_t n, uint32_t, cudaStream_t* streams,       \
+      int gpu, int gpus) {                                                                         \
+    flux<R, true>(                                                                                 \
+        "kernel_sph_flux_boundary_condition",                                                      \
+        solid_set<R>(status, positions, velocities, density, stressDiagonal, stressOffDiagonal,    \
+                     artificialDiagonal, artificialOffDiagonal, pressure, energy, soundSpeed,      \
+                     parts, index, cellStart, cellEnd, properties),                                \
+        {rates, densityRates, strainDiagonal, strainOffDiagonal, spin, energyRates, heating,       \
+         xsph},                                                                                    \
+        dt, dimension, n, 0, streams, gpu, gpus, __LINE__);                                        \
+  }                                                                                                \
+  void kernelTimeStep##SUFFIX(const R4* positions, const R4*, const R* soundSpeed, const R4*,      \
+                              R* out, const uint32_t* status, const uint32_t* parts,               \
+                              const R* properties, uint32_t n, cudaStream_t* streams) {            \
+    time_step<R>(positions, soundSpeed, out, status, parts, properties, n, streams, __LINE__);     \
+  }                                                                                                \
+  void kernelInitializeFragmentId##SUFFIX(uint32_t* label, uint32_t n, P params,                   \
+                                          cudaStream_t* streams) {                                 \
+    initialize_fragment_id<R>(label, n, params, streams, __LINE__);                                \
+  }                                                                                                \
+  void kernelFragmentId##SUFFIX(const uint32_t* status, const R4* positions,                       \
+                                const uint32_t* parts, const R* properties, const R*,              \
+                                const uint32_t* index, const uint32_t* cellStart,                  \
+                                const uint32_t* cellEnd, uint32_t* label, uint32_t* flag,          \
+                                uint32_t n, uint32_t, uint32_t exclusion, cudaStream_t* streams) { \
+    fragment_id<R>(status, positions, parts, properties, index, cellStart, cellEnd, label, flag,   \
+                   n, exclusion, streams, __LINE__);                                               \
+  }                                                                                                \
+  void kernelFragmentShiftId##SUFFIX(uint32_t* label, R* history, int32_t shift, int32_t slot,     \
+                                     uint32_t n, cudaStream_t* streams) {                          \
+    fragment_shift_id<R>(label, history, shift, slot, n, streams, __LINE__);                       \
+  }                                                                                                \
+  void kernelSelectFragmentVel##SUFFIX(const R4* velocity, R4* scratch, const uint32_t* label,     \
+                                       uint32_t fragment, uint32_t n, cudaStream_t* streams) {     \
+    select_fragment_vel<R>(velocity, scratch, label, fragment, n, streams, __LINE__);              \
+  }                                                                                                \
+  void kernelSetFragmentMomentum##SUFFIX(R* history, int32_t columns, const uint32_t* label,       \
+                                         uint32_t fragment, uint32_t n, R4 sum,                    \
+                                         cudaStream_t* streams) {                                  \
+    set_fragment_momentum<R>(history, columns, label, fragment, n, sum, streams, __LINE__);        \
+  }                                                                                                \
+  void kernelSPHFluxMGPU##SUFFIX(                                                                  \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* density,         \
+      const R4* stressDiagonal, const R4* stressOffDiagonal, const R4* artificialDiagonal,         \
+      const R4* artificialOffDiagonal, const R* pressure, const R* energy, const R* soundSpeed,    \
+      const uint32_t* parts, const uint32_t* nStatus, const R4* nPositions, const R4* nVelocities, \
+      const R* nDensity, const R4* nStressDiagonal, const R4* nStressOffDiagonal,                  \
+      const R4* nArtificialDiagonal, const R4* nArtificialOffDiagonal, const R* nPressure,         \
+      const R* nEnergy, const R* nSoundSpeed, const uint32_t* nParts, R4* rates, R* densityRates,  \
+      R4* strainDiagonal, R4* strainOffDiagonal, R4* spin, R* energyRates, R* heating, R4* xsph,   \
+      const uint32_t* outIndex, const uint32_t* cellStart, const uint32_t* cellEnd,                \
+      const R* properties, R dt, int dimension, uint32_t n, cudaStream_t stream) {                 \
+    flux_mgpu<R, false>(                                                                           \
+        "kernel_sph_flux_mgpu",                                                                    \
+        solid_set<R>(status, positions, velocities, density, stressDiagonal, stressOffDiagonal,    \
+                     artificialDiagonal, artificialOffDiagonal, pressure, energy, soundSpeed,      \
+                     parts, nullptr, nullptr, nullptr, properties),                                \
+        solid_set<R>(nStatus, nPositions, nVelocities, nDensity, nStressDiagonal,                  \
+                     nStressOffDiagonal, nArtificialDiagonal, nArtificialOffDiagonal, nPressure,   \
+                     nEnergy, nSoundSpeed, nParts, nullptr, cellStart, cellEnd, properties),       \
+        {rates, densityRates, strainDiagonal, strainOffDiagonal, spin, energyRates, heating,       \
+         xsph},                                                                                    \
+        outIndex, dt, dimension, n, stream, __LINE__);                                             \
+  }                                                                                                \
+  void kernelSPHFluxBoundaryConditionMGPU##SUFFIX(                                                 \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* density,         \
+      const R4* stressDiagonal, const R4* stressOffDiagonal, const R4* artificialDiagonal,         \
+      const R4* artificialOffDiagonal, const R* pressure, const R* energy, const R* soundSpeed,    \
+      const uint32_t* parts, const uint32_t* nStatus, const R4* nPositions, const R4* nVelocities, \
+      const R* nDensity, const R4* nStressDiagonal, const R4* nStressOffDiagonal,                  \
+      const R4* nArtificialDiagonal, const R4* nArtificialOffDiagonal, const R* nPressure,         \
+      const R* nEnergy, const R* nSoundSpeed, const uint32_t* nParts, R4* rates, R* densityRates,  \
+      R4* strainDiagonal, R4* strainOffDiagonal, R4* spin, R* energyRates, R* heating, R4* xsph,   \
+      const uint32_t* outIndex, const uint32_t* cellStart, const uint32_t* cellEnd,                \
+      const R* properties, R dt, int dimension, uint32_t n, cudaStream_t stream) {                 \
+    flux_mgpu<R, true>(                                                                            \
+        "kernel_sph_flux_boundary_condition_mgpu",                                                 \
+        solid_set<R>(status, positions, velocities, density, stressDiagonal, stressOffDiagonal,    \
+                     artificialDiagonal, artificialOffDiagonal, pressure, energy, soundSpeed,      \
+                     parts, nullptr, nullptr, nullptr, properties),                                \
+        solid_set<R>(nStatus, nPositions, nVelocities, nDensity, nStressDiagonal,                  \
+                     nStressOffDiagonal, nArtificialDiagonal, nArtificialOffDiagonal, nPressure,   \
+                     nEnergy, nSoundSpeed, nParts, nullptr, cellStart, cellEnd, properties),       \
+        {rates, densityRates, strainDiagonal, strainOffDiagonal, spin, energyRates, heating,       \
+         xsph},                                                                                    \
+        outIndex, dt, dimension, n, stream, __LINE__);                                             \
+  }
+
+KESTROM_SOLID_LAUNCHERS(, float, float4, SPHParams)
+KESTROM_SOLID_LAUNCHERS(_d, double, double4, SPHParams_d)
+#undef KESTROM_SOLID_LAUNCHERS
+
+void kernelFragmentChangeId(uint32_t* label, uint32_t* flag, uint32_t from, uint32_t to, uint32_t n,
+                            cudaStream_t* streams) {
+  const cudaStream_t stream = begin({"kernel_fragment_change_id", kModule, __LINE__}, streams);
+  clear(flag, n, streams);
+  launch_kernel<kernel_fragment_change_id>(n, stream, label, flag, from, to, n);
 }
 
 }  // extern "C"

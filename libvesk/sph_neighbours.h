@@ -79,6 +79,37 @@ KESTROM_HD inline uint32_t cell_key(CellCoordinates c, const SPHParamsBlock<Real
   return (z * p.cell_count_y + y) * p.cell_count_x + x;
 }
 
+// Visits the 27 cells around the cell of (x, y, z) in the order dz, dy,
+// dx = -1, 0, +1 (dx innermost), cells outside the grid and empty cells
+// left out: visit(start, end) gets each cell's sorted range.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_cell(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
+                                     const uint32_t* cell_start, const uint32_t* cell_end,
+                                     Visit&& visit) {
+  const CellCoordinates c = cell_of(x, y, z, p);
+  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
+                            static_cast<int32_t>(p.cell_count_y),
+                            static_cast<int32_t>(p.cell_count_z)};
+  for (int32_t dz = -1; dz <= 1; ++dz) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        const CellCoordinates n{static_cast<int32_t>(static_cast<uint32_t>(c.x) + dx),
+                                static_cast<int32_t>(static_cast<uint32_t>(c.y) + dy),
+                                static_cast<int32_t>(static_cast<uint32_t>(c.z) + dz)};
+        if (n.x < 0 || n.x >= count[0] || n.y < 0 || n.y >= count[1] || n.z < 0 ||
+            n.z >= count[2]) {
+          continue;
+        }
+        const uint32_t key = cell_key(n, p);
+        const uint32_t start = cell_start[key];
+        const uint32_t end = cell_end[key];
+        if (start == kEmptyCell || start >= end) continue;
+        visit(start, end);
+      }
+    }
+  }
+}
+
 // What the loop does with a neighbour cell outside the grid.
 enum class OutsideCells { kSkip, kWrap };
 

@@ -32,3 +32,27 @@
 #endif
 
 #include "device/vector_ops.h"
+
+// Loads and stores of a value that other threads of the same launch read and
+// write in place (label propagation): relaxed atomics on the host device,
+// where the threads of a launch are host threads; plain accesses under nvcc.
+#if defined(__CUDACC__)
+template <class T>
+KESTROM_HD inline T device_load_relaxed(const T* p) {
+  return *p;
+}
+template <class T>
+KESTROM_HD inline void device_store_relaxed(T* p, T v) {
+  *p = v;
+}
+#else
+#include <atomic>
+template <class T>
+inline T device_load_relaxed(const T* p) {
+  return std::atomic_ref<T>(*const_cast<T*>(p)).load(std::memory_order_relaxed);
+}
+template <class T>
+inline void device_store_relaxed(T* p, T v) {
+  std::atomic_ref<T>(*p).store(v, std::memory_order_relaxed);
+}
+#endif

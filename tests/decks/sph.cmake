@@ -220,14 +220,12 @@ kestrom_deck(sph_tnt_row_normal_run_refused 2
   -- i=tnt.k)
 
 # ---- Solid SPH (formulation 1000) parts the material kernel can update -----------------
-# Johnson-Cook with the default linear equation of state builds; a material
-# without a Solid SPH model, and a model that writes no pressure on a part
-# without an equation of state of type 0 to 6, stop the build.
+# Johnson-Cook and ELASTIC with the default linear equation of state build; a
+# material without a Solid SPH model stops the build.
 kestrom_sph_count(solid_jc 1000)
+kestrom_sph_count(solid_elastic_no_eos 1000)
 kestrom_sph_stop(solid_user_material 1 solid_user_material "Error in command \\*SPH at line 18,1"
   "Invalid material type \\(11\\)" m=1)
-kestrom_sph_stop(solid_elastic_no_eos 1 solid_elastic_no_eos "Error in command \\*SPH at line 19,1"
-  "Invalid equation-of_state type \\(12327\\)" m=1)
 # The water-entry step: nothing gives it particles or a solver, so its
 # command stops a normal and a check run by name.
 foreach(_mode normal check)

@@ -232,6 +232,8 @@ TEST_F(SolverFrame, TeardownWritesTheTimingTableWithAndWithoutTheFragmentRow) {
     Model model;
     model.formulation = 1000;
     model.options = options;
+    model.historyCount = 6;  // the fragment columns
+    model.history.assign(6 * static_cast<size_t>(model.n), 0.0f);
     created(model, prefix());
     testing::internal::CaptureStdout();
     gpu_sph_fluid_destroy_();
@@ -321,6 +323,8 @@ TEST_F(SolverFrame, DestroyReleasesEveryBlockAndTheCache) {
       model.precision = precision;
       model.faceTypes = {3, 0, 0, 0, 0, 0};
       model.options = 2;
+      model.historyCount = 6;  // the fragment columns
+      model.history.assign(6 * static_cast<size_t>(model.n), 0.0f);
       model.curves = 1;
       model.curveInts.assign(10, 0);
       model.curveValues = {0, 0, 1, 1};

@@ -317,7 +317,7 @@ TEST_F(SolverFrame, UnknownFormulationInTheDispatchStops) {
 // completes and leaves the new time step as it was (the branches not built
 // yet).
 TEST_F(SolverFrame, PlaceholderBranchesLeaveTheTimeStep) {
-  for (int32_t f : {6, 1000, 1006}) {
+  for (int32_t f : {6, 1006}) {
     Model m(100);
     m.formulation = f;
     created(m, prefix());

@@ -267,6 +267,28 @@ TEST(SphPropertyRecord, EosFieldsAndGruneisenRewrite) {
   for (int f = 11; f <= 22; ++f) EXPECT_EQ(rec(f), kUnset);
 }
 
+// ELASTIC takes its part's EOS type (0 without EOS) in a row read from a
+// state file and in Solid SPH, whose material kernel needs an equation of
+// state for its pressure; elsewhere it keeps 12327.
+TEST(SphPropertyRecord, ElasticTakesThePartEosInSolidSph) {
+  const struct {
+    int32_t formulation;
+    bool included;
+    int32_t eos;
+    float code;
+  } cases[] = {{1000, false, 0, 0},     {1000, false, 1, 1}, {1000, true, 0, 0},
+               {1006, false, 0, 12327}, {1006, true, 1, 1},  {1, false, 1, 12327}};
+  std::vector<double> e(50, 0.0);
+  for (const auto& c : cases) {
+    Row r(1, c.formulation);
+    r.row.included = c.included;
+    r.row.eos_type = c.eos;
+    if (c.eos != 0) r.row.e = e;
+    sph::sph_write_property_record_(r.row, r.record());
+    EXPECT_EQ(r(10), c.code) << c.formulation << " " << c.included << " " << c.eos;
+  }
+}
+
 TEST(SphPropertyRecord, EosCodesAndPressureCutoffs) {
   const std::pair<int32_t, int32_t> codes[] = {{1, 12327},  {21, 12327}, {22, 12327}, {34, 12327},
                                                {46, 12327}, {12, 120},   {20, 123},   {27, 123}};

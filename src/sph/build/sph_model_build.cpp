@@ -110,7 +110,7 @@ void solid_row_check(int32_t k, int32_t part_id, int32_t mtype, int32_t eos_type
                                 std::to_string(mtype));
     error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
   }
-  const int32_t eos_code = is_included(part_id) && mtype == 1
+  const int32_t eos_code = sph_row_takes_part_eos_(mtype, 1000, is_included(part_id))
                                ? eos_type
                                : sph_row_eos_code_(mtype, eos_type);
   if (sph_solid::needs_equation_of_state(mtype) && !sph_solid::has_equation_of_state(eos_code)) {

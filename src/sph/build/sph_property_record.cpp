@@ -198,6 +198,10 @@ double sph_real_or_curve_(int32_t kw, int32_t c, int32_t j, bool& is_curve) {
   return v;
 }
 
+bool sph_row_takes_part_eos_(int32_t material_type, int32_t formulation, bool included) {
+  return material_type == 1 && (included || formulation == 1000);
+}
+
 int32_t sph_row_eos_code_(int32_t material_type, int32_t eos_type) {
   switch (material_type) {
     case 1:
@@ -444,10 +448,10 @@ void sph_record_shifting_(const SphRecordRow& row, int32_t eos_code, SphRecord r
 
 void sph_write_property_record_(const SphRecordRow& row, SphRecord record) {
   sph_record_common_(row, record);
-  const int32_t eos_code = row.included && row.material_type == 1
+  const int32_t eos_code = sph_row_takes_part_eos_(row.material_type, row.formulation, row.included)
                                ? row.eos_type
                                : sph_row_eos_code_(row.material_type, row.eos_type);
-  if (row.included) record(prop::kEosCode) = static_cast<float>(eos_code);
+  record(prop::kEosCode) = static_cast<float>(eos_code);
   sph_record_eos_(eos_code, row.e, record);
   if (eos_code == kEosJwl && !row.included)
     sph_record_detonation_(sph_detonation_point_(row.shape, row.geometry_type), row.geometry_id,
@@ -455,9 +459,9 @@ void sph_write_property_record_(const SphRecordRow& row, SphRecord record) {
   if (eos_code == kEosJwl && row.included) {
     const SphDetonation d = sph_detonation_point_(row.shape, row.geometry_type);
     if (!d.inside)
-      list_write(kUnitScreen,
-                 "Warning, no detonation point has been found in the High Explosive geometry:",
-                 row.row);
+      list_write(
+          kUnitScreen,
+          "Warning, no detonation point has been found in the High Explosive geometry:", row.row);
     detonation_fields(d, record);
   }
   sph_record_material_(row, record);

@@ -64,6 +64,11 @@ struct SphRecord {
 // The row's EOS code: the part's EOS type (0 without EOS), or 120, 123 and
 // 12327 by material type.
 int32_t sph_row_eos_code_(int32_t material_type, int32_t eos_type);
+// ELASTIC takes the part's EOS type (0, the linear law of its bulk modulus,
+// without EOS) in place of 12327 for a row read from an SPH state file and
+// in Solid SPH (formulation 1000), whose material kernel takes the pressure
+// of an elastic part from the equation of state alone.
+bool sph_row_takes_part_eos_(int32_t material_type, int32_t formulation, bool included);
 // The row's pressure cut-off from the material or its EOS; -1e15 when the
 // material does not give one or the part has no EOS. e: the 50 EOS
 // parameters, empty without EOS.

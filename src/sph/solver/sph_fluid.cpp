@@ -10,6 +10,7 @@
 
 #include "gpu/device_handler.h"
 #include "gpu/gpu_planner.h"
+#include "keyword_ids.h"
 #include "messages.h"
 #include "util.h"
 
@@ -59,6 +60,13 @@ SPHFluidSolver::SPHFluidSolver(SPHFluidStructureCreate create, std::string prefi
   fragmentPassCount = 0;
   historyCount = create.historyCount;
   fragmentOutput = (create.optionFlags & 2) != 0;
+  // The fragment pass writes the last six history columns.
+  if (fragmentOutput && (formulation == 1000 || formulation == 1006) && historyCount < 6) {
+    error_note_(" SPH fragment output needs six history variables per particle, " +
+                std::to_string(historyCount) + " given.");
+    error1_(kKeywordSph, 1, 0, 0, kMsgInvalidValue, 1, historyCount, 0, 0);
+    stop_code_(1);
+  }
   stateSlot = create.stateSlot;
   constraintSlot = create.constraintSlot;
 

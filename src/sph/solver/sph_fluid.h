@@ -283,6 +283,8 @@ class SPHFluidSolver {
   bool timeStepWarningGiven() const { return dtWarningGiven; }
   bool partLit(int32_t part) const { return partDetonated[part - 1] != 0; }
   const SPHFrameCounts& frameCounts() const { return counts; }
+  int32_t fragmentPasses() const { return fragmentPassCount; }
+  uint32_t fragments() const { return fragmentCount; }
 
  private:
   void chooseDevice(const SPHFluidStructureCreate& create);
@@ -340,6 +342,24 @@ class SPHFluidSolver {
   template <class Real>
   void symplecticPopulation(const SPHFluidStructureRun& run);
   void countEmitted();
+  // Part activation and deactivation times reached by the step.
+  void partWindows(const SPHFluidStructureRun& run);
+
+  // The Solid SPH step's stages and the fragment labelling pass.
+  template <class Real>
+  void solidStep(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidReorder();
+  template <class Real>
+  void solidBoundary();
+  template <class Real>
+  void solidCorrector(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidStress(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidResults(const SPHFluidStructureRun& run);
+  template <class Real>
+  uint32_t fragmentPass();
 
   // The Classic and Renormalized Classic SPH step's stages (1 and 4).
   template <class Real>
@@ -398,6 +418,7 @@ class SPHFluidSolver {
   uint32_t positionValueCount = 0, velocityValueCount = 0, extraValueCount = 0;
   std::unique_ptr<Timer> timerSort, timerStep1, timerMomentum, timerStep2, timerFragment;
   int32_t fragmentPassCount = 0;
+  uint32_t fragmentCount = 0;  // of the last fragment pass
   double supportRadiusD = 0, smoothingRatioD = 0;
   double domainMinD[3] = {}, domainMaxD[3] = {};
   float supportRadiusF = 0, smoothingRatioF = 0;

@@ -369,6 +369,10 @@ void SPHFluidSolver::setDeviceMemoryInit(SPHFluidStructureCreate create) {
   };
   const auto stress = [&] {
     uploadReals(create.history, plannedLength(L::kHistory), d.history);
+    // The unpack keeps the fourth components, which must start at 0: the
+    // equivalent stress of the material update counts them.
+    clear(d.stress1, E::kReal4, L::kParticles);
+    clear(d.stress2, E::kReal4, L::kParticles);
     __copyArrayHtoD(6 * uint64_t{n}, 4, create.stress, d.packedStress, kFile, __LINE__);
     if (doublePrecision) {
       kernelSPHUnpackStress_d(static_cast<double*>(d.pressures),

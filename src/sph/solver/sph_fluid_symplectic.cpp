@@ -17,9 +17,6 @@
 namespace {
 
 constexpr const char* kFile = "cplus/sph_fluid";
-constexpr int kProperties = 61;
-constexpr int kActivationTime = 25;
-constexpr int kDeactivationTime = 26;
 
 template <class Real>
 Real* real(void* p) {
@@ -336,22 +333,7 @@ void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run) {
     countEmitted();
   }
   if (run.erosionMode == 2) erode<Real>(d, all);
-  for (int32_t k = 1; k <= partCount; ++k) {
-    const float* r = run.prop + kProperties * (k - 1);
-    const double on = r[kActivationTime], off = r[kDeactivationTime];
-    if (run.time >= on && on > previousTime && run.time > 0) {
-      std::printf("Activating SPH part %i\n", k);
-      std::fflush(stdout);
-      kernelSPHActivateGeomid(uints(d.status), uints(d.partIndex), static_cast<uint32_t>(k),
-                              static_cast<int>(all), nullptr);
-    }
-    if (run.time >= off && off > previousTime) {
-      std::printf("Deactivating SPH part %i\n", k);
-      std::fflush(stdout);
-      kernelSPHDeactivateGeomid(uints(d.status), uints(d.partIndex), static_cast<uint32_t>(k),
-                                static_cast<int>(all), nullptr);
-    }
-  }
+  partWindows(run);
   calculateDomain(run);
   storeParams<Real>(run);
   const uint32_t n = activeCount;

@@ -13,7 +13,8 @@ SI
 "block"
 5, 0
 0.0, 0.0, 0.0, 1.0, 1.0, 1.0
-$ A 1 m cube of elastic steel without an equation of state (Solid SPH, formulation 1000): refused.
+$ A 1 m cube of elastic steel without an equation of state (Solid SPH, formulation 1000):
+$ the linear law of its bulk modulus, 1000 particles.
 *SPH
 0, 0, 0.0, 0.0, 0.0, 0.0, 1000
 1, 5, 0.1, 0.1, 0.1, 0.1, 0.0, 0.0

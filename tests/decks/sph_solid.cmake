@@ -1,0 +1,32 @@
+# ---- 3-D SPH runs with the Solid SPH step (formulation 1000) ---------------------------
+# An elastic steel bar between lateral mirror planes runs at 10 m/s onto a
+# mirror wall: it reaches its end time, and its kinetic plus internal energy
+# stays within 1 % of the initial kinetic energy 1/2 m v^2 while half of it
+# turns into strain energy.
+kestrom_deck(sph_solid_bar_runs 0
+  --copy ${KESTROM_DECKS}/sph/solid_bar.k
+  --expect "^ Termination at time  0\\.00014$"
+  --file kestrom_state_sph1.bin
+  -- i=solid_bar.k)
+add_test(NAME deck.sph_solid_bar_energy_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/solid_bar.k $w/; (cd $w && \"$0\" i=solid_bar.k >/dev/null); \
+awk '$1 !~ /#/ { if (n == 0) e0 = $3 + $5; e = $3 + $5; k = $5; n++ } \
+END { if (n < 10 || e < 0.99 * e0 || e > 1.01 * e0 || k > 0.5 * e0) exit 1 }' $w/sph_part_energy.out"
+         $<TARGET_FILE:kestrom>)
+
+# The same run at 1 and 8 threads: energies and state file byte for byte.
+add_test(NAME deck.sph_solid_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/solid_bar.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=solid_bar.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/8/sph_part_energy.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+
+# The Johnson-Cook cube at rest stays at rest: no kinetic or internal energy.
+kestrom_deck(sph_solid_jc_at_rest 0
+  --copy ${KESTROM_DECKS}/sph/solid_jc.k
+  --expect "^ Termination at time  0\\.001$"
+  --grep sph_part_energy.out "^  0\\.99665E-03         1  0\\.00000E\\+00  0\\.00000E\\+00  0\\.00000E\\+00$"
+  -- i=solid_jc.k)
+
