@@ -13,6 +13,7 @@
 #include <span>
 
 #include "device/qualifiers.h"
+#include "numerics.h"
 
 // Addresses of one solid class's arrays for the element stages. For the
 // set-up call dxi_dx and dxi_dy are the same array, and so are volume and
@@ -213,6 +214,64 @@ void book_device_inversion_(int32_t cls, int32_t element);
 inline constexpr double kPadeVolumeStrain = 0.0625;
 KESTROM_HD inline double step_start_volume_ratio(double x) {
   return std::fabs(x) <= kPadeVolumeStrain ? (2.0 - x) / (2.0 + x) : std::exp(-x);
+}
+// The two halves of a point's step energy, 1/2 (sigma_old V_old : deps_old +
+// sigma V : deps_new), each stress worked over the increment measured on its
+// own configuration, as the nodal forces of either end of the step work over
+// the nodes' move (the trapezoid of the external work). The increment d of
+// the stretches, sym(dU (U0^-1 + U1^-1) / 2), is the mean of the two: along
+// a principal stretch u1 / u0 it is sinh(l), l the logarithmic step, against
+// e^l - 1 on the configuration before and 1 - e^-l after it, i.e. d + c and
+// d - c with c = sqrt(I + d^2) - I. The deviator takes these; the mean stress
+// works over the volume change itself, (V - V_old) / V per end volume, the
+// trace being ln(V / V_old) (exact in uniaxial strain). Where no component
+// of d and not its trace passes kPadeVolumeStrain, both halves keep d itself
+// (bitwise the energy of ordinary steps; c is of second order). Beyond it, in
+// an element crushed in one step to about its own step's move, d alone books
+// the stress after the step over a move shorter than its forces' and the one
+// before over a longer one: the last sound cycle of an inverting rubber,
+// where the stress grows several times over, lost a third of its work.
+KESTROM_HD inline bool large_increment(const double* d) {
+  double m = fabs(d[0] + d[1] + d[2]);
+  for (int k = 0; k < 6; ++k) m = fmax(m, fabs(d[k]));
+  return !(m <= kPadeVolumeStrain);
+}
+// The deviator of s over c = sqrt(I + d^2) - I (d with engineering shears),
+// from the principal directions of d.
+KESTROM_HD inline double stretch_correction_power(const double* s, const double* d) {
+  const double t[6] = {d[0], d[1], d[2], 0.5 * d[3], 0.5 * d[4], 0.5 * d[5]};
+  double l[3], n[9];
+  eigen_3x3_symm_(t, l, n);
+  const double mean = (s[0] + s[1] + s[2]) / 3.0;
+  double power = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double* v = n + 3 * k;
+    const double q = s[0] * v[0] * v[0] + s[1] * v[1] * v[1] + s[2] * v[2] * v[2] +
+                     2.0 * (s[3] * v[0] * v[1] + s[4] * v[1] * v[2] + s[5] * v[0] * v[2]);
+    power += (sqrt(1.0 + l[k] * l[k]) - 1.0) * (q - mean);
+  }
+  return power;
+}
+// The stress before a step over its increment on the configuration before
+// it and over the start volume, per end volume; 0 when it is not finite.
+KESTROM_HD inline double point_power_before(const double* s, const double* d) {
+  const double x = d[0] + d[1] + d[2];
+  const double ratio = step_start_volume_ratio(x);
+  if (!large_increment(d)) return point_stress_power(s, d) * ratio;
+  const double mean = (s[0] + s[1] + s[2]) / 3.0;
+  const double deviator = point_stress_power(s, d) - mean * x + stretch_correction_power(s, d);
+  const double power = deviator * ratio - mean * expm1(-x);
+  return std::isfinite(power) ? power : 0.0;
+}
+// The stress after a step over its increment on the configuration after it,
+// per end volume; 0 when it is not finite.
+KESTROM_HD inline double point_power_after(const double* s, const double* d) {
+  if (!large_increment(d)) return point_stress_power(s, d);
+  const double x = d[0] + d[1] + d[2];
+  const double mean = (s[0] + s[1] + s[2]) / 3.0;
+  const double deviator = point_stress_power(s, d) - mean * x - stretch_correction_power(s, d);
+  const double power = deviator - mean * expm1(-x);
+  return std::isfinite(power) ? power : 0.0;
 }
 // Adds half of sigma : deps V of each of n consecutive points to its energy
 // (single precision) and the sum to part_energy; a point with a non-finite

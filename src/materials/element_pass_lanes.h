@@ -50,14 +50,52 @@ KESTROM_INLINE inline bool increments_pass(const ElementPassArgs& a, Quad (&d)[G
   return !any_flag(bad);
 }
 
+// The lanes of large_increment (an increment component or the trace beyond
+// kPadeVolumeStrain), whose halves take the scalar forms of
+// point_power_before and point_power_after.
+KESTROM_INLINE inline void large_increments(const Quad* d, QuadFlags& large) {
+  const Quad bound(kPadeVolumeStrain);
+  large = ~(fabs(d[0] + d[1] + d[2]).v <= bound.v);
+  for (int i = 0; i < 6; ++i) large |= ~(fabs(d[i]).v <= bound.v);
+}
+
+// Replaces the lanes of large_increment in power by their scalar half
+// (point_power_before or point_power_after).
+KESTROM_INLINE inline void scalar_halves(const Quad* s, const Quad* d, Quad& power,
+                                         double (*half)(const double*, const double*)) {
+  QuadFlags large;
+  large_increments(d, large);
+  if (!any_flag(large)) return;
+  for (int k = 0; k < 4; ++k) {
+    if (!large[k]) continue;
+    double sk[6], dk[6];
+    for (int i = 0; i < 6; ++i) {
+      sk[i] = s[i][k];
+      dk[i] = d[i][k];
+    }
+    power.set(k, half(sk, dk));
+  }
+}
+
 // The stress power of four points' stresses s before a step over their
-// increments d, times V_old / V (step_start_volume_ratio), lane by lane.
+// increments d, times V_old / V (step_start_volume_ratio), lane by lane
+// (point_power_before).
 KESTROM_INLINE inline Quad power_before(const Quad* s, const Quad* d) {
   const Quad x = d[0] + d[1] + d[2];
   Quad ratio = (2.0 - x) / (2.0 + x);
   if (any_flag(~(fabs(x).v <= Quad(kPadeVolumeStrain).v)))
     for (int k = 0; k < 4; ++k) ratio.set(k, step_start_volume_ratio(x[k]));
-  return stress_power(s, d) * ratio;
+  Quad power = stress_power(s, d) * ratio;
+  scalar_halves(s, d, power, point_power_before);
+  return power;
+}
+
+// The stress power of four points' stresses s after a step over their
+// increments d, lane by lane (point_power_after).
+KESTROM_INLINE inline Quad power_after(const Quad* s, const Quad* d) {
+  Quad power = stress_power(s, d);
+  scalar_halves(s, d, power, point_power_after);
+  return power;
 }
 
 // Each point's energy half (the mean of the stress powers before, already
@@ -68,7 +106,7 @@ KESTROM_INLINE inline void add_energies(const ElementPassArgs& a, const Quad (&s
                                         const Quad (&d)[G][6], const Quad (&before)[G],
                                         double* adds) {
   for (int32_t g = 0; g < G; ++g) {
-    const Quad after = stress_power(s[g], d[g]);
+    const Quad after = power_after(s[g], d[g]);
     const Quad add = 0.5 * (before[g] + after) * lanes::load<4>(a.volume + 4 * g);
     lanes::store(add, adds + 4 * g);
   }

@@ -237,9 +237,10 @@ KESTROM_HD inline int32_t element_points_update_(const ElementUpdateContext& c,
 // alone and `checked` gets code 8 (the caller erodes it after the run, before
 // the update's own erosions, and clears its stress); and each point of an
 // element that has not failed gains 1/2 (sigma_old V_old + sigma_new V) :
-// deps in eint, V_old its volume before the step (step_start_volume_ratio;
-// one rounding to float) and in `sum` (a half whose stress power is not
-// finite adds nothing). An update that leaves a stress non-finite or beyond
+// deps in eint, V_old its volume before the step, each stress over the
+// increment on its own configuration in a large step (point_power_before,
+// point_power_after; one rounding to float) and in `sum` (a half whose
+// stress power is not finite adds nothing). An update that leaves a stress non-finite or beyond
 // the range of any model returns code 7 with the element at its last sound
 // state: the stress of the step before is put back, and the step adds half
 // that stress's work over the step's strain increment (the trapezoid from
@@ -263,8 +264,7 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
   double before[kClassPoints[kHexc]];
   if (c.energy)
     for (int32_t p = 0; p < nip; ++p)
-      before[p] = point_stress_power(stress + 6 * p, d.deps + 6 * p) *
-                  step_start_volume_ratio(d.deps[6 * p] + d.deps[6 * p + 1] + d.deps[6 * p + 2]);
+      before[p] = point_power_before(stress + 6 * p, d.deps + 6 * p);
   int32_t code = 0;
   if (state > 1) {
     code = state;
@@ -283,7 +283,7 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
   // of its energy closes at zero stress.
   const bool unloaded = code == kErosionInvalidStress;
   for (int32_t p = 0; p < nip; ++p) {
-    const double after = unloaded ? 0.0 : point_stress_power(stress + 6 * p, d.deps + 6 * p);
+    const double after = unloaded ? 0.0 : point_power_after(stress + 6 * p, d.deps + 6 * p);
     const double add = 0.5 * (before[p] + after) * d.volume[p];
     if (d.eint != nullptr) d.eint[p] = static_cast<float>(static_cast<double>(d.eint[p]) + add);
     sum += add;

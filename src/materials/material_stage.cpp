@@ -676,9 +676,7 @@ void python_run(const MaterialClassArgs& a, const RunContext& r) {
       r.checked[e - 1] = kErosionLargeStrainIncrement;
     for (int32_t p = 0; p < nip; ++p)
       before[static_cast<size_t>(e - r.e1) * nip + p] =
-          point_stress_power(a.stress + 6 * (k0 + p), a.deps + 6 * (k0 + p)) *
-          step_start_volume_ratio(a.deps[6 * (k0 + p)] + a.deps[6 * (k0 + p) + 1] +
-                                  a.deps[6 * (k0 + p) + 2]);
+          point_power_before(a.stress + 6 * (k0 + p), a.deps + 6 * (k0 + p));
   }
   const int64_t words = static_cast<int64_t>(nip) * c.nsv;
   for (int32_t first = r.e1; first <= r.e2;) {
@@ -716,7 +714,7 @@ void python_run(const MaterialClassArgs& a, const RunContext& r) {
     }
     if (!c.energy) continue;
     for (int32_t p = 0; p < nip; ++p) {
-      const double after = point_stress_power(stress + 6 * p, a.deps + 6 * (k0 + p));
+      const double after = point_power_after(stress + 6 * p, a.deps + 6 * (k0 + p));
       const double add = 0.5 * (before[static_cast<size_t>(e - r.e1) * nip + p] + after) *
                          a.volume[k0 + p];
       a.eint[k0 + p] = static_cast<float>(static_cast<double>(a.eint[k0 + p]) + add);

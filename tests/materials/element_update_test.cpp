@@ -226,7 +226,8 @@ TEST(ElementUpdate, CompressionWorkFollowsTheShrinkingVolume) {
   // volume before the step, so the sum is the trapezoid of p V over
   // ln V and converges as 1 / n^2 (with the end volume for both halves it
   // lost a share of about ln 2 / (2 n), 3.5 % at n = 10), in the Pade range
-  // of the volume ratio (n = 16, 64) and beyond it (n = 10).
+  // of the volume ratio (n = 16, 64). Beyond it (n = 10) the mean stress
+  // works over each step's volume change: the sum is exact.
   const std::vector<double> rec = record();
   const ElementUpdateContext c = context(rec, nullptr);
   constexpr double p = 2.0e8, v0 = 1e-6;
@@ -252,9 +253,12 @@ TEST(ElementUpdate, CompressionWorkFollowsTheShrinkingVolume) {
     // The trapezoid in closed form: half of -p x (V_{k-1} + V_k) per step.
     const double trapezoid = kNip * 0.5 * (-p * x) * v0 * (1.0 + std::exp(x)) *
                              (1.0 - std::exp(n * x)) / (1.0 - std::exp(x));
-    EXPECT_NEAR(sum, trapezoid, 1e-5 * exact) << n << " steps";
+    if (std::fabs(x) > kPadeVolumeStrain)
+      EXPECT_NEAR(sum, exact, 1e-12 * exact) << n << " steps";
+    else
+      EXPECT_NEAR(sum, trapezoid, 1e-5 * exact) << n << " steps";
   }
-  EXPECT_LT(errors[0], 2e-3);
+  EXPECT_LT(errors[0], 1e-12);
   EXPECT_LT(errors[2], 2e-4);
   EXPECT_NEAR(errors[1] / errors[2], 16.0, 1.0);  // second order (first order: 4)
 }

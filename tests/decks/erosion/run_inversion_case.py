@@ -110,11 +110,16 @@ DEVICE = {"elastic_device": "elastic", "function_hyper_device": "function_hyper"
 # erosion cycle itself books the last move's work exactly; what is left is
 # built in the last sound cycle, where the stiffening soft models do most of
 # the run's work at once (a half to nine tenths of it, their stress growing
-# several times over in that cycle) and the stress power's trapezoid over the
-# strain increment and the driven face's over its move part by some percent.
+# several times over in that cycle). Each stress of a step that crushes the
+# element by more than a few percent works over the increment measured on its
+# own configuration, as the driven face's forces of either end of the step
+# work over its move: within 1 % for every model but the Yeoh one, whose
+# points shear apart in the last cycles (its two halves then differ from the
+# face's by about 3 %).
 BALANCE_AFTER = {"elastic": 0.01, "metal": 0.01, "fluid": 0.01,
-                 "function_exponential_pulled": 0.01, "mooney_rivlin": 0.06, "tissue": 0.06,
-                 "bb": 0.06, "bergstrom_boyce": 0.06, "concrete": 0.08, "function_hyper": 0.12}
+                 "function_exponential_pulled": 0.01, "mooney_rivlin": 0.01, "tissue": 0.01,
+                 "bb": 0.01, "bergstrom_boyce": 0.01, "concrete": 0.01, "function_hyper": 0.01,
+                 "yeoh": 0.03}
 BALANCE_AFTER_DEFAULT = 0.25
 
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
