@@ -35,7 +35,7 @@ enum ErrorKind { kInvalidId = 1, kNoTest = 2 };
 
 // Parses t<id>, gt<id> or g<device>t<id>: the test ID and the device (-1
 // without GPU). Returns 0, or the error kind.
-int read_arg(std::string_view specification, int& id, int& device);
+int read_arg(std::string_view selection, int& id, int& device);
 // Prints the error's text and ends the run with exit code 1.
 [[noreturn]] void throw_error(int kind);
 

@@ -106,7 +106,7 @@ TEST(Benchmarks, EachDeckGoesToANewFile) {
 
 TEST(Benchmarks, OptionForms) {
   struct Row {
-    const char* spec;
+    const char* text;
     int error, id, device;
   };
   const Row rows[] = {
@@ -128,10 +128,10 @@ TEST(Benchmarks, OptionForms) {
   };
   for (const Row& r : rows) {
     int id = 0, device = 7;
-    EXPECT_EQ(benchmark::read_arg(r.spec, id, device), r.error) << r.spec;
+    EXPECT_EQ(benchmark::read_arg(r.text, id, device), r.error) << r.text;
     if (r.error == 0) {
-      EXPECT_EQ(id, r.id) << r.spec;
-      EXPECT_EQ(device, r.device) << r.spec;
+      EXPECT_EQ(id, r.id) << r.text;
+      EXPECT_EQ(device, r.device) << r.text;
     }
   }
 }
