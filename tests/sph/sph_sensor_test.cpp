@@ -367,6 +367,14 @@ TEST_F(SphShapedCharge, ModeZeroWritesWithTheDumps) {
   ASSERT_TRUE(exists("sph_sensor_shaped_charge.out"));
   EXPECT_EQ(header("sph_sensor_shaped_charge.out").at(0), "#. Time");
   EXPECT_EQ(rows("sph_sensor_shaped_charge.out").size(), 4u);
+  // A run continued from a dump starts its dump clock at 0: its last step
+  // still writes the file.
+  rg(kTimeStep) = 1e-4;
+  rg(kDumpAccumulator) = 2e-4;
+  evaluate(1.0 - 0.5e-4);
+  const auto last = rows("sph_sensor_shaped_charge.out");
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_NEAR(std::stod(last[0][0]), 1.0 - 0.5e-4, 1e-9);
 }
 
 }  // namespace

@@ -209,8 +209,12 @@ void sph_collect_shaped_charge_(const float* coord, const float* velo, const int
   for (const JetParticle& j : jet) top = std::max(top, j.s), bottom = std::min(bottom, j.s);
   const double jet_length = top - bottom;
   if (mode == 0) {
-    const double a = rg(kDumpAccumulator) + rg(kTimeStep);
-    if (!(a >= rg(kDumpInterval) || a >= rg(kTerminationTime))) return;
+    // The dump clock says when a dump is due, the time when the run ends: a
+    // continued run starts its dump clock at 0 and would miss its last file.
+    const double dt = rg(kTimeStep);
+    if (!(rg(kDumpAccumulator) + dt >= rg(kDumpInterval) ||
+          rg(kCurrentTime) + dt >= rg(kTerminationTime)))
+      return;
   }
   const double t = rg(kCurrentTime);
   if (mode == 1) {
