@@ -41,7 +41,7 @@ struct Search {
     const float half = 0.5f * in.cmat_sph[sph_column(pdomain::kCmatSmoothing, i - in.n_pre,
                                                      in.n_sph)];
     const double at[3] = {xi[0], xi[1], xi[2]};
-    pdomain::sph_for_each_neighbour(in.grid, at, [&](int32_t p) {
+    pdomain::sph_for_each_neighbour_within(in.grid, at, half, [&](int32_t p) {
       if (number[p] != 0) return;
       if (!(in.hist[sph_column(kDamageColumn, p - in.n_pre, in.n_sph)] < 1.0f)) return;
       const float* xp = x(p);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -690,6 +691,44 @@ Domain cloud(int32_t n) {
   d.dt = 1e-3;
   d.t = 1.0;
   return d;
+}
+
+// The pruned walk visits every particle within its reach, in the order of
+// the full walk: for reaches from a tenth of the cell to a whole cell, and
+// for points inside the box, on cell faces and outside it.
+TEST(SphStep, PrunedNeighbourWalkKeepsEveryParticleWithinReach) {
+  Domain d = cloud(3000);
+  SphStepArrays a = d.sort();
+  const SphGrid g = sph_grid(a.idata, a.rdata, a.start, a.n_total);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-0.2, 1.2);
+  std::vector<std::array<double, 3>> points;
+  for (int k = 0; k < 200; ++k) points.push_back({u(rng), u(rng), 0.6 * u(rng)});
+  points.push_back({g.lo[0] + 2 * g.d[0], g.lo[1] + 3 * g.d[1], g.lo[2] + g.d[2]});
+  for (const auto& x : points)
+    for (double share : {0.1, 0.5, 0.99, 1.0}) {
+      const double reach = share * std::min({g.d[0], g.d[1], g.d[2]});
+      auto within = [&](int32_t j) {
+        double r2 = 0;
+        for (int c = 0; c < 3; ++c) {
+          const double e = x[c] - a.coord[4 * (j - 1) + c];
+          r2 += e * e;
+        }
+        return r2 <= reach * reach;
+      };
+      std::vector<int32_t> full, pruned;
+      int64_t visited = 0, all = 0;
+      sph_for_each_neighbour(g, x.data(), [&](int32_t j) {
+        ++all;
+        if (within(j)) full.push_back(j);
+      });
+      sph_for_each_neighbour_within(g, x.data(), reach, [&](int32_t j) {
+        ++visited;
+        if (within(j)) pruned.push_back(j);
+      });
+      EXPECT_EQ(pruned, full) << x[0] << " " << x[1] << " " << x[2] << " " << share;
+      EXPECT_LE(visited, all);
+    }
 }
 
 TEST(SphStep, PairStagesMatchThePlainLoopAtAnyThreadCount) {

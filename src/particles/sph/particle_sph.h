@@ -116,23 +116,51 @@ KESTROM_HD inline int32_t sph_cell_of(const SphGrid& g, int a, double x) {
   return i < 1 ? 1 : i;
 }
 
+// Visits the list entries of the cells x0..x1, y0..y1, z0..z1 (1-based,
+// inclusive): z outermost, then y, then x, and within a cell in list order.
+template <class Fn>
+KESTROM_HD inline void sph_for_each_in_cells(const SphGrid& g, const int32_t* lo,
+                                             const int32_t* hi, Fn&& fn) {
+  const int64_t nxy = int64_t{g.n[0]} * g.n[1];
+  for (int32_t iz = lo[2]; iz <= hi[2]; ++iz)
+    for (int32_t iy = lo[1]; iy <= hi[1]; ++iy)
+      for (int32_t ix = lo[0]; ix <= hi[0]; ++ix) {
+        const int64_t cell = ix + int64_t{iy - 1} * g.n[0] + (iz - 1) * nxy;
+        for (int32_t k = g.start[cell - 1]; k < g.start[cell]; ++k) fn(g.list[k - 1]);
+      }
+}
+
 // Visits, for a particle at x, the list entries of its neighbour cells: z
 // outermost, then y, then x, and within a cell in list order; fn(j) gets the
 // domain index.
 template <class Fn>
 KESTROM_HD inline void sph_for_each_neighbour(const SphGrid& g, const double* x, Fn&& fn) {
-  int32_t c[3];
-  for (int a = 0; a < 3; ++a) c[a] = sph_cell_of(g, a, x[a]);
-  const int32_t z0 = c[2] > 1 ? c[2] - 1 : 1, z1 = c[2] < g.n[2] ? c[2] + 1 : g.n[2];
-  const int32_t y0 = c[1] > 1 ? c[1] - 1 : 1, y1 = c[1] < g.n[1] ? c[1] + 1 : g.n[1];
-  const int32_t x0 = c[0] > 1 ? c[0] - 1 : 1, x1 = c[0] < g.n[0] ? c[0] + 1 : g.n[0];
-  const int64_t nxy = int64_t{g.n[0]} * g.n[1];
-  for (int32_t iz = z0; iz <= z1; ++iz)
-    for (int32_t iy = y0; iy <= y1; ++iy)
-      for (int32_t ix = x0; ix <= x1; ++ix) {
-        const int64_t cell = ix + int64_t{iy - 1} * g.n[0] + (iz - 1) * nxy;
-        for (int32_t k = g.start[cell - 1]; k < g.start[cell]; ++k) fn(g.list[k - 1]);
-      }
+  int32_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    const int32_t c = sph_cell_of(g, a, x[a]);
+    lo[a] = c > 1 ? c - 1 : 1;
+    hi[a] = c < g.n[a] ? c + 1 : g.n[a];
+  }
+  sph_for_each_in_cells(g, lo, hi, fn);
+}
+
+// As sph_for_each_neighbour, but skips the neighbour cells that lie, along
+// one axis, farther than `reach` (at most one cell size) from x: every
+// particle within `reach` of x is still visited, in the same order. The outer
+// cells of the grid extend to infinity (the sort clamps particles into them).
+template <class Fn>
+KESTROM_HD inline void sph_for_each_neighbour_within(const SphGrid& g, const double* x,
+                                                     double reach, Fn&& fn) {
+  int32_t lo[3], hi[3];
+  const double slack = reach * (1.0 + 1e-6);
+  for (int a = 0; a < 3; ++a) {
+    const int32_t c = sph_cell_of(g, a, x[a]);
+    const double below = x[a] - (g.lo[a] + (c - 1) * g.d[a]);  // to the cell's lower face
+    const double above = g.lo[a] + c * g.d[a] - x[a];         // to its upper face
+    lo[a] = c > 1 && !(below > slack) ? c - 1 : c;
+    hi[a] = c < g.n[a] && !(above > slack) ? c + 1 : c;
+  }
+  sph_for_each_in_cells(g, lo, hi, fn);
 }
 
 // Builds the SPH bucket grid over the active SPH particles (leak != 1):
