@@ -9,7 +9,10 @@
 #   plastic work grows, the history files alike at 1 and 4 threads;
 # - the same slug on the soil contact: the particles' energy is kept;
 # - the column with the fragment list on: one fragment of all its particles
-#   in every frame, alike at 1 and 4 threads.
+#   in every frame, alike at 1 and 4 threads;
+# - two blocks, one translating and one spinning: two fragments in every
+#   frame with the blocks' masses and the centre, velocity and spin of their
+#   particles, alike at 1 and 8 threads and after a dump and "d=".
 set(_sph ${KESTROM_DECKS}/particles)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -18,7 +21,7 @@ else()
   set(_sph_python python3)
 endif()
 
-foreach(case fluid_column metal_slug soil_slug fragments)
+foreach(case fluid_column metal_slug soil_slug fragments two_blocks)
   add_test(NAME deck.particle_sph.${case}
            COMMAND ${_sph_python} ${_sph}/run_sph_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.particle_sph.${case} PROPERTIES TIMEOUT 300

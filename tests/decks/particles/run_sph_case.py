@@ -233,8 +233,149 @@ def fragments(exe, folder):
               "%d members" % len(f["members"]))
 
 
+def two_blocks_deck(dump=0.0):
+    """Two steel blocks of 0.02 x 0.02 x 0.02, 0.04 apart in x, in an open
+    particle domain: block "a" (centre x = -0.03) translating at V_A, block
+    "b" (centre x = 0.03) spinning at W_B about its centre. The fragment list
+    on, a frame every 2e-5 s, a dump every `dump` s."""
+    return "\n".join([
+        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1.0e-4",
+        "*OUTPUT", "2.0e-5, 1.0e-5, %.6e, 1" % dump,
+        "*CURVE", "7", "0.0, 300.0e6", "1.0, 800.0e6",
+        "*MAT_METAL", '"steel"', "1, 7850.0, 2.0e11, 0.3, 0, 0, 0",
+        "7, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0",
+        "*GEOMETRY_BOX", '"a"', "         2         0", "-0.04, -0.01, -0.01, -0.02, 0.01, 0.01",
+        "*GEOMETRY_BOX", '"b"', "         3         0", "0.02, -0.01, -0.01, 0.04, 0.01, 0.01",
+        "*PARTICLE_DOMAIN", "0, 0, 1200, 0.0, -1.0e14, 0.0, 0.0, 0.0",
+        "-0.1, -0.1, -0.1, 0.1, 0.1, 0.1", "0, 0, 0, 0, 0, 0", "0.0, 0, 0",
+        "*PARTICLE_SPH", '"a"', "1, 0", "1                            2", "0.0", "0.0",
+        "*PARTICLE_SPH", '"b"', "2, 0", "1                            3", "0.0", "0.0",
+        "*INITIAL_VELOCITY", "9, 2, %.1f, %.1f, %.1f" % V_A,
+        "*INITIAL_VELOCITY", "9, 3, 0.0, 0.0, 0.0, %.1f, %.1f, %.1f" % W_B, "0.03, 0.0, 0.0",
+        "*END"]) + "\n"
+
+
+V_A, W_B = (5.0, -2.0, 1.0), (30.0, -70.0, 110.0)
+
+
+def rigid_motion(coords, velos):
+    """Centre, mean velocity and spin I^-1 L of equal point masses."""
+    n = len(coords)
+    c = [sum(x[a] for x in coords) / n for a in range(3)]
+    v = [sum(u[a] for u in velos) / n for a in range(3)]
+    inertia = [[0.0] * 3 for _ in range(3)]
+    moment = [0.0] * 3
+    for x, u in zip(coords, velos):
+        r = [x[a] - c[a] for a in range(3)]
+        w = [u[a] - v[a] for a in range(3)]
+        rr = sum(q * q for q in r)
+        for a in range(3):
+            for b in range(3):
+                inertia[a][b] += (rr if a == b else 0.0) - r[a] * r[b]
+        moment[0] += r[1] * w[2] - r[2] * w[1]
+        moment[1] += r[2] * w[0] - r[0] * w[2]
+        moment[2] += r[0] * w[1] - r[1] * w[0]
+    return c, v, solve3(inertia, moment)
+
+
+def solve3(m, b):
+    """m^-1 b by Cramer's rule."""
+    def det(a):
+        return (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1])
+                - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+                + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
+    d = det(m)
+    out = []
+    for k in range(3):
+        a = [row[:] for row in m]
+        for i in range(3):
+            a[i][k] = b[i]
+        out.append(det(a) / d)
+    return out
+
+
+def two_blocks(exe, folder):
+    """Every frame of the two blocks holds two fragments, "a" first (its
+    lowest particle index comes first), each with its block's mass, the
+    centre, velocity and spin of its particles as the frame's particle
+    records give them (equal masses), "a" moving at V_A without spin and "b"
+    spinning at W_B at the start; the momenta of the fragments are those of
+    the sub-domains. The frames alike at 1 and 8 threads and in a run
+    continued from the dump halfway with "d="."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                    "scripts"))
+    import shutil
+    import zek
+
+    def frames_of(work):
+        db = zek.Database(work)
+        return [(t, db.frame(n).fragments(), db.frame(n)) for n, t in db.frames()]
+
+    text = two_blocks_deck(dump=5.0e-5)
+    whole = {}
+    for threads in (1, 8):
+        whole[threads] = os.path.join(folder, "t%d" % threads)
+        run_deck_ok(exe, text, whole[threads], "sph.k", threads=threads)
+    frames = {k: frames_of(w) for k, w in whole.items()}
+    check([f for _, f, _ in frames[1]] == [f for _, f, _ in frames[8]],
+          "the fragments differ between 1 and 8 threads")
+    check(len(frames[1]) == 6, "%d frames" % len(frames[1]))
+    sub = rows(os.path.join(whole[1], "particle_sub_domain.out"))
+    mass = {int(r[1]): r[2] for r in sub[:2]}
+    for t, found, frame in frames[1]:
+        check(len(found) == 2, "t = %g: %d fragments" % (t, len(found)))
+        momentum = [sum(r[6 + a] for r in sub if abs(r[0] - t) <= 1e-3 * 2e-5) for a in range(3)]
+        for f, part in zip(found, (1, 2)):
+            p = frame.particles(part)
+            live = [k for k, alive in enumerate(p["live"]) if alive == 1]
+            check(len(f["members"]) == len(live) == p["alive"],
+                  "t = %g, part %d: %d members, %d particles"
+                  % (t, part, len(f["members"]), len(live)))
+            check(abs(f["mass"] / mass[part] - 1) < 1e-4,
+                  "t = %g: fragment mass %.6g, block %.6g" % (t, f["mass"], mass[part]))
+            c, v, w = rigid_motion([p["Coordinate"][k] for k in live],
+                                   [p["Velocity"][k] for k in live])
+            for a in range(3):
+                check(abs(f["cog"][a] - c[a]) <= 1e-6, "t = %g: centre %s, particles %s"
+                      % (t, f["cog"], c))
+                check(abs(f["velocity"][a] - v[a]) <= 1e-5 * 5.0, "t = %g: velocity %s, "
+                      "particles %s" % (t, f["velocity"], v))
+                check(abs(f["spin"][a] - w[a]) <= 1e-4 * 130.0, "t = %g: spin %s, particles %s"
+                      % (t, f["spin"], w))
+        for a in range(3):
+            total = sum(f["mass"] * f["velocity"][a] for f in found)
+            if momentum[a] != 0.0 or t == 0.0:
+                check(abs(total - momentum[a]) <= 1e-4 * mass[1] * 5.0,
+                      "t = %g, axis %d: fragments' momentum %.6e, sub-domains %.6e"
+                      % (t, a, total, momentum[a]))
+    start = frames[1][0][1]
+    for a in range(3):
+        check(abs(start[0]["velocity"][a] - V_A[a]) <= 1e-5 * 5.0 and
+              abs(start[0]["spin"][a]) <= 1e-4 and abs(start[1]["velocity"][a]) <= 1e-4 and
+              abs(start[1]["spin"][a] - W_B[a]) <= 1e-4 * 130.0,
+              "the start: %s" % start)
+    # The run continued from the dump at 5e-5 writes the frames after it as
+    # the whole run did, and the same final dump.
+    cont = os.path.join(folder, "continued")
+    os.makedirs(cont)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole[1], name), cont)
+    run_deck_ok(exe, None, cont, "sph.k", args=["d=kestrom_database1.bin"], threads=1)
+    # Every array of the final dumps alike (rglobal_ holds the time towards
+    # the next dump, which a continued run does not reproduce bit for bit).
+    scratch_runs.dumps_alike(os.path.join(whole[1], "kestrom_database2.bin"),
+                             os.path.join(cont, "kestrom_database2.bin"), globals_too=False)
+    for name in ("particle_sub_domain.out", "particle_domain.out"):
+        scratch_runs.rows_of_whole_run(whole[1], cont, name)
+    later = {t: f for t, f, _ in frames[1]}
+    continued = [(t, f) for t, f, _ in frames_of(cont)]
+    check(len(continued) >= 2, "%d frames after the dump" % len(continued))
+    for t, f in continued:
+        check(t in later and later[t] == f, "t = %g: the continued run's fragments differ" % t)
+
+
 CASES = {"fluid_column": fluid_column, "metal_slug": metal_slug, "soil_slug": soil_slug,
-         "fragments": fragments}
+         "fragments": fragments, "two_blocks": two_blocks}
 
 if __name__ == "__main__":
     sys.exit(scratch_runs.main(CASES, "sph"))
