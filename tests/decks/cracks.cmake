@@ -3,7 +3,8 @@
 # and not below it, by the strain criterion and by the brittle measure, and
 # with its pulled ends splittable too; a free block spinning and stretching
 # cracks in many places and keeps its momentum and energy; blocks breaking up into
-# fragments stay bounded; a time step that falls mid-run keeps the balance.
+# fragments stay bounded; a time step that falls mid-run keeps the balance;
+# FRAGMENT_CLEANUP erodes the light fragments' elements of its part once.
 set(_cracks ${KESTROM_DECKS}/cracks)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -28,3 +29,4 @@ cracks_case(splittable_ends_moved_by_node_sets_below_the_strength_open_none wave
 cracks_case(free_block_keeps_momentum_and_energy conservation)
 cracks_case(free_blocks_breaking_up_stay_bounded fragments)
 cracks_case(falling_time_step_keeps_the_energy_balance step_falls)
+cracks_case(fragment_cleanup_erodes_light_fragments_once cleanup)

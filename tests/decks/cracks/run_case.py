@@ -32,6 +32,15 @@ fragments: free blocks stretching at 3000/s break up within their first
   frequency, above that of the connected mesh. The runs stay bounded: they
   end, the total energy within 0.5 % of the start and the kinetic energy
   below the start's.
+cleanup: the bar of "waves" above the strength with the fragment list on
+  and three FRAGMENT_CLEANUP commands: after the crack, the lower middle
+  layer (part 1) of a half lighter than its minimum mass erodes with code 6
+  at the first frame at or after its time; the upper middle layer (part 3)
+  stays, its early command having found the whole bar heavier than its
+  minimum (it acts once), its late one the half faster than its minimum
+  energy; each command's time is 1e20 once it has acted, the echo lists the
+  three commands, and an unknown part stops the run with message 1 naming
+  the line and the ID.
 step_falls: a free elastic block that never cracks, spinning and stretching,
   whose largest time step falls to 0.7 of its critical step mid-run: nothing
   works on it, so its total energy stays within 0.1 % of the start across
@@ -246,6 +255,70 @@ def step_falls(exe):
     print(f"step {before[-1]:.4e} -> {after[0]:.4e}, energy within {worst / e0:.4%}")
 
 
+def cleanup(exe):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import scratch_runs  # noqa: E402
+    ratio = 1.5
+    speed = ratio * bar_deck.SIGMA_C / (2.0 * bar_deck.RHO * bar_deck.C)
+    length = LAYERS * bar_deck.H
+    opens = 0.5 * length / bar_deck.C + RAMP / ratio
+    end = opens + 12 * TRANSIT
+    after = opens + 6 * TRANSIT
+    half = 2 * 2 * (LAYERS // 2) * bar_deck.RHO * bar_deck.H ** 3
+    energy = 0.5 * half * speed ** 2
+    lines = bar_deck.bar(LAYERS, (20, 21), speed, RAMP, end, result=2 * TRANSIT,
+                         ascii_dt=0.2 * TRANSIT, middle_parts=True).splitlines()
+    lines[1:1] = ["*UNIT_SYSTEM", "SI"]
+    at = lines.index("*OUTPUT")
+    lines[at + 1] += ", 1"  # the fragment list
+    lines[-1:-1] = ["*FRAGMENT_CLEANUP", '"lower layer"', "1",
+                    f"1, {after:.6e}, {1.5 * half:.6e}, 0.0",
+                    "*FRAGMENT_CLEANUP", "2", f"3, 0.0, {1.5 * half:.6e}, 0.0",
+                    "*FRAGMENT_CLEANUP", "3", f"3, {after:.6e}, 0.0, {0.1 * energy:.6e}"]
+    text = "\n".join(lines) + "\n"
+    work = run(exe, text)
+    eroded = []
+    with open(os.path.join(work, "eroded_elements.info")) as f:
+        for line in f:
+            if not line.startswith("#") and line.strip():
+                e, part, time, code = line.split()
+                eroded.append((int(e), int(part), float(time), int(code)))
+    layer20 = list(range(4 * 19 + 1, 4 * 20 + 1))
+    if sorted(e for e, _, _, _ in eroded) != layer20:
+        fail(f"eroded {eroded}, expected the elements {layer20} of the lower middle layer")
+    frames = [t for _, _, t, _ in eroded]
+    if any(c != 6 or p != 1 for _, p, _, c in eroded) or len(set(frames)) != 1:
+        fail(f"eroded {eroded}: expected code 6, part 1, one time")
+    if not after <= frames[0] <= after + 2.01 * TRANSIT:
+        fail(f"eroded at {frames[0]:.6e}, the first frame at or after {after:.6e} expected")
+    rclean = scratch_runs.dump_array(work, "r", "ip_frag_rclean")
+    times = [rclean[10 * k] for k in range(3)]
+    if times != [1.0e20] * 3:
+        fail(f"clean-up times after the run {times}, expected 1e20 for each")
+    with open(os.path.join(work, "kestrom.info")) as f:
+        info = f.read()
+    echo = info[info.index("[ FRAGEMENT CLEANUP ]"):]
+    for label in ("COMMAND ID", "TITLE", "Part ID", "Cleanup time", "Minimum fragment mass",
+                  "Minimum kinetic energy"):
+        if echo.count("  " + label) < 3:
+            fail(f"the echo lists {label!r} {echo.count(label)} times:\n{echo[:1500]}")
+    if "lower layer" not in echo:
+        fail("the echo lacks the first command's title")
+    # An unknown part: message 1 on the command's second card (after its title).
+    bad = text.replace(f"\n1, {after:.6e}, ", f"\n99, {after:.6e}, ", 1)
+    line = bad.splitlines().index(f"99, {after:.6e}, {1.5 * half:.6e}, 0.0") + 1
+    folder = tempfile.mkdtemp(prefix=f"kestrom_cracks_cleanup_{os.getpid()}_")
+    with open(os.path.join(folder, "crack.k"), "w") as f:
+        f.write(bad)
+    proc = subprocess.run([exe, "i=crack.k"], cwd=folder, capture_output=True, text=True,
+                          timeout=170, stdin=subprocess.DEVNULL)
+    if proc.returncode != 1 or f"*FRAGMENT_CLEANUP at line {line},1 " not in proc.stdout \
+            or "Invalid part ID (99)" not in proc.stdout:
+        fail(f"an unknown part: exit {proc.returncode}, line {line} expected", proc)
+    print(f"the lower layer eroded at {frames[0]:.4e} (clean-up time {after:.4e}), "
+          "the upper layer kept")
+
+
 def main():
     exe, mode = sys.argv[1], sys.argv[2]
     if mode == "waves":
@@ -255,6 +328,8 @@ def main():
         conservation(exe)
     elif mode == "fragments":
         fragments(exe)
+    elif mode == "cleanup":
+        cleanup(exe)
     elif mode == "step_falls":
         step_falls(exe)
     else:
