@@ -3,7 +3,8 @@
 # threads byte for byte, still air in a closed box, a TNT charge in a closed
 # box, a blast leaving an open box, a run continued from a dump, and a check
 # run's CPU gas step, the gas grid in the result frames, a shock reflected
-# by a coupled plate and a charge of elements turned into gas
+# by a coupled plate, a charge of elements turned into gas and 1 kg of TNT in
+# free air against the empirical blast curves (finer under the long label)
 # (cfd/run_case.py tnt_energy, not registered, checks the energy of the TNT
 # box).
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -12,8 +13,14 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_cfd_python python3)
 endif()
-foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames reflected charge)
+foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames reflected charge
+             free_air)
   add_test(NAME deck.cfd.${case}
            COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
 endforeach()
+
+# The free-air blast on cells of half the size, at Z = 2 and 3 (long).
+add_test(NAME deck.cfd.free_air_fine_long
+         COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_fine)
+set_tests_properties(deck.cfd.free_air_fine_long PROPERTIES TIMEOUT 7200 LABELS "long")

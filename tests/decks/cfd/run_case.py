@@ -37,6 +37,14 @@ reflected    A shock from a high-pressure driver reflecting from a rigid steel
              reflected overpressure of an ideal-gas shock of that strength;
              the plate's momentum is the force's impulse; 1 and 8 threads
              write the same files byte for byte.
+free_air     1 kg of TNT in free air, an eighth of the space (closed symmetry
+             planes through the charge, open outer faces): at Z = 2 m/kg^(1/3)
+             the side-on shock arrives and its positive-phase impulse lies
+             within 30 % of the empirical free-air blast curves (evaluated
+             here), and the energy leaving through the open faces grows once
+             the shock reaches them. On the coarse grid (a charge of one cell)
+             the peak overpressure is smeared to within 40 %; free_air_fine
+             (long) halves the cells and holds it within 25 % at Z = 2 and 3.
 charge       A charge of hexahedra in a part linked to TNT is switched off in
              erosion mode (ACTIVATE_ELEMENT) and turns into gas; the detonation
              point bound to the part lights it; the blast loads a plate; in
@@ -72,14 +80,14 @@ def scratch(name):
     return tempfile.mkdtemp(prefix="kestrom_cfd_%s_%d_" % (name, os.getpid()))
 
 
-def run(exe, work, text, threads=2, args=None, expect=0):
+def run(exe, work, text, threads=2, args=None, expect=0, timeout=900):
     os.makedirs(work, exist_ok=True)
     if text is not None:
         with open(os.path.join(work, "deck.k"), "w") as f:
             f.write(text)
     env = dict(os.environ, OMP_NUM_THREADS=str(threads), KESTROM_HOST_DEVICES="1")
     p = subprocess.run([exe] + (args or ["i=deck.k"]), cwd=work, env=env,
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=900)
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
     if p.returncode != expect:
         raise AssertionError("run in %s ended with %d:\n%s%s" % (work, p.returncode,
                                                                  p.stdout[-3000:], p.stderr))
@@ -559,10 +567,126 @@ def charge(exe):
         print("charge, thick-structure mode %d: impulse %.5g N s on the plate" % (thick, momentum))
 
 
+# ---- The empirical free-air blast --------------------------------------------------------
+
+def blast_fit(rows, ln_z):
+    return math.exp(sum(c * ln_z ** i for i, c in enumerate(rows)))
+
+
+def free_air_blast(r, w=1.0):
+    """Side-on peak overpressure (Pa), positive-phase impulse (Pa s) and
+    arrival time (s) of a free-air burst of w kg of TNT at r metres: the
+    Kingery-Bulmash surface-burst fits of a mass w / 1.8, the impulse that
+    of the Friedlander wave whose decay matches the reflected impulse."""
+    w3 = 0.82207 * w ** (1.0 / 3.0)
+    z = r / w3
+    ln_z = math.log(z)
+    pr = 1e3 * blast_fit([9.006, -2.6893, -0.6295, 0.1011, 0.29255, 0.13505, 0.019736]
+                         if z < 2 else
+                         [8.8396, -1.733, -2.64, 2.293, -0.8232, 0.14247, -0.0099], ln_z)
+    if z < 2.9:
+        pso = blast_fit([7.2106, -2.1069, -0.3229, 0.1117, 0.0685], ln_z)
+    elif z < 23.8:
+        pso = blast_fit([7.5938, -3.0523, 0.40977, 0.0261, -0.01267], ln_z)
+    else:
+        pso = blast_fit([6.0536, -1.4066], ln_z)
+    pso *= 1e3
+    if z < 1.02:
+        c = [0.5426, 3.2299, -1.5931, -5.9667, -4.0815, -0.9149]
+    elif z < 2.8:
+        c = [0.544, 2.7082, -9.7354, 14.3425, -9.7791, 2.8535]
+    else:
+        c = [-2.4608, 7.1639, -5.6215, 2.2711, -0.44994, 0.03486]
+    td = 1e-3 * blast_fit(c, ln_z) * w3
+    ir = blast_fit([6.7853, -1.3466, 0.101, -0.01123], ln_z) * w3  # kPa ms = Pa s
+    x = pr * td / ir
+    b = x / 2 + math.sqrt(x * x / 4 - x) if x * x / 4 - x > 0 else x / 2
+    impulse = pso * td * (1.0 / b - (1.0 - math.exp(-b)) / b ** 2)
+    ca = ([-0.7604, 1.8058, 0.1257, -0.0437, -0.031, -0.00669] if z < 1.59 else
+          [-0.7137, 1.5732, 0.5561, -0.4213, 0.1054, -0.00929])
+    return pso, impulse, 1e-3 * blast_fit(ca, ln_z) * w3
+
+
+def positive_phase(rows):
+    """Peak overpressure, its impulse (trapezoids from the rise to the first
+    row at or below ambient after the peak) and the arrival time (the first
+    row above 1 % of the peak) of a sensor's rows."""
+    p = [r[9] for r in rows]
+    peak = max(range(len(p)), key=lambda k: p[k])
+    rise = next(k for k in range(len(p)) if p[k] > 0.01 * p[peak])
+    fall = next((k for k in range(peak, len(p)) if p[k] <= 0.0), len(p) - 1)
+    impulse = sum(0.5 * (p[k] + p[k + 1]) * (rows[k + 1][0] - rows[k][0])
+                  for k in range(rise, fall))
+    return p[peak], impulse, rows[rise][0]
+
+
+def free_air_run(exe, cells_per_charge, distances, size, end, threads):
+    """1 kg of TNT as a cube at the corner of an eighth of space: its eighth,
+    of edge a = (1/1630)^(1/3) / 2, filled by whole cells of a / n, the
+    symmetry planes x, y, z = 0 closed, the outer faces open; sensors at
+    each distance along x, along the diagonal and off both."""
+    a = (1.0 / 1630.0) ** (1.0 / 3.0) / 2.0
+    dx = a / cells_per_charge
+    edge = dx * round(size / dx)
+    body = (domain("0, 0, 0, %.9g, %.9g, %.9g" % (edge, edge, edge), dx, codes="1, 1, 1, 0, 0, 0",
+                   air=1) +
+            geometry_box(1, "0, 0, 0, %.9g, %.9g, %.9g" % (a, a, a)) +
+            "*CFD_HE\n\"tnt\"\n2, 1\nTNT, 1, 0\n0\n0\n0\n" +
+            "*CFD_DETONATION\n\"corner\"\n3\n0, 0, 0, 0, 0, 0, 0, 0\n")
+    sensors = []
+    for r in distances:
+        for d in ((1.0, 0.0, 0.0), (1.0, 1.0, 1.0), (1.0, 0.5, 0.2)):
+            n = math.sqrt(sum(c * c for c in d))
+            sensors.append((len(sensors) + 1, r))
+            body += sensor(len(sensors), *[r * c / n for c in d])
+    base = scratch("free_air")
+    run(exe, base, deck(body, end, 1e-5), threads, timeout=7000)
+    return base, dx, sensors
+
+
+def free_air_check(exe, cells_per_charge, distances, size, end, peak_bound, threads):
+    base, dx, sensors = free_air_run(exe, cells_per_charge, distances, size, end, threads)
+    seen = []
+    for sid, r in sensors:
+        peak, impulse, arrival = positive_phase(sensor_rows(base, sid))
+        pso, iso, ta = free_air_blast(r)
+        # Three cells' travel at the speed of sound behind the shock at most.
+        if abs(arrival - ta) > 3 * dx / 340.0:
+            raise AssertionError("sensor %d at %g m: the shock arrives at %.4g s, the curves "
+                                 "give %.4g s" % (sid, r, arrival, ta))
+        if abs(peak / pso - 1) > peak_bound:
+            raise AssertionError("sensor %d at %g m: peak overpressure %.4g Pa, the curves "
+                                 "give %.4g Pa" % (sid, r, peak, pso))
+        if abs(impulse / iso - 1) > 0.30:
+            raise AssertionError("sensor %d at %g m: positive-phase impulse %.4g Pa s, the "
+                                 "curves give %.4g Pa s" % (sid, r, impulse, iso))
+        seen.append("%g m: %.3f of the peak, %.3f of the impulse" % (r, peak / pso, impulse / iso))
+    t = table(base, "cfd.out")
+    flux = [r[5] for r in t]
+    # Nothing crosses the open faces before the shock nears them (round-off
+    # of the charge's energy aside); then the energy leaving grows.
+    reaches, tiny = free_air_blast(0.8 * size)[2], 1e-9 * t[0][4]
+    if any(abs(f) > tiny for r, f in zip(t, flux) if r[0] < reaches):
+        raise AssertionError("energy leaves before the shock reaches the open faces")
+    if not flux[-1] > 1e-3 * t[0][4] or any(b < a - tiny for a, b in zip(flux, flux[1:])):
+        raise AssertionError("Wf does not grow as the shock leaves: %s" % flux[-5:])
+    shutil.rmtree(base, ignore_errors=True)
+    print("free air: " + "; ".join(seen) + "; Wf %.4g J" % flux[-1])
+
+
+def free_air(exe):
+    free_air_check(exe, 1, (2.0,), 2.38, 4.0e-3, 0.40, 2)
+
+
+def free_air_fine(exe):
+    free_air_check(exe, 2, (2.0, 3.0), 3.4, 6.5e-3, 0.25, os.cpu_count() or 4)
+
+
 CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
          "tnt_energy": tnt_energy, "open_blast": open_blast,
          "restart": restart, "check_run": check_run, "frames": frames,
-         "reflected": reflected, "charge": charge}
+         "reflected": reflected, "charge": charge, "free_air": free_air,
+         "free_air_fine": free_air_fine}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
