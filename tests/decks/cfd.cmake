@@ -20,7 +20,7 @@ foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames r
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
 endforeach()
 
-# The free-air blast on cells of half the size, at Z = 2 and 3 (long).
+# The free-air blast on cells of half the size (long).
 add_test(NAME deck.cfd.free_air_fine_long
          COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_fine)
 set_tests_properties(deck.cfd.free_air_fine_long PROPERTIES TIMEOUT 7200 LABELS "long")

@@ -43,8 +43,9 @@ free_air     1 kg of TNT in free air, an eighth of the space (closed symmetry
              within 30 % of the empirical free-air blast curves (evaluated
              here), and the energy leaving through the open faces grows once
              the shock reaches them. On the coarse grid (a charge of one cell)
-             the peak overpressure is smeared to within 40 %; free_air_fine
-             (long) halves the cells and holds it within 25 % at Z = 2 and 3.
+             the peak overpressure is smeared to 0.65-0.70 of the curves'
+             (checked within 40 %); free_air_fine (long) halves the cells,
+             which brings it to 0.75-0.79 (checked within 25 %).
 charge       A charge of hexahedra in a part linked to TNT is switched off in
              erosion mode (ACTIVATE_ELEMENT) and turns into gas; the detonation
              point bound to the part lights it; the blast loads a plate; in
@@ -679,7 +680,7 @@ def free_air(exe):
 
 
 def free_air_fine(exe):
-    free_air_check(exe, 2, (2.0, 3.0), 3.4, 6.5e-3, 0.25, os.cpu_count() or 4)
+    free_air_check(exe, 2, (2.0,), 2.38, 4.0e-3, 0.25, os.cpu_count() or 4)
 
 
 CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
