@@ -25,23 +25,10 @@ std::string sensor(int id, double x, double y, double z, int lagrangian = 0) {
          ", 0, 0, 0, " + std::to_string(lagrangian) + "\n";
 }
 
-// The gas domain's build with the sensor set-up of the load and output
-// phase in its place.
+// The gas domain's build with the sensor set-up in its place.
 class CfdSensors : public cfd_test::CfdSetup {
  protected:
-  void build(const std::string& text) {
-    ig(kCheckRunFlag) = 1;
-    ig(kCheckRunOptionFlag) = 1;
-    read_deck_text(text);
-    run_build(state);
-    build_geometries_and_sets(state);
-    build_initial_states(state);
-    build_contact(state);
-    build_loads_outputs(state);
-    build_particles(state);
-    build_connectors(state);
-    build_end(state, work_size);
-  }
+  CfdSensors() { with_outputs = true; }
 };
 
 // The real words of the CFD sensor of ID id.

@@ -18,6 +18,9 @@ class CfdSetup : public BuildTest {
  protected:
   BuildState state;
   int32_t work_size = 0;
+  // With the initial states, contact and the load and output phase (the
+  // sensors) in their places too.
+  bool with_outputs = false;
   // Every build phase the gas domain follows, as a check run (no GPU).
   void build(const std::string& deck) {
     ig(kCheckRunFlag) = 1;
@@ -25,6 +28,11 @@ class CfdSetup : public BuildTest {
     read_deck_text(deck);
     run_build(state);
     build_geometries_and_sets(state);
+    if (with_outputs) {
+      build_initial_states(state);
+      build_contact(state);
+      build_loads_outputs(state);
+    }
     build_particles(state);
     build_connectors(state);
     build_end(state, work_size);
