@@ -55,6 +55,16 @@ impulse release; bench/particles_bench.cpp times the stages inside them), and
 the resident set and the model database per particle. --particle-blast ""
 leaves it out.
 
+Then the closed gas box: a TNT ball (radius 0.12) lit at the centre of a closed
+box of air [-0.5, 0.5]^3 in --gas-box cells per edge (by default 60: 216,000 cells),
+the gas on the GPU gas module of one emulated host device (*GPU switch 5,
+KESTROM_HOST_DEVICES=1), run for --gas-window of simulated time, output off:
+us per cell and gas step of the gas stopwatch ("cfd"), of the device's gas
+kernels (the "Fluid mechanics" rows of gpu.info) and of the rest, the driver's
+own work and its host copies ("general get/set"), with that rest as a share
+of the kernels (target: at most 5 % in cycles without a due copy).
+--gas-box "" leaves it out.
+
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
                       [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
@@ -513,6 +523,58 @@ def run_particle_blast(kestrom, args, root):
               f"{os.getloadavg()[0]:6.1f}  {detail} ({best['cycles']} cycles)", flush=True)
 
 
+def write_gas_box_deck(path, cells, window):
+    size = 1.0 / cells
+    gpu = "".join("%10d" % (1 if k == 4 else 0) for k in range(8))
+    text = "\n".join([
+        "*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", f"{window:.6e}, 0.9, 0.0, 0.0",
+        "*OUTPUT", "1.0, 1.0, 0.0",
+        "*CFD_DOMAIN", '"gas"', "1", f"0, 0, {size:.9g}, 1",
+        "-0.5, -0.5, -0.5, 0.5, 0.5, 0.5, 0", "1, 1, 1, 1, 1, 1", "0",
+        "*GEOMETRY_SPHERE", '"charge"', "1, 0", "0, 0, 0, 0.12",
+        "*CFD_HE", '"tnt"', "2, 2", "TNT, 1, 0", "0", "0", "0",
+        "*CFD_DETONATION", '"centre"', "3", "0, 0, 0, 0, 0, 0, 0, 0",
+        # A soft cube far from the gas: the structure of the run.
+        "*PART", '"cube"', "1, 1", "*MAT_ELASTIC", "1, 1000.0, 1.0e6, 0.3", "*NODE"] +
+        [f"{1 + i + 2 * j + 4 * k}, {5 + 0.1 * i:g}, {0.1 * j:g}, {0.1 * k:g}"
+         for k in range(2) for j in range(2) for i in range(2)] +
+        ["*ELEMENT_SOLID", "1, 1, 1, 2, 4, 3, 5, 6, 8, 7", "*GPU", gpu, "*END"])
+    with open(path, "w") as f:
+        f.write(text + "\n")
+    return cells ** 3
+
+
+def gas_steps(workdir):
+    """The gas step count of the last row of "cfd.out"."""
+    with open(os.path.join(workdir, "cfd.out")) as f:
+        rows = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    return int(rows[-1][-1])
+
+
+def run_gas_box(kestrom, args, root):
+    case = f"gas_box_{args.gas_box}"
+    folder = os.path.join(root, case)
+    os.makedirs(folder, exist_ok=True)
+    deck = os.path.join(folder, "box.k")
+    cells = write_gas_box_deck(deck, int(args.gas_box), float(args.gas_window))
+    print(f"{'case':24s}{'threads':>8s}{'us/c-step':>11s}{'kernels':>9s}{'rest':>8s}{'rest %':>8s}"
+          f"{'copies':>8s}{'load':>6s}  gas kernels (us/cell-step)")
+    for threads in (int(t) for t in args.threads.split(",")):
+        runs = [run_case(kestrom, deck, threads, folder, {"KESTROM_HOST_DEVICES": "1"})
+                for _ in range(args.repeat)]
+        best = min(runs, key=lambda r: r["clocks"].get("cfd", 0.0))
+        per = 1e6 / (cells * gas_steps(folder))
+        gas = best["clocks"].get("cfd", 0.0)
+        kernels = {k: v for k, v in best["gpu"].items() if k.startswith("fluid ")}
+        kernel_total = sum(v[1] + v[2] + v[3] for v in kernels.values())
+        copies = best["gpu"].get("general get/set", (0.0,))[0]
+        rest = gas - kernel_total
+        detail = ", ".join(f"{k[6:]} {v[0] * per:.4f}" for k, v in kernels.items())
+        print(f"{case:24s}{threads:8d}{gas * per:11.4f}{kernel_total * per:9.4f}{rest * per:8.4f}"
+              f"{100 * rest / max(kernel_total, 1e-30):8.2f}{copies * per:8.4f}"
+              f"{os.getloadavg()[0]:6.1f}  {detail} ({gas_steps(folder)} gas steps)", flush=True)
+
+
 ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
 NODAL_STAGES = ("acceleration", "time integration")
 
@@ -604,6 +666,8 @@ def main():
     parser.add_argument("--slab-blast", action="store_true")
     parser.add_argument("--particle-blast", default="10000")
     parser.add_argument("--particle-window", default="2.0e-4")
+    parser.add_argument("--gas-box", default="60")
+    parser.add_argument("--gas-window", default="5.0e-4")
     args = parser.parse_args()
     if args.taylor is None:
         args.taylor = "4,3,54:11,11,271" if args.device else "11,11,271"
@@ -638,6 +702,8 @@ def main():
         run_slab(kestrom, args, root)
     if args.particle_blast:
         run_particle_blast(kestrom, args, root)
+    if args.gas_box:
+        run_gas_box(kestrom, args, root)
     if not args.keep:
         shutil.rmtree(root)
 
