@@ -4,7 +4,8 @@
 # box, a blast leaving an open box, a run continued from a dump, and a check
 # run's CPU gas step, the gas grid in the result frames, a shock reflected
 # by a coupled plate, a charge of elements turned into gas and 1 kg of TNT in
-# free air against the empirical blast curves (finer under the long label)
+# free air against the empirical blast curves (finer under the long label),
+# and the TNT box at 1 and 8 threads and continued from a dump
 # (cfd/run_case.py tnt_energy, not registered, checks the energy of the TNT
 # box).
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -14,7 +15,7 @@ else()
   set(_cfd_python python3)
 endif()
 foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames reflected charge
-             free_air)
+             free_air box_restart)
   add_test(NAME deck.cfd.${case}
            COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")

@@ -24,6 +24,11 @@ open_blast   The uncoupled blast deck with open upper faces runs to its end;
              Wf grows and the gas mass falls.
 restart      The shock tube stopped with a dump at half time and continued
              with "d=" ends with the rows of the uninterrupted run.
+box_restart  The closed TNT box at 1 and 8 threads writes every ".out" byte for
+             byte alike (dt.out's clock aside) and the same frames; the
+             1-thread run continued from its dump at 0.3 ms with "d=" writes
+             the rows of "cfd.out" and "cfd_sensor.out" and the frames of
+             the uninterrupted run after the dump, gas grid and all.
 check_run    A check run ("m=1") takes its one CPU gas step and stops cleanly.
 frames       The tube's result frames hold the gas grid (read by scripts/zek.py):
              the first frame the two initial states exactly, the last one
@@ -267,7 +272,7 @@ def closed_box(exe):
     print("closed box: still air stays still over %d gas steps" % int(t[-1][12]))
 
 
-def tnt_run(exe, base):
+def tnt_deck(dump=1.0):
     """The closed box of [-0.5, 0.5]^3 in cells of 0.05 with a TNT ball of
     radius 0.12 at its centre lit there, four sensors mirrored about it."""
     body = (domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 0.05, air=1) +
@@ -276,7 +281,11 @@ def tnt_run(exe, base):
             "*CFD_DETONATION\n\"centre\"\n3\n0, 0, 0, 0, 0, 0, 0, 0\n" +
             sensor(1, -0.325, 0.0, 0.0) + sensor(2, 0.325, 0.0, 0.0) +
             sensor(3, 0.0, -0.325, 0.0) + sensor(4, 0.0, 0.325, 0.0))
-    run(exe, base, deck(body, 1.0e-3, 2.5e-5), 4)
+    return deck(body, 1.0e-3, 2.5e-5, dump)
+
+
+def tnt_run(exe, base):
+    run(exe, base, tnt_deck(), 4)
     return table(base, "cfd.out")
 
 
@@ -358,6 +367,44 @@ def open_blast(exe):
     shutil.rmtree(base, ignore_errors=True)
     print("open box: Wf grows to %.3g J, the mass falls to %.3g of its start" %
           (flux[-1], t[-1][11] / t[0][11]))
+
+
+def frame_gas(work):
+    """Per frame time its gas quantities' values."""
+    db = zek.Database(work)
+    out = {}
+    for n, t in db.frames():
+        f = db.frame(n)
+        out[t] = {name: list(f.gas(name)["values"]) for name in f.gas_names()}
+    return out
+
+
+def box_restart(exe):
+    base = scratch("box_restart")
+    text = tnt_deck(dump=0.3e-3)
+    whole = {}
+    for threads in (1, 8):
+        whole[threads] = os.path.join(base, "t%d" % threads)
+        run(exe, whole[threads], text, threads)
+    same_files(whole[1], whole[8], "1 and 8 threads")
+    frames = {k: frame_gas(w) for k, w in whole.items()}
+    if frames[1] != frames[8]:
+        raise AssertionError("the frames differ at 1 and 8 threads")
+    continued = os.path.join(base, "continued")
+    os.makedirs(continued)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(whole[1], name), continued)
+    run(exe, continued, None, threads=1, args=["d=kestrom_database1.bin"])
+    for name in ("cfd.out", "cfd_sensor.out"):
+        a, b = rows(whole[1], name), rows(continued, name)
+        if len(b) < 5 or a[len(a) - len(b):] != b:
+            raise AssertionError("%s: the continued rows differ (%s)" % (name, base))
+    later = frame_gas(continued)
+    if len(later) < 2 or any(frames[1].get(t) != g for t, g in later.items()):
+        raise AssertionError("the continued run's frames differ (%s)" % base)
+    shutil.rmtree(base, ignore_errors=True)
+    print("TNT box: 1 and 8 threads alike; the continued run's rows and %d frames those of "
+          "the whole run" % len(later))
 
 
 def check_run(exe):
@@ -687,7 +734,7 @@ CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
          "tnt_energy": tnt_energy, "open_blast": open_blast,
          "restart": restart, "check_run": check_run, "frames": frames,
          "reflected": reflected, "charge": charge, "free_air": free_air,
-         "free_air_fine": free_air_fine}
+         "free_air_fine": free_air_fine, "box_restart": box_restart}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
