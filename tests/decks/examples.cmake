@@ -196,9 +196,10 @@ set_tests_properties(deck.example_particle_readme_figures_long PROPERTIES
 # Q = T / sum(K L G) in the VULNERABLE form, within two steps of path per
 # plate), the rows of "va.out" from the records of the result database, the
 # hit points and layers; with a constant gap curve; the probe disc against
-# the single point; a GPU command leaving "va.out" alone; 1 and 8 threads
+# the single point; a GPU command leaving "va.out" alone; the rim faces of
+# "vaa_edge_face_set.k" against the mesh; 1 and 8 threads
 # alike. The example's own decks (36 x 3 views, 40 x 40) as long tests.
-foreach(_va_case vaa vaa_gap vulnerable disc gpu threads_vaa threads_vulnerable
+foreach(_va_case vaa vaa_gap vulnerable disc gpu edges threads_vaa threads_vulnerable
                  vaa_long vulnerable_long)
   add_test(NAME deck.example_vulnerable_area_${_va_case}
            COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_vulnerable_area.py

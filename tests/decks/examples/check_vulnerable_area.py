@@ -370,7 +370,52 @@ def gpu(exe, generator, work):
         check(a.read() == b.read(), "va.out differs with the GPU command")
 
 
+FREE_PLATES = ("front plate", "floor")
+
+
+def edges(exe, generator, work):
+    """With edge distances the VAA form lists the rim faces of its plates in
+    "vaa_edge_face_set.k": of the front plate and the floor, whose rims
+    touch no other plate, exactly the rim faces (normal in the plate's
+    plane; 4 (p + q) faces of a plate of p x q x 2 elements). The walls,
+    whose rims touch each other and the floor, are only counted."""
+    gen = EXAMPLE.generator_values(generator)
+    args = ["--views", "4", "1", "--grid", "12", "--edges"]
+    run(exe, generator, work, args)
+    o = options(gen, args)
+    block, plates, front = gen.geometry(o)
+    mesh = gen.Mesh()
+    mesh.box(gen.PART_BLOCK, block[0], block[1],
+             [gen.divisions(block[1][a] - block[0][a], 0.1) for a in range(3)])
+    owners = []
+    for name, (lo, hi, axis) in list(plates.items()) + [("front plate", front)]:
+        first = len(mesh.nodes) + 1
+        mesh.plate(gen.PART_BOX, lo, hi, axis)
+        counts = [gen.divisions(hi[a] - lo[a], gen.CELL) for a in range(3)]
+        p, q = [counts[a] for a in range(3) if a != axis]
+        owners.append((name, first, len(mesh.nodes), axis, 4 * (p + q)))
+    listed = {}
+    with open(os.path.join(work, "vaa_edge_face_set.k")) as f:
+        lines = [l for l in f if "," in l]
+    for line in lines:
+        nodes = [int(v) for v in line.split(",") if int(v) > 0]
+        xyz = [mesh.nodes[n - 1] for n in nodes]
+        owner = [x for x in owners if x[1] <= nodes[0] <= x[2]]
+        check(len(owner) == 1, "face %s of no plate" % nodes)
+        name, _, _, axis, _ = owner[0]
+        spread = max(p[axis] for p in xyz) - min(p[axis] for p in xyz)
+        listed[name] = listed.get(name, 0) + 1
+        if name in FREE_PLATES:
+            check(spread > 1e-9, "%s: face %s lies on a wide surface" % (name, nodes))
+    for name in FREE_PLATES:
+        expected = [x[4] for x in owners if x[0] == name][0]
+        check(listed.get(name, 0) == expected, "%s: %d rim faces listed, %d in the mesh"
+              % (name, listed.get(name, 0), expected))
+    print("rim faces listed: %s" % listed)
+
+
 CASES = {
+    "edges": edges,
     "gpu": gpu,
     "vaa": case_checked([], False),
     "vaa_gap": case_checked(["--gap-curve", "0.5"], False),
