@@ -16,10 +16,17 @@
 //   sampling radius) and the disc walk (sampling radius 0.5). Counter
 //   us_per_step, per trajectory step (N steps of every trajectory), the
 //   fills before the timed loop.
+// - phase 4 of the vulnerable area example (examples/vulnerable_area.py, its
+//   36 x 3 views, 16 x 16 trajectories in place of 40 x 40), both forms, on
+//   1 and 8 threads, stages apart: grid_ms (phases 1 to 3: domain, cell grid
+//   and lists), start_ms (tables, edge faces, armour and target fills),
+//   walk_ms (the trajectories), us_per_step per trajectory step.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,6 +156,15 @@ void brick(std::FILE* f, int& node_base, int& element, double x0, double x1, dou
   node_base += (n + 1) * (n + 1) * (nz + 1);
 }
 
+// Reads the deck and builds the model up to the end of the model build.
+void build_to_connectors(const fs::path& path, BuildState& state) {
+  read_bench_deck(folder(), path);
+  build_through_topology(state);
+  build_geometries_and_sets(state);
+  build_particles(state);
+  build_connectors(state);
+}
+
 // model 0, 1: the VAA form on one plate, on two with edges; model 2, 3: the
 // VULNERABLE_AREA_ASSESSMENT form on two plates, single-point and disc walk.
 void build_vaa(int model) {
@@ -176,12 +192,8 @@ void build_vaa(int model) {
   std::fprintf(f, "*ELEMENT_SOLID\n%s*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n*END\n",
                list.c_str());
   std::fclose(f);
-  read_bench_deck(folder(), path);
   BuildState state;
-  build_through_topology(state);
-  build_geometries_and_sets(state);
-  build_particles(state);
-  build_connectors(state);
+  build_to_connectors(path, state);
   int32_t work_size = 0;
   build_end(state, work_size);
 }
@@ -241,6 +253,79 @@ void BM_VulnerabilityWalks(benchmark::State& st) {
 }
 BENCHMARK(BM_VulnerabilityWalks)
     ->ArgsProduct({{2, 3}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+// The example's deck from its generator; form 1 is the VULNERABLE form.
+bool build_example(int form, BuildState& state) {
+  const fs::path path = folder() / "vulnerable_area.k";
+  const std::string command = std::string("python3 '") + KESTROM_SOURCE_ROOT +
+                              "/examples/vulnerable_area.py' --grid 16" +
+                              (form == 1 ? " --vulnerable" : "") + " > '" + path.string() + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  build_to_connectors(path, state);
+  return true;
+}
+
+void BM_ExamplePhase4(benchmark::State& st) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder());
+  const int form = static_cast<int>(st.range(0));
+  const Threads threads(st.range(1));
+  double grid = 0.0, start = 0.0, walk = 0.0, steps = 0.0;
+  for (auto _ : st) {
+    BuildState state;
+    if (!build_example(form, state)) {
+      st.SkipWithError("the example's generator failed");
+      break;
+    }
+    set_output_folder(folder().string());
+    output_file_names_();
+    auto t = std::chrono::steady_clock::now();
+    int32_t work_size = 0;
+    build_end(state, work_size);
+    grid += elapsed_ms(t);
+    const double trajectories = db_at(slot::ip_va_idata, kVaTrajectories);
+    if (form == 0) {
+      t = std::chrono::steady_clock::now();
+      VaaWork work;
+      int64_t count = 0;
+      init_vaa_2_(work, count, 1);
+      work.edge_faces.assign(static_cast<size_t>(count), 0);
+      init_vaa_2_(work, count, 2);
+      start += elapsed_ms(t);
+      t = std::chrono::steady_clock::now();
+      vaa_compute_(work);
+      walk += elapsed_ms(t);
+      steps += trajectories * vaa_steps_().count;
+    } else {
+      t = std::chrono::steady_clock::now();
+      VulnerabilitySetup setup;
+      std::string header;
+      vulnerability_set_up_(setup, header);
+      start += elapsed_ms(t);
+      t = std::chrono::steady_clock::now();
+      vulnerability_trajectories_(setup, header);
+      walk += elapsed_ms(t);
+      steps += trajectories * setup.plan.steps;
+    }
+    db_reset_();
+  }
+  const double n = static_cast<double>(st.iterations());
+  st.counters["grid_ms"] = grid / n;
+  st.counters["start_ms"] = start / n;
+  st.counters["walk_ms"] = walk / n;
+  st.counters["us_per_step"] = steps > 0.0 ? 1e3 * walk / steps : 0.0;
+  fs::current_path(previous);
+}
+BENCHMARK(BM_ExamplePhase4)
+    ->ArgsProduct({{0, 1}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

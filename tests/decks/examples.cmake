@@ -190,3 +190,29 @@ add_test(NAME deck.example_particle_readme_figures_long
                  $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/particle_blast_plate.py)
 set_tests_properties(deck.example_particle_readme_figures_long PROPERTIES
                      TIMEOUT 3600 LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
+# The vulnerable area example (examples/vulnerable_area.py) on coarse copies
+# (8 x 3 views, 16 x 16 trajectories): every trajectory against the rays of
+# the box's plates (reached or not, D = C / sum(K L G) in the VAA form,
+# Q = T / sum(K L G) in the VULNERABLE form, within two steps of path per
+# plate), the rows of "va.out" from the records of the result database, the
+# hit points and layers; with a constant gap curve; the probe disc against
+# the single point; a GPU command leaving "va.out" alone; the rim faces of
+# "vaa_edge_face_set.k" against the mesh; 1 and 8 threads
+# alike. The example's own decks (36 x 3 views, 40 x 40) as long tests.
+foreach(_va_case vaa vaa_gap vulnerable disc gpu edges threads_vaa threads_vulnerable
+                 vaa_long vulnerable_long)
+  add_test(NAME deck.example_vulnerable_area_${_va_case}
+           COMMAND ${_ex_python} ${KESTROM_DECKS}/examples/check_vulnerable_area.py
+                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/vulnerable_area.py
+                   ${_va_case})
+  if(_va_case MATCHES "_long$")
+    set_tests_properties(deck.example_vulnerable_area_${_va_case} PROPERTIES TIMEOUT 3600
+                         LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  elseif(KESTROM_SANITIZE)
+    set_tests_properties(deck.example_vulnerable_area_${_va_case} PROPERTIES TIMEOUT 3600
+                         ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  else()
+    set_tests_properties(deck.example_vulnerable_area_${_va_case} PROPERTIES TIMEOUT 600
+                         ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  endif()
+endforeach()

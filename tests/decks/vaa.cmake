@@ -68,3 +68,19 @@ kestrom_deck(vulnerable_area_unknown_material 1
   --expect "^ Invalid material ID"
   --no-file va.out
   -- i=vulnerable_bad_material.k)
+
+# A second assessment command is refused by name at the model build: no
+# view table. A check run with "m=1" reads the deck as a transient one: the
+# assessment does not run and writes no view table.
+kestrom_deck(vaa_second_command_refused 1
+  --copy ${_vaa}/plate_two_commands.k
+  --expect "^ Error in command \\*VULNERABLE_AREA_ASSESSMENT at line 8 in file plate_two_commands\\.k$"
+  --expect "^ Multiple commands not allowed$"
+  --no-file va.out
+  -- i=plate_two_commands.k)
+kestrom_deck(vaa_check_run_skips_the_assessment 0
+  --copy ${_vaa}/plate.k
+  --expect "^ Check run finished"
+  --reject "Trajectory"
+  --no-file va.out
+  -- i=plate.k m=1)

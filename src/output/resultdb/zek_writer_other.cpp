@@ -58,9 +58,9 @@ void ZekWriter::setCFDDataScalar(int32_t frame, std::vector<MinMax>& list, int32
   writeFile(std::move(r));
   addResultData(list, {name, lo, hi, kCfdEntityKind, kCfdAttribute, kCfdGroupKind, grid});
 }
-// One view of the vulnerable area assessment: its grid of trajectories, its
-// two angles, the plane size, the view point, the two plane directions and
-// the damage ratio of every trajectory of the grid.
+// One view of the vulnerable area assessment (numbered from 1 in the record):
+// its grid of trajectories, its two angles, the plane size, the view point,
+// the two plane directions and the damage ratio of every trajectory.
 void ZekWriter::setVulnerableAreaAssessment(int32_t frame, int32_t word, int32_t view,
                                             const int32_t* cells, float angle1, float angle2,
                                             const float* block, const float* coord,
@@ -70,7 +70,7 @@ void ZekWriter::setVulnerableAreaAssessment(int32_t frame, int32_t word, int32_t
   pushBack(r, kRecordViews);
   pushBack(r, frame);
   pushBack(r, word);
-  pushBack(r, view);
+  pushBack(r, view + 1);
   pushBack(r, cells, 2);
   pushBack(r, angle1);
   pushBack(r, angle2);
@@ -88,12 +88,13 @@ void ZekWriter::setVulnerableAreaAssessmentHitPointX(int32_t frame, int32_t word
   pushBack(r, kRecordHitPoints);
   pushBack(r, frame);
   pushBack(r, word);
-  pushBack(r, view);
+  pushBack(r, view + 1);
   pushBack(r, cells, 2);
   pushBack(r, hits, 3 * int64_t{cells[0]} * cells[1]);
   writeFile(std::move(r));
 }
-// The armour layers one trajectory crossed.
+// The armour layers one trajectory crossed; a reader takes their count from
+// the record length (five values per layer).
 void ZekWriter::setVulnerableAreaAssessmentLayer(int32_t frame, int32_t word, int32_t view,
                                                  int32_t cell, int32_t layers,
                                                  const int32_t* material, const float* thickness,
@@ -104,9 +105,8 @@ void ZekWriter::setVulnerableAreaAssessmentLayer(int32_t frame, int32_t word, in
   pushBack(r, kRecordLayers);
   pushBack(r, frame);
   pushBack(r, word);
-  pushBack(r, view);
+  pushBack(r, view + 1);
   pushBack(r, cell);
-  pushBack(r, layers);
   pushBack(r, material, layers);
   pushBack(r, thickness, layers);
   pushBack(r, angle, layers);
