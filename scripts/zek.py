@@ -14,6 +14,7 @@
     db.rebar(), frame.rebar("Axial stress"), frame.rebar_failed()  # bars
     frame.particle_groups(), frame.particles(part)  # the particle domain
     frame.fragments(), frame.spot_welds()  # broken bodies; welds
+    db.views(), db.layers()              # vulnerable area assessment
 
 Arrays are numpy arrays when numpy is installed, else lists of rows. From
 the shell, `python3 scripts/zek.py run` lists the frames and the arrays of
@@ -145,6 +146,7 @@ NODE_SCALAR, MINMAX, META, FREE_NODES, MASS, VOLUME = 1020, 1021, 1022, 1032, 10
 REBAR, REBAR_FAILED, REBAR_SCALAR = 1029, 1030, 1031
 PARTICLE_LIVE, PARTICLE_SCALAR, PARTICLE_VECTOR = 1050, 1051, 1052
 FRAGMENT, SPOT_WELD = 1053, 1055
+VIEW, VIEW_LAYERS, VIEW_HITS = 1058, 1060, 1061
 GAS = 1062
 # Vector types of node and particle vector records.
 VECTOR_NAMES = {2000: "Coordinate", 2001: "Velocity", 2002: "Acceleration", 2003: "Displacement"}
@@ -227,6 +229,42 @@ class Database:
             if r.kind() == REBAR:
                 v = r.ints(8)
                 out += [tuple(v[k:k + 3]) for k in range(0, len(v), 3)]
+        return out
+
+    def views(self):
+        """The views of a vulnerable area assessment, by view index (0-based):
+        {"view": number from 1, "cells": (n, m), "angles": (horizontal,
+        vertical) in degrees, "size": the plane's two sizes, "point": (x, y,
+        z), "dirs": the plane's two directions, "damage": one value per
+        trajectory (n*m), "hits": one hit point (x, y, z) per trajectory}."""
+        out, hits = {}, {}
+        for r in self.records:
+            if r.kind() == VIEW:
+                f, n, m = r.floats(24), r.word(4), r.word(5)
+                out[r.word(3) - 1] = {
+                    "view": r.word(3), "cells": (n, m), "angles": tuple(f[:2]),
+                    "size": tuple(f[2:4]), "point": tuple(f[4:7]),
+                    "dirs": (tuple(f[7:10]), tuple(f[10:13])), "damage": rows(f[13:], 1)}
+            elif r.kind() == VIEW_HITS:
+                hits[r.word(3) - 1] = rows(r.floats(24), 3)
+        for v, view in out.items():
+            view["hits"] = hits.get(v, rows([], 3))
+        return [out[v] for v in sorted(out)]
+
+    def layers(self):
+        """The armour layers of every trajectory that crossed any:
+        {(view index, trajectory index): {"material": IDs, "thickness",
+        "angle" (degrees), "part": IDs, "lof": lengths along the flight}},
+        both indices 0-based, the layers in the order met."""
+        out = {}
+        for r in self.records:
+            if r.kind() != VIEW_LAYERS:
+                continue
+            e = (len(r.data) - 20) // 20
+            i, f = r.ints(20), r.floats(20)
+            out[(r.word(3) - 1, r.word(4))] = {
+                "material": i[:e], "thickness": f[e:2 * e], "angle": f[2 * e:3 * e],
+                "part": i[3 * e:4 * e], "lof": f[4 * e:5 * e]}
         return out
 
 
