@@ -280,6 +280,14 @@ void kernelSPHGravityWork(const uint32_t* status, const float4* velocities, floa
                           cudaStream_t* streams, double dt);
 void kernelSPHGravityWork_d(const uint32_t* status, const double4* velocities, double* work,
                             uint32_t n, cudaStream_t* streams, double dt);
+// work[i] = -span * m_i * g . (start_i + v_i) / 2 for active particles, 0 for
+// the others: the work of gravity over a leapfrog kick of `span` from start.
+void kernelSPHGravityKickWork(const uint32_t* status, const float4* start,
+                              const float4* velocities, float* work, uint32_t n,
+                              cudaStream_t* streams, double span);
+void kernelSPHGravityKickWork_d(const uint32_t* status, const double4* start,
+                                const double4* velocities, double* work, uint32_t n,
+                                cudaStream_t* streams, double span);
 
 // Lighting times of part `part` from a detonation point: the earlier of the
 // current time and time + d / velocity where d < radius.
@@ -445,6 +453,18 @@ void kernelIntegrationDensity_d(const double4* positions, double* densities, dou
                                 double dt, double dtPrevious, double time, const uint32_t* status,
                                 const uint32_t* parts, const double* partProperties,
                                 int dimension, uint32_t n, cudaStream_t* streams, int gpu);
+// The step-time velocity of the sorted copies 0 .. n-1 (sorted[k] of
+// particle index[k]): the half-step velocity kicked by half dtPrevious with
+// the previous net force rates - m g; active particles only, their
+// half-step velocities into `start` when not null.
+void kernelSPHPredictVelocity(const uint32_t* index, const uint32_t* status,
+                              const float4* velocities, const float4* rates, float4* sorted,
+                              float4* start, float dtPrevious, int dimension, uint32_t n,
+                              SPHParams params, cudaStream_t* streams);
+void kernelSPHPredictVelocity_d(const uint32_t* index, const uint32_t* status,
+                                const double4* velocities, const double4* rates, double4* sorted,
+                                double4* start, double dtPrevious, int dimension, uint32_t n,
+                                SPHParams_d params, cudaStream_t* streams);
 // Copies the block into the module. Active particles: leapfrog velocity with
 // (dt + dtPrevious) / 2 and F + external - m g, removal at the speed cap
 // (entry 8 of part 1), position with 0.3 of the XSPH sum, reflection at the

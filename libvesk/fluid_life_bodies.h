@@ -81,16 +81,27 @@ KESTROM_HD inline void set_part_state_body(int i, uint32_t* status, const uint32
   if (parts[i] == part && status[i] != kEroded) status[i] = state;
 }
 
+// The work of gravity on an active particle over `span`: -span m g . v
+// with the velocity v after the step, or, with `start`, with the mean of
+// the velocity before a leapfrog kick of that span and after it (the share
+// of gravity in the kinetic energy the kick adds). 0 for the others.
 template <class Real>
 KESTROM_HD inline void gravity_work_body(uint32_t i, const uint32_t* status,
-                                         const Real4<Real>* velocities, Real* work,
-                                         const SPHParamsBlock<Real>& p, Real dt) {
+                                         const Real4<Real>* start, const Real4<Real>* velocities,
+                                         Real* work, const SPHParamsBlock<Real>& p, Real span) {
   if (status[i] != kActive) {
     work[i] = Real(0);
     return;
   }
   const Real4<Real> v = velocities[i];
-  work[i] = -dt * v.w * (p.gravity_x * v.x + p.gravity_y * v.y + p.gravity_z * v.z);
+  Real mean[3] = {v.x, v.y, v.z};
+  if (start != nullptr) {
+    const Real4<Real> a = start[i];
+    mean[0] = Real(0.5) * (a.x + v.x);
+    mean[1] = Real(0.5) * (a.y + v.y);
+    mean[2] = Real(0.5) * (a.z + v.z);
+  }
+  work[i] = -span * v.w * (p.gravity_x * mean[0] + p.gravity_y * mean[1] + p.gravity_z * mean[2]);
 }
 
 // Lighting time from a point: single precision sums in single with the time

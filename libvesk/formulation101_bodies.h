@@ -167,31 +167,12 @@ template <class Real, class Accept, class Visit>
 KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
                                           const Set101<Real>& set, Accept&& accept,
                                           Visit&& visit) {
-  const CellCoordinates c = cell_of(x, y, z, p);
-  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
-                            static_cast<int32_t>(p.cell_count_y),
-                            static_cast<int32_t>(p.cell_count_z)};
-  for (int32_t dz = -1; dz <= 1; ++dz) {
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-      for (int32_t dx = -1; dx <= 1; ++dx) {
-        const CellCoordinates n{static_cast<int32_t>(static_cast<uint32_t>(c.x) + dx),
-                                static_cast<int32_t>(static_cast<uint32_t>(c.y) + dy),
-                                static_cast<int32_t>(static_cast<uint32_t>(c.z) + dz)};
-        if (n.x < 0 || n.x >= count[0] || n.y < 0 || n.y >= count[1] || n.z < 0 ||
-            n.z >= count[2]) {
-          continue;
-        }
-        const uint32_t key = cell_key(n, p);
-        const uint32_t start = set.cellStart[key];
-        const uint32_t end = set.cellEnd[key];
-        if (start == kEmptyCell || start >= end) continue;
-        for (uint32_t j = start; j < end; ++j) {
-          if (!accept(j)) continue;
-          visit(j);
-        }
-      }
+  for_each_cell(x, y, z, p, set.cellStart, set.cellEnd, [&](uint32_t start, uint32_t end) {
+    for (uint32_t j = start; j < end; ++j) {
+      if (!accept(j)) continue;
+      visit(j);
     }
-  }
+  });
 }
 
 // Every candidate, with no status test: the callers read the status only of

@@ -149,7 +149,16 @@ template <class Real>
 __global__ void kernel_sph_gravity_work(const uint32_t* status, const Real4<Real>* velocities,
                                         Real* work, Real dt, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n)
-  gravity_work_body(i, status, velocities, work, module_params<Real>(), dt);
+  gravity_work_body(i, status, static_cast<const Real4<Real>*>(nullptr), velocities, work,
+                    module_params<Real>(), dt);
+}
+
+template <class Real>
+__global__ void kernel_sph_gravity_kick_work(const uint32_t* status, const Real4<Real>* start,
+                                             const Real4<Real>* velocities, Real* work, Real span,
+                                             uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  gravity_work_body(i, status, start, velocities, work, module_params<Real>(), span);
 }
 
 template <class Real>
@@ -454,6 +463,15 @@ void gravity_work(const uint32_t* status, const Real4<Real>* velocities, Real* w
                                                static_cast<Real>(dt), n);
 }
 
+template <class Real>
+void gravity_kick_work(const uint32_t* status, const Real4<Real>* start,
+                       const Real4<Real>* velocities, Real* work, uint32_t n,
+                       cudaStream_t* streams, double span, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_gravity_kick_work", kModule, line}, streams);
+  launch_kernel<kernel_sph_gravity_kick_work<Real>>(n, stream, status, start, velocities, work,
+                                                    static_cast<Real>(span), n);
+}
+
 // The ignition sweeps never wait: check, then the kernel on the first stream
 // or the default stream. The neighbours are the particle set itself, or the
 // copies of the multi-GPU sweep (which needs a stream array).
@@ -657,6 +675,17 @@ void kernelSPHGravityWork(const uint32_t* status, const float4* velocities, floa
 void kernelSPHGravityWork_d(const uint32_t* status, const double4* velocities, double* work,
                             uint32_t n, cudaStream_t* streams, double dt) {
   gravity_work<double>(status, velocities, work, n, streams, dt, __LINE__);
+}
+
+void kernelSPHGravityKickWork(const uint32_t* status, const float4* start,
+                              const float4* velocities, float* work, uint32_t n,
+                              cudaStream_t* streams, double span) {
+  gravity_kick_work<float>(status, start, velocities, work, n, streams, span, __LINE__);
+}
+void kernelSPHGravityKickWork_d(const uint32_t* status, const double4* start,
+                                const double4* velocities, double* work, uint32_t n,
+                                cudaStream_t* streams, double span) {
+  gravity_kick_work<double>(status, start, velocities, work, n, streams, span, __LINE__);
 }
 
 void kernelSPHDetonateHE(const float4* positions, const uint32_t* parts, float* lightingTimes,

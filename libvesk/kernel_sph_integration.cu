@@ -55,6 +55,29 @@ void integration_acc(const MotionUpdate<Real>& a, Real dt, Real dt_previous, int
   }
 }
 
+template <class Real>
+__global__ void kernel_sph_predict_velocity(const uint32_t* index, const uint32_t* status,
+                                            const Real4<Real>* velocities,
+                                            const Real4<Real>* rates, Real4<Real>* sorted,
+                                            Real4<Real>* start, Real dt_previous, int dimension,
+                                            uint32_t n) {
+  KESTROM_THREAD_INDEX(k, n)
+  predict_velocity_body(k, index, status, velocities, rates, sorted, start,
+                        module_params<Real>(), dt_previous, dimension);
+}
+
+template <class Real>
+void predict_velocity(const uint32_t* index, const uint32_t* status,
+                      const Real4<Real>* velocities, const Real4<Real>* rates,
+                      Real4<Real>* sorted, Real4<Real>* start, Real dt_previous, int dimension,
+                      uint32_t n, const SPHParamsBlock<Real>& params, cudaStream_t* streams,
+                      int line) {
+  const cudaStream_t stream = begin({"kernel_sph_predict_velocity", kModule, line}, streams);
+  copy_params(module_block<Real>(), params, streams);
+  launch_kernel<kernel_sph_predict_velocity<Real>>(n, stream, index, status, velocities, rates,
+                                                   sorted, start, dt_previous, dimension, n);
+}
+
 template <class Real, int Dim>
 __global__ void kernel_sph_integration_step1(ClassicUpdate<Real> a, Real dt, Real dt_previous,
                                              Real time, uint32_t n) {
@@ -249,6 +272,21 @@ void kernelIntegrationAcc_d(double4* positions, double4* velocities, double* den
       {positions, velocities, densities, energies, xsph, soundSpeeds, rates, externalForces,
        densityRates, energyRates, status, parts, properties, timeSteps},
       dt, dtPrevious, dimension, n, params, streams, __LINE__);
+}
+
+void kernelSPHPredictVelocity(const uint32_t* index, const uint32_t* status,
+                              const float4* velocities, const float4* rates, float4* sorted,
+                              float4* start, float dtPrevious, int dimension, uint32_t n,
+                              SPHParams params, cudaStream_t* streams) {
+  predict_velocity<float>(index, status, velocities, rates, sorted, start, dtPrevious, dimension,
+                          n, params, streams, __LINE__);
+}
+void kernelSPHPredictVelocity_d(const uint32_t* index, const uint32_t* status,
+                                const double4* velocities, const double4* rates, double4* sorted,
+                                double4* start, double dtPrevious, int dimension, uint32_t n,
+                                SPHParams_d params, cudaStream_t* streams) {
+  predict_velocity<double>(index, status, velocities, rates, sorted, start, dtPrevious, dimension,
+                           n, params, streams, __LINE__);
 }
 
 }  // extern "C"

@@ -118,6 +118,32 @@ KESTROM_HD inline void reflect_at_walls(Real4<Real>& x, Real4<Real>& v,
   }
 }
 
+// The step-time velocity of the sorted copy k, for the neighbour sums of
+// the step: the half-step velocity of particle index[k] kicked on by half
+// the previous step with the previous net force (the energy rate and the
+// viscous work then follow the step-time velocity, second order in time).
+// With `start`, the half-step velocity is kept there for the work of
+// gravity. Active particles only: the others' copies stay.
+template <class Real>
+KESTROM_HD inline void predict_velocity_body(uint32_t k, const uint32_t* index,
+                                             const uint32_t* status,
+                                             const Real4<Real>* velocities,
+                                             const Real4<Real>* rates, Real4<Real>* sorted,
+                                             Real4<Real>* start, const SPHParamsBlock<Real>& p,
+                                             Real dt_previous, int dimension) {
+  const uint32_t i = index[k];
+  if (status[i] != symplectic::kActive) return;
+  Real4<Real> v = velocities[i];
+  if (start != nullptr) start[i] = v;
+  const Real4<Real> f = rates[i];
+  const Real m = v.w;
+  const Real half = Real(0.5) * dt_previous;
+  v.x = v.x + half * (f.x - m * p.gravity_x) / m;
+  v.y = v.y + half * (f.y - m * p.gravity_y) / m;
+  if (dimension != 2) v.z = v.z + half * (f.z - m * p.gravity_z) / m;
+  sorted[k] = v;
+}
+
 template <class Real, int Dim>
 KESTROM_HD inline void integration_acc_body(uint32_t i, const MotionUpdate<Real>& a,
                                             const SPHParamsBlock<Real>& p, Real dt,

@@ -286,8 +286,10 @@ void sph_gpu_() {
   rg(kSphTimeStepLimit) = checked_step(step);
   rg(kSphViscosityEnergy) += static_cast<double>(viscosity);
   clear_forces(first(slot::ip_sph_force), particle_count());
-  if (state_file_due())
+  if (state_file_due()) {
     sph_dump_(rg(kDumpAccumulator), rg(kTimeStep), rg(kDumpInterval), rg(kSphTimeStepLimit));
+    sph_carried_record_write_();
+  }
   if (sph_ig(kSphVtuSwitch) == 1)
     sph_vtu_(first(slot::ip_sph_coord), first(slot::ip_sph_density), first(slot::ip_sph_pres),
              first(slot::ip_sph_velo), first(slot::ip_sph_stress), first(slot::ip_sph_history),

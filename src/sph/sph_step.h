@@ -69,3 +69,12 @@ void sph_dump_1_(const int32_t* geo, const float* coord, const float* velo, cons
                  int32_t history_count, std::string& out);
 // The name of state file k.
 std::string sph_state_file_name_(int32_t k);
+
+// The record of the 3-D solver's last rates in the restart dump (first slot
+// of the SPH pointer family): sized and headed when the solver is created,
+// written whenever an SPH state file is due (with every dump), read back
+// into a solver re-created from a dump. A dump without it (an earlier
+// version's) stops the continued run with the unreadable-database message.
+void sph_carried_record_create_();
+void sph_carried_record_write_();
+void sph_carried_record_read_();

@@ -31,16 +31,12 @@ kestrom_deck(sph_classic_emitter_refused 2
   --expect "^ This command is not available in this version of the solver"
   -- i=emitter_f1.k)
 
-# Dumped at half time and continued with "d=": the first predictor of the
-# continued run kicks without the previous step's rates (no dump holds
-# them), so the run is not bitwise; its final internal and kinetic energies
-# stay within 1 % of the uninterrupted run's.
-add_test(NAME deck.sph_classic_restart_close
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/tank_1.k $w/whole/; \
-(cd $w/whole && \"$0\" i=tank_1.k >/dev/null); \
-cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
-(cd $w/cont && \"$0\" d=kestrom_database1.bin >/dev/null); \
-paste <(tail -1 $w/whole/energy.out) <(tail -1 $w/cont/energy.out) | \
-awk -f ${KESTROM_DECKS}/sph/energies_within_1_percent.awk"
-         $<TARGET_FILE:kestrom>)
+# Dumped at half time and continued with "d=" at one and four threads: the
+# dump carries the last rates the first predictor kicks with, so energies,
+# the last result frame, state file and dump and the time steps equal the
+# uninterrupted run's bit for bit.
+foreach(_f 1 4)
+  add_test(NAME deck.sph_classic_restart_bitwise_${_f}
+           COMMAND bash ${KESTROM_DECKS}/sph/restart_bitwise.sh $<TARGET_FILE:kestrom>
+                   ${KESTROM_DECKS}/sph/tank_${_f}.k ${KESTROM_DECKS}/restart)
+endforeach()

@@ -23,6 +23,13 @@ for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/solid_bar.k $w/$t/; \
 cmp $w/1/sph_part_energy.out $w/8/sph_part_energy.out; \
 cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 
+# Dumped at half time and continued with "d=" at one and four threads: the
+# dump carries the last rates, sound speeds and deviators, so the run ends
+# as the uninterrupted one bit for bit.
+add_test(NAME deck.sph_solid_restart_bitwise
+         COMMAND bash ${KESTROM_DECKS}/sph/restart_bitwise.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/sph/solid_bar.k ${KESTROM_DECKS}/restart)
+
 # The Johnson-Cook cube at rest stays at rest: no kinetic or internal energy.
 kestrom_deck(sph_solid_jc_at_rest 0
   --copy ${KESTROM_DECKS}/sph/solid_jc.k

@@ -16,20 +16,12 @@ for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/tank_101.k $w/$t/; \
 (cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=tank_101.k >/dev/null); done; \
 cmp $w/1/energy.out $w/8/energy.out; cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 
-# Dumped at half time and continued with "d=": the same time steps, energies,
-# final result frame, final SPH state file and final dump, bit for bit (the
-# wall-clock column aside).
+# Dumped at half time and continued with "d=" at one and four threads: the
+# same time steps, energies, final result frame, final SPH state file and
+# final dump, bit for bit (the wall-clock column aside).
 add_test(NAME deck.sph_symplectic_restart_bitwise
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/tank_101.k $w/whole/; \
-(cd $w/whole && OMP_NUM_THREADS=1 \"$0\" i=tank_101.k >/dev/null); \
-cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
-(cd $w/cont && OMP_NUM_THREADS=1 \"$0\" d=kestrom_database1.bin >/dev/null); \
-cmp $w/whole/energy.out $w/cont/energy.out; cmp $w/whole/kestrom_0001.zek $w/cont/kestrom_0001.zek; \
-cmp $w/whole/kestrom_state_sph2.bin $w/cont/kestrom_state_sph2.bin; \
-PYTHONPATH=${KESTROM_DECKS}/restart python3 ${KESTROM_DECKS}/restart/compare_dumps.py \
-$w/whole/kestrom_database2.bin $w/cont/kestrom_database2.bin >/dev/null; \
-cmp <(cut -c1-200 $w/whole/dt.out | awk '{NF=NF-1; print}') <(cut -c1-200 $w/cont/dt.out | awk '{NF=NF-1; print}')" $<TARGET_FILE:kestrom>)
+         COMMAND bash ${KESTROM_DECKS}/sph/restart_bitwise.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/sph/tank_101.k ${KESTROM_DECKS}/restart)
 
 # The particles' energies in "energy.out": the SPH internal energy is the
 # elastic column plus the artificial-viscosity column, the kinetic energy

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "sph_run_support.h"
 #include "sph_step_fixture.h"
 
 namespace {
@@ -68,47 +69,6 @@ Model steel_block(int nx, int ny, int nz, float dx, const std::array<float, 3>& 
 double stable_step(float h, float alpha) {
   const double c = std::sqrt(160e9 / 7850.0);
   return 0.3 * h / (c * (1 + 1.2 * alpha));
-}
-
-// Steps the solver with the step it proposes (at most `cap`), until `end`
-// or `steps`; `each` sees the model after each step.
-template <class Each>
-double run(Model& m, Step& step, double dt, double end, int steps, Each&& each, double cap = 1e30) {
-  double time = 0.0, previous = 0.0;
-  for (int s = 0; s < steps && time < end; ++s) {
-    SPHFluidStructureRun r = step.record(m, time, dt);
-    r.dtPrevious = previous;
-    r.resultClock = 1.0;  // every step due: densities, energies and stresses pulled
-    r.resultInterval = 0.0;
-    r.dumpInterval = 1e30;
-    r.endTime = 1e30;
-    sph_fluid_solver->execute(r);
-    time += dt;
-    previous = dt;
-    each(time);
-    dt = std::min(step.newTimeStep, cap);
-  }
-  return time;
-}
-
-struct Totals {
-  double mass = 0, momentum[3] = {0, 0, 0}, kinetic = 0, internal = 0;
-};
-Totals totals(const Model& m) {
-  Totals t;
-  for (int32_t i = 0; i < m.n; ++i) {
-    if (m.fail[i] != 0) continue;
-    const double mass = m.velo[4 * i + 3];
-    t.mass += mass;
-    double v2 = 0;
-    for (int k = 0; k < 3; ++k) {
-      t.momentum[k] += mass * m.velo[4 * i + k];
-      v2 += double{m.velo[4 * i + k]} * m.velo[4 * i + k];
-    }
-    t.kinetic += 0.5 * mass * v2;
-    t.internal += mass * m.eint[i];
-  }
-  return t;
 }
 
 class SolidRun : public SolverFrame, public testing::WithParamInterface<int32_t> {};

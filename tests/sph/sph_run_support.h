@@ -57,7 +57,7 @@ double run(Model& m, Step& step, double dt, double end, int steps, Each&& each, 
   for (int s = 0; s < steps && time < end; ++s) {
     SPHFluidStructureRun r = step.record(m, time, dt);
     r.dtPrevious = previous;
-    r.resultClock = 1.0;  // every step due: densities and energies pulled
+    r.resultClock = 1.0;  // every step due: densities, energies and stresses pulled
     r.resultInterval = 0.0;
     r.dumpInterval = 1e30;
     r.endTime = 1e30;
@@ -76,6 +76,7 @@ struct Totals {
 inline Totals totals(const Model& m) {
   Totals t;
   for (int32_t i = 0; i < m.n; ++i) {
+    if (m.fail[i] != 0) continue;  // removed, waiting or held particles
     const double mass = m.velo[4 * i + 3];
     t.mass += mass;
     double v2 = 0;

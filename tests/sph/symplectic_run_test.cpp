@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "sph_run_support.h"
@@ -48,6 +49,42 @@ TEST_P(SymplecticRun, ClosedClusterConservesMassAndMomentum) {
   EXPECT_GT(after.internal, 0.0);
 }
 
+// A swirling cluster over the same time at a fixed step and at half of it:
+// the change of kinetic plus internal energy falls at least fourfold less
+// one (the energy rate follows the step-time velocity: second order; with
+// the half-step velocity it fell only twofold).
+TEST_P(SymplecticRun, EnergyDriftIsSecondOrderInTheStep) {
+  const float dx = 0.05f, c0 = 20.0f;
+  const double base = 0.5 * first_step(dx, c0, 0.1f), end = 40 * base;
+  double drift[2];
+  for (int halving = 0; halving < 2; ++halving) {
+    Model m = block(5, 5, 5, dx, {0, 0, 0}, c0, 0.1f);
+    m.precision = GetParam();
+    for (int32_t i = 0; i < m.n; ++i) {
+      const float x = m.coord[4 * i] - 0.125f, y = m.coord[4 * i + 1] - 0.125f,
+                  z = m.coord[4 * i + 2] - 0.125f;
+      m.velo[4 * i] = 0.5f - 2.0f * y - 0.3f * x;
+      m.velo[4 * i + 1] = 2.0f * x - 0.3f * y;
+      m.velo[4 * i + 2] = -0.3f * z + 0.25f;
+    }
+    const Totals before = totals(m);
+    created(m, prefix());
+    Step step;
+    const double dt = base / (1 << halving);
+    testing::internal::CaptureStdout();
+    run(m, step, dt, end - 0.5 * dt, 1 << 20, [](double) {}, dt);
+    testing::internal::GetCapturedStdout();
+    gpu_sph_fluid_destroy_();
+    const Totals after = totals(m);
+    drift[halving] = (after.kinetic + after.internal) - (before.kinetic + before.internal);
+    drift[halving] /= before.kinetic;
+  }
+  std::printf("drift %.3e at dt, %.3e at dt/2, ratio %.2f\n", drift[0], drift[1],
+              drift[0] / drift[1]);
+  EXPECT_GT(std::fabs(drift[0] / drift[1]), 3.0);
+  EXPECT_LT(std::fabs(drift[0]), 1e-3);
+}
+
 // Particles out of each other's reach fall freely: z0 - g t^2 / 2, and the
 // gravity work equals their kinetic energy.
 TEST_P(SymplecticRun, FreeFallFollowsGravity) {
@@ -77,8 +114,12 @@ TEST_P(SymplecticRun, FreeFallFollowsGravity) {
     EXPECT_NEAR(10.0 - m.coord[4 * i + 2], drop, 1e-3 * drop) << i;
     EXPECT_NEAR(m.coord[4 * i], points[i][0], 1e-6);
   }
+  // Each kick books the share of gravity in the kinetic energy it adds: the
+  // sum is the kinetic energy of the last half-step velocities to round-off
+  // (booked with the velocity after each kick it ran 5e-4 ahead here); in
+  // float the velocities' rounding over 2,000 kicks stays within 1e-4.
   const double kinetic = totals(m).kinetic;
-  EXPECT_NEAR(step.gravityWork, kinetic, 0.01 * kinetic);
+  EXPECT_NEAR(step.gravityWork, kinetic, (m.precision == 1 ? 2e-5 : 1e-4) * kinetic);
 }
 
 // A tank between mirror walls and floor, water at rest with its hydrostatic

@@ -33,6 +33,7 @@
 #include "sph/contact/sph_contact_build.h"
 #include "sph/services/sph_services.h"
 #include "sph/solver/run_sph.h"
+#include "sph/sph_step.h"
 #include "sph/output/sph_output.h"
 #include "sph/sph_records.h"
 #include "sph_entry.h"
@@ -587,6 +588,7 @@ void process_input_data_sph_fluid_(int32_t work_size) {
   }
   for (int d = 0; d < 6; ++d) rdata[10 + d] = static_cast<float>(domain[static_cast<size_t>(d)]);
   create_solver(0, r.formulation);
+  sph_carried_record_create_();
 }
 
 }  // namespace
@@ -639,4 +641,5 @@ void restart_sph_from_dump_() {
   }
   const int32_t f = db_at(slot::ip_sph_idata, 7);
   create_solver(1, f);
+  sph_carried_record_read_();
 }

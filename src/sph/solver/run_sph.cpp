@@ -2,6 +2,7 @@
 // caller's variables and forward to the one solver instance.
 #include "sph/solver/run_sph.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,4 +84,19 @@ void gpu_sph_fluid_allocated_(int32_t& total_mb) {
 
 void gpu_sph_dump_increments_(const char* name) {
   if (sph_fluid_solver != nullptr) sph_fluid_solver->dump_increments(name);
+}
+
+int64_t gpu_sph_carried_length_() {
+  return sph_fluid_solver == nullptr ? 0
+                                     : static_cast<int64_t>(sph_fluid_solver->carriedLength());
+}
+
+void gpu_sph_carried_to_host_(float* host) {
+  if (sph_fluid_solver != nullptr) sph_fluid_solver->carriedToHost(host);
+}
+
+bool gpu_sph_carried_from_host_(const float* host, int64_t length, std::string& fault) {
+  if (sph_fluid_solver == nullptr) return true;
+  return sph_fluid_solver->carriedFromHost(host, static_cast<uint64_t>(std::max<int64_t>(0, length)),
+                                           fault);
 }

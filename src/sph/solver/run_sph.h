@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class SPHFluidSolver;
 
@@ -159,6 +160,12 @@ void gpu_sph_fluid_run_(KESTROM_SPH_RUN_PARAMETERS);
 void gpu_sph_fragment_output_(KESTROM_SPH_RUN_PARAMETERS);
 // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
 void gpu_sph_dump_increments_(const char* name);
+// The solver's last rates as the float record of the restart dump: its
+// length (0 without a solver), the record written into `host`, and read
+// back from it (false with the fault when it is not of this model's solver).
+int64_t gpu_sph_carried_length_();
+void gpu_sph_carried_to_host_(float* host);
+bool gpu_sph_carried_from_host_(const float* host, int64_t length, std::string& fault);
 // Whether the step of an SPH formulation (1, 4, 6, 101, 1000, 1006) is
 // built; a run of a formulation without one is refused in the model build.
 bool sph_fluid_step_built_(int32_t formulation);

@@ -139,6 +139,12 @@ struct SPHDeviceArrays {
   void* curveValues = nullptr;
 };
 
+// Head of the restart record of the solver's last rates: four words (this
+// mark, the layout, the formulation, the particle count) before the arrays.
+inline constexpr int32_t kSPHCarriedMark = 0x53504852;
+inline constexpr int32_t kSPHCarriedLayout = 1;
+inline constexpr uint64_t kSPHCarriedHeadWords = 4;
+
 // What decides the presence of a planned array.
 struct SPHPlanCase {
   int32_t formulation;
@@ -223,6 +229,12 @@ class SPHFluidSolver {
   void fragment_output(SPHFluidStructureRun run);
   // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
   void dump_increments(const char* name);
+  // The last rates the next step starts from, as the restart dump's float
+  // record: its length, the record written, and the record read back
+  // (false with the fault when it is not of this solver's layout).
+  uint64_t carriedLength() const;
+  void carriedToHost(float* host) const;
+  bool carriedFromHost(const float* host, uint64_t length, std::string& fault);
 
   // The SPH rows of the timing table into the information file (toFile) or
   // on standard output; the total in seconds.

@@ -18,28 +18,6 @@ namespace {
 using namespace sph_classic;
 
 constexpr const char* kFile = "cplus/sph_fluid";
-constexpr int kProperties = 61;
-constexpr int kActivationTime = 25;
-constexpr int kDeactivationTime = 26;
-
-template <class Real>
-void erode(const SPHDeviceArrays& d, uint32_t n) {
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHErosion(uints(d.status), real4<float>(d.positions), n, nullptr);
-  } else {
-    kernelSPHErosion_d(uints(d.status), real4<double>(d.positions), n, nullptr);
-  }
-}
-template <class Real>
-void gravity_work(const SPHDeviceArrays& d, uint32_t n, double dt) {
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHGravityWork(uints(d.status), real4<float>(d.velocities),
-                         real<float>(d.reductionScratch), n, nullptr, dt);
-  } else {
-    kernelSPHGravityWork_d(uints(d.status), real4<double>(d.velocities),
-                           real<double>(d.reductionScratch), n, nullptr, dt);
-  }
-}
 
 }  // namespace
 
@@ -78,13 +56,7 @@ void SPHFluidSolver::classicStep(const SPHFluidStructureRun& run) {
   timerSort->startTimer(TimerType::compute);
   classicEndOfStep<Real>(run);
   timerSort->stopTimer(TimerType::compute);
-  if (run.gravityAxes != nullptr &&
-      (run.gravityAxes[0] != 0 || run.gravityAxes[1] != 0 || run.gravityAxes[2] != 0)) {
-    gravity_work<Real>(d, all, run.dt);
-    (void)cudaDeviceSynchronize();
-    const Real work = add_reduce<Real>(d.reductionScratch, all, cachedAllocator);
-    if (run.gravityWorkOut != nullptr) *run.gravityWorkOut += static_cast<double>(work);
-  }
+  sph_launch::book_gravity_work<Real>(d, run, all, cachedAllocator);
   (void)cudaDeviceSynchronize();
   classicResults(run);
 }
@@ -153,23 +125,8 @@ void SPHFluidSolver::classicInteraction(const SPHFluidStructureRun& run) {
 template <class Real>
 void SPHFluidSolver::classicEndOfStep(const SPHFluidStructureRun& run) {
   const uint32_t all = particleCount;
-  if (run.erosionMode == 2) erode<Real>(d, all);
-  for (int32_t k = 1; k <= partCount; ++k) {
-    const float* r = run.prop + kProperties * (k - 1);
-    const double on = r[kActivationTime], off = r[kDeactivationTime];
-    if (run.time >= on && on > previousTime && run.time > 0) {
-      std::printf("Activating SPH part %i\n", k);
-      std::fflush(stdout);
-      kernelSPHActivateGeomid(uints(d.status), uints(d.partIndex), static_cast<uint32_t>(k),
-                              static_cast<int>(all), nullptr);
-    }
-    if (run.time >= off && off > previousTime) {
-      std::printf("Deactivating SPH part %i\n", k);
-      std::fflush(stdout);
-      kernelSPHDeactivateGeomid(uints(d.status), uints(d.partIndex), static_cast<uint32_t>(k),
-                                static_cast<int>(all), nullptr);
-    }
-  }
+  if (run.erosionMode == 2) sph_launch::erode<Real>(d, all);
+  partWindows(run);
   calculateDomain(run);
   storeParams<Real>(run);
   const auto particles = sph_grid::particle_set<Real>(d);

@@ -9,43 +9,21 @@
 #include "gpu/kernel_reduction.h"
 #include "sph/solver/sph_fluid.h"
 #include "sph/solver/sph_fluid_grid.h"
+#include "sph/solver/sph_fluid_launch.h"
 #include "vesk.h"
 
 namespace sph_classic {
 
-template <class Real>
-Real* real(void* p) {
-  return static_cast<Real*>(p);
-}
-template <class Real>
-SPHReal4<Real>* real4(void* p) {
-  return static_cast<SPHReal4<Real>*>(p);
-}
+using sph_launch::add_reduce;
+using sph_launch::min_reduce;
+using sph_launch::real;
+using sph_launch::real4;
+using sph_launch::uints;
 template <class Real>
 using Real3 = std::conditional_t<std::is_same_v<Real, float>, float3, double3>;
 template <class Real>
 Real3<Real>* real3(void* p) {
   return static_cast<Real3<Real>*>(p);
-}
-inline uint32_t* uints(void* p) {
-  return static_cast<uint32_t*>(p);
-}
-
-template <class Real>
-Real add_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (std::is_same_v<Real, float>) {
-    return kernelReductionFloatAdd(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleAdd(static_cast<const double*>(array), n, cache, nullptr);
-  }
-}
-template <class Real>
-Real min_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (std::is_same_v<Real, float>) {
-    return kernelReductionFloatMin(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleMin(static_cast<const double*>(array), n, cache, nullptr);
-  }
 }
 
 // The predictor: half a step with the previous rates, then the equation of

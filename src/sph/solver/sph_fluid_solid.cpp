@@ -15,6 +15,7 @@
 #include "gpu/kernel_reduction.h"
 #include "sph/solver/sph_fluid.h"
 #include "sph/solver/sph_fluid_grid.h"
+#include "sph/solver/sph_fluid_launch.h"
 #include "sph/solver/sph_material_fault.h"
 
 namespace {
@@ -22,19 +23,7 @@ namespace {
 constexpr const char* kFile = "cplus/sph_fluid";
 constexpr int kProperties = 61;
 
-template <class Real>
-Real* real(void* p) {
-  return static_cast<Real*>(p);
-}
-template <class Real>
-SPHReal4<Real>* real4(void* p) {
-  return static_cast<SPHReal4<Real>*>(p);
-}
-uint32_t* uints(void* p) {
-  return static_cast<uint32_t*>(p);
-}
-template <class Real>
-constexpr bool is_float = std::is_same_v<Real, float>;
+using namespace sph_launch;
 
 // The arrays of one sorted set of the solid reorder (or the host-order
 // arrays it gathers from).
@@ -126,23 +115,6 @@ void solid_flux(const SolidArrays<Real>& s, const SPHDeviceArrays& d, const uint
            index, start, end, real<Real>(d.partProperties), dt, dimension, n, cells, nullptr, 0, 1);
 }
 
-template <class Real>
-Real add_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (is_float<Real>) {
-    return kernelReductionFloatAdd(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleAdd(static_cast<const double*>(array), n, cache, nullptr);
-  }
-}
-template <class Real>
-Real min_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (is_float<Real>) {
-    return kernelReductionFloatMin(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleMin(static_cast<const double*>(array), n, cache, nullptr);
-  }
-}
-
 }  // namespace
 
 void SPHFluidSolver::stepSolid(const SPHFluidStructureRun& run) {
@@ -208,13 +180,7 @@ void SPHFluidSolver::solidStep(const SPHFluidStructureRun& run) {
   timerStep2->startTimer(TimerType::compute);
   solidCorrector<Real>(run);
   timerSort->startTimer(TimerType::compute);
-  if (run.erosionMode == 2) {
-    if constexpr (is_float<Real>) {
-      kernelSPHErosion(uints(d.status), real4<float>(d.positions), n, nullptr);
-    } else {
-      kernelSPHErosion_d(uints(d.status), real4<double>(d.positions), n, nullptr);
-    }
-  }
+  if (run.erosionMode == 2) erode<Real>(d, n);
   partWindows(run);
   calculateDomain(run);
   storeParams<Real>(run);
@@ -246,19 +212,7 @@ void SPHFluidSolver::solidStep(const SPHFluidStructureRun& run) {
   (void)cudaDeviceSynchronize();
   const Real smallest = min_reduce<Real>(d.reductionScratch, n, cachedAllocator);
   if (run.newTimeStepOut != nullptr) *run.newTimeStepOut = static_cast<double>(smallest);
-  if (run.gravityAxes != nullptr &&
-      (run.gravityAxes[0] != 0 || run.gravityAxes[1] != 0 || run.gravityAxes[2] != 0)) {
-    if constexpr (is_float<Real>) {
-      kernelSPHGravityWork(uints(d.status), real4<float>(d.velocities),
-                           real<float>(d.reductionScratch), n, nullptr, run.dt);
-    } else {
-      kernelSPHGravityWork_d(uints(d.status), real4<double>(d.velocities),
-                             real<double>(d.reductionScratch), n, nullptr, run.dt);
-    }
-    (void)cudaDeviceSynchronize();
-    const Real work = add_reduce<Real>(d.reductionScratch, n, cachedAllocator);
-    if (run.gravityWorkOut != nullptr) *run.gravityWorkOut += static_cast<double>(work);
-  }
+  book_gravity_work<Real>(d, run, n, cachedAllocator);
   (void)cudaDeviceSynchronize();
   // A sound speed made negative or not a number stops the run before any
   // result of this step leaves the solver.

@@ -13,22 +13,13 @@
 #include "gpu/kernel_reduction.h"
 #include "sph/solver/sph_fluid.h"
 #include "sph/solver/sph_fluid_grid.h"
+#include "sph/solver/sph_fluid_launch.h"
 
 namespace {
 
 constexpr const char* kFile = "cplus/sph_fluid";
 
-template <class Real>
-Real* real(void* p) {
-  return static_cast<Real*>(p);
-}
-template <class Real>
-SPHReal4<Real>* real4(void* p) {
-  return static_cast<SPHReal4<Real>*>(p);
-}
-uint32_t* uints(void* p) {
-  return static_cast<uint32_t*>(p);
-}
+using namespace sph_launch;
 
 // The launchers of the step in both precisions.
 void density(const uint32_t* status, const float4* x, const float4* v, const float* rho,
@@ -156,20 +147,21 @@ void sort_density(const sph_grid::GridSet<Real>& sorted, const uint32_t* index,
   }
 }
 
+// The step-time velocities of a sorted set's copies from the half-step
+// velocities and the previous net forces (the half-step ones into `start`).
 template <class Real>
-Real add_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
+void predict_velocities(const SPHDeviceArrays& d, const uint32_t* index, void* sorted,
+                        void* start, const SPHFluidStructureRun& run, int dimension, uint32_t n,
+                        const SPHParamsBlock<Real>& p) {
+  if (n == 0) return;
   if constexpr (std::is_same_v<Real, float>) {
-    return kernelReductionFloatAdd(static_cast<const float*>(array), n, cache, nullptr);
+    kernelSPHPredictVelocity(index, uints(d.status), real4<float>(d.velocities),
+                             real4<float>(d.rates), real4<float>(sorted), real4<float>(start),
+                             static_cast<float>(run.dtPrevious), dimension, n, p, nullptr);
   } else {
-    return kernelReductionDoubleAdd(static_cast<const double*>(array), n, cache, nullptr);
-  }
-}
-template <class Real>
-Real min_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (std::is_same_v<Real, float>) {
-    return kernelReductionFloatMin(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleMin(static_cast<const double*>(array), n, cache, nullptr);
+    kernelSPHPredictVelocity_d(index, uints(d.status), real4<double>(d.velocities),
+                               real4<double>(d.rates), real4<double>(sorted),
+                               real4<double>(start), run.dtPrevious, dimension, n, p, nullptr);
   }
 }
 
@@ -186,25 +178,6 @@ void emit(const SPHDeviceArrays& d, const SPHFluidStructureRun& run, uint32_t n)
                     run.dtPrevious, nullptr);
   }
 }
-template <class Real>
-void erode(const SPHDeviceArrays& d, uint32_t n) {
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHErosion(uints(d.status), real4<float>(d.positions), n, nullptr);
-  } else {
-    kernelSPHErosion_d(uints(d.status), real4<double>(d.positions), n, nullptr);
-  }
-}
-template <class Real>
-void gravity_work(const SPHDeviceArrays& d, uint32_t n, double dt) {
-  if constexpr (std::is_same_v<Real, float>) {
-    kernelSPHGravityWork(uints(d.status), real4<float>(d.velocities),
-                         real<float>(d.reductionScratch), n, nullptr, dt);
-  } else {
-    kernelSPHGravityWork_d(uints(d.status), real4<double>(d.velocities),
-                           real<double>(d.reductionScratch), n, nullptr, dt);
-  }
-}
-
 }  // namespace
 
 void SPHFluidSolver::stepSymplectic(const SPHFluidStructureRun& run) {
@@ -224,17 +197,13 @@ void SPHFluidSolver::symplecticStep(const SPHFluidStructureRun& run) {
     symplecticBoundary<Real>();
     symplecticSums<Real>(run);
     symplecticIntegration<Real>(run);
+    // The work of gravity over this step's kick, from the particles that
+    // took it (before the population stage changes who is in play).
+    book_gravity_work<Real>(d, run, activeCount, cachedAllocator, 0.5 * (run.dt + run.dtPrevious));
   }
   timerSort->startTimer(TimerType::compute);
   symplecticPopulation<Real>(run);
   timerSort->stopTimer(TimerType::compute);
-  if (run.gravityAxes != nullptr &&
-      (run.gravityAxes[0] != 0 || run.gravityAxes[1] != 0 || run.gravityAxes[2] != 0)) {
-    gravity_work<Real>(d, particleCount, run.dt);
-    (void)cudaDeviceSynchronize();
-    const Real work = add_reduce<Real>(d.reductionScratch, particleCount, cachedAllocator);
-    if (run.gravityWorkOut != nullptr) *run.gravityWorkOut += static_cast<double>(work);
-  }
   (void)cudaDeviceSynchronize();
   resultsToHost(run);
 }
@@ -296,6 +265,16 @@ void SPHFluidSolver::symplecticSums(const SPHFluidStructureRun& run) {
   timerStep1->stopTimer(TimerType::compute);
 
   timerMomentum->startTimer(TimerType::compute);
+  // The forces, energy rates and XSPH sums at the step time: the copies'
+  // half-step velocities kicked on by the previous forces, so that the
+  // energy rate is second order (the integration reads the particle arrays).
+  const SPHParamsBlock<Real>& p = *realFields<Real>().params;
+  predict_velocities<Real>(d, uints(d.sortIndices), sorted.velocities, d.velocitiesStart, run,
+                           dimension, n, p);
+  if (boundaryPresent) {
+    predict_velocities<Real>(d, uints(d.boundaryIndices), boundary.velocities, nullptr, run,
+                             dimension, boundaryCount, p);
+  }
   const Real dt = static_cast<Real>(run.dt);
   acceleration<Real>({sorted, status, uints(d.sortIndices), uints(d.cellStart), uints(d.cellEnd)},
                      false, d, dt, dimension, n, cellCount);
