@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include "globals.h"
+#include "particles/domain/particle_cell_lists.h"
 #include "particles/domain/particle_collide.h"
 #include "particles/particle_domain.h"
 
@@ -37,58 +38,6 @@ void particle_box(int32_t first, int32_t last, const float* coord, const int32_t
   upper[0] = hi0;
   upper[1] = hi1;
   upper[2] = hi2;
-}
-
-// The lists of the cells on the thread team, as the ordered fill leaves
-// them: each particle's cell once, the counts by atomic increments, a scan,
-// the particles put in by atomic slots and each cell's list sorted into
-// descending order.
-template <class CellOf>
-void fill_cells_team(int32_t first, int32_t last, const int32_t* leak, int64_t cells,
-                     CellOf cell_of, int32_t* ptr_pbuk, int32_t* pbuk) {
-  static std::vector<int32_t> cell_of_particle;
-  const int64_t n = int64_t{last} - first + 1;
-  if (cell_of_particle.size() < static_cast<size_t>(n)) cell_of_particle.resize(static_cast<size_t>(n));
-  int32_t* cell = cell_of_particle.data();
-#pragma omp parallel
-  {
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k <= cells; ++k) ptr_pbuk[k] = 0;
-#pragma omp for schedule(static)
-    for (int32_t i = first; i <= last; ++i) {
-      int32_t& c = cell[i - first];
-      c = leak[i - 1] == 1 ? -1 : static_cast<int32_t>(cell_of(i));
-      if (c < 0) continue;
-#pragma omp atomic
-      ++ptr_pbuk[c + 1];
-    }
-  }
-  for (int64_t k = 0; k < cells; ++k) ptr_pbuk[k + 1] += ptr_pbuk[k];
-  // ptr_pbuk[c] is the 0-based start of cell c; fill from it upward.
-  static std::vector<int32_t> next;
-  if (next.size() < static_cast<size_t>(cells)) next.resize(static_cast<size_t>(cells));
-#pragma omp parallel
-  {
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k < cells; ++k) next[static_cast<size_t>(k)] = ptr_pbuk[k];
-#pragma omp for schedule(static)
-    for (int32_t i = first; i <= last; ++i) {
-      const int32_t c = cell[i - first];
-      if (c < 0) continue;
-      int32_t slot;
-#pragma omp atomic capture
-      slot = next[static_cast<size_t>(c)]++;
-      pbuk[slot] = i;
-    }
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k < cells; ++k) {
-      int32_t* from = pbuk + ptr_pbuk[k];
-      int32_t* to = pbuk + ptr_pbuk[k + 1];
-      if (to - from > 1) std::sort(from, to, [](int32_t x, int32_t y) { return x > y; });
-    }
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k <= cells; ++k) ++ptr_pbuk[k];
-  }
 }
 
 }  // namespace
@@ -136,7 +85,8 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
   nby = nb[1];
   nbz = nb[2];
   const int64_t cells = int64_t{nbx} * nby * nbz;
-  auto cell_of = [&](int32_t i) {
+  auto cell_of = [&](int32_t i) -> int64_t {
+    if (leak[i - 1] == 1) return -1;
     int64_t c = 0, stride = 1;
     for (int a = 0; a < 3; ++a) {
       int32_t ix =
@@ -145,23 +95,9 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
       c += (ix - 1) * stride;
       stride *= nb[a];
     }
-    return c;  // 0-based cell
+    return c;
   };
-  if (team) {
-    fill_cells_team(first, last, leak, cells, cell_of, ptr_pbuk, pbuk);
-    return;
-  }
-  std::fill(ptr_pbuk, ptr_pbuk + cells + 1, 0);
-  for (int32_t i = first; i <= last; ++i)
-    if (leak[i - 1] != 1) ++ptr_pbuk[cell_of(i)];
-  for (int64_t k = 0; k < cells; ++k) ptr_pbuk[k + 1] += ptr_pbuk[k];
-  for (int32_t i = first; i <= last; ++i) {
-    if (leak[i - 1] == 1) continue;
-    const int64_t c = cell_of(i);
-    pbuk[ptr_pbuk[c] - 1] = i;
-    --ptr_pbuk[c];
-  }
-  for (int64_t k = 0; k <= cells; ++k) ++ptr_pbuk[k];
+  fill_cell_lists(first, last, cells, team, cell_of, ptr_pbuk, pbuk);
 }
 
 void particle_domain_check_boundary_(int32_t axis, int32_t reflect, double wall, double* x,
