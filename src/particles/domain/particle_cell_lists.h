@@ -50,13 +50,12 @@ void fill_cell_lists(int32_t first, int32_t last, int64_t cells, bool team, Cell
 #pragma omp atomic
       ++ptr[c + 1];
     }
-  }
-  for (int64_t k = 0; k < cells; ++k) ptr[k + 1] += ptr[k];
-  // ptr[c] is now the 0-based start of cell c.
-#pragma omp parallel
-  {
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k < cells; ++k) next[static_cast<size_t>(k)] = ptr[k];
+    // ptr[c] becomes the 0-based start of cell c, next[c] its fill position.
+#pragma omp single
+    for (int64_t k = 0; k < cells; ++k) {
+      next[static_cast<size_t>(k)] = ptr[k];
+      ptr[k + 1] += ptr[k];
+    }
 #pragma omp for schedule(static)
     for (int32_t i = first; i <= last; ++i) {
       const int32_t c = cell[i - first];
@@ -66,14 +65,16 @@ void fill_cell_lists(int32_t first, int32_t last, int64_t cells, bool team, Cell
       slot = next[static_cast<size_t>(c)]++;
       list[slot] = i;
     }
+    // next[c] is now the 0-based end of cell c.
 #pragma omp for schedule(static)
-    for (int64_t k = 0; k < cells; ++k) {
-      int32_t* from = list + ptr[k];
-      int32_t* to = list + ptr[k + 1];
-      if (to - from > 1) std::sort(from, to, [](int32_t x, int32_t y) { return x > y; });
+    for (int64_t k = 0; k <= cells; ++k) {
+      if (k < cells) {
+        int32_t* from = list + ptr[k];
+        int32_t* to = list + next[static_cast<size_t>(k)];
+        if (to - from > 1) std::sort(from, to, [](int32_t x, int32_t y) { return x > y; });
+      }
+      ++ptr[k];
     }
-#pragma omp for schedule(static)
-    for (int64_t k = 0; k <= cells; ++k) ++ptr[k];
   }
 }
 
