@@ -333,18 +333,12 @@ bool proposal_holds(const Proposals& s, const BucketGrid& grid, const SearchWind
   return holds;
 }
 
-void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
-                     const PressureGrid& pressure, double dt_old, double t, int32_t last) {
-  static Proposals s;
-  const int64_t cell_count = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
-  if (s.partner.size() < static_cast<size_t>(last)) {
-    s.partner.resize(static_cast<size_t>(last));
-    s.cell.resize(static_cast<size_t>(last));
-  }
-  if (s.changed.size() < static_cast<size_t>(cell_count))
-    s.changed.resize(static_cast<size_t>(cell_count), 0);
-#pragma omp parallel for schedule(dynamic, 512)
-  for (int32_t i = 1; i <= last; ++i) {
+// Proposals and their ordered pass for the particles lo..hi.
+void search_chunk(Proposals& s, ParticleArrays& a, const BucketGrid& grid,
+                  const ParticleScans& scans, const PressureGrid& pressure, double dt_old,
+                  double t, int32_t lo, int32_t hi) {
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int32_t i = lo; i <= hi; ++i) {
     if (!searches(a, i)) continue;
     const Proposal p = first_partner(a, grid, search_window(a, grid, scans, dt_old, i), dt_old, i);
     s.partner[i - 1] = p.j;
@@ -352,12 +346,12 @@ void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleSc
   }
   int32_t largest_changed = 0;
   const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
-  for (int32_t i = 1; i <= last; ++i) {
+  for (int32_t i = lo; i <= hi; ++i) {
     if (!searches(a, i)) continue;
-    const SearchWindow w = search_window(a, grid, scans, dt_old, i);
-    const bool holds = largest_changed <= i || proposal_holds(s, grid, w, i);
     Proposal p;
-    if (holds) {
+    const bool held = largest_changed <= i;
+    const SearchWindow w = held ? SearchWindow{} : search_window(a, grid, scans, dt_old, i);
+    if (held || proposal_holds(s, grid, w, i)) {
       p.j = s.partner[i - 1];
       if (p.j == 0) continue;
       p.tc = pair_contact_time(a, i, p.j, dt_old);
@@ -373,8 +367,8 @@ void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleSc
       const int64_t c = p.cell;
       if (s.touched.size() <= kListedChanges)
         s.listed.push_back({p.j, static_cast<int32_t>(c % nx) + 1,
-                          static_cast<int32_t>((c % nxy) / nx) + 1,
-                          static_cast<int32_t>(c / nxy) + 1});
+                            static_cast<int32_t>((c % nxy) / nx) + 1,
+                            static_cast<int32_t>(c / nxy) + 1});
     } else if (s.touched.size() <= kListedChanges) {
       for (ChangedParticle& l : s.listed)
         if (int64_t{l.ix - 1} + nx * (l.iy - 1) + nxy * (l.iz - 1) == p.cell)
@@ -386,6 +380,26 @@ void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleSc
   for (const int64_t c : s.touched) s.changed[static_cast<size_t>(c)] = 0;
   s.touched.clear();
   s.listed.clear();
+}
+
+// The particles are taken in chunks: a chunk proposes on the state the
+// chunks before it left, so only the collisions of its own pass can spoil
+// its proposals and their list stays short where collisions are many.
+constexpr int32_t kProposalChunk = 8192;
+
+void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
+                     const PressureGrid& pressure, double dt_old, double t, int32_t last) {
+  static Proposals s;
+  const int64_t cell_count = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
+  if (s.partner.size() < static_cast<size_t>(last)) {
+    s.partner.resize(static_cast<size_t>(last));
+    s.cell.resize(static_cast<size_t>(last));
+  }
+  if (s.changed.size() < static_cast<size_t>(cell_count))
+    s.changed.resize(static_cast<size_t>(cell_count), 0);
+  for (int32_t lo = 1; lo <= last; lo += kProposalChunk)
+    search_chunk(s, a, grid, scans, pressure, dt_old, t, lo,
+                 static_cast<int32_t>(std::min<int64_t>(last, int64_t{lo} + kProposalChunk - 1)));
 }
 
 }  // namespace
