@@ -1342,7 +1342,11 @@ BENCHMARK(BM_DeviceSphStep)
 //   of eight threads: the contact-time test is 47 % of the samples, 18 %
 //   on the main thread against 4.2 % on each other: where collisions are
 //   dense (the charge, the shock) the proposals of neighbouring particles
-//   spoil each other and are searched again in the ordered pass.
+//   spoil each other and were all searched again in the ordered pass. With
+//   a spoilt proposal revised from the few changed particles instead (load
+//   98): eight threads 45.4 s against 92.5 s for the binary before, started
+//   together (2.0 times); this binary on 1, 3, 8 and 15 threads, all four
+//   at once: 109.0, 84.8, 45.4 and 32.0 s (2.4 and 3.4 times one thread).
 // Bytes per particle the particle build allocates (every array, the
 // per-face and per-node ones included): 977 -> 634 at 1.02e4 (contact lists
 // by soil number, one gas cell grid and one set of soil face marks instead

@@ -506,7 +506,8 @@ TEST(ParticlePartnerSearch, RemovedParticlesNeitherSearchNorCollide) {
 // search on four threads against one, and the conservation of every
 // collision (no reference velocity: momentum and translational plus
 // internal energy). Sparse: a few collisions per sweep; dense: many, so
-// proposals are searched again and the changed particles are held by cell.
+// proposals are revised, searched again, and the changed particles held
+// first in a list and then by cell.
 TEST(ParticlePartnerSearch, TeamSearchGivesTheOrderedResult) {
   struct Row {
     const char* name;

@@ -288,49 +288,87 @@ void search_in_order(ParticleArrays& a, const BucketGrid& grid, const ParticleSc
 }
 
 // The same result on the thread team. Every particle first proposes its
-// partner from the state at the start of the stage, in parallel; then the
+// partner from the state at the start of its chunk, in parallel; then the
 // proposals are taken in particle order. A collision changes only its two
-// particles, and a search only reads particles above its own, so a
-// proposal still holds unless a particle above it that a collision before
-// it changed is listed in a cell it walked; such a proposal is searched
-// again on the state of the moment, as the ordered search would. Collisions
-// are rare in a cycle (about one search in a thousand), so the changed
-// particles are first held in a short list tested against the window's
-// box; past kListedChanges of them, by cell: the largest changed particle
-// of each cell, tested along the cells the proposal walked.
-constexpr size_t kListedChanges = 32;
+// particles, and a search only reads particles above its own, so only a
+// particle above i that a collision before it changed can alter the
+// proposal of i, and only if it is listed in a cell that i walked. While
+// few particles have changed they are held in a list: one of them before
+// the proposal in the walk order that now touches i takes its place (every
+// other particle there is as it was, and was not a partner), and a changed
+// proposal is searched again. Past kListedChanges of them, by cell: the
+// largest changed particle of each cell, and a proposal whose walked cells
+// hold one above i is searched again on the state of the moment, as the
+// ordered search would.
+constexpr size_t kListedChanges = 64;
 
 struct ChangedParticle {
-  int32_t j, ix, iy, iz;  // the particle and its cell, 1-based
+  int32_t j, ix, iy, iz;  // the particle and the cell listing it, 1-based
 };
 
 struct Proposals {
   std::vector<int32_t> partner, cell;  // per particle: the proposal and the cell listing it
   std::vector<int32_t> changed;        // per cell: largest particle a collision changed
   std::vector<int64_t> touched;        // cells whose entry is set
-  std::vector<ChangedParticle> listed;
+  std::vector<ChangedParticle> listed; // every changed partner, up to kListedChanges + 1
 };
 
-bool inside(const AxisWalk& w, int32_t k) {
-  return w.step > 0 ? k >= w.from && k <= w.to : k <= w.from && k >= w.to;
+// Place of (ix, iy, iz) in the walk order of w, or false outside the window.
+bool walk_place(const SearchWindow& w, int32_t ix, int32_t iy, int32_t iz, int64_t* place) {
+  const AxisWalk* axes[3] = {&w.x, &w.y, &w.z};
+  const int32_t k[3] = {ix, iy, iz};
+  for (int c = 0; c < 3; ++c) {
+    const int64_t p = int64_t{k[c] - axes[c]->from} * axes[c]->step;
+    if (p < 0 || p > int64_t{axes[c]->to - axes[c]->from} * axes[c]->step) return false;
+    place[c] = p;
+  }
+  return true;
 }
 
-// True when no collision before i changed a particle the proposal of i read.
-bool proposal_holds(const Proposals& s, const BucketGrid& grid, const SearchWindow& w,
-                    int32_t i) {
-  if (s.touched.size() <= kListedChanges) {
-    for (const ChangedParticle& c : s.listed)
-      if (c.j > i && inside(w.x, c.ix) && inside(w.y, c.iy) && inside(w.z, c.iz)) return false;
-    return true;
+// Before in the walk: an earlier cell, or the same cell and a larger
+// particle (a cell lists its particles in descending order).
+bool walks_before(const int64_t* place, int32_t j, const int64_t* other, int32_t other_j) {
+  for (int c = 0; c < 3; ++c)
+    if (place[c] != other[c]) return place[c] < other[c];
+  return j > other_j;
+}
+
+// The proposal of i against the state of the moment; false when it has to
+// be searched again.
+bool revised_proposal(const Proposals& s, const ParticleArrays& a, const BucketGrid& grid,
+                      const SearchWindow& w, double dt_old, int32_t i, Proposal& p) {
+  p.j = s.partner[i - 1];
+  p.cell = s.cell[i - 1];
+  if (s.listed.size() > kListedChanges) {
+    // The cells walked up to the proposal's (all without one).
+    const int64_t stop = p.j != 0 ? p.cell : -1;
+    bool holds = true;
+    walk_cells(grid, w, [&](int64_t c) {
+      if (s.changed[static_cast<size_t>(c)] > i) holds = false;
+      return !holds || c == stop;
+    });
+    return holds;
   }
-  // The cells walked up to the proposal's (all without one).
-  const int64_t stop = s.partner[i - 1] != 0 ? s.cell[i - 1] : -1;
-  bool holds = true;
-  walk_cells(grid, w, [&](int64_t c) {
-    if (s.changed[static_cast<size_t>(c)] > i) holds = false;
-    return !holds || c == stop;
-  });
-  return holds;
+  const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
+  int64_t best[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
+  if (p.j != 0)
+    walk_place(w, static_cast<int32_t>(p.cell % nx) + 1,
+               static_cast<int32_t>((p.cell % nxy) / nx) + 1,
+               static_cast<int32_t>(p.cell / nxy) + 1, best);
+  const int32_t proposed = p.j;
+  const bool gas_i = a.kinds.is_gas(i);
+  for (const ChangedParticle& c : s.listed) {
+    int64_t place[3];
+    if (c.j <= i || !walk_place(w, c.ix, c.iy, c.iz, place)) continue;
+    if (c.j == proposed) return false;
+    if (!(gas_i || a.kinds.is_sph(c.j))) continue;
+    if (p.j != 0 && !walks_before(place, c.j, best, p.j)) continue;
+    if (pair_contact_time(a, i, c.j, dt_old) < 0.0) continue;
+    for (int k = 0; k < 3; ++k) best[k] = place[k];
+    p.j = c.j;
+    p.cell = (c.ix - 1) + nx * (c.iy - 1) + nxy * (c.iz - 1);
+  }
+  return true;
 }
 
 // Proposals and their ordered pass for the particles lo..hi.
@@ -349,33 +387,26 @@ void search_chunk(Proposals& s, ParticleArrays& a, const BucketGrid& grid,
   for (int32_t i = lo; i <= hi; ++i) {
     if (!searches(a, i)) continue;
     Proposal p;
-    const bool held = largest_changed <= i;
-    const SearchWindow w = held ? SearchWindow{} : search_window(a, grid, scans, dt_old, i);
-    if (held || proposal_holds(s, grid, w, i)) {
+    if (largest_changed <= i) {
       p.j = s.partner[i - 1];
-      if (p.j == 0) continue;
-      p.tc = pair_contact_time(a, i, p.j, dt_old);
       p.cell = s.cell[i - 1];
     } else {
-      p = first_partner(a, grid, w, dt_old, i);
-      if (p.j == 0) continue;
+      const SearchWindow w = search_window(a, grid, scans, dt_old, i);
+      if (!revised_proposal(s, a, grid, w, dt_old, i, p)) p = first_partner(a, grid, w, dt_old, i);
     }
+    if (p.j == 0) continue;
+    p.tc = pair_contact_time(a, i, p.j, dt_old);
     if (!collide_pair(a, grid, pressure, t, i, p)) continue;
     int32_t& mark = s.changed[static_cast<size_t>(p.cell)];
-    if (mark == 0) {
-      s.touched.push_back(p.cell);
-      const int64_t c = p.cell;
-      if (s.touched.size() <= kListedChanges)
-        s.listed.push_back({p.j, static_cast<int32_t>(c % nx) + 1,
-                            static_cast<int32_t>((c % nxy) / nx) + 1,
-                            static_cast<int32_t>(c / nxy) + 1});
-    } else if (s.touched.size() <= kListedChanges) {
-      for (ChangedParticle& l : s.listed)
-        if (int64_t{l.ix - 1} + nx * (l.iy - 1) + nxy * (l.iz - 1) == p.cell)
-          l.j = std::max(l.j, p.j);
-    }
+    if (mark == 0) s.touched.push_back(p.cell);
     mark = std::max(mark, p.j);
     largest_changed = std::max(largest_changed, p.j);
+    if (s.listed.size() <= kListedChanges) {
+      const int64_t c = p.cell;
+      s.listed.push_back({p.j, static_cast<int32_t>(c % nx) + 1,
+                          static_cast<int32_t>((c % nxy) / nx) + 1,
+                          static_cast<int32_t>(c / nxy) + 1});
+    }
   }
   for (const int64_t c : s.touched) s.changed[static_cast<size_t>(c)] = 0;
   s.touched.clear();
