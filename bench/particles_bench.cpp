@@ -4,8 +4,8 @@
 // requested particles. The set-up runs untimed; each timed cycle is one
 // particle step at the particles' own time step. Last argument: threads (0 =
 // all cores). Counters: particles, microseconds per particle-cycle,
-// particle-cycles per second per core, the share of the sequential partner
-// search (timed alone on the same grid) and the bytes of particle arrays
+// particle-cycles per second per core, the share of the partner search
+// (timed alone on the same grid) and the bytes of particle arrays
 // one particle-cycle reads or writes.
 //
 // Figures on the shared 15-core machine (wall time, load average 40 to 46
@@ -832,6 +832,8 @@ BENCHMARK(BM_ParticleStep)
     ->Args({1000000, 0, 0})
     ->Args({100000, 1, 1})
     ->Args({100000, 2, 1})
+    ->Args({100000, 0, 4})
+    ->Args({100000, 0, 8})
     ->Args({100000, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -1324,6 +1326,27 @@ BENCHMARK(BM_DeviceSphStep)
 //   alternated runs (a pass over every slot, in play or not, to save the
 //   divisions of the third in play); the scans by blocks the same way gain
 //   at most their 0.004.
+//   Partner search, bucket sort, gas cell grid and scans on the team (from
+//   16,384 particles; below it and on one thread the ordered loops), same
+//   outputs and frames as before at 1, 3, 8 and 15 threads. The machine was
+//   at load average 50 to 115 on 15 cores (eight sessions): no core was
+//   free, so the team figures show the waits more than the work. One
+//   thread, 4.08e4, alternated with the binary before: step 0.087 / 0.088
+//   before, 0.092 / 0.137 after (the second under a load spike: box faces,
+//   unchanged, took 2.7 times as long too); BM_ParticleStep air 1.02e5 one
+//   thread, three alternated pairs, after / before 0.80, 1.08, 0.90.
+//   Through the executable (20,000 requested particles, 1.5e-4 s, its own
+//   wait policy "sleep at once"), runs of both binaries started together,
+//   particle step clock on eight threads after / before: 40.4 / 37.6 s,
+//   then 59.7 / 81.0 s with the search taken in chunks of 8,192. A profile
+//   of eight threads: the contact-time test is 47 % of the samples, 18 %
+//   on the main thread against 4.2 % on each other: where collisions are
+//   dense (the charge, the shock) the proposals of neighbouring particles
+//   spoil each other and were all searched again in the ordered pass. With
+//   a spoilt proposal revised from the few changed particles instead (load
+//   98): eight threads 45.4 s against 92.5 s for the binary before, started
+//   together (2.0 times); this binary on 1, 3, 8 and 15 threads, all four
+//   at once: 109.0, 84.8, 45.4 and 32.0 s (2.4 and 3.4 times one thread).
 // Bytes per particle the particle build allocates (every array, the
 // per-face and per-node ones included): 977 -> 634 at 1.02e4 (contact lists
 // by soil number, one gas cell grid and one set of soil face marks instead
@@ -1476,10 +1499,9 @@ void BM_BlastPlateStages(benchmark::State& state) {
   state.counters["us_box_faces"] = stages.box_faces * per;
   state.counters["us_tail"] = tail * per;
   state.counters["us_step_other"] = (s.step - named) * per;
-  // Sequential at any particle count: pressure grid, scans, bucket sort,
-  // partner search and collisions, the tail's loops but its clamps, rows.
-  const double sequential = stages.pressure_grid + stages.scans + stages.bucket_sort +
-                            stages.collisions + stages.tail + (s.step - named);
+  // Sequential at any particle count: pressure grid, the tail's loops but
+  // its clamps, rows (the collisions' ordered pass is not timed apart).
+  const double sequential = stages.pressure_grid + stages.tail + (s.step - named);
   state.counters["sequential_share_of_step"] = sequential / s.step;
   state.counters["bytes_per_particle"] = static_cast<double>(bytes) / n;
   db_reset_();
@@ -1490,6 +1512,7 @@ BENCHMARK(BM_BlastPlateStages)
     ->Args({10000, 1})
     ->Args({10000, 8})
     ->Args({40000, 1})
+    ->Args({40000, 4})
     ->Args({40000, 8})
     ->Args({10000, 0})
     ->Args({40000, 0})

@@ -3,9 +3,11 @@
 // the partner search with its contact-time test, the bucket grid and the
 // reflection at the box faces.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "globals.h"
@@ -498,6 +500,64 @@ TEST(ParticlePartnerSearch, RemovedParticlesNeitherSearchNorCollide) {
   e.leak = {2, 0};  // not in play: searches nobody
   e.run({2, 0, 0, 0}, 1e-3);
   EXPECT_EQ(e.collisions(), 0);
+}
+
+// A box of gas past the team threshold, particles in random order: the
+// search on four threads against one, and the conservation of every
+// collision (no reference velocity: momentum and translational plus
+// internal energy). Sparse: a few collisions per sweep; dense: many, so
+// proposals are revised, searched again, and the changed particles held
+// first in a list and then by cell.
+TEST(ParticlePartnerSearch, TeamSearchGivesTheOrderedResult) {
+  struct Row {
+    const char* name;
+    float radius, speed;
+    int32_t at_least;  // collisions the sweep must reach
+  };
+  const std::vector<Row> rows = {
+      {"sparse", 0.06f, 1.0f, 10},
+      {"dense", 0.25f, 40.0f, 2000},
+  };
+  const int saved = omp_get_max_threads();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto fill = [&](Domain& d) {
+      std::mt19937 rng(7);
+      std::uniform_real_distribution<float> x(0.0f, 30.0f), v(-r.speed, r.speed);
+      for (int32_t i = 0; i < 20000; ++i)
+        d.add({x(rng), x(rng), x(rng)}, {v(rng), v(rng), v(rng)}, r.radius);
+    };
+    Domain one, four;
+    fill(one);
+    fill(four);
+    omp_set_num_threads(1);
+    one.run({20000, 0, 0, 0}, 1e-2);
+    omp_set_num_threads(4);
+    four.run({20000, 0, 0, 0}, 1e-2);
+    omp_set_num_threads(saved);
+    EXPECT_GE(one.collisions(), r.at_least);
+    EXPECT_EQ(one.collisions(), four.collisions());
+    EXPECT_EQ(one.ptr, four.ptr);
+    EXPECT_EQ(one.list, four.list);
+    EXPECT_EQ(one.coord, four.coord);
+    EXPECT_EQ(one.velo, four.velo);
+    EXPECT_EQ(one.eint, four.eint);
+    EXPECT_EQ(one.collide, four.collide);
+    Domain before;
+    fill(before);
+    double p0[3] = {0, 0, 0}, p1[3] = {0, 0, 0}, e0 = 0.0, e1 = 0.0, scale = 0.0;
+    for (size_t i = 0; i < before.mass.size(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        p0[k] += before.mass[i] * before.velo[4 * i + k];
+        p1[k] += four.mass[i] * four.velo[4 * i + k];
+      }
+      e0 += 0.5 * before.mass[i] * dot3(&before.velo[4 * i], &before.velo[4 * i]) + before.eint[i];
+      e1 += 0.5 * four.mass[i] * dot3(&four.velo[4 * i], &four.velo[4 * i]) + four.eint[i];
+      scale += before.mass[i] * r.speed;
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p1[k], p0[k], 1e-5 * scale);
+    EXPECT_NEAR(e1, e0, 1e-5 * e0);
+  }
 }
 
 }  // namespace

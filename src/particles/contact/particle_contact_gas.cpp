@@ -20,6 +20,7 @@
 #include "database.h"
 #include "globals.h"
 #include "particles/contact/particle_contact.h"
+#include "particles/domain/particle_cell_lists.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 
@@ -62,33 +63,21 @@ GasCellGrid build_gas_cell_grid(const float* box, const int32_t* counts, const f
   g.ptr_cell = ptr_cell;
   g.cell = cell;
   const int64_t cells = g.cells();
-  std::fill(ptr_cell, ptr_cell + cells + 1, 0);
+  // 0-based cell of a gas particle in play, -1 outside the grid.
   auto cell_of = [&](int32_t i) -> int64_t {
+    if (leak[i - 1] != kInPlay) return -1;
     const float* x = coord + kCoordWords * static_cast<int64_t>(i - 1);
     int32_t ix[3];
     for (int a = 0; a < 3; ++a) {
       const double t = (x[a] - g.lo[a]) / g.d[a];
-      if (!(t >= 0.0) || !(t < g.n[a])) return 0;
+      if (!(t >= 0.0) || !(t < g.n[a])) return -1;
       ix[a] = static_cast<int32_t>(t) + 1;
-      if (ix[a] > g.n[a]) return 0;
+      if (ix[a] > g.n[a]) return -1;
     }
-    return g.index(ix[0], ix[1], ix[2]);
+    return g.index(ix[0], ix[1], ix[2]) - 1;
   };
-  for (int32_t i = 1; i <= n_gas; ++i) {
-    if (leak[i - 1] != kInPlay) continue;
-    const int64_t b = cell_of(i);
-    if (b > 0) ++ptr_cell[b - 1];
-  }
-  for (int64_t b = 1; b <= cells; ++b) ptr_cell[b] += ptr_cell[b - 1];
-  for (int32_t i = 1; i <= n_gas; ++i) {
-    if (leak[i - 1] != kInPlay) continue;
-    const int64_t b = cell_of(i);
-    if (b == 0) continue;
-    int32_t& end = ptr_cell[b - 1];
-    cell[end - 1] = i;
-    --end;
-  }
-  for (int64_t b = 0; b <= cells; ++b) ptr_cell[b] += 1;
+  const bool team = n_gas >= kParallelParticles && omp_get_max_threads() > 1;
+  fill_cell_lists(1, n_gas, cells, team, cell_of, ptr_cell, cell);
   return g;
 }
 
@@ -373,6 +362,7 @@ void particle_domain_gs_() {
   if (ig(kGpuParticleDomain) == 1 && n_f < 1) return;
   // Shadow rows (row n + i) keep every particle's new state apart from the
   // state its neighbours read.
+#pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
   for (int32_t i = 1; i <= gas; ++i)
     for (int c = 0; c < 3; ++c) {
       a.coord[kCoordWords * (n + i - 1) + c] = a.coord[kCoordWords * (i - 1) + c];
@@ -465,12 +455,14 @@ void particle_domain_gs_() {
     for (const auto& list : booked)
       for (const ContactBooking& k : list) apply_contact_booking(k, face_imp, a.ascii);
     // Copy back: a particle without an impact gets its own values back.
+#pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
     for (int32_t i = 1; i <= gas; ++i)
       for (int c = 0; c < 3; ++c) {
         a.coord[kCoordWords * (i - 1) + c] = a.coord[kCoordWords * (n + i - 1) + c];
         a.velo[kVeloWords * (i - 1) + c] = a.velo[kVeloWords * (n + i - 1) + c];
       }
   }
+#pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
   for (int32_t i = 1; i <= gas; ++i)
     for (int c = 0; c < 3; ++c) old[4 * (i - 1) + c] = a.coord[kCoordWords * (i - 1) + c];
   particle_domain_release_();

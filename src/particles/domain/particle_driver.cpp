@@ -237,30 +237,41 @@ void fill_pressure_grid(ParticleArrays& a, const PressureGrid& g, StepSums& s) {
   }
 }
 
-ParticleScans scan_particles(const ParticleArrays& a) {
+// The scans as a fold: each value a minimum or a maximum, so the blocks may
+// be joined in any grouping.
+struct ScanFold {
   ParticleScans s;
+  ScanFold& operator+=(const ScanFold& o) {
+    for (int c = 0; c < 3; ++c) {
+      s.vmin[c] = std::min(s.vmin[c], o.s.vmin[c]);
+      s.vmax[c] = std::max(s.vmax[c], o.s.vmax[c]);
+    }
+    s.r_max = std::max(s.r_max, o.s.r_max);
+    s.r_soil = std::max(s.r_soil, o.s.r_soil);
+    s.v_soil = std::max(s.v_soil, o.s.v_soil);
+    return *this;
+  }
+};
+
+ParticleScans scan_particles(const ParticleArrays& a) {
   const KindRanges& k = a.kinds;
-  auto extremes = [&](int32_t i) {
+  // Air and soil count while active; high explosive and SPH particles
+  // whatever their activity.
+  return fold_particles<ScanFold>(1, k.total(), [&](int32_t i, ScanFold& f) {
+    if (a.leak[i - 1] == 1) return;
+    const bool soil = k.is_soil(i);
+    if ((k.is_air(i) || soil) && a.active[i - 1] == 0) return;
+    ParticleScans& s = f.s;
     for (int c = 0; c < 3; ++c) {
       const double v = a.velo[4 * (i - 1) + c];
       s.vmin[c] = std::min(s.vmin[c], v);
       s.vmax[c] = std::max(s.vmax[c], v);
     }
     s.r_max = std::max(s.r_max, double{a.rad[i - 1]});
-  };
-  for (int32_t i = 1; i <= k.n_air; ++i)
-    if (a.leak[i - 1] != 1 && a.active[i - 1] != 0) extremes(i);
-  for (int32_t i = k.first_soil(); i <= k.last_soil(); ++i) {
-    if (a.leak[i - 1] == 1 || a.active[i - 1] == 0) continue;
-    extremes(i);
+    if (!soil) return;
     s.r_soil = std::max(s.r_soil, double{a.rad[i - 1]});
     s.v_soil = std::max(s.v_soil, std::sqrt(square3(a.velo + 4 * (i - 1))));
-  }
-  for (int32_t i = k.first_he(); i <= k.last_he(); ++i)
-    if (a.leak[i - 1] != 1) extremes(i);
-  for (int32_t i = k.first_sph(); i <= k.total(); ++i)
-    if (a.leak[i - 1] != 1) extremes(i);
-  return s;
+  }).s;
 }
 
 void velocity_update(ParticleArrays& a) {

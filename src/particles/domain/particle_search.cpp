@@ -2,12 +2,45 @@
 // reflection at the faces of the domain box.
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <omp.h>
 
 #include "globals.h"
+#include "particles/domain/particle_cell_lists.h"
 #include "particles/domain/particle_collide.h"
 #include "particles/particle_domain.h"
 
 namespace pdomain {
+
+namespace {
+
+// The box of the particles first..last in play (each bound a minimum or a
+// maximum, so the same on any team).
+void particle_box(int32_t first, int32_t last, const float* coord, const int32_t* leak,
+                  bool team, double* lower, double* upper) {
+  double lo0 = 1e10, lo1 = 1e10, lo2 = 1e10, hi0 = -1e10, hi1 = -1e10, hi2 = -1e10;
+#pragma omp parallel for schedule(static) if (team) reduction(min : lo0, lo1, lo2) \
+    reduction(max : hi0, hi1, hi2)
+  for (int32_t i = first; i <= last; ++i) {
+    if (leak[i - 1] == 1) continue;
+    const float* x = coord + 4 * (i - 1);
+    lo0 = std::min(lo0, double{x[0]});
+    lo1 = std::min(lo1, double{x[1]});
+    lo2 = std::min(lo2, double{x[2]});
+    hi0 = std::max(hi0, double{x[0]});
+    hi1 = std::max(hi1, double{x[1]});
+    hi2 = std::max(hi2, double{x[2]});
+  }
+  lower[0] = lo0;
+  lower[1] = lo1;
+  lower[2] = lo2;
+  upper[0] = hi0;
+  upper[1] = hi1;
+  upper[2] = hi2;
+}
+
+}  // namespace
 
 void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coord,
                                   int32_t* ptr_pbuk, int32_t* pbuk, const int32_t* leak,
@@ -15,18 +48,9 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
                                   double& dby, double& dbz, int32_t& nbx, int32_t& nby,
                                   int32_t& nbz) {
   if (last < first) return;
-  for (int a = 0; a < 3; ++a) {
-    lower[a] = 1e10;
-    upper[a] = -1e10;
-  }
-  for (int32_t i = first; i <= last; ++i) {
-    if (leak[i - 1] == 1) continue;
-    for (int a = 0; a < 3; ++a) {
-      const double x = coord[4 * (i - 1) + a];
-      lower[a] = std::min(lower[a], x);
-      upper[a] = std::max(upper[a], x);
-    }
-  }
+  const int64_t count = int64_t{last} - first + 1;
+  const bool team = count >= kParallelParticles && omp_get_max_threads() > 1;
+  particle_box(first, last, coord, leak, team, lower, upper);
   if (upper[0] == -1e10) {
     for (int a = 0; a < 3; ++a) {
       lower[a] = -1e10;
@@ -42,7 +66,6 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
     upper[a] += pad;
     length[a] = upper[a] - lower[a];
   }
-  const int64_t count = int64_t{last} - first + 1;
   const double h = std::cbrt(length[0] * length[1] * length[2] / static_cast<double>(count));
   int32_t nb[3] = {1, 1, 1};
   // A grid without extent (one particle of radius 0) keeps a single cell.
@@ -62,8 +85,8 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
   nby = nb[1];
   nbz = nb[2];
   const int64_t cells = int64_t{nbx} * nby * nbz;
-  std::fill(ptr_pbuk, ptr_pbuk + cells + 1, 0);
-  auto cell_of = [&](int32_t i) {
+  auto cell_of = [&](int32_t i) -> int64_t {
+    if (leak[i - 1] == 1) return -1;
     int64_t c = 0, stride = 1;
     for (int a = 0; a < 3; ++a) {
       int32_t ix =
@@ -72,18 +95,9 @@ void particle_domain_bucket_sort_(int32_t first, int32_t last, const float* coor
       c += (ix - 1) * stride;
       stride *= nb[a];
     }
-    return c;  // 0-based cell
+    return c;
   };
-  for (int32_t i = first; i <= last; ++i)
-    if (leak[i - 1] != 1) ++ptr_pbuk[cell_of(i)];
-  for (int64_t k = 0; k < cells; ++k) ptr_pbuk[k + 1] += ptr_pbuk[k];
-  for (int32_t i = first; i <= last; ++i) {
-    if (leak[i - 1] == 1) continue;
-    const int64_t c = cell_of(i);
-    pbuk[ptr_pbuk[c] - 1] = i;
-    --ptr_pbuk[c];
-  }
-  for (int64_t k = 0; k <= cells; ++k) ++ptr_pbuk[k];
+  fill_cell_lists(first, last, cells, team, cell_of, ptr_pbuk, pbuk);
 }
 
 void particle_domain_check_boundary_(int32_t axis, int32_t reflect, double wall, double* x,
@@ -163,14 +177,15 @@ AxisWalk axis_walk(int32_t lo, int32_t hi, bool ascending) {
   return ascending ? AxisWalk{lo, hi, 1} : AxisWalk{hi, lo, -1};
 }
 
-// The search of particle i: true when a pair was collided (whatever the flag).
-void search_partner(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
-                    const PressureGrid& pressure, double dt_old, double t, int32_t i) {
-  const KindRanges& k = a.kinds;
+// The cells particle i searches, in its walk order.
+struct SearchWindow {
+  AxisWalk x, y, z;
+};
+SearchWindow search_window(const ParticleArrays& a, const BucketGrid& grid,
+                           const ParticleScans& scans, double dt_old, int32_t i) {
   const float* xi = a.coord + 4 * (i - 1);
   const float* vi = a.velo + 4 * (i - 1);
-  const double ri = a.rad[i - 1];
-  const double h = scans.r_max / 2.0 + ri;
+  const double h = scans.r_max / 2.0 + a.rad[i - 1];
   int32_t lo[3], hi[3];
   for (int c = 0; c < 3; ++c) {
     const double x = static_cast<double>(xi[c]) - grid.lower[c];
@@ -178,46 +193,244 @@ void search_partner(ParticleArrays& a, const BucketGrid& grid, const ParticleSca
     hi[c] = std::min(cell_number((x + h + (vi[c] - 0.25 * scans.vmin[c]) * dt_old) / grid.d[c]),
                      grid.n[c]);
   }
-  double vref[3];
-  reference_velocity(a, pressure, xi, vref);
-  const AxisWalk wx = axis_walk(lo[0], hi[0], (i & 1) != 0);
-  const AxisWalk wy = axis_walk(lo[1], hi[1], ((i / 2) & 1) != 0);
-  const AxisWalk wz = axis_walk(lo[2], hi[2], ((i / 4) & 1) != 0);
-  const bool gas_i = k.is_gas(i), he_i = k.is_he(i);
+  return {axis_walk(lo[0], hi[0], (i & 1) != 0), axis_walk(lo[1], hi[1], ((i / 2) & 1) != 0),
+          axis_walk(lo[2], hi[2], ((i / 4) & 1) != 0)};
+}
+
+// Calls visit(c) for the 0-based cells of the window in walk order until it
+// returns true; true when it did.
+template <class Visit>
+bool walk_cells(const BucketGrid& grid, const SearchWindow& w, Visit visit) {
   const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
-  for (int32_t ix = wx.from; !wx.done(ix); ix += wx.step) {
-    for (int32_t iy = wy.from; !wy.done(iy); iy += wy.step) {
-      for (int32_t iz = wz.from; !wz.done(iz); iz += wz.step) {
-        const int64_t c = (ix - 1) + nx * (iy - 1) + nxy * (iz - 1);
-        for (int32_t p = grid.ptr_pbuk[c]; p < grid.ptr_pbuk[c + 1]; ++p) {
-          const int32_t j = grid.pbuk[p - 1];
-          // A cell lists its particles in descending order: the rest are
-          // not above i.
-          if (j <= i) break;
-          if (!(gas_i || k.is_sph(j))) continue;
-          double rip = ri, rjp = a.rad[j - 1];
-          const bool he_j = k.is_he(j);
-          if (he_i && !he_j) rip = std::min(3.0 * ri, rjp / 2.0);
-          if (he_j && !he_i) rjp = std::min(3.0 * rjp, ri / 2.0);
-          const double tc = contact_time(a, i, j, rip, rjp, dt_old);
-          if (tc < 0.0) continue;
-          int32_t flag = 0;
-          particle_domain_collide_(a.coord + 4 * (i - 1), a.coord + 4 * (j - 1),
-                                   a.velo + 4 * (i - 1), a.velo + 4 * (j - 1), a.mass[i - 1],
-                                   a.mass[j - 1], a.eint[i - 1], a.eint[j - 1], a.xi[i - 1],
-                                   a.xi[j - 1], vref, tc, flag);
-          if (flag == 1) {
-            ignition_test(a, grid, i, t);
-            ignition_test(a, grid, j, t);
-            a.idata[dint::kCollisions - 1] += 1;
-            a.collide[i - 1] = kCollidedFirst;
-            a.collide[j - 1] = kCollidedFirst;
-          }
-          return;
-        }
-      }
+  for (int32_t ix = w.x.from; !w.x.done(ix); ix += w.x.step)
+    for (int32_t iy = w.y.from; !w.y.done(iy); iy += w.y.step)
+      for (int32_t iz = w.z.from; !w.z.done(iz); iz += w.z.step)
+        if (visit((ix - 1) + nx * (iy - 1) + nxy * (iz - 1))) return true;
+  return false;
+}
+
+// Time to contact of the pair (i, j) with the radii the pair collides with
+// (a high-explosive particle meets another kind with a radius bounded by
+// the other's), or a negative value.
+double pair_contact_time(const ParticleArrays& a, int32_t i, int32_t j, double dt_old) {
+  const KindRanges& k = a.kinds;
+  const double ri = a.rad[i - 1];
+  double rip = ri, rjp = a.rad[j - 1];
+  const bool he_i = k.is_he(i), he_j = k.is_he(j);
+  if (he_i && !he_j) rip = std::min(3.0 * ri, rjp / 2.0);
+  if (he_j && !he_i) rjp = std::min(3.0 * rjp, ri / 2.0);
+  return contact_time(a, i, j, rip, rjp, dt_old);
+}
+
+// The first partner of particle i: the first particle j > i in the walk
+// order of its window that would touch it within the previous step.
+struct Proposal {
+  int32_t j = 0;      // 0: none
+  double tc = -1.0;   // time to contact
+  int64_t cell = -1;  // the cell that lists j
+};
+Proposal first_partner(const ParticleArrays& a, const BucketGrid& grid, const SearchWindow& w,
+                       double dt_old, int32_t i) {
+  const KindRanges& k = a.kinds;
+  const bool gas_i = k.is_gas(i);
+  Proposal p;
+  walk_cells(grid, w, [&](int64_t c) {
+    for (int32_t q = grid.ptr_pbuk[c]; q < grid.ptr_pbuk[c + 1]; ++q) {
+      const int32_t j = grid.pbuk[q - 1];
+      // A cell lists its particles in descending order: the rest are not
+      // above i.
+      if (j <= i) break;
+      if (!(gas_i || k.is_sph(j))) continue;
+      const double tc = pair_contact_time(a, i, j, dt_old);
+      if (tc < 0.0) continue;
+      p.j = j;
+      p.tc = tc;
+      p.cell = c;
+      return true;
+    }
+    return false;
+  });
+  return p;
+}
+
+// The collision of i with its partner; true when it exchanged an impulse.
+bool collide_pair(ParticleArrays& a, const BucketGrid& grid, const PressureGrid& pressure,
+                  double t, int32_t i, const Proposal& p) {
+  double vref[3];
+  reference_velocity(a, pressure, a.coord + 4 * (i - 1), vref);
+  const int32_t j = p.j;
+  int32_t flag = 0;
+  particle_domain_collide_(a.coord + 4 * (i - 1), a.coord + 4 * (j - 1), a.velo + 4 * (i - 1),
+                           a.velo + 4 * (j - 1), a.mass[i - 1], a.mass[j - 1], a.eint[i - 1],
+                           a.eint[j - 1], a.xi[i - 1], a.xi[j - 1], vref, p.tc, flag);
+  if (flag != 1) return false;
+  ignition_test(a, grid, i, t);
+  ignition_test(a, grid, j, t);
+  a.idata[dint::kCollisions - 1] += 1;
+  a.collide[i - 1] = kCollidedFirst;
+  a.collide[j - 1] = kCollidedFirst;
+  return true;
+}
+
+bool searches(const ParticleArrays& a, int32_t i) {
+  return a.leak[i - 1] == 0 && a.collide[i - 1] != kCollidedFirst;
+}
+
+// The search in particle order, each particle against the state the
+// collisions before it left.
+void search_in_order(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
+                     const PressureGrid& pressure, double dt_old, double t, int32_t last) {
+  for (int32_t i = 1; i <= last; ++i) {
+    if (!searches(a, i)) continue;
+    const Proposal p = first_partner(a, grid, search_window(a, grid, scans, dt_old, i), dt_old, i);
+    if (p.j != 0) collide_pair(a, grid, pressure, t, i, p);
+  }
+}
+
+// The same result on the thread team. Every particle first proposes its
+// partner from the state at the start of its chunk, in parallel; then the
+// proposals are taken in particle order. A collision changes only its two
+// particles, and a search only reads particles above its own, so only a
+// particle above i that a collision before it changed can alter the
+// proposal of i, and only if it is listed in a cell that i walked. While
+// few particles have changed they are held in a list: one of them before
+// the proposal in the walk order that now touches i takes its place (every
+// other particle there is as it was, and was not a partner), and a changed
+// proposal is searched again. Past kListedChanges of them, by cell: the
+// largest changed particle of each cell, and a proposal whose walked cells
+// hold one above i is searched again on the state of the moment, as the
+// ordered search would.
+constexpr size_t kListedChanges = 64;
+
+struct ChangedParticle {
+  int32_t j, ix, iy, iz;  // the particle and the cell listing it, 1-based
+};
+
+struct Proposals {
+  std::vector<int32_t> partner, cell;  // per particle: the proposal and the cell listing it
+  std::vector<int32_t> changed;        // per cell: largest particle a collision changed
+  std::vector<int64_t> touched;        // cells whose entry is set
+  std::vector<ChangedParticle> listed; // every changed partner, up to kListedChanges + 1
+};
+
+// Place of (ix, iy, iz) in the walk order of w, or false outside the window.
+bool walk_place(const SearchWindow& w, int32_t ix, int32_t iy, int32_t iz, int64_t* place) {
+  const AxisWalk* axes[3] = {&w.x, &w.y, &w.z};
+  const int32_t k[3] = {ix, iy, iz};
+  for (int c = 0; c < 3; ++c) {
+    const int64_t p = int64_t{k[c] - axes[c]->from} * axes[c]->step;
+    if (p < 0 || p > int64_t{axes[c]->to - axes[c]->from} * axes[c]->step) return false;
+    place[c] = p;
+  }
+  return true;
+}
+
+// Before in the walk: an earlier cell, or the same cell and a larger
+// particle (a cell lists its particles in descending order).
+bool walks_before(const int64_t* place, int32_t j, const int64_t* other, int32_t other_j) {
+  for (int c = 0; c < 3; ++c)
+    if (place[c] != other[c]) return place[c] < other[c];
+  return j > other_j;
+}
+
+// The proposal of i against the state of the moment; false when it has to
+// be searched again.
+bool revised_proposal(const Proposals& s, const ParticleArrays& a, const BucketGrid& grid,
+                      const SearchWindow& w, double dt_old, int32_t i, Proposal& p) {
+  p.j = s.partner[i - 1];
+  p.cell = s.cell[i - 1];
+  if (s.listed.size() > kListedChanges) {
+    // The cells walked up to the proposal's (all without one).
+    const int64_t stop = p.j != 0 ? p.cell : -1;
+    bool holds = true;
+    walk_cells(grid, w, [&](int64_t c) {
+      if (s.changed[static_cast<size_t>(c)] > i) holds = false;
+      return !holds || c == stop;
+    });
+    return holds;
+  }
+  const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
+  int64_t best[3] = {INT64_MAX, INT64_MAX, INT64_MAX};
+  if (p.j != 0)
+    walk_place(w, static_cast<int32_t>(p.cell % nx) + 1,
+               static_cast<int32_t>((p.cell % nxy) / nx) + 1,
+               static_cast<int32_t>(p.cell / nxy) + 1, best);
+  const int32_t proposed = p.j;
+  const bool gas_i = a.kinds.is_gas(i);
+  for (const ChangedParticle& c : s.listed) {
+    int64_t place[3];
+    if (c.j <= i || !walk_place(w, c.ix, c.iy, c.iz, place)) continue;
+    if (c.j == proposed) return false;
+    if (!(gas_i || a.kinds.is_sph(c.j))) continue;
+    if (p.j != 0 && !walks_before(place, c.j, best, p.j)) continue;
+    if (pair_contact_time(a, i, c.j, dt_old) < 0.0) continue;
+    for (int k = 0; k < 3; ++k) best[k] = place[k];
+    p.j = c.j;
+    p.cell = (c.ix - 1) + nx * (c.iy - 1) + nxy * (c.iz - 1);
+  }
+  return true;
+}
+
+// Proposals and their ordered pass for the particles lo..hi.
+void search_chunk(Proposals& s, ParticleArrays& a, const BucketGrid& grid,
+                  const ParticleScans& scans, const PressureGrid& pressure, double dt_old,
+                  double t, int32_t lo, int32_t hi) {
+#pragma omp parallel for schedule(dynamic, 256)
+  for (int32_t i = lo; i <= hi; ++i) {
+    if (!searches(a, i)) continue;
+    const Proposal p = first_partner(a, grid, search_window(a, grid, scans, dt_old, i), dt_old, i);
+    s.partner[i - 1] = p.j;
+    s.cell[i - 1] = static_cast<int32_t>(p.cell);
+  }
+  int32_t largest_changed = 0;
+  const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
+  for (int32_t i = lo; i <= hi; ++i) {
+    if (!searches(a, i)) continue;
+    Proposal p;
+    if (largest_changed <= i) {
+      p.j = s.partner[i - 1];
+      p.cell = s.cell[i - 1];
+    } else {
+      const SearchWindow w = search_window(a, grid, scans, dt_old, i);
+      if (!revised_proposal(s, a, grid, w, dt_old, i, p)) p = first_partner(a, grid, w, dt_old, i);
+    }
+    if (p.j == 0) continue;
+    p.tc = pair_contact_time(a, i, p.j, dt_old);
+    if (!collide_pair(a, grid, pressure, t, i, p)) continue;
+    int32_t& mark = s.changed[static_cast<size_t>(p.cell)];
+    if (mark == 0) s.touched.push_back(p.cell);
+    mark = std::max(mark, p.j);
+    largest_changed = std::max(largest_changed, p.j);
+    if (s.listed.size() <= kListedChanges) {
+      const int64_t c = p.cell;
+      s.listed.push_back({p.j, static_cast<int32_t>(c % nx) + 1,
+                          static_cast<int32_t>((c % nxy) / nx) + 1,
+                          static_cast<int32_t>(c / nxy) + 1});
     }
   }
+  for (const int64_t c : s.touched) s.changed[static_cast<size_t>(c)] = 0;
+  s.touched.clear();
+  s.listed.clear();
+}
+
+// The particles are taken in chunks: a chunk proposes on the state the
+// chunks before it left, so only the collisions of its own pass can spoil
+// its proposals and their list stays short where collisions are many.
+constexpr int32_t kProposalChunk = 8192;
+
+void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
+                     const PressureGrid& pressure, double dt_old, double t, int32_t last) {
+  static Proposals s;
+  const int64_t cell_count = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
+  if (s.partner.size() < static_cast<size_t>(last)) {
+    s.partner.resize(static_cast<size_t>(last));
+    s.cell.resize(static_cast<size_t>(last));
+  }
+  if (s.changed.size() < static_cast<size_t>(cell_count))
+    s.changed.resize(static_cast<size_t>(cell_count), 0);
+  for (int32_t lo = 1; lo <= last; lo += kProposalChunk)
+    search_chunk(s, a, grid, scans, pressure, dt_old, t, lo,
+                 static_cast<int32_t>(std::min<int64_t>(last, int64_t{lo} + kProposalChunk - 1)));
 }
 
 }  // namespace
@@ -229,10 +442,10 @@ void particle_domain_gas_collisions_(ParticleArrays& a, const BucketGrid& grid,
   // A soil particle pairs only with SPH particles: without them the soil
   // range has nothing to find.
   const int32_t last = a.kinds.n_sph > 0 ? a.kinds.last_soil() : a.kinds.last_gas();
-  for (int32_t i = 1; i <= last; ++i) {
-    if (a.leak[i - 1] != 0 || a.collide[i - 1] == kCollidedFirst) continue;
-    search_partner(a, grid, scans, pressure, dt_old, t, i);
-  }
+  if (last >= kParallelParticles && omp_get_max_threads() > 1)
+    search_proposed(a, grid, scans, pressure, dt_old, t, last);
+  else
+    search_in_order(a, grid, scans, pressure, dt_old, t, last);
 }
 
 }  // namespace pdomain
