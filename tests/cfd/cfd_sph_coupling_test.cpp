@@ -388,3 +388,39 @@ TEST(CfdSphCoupling, ThreadCountIndependent) {
   ASSERT_EQ(one.size(), four.size());
   EXPECT_EQ(0, std::memcmp(one.data(), four.data(), one.size() * sizeof(float)));
 }
+
+// An SPH block pushed at constant speed into gas under pressure: over ten
+// structural steps the energy the gas receives is the work p A v t of the
+// face within 5 %; the forces the particles keep after the smoothing (which
+// turns part of them along the side particles' normals) do that work
+// within 10 %.
+TEST(CfdSphCoupling, PushedBlockWorksOnTheGas) {
+  const int m = 10;
+  const float h = 0.1f, speed = 10.0f;
+  const double dt = 1e-4;
+  Gas g(16, 0.25f);
+  g.rdata[cfd::rdata::kGasStepSize - 1] = static_cast<float>(dt);
+  Cloud c = lattice(m, h, 1.05f);
+  init_cover(g, c);
+  // The gas ahead of the block's +x face (x > 2) under 1e5, none behind.
+  for (int k = 1; k <= 16; ++k)
+    for (int j = 1; j <= 16; ++j)
+      for (int i = 9; i <= 16; ++i) g.pres[g.cell(i, j, k)] = 1e5f;
+  Surface s;
+  s.update(g, c);
+  for (int64_t p = 0; p < c.size(); ++p) c.velo[4 * p] = speed;
+  double work = 0.0;
+  for (int step = 0; step < 10; ++step) {
+    couple(g, c, s);
+    smooth(g, c, s, dt);
+    for (int64_t p = 0; p < c.size(); ++p) {
+      work -= double(c.force[4 * p]) * speed * dt;  // the gas takes the reaction
+      c.x(p)[0] += static_cast<float>(speed * dt);
+    }
+  }
+  double received = 0.0;
+  for (float e : g.ebuf) received += double(e) * 0.25 * 0.25 * 0.25;
+  const double expected = 1e5 * 1.0 * speed * 10 * dt;  // p A v t of the face
+  EXPECT_NEAR(received, expected, 0.05 * expected);
+  EXPECT_NEAR(work, received, 0.1 * received);
+}
