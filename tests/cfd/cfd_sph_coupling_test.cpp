@@ -357,11 +357,12 @@ TEST(CfdDpCoupling, InelasticExchange) {
   EXPECT_EQ(two.velo[12], 100.0f);
 }
 
-// Surface, coupling and smoothing give the same bits on 1 and 4 threads.
+// Coverage, surface, coupling and smoothing give the same bits on 1 and 4
+// threads, on a grid whose cells are visited in parallel.
 TEST(CfdSphCoupling, ThreadCountIndependent) {
   auto run = [](int threads) {
     omp_set_num_threads(threads);
-    Gas g(12, 0.25f);
+    Gas g(20, 0.15f);
     Cloud c = lattice(12, 0.1f, 0.9f);
     for (int64_t p = 0; p < c.size(); ++p) {
       c.x(p)[0] += 0.01f * std::sin(float(p));

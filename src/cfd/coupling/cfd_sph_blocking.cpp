@@ -82,7 +82,7 @@ void cfd_sph_geometry_block_(const int32_t* idata, const float* rdata, int32_t* 
   const cfd::Grid g = grid(nx, ny, nz, domain_min, cell_size);
   cover(t, block, pdomain_idata, pdomain_coord, pdomain_leak, g);
   // The post-pass reads a copy: the result is that of any cell order.
-  static thread_local std::vector<int32_t> before;
+  static std::vector<int32_t> before;
   before.assign(block, block + g.n);
   cfd::for_each_cell(g, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
     const auto nb = cfd::face_neighbours(g, i, j, k);

@@ -11,6 +11,9 @@ sph_column   A water column of SPH particles beside a box of gas at ten times
              column are not quite symmetric); the same column in still air
              stays at rest (its momentum below 1e-3 of p A t); the
              runs at 1 and 4 threads write the same files byte for byte.
+check_run    The pushed column as a check run with the particle domain built
+             ("m=12"): the CPU gas path covers the cells, finds the surface,
+             loads it and steps the gas once, at 1 and 4 threads.
 soil_charge  Soil particles beside a charge in a gas domain large enough that
              the blast reaches no wall: the momentum the soil gains is the
              momentum the gas loses (their sum stays within 1e-4 of what the
@@ -114,6 +117,26 @@ def sph_column(exe):
           "1 and 4 threads equal" % (px, py, pz, drift / scale))
 
 
+def check_run(exe):
+    base = scratch("check")
+    text = deck(2.0e-4, 5e-6, gas_domain("0, 0, 0, 0.4, 0.4, 0.4", 0.02) +
+                high_pressure("-1, -1, -1, 0.1, 1, 1", 12.0, 1.0e6) + column(1000, SPH_BOX))
+    text = text.replace(gpu_card(), "")
+    for threads in (1, 4):
+        work = os.path.join(base, "t%d" % threads)
+        os.makedirs(work)
+        with open(os.path.join(work, "deck.k"), "w") as f:
+            f.write(text)
+        env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+        p = subprocess.run([exe, "i=deck.k", "m=12"], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=600)
+        if p.returncode != 0 or "Check run finished" not in p.stdout:
+            raise AssertionError("check run at %d threads ended with %d:\n%s%s" %
+                                 (threads, p.returncode, p.stdout[-3000:], p.stderr))
+    shutil.rmtree(base, ignore_errors=True)
+    print("check run: the CPU gas path with the SPH column at 1 and 4 threads")
+
+
 def soil_charge(exe):
     base = scratch("soil")
     end = 1.0e-4
@@ -144,4 +167,4 @@ def soil_charge(exe):
 
 if __name__ == "__main__":
     exe, case = sys.argv[1], sys.argv[2]
-    {"sph_column": sph_column, "soil_charge": soil_charge}[case](exe)
+    {"sph_column": sph_column, "check_run": check_run, "soil_charge": soil_charge}[case](exe)
