@@ -17,8 +17,10 @@ check_run    The pushed column as a check run with the particle domain built
 soil_charge  Soil particles beside a charge in a gas domain large enough that
              the blast reaches no wall: the momentum the soil gains is the
              momentum the gas loses (their sum stays within 1e-4 of what the
-             soil carries). Not registered: the soil gains about 6 % more than
-             the gas of "cfd.out" loses, which is not yet explained.
+             soil carries). Not registered: the soil gains 1.5 to 3 % more than
+             the gas of "cfd.out" loses, which is not yet explained (the gas
+             momentum of "cfd.out" is read before the exchange of its gas
+             step).
 """
 import os
 import shutil
@@ -140,12 +142,12 @@ def check_run(exe):
 def soil_charge(exe):
     base = scratch("soil")
     end = 1.0e-4
-    body = (gas_domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 0.025) +
+    body = (gas_domain("-1, -1, -1, 1, 1, 1", 0.04) +
             "*GEOMETRY_SPHERE\n\"charge\"\n1, 0\n0, 0, 0, 0.06\n"
             "*CFD_HE\n\"tnt\"\n2, 2\nTNT, 1, 0\n0\n0\n0\n"
             "*CFD_DETONATION\n\"centre\"\n3\n0, 0, 0, 0, 0, 0, 0, 0\n"
             "*GEOMETRY_BOX\n\"soil\"\n2, 0\n0.1, -0.1, -0.1, 0.2, 0.1, 0.1\n"
-            "*PARTICLE_DOMAIN\n0, 0, 2000\n-0.5, -0.5, -0.5, 0.5, 0.5, 0.5\n0, 0, 0, 0, 0, 0\n"
+            "*PARTICLE_DOMAIN\n0, 0, 2000\n-1, -1, -1, 1, 1, 1\n0, 0, 0, 0, 0, 0\n"
             "0.0, 0, 0\n*PARTICLE_SOIL\n\"sand\"\n1, 0\n%-20s%10d\n0.0\n0.0\n" % ("DRY", 2))
     run(exe, base, deck(end, 5e-6, body), 4)
     gas = table(base, "cfd.out")
