@@ -19,7 +19,6 @@ namespace cfd {
 
 __constant__ CFDGridParams dp_params;
 __constant__ CFDGasParams dp_gas_params;
-__constant__ CFDGridParams dp_sph_params;
 
 #if defined(__CUDACC__)
 // The cell of the calling thread; false outside the grid.

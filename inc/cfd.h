@@ -72,6 +72,8 @@ class CFD {
   void calculateCFD(const CFDParam& p);
   void getDeviceMemory(const CFDParam& p);
   void calculateSPHBlockedCells();
+  void calculateSPHCoupling(const CFDPressureParam& p);
+  void calculateSPHSmoothForce(const CFDPressureParam& p);
   void lockExchangeArrays(const CFDDataParam& p);
   void queueReductions();
   template <class T>
@@ -103,6 +105,8 @@ class CFD {
   CFDGasParams* gasRecord_ = nullptr;
   HostPageLocks stepLocks_;      // the step's host arrays
   HostPageLocks exchangeLocks_;  // the state exchange's host arrays
+  HostPageLocks pressureLocks_;  // the particle coupling's surface pressures
+  bool pressureLocked_ = false;
 
   // Device arrays.
   int32_t* dBlock_ = nullptr;

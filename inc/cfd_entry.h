@@ -5,6 +5,10 @@
 
 // Mode 1: the gas step of the cycle.
 void cfd_(int32_t mode);
+// The gas solver writes the SPH free surface (ip_cfd_sph_vec) at its
+// geometry updates: true while a gas domain couples to the particle domain,
+// up to its deactivation time.
+bool cfd_sph_surface_owner_();
 // Powder-burn step inside the gas solver (1 geometry, 2 rigid grains).
 void slowburn_cfd_(int32_t mode);
 // Output services: the end-of-run pressure impulse for the result database;

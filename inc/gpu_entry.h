@@ -185,6 +185,9 @@ void gpu_cfd_get_data_(float* densg, float* pres, float* velo, float* eta, float
 void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
                        float* ohm = nullptr);
 void gpu_cfd_get_database_data_(float* properties);
+// The GPU particle module's two automatic-surface switches (the caller
+// passes one value twice): 1 while the gas module couples to its surface.
+void gpu_particles_set_auto_surface_calculation_(const int32_t* automatic, const int32_t* wait);
 void gpu_cfd_set_database_data_(float* properties);
 // Output copy of the particle GPU module into the host array.
 void gpu_particles_surface_calculation_(float* surface);

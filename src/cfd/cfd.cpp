@@ -150,11 +150,6 @@ int CFD::setDevicePlan(DevicePlan plan) {
   return 0;
 }
 
-// placeholder: applies no gas pressure to the SPH particles; the particle coupling is not built.
-int CFD::executeCFDPressure(CFDPressureParam) {
-  return 0;
-}
-
 // ---- The gas step ----------------------------------------------------------------------
 
 int CFD::executeCFD(CFDParam param) {
@@ -170,9 +165,6 @@ int CFD::executeCFD(CFDParam param) {
   getDeviceMemory(param);
   return 0;
 }
-
-// placeholder: marks no cells covered by SPH particles; the particle coupling is not built.
-void CFD::calculateSPHBlockedCells() {}
 
 void CFD::setDeviceMemory(const CFDParam& p) {
   Timer& timer = *timers_[kFluxVelocity];

@@ -165,6 +165,8 @@ int CFD::releaseMemory() {
   dEnergy_ = dScratch_ = nullptr;
   stepLocks_.releaseAll(kTag, __LINE__);
   exchangeLocks_.releaseAll(kTag, __LINE__);
+  pressureLocks_.releaseAll(kTag, __LINE__);
+  pressureLocked_ = false;
   allocated_ = false;
   return 0;
 }

@@ -60,3 +60,8 @@ void gpu_cfd_set_database_data_(float* properties) {
   if (kestrom_solver == nullptr) return;
   kestrom_solver->setCFDDatabaseData(packCFDDatabaseDataParam(properties));
 }
+
+void gpu_particles_set_auto_surface_calculation_(const int32_t* automatic, const int32_t* wait) {
+  if (kestrom_solver == nullptr) return;
+  kestrom_solver->setParticlesAutoSurface(*automatic, *wait);
+}

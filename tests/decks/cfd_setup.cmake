@@ -29,9 +29,10 @@ kestrom_deck(cfd_setup_refuses_powder_burn 2
   --expect "^ Error in command \\*MAT_POWDER_BURN"
   --expect "^  The gas domain does not take the gas of this material yet\\.$"
   -- i=powder_burn.k)
-# Beside a particle domain the gas domain is refused, naming CFD_DOMAIN.
-kestrom_deck(cfd_setup_refused_with_a_particle_domain 2
+# Beside a particle domain the gas domain builds and takes its check-run step.
+kestrom_deck(cfd_setup_with_a_particle_domain 0
   --copy ${_cfd}/with_particle_domain.k
-  --expect "^ Error in command \\*CFD_DOMAIN at line 9 in file with_particle_domain\\.k$"
-  --expect "^  The gas domain does not couple to a \\*PARTICLE_DOMAIN yet\\.$"
+  --count 0 "^ This command is not available in this version of the solver$"
+  --count 0 "does not couple"
+  --expect "^ Check run finished"
   -- i=with_particle_domain.k m=12)

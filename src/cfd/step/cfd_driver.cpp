@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "cfd/cfd_blocking.h"
+#include "cfd/cfd_coupling.h"
 #include "cfd/cfd_gas_map.h"
 #include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
@@ -82,14 +83,70 @@ bool lagrangian_sensors() {
   return false;
 }
 
-// The geometry update of a gas step whose countdown reached 0.
+template <class Slot>
+auto first_of(Slot k) {
+  const auto v = db_view(k);
+  return v.size() > 0 ? v.data() : nullptr;
+}
+
+// The particle domain holds SPH particles that the gas couples to.
+bool sph_coupling() {
+  if (!particle_coupling() || db_view(slot::ip_pdomain_idata).size() < 4) return false;
+  return db_at(slot::ip_pdomain_idata, 4) > 0 && db_view(slot::ip_cfd_sph_vec).size() > 0 &&
+         db_view(slot::ip_cfd_sph_block).size() > 0 && db_view(slot::ip_cfd_sph_ptr).size() > 0;
+}
+
+// The geometry update of a gas step whose countdown reached 0; on the CPU
+// path the SPH particles then block their cells again and their surface is
+// found anew.
 void geometry_update(const step::GasArrays& s) {
   const Grid& g = s.grid;
-  const float* r = s.rdata;
+  float* r = s.rdata;
   cfd_geometry_update_(s.idata, r, db_view(slot::ip_cfd_solid).data(), s.densg, s.eta, s.enrg,
                        s.block, s.ohm, s.dbuf, s.ebuf, db_view(slot::ip_cfd_clock).data(),
                        db_view(slot::ip_face_center).data(), g.nx, g.ny, g.nz,
                        r + rdata::kDomainMin - 1, r + rdata::kDomainMax - 1, g.size.data());
+  if (!sph_coupling() || on_gpu()) return;
+  const int32_t* pidata = first_of(slot::ip_pdomain_idata);
+  const float* coord = first_of(slot::ip_pdomain_coord);
+  const int32_t* leak = first_of(slot::ip_pdomain_leak);
+  const float* lower = r + rdata::kDomainMin - 1;
+  cfd_sph_geometry_block_(s.idata, r, s.block, pidata, coord, leak, g.nx, g.ny, g.nz, lower,
+                          g.size.data());
+  cfd_sph_surface_update_(s.idata, r, s.block, first_of(slot::ip_cfd_sph_ptr),
+                          first_of(slot::ip_cfd_sph_block),
+                          first_of(slot::ip_cfd_sph_vec),
+                          first_of(slot::ip_cfd_sph_smooth), pidata, coord, leak, g.nx,
+                          g.ny, g.nz, lower, g.size.data());
+}
+
+// Soil particles and the gas of their cells exchange momentum on the host
+// cell arrays.
+void soil_exchange(const step::GasArrays& s) {
+  cfd_dp_coupling_(first_of(slot::ip_pdomain_idata),
+                   first_of(slot::ip_pdomain_coord), first_of(slot::ip_pdomain_velo),
+                   first_of(slot::ip_pdomain_leak), s.idata, s.rdata,
+                   cells(slot::ip_cfd_velo), s.densg);
+}
+
+// Mode 2 on the CPU path: the gas pressure on the SPH surface particles and
+// its smoothing between neighbours.
+void sph_loads(const step::GasArrays& s) {
+  const Grid& g = s.grid;
+  const float* lower = s.rdata + rdata::kDomainMin - 1;
+  const int32_t* pidata = first_of(slot::ip_pdomain_idata);
+  const float* coord = first_of(slot::ip_pdomain_coord);
+  const float* velo = first_of(slot::ip_pdomain_velo);
+  const int32_t* leak = first_of(slot::ip_pdomain_leak);
+  float* force = first_of(slot::ip_pdomain_force);
+  const float* vec = first_of(slot::ip_cfd_sph_vec);
+  cfd_sph_coupling_(s.idata, s.rdata, s.block, vec, cells(slot::ip_cfd_pres), s.ebuf, pidata,
+                    force, velo, coord, leak, first_of(slot::ip_pdomain_surfpres), g.nx,
+                    g.ny, g.nz, lower, g.size.data());
+  cfd_sph_smooth_force_(s.idata, s.rdata, first_of(slot::ip_cfd_sph_ptr),
+                        first_of(slot::ip_cfd_sph_block), vec,
+                        first_of(slot::ip_cfd_sph_smooth), pidata, coord, leak, force,
+                        velo, lower, rg(kTimeStep));
 }
 
 // Step 6 of mode 1: the gas step on the device, then the host consumers on
@@ -115,6 +172,7 @@ void gpu_gas_step(const step::GasArrays& s, float a, int32_t d) {
   if (!copy) return;
   state_to_host();
   if (moving_sensors) cfd_sensor_(a);
+  if (soil > 0) soil_exchange(s);
   if (regions != 0) step::run_stage(step::Stage::kRegions, s, a);
   if (tunnel != 0) step::run_stage(step::Stage::kWindTunnel, s, a);
   if (regions > 0 || tunnel != 0 || soil > 0) state_to_device();
@@ -124,9 +182,10 @@ void gpu_gas_step(const step::GasArrays& s, float a, int32_t d) {
 // cells only where the structure blocks them, and release at every step as
 // the device does), the wind tunnel after the regions, then the Lagrangian
 // sensors move as on the GPU path.
-void cpu_gas_step(float a) {
+void cpu_gas_step(const step::GasArrays& s, float a) {
   cfd_cpu_step_(a);
   if (lagrangian_sensors()) cfd_sensor_(a);
+  if (soil_particles() > 0) soil_exchange(s);
 }
 
 // Mode 1: the gas step of the cycle, when waiting one more cycle would pass
@@ -152,7 +211,7 @@ void gas_step() {
   if (on_gpu())
     gpu_gas_step(s, a, d);
   else
-    cpu_gas_step(a);
+    cpu_gas_step(s, a);
   accumulator = 0.0f;
   s.rdata[rdata::kGasStepSize - 1] = a;
   countdown = d > 0 ? d : interval;
@@ -163,6 +222,17 @@ void gas_step() {
 void structure_loads() {
   if (idata(idata::kGeometryUpdateInterval) < 0) return;
   const bool gpu = on_gpu();
+  if (sph_coupling()) {
+    const step::GasArrays s = step::GasArrays::named();
+    if (gpu) {
+      const double dt = rg(kTimeStep);
+      entries.pressure_run(s.ebuf, first_of(slot::ip_pdomain_surfpres),
+                           first_of(slot::ip_pdomain_force), &dt,
+                           &s.rdata[rdata::kGasTimeAccumulator - 1]);
+    } else {
+      sph_loads(s);
+    }
+  }
   // The host copy serves the face values, which only a cycle after a gas
   // step computes anew: without a coupled face no host routine reads the
   // gas here, and between gas steps the device's gas is the last copy's.

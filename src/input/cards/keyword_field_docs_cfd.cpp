@@ -6,7 +6,7 @@ namespace {
 
 // clang-format off
 constexpr FieldDoc kDocs[] = {
-  // CFD_DOMAIN: one per deck; never with a *PARTICLE_DOMAIN.
+  // CFD_DOMAIN: one per deck.
   {199, 1, "id", "domain ID"},
   {199, 2, "type", "entity type of the structure the gas loads: 0 none, 6 part, 7 part set, 100 all parts"},
   {199, 3, "eid", "its ID"},

@@ -84,7 +84,8 @@ void sph_arrays(int64_t np, int64_t ns) {
     create_all({slot::ip_sph_frag_cog, slot::ip_sph_frag_velo, slot::ip_sph_frag_spin}, 3 * ns);
     create_array(slot::ip_sph_frag_shape, 9 * ns);
   }
-  create_array(slot::ip_cfd_sph_vec, 4 * np);
+  create_array(slot::ip_cfd_sph_block, np);
+  create_all({slot::ip_cfd_sph_vec, slot::ip_cfd_sph_smooth}, 4 * np);
 }
 
 // Step 4.6: the per-particle, per-face and per-thread arrays, in their order.

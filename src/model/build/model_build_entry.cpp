@@ -336,13 +336,6 @@ void refuse_unbuilt_commands() {
     }
     // Component shapes whose generators wait.
     if (id == kKeywordComponent) refused = refuse_unbuilt_component_types() || refused;
-    if (listed(kCfdKeywords, id) && keyword_command_count(kKeywordParticleDomain) > 0) {
-      if (id == kKeywordCfdDomain)
-        error_note_(" The gas domain does not couple to a *PARTICLE_DOMAIN yet.");
-      error0_(id, 1, 0, 0, kMsgCommandNotAvailable, 0);
-      refused = true;
-      continue;
-    }
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id) || listed(kCfdKeywords, id))
       continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cfd_entry.h"
 #include "database.h"
 #include "globals.h"
 #include "gpu_entry.h"
@@ -122,6 +123,8 @@ void particle_sph_surface_refresh_() {
       gpu_particles_surface_calculation_(db_view(slot::ip_cfd_sph_vec).data());
     return;
   }
+  // A coupled gas domain writes the surface at its geometry updates.
+  if (cfd_sph_surface_owner_()) return;
   const bool touches = ig(kParticleContactType) == 1 || db_view(slot::ip_pdomain_face).size() > 0;
   const bool loads = db_view(slot::ip_sph_load_iface).size() > 0;
   if (touches || loads) particle_sph_surface_();

@@ -1,6 +1,6 @@
 *KEYWORD
-$ The gas domain beside a particle domain, whose coupling to the gas is not
-$ built: refused, naming CFD_DOMAIN.
+$ The gas domain beside a particle domain: both build, and the check run
+$ takes its gas step.
 *UNIT_SYSTEM
 SI
 *TIME
