@@ -154,11 +154,13 @@ void locate_quad(const TrimFace& face, const double* p, const double* d0, double
   double dn[32];
   face_shape::quad(n, dn, pt, kType);
   Sums at_point(x, d, n);
+  // The derivative sums change only where the derivatives are evaluated.
+  Sums along_s(x, d, dn), along_t(x, d, dn + 16);
   V3 R = sub(at_point.offset(t, d0), P);
   Orbit orbit;
   int seen = 0;
   for (int iteration = 0; iteration < 50; ++iteration) {
-    const V3 t1 = Sums(x, d, dn).offset(t, d0), t2 = Sums(x, d, dn + 16).offset(t, d0);
+    const V3 t1 = along_s.offset(t, d0), t2 = along_t.offset(t, d0);
     const V3 v = kFixed ? V3{d0[0], d0[1], d0[2]} : unit(at_point.sd);
     const V3 normal = kFixed ? V3{0, 0, 0} : unit(cross(t1, t2));
     V3 delta = solve(t1, t2, v, R);
@@ -180,10 +182,12 @@ void locate_quad(const TrimFace& face, const double* p, const double* d0, double
       }
     }
     // Near the answer the derivatives of the previous evaluation serve.
-    if (h > 0.05)
+    if (h > 0.05) {
       face_shape::quad(n, dn, pt, kType);
-    else
+      along_s = Sums(x, d, dn), along_t = Sums(x, d, dn + 16);
+    } else {
       face_shape::quad_values_only(n, pt, kType);
+    }
     at_point = Sums(x, d, n);
     R = sub(at_point.offset(t, d0), P);
     r = norm(sub(P, at_point.sx));
