@@ -280,6 +280,9 @@ inline constexpr int kRefineInterfaceFaceCount = 3065;  // faces listed in ip_re
 // Component boxes remeshed after the run: the records of ip_remesh_box (word
 // 2687 chosen here).
 inline constexpr int kRemeshBoxCount = 2687;
+// Trim lines: the TRIM commands, read by the run-time cut every cycle (word
+// 2684 chosen here).
+inline constexpr int kTrimLineCount = 2684;
 // Initial state: output selections and the particle-domain words the
 // initial velocities read (words 2496..2498 chosen here).
 inline constexpr int kOutputElementCount = 2496;

@@ -1,11 +1,9 @@
-// Mesh-tool set-ups called by the model build: weld generation, trim lines
-// and slabs, and sheet forming.
+// Mesh-tool set-ups called by the model build: weld generation, slabs and
+// sheet forming (the trim lines are read in trim/trim_line_input.cpp).
 #include "model/build/build_setup_services.h"
 
 // placeholder: no weld mesh is generated (the model build refuses *WELD).
 void generate_weld_() {}
-// placeholder: trim lines are not read, their pointers stay 0 (the model build refuses *TRIM).
-void init_trim_(int32_t pass) {}
 // placeholder: slabs are not read (the model build refuses *TRIM_SLAB).
 void init_trim_slab_() {}
 // placeholder: no forming node is marked (the model build refuses *FORMING).

@@ -499,6 +499,13 @@ TEST_F(CardReaderDeathTest, RestartDeckAcceptsOnlyTheRestartCommands) {
   EXPECT_STOP_SAYING(read({"deck.k"}), "\\*NODE +\n Error: command not allowed during restart");
 }
 
+// Trim lines act once at their time: a continued run may not add one.
+TEST_F(CardReaderDeathTest, RestartDeckRefusesTrimLines) {
+  write_file("deck.k", "*TIME\n0.5\n*TRIM\n6, 1, 0, 0.1, 0, 0, 1\n0, 0, 0\n*END\n");
+  dump_flag_ = 1;
+  EXPECT_STOP_SAYING(read({"deck.k"}), "\\*TRIM +\n Error: command not allowed during restart");
+}
+
 TEST_F(CardReader, RestartDeckReadsTheRestartCommands) {
   write_file("deck.k", "*TIME\n0.5\n*PARAMETER\nx = 1\n*END\n");
   dump_flag_ = 1;

@@ -137,7 +137,8 @@ void boosts_and_springback() {
 // Steps 12-16: trim lines, slab trimming, teleports, rigid-body damping and
 // the rigid-body constraint flags.
 void trimming_teleports_rigid() {
-  if (const int64_t n = count(kKeywordTrim); n > 0) {
+  ig(kTrimLineCount) = keyword_command_count(kKeywordTrim);
+  if (const int64_t n = ig(kTrimLineCount); n > 0) {
     create_array(slot::ip_trim_rdata, 20 * n);
     create_array(slot::ip_trim_idata, 20 * n);
     create_array(slot::ip_trim_ptr_plist, n + 1);
@@ -147,10 +148,10 @@ void trimming_teleports_rigid() {
     create_array(slot::ip_trim_keep, nodes());
     create_array(slot::ip_trim_tmp, nodes());
     init_trim_(1);
-    const int64_t points = db_at(slot::ip_trim_ptr_plist, n + 1);
-    const int64_t lines = db_at(slot::ip_trim_ptr_line, n + 1);
-    create_array(slot::ip_trim_plist, points);
-    create_array(slot::ip_trim_line, 3 * lines);
+    const int64_t parts = db_at(slot::ip_trim_ptr_plist, n + 1);
+    const int64_t points = db_at(slot::ip_trim_ptr_line, n + 1);
+    create_array(slot::ip_trim_plist, parts);
+    create_array(slot::ip_trim_line, 3 * points);
     init_trim_(2);
   }
   if (const int64_t n = count(kKeywordTrimSlab); n > 0) {

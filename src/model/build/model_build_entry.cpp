@@ -192,6 +192,10 @@ constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywor
 // built.
 constexpr int32_t kCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas, kKeywordCfdDetonation,
                                     kKeywordCfdState, kKeywordCfdWindTunnel};
+// Keywords whose commands the build reads, checks and stores but whose
+// run-time stage does not exist yet: the run stops after the build, so the
+// whole input is checked first. Taken in check runs.
+constexpr int32_t kCheckedKeywords[] = {kKeywordTrim};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,
@@ -338,6 +342,8 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordComponent) refused = refuse_unbuilt_component_types() || refused;
     if (listed(kBuiltKeywords, id) || listed(kExemptKeywords, id) || listed(kCfdKeywords, id))
       continue;
+    // Read and checked by the build, refused after it (refuse_unrun_commands).
+    if (listed(kCheckedKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
     // The detonation points of SPH explosive rows, read by the SPH build.
     if (ig(kCheckRunFlag) == 1 && id == kKeywordDetonationPoint &&
@@ -359,6 +365,22 @@ void refuse_unbuilt_commands() {
     gpu_destroy_();
     stop_code_(2);
   }
+}
+
+// Names every command of kCheckedKeywords once the build has checked the
+// input; any such command ends the run with exit code 2.
+void refuse_unrun_commands() {
+  if (ig(kCheckRunFlag) == 1) return;
+  bool refused = false;
+  for (const int32_t id : kCheckedKeywords) {
+    if (keyword_command_count(id) < 1) continue;
+    error_note_(" The command is read and checked, but its run-time stage is not built yet.");
+    error0_(id, 1, 0, 0, kMsgCommandNotAvailable, 0);
+    refused = true;
+  }
+  if (!refused) return;
+  gpu_destroy_();
+  stop_code_(2);
 }
 
 // Keyword ids 1..1,000 have arrays in the keyword store.
@@ -523,4 +545,5 @@ void process_input_data_(int32_t& work_size) {
   ig(kInputPhase) = 1;
   refuse_unbuilt_commands();
   build_model_stages(work_size);
+  refuse_unrun_commands();
 }
