@@ -25,7 +25,7 @@ constexpr int kVarSlidingSpeed = 169;  // vtang
 
 // A pair of the current pass that holds elastic energy: its command, point
 // and triangles, the energy, the force on the point's side and its node
-// shares (shares()[first, first + count): the point's face weighted +N, the
+// shares (its list's shares [first, first + count): the point's face weighted +N, the
 // master's -N, so that the shares' motion is the point's relative motion).
 struct PairEnergy {
   int32_t cid, point, tri_i, tri_j;
@@ -39,23 +39,24 @@ struct NodeShare {
   int32_t node;
   double weight;
 };
-std::vector<PairEnergy>& pass_energies() {
-  static std::vector<PairEnergy> pairs;
-  return pairs;
+struct PairList {
+  std::vector<PairEnergy> pairs;
+  std::vector<NodeShare> shares;
+  void clear() {
+    pairs.clear();
+    shares.clear();
+  }
+};
+// The pairs of the current pass that hold elastic energy.
+PairList& pass_energies() {
+  static PairList list;
+  return list;
 }
-std::vector<NodeShare>& pass_shares() {
-  static std::vector<NodeShare> shares;
-  return shares;
-}
-// The pairs that left with their failed faces in this cycle and their node
-// shares, until the step after has moved their nodes.
-std::vector<PairEnergy>& departed_pairs() {
-  static std::vector<PairEnergy> pairs;
-  return pairs;
-}
-std::vector<NodeShare>& departed_shares() {
-  static std::vector<NodeShare> shares;
-  return shares;
+// The pairs that left with their failed faces in this cycle, until the step
+// after has moved their nodes.
+PairList& departed_pairs() {
+  static PairList list;
+  return list;
 }
 
 // The weighted position of a pair's shares.
@@ -277,21 +278,22 @@ void apply(const CsupPairRecord& call, const CsupPairArrays& a) {
   for (int d = 0; d < 3; ++d) rdat(rd::kForceSumX + d) += std::fabs(r.force[d]);
   rdat(rd::kElasticEnergy) += r.elastic_energy;
   if (r.elastic_energy != 0.0) {
-    std::vector<NodeShare>& shares = pass_shares();
+    std::vector<NodeShare>& shares = pass_energies().shares;
     const auto first = static_cast<int64_t>(shares.size());
     for (int32_t c = 0; c < r.count_i; ++c)
       if (in.face_nodes_i[c] != 0) shares.push_back({in.face_nodes_i[c], r.shape_i[c]});
     for (int32_t c = 0; c < r.count_j; ++c)
       if (in.face_nodes_j[c] != 0) shares.push_back({in.face_nodes_j[c], -r.shape_j[c]});
-    pass_energies().push_back({cid,
-                               call.point,
-                               call.tri_i,
-                               call.tri_j,
-                               r.elastic_energy,
-                               {-r.force[0], -r.force[1], -r.force[2]},
-                               first,
-                               static_cast<int32_t>(static_cast<int64_t>(shares.size()) - first),
-                               {}});
+    pass_energies().pairs.push_back(
+        {cid,
+         call.point,
+         call.tri_i,
+         call.tri_j,
+         r.elastic_energy,
+         {-r.force[0], -r.force[1], -r.force[2]},
+         first,
+         static_cast<int32_t>(static_cast<int64_t>(shares.size()) - first),
+         {}});
   }
   rdat(rd::kFrictionWork) += r.friction_work;
   rdat(rd::kContactArea) += r.contact_area;
@@ -440,7 +442,6 @@ double csup_mscale_factor_(int32_t triangle) {
 
 void csup_clear_pass_energies_() {
   pass_energies().clear();
-  pass_shares().clear();
 }
 
 double csup_book_failed_face_energy_() {
@@ -453,10 +454,10 @@ double csup_book_failed_face_energy_() {
   const int32_t commands = ig(kContactCount);
   const double* x = db_view(slot::ip_node_coord).data();
   const DbView<float> fdamp = db_view(slot::ip_csup_fdamp);
-  std::vector<PairEnergy>& departed = departed_pairs();
-  std::vector<NodeShare>& shares = departed_shares();
+  PairList& departed = departed_pairs();
+  const PairList& pass = pass_energies();
   double booked = 0.0;
-  for (const PairEnergy& p : pass_energies()) {
+  for (const PairEnergy& p : pass.pairs) {
     if (p.cid < 1 || p.cid > commands || !(failed(p.tri_i) || failed(p.tri_j))) continue;
     contact_rdat(p.cid, csup_rdat::kDampingEnergy) += p.energy;
     booked += p.energy;
@@ -464,28 +465,27 @@ double csup_book_failed_face_energy_() {
     // longer sees: the pair waits for that step here, and its point keeps
     // no force of this cycle for the next pass to book again.
     PairEnergy left = p;
-    left.first = static_cast<int64_t>(shares.size());
+    left.first = static_cast<int64_t>(departed.shares.size());
     for (int64_t s = p.first; s < p.first + p.count; ++s)
-      shares.push_back(pass_shares()[static_cast<size_t>(s)]);
-    share_position(left, shares, x, left.start);
-    departed.push_back(left);
+      departed.shares.push_back(pass.shares[static_cast<size_t>(s)]);
+    share_position(left, departed.shares, x, left.start);
+    departed.pairs.push_back(left);
     if (p.point >= 1 && 10 * int64_t{p.point} <= static_cast<int64_t>(fdamp.size()))
       std::fill_n(fdamp.data() + 10 * int64_t{p.point - 1} + 5, 5, 0.0f);
   }
   // Booked once: a later erosion of the cycle finds the list empty.
   pass_energies().clear();
-  pass_shares().clear();
   return booked;
 }
 
 double csup_book_departed_pair_work_() {
-  std::vector<PairEnergy>& departed = departed_pairs();
-  if (departed.empty()) return 0.0;
+  PairList& departed = departed_pairs();
+  if (departed.pairs.empty()) return 0.0;
   const double* x = db_view(slot::ip_node_coord).data();
   double booked = 0.0;
-  for (const PairEnergy& p : departed) {
+  for (const PairEnergy& p : departed.pairs) {
     double now[3];
-    share_position(p, departed_shares(), x, now);
+    share_position(p, departed.shares, x, now);
     // As a parting spring's force: half its work over the step's relative
     // motion leaves the pair's account (the first half went with the
     // energy the spring held).
@@ -496,7 +496,6 @@ double csup_book_departed_pair_work_() {
     booked -= 0.5 * work;
   }
   departed.clear();
-  departed_shares().clear();
   return booked;
 }
 
