@@ -816,7 +816,7 @@ TEST_F(InitialContact, PendingForcesOfAPointTravelWithIt) {
   if (db_capacity(kPoolI, slot::ip_csup_idat) < csup_idat::kWords)
     db_expand(slot::ip_csup_idat, csup_idat::kWords - db_capacity(kPoolI, slot::ip_csup_idat));
   contact_idat(1, csup_idat::kContactId) = 42;
-  set_point(2, 3, 0.25f, {1.0f, 0.0f, 0.0f});
+  set_point(2, 2, 0.25f, {1.0f, 0.0f, 0.0f});
   float* f = &db_at(slot::ip_csup_fdamp, 10LL * (2 - 1) + 6);
   const float forces[5] = {1.5f, -2.5f, 0.125f, 1.0f, 3.0e4f};
   std::copy(forces, forces + 5, f);
