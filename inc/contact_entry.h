@@ -27,6 +27,11 @@ void init_contact_2_();
 // command's running damping energy (dissipated by the contact). Returns the
 // energy booked; each pair is booked once.
 double csup_book_failed_face_energy_();
+// After the step that follows such a cycle has moved the nodes: the forces
+// of the pairs that left worked over that step, which no pass sees; half
+// their work over the pairs' relative motion leaves the commands' damping
+// energy, as for a spring that parts. Returns the energy booked.
+double csup_book_departed_pair_work_();
 void contact_penetration_relaxation_();
 void contact_penetration_relaxation_output_();
 // Output services: nodal impulses (contact_pressure_) and nodal pressures,

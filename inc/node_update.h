@@ -79,7 +79,7 @@ struct ForceSources {
   const int32_t* free_flag;   // n: 1 = a free node (detached from every element)
   const double* cforce;       // particle and rebar contact forces
   bool cforce_on_free_nodes;  // cforce reaches free nodes too (particle contact)
-  const float* contact;       // contact forces (floats), not on free nodes
+  const float* contact;       // contact forces (floats)
   const double* cfd;          // gas forces
   const double* eforce;       // external forces (always present)
   const double* dforce;       // damping forces
@@ -88,7 +88,10 @@ struct ForceSources {
 };
 
 // Node k's force of the step: a free node (flag 1) loses its own force, then
-// the sources are added component by component in this order.
+// the sources are added component by component in this order. The contact
+// pass leaves out the nodes that were free when it started, so the only
+// contact force a free node can hold is the pass's reaction on a node freed
+// by the erosion of this cycle: it is kept, so the pair stays balanced.
 KESTROM_HD inline void sum_node_force(int64_t k, const ForceSources& s, double* force) {
   const int32_t free = s.free_flag[k];
   double* f = force + 3 * k;
@@ -97,7 +100,7 @@ KESTROM_HD inline void sum_node_force(int64_t k, const ForceSources& s, double* 
   if (free == 1) v[0] = v[1] = v[2] = 0.0;
   if (s.cforce != nullptr && (s.cforce_on_free_nodes || free == 0))
     for (int c = 0; c < 3; ++c) v[c] += s.cforce[i + c];
-  if (s.contact != nullptr && free == 0)
+  if (s.contact != nullptr)
     for (int c = 0; c < 3; ++c) v[c] += static_cast<double>(s.contact[i + c]);
   if (s.cfd != nullptr)
     for (int c = 0; c < 3; ++c) v[c] += s.cfd[i + c];

@@ -23,14 +23,50 @@ constexpr int kPartContactFlag = 60;
 constexpr int kFaceWords = 48;         // ip_csup_xf per face
 constexpr int kVarSlidingSpeed = 169;  // vtang
 
-// A pair of the current pass that holds elastic energy.
+// A pair of the current pass that holds elastic energy: its command, point
+// and triangles, the energy, the force on the point's side and its node
+// shares (its list's shares [first, first + count): the point's face weighted +N, the
+// master's -N, so that the shares' motion is the point's relative motion).
 struct PairEnergy {
-  int32_t cid, tri_i, tri_j;
+  int32_t cid, point, tri_i, tri_j;
   double energy;
+  double force[3];
+  int64_t first;
+  int32_t count;
+  double start[3];  // the shares' weighted position when the pair left
 };
-std::vector<PairEnergy>& pass_energies() {
-  static std::vector<PairEnergy> pairs;
-  return pairs;
+struct NodeShare {
+  int32_t node;
+  double weight;
+};
+struct PairList {
+  std::vector<PairEnergy> pairs;
+  std::vector<NodeShare> shares;
+  void clear() {
+    pairs.clear();
+    shares.clear();
+  }
+};
+// The pairs of the current pass that hold elastic energy.
+PairList& pass_energies() {
+  static PairList list;
+  return list;
+}
+// The pairs that left with their failed faces in this cycle, until the step
+// after has moved their nodes.
+PairList& departed_pairs() {
+  static PairList list;
+  return list;
+}
+
+// The weighted position of a pair's shares.
+void share_position(const PairEnergy& p, const std::vector<NodeShare>& shares, const double* x,
+                    double* out) {
+  out[0] = out[1] = out[2] = 0.0;
+  for (int64_t s = p.first; s < p.first + p.count; ++s) {
+    const NodeShare& share = shares[static_cast<size_t>(s)];
+    for (int d = 0; d < 3; ++d) out[d] += share.weight * x[3 * int64_t{share.node - 1} + d];
+  }
 }
 
 // What the pair body asks of the host: face shape functions of the element
@@ -241,8 +277,24 @@ void apply(const CsupPairRecord& call, const CsupPairArrays& a) {
   // Sums of the command.
   for (int d = 0; d < 3; ++d) rdat(rd::kForceSumX + d) += std::fabs(r.force[d]);
   rdat(rd::kElasticEnergy) += r.elastic_energy;
-  if (r.elastic_energy != 0.0)
-    pass_energies().push_back({cid, call.tri_i, call.tri_j, r.elastic_energy});
+  if (r.elastic_energy != 0.0) {
+    std::vector<NodeShare>& shares = pass_energies().shares;
+    const auto first = static_cast<int64_t>(shares.size());
+    for (int32_t c = 0; c < r.count_i; ++c)
+      if (in.face_nodes_i[c] != 0) shares.push_back({in.face_nodes_i[c], r.shape_i[c]});
+    for (int32_t c = 0; c < r.count_j; ++c)
+      if (in.face_nodes_j[c] != 0) shares.push_back({in.face_nodes_j[c], -r.shape_j[c]});
+    pass_energies().pairs.push_back(
+        {cid,
+         call.point,
+         call.tri_i,
+         call.tri_j,
+         r.elastic_energy,
+         {-r.force[0], -r.force[1], -r.force[2]},
+         first,
+         static_cast<int32_t>(static_cast<int64_t>(shares.size()) - first),
+         {}});
+  }
   rdat(rd::kFrictionWork) += r.friction_work;
   rdat(rd::kContactArea) += r.contact_area;
   if (r.penetration > rdat(rd::kLargestPenetration)) {
@@ -325,6 +377,7 @@ int32_t pair(const CsupPairCall& call, const CsupListCall* list, const CsupPairA
   shared = r.stiffness_added || r.forces || r.damping_work != 0.0;
   if (shared) {
     record.cid = call.cid;
+    record.point = call.point;
     record.tri_i = call.tri_i;
     record.tri_j = call.tri_j;
     record.face_i = call.face_i;
@@ -399,14 +452,50 @@ double csup_book_failed_face_energy_() {
     return index >= 1 && element_fail_(index, family) != 0;
   };
   const int32_t commands = ig(kContactCount);
+  const double* x = db_view(slot::ip_node_coord).data();
+  const DbView<float> fdamp = db_view(slot::ip_csup_fdamp);
+  PairList& departed = departed_pairs();
+  const PairList& pass = pass_energies();
   double booked = 0.0;
-  for (const PairEnergy& p : pass_energies()) {
+  for (const PairEnergy& p : pass.pairs) {
     if (p.cid < 1 || p.cid > commands || !(failed(p.tri_i) || failed(p.tri_j))) continue;
     contact_rdat(p.cid, csup_rdat::kDampingEnergy) += p.energy;
     booked += p.energy;
+    // The pair's force works over the step after, which the next pass no
+    // longer sees: the pair waits for that step here, and its point keeps
+    // no force of this cycle for the next pass to book again.
+    PairEnergy left = p;
+    left.first = static_cast<int64_t>(departed.shares.size());
+    for (int64_t s = p.first; s < p.first + p.count; ++s)
+      departed.shares.push_back(pass.shares[static_cast<size_t>(s)]);
+    share_position(left, departed.shares, x, left.start);
+    departed.pairs.push_back(left);
+    if (p.point >= 1 && 10 * int64_t{p.point} <= static_cast<int64_t>(fdamp.size()))
+      std::fill_n(fdamp.data() + 10 * int64_t{p.point - 1} + 5, 5, 0.0f);
   }
   // Booked once: a later erosion of the cycle finds the list empty.
   pass_energies().clear();
+  return booked;
+}
+
+double csup_book_departed_pair_work_() {
+  PairList& departed = departed_pairs();
+  if (departed.pairs.empty()) return 0.0;
+  const double* x = db_view(slot::ip_node_coord).data();
+  double booked = 0.0;
+  for (const PairEnergy& p : departed.pairs) {
+    double now[3];
+    share_position(p, departed.shares, x, now);
+    // As a parting spring's force: half its work over the step's relative
+    // motion leaves the pair's account (the first half went with the
+    // energy the spring held).
+    double work = 0.0;
+    for (int d = 0; d < 3; ++d) work += p.force[d] * (now[d] - p.start[d]);
+    if (!std::isfinite(work)) continue;
+    contact_rdat(p.cid, csup_rdat::kDampingEnergy) -= 0.5 * work;
+    booked -= 0.5 * work;
+  }
+  departed.clear();
   return booked;
 }
 

@@ -145,6 +145,7 @@ int32_t csup_triangle_to_triangle_gpu_(const CsupPairCall& call, const CsupListC
 // points in one fixed order whatever thread computed them.
 struct CsupPairRecord {
   int32_t cid = 0;
+  int32_t point = 0;
   int32_t tri_i = 0, tri_j = 0;
   int32_t face_i = 0, face_j = 0;
   int32_t part_i = 0, part_j = 0;

@@ -331,6 +331,7 @@ void motion_stages() {
   // restart of the last cycle's dump is written now.
   write_pending_state_deck_();
   time_integration_();
+  if (ig(kContactCount) >= 1) csup_book_departed_pair_work_();
   update_csys_(2);
   merge_fail_(1);
   update_node_normal_();

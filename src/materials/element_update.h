@@ -279,9 +279,10 @@ KESTROM_HD inline int32_t element_update_(const ElementUpdateContext& c, const E
     }
   }
   if (!c.energy) return code;
-  // An element eroded for its stress ends the step unloaded: the trapezoid
-  // of its energy closes at zero stress.
-  const bool unloaded = code == kErosionInvalidStress;
+  // An element that erodes in its update (its stress out of range, its
+  // material failed) ends the step unloaded: its new stress never acts on
+  // the nodes, so the trapezoid of its energy closes at zero stress.
+  const bool unloaded = state == 0 && code != 0;
   for (int32_t p = 0; p < nip; ++p) {
     const double after = unloaded ? 0.0 : point_power_after(stress + 6 * p, d.deps + 6 * p);
     const double add = 0.5 * (before[p] + after) * d.volume[p];

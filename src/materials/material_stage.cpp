@@ -713,8 +713,11 @@ void python_run(const MaterialClassArgs& a, const RunContext& r) {
       r.codes[e - 1] = state[e - r.e1];
     }
     if (!c.energy) continue;
+    // A script's element that fails in the update ends the step unloaded.
+    const bool unloaded = state[e - r.e1] == 0 && r.codes[e - 1] != 0;
     for (int32_t p = 0; p < nip; ++p) {
-      const double after = point_power_after(stress + 6 * p, a.deps + 6 * (k0 + p));
+      const double after =
+          unloaded ? 0.0 : point_power_after(stress + 6 * p, a.deps + 6 * (k0 + p));
       const double add = 0.5 * (before[static_cast<size_t>(e - r.e1) * nip + p] + after) *
                          a.volume[k0 + p];
       a.eint[k0 + p] = static_cast<float>(static_cast<double>(a.eint[k0 + p]) + add);

@@ -65,14 +65,14 @@ struct ForceSet {
 };
 
 // The host's order: a free node drops its own force; cforce (free nodes only
-// with particle contact), contact floats (never on free nodes), eforce,
-// dforce, jforce, mforce.
+// with particle contact), contact floats (free nodes too: the reaction on a
+// node freed in the cycle), eforce, dforce, jforce, mforce.
 Vec expected_force(const ForceSet& s, const ForceCase& k) {
   Vec f(3);
   for (int c = 0; c < 3; ++c) {
     double v = k.free == 1 ? 0.0 : s.force[c];
     if (k.cforceOn != 0 && (k.cforceOnFree != 0 || k.free == 0)) v += s.cforce[c];
-    if (k.contacts > 0 && k.free == 0) v += static_cast<double>(s.contact[c]);
+    if (k.contacts > 0) v += static_cast<double>(s.contact[c]);
     v += s.eforce[c];
     if (k.dforceOn != 0) v += s.dforce[c];
     if (k.jforceOn != 0) v += s.jforce[c];

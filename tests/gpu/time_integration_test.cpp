@@ -1029,8 +1029,9 @@ TEST_F(TimeIntegrationModule, FreeMasterReleasesTheMerge) {
 // Every force source and added mass: internal, particle-contact, contact
 // (floats, in the velocity buffer), external and damper forces; own, added
 // and contact masses; the directional added mass in the divisor. A free
-// node keeps only the external and damper forces, and the particle-contact
-// force where it reaches free nodes. The velocities are the host's again
+// node keeps only the external, damper and contact forces (the contact pass's
+// reaction on a node freed in the cycle), and the particle-contact force
+// where it reaches free nodes. The velocities are the host's again
 // for the integration.
 TEST_F(TimeIntegrationModule, ForceSourcesAndMasses) {
   for (bool on_free : {false, true}) {
@@ -1071,7 +1072,7 @@ TEST_F(TimeIntegrationModule, ForceSourcesAndMasses) {
         const int i = 3 * (k - 1) + c;
         const bool free = k == 2;
         const double f = (free ? 0.0 : 1.0 + i) + (free && !on_free ? 0.0 : 0.25 * (i + 1)) +
-                         (free ? 0.0 : 0.5 * (i + 1)) + 2.0 - 0.125 * (i + 1);
+                         0.5 * (i + 1) + 2.0 - 0.125 * (i + 1);
         const double a = f / (0.5 * c + m);
         EXPECT_DOUBLE_EQ(db_at(slot::ip_node_force, i + 1), f) << k << " " << c << " " << on_free;
         EXPECT_DOUBLE_EQ(db_at(slot::ip_node_acc, i + 1), a) << k << " " << c;

@@ -627,10 +627,11 @@ TEST_F(NodeModel, AccelerationOfEveryForceSourceIsThreadCountInvariant) {
         ef(k, c) = term(k, c, 3.0);
         db_at(slot::ip_node_dforce, i) = term(k, c, 4.0);
         db_at(slot::ip_node_jforce, i) = term(k, c, 5.0);
-        // A free node loses its own and its contact forces.
+        // A free node loses its own forces; it keeps its contact forces (the
+        // reaction on a node freed in the cycle).
         const bool free = k % 11 == 0;
         double sum = free ? 0.0 : term(k, c, 0.0);
-        if (!free) sum += static_cast<double>(static_cast<float>(term(k, c, 1.0)));
+        sum += static_cast<double>(static_cast<float>(term(k, c, 1.0)));
         sum += term(k, c, 2.0);
         sum += term(k, c, 3.0);
         sum += term(k, c, 4.0);

@@ -43,6 +43,16 @@ struct BrokenPoint {
   }
 };
 
+// A routine whose every point fails, leaving a large finite stress.
+struct FailingPoint {
+  static constexpr bool kHasRoutine = true;
+  static constexpr bool kWholeElement = false;
+  void operator()(PointCall& c) const {
+    for (int i = 0; i < 6; ++i) c.stress[i] = 5e8;
+    *c.counter += 1;
+  }
+};
+
 // One hexl element's arrays.
 struct Element {
   std::vector<double> stress, strain, deps, volume, fmat, umat, volume0, history, size, stiffness,
@@ -193,6 +203,23 @@ TEST(ElementUpdate, StatesAndCodesOfAnElement) {
       EXPECT_FLOAT_EQ(x.eint[p], static_cast<float>(half));
       expected += half;
     }
+    EXPECT_NE(expected, 0.0);
+    EXPECT_NEAR(sum, expected, 1e-8 * std::fabs(expected));
+  }
+  {  // a material that fails in the update: code 4; its new stress never
+     // acts on the nodes, so each point gains half the work of the stress
+     // before the step, not of the failed stress
+    Element x(1e-3);
+    const std::vector<double> stress = x.stress;
+    double sum = 0.0;
+    int32_t checked = 0;
+    EXPECT_EQ(element_update_(c, x.data(false), 0, sum, checked, FailingPoint{}),
+              kErosionMaterialFailure);
+    EXPECT_EQ(x.status[0], 1);
+    double expected = 0.0;
+    for (int p = 0; p < kNip; ++p)
+      expected +=
+          0.5 * power(&stress[6 * p], &x.deps[6 * p]) * x.volume[p] * start_ratio(&x.deps[6 * p]);
     EXPECT_NE(expected, 0.0);
     EXPECT_NEAR(sum, expected, 1e-8 * std::fabs(expected));
   }

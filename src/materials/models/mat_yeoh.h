@@ -21,7 +21,7 @@ inline constexpr int kTemperature = 1;
 inline constexpr int kMaxEnergy = 2;    // W_max
 inline constexpr int kSoftening = 3;    // 1 - eta
 inline constexpr int kDissipation = 4;  // viscous dissipation per volume
-inline constexpr int kEnergy = 5;       // W + K e_v^2 / 2
+inline constexpr int kEnergy = 5;       // stored energy per current volume
 inline constexpr int kMemory = 6;       // four blocks of six rate memories
 inline constexpr int kCount = 30;
 }  // namespace yeoh_hist
@@ -107,7 +107,9 @@ KESTROM_HD inline void mat_yeoh_point(const double* strain, const double* deps, 
     hist[h::kDissipation] += dissipated;
   }
 
-  hist[h::kEnergy] = w + 0.5 * bulk * ev * ev;
+  // The stored energy of the stress above, per reference volume W +
+  // K (J ln J - J + 1) (its pressure K ln J), kept per current volume.
+  hist[h::kEnergy] = (w + bulk * (jacobian * ev - jacobian + 1.0)) / jacobian;
   const double psi_fail = cmat[c::kFailureEnergy];
   if (psi_fail > 0.0) {
     const double level = w_max / psi_fail;

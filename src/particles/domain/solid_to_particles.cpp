@@ -805,14 +805,21 @@ void solid_2_particles_get_set_energy_(int32_t mode) {
 }
 
 // A freed node of converted elements stops: its momentum went to the
-// particles. One that also holds the share of an eroded element that was
+// particles, and so does the contact force of the cycle on it (its mass went
+// with them). One that also holds the share of an eroded element that was
 // not converted moves on with it.
 void perode_free_nodes_() {
   const int32_t nodes = ig(kNodeCount);
   if (db_capacity(kPoolI, slot::ip_perode_node) < nodes) return;
-  for (int32_t n = 1; n <= nodes; ++n)
-    if (db_at(slot::ip_node_free, n) == 1 && db_at(slot::ip_perode_node, n) == kNodeOfConverted)
-      for (int c = 0; c < 3; ++c) db_at(slot::ip_node_velo, 3LL * n - 2 + c) = 0.0;
+  const bool contact =
+      ig(kContactCount) >= 1 && db_capacity(kPoolS, slot::ip_csup_force) >= 3LL * nodes;
+  for (int32_t n = 1; n <= nodes; ++n) {
+    if (db_at(slot::ip_node_free, n) != 1 || db_at(slot::ip_perode_node, n) != kNodeOfConverted)
+      continue;
+    for (int c = 0; c < 3; ++c) db_at(slot::ip_node_velo, 3LL * n - 2 + c) = 0.0;
+    if (contact)
+      for (int c = 0; c < 3; ++c) db_at(slot::ip_csup_force, 3LL * n - 2 + c) = 0.0f;
+  }
 }
 
 bool element_converted_(int32_t index, int32_t cls) {

@@ -11,7 +11,12 @@ block's face takes the penalty springs of its face with it. Checks:
   1/2 m v^2 (m = 7830 kg/m^3 x 20 x 20 x 30 mm^3);
 - the energy balance stays within LIMIT of that energy throughout: the
   energy of the springs of the eroded faces is counted (the contact's
-  damping energy) and not lost with them (lost, the balance drops by 8 %).
+  damping energy) and not lost with them (lost, the balance drops by 8 %),
+  with the work their forces do in the step after the faces left; a node
+  freed by the erosion keeps the contact force of its cycle, the reaction
+  of the force on the block (dropped, the balance loses 1.2 %); and an
+  element whose material fails books no work of the stress that never acts
+  on its nodes.
 
 usage: check_eroding_target.py <kestrom>
 """
@@ -31,7 +36,7 @@ from keyword_comments import comment  # noqa: E402
 CELL, SPEED, GAP, T_END = 0.01, 300.0, 0.5e-3, 1.0e-4
 TARGET, STRIKER = (4, 4, 6), (2, 2, 3)
 RHO_P = 7830.0
-LIMIT = 0.015
+LIMIT = 0.0025
 
 
 def deck():

@@ -17,6 +17,8 @@ element until its stress passes that range. Checks:
 - "eroded_elements.info" lists element 1 once, with its code;
 - no stress of "element.out" passes 1e22 Pa; the element keeps its last
   sound stress in the cycle of a code 7 erosion and carries none after;
+- an elastic model's stored energy stands in the elastic column up to the
+  erosion, not in the plastic one;
 - every value of "energy.out" is finite; after the erosion no internal or
   external energy changes any more (the element took its internal energy,
   as it stood in its last sound state, with it into the eroded column,
@@ -122,6 +124,12 @@ BALANCE_AFTER = {"elastic": 0.01, "metal": 0.01, "fluid": 0.01,
                  "yeoh": 0.03}
 BALANCE_AFTER_DEFAULT = 0.25
 
+# Elastic models: up to the erosion the elastic column holds the stored
+# energy the work put in, the plastic column (the internal energy less it)
+# stays within this share of it over the last row before the erosion (the
+# Yeoh element's trapezoid over its growing stress leaves 2.6 %).
+SPLIT_BEFORE = {"elastic": 0.01, "mooney_rivlin": 0.01, "tissue": 0.01, "yeoh": 0.03}
+
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
 
 
@@ -156,6 +164,12 @@ def judge(screen, returncode, expected_code, case):
     for r in energy:
         check(all(math.isfinite(x) for x in r), "energy row at t = %g: %s" % (r[0], r))
     after = [r for r in energy if r[0] > t_eroded]
+    before = [r for r in energy if r[0] < t_eroded]
+    if case in SPLIT_BEFORE and before:
+        last = before[-1]
+        check(abs(last[2]) <= SPLIT_BEFORE[case] * last[1],
+              "t = %g: plastic column %g J beside the elastic %g J of an elastic model" %
+              (last[0], last[2], last[1]))
     check(len(after) >= 5, "%d energy rows after the erosion" % len(after))
     # Columns (1-based): 2 elastic, 3 plastic work, 8 and 9 kinetic, 11
     # eroded kinetic, 12 external work.

@@ -161,8 +161,23 @@ TEST_P(YeohHydrostatic, MeanStressIsKLnJ) {
   const double p = kK * std::log(s * s * s);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(y.p.stress[i], p, 1e-12 * std::fabs(p)) << i;
   for (int i = 3; i < 6; ++i) EXPECT_EQ(y.p.stress[i], 0.0) << i;
-  EXPECT_NEAR(y.p.hist[yeoh_hist::kEnergy], 0.5 * kK * std::log(s * s * s) * std::log(s * s * s),
-              1e-12 * std::fabs(p));
+  // The stored energy per current volume is the one whose pressure is the
+  // stress: per reference volume K (J ln J - J + 1), its derivative in J the
+  // mean stress K ln J (checked by a central difference).
+  const double j = s * s * s;
+  const double stored = kK * (j * std::log(j) - j + 1.0);
+  EXPECT_NEAR(y.p.hist[yeoh_hist::kEnergy], stored / j, 1e-12 * std::fabs(p));
+  auto reference_energy = [&](double stretch) {
+    Point z;
+    double g[9];
+    diagonal_f(stretch, stretch, stretch, g);
+    set_state(r, z, g);
+    return z.p.hist[yeoh_hist::kEnergy] * stretch * stretch * stretch;
+  };
+  const double h = 1e-5;
+  const double jp = std::pow(s + h, 3.0), jm = std::pow(s - h, 3.0);
+  EXPECT_NEAR((reference_energy(s + h) - reference_energy(s - h)) / (jp - jm), p,
+              1e-6 * std::fabs(p));
 }
 INSTANTIATE_TEST_SUITE_P(Stretches, YeohHydrostatic, ::testing::Values(0.95, 1.02));
 
