@@ -12,20 +12,18 @@
 #include "model_sets.h"
 #include "output/restart/restart_contact.h"
 
-// The *INITIAL_CONTACT records of the deck into the contact points (8
-// integers and 8 reals per record in the keyword store).
+// The *INITIAL_CONTACT records of the deck into the contact points (7
+// integers and 4 reals per record in the keyword store).
 void read_initial_contact_super_() {
   const int32_t kw = kKeywordInitialContact;
   if (keyword_command_count(kw) < 1 || ig(kContactTriangleCount) < 1) return;
   const DbView<int32_t> ints = db_view(db_sub(slot::ip_ikey, kw));
   const DbView<double> reals = db_view(db_sub(slot::ip_rkey, kw));
-  const int64_t records =
-      std::min(db_filled_length(kPoolI, db_sub(slot::ip_ikey, kw)) / kInitialContactInts,
-               db_filled_length(kPoolR, db_sub(slot::ip_rkey, kw)) / kInitialContactReals);
-  read_initial_contact_records(
-      {ints.span().first(static_cast<size_t>(kInitialContactInts * records)),
-       reals.span().first(static_cast<size_t>(kInitialContactReals * records)),
-       static_cast<int32_t>(records)});
+  const int64_t records = std::min(db_filled_length(kPoolI, db_sub(slot::ip_ikey, kw)) / 7,
+                                   db_filled_length(kPoolR, db_sub(slot::ip_rkey, kw)) / 4);
+  read_initial_contact_records({ints.span().first(static_cast<size_t>(7 * records)),
+                                reals.span().first(static_cast<size_t>(4 * records)),
+                                static_cast<int32_t>(records)});
 }
 // The CONTACT_PARTICLE command: contact forces reach free nodes too. The
 // record holds real fields 3 and 4 (a zero fourth: 1e20), the box of the

@@ -66,7 +66,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {104,  "INITIAL_THICKNESS",           "2 -> 2"},
   {110,  "CONTACT",                     "9 -> 15; 10-11 -> 3; 16-18 -> 2; 25 -> 5"},
   {113,  "ADD_MASS",                    "4 -> 1"},
-  {116,  "INITIAL_CONTACT",             "8-11 -> 2; 12-15 -> 10"},
+  {116,  "INITIAL_CONTACT",             "8-11 -> 2"},
   {117,  "COMPONENT_REBAR",             "9-15 -> 2"},
   {120,  "POWDER_BURN_IGNITE",          "9-12 -> 2; 13 -> 8"},
   {122,  "SPH_SENSOR_FLOW",             "2-5 -> 2"},

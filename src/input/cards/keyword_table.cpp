@@ -306,7 +306,7 @@ constexpr KeywordEntry kTable[] = {
   {"ADD_MASS",                      kNone, 113, 0,  11, "(3i10,e10.3,i10)", "5,0,-1", "t2 x", _, ""},
   {"INITIAL_DAMAGE_FUNCTION",       kNone, 114, 0,  24, "(4i10)", "-", "-", _, ""},
   {"BETA",                          kNone, 115, 0,   5, "(i10)", "-", "-", _, "-"},
-  {"INITIAL_CONTACT",               kNone, 116, 0,  16, "(i4,6i8,4e12.4) (4e12.4,i8)", "-", "-", _, ""},
+  {"INITIAL_CONTACT",               kNone, 116, 0,  16, "(i4,6i8,4e12.4)", "-", "-", _, ""},
   {"ELEMENT_REBAR",                 kNone, 118, 0,  22, "(5i8)", "2,3,1,1", "-", _, ""},
   {"ELEMENT_RHUBARB",               kNone, 118, 0,  22, "(5i8)", "2,3,1,1", "-", _, "ELEMENT_REBAR"},
   {"SPEED",                         kNone, 119, 0,   6, "(8i10)", "-", "-", _, "-"},

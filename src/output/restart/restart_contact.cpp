@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <vector>
 
 #include "contact/contact_records.h"
@@ -70,29 +69,6 @@ int32_t master_triangle(int32_t j) {
   return db_at(slot::ip_csup_gpu_coll, int64_t{m - 1} * ig(kContactPointCount) + j);
 }
 
-// The force state a point's pair left for the step after it (ip_csup_fdamp
-// words 6-10: damping force, command index, spring force), or null where the
-// array does not reach the point.
-float* point_forces(int32_t j) {
-  if (db_capacity(kPoolS, slot::ip_csup_fdamp) < 10LL * j) return nullptr;
-  return &db_at(slot::ip_csup_fdamp, 10LL * (j - 1) + 6);
-}
-
-// The command user ID of an internal command index (0: none).
-int32_t command_id(float index) {
-  const auto k = static_cast<int32_t>(std::lround(index));
-  if (k < 1 || k > ig(kContactCount)) return 0;
-  return contact_idat(k, csup_idat::kContactId);
-}
-
-// The internal index of a contact command user ID (0: none).
-int32_t command_index(int32_t id) {
-  if (id == 0) return 0;
-  for (int32_t k = 1; k <= ig(kContactCount); ++k)
-    if (contact_idat(k, csup_idat::kContactId) == id) return k;
-  return 0;
-}
-
 }  // namespace
 
 void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t unit) {
@@ -114,8 +90,6 @@ void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t un
       if (first) unit_write_line(unit, fortran_format("(a16)", {"*INITIAL_CONTACT"}));
       first = false;
       const float* v = &db_at(slot::ip_csup_fvec, 3LL * j - 2);
-      const float none[5] = {};
-      const float* f = point_forces(j) != nullptr ? point_forces(j) : none;
       unit_write_line(
           unit, fortran_format(
                     "(i4,6(\",\",i10),4(\",\",e12.4))",
@@ -123,10 +97,6 @@ void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t un
                      node_i2u_(ms[0]), node_i2u_(ms[1]), node_i2u_(ms[2]),
                      static_cast<double>(db_at(slot::ip_csup_pene, j)), static_cast<double>(v[0]),
                      static_cast<double>(v[1]), static_cast<double>(v[2])}));
-      unit_write_line(unit, fortran_format("(e12.4,3(\",\",e12.4),\",\",i10)",
-                                           {static_cast<double>(f[0]), static_cast<double>(f[1]),
-                                            static_cast<double>(f[2]), static_cast<double>(f[4]),
-                                            command_id(f[3])}));
     }
   }
   unit_write_line(unit, fortran_format("(a4)", {"*END"}));
@@ -141,8 +111,7 @@ void read_initial_contact_records(const InitialContactRecords& records) {
   constexpr int kFieldOrder[6] = {2, 5, 3, 6, 4, 7};
   for (int32_t r = 1; r <= count; ++r)
     for (int field : kFieldOrder) {
-      const int32_t id =
-          records.ints[static_cast<size_t>(kInitialContactInts * (r - 1) + field - 1)];
+      const int32_t id = records.ints[static_cast<size_t>(7 * (r - 1) + field - 1)];
       const int32_t n = node_u2i_(id, 0);
       if (n == 0) error0_(kKeywordInitialContact, r, 0, field, kMsgInvalidNodeId, 1);
       (field <= 4 ? slave : master)[static_cast<size_t>(r - 1)][(field - 2) % 3] = n;
@@ -165,23 +134,17 @@ void read_initial_contact_records(const InitialContactRecords& records) {
     const int32_t ts = slave_triangle[static_cast<size_t>(r - 1)];
     const int32_t tm = master_triangle[static_cast<size_t>(r - 1)];
     if (ts == 0 || tm == 0) continue;
-    const int32_t k = records.ints[static_cast<size_t>(kInitialContactInts * (r - 1))];
+    const int32_t k = records.ints[static_cast<size_t>(7 * (r - 1))];
     const int32_t first = db_at(slot::ip_csup_ptr_pene, ts);
     const int32_t points = db_at(slot::ip_csup_ptr_pene, ts + 1) - first;
     // A point number outside the triangle's points would address another
     // triangle's point: the record is skipped.
     if (k < 1 || k > points) continue;
     const int32_t j = first + k - 1;
-    const double* v = &records.reals[static_cast<size_t>(kInitialContactReals * (r - 1))];
+    const double* v = &records.reals[static_cast<size_t>(4 * (r - 1))];
     db_at(slot::ip_csup_master, j) = tm;
     db_at(slot::ip_csup_pene, j) = static_cast<float>(v[0]);
     for (int d = 0; d < 3; ++d)
       db_at(slot::ip_csup_fvec, 3LL * j - 2 + d) = static_cast<float>(v[1 + d]);
-    if (float* f = point_forces(j); f != nullptr) {
-      for (int d = 0; d < 3; ++d) f[d] = static_cast<float>(v[4 + d]);
-      f[4] = static_cast<float>(v[7]);
-      const int32_t id = records.ints[static_cast<size_t>(kInitialContactInts * r - 1)];
-      f[3] = static_cast<float>(command_index(id));
-    }
   }
 }

@@ -1,7 +1,6 @@
 // The initial contact state of the keyword-deck restart: for every contact
 // point in contact, its slave and master triangles by their corner node IDs,
-// its penetration and contact vector and the forces its pair left for the
-// next step, as *INITIAL_CONTACT records.
+// its penetration and contact vector, as *INITIAL_CONTACT records.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +10,15 @@
 // mask, then "*END", to an open text unit.
 void write_initial_contact_super_(std::span<const int32_t> node_mask, int32_t unit);
 
-// Record r (1-based) of `count` records, two cards: 8 integers (point
-// number, slave corners, master corners as user node IDs, the command ID of
-// the pair's force), 8 reals (penetration, contact vector, the damping force
-// and the spring force the pair left for the step after it).
-inline constexpr int32_t kInitialContactInts = 8;
-inline constexpr int32_t kInitialContactReals = 8;
+// Record r (1-based) of `count` records: integers 7r-6..7r (point number,
+// slave corners, master corners as user node IDs), reals 4r-3..4r
+// (penetration, contact vector).
 struct InitialContactRecords {
   std::span<const int32_t> ints;
   std::span<const double> reals;
   int32_t count = 0;
 };
-// Restores master, penetration, vector and pending forces of the contact
-// points the records name, matching each record's triangles by their exact corner sets with the
+// Restores master, penetration and vector of the contact points the records
+// name, matching each record's triangles by their exact corner sets with the
 // same first corner. A node ID that names no node stops the run (message 16).
 void read_initial_contact_records(const InitialContactRecords& records);

@@ -80,11 +80,7 @@ def main():
             side = f.read().splitlines()
         if not side or side[0] != "*INITIAL_CONTACT" or side[-1] != "*END":
             fail("contact side file:\n%s" % "\n".join(side[:5]))
-        # Two cards a record: the triangles, penetration and vector, then the
-        # forces the pair left for the next step.
-        records = [line.split(",") for line in side[1:-1:2]]
-        if (len(side) - 2) % 2 != 0:
-            fail("contact side file: a record without its second card")
+        records = [line.split(",") for line in side[1:-1]]
         nodes = 2 * (cc.NX + 1) ** 2 * (cc.NZ + 1)
         for r in records:
             ids = [int(v) for v in r[1:7]]

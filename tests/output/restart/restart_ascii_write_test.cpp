@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "class_arrays.h"
-#include "contact/contact_records.h"
 #include "database.h"
 #include "element_state.h"
 #include "file_names.h"
@@ -411,7 +410,6 @@ void set_contact(const std::vector<Triangle>& triangles) {
   size_i(slot::ip_csup_master, points);
   size_s(slot::ip_csup_pene, points);
   size_s(slot::ip_csup_fvec, 3 * points);
-  size_s(slot::ip_csup_fdamp, 10 * points);
   int32_t next = 1;
   for (int64_t k = 1; k <= t; ++k) {
     const Triangle& tr = triangles[static_cast<size_t>(k - 1)];
@@ -425,7 +423,6 @@ void set_contact(const std::vector<Triangle>& triangles) {
     db_at(slot::ip_csup_master, j) = 0;
     db_at(slot::ip_csup_pene, j) = 0.0f;
     for (int d = 0; d < 3; ++d) db_at(slot::ip_csup_fvec, 3 * j - 2 + d) = 0.0f;
-    for (int d = 1; d <= 10; ++d) db_at(slot::ip_csup_fdamp, 10 * (j - 1) + d) = 0.0f;
   }
   ig(kContactCount) = 1;
   ig(kContactTriangleCount) = static_cast<int32_t>(t);
@@ -456,34 +453,26 @@ struct ParsedRecords {
   std::vector<double> reals;
   int32_t count = 0;
   InitialContactRecords view() const { return {ints, reals, count}; }
-  void add(std::array<int32_t, 8> i, std::array<double, 8> r) {
+  void add(std::array<int32_t, 7> i, std::array<double, 4> r) {
     ints.insert(ints.end(), i.begin(), i.end());
     reals.insert(reals.end(), r.begin(), r.end());
     ++count;
-  }
-  // A record without pending forces.
-  void add(std::array<int32_t, 7> i, std::array<double, 4> r) {
-    add({i[0], i[1], i[2], i[3], i[4], i[5], i[6], 0}, {r[0], r[1], r[2], r[3], 0, 0, 0, 0});
   }
 };
 
 ParsedRecords parse_contact_file(const std::string& text) {
   ParsedRecords p;
   std::istringstream lines(text);
-  std::string line, second;
+  std::string line;
   while (std::getline(lines, line)) {
     if (line.starts_with("*")) continue;
-    // Two cards: fields 1-7 integers and 8-11 reals, then 12-15 reals and
-    // 16 an integer.
-    if (!std::getline(lines, second)) break;
-    std::istringstream fields(line + "," + second);
+    std::istringstream fields(line);
     std::string f;
-    std::array<int32_t, 8> i{};
-    std::array<double, 8> r{};
-    for (int k = 0; k < 16 && std::getline(fields, f, ','); ++k)
-      (k < 7    ? void(i[static_cast<size_t>(k)] = std::stoi(f))
-       : k < 15 ? void(r[static_cast<size_t>(k - 7)] = std::stod(f))
-                : void(i[7] = std::stoi(f)));
+    std::array<int32_t, 7> i{};
+    std::array<double, 4> r{};
+    for (int k = 0; k < 11 && std::getline(fields, f, ','); ++k)
+      (k < 7 ? void(i[static_cast<size_t>(k)] = std::stoi(f))
+             : void(r[static_cast<size_t>(k - 7)] = std::stod(f)));
     p.add(i, r);
   }
   return p;
@@ -516,10 +505,8 @@ TEST_F(InitialContact, WrittenThenReadIntoARenumberedTriangleSet) {
             "*INITIAL_CONTACT\n"
             "   2,         1,         2,         3,         5,         6,         7,  0.2500E+00,"
             "  0.1000E+01, -0.2000E+01,  0.3500E+01\n"
-            "  0.0000E+00,  0.0000E+00,  0.0000E+00,  0.0000E+00,         0\n"
             "   1,        21,        22,        23,         5,         6,         7, -0.1500E-02,"
             "  0.0000E+00,  0.5000E+00,  0.0000E+00\n"
-            "  0.0000E+00,  0.0000E+00,  0.0000E+00,  0.0000E+00,         0\n"
             "*END\n");
   // The new model numbers its triangles otherwise; the corners after the first
   // may come in either order.
@@ -558,7 +545,6 @@ TEST_F(InitialContact, DevicePathReadsTheMasterAsAColumn) {
             "*INITIAL_CONTACT\n"
             "   1,         1,         2,         3,         5,         6,         7,  0.2500E+00,"
             "  0.1000E+01, -0.2000E+01,  0.3500E+01\n"
-            "  0.0000E+00,  0.0000E+00,  0.0000E+00,  0.0000E+00,         0\n"
             "*END\n");
   ig(kGpuContact) = 0;
 }
@@ -806,44 +792,6 @@ TEST_F(RestartWrite, SplitNodesAreWrittenUnderTheirOriginalNodes) {
   EXPECT_EQ(v.i32(1, 1), 11 + 10);
 }
 
-// The forces a point's pair left for the step after the state (damping
-// force, spring force, the pair's command) travel with the point: written
-// with the command's ID, read back into the renumbered point under the
-// command's index; a record without them clears them.
-TEST_F(InitialContact, PendingForcesOfAPointTravelWithIt) {
-  build();
-  set_contact({{{1, 2, 3}, 2}, {{5, 6, 7}, 1}});
-  if (db_capacity(kPoolI, slot::ip_csup_idat) < csup_idat::kWords)
-    db_expand(slot::ip_csup_idat, csup_idat::kWords - db_capacity(kPoolI, slot::ip_csup_idat));
-  contact_idat(1, csup_idat::kContactId) = 42;
-  set_point(2, 2, 0.25f, {1.0f, 0.0f, 0.0f});
-  float* f = &db_at(slot::ip_csup_fdamp, 10LL * (2 - 1) + 6);
-  const float forces[5] = {1.5f, -2.5f, 0.125f, 1.0f, 3.0e4f};
-  std::copy(forces, forces + 5, f);
-  const std::string text = write_contact(all_nodes());
-  EXPECT_EQ(text,
-            "*INITIAL_CONTACT\n"
-            "   2,         1,         2,         3,         5,         6,         7,  0.2500E+00,"
-            "  0.1000E+01,  0.0000E+00,  0.0000E+00\n"
-            "  0.1500E+01, -0.2500E+01,  0.1250E+00,  0.3000E+05,        42\n*END\n");
-  // The continued model numbers its triangles and points otherwise.
-  set_contact({{{5, 6, 7}, 1}, {{1, 3, 2}, 2}});
-  read_initial_contact_records(parse_contact_file(text).view());
-  EXPECT_EQ(point(3), (PointState{1, 0.25f, {1, 0, 0}}));
-  const float* g = &db_at(slot::ip_csup_fdamp, 10LL * (3 - 1) + 6);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(g[k], forces[k]) << k;
-  // A command ID that no command has: the forces without a command.
-  ParsedRecords unknown = parse_contact_file(text);
-  unknown.ints[7] = 7;
-  read_initial_contact_records(unknown.view());
-  EXPECT_EQ(g[3], 0.0f);
-  EXPECT_EQ(g[4], forces[4]);
-  ParsedRecords older;
-  older.add(std::array<int32_t, 7>{2, 1, 2, 3, 5, 6, 7}, std::array<double, 4>{0.25, 1, 0, 0});
-  read_initial_contact_records(older.view());
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(g[k], 0.0f) << k;
-}
-
 TEST_F(InitialContact, SplitCornersAreWrittenAndFoundUnderTheirOriginalNodes) {
   build();
   const int64_t nodes = ig(kNodeCount);
@@ -858,8 +806,7 @@ TEST_F(InitialContact, SplitCornersAreWrittenAndFoundUnderTheirOriginalNodes) {
   EXPECT_EQ(text,
             "*INITIAL_CONTACT\n"
             "   1,         1,         2,         3,         5,         6,         7,  0.5000E+00,"
-            "  0.1000E+01,  0.2000E+01,  0.3000E+01\n"
-            "  0.0000E+00,  0.0000E+00,  0.0000E+00,  0.0000E+00,         0\n*END\n");
+            "  0.1000E+01,  0.2000E+01,  0.3000E+01\n*END\n");
   set_contact({{{5, 6, 7}, 1}, {{1, 12, 2}, 1}});
   read_initial_contact_records(parse_contact_file(text).view());
   EXPECT_EQ(point(2), (PointState{1, 0.5f, {1, 2, 3}}));
