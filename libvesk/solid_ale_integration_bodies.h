@@ -73,10 +73,12 @@ KESTROM_HD inline bool clamp_ale_density(const Real* pr, const SPHParamsBlock<Re
 
 // The checks of both steps, in order; each failing one prints its message
 // and removes the particle.
+// A volume lost in the update (not positive) counts even when the density
+// clamp has since rewritten it.
 template <class Real>
 KESTROM_HD inline void ale_checks(uint32_t i, const AleStep<Real>& a, int step, Real V, Real m,
                                   Real rho, Real e, const Real4<Real>& x, const Real4<Real>& v,
-                                  Real p) {
+                                  Real p, bool volume_lost) {
   const auto report = [&](const char* what) {
     a.status[i] = 1;
     printf("\n Warning: particle %i eroded in step %i for suspicious %s / *SPH line %i Vol = %e "
@@ -85,7 +87,7 @@ KESTROM_HD inline void ale_checks(uint32_t i, const AleStep<Real>& a, int step, 
            double(rho), double(p), double(x.x), double(x.y), double(x.z), double(v.x),
            double(v.y), double(v.z), double(e));
   };
-  if (!(V > Real(0))) report("Volume");
+  if (volume_lost || !(V > Real(0))) report("Volume");
   if (!(m > Real(0))) report("Mass");
   if (!(rho > Real(0))) report("Density");
   if (e != e) report("Internal Energy");
@@ -122,6 +124,7 @@ KESTROM_HD inline void ale_step1_body(uint32_t i, const AleStep<Real>& a,
   const Real E = m * e + half * a.energyRates[i];
   const Real dV = a.volumeRates[i];
   V += half * dV;
+  const bool volume_lost = !(V > Real(0));
   if (dV != Real(0)) rho = m / V;
   const Real* pr = a.properties + uint64_t{properties_number} * (a.parts[i] - 1u);
   clamp_ale_density(pr, p, m, rho, V);
@@ -152,7 +155,7 @@ KESTROM_HD inline void ale_step1_body(uint32_t i, const AleStep<Real>& a,
   a.densities[i] = rho;
   a.energies[i] = e;
   a.volumes[i] = V;
-  ale_checks(i, a, 1, V, m, rho, e, a.positions[i], nv, a.pressures[i]);
+  ale_checks(i, a, 1, V, m, rho, e, a.positions[i], nv, a.pressures[i], volume_lost);
 }
 
 template <class Real>
@@ -194,6 +197,7 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleStep<Real>& a,
     return;
   }
   Real V = a.volumesStart[i] + span * a.volumeRates[i];
+  const bool volume_lost = !(V > Real(0));
   if (mass_rate_reported(i, a, 2, m)) a.status[i] = 1;
   Real rho = a.densities[i];
   if (a.volumeRates[i] != Real(0)) rho = m / V;
@@ -249,7 +253,7 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleStep<Real>& a,
   a.positions[i] = nx;
   a.energies[i] = e;
   a.rates[i] = Real4<Real>{F[0], F[1], F[2], rate.w + ext.w};
-  ale_checks(i, a, 2, V, m, rho, e, nx, nvel, a.pressures[i]);
+  ale_checks(i, a, 2, V, m, rho, e, nx, nvel, a.pressures[i], volume_lost);
 }
 
 }  // namespace vesk::ale
