@@ -46,3 +46,15 @@ kestrom_deck(sph_ale_material_refused 1
   --expect "^ Error in command \\*SPH at line 20,1 in file ale_jc\\.k$"
   --expect "^ Invalid material type \\(2\\)"
   -- i=ale_jc.k)
+# Two free blocks of water run into each other at 2 m/s (with
+# shear velocities), about 1,000 steps: the mean velocity of all particles
+# (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic
+# plus internal energy within 1 % of its start.
+add_test(NAME deck.sph_ale_cluster_conservation
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_cluster.k $w/; (cd $w && \"$0\" i=ale_cluster.k >/dev/null); \
+awk '$1 !~ /#/ { n++; d = $7; if (d < 0) d = -d; if (d > 1e-6 || $8 < 0.1 - 1e-6 || $8 > 0.1 + 1e-6 \
+  || $9 < -0.15 - 1e-6 || $9 > -0.15 + 1e-6) bad++ } END { if (n < 100 || bad > 0) exit 1 }' \
+$w/sph_sensor_state.out; \
+awk '$1 !~ /#/ { if (n == 0) e0 = $3 + $5; e = $3 + $5; if (e < 0.99 * e0 || e > 1.01 * e0) bad++; n++ } \
+END { if (n < 100 || bad > 0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
