@@ -86,24 +86,6 @@ __global__ void kernel_sph_jaumann05(Real4<Real>* diag, Real4<Real>* off, const 
   KESTROM_THREAD_INDEX(i, n) jaumann_body<Real>(i, diag, off, spin, dt, status, n, slice);
 }
 
-// Where a neighbour launch goes: its slice of the thread range and, with a
-// stream, of the outputs.
-struct Launch {
-  cudaStream_t stream;
-  Slice threads;
-  uint64_t slice;
-};
-uint32_t gpu_count(int gpus) {
-  return gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
-}
-Launch launch_of(const Site& site, cudaStream_t* streams, uint32_t n, int gpu, int gpus,
-                 uint32_t slice_length) {
-  const uint32_t g = gpu < 0 ? 0u : static_cast<uint32_t>(gpu);
-  Launch l{begin(site, streams), gpu_slice(n, g, gpu_count(gpus)), 0u};
-  if (streams != nullptr) l.slice = uint64_t{g} * slice_length;
-  return l;
-}
-
 template <class Real>
 AleSet<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
                     const Real4<Real>* velocities, const Real* densities, const Real* properties,
@@ -194,6 +176,26 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
 
 }  // namespace
 
+// The arguments of both momentum launchers (the boundary form adds the slice
+// length) and the call they share.
+#define KESTROM_ALE_MOMENTUM_PARAMS(R, R3, R4)                                                     \
+  const uint32_t *status, const R4 *positions, const R4 *velocities, const R4 *,                  \
+      const R *volumes, const R *densities, const R4 *stressDiag, const R4 *stressOff,             \
+      const R *history, const R *pressures, const R *energies, const R *sound, const R3 *,         \
+      const R3 *, R4 *force, R *massRates, R *energyRates, R *dissipated, R *volumeRates,          \
+      const R4 *strainDiag, const R4 *strainOff, const R4 *, R4 *diffusionDiag,                    \
+      R4 *diffusionOff, R *planes, const uint32_t *parts, const R *properties,                     \
+      const uint32_t *index, const uint32_t *cellStart, const uint32_t *cellEnd, R dt,             \
+      int dimension, uint32_t n, uint32_t stride, cudaStream_t *streams, int gpu, int gpus
+#define KESTROM_ALE_MOMENTUM_CALL(R, IMAGES, NAME, SLICE)                                          \
+  momentum<R, IMAGES>(NAME,                                                                        \
+                      set_of<R>(status, positions, velocities, densities, properties, parts,       \
+                                index, cellStart, cellEnd),                                        \
+                      {volumes, stressDiag, stressOff, history, pressures, energies, sound, 0},    \
+                      {force, massRates, energyRates, dissipated, volumeRates, strainDiag,         \
+                       strainOff, diffusionDiag, diffusionOff, planes, stride, -1, 0},             \
+                      dt, dimension, n, streams, gpu, gpus, SLICE, __LINE__)
+
 // The float and double launchers share one body each: R the real, R3/R4 its
 // vectors, P the block.
 #define KESTROM_SOLID_ALE_LAUNCHERS(SUFFIX, R, R3, R4, P)                                          \
@@ -243,41 +245,13 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
                sound, properties, parts, s},                                                       \
               reference, n, streams, __LINE__);                                                    \
   }                                                                                                \
-  void kernelSPHMomentumRenormalizedSolidAle##SUFFIX(                                              \
-      const uint32_t* status, const R4* positions, const R4* velocities, const R4*,                \
-      const R* volumes, const R* densities, const R4* stressDiag, const R4* stressOff,             \
-      const R* history, const R* pressures, const R* energies, const R* sound, const R3*,          \
-      const R3*, R4* force, R* massRates, R* energyRates, R* dissipated, R* volumeRates,           \
-      const R4* strainDiag, const R4* strainOff, const R4*, R4* diffusionDiag, R4* diffusionOff,   \
-      R* planes, const uint32_t* parts, const R* properties, const uint32_t* index,                \
-      const uint32_t* cellStart, const uint32_t* cellEnd, R dt, int dimension, uint32_t n,         \
-      uint32_t stride, cudaStream_t* streams, int gpu, int gpus) {                                 \
-    momentum<R, false>(                                                                            \
-        "kernel_sph_momentum_renormalized_solid_ale",                                              \
-        set_of<R>(status, positions, velocities, densities, properties, parts, index, cellStart,  \
-                  cellEnd),                                                                        \
-        {volumes, stressDiag, stressOff, history, pressures, energies, sound, 0},                  \
-        {force, massRates, energyRates, dissipated, volumeRates, strainDiag, strainOff,            \
-         diffusionDiag, diffusionOff, planes, stride, -1, 0},                                      \
-        dt, dimension, n, streams, gpu, gpus, n, __LINE__);                                        \
+  void kernelSPHMomentumRenormalizedSolidAle##SUFFIX(KESTROM_ALE_MOMENTUM_PARAMS(R, R3, R4)) {     \
+    KESTROM_ALE_MOMENTUM_CALL(R, false, "kernel_sph_momentum_renormalized_solid_ale", n);         \
   }                                                                                                \
   void kernelSPHMomentumRenormalizedSolidAleBoundaryCondition##SUFFIX(                             \
-      const uint32_t* status, const R4* positions, const R4* velocities, const R4*,                \
-      const R* volumes, const R* densities, const R4* stressDiag, const R4* stressOff,             \
-      const R* history, const R* pressures, const R* energies, const R* sound, const R3*,          \
-      const R3*, R4* force, R* massRates, R* energyRates, R* dissipated, R* volumeRates,           \
-      const R4* strainDiag, const R4* strainOff, const R4*, R4* diffusionDiag, R4* diffusionOff,   \
-      R* planes, const uint32_t* parts, const R* properties, const uint32_t* index,                \
-      const uint32_t* cellStart, const uint32_t* cellEnd, R dt, int dimension, uint32_t n,         \
-      uint32_t stride, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength) {           \
-    momentum<R, true>(                                                                             \
-        "kernel_sph_momentum_renormalized_solid_ale_boundary_condition",                           \
-        set_of<R>(status, positions, velocities, densities, properties, parts, index, cellStart,  \
-                  cellEnd),                                                                        \
-        {volumes, stressDiag, stressOff, history, pressures, energies, sound, 0},                  \
-        {force, massRates, energyRates, dissipated, volumeRates, strainDiag, strainOff,            \
-         diffusionDiag, diffusionOff, planes, stride, -1, 0},                                      \
-        dt, dimension, n, streams, gpu, gpus, sliceLength, __LINE__);                              \
+      KESTROM_ALE_MOMENTUM_PARAMS(R, R3, R4), uint32_t sliceLength) {                              \
+    KESTROM_ALE_MOMENTUM_CALL(R, true, "kernel_sph_momentum_renormalized_solid_ale_boundary_condition", \
+                              sliceLength);                                                        \
   }                                                                                                \
   void kernelSPHAleMaterial##SUFFIX(                                                               \
       const R4* positions, const R4* velocities, const R4*, R* densities, R* volumes,              \
