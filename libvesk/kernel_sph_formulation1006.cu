@@ -73,10 +73,9 @@ __global__ void kernel_sph_ale_time_step(const Real4<Real>* positions,
                                          const uint32_t* status, const uint32_t* parts,
                                          const Real* properties, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) {
-    out[i] = status[i] != 0
-                 ? Real(1e15)
-                 : ale_time_step(positions[i], velocities[i], xsph[i], sound[i], force[i],
-                                 record_of(properties, parts[i]));
+    out[i] = status[i] != 0 ? Real(1e15)
+                            : ale_time_step(positions[i], velocities[i], xsph[i], sound[i],
+                                            force[i], record_of(properties, parts[i]));
   }
 }
 
@@ -91,7 +90,8 @@ AleSet<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
                     const Real4<Real>* velocities, const Real* densities, const Real* properties,
                     const uint32_t* parts, const uint32_t* index, const uint32_t* start,
                     const uint32_t* end) {
-  return AleSet<Real>{status, positions, velocities, densities, parts, index, start, end, properties};
+  return AleSet<Real>{status, positions, velocities, densities, parts,
+                      index,  start,     end,        properties};
 }
 
 template <class Real, bool Images>
@@ -179,21 +179,21 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
 // The arguments of both momentum launchers (the boundary form adds the slice
 // length) and the call they share.
 #define KESTROM_ALE_MOMENTUM_PARAMS(R, R3, R4)                                                     \
-  const uint32_t *status, const R4 *positions, const R4 *velocities, const R4 *,                  \
-      const R *volumes, const R *densities, const R4 *stressDiag, const R4 *stressOff,             \
-      const R *history, const R *pressures, const R *energies, const R *sound, const R3 *,         \
-      const R3 *, R4 *force, R *massRates, R *energyRates, R *dissipated, R *volumeRates,          \
-      const R4 *strainDiag, const R4 *strainOff, const R4 *, R4 *diffusionDiag,                    \
-      R4 *diffusionOff, R *planes, const uint32_t *parts, const R *properties,                     \
-      const uint32_t *index, const uint32_t *cellStart, const uint32_t *cellEnd, R dt,             \
-      int dimension, uint32_t n, uint32_t stride, cudaStream_t *streams, int gpu, int gpus
-#define KESTROM_ALE_MOMENTUM_CALL(R, IMAGES, NAME, SLICE)                                          \
-  momentum<R, IMAGES>(NAME,                                                                        \
-                      set_of<R>(status, positions, velocities, densities, properties, parts,       \
-                                index, cellStart, cellEnd),                                        \
-                      {volumes, stressDiag, stressOff, history, pressures, energies, sound, 0},    \
-                      {force, massRates, energyRates, dissipated, volumeRates, strainDiag,         \
-                       strainOff, diffusionDiag, diffusionOff, planes, stride, -1, 0},             \
+  const uint32_t *status, const R4 *positions, const R4 *velocities, const R4 *, const R *volumes, \
+      const R *densities, const R4 *stressDiag, const R4 *stressOff, const R *history,             \
+      const R *pressures, const R *energies, const R *sound, const R3 *, const R3 *, R4 *force,    \
+      R *massRates, R *energyRates, R *dissipated, R *volumeRates, const R4 *strainDiag,           \
+      const R4 *strainOff, const R4 *, R4 *diffusionDiag, R4 *diffusionOff, R *planes,             \
+      const uint32_t *parts, const R *properties, const uint32_t *index,                           \
+      const uint32_t *cellStart, const uint32_t *cellEnd, R dt, int dimension, uint32_t n,         \
+      uint32_t stride, cudaStream_t *streams, int gpu, int gpus
+#define KESTROM_ALE_MOMENTUM_CALL(R, IMAGES, NAME, SLICE)                                       \
+  momentum<R, IMAGES>(NAME,                                                                     \
+                      set_of<R>(status, positions, velocities, densities, properties, parts,    \
+                                index, cellStart, cellEnd),                                     \
+                      {volumes, stressDiag, stressOff, history, pressures, energies, sound, 0}, \
+                      {force, massRates, energyRates, dissipated, volumeRates, strainDiag,      \
+                       strainOff, diffusionDiag, diffusionOff, planes, stride, -1, 0},          \
                       dt, dimension, n, streams, gpu, gpus, SLICE, __LINE__)
 
 // The float and double launchers share one body each: R the real, R3/R4 its
@@ -204,11 +204,11 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
       R3* diag, R3* off, R* counts, const R* properties, const uint32_t* parts,                    \
       const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, int dimension,    \
       uint32_t n, uint32_t, P params, cudaStream_t* streams, int gpu, int gpus) {                  \
-    renormalized<R, false>(                                                                        \
-        "kernel_sph_renormalized_Solid_Ale",                                                       \
-        set_of<R>(status, positions, velocities, densities, properties, parts, index, cellStart,  \
-                  cellEnd),                                                                        \
-        diag, off, counts, dimension, n, &params, streams, gpu, gpus, n, __LINE__);               \
+    renormalized<R, false>("kernel_sph_renormalized_Solid_Ale",                                    \
+                           set_of<R>(status, positions, velocities, densities, properties, parts,  \
+                                     index, cellStart, cellEnd),                                   \
+                           diag, off, counts, dimension, n, &params, streams, gpu, gpus, n,        \
+                           __LINE__);                                                              \
   }                                                                                                \
   void kernelSPHNaXsphSolidAle##SUFFIX(                                                            \
       const uint32_t* status, const R4* positions, const R4* velocities, const R* densities,       \
@@ -219,8 +219,8 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
     shifting<R, false>("kernel_sph_na_xsph_solid_ale",                                             \
                        set_of<R>(status, positions, velocities, densities, properties, parts,      \
                                  index, cellStart, cellEnd),                                       \
-                       {diag, off, shift, xsph, normal, strainDiag, strainOff, spin, 0}, corrected, \
-                       dimension, n, streams, gpu, gpus, n, __LINE__);                             \
+                       {diag, off, shift, xsph, normal, strainDiag, strainOff, spin, 0},           \
+                       corrected, dimension, n, streams, gpu, gpus, n, __LINE__);                  \
   }                                                                                                \
   void kernelSPHNaXsphSolidAleBoundaryCondition##SUFFIX(                                           \
       const uint32_t* status, const R4* positions, const R4* velocities, const R* densities,       \
@@ -246,12 +246,12 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
               reference, n, streams, __LINE__);                                                    \
   }                                                                                                \
   void kernelSPHMomentumRenormalizedSolidAle##SUFFIX(KESTROM_ALE_MOMENTUM_PARAMS(R, R3, R4)) {     \
-    KESTROM_ALE_MOMENTUM_CALL(R, false, "kernel_sph_momentum_renormalized_solid_ale", n);         \
+    KESTROM_ALE_MOMENTUM_CALL(R, false, "kernel_sph_momentum_renormalized_solid_ale", n);          \
   }                                                                                                \
   void kernelSPHMomentumRenormalizedSolidAleBoundaryCondition##SUFFIX(                             \
       KESTROM_ALE_MOMENTUM_PARAMS(R, R3, R4), uint32_t sliceLength) {                              \
-    KESTROM_ALE_MOMENTUM_CALL(R, true, "kernel_sph_momentum_renormalized_solid_ale_boundary_condition", \
-                              sliceLength);                                                        \
+    KESTROM_ALE_MOMENTUM_CALL(                                                                     \
+        R, true, "kernel_sph_momentum_renormalized_solid_ale_boundary_condition", sliceLength);    \
   }                                                                                                \
   void kernelSPHAleMaterial##SUFFIX(                                                               \
       const R4* positions, const R4* velocities, const R4*, R* densities, R* volumes,              \
@@ -261,15 +261,17 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
       uint32_t* status, const uint32_t* parts, const R* properties, int dimension, uint32_t n,     \
       uint32_t stride, const int32_t*, const double*, cudaStream_t* streams, uint32_t slice) {     \
     const uint64_t s = streams == nullptr ? 0u : uint64_t{slice} * n;                              \
-    material<R>({positions, velocities, densities, volumes, stressDiag, stressOff, energies,       \
-                 pressures, sound, diffusionDiag, diffusionOff, rateDiag, rateOff, strainDiag,     \
-                 strainOff, planes, history, detonation, status, parts, properties, s, stride},    \
-                dt, dtPrevious, time, dimension, n, streams, __LINE__);                            \
+    material<R>(                                                                                   \
+        {positions, velocities, densities,     volumes,      stressDiag, stressOff, energies,      \
+         pressures, sound,      diffusionDiag, diffusionOff, rateDiag,   rateOff,   strainDiag,    \
+         strainOff, planes,     history,       detonation,   status,     parts,     properties,    \
+         s,         stride},                                                                       \
+        dt, dtPrevious, time, dimension, n, streams, __LINE__);                                    \
   }                                                                                                \
   void kernelSPHJaumann05##SUFFIX(R4* diag, R4* off, const R4* spin, const R4*, const R4*,         \
                                   const R*, const R*, R dt, const uint32_t* status, int,           \
                                   uint32_t n, cudaStream_t* streams, uint32_t slice) {             \
-    const cudaStream_t stream = begin({"kernel_sph_jaumann", kModule, __LINE__}, streams);        \
+    const cudaStream_t stream = begin({"kernel_sph_jaumann", kModule, __LINE__}, streams);         \
     launch_kernel<kernel_sph_jaumann05<R>>(n, stream, diag, off, spin, dt, status, n,              \
                                            streams == nullptr ? 0u : slice);                       \
   }
@@ -286,23 +288,23 @@ void kernelSPHRenormalizedSolidAleBoundaryCondition(
     const uint32_t* parts, const uint32_t* index, const uint32_t* cellStart,
     const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t, cudaStream_t* streams, int gpu,
     int gpus, uint32_t sliceLength) {
-  renormalized<float, true>(
-      "kernel_sph_renormalized_Solid_Ale_boundary_condition",
-      set_of<float>(status, positions, velocities, densities, properties, parts, index, cellStart,
-                    cellEnd),
-      diag, off, counts, dimension, n, nullptr, streams, gpu, gpus, sliceLength, __LINE__);
+  renormalized<float, true>("kernel_sph_renormalized_Solid_Ale_boundary_condition",
+                            set_of<float>(status, positions, velocities, densities, properties,
+                                          parts, index, cellStart, cellEnd),
+                            diag, off, counts, dimension, n, nullptr, streams, gpu, gpus,
+                            sliceLength, __LINE__);
 }
 void kernelSPHRenormalizedSolidAleBoundaryCondition_d(
     const uint32_t* status, const double4* positions, const double4* velocities,
-    const double* densities, double3* diag, double3* off, double* counts,
-    const double* properties, const uint32_t* parts, const uint32_t* index,
-    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t,
-    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength) {
-  renormalized<double, true>(
-      "kernel_sph_renormalized_solid_Ale_boundary_condition",
-      set_of<double>(status, positions, velocities, densities, properties, parts, index,
-                     cellStart, cellEnd),
-      diag, off, counts, dimension, n, nullptr, streams, gpu, gpus, sliceLength, __LINE__);
+    const double* densities, double3* diag, double3* off, double* counts, const double* properties,
+    const uint32_t* parts, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t, cudaStream_t* streams, int gpu,
+    int gpus, uint32_t sliceLength) {
+  renormalized<double, true>("kernel_sph_renormalized_solid_Ale_boundary_condition",
+                             set_of<double>(status, positions, velocities, densities, properties,
+                                            parts, index, cellStart, cellEnd),
+                             diag, off, counts, dimension, n, nullptr, streams, gpu, gpus,
+                             sliceLength, __LINE__);
 }
 
 void kernelAleTimeStep(const float4* positions, const float4* velocities, const float4* xsph,
@@ -313,10 +315,10 @@ void kernelAleTimeStep(const float4* positions, const float4* velocities, const 
   launch_kernel<kernel_sph_ale_time_step<float>>(n, stream, positions, velocities, xsph, sound,
                                                  force, out, status, parts, properties, n);
 }
-void kernelAleTimeStep_d(const double4* positions, const double4* velocities,
-                         const double4* xsph, const double* sound, const double4* force,
-                         double* out, const uint32_t* status, const uint32_t* parts,
-                         const double* properties, uint32_t n, cudaStream_t* streams) {
+void kernelAleTimeStep_d(const double4* positions, const double4* velocities, const double4* xsph,
+                         const double* sound, const double4* force, double* out,
+                         const uint32_t* status, const uint32_t* parts, const double* properties,
+                         uint32_t n, cudaStream_t* streams) {
   const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, __LINE__}, streams);
   launch_kernel<kernel_sph_ale_time_step<double>>(n, stream, positions, velocities, xsph, sound,
                                                   force, out, status, parts, properties, n);

@@ -65,13 +65,13 @@ void step2(const ale::AleStep<Real>& a, Real dt, Real dt_previous, uint32_t n, i
       R4* rates, const R* massRates, const R* energyRates, const R* detonation,                    \
       const uint32_t* parts, R* history, const R* properties, int dimension, P params, uint32_t n, \
       uint32_t stride, cudaStream_t* streams, uint32_t) {                                          \
-    const ale::AleStep<R> a{status,    positions,  velocities,   velocitiesStart, densities,       \
-                            densitiesStart, stressDiag, stressOff, energies, energiesStart,        \
-                            pressures, sound,      volumes,      volumesStart,    volumeRates,     \
-                            rates,     massRates,  energyRates,  detonation,      parts,           \
-                            history,   properties, nullptr,      nullptr,         nullptr,         \
-                            stride};                                                               \
-    step1<R>(a, dt, dtPrevious, time, n, params, dimension, streams, __LINE__);                   \
+    const ale::AleStep<R> a{                                                                       \
+        status,     positions,    velocities,  velocitiesStart, densities, densitiesStart,         \
+        stressDiag, stressOff,    energies,    energiesStart,   pressures, sound,                  \
+        volumes,    volumesStart, volumeRates, rates,           massRates, energyRates,            \
+        detonation, parts,        history,     properties,      nullptr,   nullptr,                \
+        nullptr,    stride};                                                                       \
+    step1<R>(a, dt, dtPrevious, time, n, params, dimension, streams, __LINE__);                    \
   }                                                                                                \
   void kernelSPHSolidAleStep2##SUFFIX(                                                             \
       R4* positions, R4* velocities, R4* velocitiesStart, R* densities, R* densitiesStart,         \
@@ -80,12 +80,12 @@ void step2(const ale::AleStep<Real>& a, Real dt, Real dt_previous, uint32_t n, i
       const R* massRates, const R* energyRates, const R* volumeRates, const R* detonation,         \
       uint32_t* status, const uint32_t* parts, const R* properties, R* timeStep, int dimension,    \
       uint32_t n, uint32_t stride, cudaStream_t* streams, uint32_t) {                              \
-    const ale::AleStep<R> a{status,    positions,  velocities,  velocitiesStart, densities,        \
-                            densitiesStart, nullptr, nullptr,   energies,        energiesStart,    \
-                            pressures, sound,      volumes,     volumesStart,    volumeRates,      \
-                            rates,     massRates,  energyRates, detonation,      parts,            \
-                            history,   properties, reference,   external,        timeStep,         \
-                            stride};                                                               \
+    const ale::AleStep<R> a{                                                                       \
+        status,     positions,    velocities,  velocitiesStart, densities, densitiesStart,         \
+        nullptr,    nullptr,      energies,    energiesStart,   pressures, sound,                  \
+        volumes,    volumesStart, volumeRates, rates,           massRates, energyRates,            \
+        detonation, parts,        history,     properties,      reference, external,               \
+        timeStep,   stride};                                                                       \
     step2<R>(a, dt, dtPrevious, n, dimension, streams, __LINE__);                                  \
   }
 

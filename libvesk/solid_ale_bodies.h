@@ -37,12 +37,13 @@ inline constexpr double effective_strainrate_threshold_square_d = 1e-12;
 template <class Real>
 struct Constants {
   static constexpr bool kFloat = sizeof(Real) == 4;
-  static constexpr Real max_shift = kFloat ? Real(max_shifting_magnitude) : Real(max_shifting_magnitude_d);
-  static constexpr Real surface = kFloat ? Real(free_surface_threshold) : Real(free_surface_threshold_d);
+  static constexpr Real max_shift =
+      kFloat ? Real(max_shifting_magnitude) : Real(max_shifting_magnitude_d);
+  static constexpr Real surface =
+      kFloat ? Real(free_surface_threshold) : Real(free_surface_threshold_d);
   static constexpr Real norm_min = kFloat ? Real(na_norm_threshold) : Real(na_norm_threshold_d);
-  static constexpr Real rate_min =
-      kFloat ? Real(effective_strainrate_threshold_square)
-             : Real(effective_strainrate_threshold_square_d);
+  static constexpr Real rate_min = kFloat ? Real(effective_strainrate_threshold_square)
+                                          : Real(effective_strainrate_threshold_square_d);
 };
 
 // The cubic B-spline with support 2h: the renormalisation and momentum sums
@@ -397,8 +398,9 @@ KESTROM_HD inline void velref_body(uint32_t i, const VelrefIn<Real>& in, Real4<R
   const Real lambda = in.lambda[i];
   const Real c = in.soundSpeeds[i];
   const Real4<Real> d = in.strainDiag[k], o = in.strainOff[k];
-  const Real rate2 = Real(2) / Real(3) *
-                     (d.x * d.x + d.y * d.y + d.z * d.z + Real(2) * (o.x * o.x + o.y * o.y + o.z * o.z));
+  const Real rate2 =
+      Real(2) / Real(3) *
+      (d.x * d.x + d.y * d.y + d.z * d.z + Real(2) * (o.x * o.x + o.y * o.y + o.z * o.z));
   const Real4<Real> g4 = in.shift[k], x4 = in.xsph[k], n4 = in.normal[k];
   const Real G[3] = {g4.x, g4.y, g4.z};
   const Real X[3] = {x4.x, x4.y, x4.z};
@@ -582,8 +584,8 @@ KESTROM_HD inline void momentum_term(MomentumSums<Real>& sum, const Side<Real>& 
   if (same) {
     // 5: artificial conduction.
     const Real dp = a.p > b.p ? a.p - b.p : b.p - a.p;
-    const Real k = a.V * rhobar * Real(0.3) * std::sqrt(dp / rhobar) * (a.u - b.u) * h * xg /
-                   damping;
+    const Real k =
+        a.V * rhobar * Real(0.3) * std::sqrt(dp / rhobar) * (a.u - b.u) * h * xg / damping;
     sum.dE += k;
     sum.heat += k;
     // 6: stress diffusion.

@@ -81,11 +81,12 @@ KESTROM_HD inline void ale_checks(uint32_t i, const AleStep<Real>& a, int step, 
                                   Real p, bool volume_lost) {
   const auto report = [&](const char* what) {
     a.status[i] = 1;
-    printf("\n Warning: particle %i eroded in step %i for suspicious %s / *SPH line %i Vol = %e "
-           "Rho = %e Pressure = %e Pos = %e %e %e Vel = %e %e %e Int Energy = %e \n",
-           static_cast<int>(i), step, what, static_cast<int>(a.parts[i]) + 1, double(V),
-           double(rho), double(p), double(x.x), double(x.y), double(x.z), double(v.x),
-           double(v.y), double(v.z), double(e));
+    printf(
+        "\n Warning: particle %i eroded in step %i for suspicious %s / *SPH line %i Vol = %e "
+        "Rho = %e Pressure = %e Pos = %e %e %e Vel = %e %e %e Int Energy = %e \n",
+        static_cast<int>(i), step, what, static_cast<int>(a.parts[i]) + 1, double(V), double(rho),
+        double(p), double(x.x), double(x.y), double(x.z), double(v.x), double(v.y), double(v.z),
+        double(e));
   };
   if (volume_lost || !(V > Real(0))) report("Volume");
   if (!(m > Real(0))) report("Mass");
@@ -100,8 +101,8 @@ template <class Real>
 KESTROM_HD inline bool mass_rate_reported(uint32_t i, const AleStep<Real>& a, int step, Real m) {
   const Real q = a.massRates[i];
   if (q == Real(0)) return false;
-  printf("\n Error: Mass Variation step %i = %e dm/m = %e index = %i Part = %i \n", step,
-         double(q), double(std::fabs(q) / m), static_cast<int>(i), static_cast<int>(a.parts[i]));
+  printf("\n Error: Mass Variation step %i = %e dm/m = %e index = %i Part = %i \n", step, double(q),
+         double(std::fabs(q) / m), static_cast<int>(i), static_cast<int>(a.parts[i]));
   return true;
 }
 
@@ -137,8 +138,14 @@ KESTROM_HD inline void ale_step1_body(uint32_t i, const AleStep<Real>& a,
   const Real4<Real> nv{P[0] / m, P[1] / m, P[2] / m, m};
   e = E / m;
   const solid::History<Real> hist{a.history, a.stride, i, p.state_slot};
-  solid::Point<Real> q{rho, e, a.pressures[i], a.soundSpeeds[i], a.positions[i].w,
-                       a.detonation[i], a.stressDiag[i], a.stressOff[i]};
+  solid::Point<Real> q{rho,
+                       e,
+                       a.pressures[i],
+                       a.soundSpeeds[i],
+                       a.positions[i].w,
+                       a.detonation[i],
+                       a.stressDiag[i],
+                       a.stressOff[i]};
   const Real rho_before = q.rho;
   if (ale_eos<solid::EosPass::kPredictor>(pr, q, hist, solid::block_of(p), dt, dt_previous, time,
                                           time + dt_previous)) {

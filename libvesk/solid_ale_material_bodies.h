@@ -123,8 +123,8 @@ KESTROM_HD inline void eos_two_phase(const Real* pr, solid::Point<Real>& q, Real
     q.c = max_of(Real(1e-9), max_of(D * (Real(1) - F), std::sqrt(max_of(Real(1e-9), c2))));
   } else {
     q.p = max_of(pmin, max_of(Real(0), j.p));
-    q.c = max_of(Real(1e-9),
-                 std::sqrt(max_of(Real(1e-9), ((pr[14] + Real(1)) * j.p + j.q) / q.rho)));
+    q.c =
+        max_of(Real(1e-9), std::sqrt(max_of(Real(1e-9), ((pr[14] + Real(1)) * j.p + j.q) / q.rho)));
   }
 }
 
@@ -228,7 +228,7 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
   const int32_t model = solid::code_of(pr[entry::kModel]);
   const Real G = pr[entry::kShear];
   const Real4<Real> fd = a.diffusionDiag[i], fo = a.diffusionOff[i];
-  solid::Point<Real> q{a.densities[i], a.energies[i], a.pressures[i], a.soundSpeeds[i],
+  solid::Point<Real> q{a.densities[i],   a.energies[i],   a.pressures[i],  a.soundSpeeds[i],
                        a.positions[i].w, a.detonation[i], a.stressDiag[i], a.stressOff[i]};
   // 3: elastic trial with the stress diffusion.
   if (model != 22 && model != 57) {
@@ -259,18 +259,24 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
     // Without an equation of state the model's own wave speed.
     q.c = std::sqrt((K + Real(4) / Real(3) * G) / rho0);
     if (time != Real(0)) {
-      const Real e[6] = {ed.x - volumetric / Real(3), ed.y - volumetric / Real(3),
-                         ed.z - volumetric / Real(3), eo.x, eo.y, eo.z};
+      const Real e[6] = {ed.x - volumetric / Real(3),
+                         ed.y - volumetric / Real(3),
+                         ed.z - volumetric / Real(3),
+                         eo.x,
+                         eo.y,
+                         eo.z};
       const Real ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
                       Real(2) * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]);
       const Real gamma = std::sqrt(Real(2) / Real(3) * ee);
       Real scale = Real(2) * G;
       if (pr[entry::kElasticLinear] != Real(0) || pr[entry::kElasticSquare] != Real(0))
-        scale += Real(2) * G * gamma * (pr[entry::kElasticLinear] + pr[entry::kElasticSquare] * gamma);
+        scale +=
+            Real(2) * G * gamma * (pr[entry::kElasticLinear] + pr[entry::kElasticSquare] * gamma);
       const Real f[6] = {fd.x, fd.y, fd.z, fo.x, fo.y, fo.z};
       Real S[6];
       for (int c = 0; c < 6; ++c) S[c] = scale * e[c] + span * f[c];
-      if (pr[entry::kViscousModulus] != Real(0) && dt > Real(1e-20) && has(plane::kRateMemory + 5)) {
+      if (pr[entry::kViscousModulus] != Real(0) && dt > Real(1e-20) &&
+          has(plane::kRateMemory + 5)) {
         const Real tau = pr[entry::kViscousTime];
         const Real beta = tau != Real(0) ? std::exp(-dt / tau) : Real(0);
         const Real rate[6] = {rd.x, rd.y, rd.z, ro.x, ro.y, ro.z};
@@ -324,11 +330,12 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
   if (what == nullptr) return;
   a.status[i] = 1;
   const auto value = [&](int k) { return has(k) ? double(hist[k]) : 0.0; };
-  printf("\n Warning: particle %i eroded in Material for suspicious %s / *SPH line %i SoundSpeed = "
-         "%e Pressure = %e VM Stress = %e Epsp = %e Dmg = %e Tm = %e Eps_I = %e\n ",
-         static_cast<int>(i), what, static_cast<int>(part) + 1, double(q.c), double(q.p),
-         value(plane::kEquivalentStress), value(plane::kPlasticStrain), value(plane::kDamage),
-         value(plane::kMeltCap), value(plane::kPrincipalStrain));
+  printf(
+      "\n Warning: particle %i eroded in Material for suspicious %s / *SPH line %i SoundSpeed = "
+      "%e Pressure = %e VM Stress = %e Epsp = %e Dmg = %e Tm = %e Eps_I = %e\n ",
+      static_cast<int>(i), what, static_cast<int>(part) + 1, double(q.c), double(q.p),
+      value(plane::kEquivalentStress), value(plane::kPlasticStrain), value(plane::kDamage),
+      value(plane::kMeltCap), value(plane::kPrincipalStrain));
 }
 
 // Stable step of host particle i: the sound (or fastest relative) speed

@@ -66,7 +66,7 @@ struct Cloud {
   }
   uint32_t n() const { return static_cast<uint32_t>(x.size()); }
   vesk::ale::AleSet<double> set() const {
-    return {status.data(), x.data(), v.data(), rho.data(), parts.data(),
+    return {status.data(), x.data(),     v.data(),   rho.data(),  parts.data(),
             index.data(),  start.data(), end.data(), props.data()};
   }
   vesk::ale::MaterialSet<double> material() const {
@@ -115,10 +115,19 @@ Sums first_evaluation(const Cloud& s) {
         i, set, s.params, false,
         {inverse_d.data(), inverse_o.data(), r.shift.data(), r.xsph.data(), r.normal.data(),
          r.rate_d.data(), r.rate_o.data(), r.spin.data(), 0});
-  const vesk::ale::VelrefIn<double> in{s.status.data(), r.shift.data(),  r.xsph.data(),
-                                       r.normal.data(), s.v.data(),      s.x.data(),
-                                       r.lambda.data(), r.rate_d.data(), r.rate_o.data(),
-                                       s.c.data(),      s.props.data(),  s.parts.data(), 0};
+  const vesk::ale::VelrefIn<double> in{s.status.data(),
+                                       r.shift.data(),
+                                       r.xsph.data(),
+                                       r.normal.data(),
+                                       s.v.data(),
+                                       s.x.data(),
+                                       r.lambda.data(),
+                                       r.rate_d.data(),
+                                       r.rate_o.data(),
+                                       s.c.data(),
+                                       s.props.data(),
+                                       s.parts.data(),
+                                       0};
   for (uint32_t i = 0; i < n; ++i) vesk::ale::velref_body<double>(i, in, r.reference.data());
   return r;
 }
@@ -153,16 +162,25 @@ TEST(SolidAle, LatticeMatrixFreeSurfaceAndShepardDensity) {
 // part of A (2 %) and the volume rate V div v.
 TEST(SolidAle, LinearVelocityFieldStrainAndVolumeRate) {
   const int nx = 9;
-  const std::array<std::array<double, 3>, 3> A{{{1.0, 0.4, 0.0}, {0.0, -0.5, 0.2}, {0.3, 0.0, 2.0}}};
+  const std::array<std::array<double, 3>, 3> A{
+      {{1.0, 0.4, 0.0}, {0.0, -0.5, 0.2}, {0.3, 0.0, 2.0}}};
   Cloud s = lattice(nx, 0.1, A);
   const Sums r = first_evaluation(s);
   const uint32_t n = s.n();
   std::vector<R4> force(n), diffusion_d(n), diffusion_o(n);
   std::vector<double> aux(n), energy(n), dissipated(n), volume(n);
-  const vesk::ale::MomentumOut<double> out{force.data(),       aux.data(),         energy.data(),
-                                           dissipated.data(),  volume.data(),      r.rate_d.data(),
-                                           r.rate_o.data(),    diffusion_d.data(), diffusion_o.data(),
-                                           nullptr,            n,                  -1,
+  const vesk::ale::MomentumOut<double> out{force.data(),
+                                           aux.data(),
+                                           energy.data(),
+                                           dissipated.data(),
+                                           volume.data(),
+                                           r.rate_d.data(),
+                                           r.rate_o.data(),
+                                           diffusion_d.data(),
+                                           diffusion_o.data(),
+                                           nullptr,
+                                           n,
+                                           -1,
                                            0};
   for (uint32_t i = 0; i < n; ++i)
     vesk::ale::momentum_body<double, 3, false>(i, s.set(), s.material(), s.params, 1e-4, out);
@@ -223,9 +241,19 @@ TEST(SolidAle, GroupPenaltyActsOnlyWithinTheInitialSpacing) {
     s.add({gap * reach, 0, 0}, {0, 0, 0}, h, 1.0, 1000, 2);
     std::vector<R4> force(2), dd(2), od(2), rates(2, R4{0, 0, 0, 0});
     std::vector<double> aux(2), energy(2), dissipated(2), volume(2);
-    const vesk::ale::MomentumOut<double> out{force.data(), aux.data(), energy.data(),
-                                             dissipated.data(), volume.data(), rates.data(),
-                                             rates.data(), dd.data(), od.data(), nullptr, 2, -1, 0};
+    const vesk::ale::MomentumOut<double> out{force.data(),
+                                             aux.data(),
+                                             energy.data(),
+                                             dissipated.data(),
+                                             volume.data(),
+                                             rates.data(),
+                                             rates.data(),
+                                             dd.data(),
+                                             od.data(),
+                                             nullptr,
+                                             2,
+                                             -1,
+                                             0};
     vesk::ale::momentum_body<double, 3, false>(0, s.set(), s.material(), s.params, 1e-5, out);
     if (gap > 1) {
       EXPECT_EQ(force[0].x, 0.0);
@@ -248,9 +276,19 @@ TEST(SolidAle, FailedParticleTakesNoDiffusion) {
     s.history[4 * 1 + 2] = damage;
     std::vector<R4> force(2), dd(2), od(2), rates(2, R4{0, 0, 0, 0});
     std::vector<double> aux(2), energy(2), dissipated(2), volume(2);
-    const vesk::ale::MomentumOut<double> out{force.data(), aux.data(), energy.data(),
-                                             dissipated.data(), volume.data(), rates.data(),
-                                             rates.data(), dd.data(), od.data(), nullptr, 2, -1, 0};
+    const vesk::ale::MomentumOut<double> out{force.data(),
+                                             aux.data(),
+                                             energy.data(),
+                                             dissipated.data(),
+                                             volume.data(),
+                                             rates.data(),
+                                             rates.data(),
+                                             dd.data(),
+                                             od.data(),
+                                             nullptr,
+                                             2,
+                                             -1,
+                                             0};
     vesk::ale::momentum_body<double, 3, false>(0, s.set(), s.material(), s.params, 1e-5, out);
     if (damage >= 1) {
       EXPECT_EQ(dd[0].x, 0.0);
@@ -308,20 +346,48 @@ struct StepArrays {
   std::vector<R4> x, v, v0, s1, s2, rates, reference, external;
   std::vector<double> rho, rho0, e, e0, p, c, V, V0, dV, dm, dE, det, history, props, dt;
   explicit StepArrays(uint32_t count, uint32_t history_slots = 4)
-      : n(count), status(n, 0), parts(n, 1), x(n, R4{0, 0, 0, 0.1}), v(n, R4{0, 0, 0, 1.0}),
-        v0(n), s1(n), s2(n), rates(n, R4{0, 0, 0, 0}), reference(n, R4{0, 0, 0, 0}),
-        external(n, R4{0, 0, 0, 0}), rho(n, 1000), rho0(n), e(n, 0), e0(n), p(n), c(n), V(n, 1e-3),
-        V0(n), dV(n, 0), dm(n, 0), dE(n, 0), det(n, 1e15), history(history_slots * n, 0),
-        props(61, 0.0), dt(n, 0) {
+      : n(count),
+        status(n, 0),
+        parts(n, 1),
+        x(n, R4{0, 0, 0, 0.1}),
+        v(n, R4{0, 0, 0, 1.0}),
+        v0(n),
+        s1(n),
+        s2(n),
+        rates(n, R4{0, 0, 0, 0}),
+        reference(n, R4{0, 0, 0, 0}),
+        external(n, R4{0, 0, 0, 0}),
+        rho(n, 1000),
+        rho0(n),
+        e(n, 0),
+        e0(n),
+        p(n),
+        c(n),
+        V(n, 1e-3),
+        V0(n),
+        dV(n, 0),
+        dm(n, 0),
+        dE(n, 0),
+        det(n, 1e15),
+        history(history_slots * n, 0),
+        props(61, 0.0),
+        dt(n, 0) {
     props[0] = 1000, props[1] = 1000.0 * 1500 * 1500, props[9] = 0, props[30] = 8;
   }
   vesk::ale::AleStep<double> view() {
-    return {status.data(), x.data(),       v.data(),        v0.data(),       rho.data(),
-            rho0.data(),   s1.data(),      s2.data(),       e.data(),        e0.data(),
-            p.data(),      c.data(),       V.data(),        V0.data(),       dV.data(),
-            rates.data(),  dm.data(),      dE.data(),       det.data(),      parts.data(),
-            history.data(), props.data(),  reference.data(), external.data(), dt.data(),
-            n};
+    return {status.data(),    x.data(),
+            v.data(),         v0.data(),
+            rho.data(),       rho0.data(),
+            s1.data(),        s2.data(),
+            e.data(),         e0.data(),
+            p.data(),         c.data(),
+            V.data(),         V0.data(),
+            dV.data(),        rates.data(),
+            dm.data(),        dE.data(),
+            det.data(),       parts.data(),
+            history.data(),   props.data(),
+            reference.data(), external.data(),
+            dt.data(),        n};
   }
 };
 
@@ -374,7 +440,8 @@ TEST(SolidAle, HistoryStaysWithItsParticleInAShortWindow) {
     a.rates[i] = R4{1, 1, 1, 0};
     a.history[1 * N + i] = i == 1 ? 7 : 0;  // particle 1 fixed on all axes
   }
-  for (uint32_t i = 0; i < 3; ++i) vesk::ale::ale_step1_body<double, 3>(i, a.view(), p, 1e-3, 1e-3, 0);
+  for (uint32_t i = 0; i < 3; ++i)
+    vesk::ale::ale_step1_body<double, 3>(i, a.view(), p, 1e-3, 1e-3, 0);
   EXPECT_EQ(a.v[1].x, 0.0);
   EXPECT_GT(a.v[0].x, 0.0);
   EXPECT_GT(a.v[2].x, 0.0);
@@ -428,8 +495,8 @@ TEST(SolidAle, MomentumLaunchEqualsTheBodyLoop) {
   DeviceArray<R4> x(s.x), v(s.v), sd(s.sd), so(s.so), rd(r.rate_d), ro(r.rate_o), f(n), ddd(n),
       odd(n);
   DeviceArray<R3> md(r.diag), mo(r.off), d3(r.diag), o3(r.off);
-  DeviceArray<double> rho(s.rho), V(s.V), hist(s.history), p(s.p), u(s.u), c(s.c),
-      props(s.props), cnt(r.lambda), aux_d(n), en(n), dis(n), vol(n);
+  DeviceArray<double> rho(s.rho), V(s.V), hist(s.history), p(s.p), u(s.u), c(s.c), props(s.props),
+      cnt(r.lambda), aux_d(n), en(n), dis(n), vol(n);
   // The renormalisation launcher uploads the block the momentum launcher reads.
   kernelSPHRenormalizedSolidAle_d(st.get(), x.get(), v.get(), rho.get(), d3.get(), o3.get(),
                                   cnt.get(), props.get(), parts.get(), ix.get(), cs.get(), ce.get(),

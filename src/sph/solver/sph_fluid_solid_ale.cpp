@@ -69,24 +69,38 @@ struct AleSorted {
 
 template <class Real>
 AleSorted<Real> main_set(const SPHDeviceArrays& d) {
-  return {real4<Real>(d.sortedPositions), real4<Real>(d.sortedVelocities),
-          real<Real>(d.sortedDensities),  real<Real>(d.sortedPressures),
-          real<Real>(d.sortedEnergies),   real<Real>(d.sortedSoundSpeeds),
-          real4<Real>(d.sortedStress1),   real4<Real>(d.sortedStress2),
-          real<Real>(d.sortedHistory),    real<Real>(d.sortedVolumes),
-          uints(d.sortedPartIndex),       uints(d.sortedStatus),
-          uints(d.sortIndices),           uints(d.cellStart),
+  return {real4<Real>(d.sortedPositions),
+          real4<Real>(d.sortedVelocities),
+          real<Real>(d.sortedDensities),
+          real<Real>(d.sortedPressures),
+          real<Real>(d.sortedEnergies),
+          real<Real>(d.sortedSoundSpeeds),
+          real4<Real>(d.sortedStress1),
+          real4<Real>(d.sortedStress2),
+          real<Real>(d.sortedHistory),
+          real<Real>(d.sortedVolumes),
+          uints(d.sortedPartIndex),
+          uints(d.sortedStatus),
+          uints(d.sortIndices),
+          uints(d.cellStart),
           uints(d.cellEnd)};
 }
 template <class Real>
 AleSorted<Real> boundary_set(const SPHDeviceArrays& d) {
-  return {real4<Real>(d.boundarySortedPositions), real4<Real>(d.boundarySortedVelocities),
-          real<Real>(d.boundarySortedDensities),  real<Real>(d.boundarySortedPressures),
-          real<Real>(d.boundarySortedEnergies),   real<Real>(d.boundarySortedSoundSpeeds),
-          real4<Real>(d.boundarySortedStress1),   real4<Real>(d.boundarySortedStress2),
-          real<Real>(d.boundarySortedHistory),    real<Real>(d.boundarySortedVolumes),
-          uints(d.boundarySortedPartIndex),       uints(d.boundarySortedStatus),
-          uints(d.boundaryIndices),               uints(d.boundaryCellStart),
+  return {real4<Real>(d.boundarySortedPositions),
+          real4<Real>(d.boundarySortedVelocities),
+          real<Real>(d.boundarySortedDensities),
+          real<Real>(d.boundarySortedPressures),
+          real<Real>(d.boundarySortedEnergies),
+          real<Real>(d.boundarySortedSoundSpeeds),
+          real4<Real>(d.boundarySortedStress1),
+          real4<Real>(d.boundarySortedStress2),
+          real<Real>(d.boundarySortedHistory),
+          real<Real>(d.boundarySortedVolumes),
+          uints(d.boundarySortedPartIndex),
+          uints(d.boundarySortedStatus),
+          uints(d.boundaryIndices),
+          uints(d.boundaryCellStart),
           uints(d.boundaryCellEnd)};
 }
 
@@ -170,21 +184,20 @@ void SPHFluidSolver::solidAleStep(const SPHFluidStructureRun& run) {
   timerStep2->startTimer(TimerType::compute);
   pick<Real>(kernelSPHSolidAleStep2, kernelSPHSolidAleStep2_d)(
       real4<Real>(d.positions), real4<Real>(d.velocities), real4<Real>(d.velocitiesStart),
-      real<Real>(d.densities), real<Real>(d.densitiesStart), real<Real>(d.energies), dt,
-      dtPrevious, time, real<Real>(d.energiesStart), real4<Real>(d.referenceVelocities),
-      real<Real>(d.volumes), real<Real>(d.volumesStart), real<Real>(d.pressures),
-      real<Real>(d.soundSpeeds), real4<Real>(d.rates), real4<Real>(d.externalForces),
-      real<Real>(d.history), real<Real>(d.densityRates), real<Real>(d.energyRates),
-      real<Real>(d.volumeRates), real<Real>(d.detonationTimes), uints(d.status),
-      uints(d.partIndex), real<Real>(d.partProperties), real<Real>(d.reductionScratch),
-      dimension, m, all, nullptr, 0);
+      real<Real>(d.densities), real<Real>(d.densitiesStart), real<Real>(d.energies), dt, dtPrevious,
+      time, real<Real>(d.energiesStart), real4<Real>(d.referenceVelocities), real<Real>(d.volumes),
+      real<Real>(d.volumesStart), real<Real>(d.pressures), real<Real>(d.soundSpeeds),
+      real4<Real>(d.rates), real4<Real>(d.externalForces), real<Real>(d.history),
+      real<Real>(d.densityRates), real<Real>(d.energyRates), real<Real>(d.volumeRates),
+      real<Real>(d.detonationTimes), uints(d.status), uints(d.partIndex),
+      real<Real>(d.partProperties), real<Real>(d.reductionScratch), dimension, m, all, nullptr, 0);
   timerStep2->stopTimer(TimerType::compute);
 
   timerSort->startTimer(TimerType::compute);
   if (emitterActive) solidAleEmitters<Real>(run);
   if (run.erosionMode == 2) {
-    pick<Real>(kernelSPHErosion, kernelSPHErosion_d)(uints(d.status), real4<Real>(d.positions),
-                                                     all, nullptr);
+    pick<Real>(kernelSPHErosion, kernelSPHErosion_d)(uints(d.status), real4<Real>(d.positions), all,
+                                                     nullptr);
   }
   partWindows(run);
   calculateDomain(run);
@@ -196,8 +209,8 @@ void SPHFluidSolver::solidAleStep(const SPHFluidStructureRun& run) {
                  window, mirrorBoundaryInt, dimension);
   kernelRadixSortKeyUint(keys, uints(d.sortIndices), window, cachedAllocator, nullptr);
   if (mirrorBoundary) {
-    kernelRadixSortKeyUint(uints(d.boundaryKeys), uints(d.boundaryIndices), window,
-                           cachedAllocator, nullptr);
+    kernelRadixSortKeyUint(uints(d.boundaryKeys), uints(d.boundaryIndices), window, cachedAllocator,
+                           nullptr);
   }
   solidAleReorder<Real>();
   timerSort->stopTimer(TimerType::compute);
@@ -286,9 +299,8 @@ void SPHFluidSolver::solidAleSums(bool second) {
   const AleSorted<Real> s = main_set<Real>(d);
   const AleSorted<Real> b = boundary_set<Real>(d);
   pick<Real>(kernelSPHRenormalizedSolidAle, kernelSPHRenormalizedSolidAle_d)(
-      s.status, s.positions, s.velocities, s.densities, diag, off, counts, props, s.parts,
-      s.index, s.cellStart, s.cellEnd, dimension, m, cellCount, *realFields<Real>().params,
-      nullptr, 0, 1);
+      s.status, s.positions, s.velocities, s.densities, diag, off, counts, props, s.parts, s.index,
+      s.cellStart, s.cellEnd, dimension, m, cellCount, *realFields<Real>().params, nullptr, 0, 1);
   if (boundaryPresent) {
     pick<Real>(kernelSPHRenormalizedSolidAleBoundaryCondition,
                kernelSPHRenormalizedSolidAleBoundaryCondition_d)(
@@ -324,16 +336,15 @@ void SPHFluidSolver::solidAleSums(bool second) {
       uints(d.status), real4<Real>(d.shiftingSums), real4<Real>(d.xsphSums),
       real4<Real>(d.freeSurfaceNormals), real4<Real>(d.velocities), real4<Real>(d.positions),
       counts, real4<Real>(d.velocityGradient1), real4<Real>(d.velocityGradient2),
-      real<Real>(d.soundSpeeds), real4<Real>(d.referenceVelocities), props, uints(d.partIndex),
-      m, nullptr, 0);
+      real<Real>(d.soundSpeeds), real4<Real>(d.referenceVelocities), props, uints(d.partIndex), m,
+      nullptr, 0);
 }
 
 // The momentum sums of the main set and of the boundary set's images.
 template <class Real>
 void SPHFluidSolver::solidAleMomentum(Real dt) {
   const uint32_t m = activeCount;
-  const auto momentum = [&](const AleSorted<Real>& set, uint32_t n, auto launcher,
-                            auto... tail) {
+  const auto momentum = [&](const AleSorted<Real>& set, uint32_t n, auto launcher, auto... tail) {
     launcher(set.status, set.positions, set.velocities, real4<Real>(d.referenceVelocities),
              set.volumes, set.densities, set.stress1, set.stress2, set.history, set.pressures,
              set.energies, set.soundSpeeds, real3<Real>(d.renormDiagonal),
@@ -342,11 +353,12 @@ void SPHFluidSolver::solidAleMomentum(Real dt) {
              real4<Real>(d.velocityGradient1), real4<Real>(d.velocityGradient2),
              real4<Real>(d.velocityGradient3), real4<Real>(d.interactionExtra1),
              real4<Real>(d.interactionExtra2), real<Real>(d.interactionExtra3), set.parts,
-             real<Real>(d.partProperties), set.index, set.cellStart, set.cellEnd, dt, dimension,
-             n, particleCount, nullptr, 0, 1, tail...);
+             real<Real>(d.partProperties), set.index, set.cellStart, set.cellEnd, dt, dimension, n,
+             particleCount, nullptr, 0, 1, tail...);
   };
-  momentum(main_set<Real>(d), m,
-           pick<Real>(kernelSPHMomentumRenormalizedSolidAle, kernelSPHMomentumRenormalizedSolidAle_d));
+  momentum(
+      main_set<Real>(d), m,
+      pick<Real>(kernelSPHMomentumRenormalizedSolidAle, kernelSPHMomentumRenormalizedSolidAle_d));
   if (boundaryPresent) {
     momentum(boundary_set<Real>(d), boundaryCount,
              pick<Real>(kernelSPHMomentumRenormalizedSolidAleBoundaryCondition,
@@ -361,24 +373,23 @@ void SPHFluidSolver::solidAleMaterial(const SPHFluidStructureRun& run) {
   const uint32_t m = activeCount;
   const Real dt = static_cast<Real>(run.dt);
   const auto rotate = [&] {
-    pick<Real>(kernelSPHJaumann, kernelSPHJaumann_d)(
-        real4<Real>(d.stress1), real4<Real>(d.stress2), real4<Real>(d.velocityGradient3), dt,
-        uints(d.status), m, 0, dimension, nullptr);
+    pick<Real>(kernelSPHJaumann, kernelSPHJaumann_d)(real4<Real>(d.stress1), real4<Real>(d.stress2),
+                                                     real4<Real>(d.velocityGradient3), dt,
+                                                     uints(d.status), m, 0, dimension, nullptr);
   };
   rotate();
   pick<Real>(kernelSPHAleMaterial, kernelSPHAleMaterial_d)(
       real4<Real>(d.positions), real4<Real>(d.velocities), real4<Real>(d.referenceVelocities),
       real<Real>(d.densities), real<Real>(d.volumes), real4<Real>(d.stress1),
       real4<Real>(d.stress2), real<Real>(d.energies), real<Real>(d.pressures),
-      real<Real>(d.soundSpeeds), real4<Real>(d.interactionExtra1),
-      real4<Real>(d.interactionExtra2), real4<Real>(d.velocityGradient1),
-      real4<Real>(d.velocityGradient2), real4<Real>(d.materialWork1),
-      real4<Real>(d.materialWork2), real<Real>(d.interactionExtra3), real<Real>(d.history),
-      real<Real>(d.detonationTimes), dt, static_cast<Real>(run.dtPrevious),
+      real<Real>(d.soundSpeeds), real4<Real>(d.interactionExtra1), real4<Real>(d.interactionExtra2),
+      real4<Real>(d.velocityGradient1), real4<Real>(d.velocityGradient2),
+      real4<Real>(d.materialWork1), real4<Real>(d.materialWork2), real<Real>(d.interactionExtra3),
+      real<Real>(d.history), real<Real>(d.detonationTimes), dt, static_cast<Real>(run.dtPrevious),
       static_cast<Real>(run.time), uints(d.status), uints(d.partIndex),
       real<Real>(d.partProperties), dimension, m, particleCount,
-      static_cast<const int32_t*>(d.curveInts), static_cast<const double*>(d.curveValues),
-      nullptr, 0);
+      static_cast<const int32_t*>(d.curveInts), static_cast<const double*>(d.curveValues), nullptr,
+      0);
   rotate();
 }
 
