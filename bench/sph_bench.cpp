@@ -10,6 +10,8 @@
 // One whole step of Classic SPH (formulation 1) and Renormalized Classic
 // SPH (4) over the same cloud, with the linear law, in us per particle:
 //   sph_bench --benchmark_filter=ClassicStep
+// The same for Solid Nerivald-ALE (formulation 1006):
+//   sph_bench --benchmark_filter=SolidAleStep
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -387,6 +389,12 @@ void BM_ClassicStep(benchmark::State& state) {
   state.counters["step_us"] = best * 1e6 / double(b.n);
 }
 
+// One step of Solid Nerivald-ALE (formulation 1006) over the same cloud as
+// the Classic steps: five neighbour passes.
+void BM_SolidAleStep(benchmark::State& state) {
+  BM_ClassicStep(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Symplectic)
@@ -395,6 +403,10 @@ BENCHMARK(BM_Symplectic)
     ->UseRealTime();
 BENCHMARK(BM_ClassicStep)
     ->ArgsProduct({{100000, 1000000}, {1, 8}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SolidAleStep)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 8}, {1006}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Frame)

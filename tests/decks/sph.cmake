@@ -33,9 +33,11 @@ function(kestrom_sph_stop name rc deck context text)
     --expect "^ ${text}"
     -- i=${deck}.k ${ARGN})
 endfunction()
-# A normal run still refuses SPH: the model has no step yet.
-kestrom_sph_stop(normal_run_refused 2 box_1006 "Error in command \\*SPH at line 27"
-  "This command is not available in this version of the solver")
+# A normal run of a formulation-1006 water cube reaches its end time.
+kestrom_deck(sph_normal_run_box_1006 0
+  --copy ${KESTROM_SPH_DECKS}/box_1006.k
+  --expect "^ Termination at time  0\\.001$"
+  -- i=box_1006.k)
 kestrom_sph_stop(two_commands 1 two_sph "Error in command \\*SPH at line 30"
   "Multiple commands not allowed" m=1)
 kestrom_sph_stop(bad_formulation 1 bad_formulation "Error in command \\*SPH at line 27"
@@ -147,15 +149,15 @@ kestrom_deck(sph_2d_pipe_two_layers_stops 1
   --expect "^ erreur dx1 maillage sph$"
   -- i=pipe2d_two_layers.k m=1)
 # A contact entity of *SPH: a check run builds the contact and removes the
-# particles inside the block; a normal run stops by name at the missing step.
+# particles inside the block; a normal run reaches its end time.
 kestrom_deck(sph_contact_block_check_run 0
   --copy ${KESTROM_SPH_DECKS}/contact_block.k
   --expect "^ Check run finished"
   --grep sph_contact.out "^#\\. Id of the node that penetrates the most"
   -- i=contact_block.k m=4)
-kestrom_deck(sph_contact_block_normal_run 2
+kestrom_deck(sph_contact_block_normal_run 0
   --copy ${KESTROM_SPH_DECKS}/contact_block.k
-  --expect "^ +The SPH step of formulation 1006 is not built yet\\.$"
+  --expect "^ Termination at time  0\\.001$"
   -- i=contact_block.k)
 # An entity type other than 0, 6 and 7: the line, message 11, exit code 2.
 kestrom_deck(sph_contact_bad_entity 2

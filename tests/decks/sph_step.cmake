@@ -1,21 +1,7 @@
-# ---- 3-D SPH runs wait for the step of their formulation -------------------------------
-# A normal run of an SPH model stops in the model build, naming the command
-# and the formulation whose step is not built.
-foreach(_case "box_1006;1006")
-  list(GET _case 0 _deck)
-  list(GET _case 1 _formulation)
-  kestrom_deck(sph_step_not_built_${_formulation} 2
-    --copy ${KESTROM_DECKS}/sph/${_deck}.k
-    --expect "^ +The SPH step of formulation ${_formulation} is not built yet\\.$"
-    --expect "^ Error in command \\*SPH at line 2[67] in file ${_deck}\\.k$"
-    --expect "^ This command is not available in this version of the solver"
-    -- i=${_deck}.k)
-endforeach()
-
 # ---- SPH sensors and particle files -----------------------------------------------------
 # A check run takes each sensor and the particle files and heads the sensor
-# files of the file-name table; a normal run stops naming only the
-# formulation whose step is not built.
+# files of the file-name table; a normal run reaches its end time and
+# writes the sensor files.
 kestrom_deck(sph_sensors_check 0
   --copy ${KESTROM_DECKS}/sph/sensors.k
   --expect "^ Check run finished"
@@ -24,10 +10,10 @@ kestrom_deck(sph_sensors_check 0
   --grep sph_sensor_water_level.out "^#! Water level \\{Coordinate \\[m\\]\\}$"
   --grep sph_sensor_flow.out "^#! Flow \\{Mass \\[kg\\]\\}$"
   -- i=sensors.k m=4)
-kestrom_deck(sph_sensors_normal_run 2
+kestrom_deck(sph_sensors_normal_run 0
   --copy ${KESTROM_DECKS}/sph/sensors.k
-  --expect "^ +The SPH step of formulation 1006 is not built yet\\.$"
-  --count 1 "This command is not available in this version of the solver"
+  --expect "^ Termination at time  0\\.001$"
+  --grep sph_sensor_pressure.out "^#! Pressure \\{Pressure \\[Pa\\]\\}$"
   -- i=sensors.k)
 # The refusals of the sensor set-up name their command (exit code 1).
 foreach(_case

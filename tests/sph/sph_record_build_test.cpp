@@ -396,6 +396,7 @@ TEST_F(SphRecordBuild, ZaStartsSlot11) {
       "*MAT_ZA\n\"za\"\n1, 7800.0, 2.0e11, 0.3, 0, 4, 0\n"
       "1.0e8, 2.0e6, 0.0, 5.0e8, 0.3, 6.0e8, 0.0\n"
       "0.0, 0.0, 0.0015, 0.0, 0.0\n";
+  ig(kCheckRunFlag) = 1;  // the step has no model for this material yet
   build_sph(sph_deck(cards + parts(1, 1, 1) + boxes() + sph_rows(1006, {{1, 5, 0.1}})));
   const float t4 = 293.3f;
   const float want = static_cast<float>(1.0e8 + 2.0e6 + 6.0e8 * std::exp(-0.0015 * double(t4)));
@@ -416,6 +417,7 @@ TEST_F(SphRecordBuild, UserMaterial2StartsAndScattersSlot9) {
     std::ostringstream cards;
     cards << "*MAT_USER_2\n\"u2\"\n1, 7800.0, 2.0e11, 0.3, 0, 0, 0\n3.0e8\n0.0\n0.0\n0.0\n"
           << spread << "\n0.0\n";
+    ig(kCheckRunFlag) = 1;  // the step has no model for this material yet
     build_sph(sph_deck(cards.str() + parts(1, 1, 1) + boxes() + sph_rows(1006, {{1, 5, 0.1}})));
     ASSERT_EQ(prop(1, 35), 3.0e8f);
     ASSERT_EQ(prop(1, 56), static_cast<float>(spread));

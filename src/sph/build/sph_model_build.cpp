@@ -122,6 +122,17 @@ void solid_row_check(int32_t k, int32_t part_id, int32_t mtype, int32_t eos_type
   }
 }
 
+// The Solid Nerivald-ALE step (formulation 1006) updates elastic (1) and
+// fluid (8) rows; a row of another material would keep its elastic trial
+// stress without limit: it stops a normal run's build (check runs build it).
+void ale_row_check(int32_t k, int32_t part_id, int32_t mtype) {
+  if (mtype == 1 || mtype == 8 || ig(kCheckRunFlag) == 1) return;
+  list_write(kUnitScreen, "SPH formulation 1006 has no material model for part " +
+                              std::to_string(part_id) + ", material type " +
+                              std::to_string(mtype));
+  error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 1, mtype, 0, 0);
+}
+
 // Phase 5: domain walls, box corners and the formulation.
 void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
   ig(kRowCount) = 0;
@@ -299,6 +310,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
         sph_stop_unsupported_damage_();
     }
     if (r.formulation == 1000) solid_row_check(k, sph_int(2 * k + 2), mtype, eos_type);
+    if (r.formulation == 1006) ale_row_check(k, sph_int(2 * k + 2), mtype);
     if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
       list_write(kUnitScreen, "surface tension defined by viscosity");
     if (pass == 1 && material.history_count > sph_ig(kSphHistoryCount))

@@ -168,6 +168,8 @@ const std::vector<SPHPlannedArray>& sph_memory_plan();
 // The four-component record of a working precision.
 template <class Real>
 using SPHReal4 = std::conditional_t<std::is_same_v<Real, float>, float4, double4>;
+template <class Real>
+using SPHReal3 = std::conditional_t<std::is_same_v<Real, float>, float3, double3>;
 
 // What the step frame did so far: grid rebuilds, detonation-time snapshots,
 // part lightings, ignition loops and their sweeps.
@@ -372,6 +374,20 @@ class SPHFluidSolver {
   void solidResults(const SPHFluidStructureRun& run);
   template <class Real>
   uint32_t fragmentPass();
+
+  // The Solid Nerivald-ALE step's stages (1006).
+  template <class Real>
+  void solidAleStep(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidAleEmitters(const SPHFluidStructureRun& run);
+  template <class Real>
+  void solidAleReorder();
+  template <class Real>
+  void solidAleSums(bool second);
+  template <class Real>
+  void solidAleMomentum(Real dt);
+  template <class Real>
+  void solidAleMaterial(const SPHFluidStructureRun& run);
 
   // The Classic and Renormalized Classic SPH step's stages (1 and 4).
   template <class Real>

@@ -364,8 +364,14 @@ void SPHFluidSolver::solidResults(const SPHFluidStructureRun& run) {
       ++fragmentPassCount;
       // The pass needs the sorted copies of the sort just made (the next
       // step reorders with it anyway).
-      solidReorder<Real>();
+      if (formulation == 1006) {
+        solidAleReorder<Real>();
+      } else {
+        solidReorder<Real>();
+      }
+      timerFragment->startTimer(TimerType::compute);
       fragmentCount = fragmentPass<Real>();
+      timerFragment->stopTimer(TimerType::compute);
     }
     if (run.pullEveryStep == 0) state();
     if (run.erosionMode != 1) status();

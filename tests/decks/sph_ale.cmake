@@ -1,0 +1,60 @@
+# ---- 3-D SPH runs with the Solid Nerivald-ALE step (formulation 1006) ------------------
+# An elastic steel bar between lateral mirror planes runs at 10 m/s onto a
+# mirror wall. The compression front (where the probe velocity has fallen to
+# half) passes the two probes 0.32 m apart at sqrt((K + 4 G / 3) / rho0) =
+# 5829 m/s (3 %); behind it the near probe's pressure is K v / c = 274.5 MPa
+# (5 %, the mean over the probe's ringing from 85 us on).
+kestrom_deck(sph_ale_bar_runs 0
+  --copy ${KESTROM_DECKS}/sph/ale_bar.k
+  --expect "^ Termination at time  0\\.00014$"
+  --file kestrom_state_sph1.bin
+  -- i=ale_bar.k)
+add_test(NAME deck.sph_ale_bar_wave_speed
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_bar.k $w/; (cd $w && \"$0\" i=ale_bar.k >/dev/null); \
+awk '$1 !~ /#/ { t = $1; s = $2; v = $7; \
+  if (s in last && !(s in cross) && last[s] < -5 && v >= -5) \
+    cross[s] = lt[s] + (t - lt[s]) * (-5 - last[s]) / (v - last[s]); \
+  last[s] = v; lt[s] = t; \
+  if (s == 1 && t >= 8.5e-5) { p += $10; n++ } } \
+END { c = 0.32 / (cross[2] - cross[1]); p /= n; \
+  printf \"front speed %.1f m/s, pressure %.4g Pa\\n\", c, p; \
+  if (c < 0.97 * 5829 || c > 1.03 * 5829 || p < 0.95 * 274.5e6 || p > 1.05 * 274.5e6) exit 1 }' \
+$w/sph_sensor_state.out" $<TARGET_FILE:kestrom>)
+# Kinetic plus internal energy stays within 1 % of its start while most of
+# the kinetic energy turns into strain energy.
+add_test(NAME deck.sph_ale_bar_energy_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_bar.k $w/; (cd $w && \"$0\" i=ale_bar.k >/dev/null); \
+awk '$1 !~ /#/ { if (n == 0) e0 = $3 + $5; e = $3 + $5; k = $5; n++ } \
+END { if (n < 10 || e < 0.99 * e0 || e > 1.01 * e0 || k > 0.5 * e0) exit 1 }' $w/sph_part_energy.out"
+         $<TARGET_FILE:kestrom>)
+# The same run at 1 and 4 threads: energies, probes and state file byte for
+# byte.
+add_test(NAME deck.sph_ale_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_bar.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_bar.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
+cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+# A formulation-1006 row of a material the step has no model for (here
+# Johnson-Cook) stops the build naming the part and the material type.
+kestrom_deck(sph_ale_material_refused 1
+  --copy ${KESTROM_DECKS}/sph/ale_jc.k
+  --expect "^ SPH formulation 1006 has no material model for part 1, material type 2$"
+  --expect "^ Error in command \\*SPH at line 20,1 in file ale_jc\\.k$"
+  --expect "^ Invalid material type \\(2\\)"
+  -- i=ale_jc.k)
+# Two free blocks of water run into each other at 2 m/s (with
+# shear velocities), about 1,000 steps: the mean velocity of all particles
+# (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic
+# plus internal energy within 1 % of its start.
+add_test(NAME deck.sph_ale_cluster_conservation
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_cluster.k $w/; (cd $w && \"$0\" i=ale_cluster.k >/dev/null); \
+awk '$1 !~ /#/ { n++; d = $7; if (d < 0) d = -d; if (d > 1e-6 || $8 < 0.1 - 1e-6 || $8 > 0.1 + 1e-6 \
+  || $9 < -0.15 - 1e-6 || $9 > -0.15 + 1e-6) bad++ } END { if (n < 100 || bad > 0) exit 1 }' \
+$w/sph_sensor_state.out; \
+awk '$1 !~ /#/ { if (n == 0) e0 = $3 + $5; e = $3 + $5; if (e < 0.99 * e0 || e > 1.01 * e0) bad++; n++ } \
+END { if (n < 100 || bad > 0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
