@@ -198,12 +198,12 @@ struct MatrixOut {
 };
 
 // L = -sum V_j x_ij (x) grad W_ij over the neighbours of the particle's own
-// part; in the plane Lzz is 1 and Lyz, Lxz 0.
-template <class Real, int Dim, bool Images>
+// part; in the plane Lzz is 1 and Lyz, Lxz 0. The Nerivald-ALE formulation
+// lets in active particles of the sorted statuses only.
+template <class Real, int Dim, bool Images, StatusRule kRule = StatusRule::kUnsortedNotEroded>
 KESTROM_HD inline void renormalized_body(uint32_t i, const Set101<Real>& set,
                                          const SPHParamsBlock<Real>& p,
                                          const MatrixOut<Real>& out) {
-  constexpr StatusRule kRule = StatusRule::kUnsortedNotEroded;
   if (!centre_active<kRule>(set, i)) return;
   // The parts select the neighbours here; no part record is read.
   Set101<Real> plain = set;

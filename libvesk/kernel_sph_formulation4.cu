@@ -54,24 +54,6 @@ Set101<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
                       parts,  index,     start,      end,       properties};
 }
 
-// Where a launch goes: its slice of the thread range and of the outputs
-// (the outputs only with a stream), and its dimension instance.
-struct Launch {
-  cudaStream_t stream;
-  Slice threads;
-  uint64_t slice;
-};
-Launch launch_of(const Site& site, cudaStream_t* streams, uint32_t n, int gpu, int gpus,
-                 uint32_t slice_length) {
-  const uint32_t count = gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
-  Launch l{begin(site, streams), gpu_slice(n, static_cast<uint32_t>(gpu), count), 0u};
-  if (streams != nullptr) l.slice = uint64_t{static_cast<uint32_t>(gpu)} * slice_length;
-  return l;
-}
-uint32_t gpu_count(int gpus) {
-  return gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
-}
-
 template <class Real, bool Images>
 void renormalized(const char* kernel, const Set101<Real>& set, Real3<Real>* diag,
                   Real3<Real>* off, Real* count, int dimension, uint32_t n,

@@ -134,6 +134,23 @@ constexpr Slice gpu_slice(uint32_t n, uint32_t gpu, uint32_t gpus) {
   return Slice{gpu + 1 == gpus ? n - share * (gpus - 1) : share, first};
 }
 
+// Where a sliced launch goes: its stream, its slice of the thread range and
+// of the outputs (the outputs only with a stream).
+struct Launch {
+  cudaStream_t stream;
+  Slice threads;
+  uint64_t slice;
+};
+inline uint32_t gpu_count(int gpus) {
+  return gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
+}
+inline Launch launch_of(const Site& site, cudaStream_t* streams, uint32_t n, int gpu, int gpus,
+                        uint32_t slice_length) {
+  Launch l{begin(site, streams), gpu_slice(n, static_cast<uint32_t>(gpu), gpu_count(gpus)), 0u};
+  if (streams != nullptr) l.slice = uint64_t{static_cast<uint32_t>(gpu)} * slice_length;
+  return l;
+}
+
 // The dimension instance of a neighbour kernel: 1 and 2 their own, any other
 // value the three-dimensional one. f receives std::integral_constant<int, D>.
 constexpr int instance_dimension(int dimension) {

@@ -314,10 +314,10 @@ TEST_F(SolverFrame, UnknownFormulationInTheDispatchStops) {
 }
 
 // Without a recording double the formulation's own branch runs: the frame
-// completes and leaves the new time step as it was (the branches not built
+// completes and leaves the new time step as it was (the branch not built
 // yet).
 TEST_F(SolverFrame, PlaceholderBranchesLeaveTheTimeStep) {
-  for (int32_t f : {6, 1006}) {
+  for (int32_t f : {1006}) {
     Model m(100);
     m.formulation = f;
     created(m, prefix());

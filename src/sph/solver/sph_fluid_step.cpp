@@ -88,7 +88,7 @@ bool sph_fluid_step_built_(int32_t formulation) {
   constexpr struct {
     int32_t formulation;
     bool built;
-  } kSteps[] = {{1, true}, {4, true}, {6, false}, {101, true}, {1000, true}, {1006, false}};
+  } kSteps[] = {{1, true}, {4, true}, {6, true}, {101, true}, {1000, true}, {1006, false}};
   for (const auto& step : kSteps) {
     if (step.formulation == formulation) return step.built;
   }
@@ -277,8 +277,6 @@ void SPHFluidSolver::finishStep(const SPHFluidStructureRun& run) {
   checkCUDAError();
 }
 
-// placeholder: the Nerivald-ALE step (formulation 6) is not built yet; the particles stay.
-void SPHFluidSolver::stepNerivaldAle(const SPHFluidStructureRun&) {}
 // placeholder: the Solid Nerivald-ALE step (formulation 1006) is not built yet.
 void SPHFluidSolver::stepSolidAle(const SPHFluidStructureRun&) {}
 

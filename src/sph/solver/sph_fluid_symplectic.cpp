@@ -228,15 +228,22 @@ void SPHFluidSolver::symplecticStep(const SPHFluidStructureRun& run) {
   timerSort->startTimer(TimerType::compute);
   symplecticPopulation<Real>(run);
   timerSort->stopTimer(TimerType::compute);
-  if (run.gravityAxes != nullptr &&
-      (run.gravityAxes[0] != 0 || run.gravityAxes[1] != 0 || run.gravityAxes[2] != 0)) {
-    gravity_work<Real>(d, particleCount, run.dt);
-    (void)cudaDeviceSynchronize();
-    const Real work = add_reduce<Real>(d.reductionScratch, particleCount, cachedAllocator);
-    if (run.gravityWorkOut != nullptr) *run.gravityWorkOut += static_cast<double>(work);
-  }
+  addGravityWork<Real>(run);
   (void)cudaDeviceSynchronize();
   resultsToHost(run);
+}
+
+// The work of gravity over the step, when the model has gravity.
+template <class Real>
+void SPHFluidSolver::addGravityWork(const SPHFluidStructureRun& run) {
+  if (run.gravityAxes == nullptr ||
+      (run.gravityAxes[0] == 0 && run.gravityAxes[1] == 0 && run.gravityAxes[2] == 0)) {
+    return;
+  }
+  gravity_work<Real>(d, particleCount, run.dt);
+  (void)cudaDeviceSynchronize();
+  const Real work = add_reduce<Real>(d.reductionScratch, particleCount, cachedAllocator);
+  if (run.gravityWorkOut != nullptr) *run.gravityWorkOut += static_cast<double>(work);
 }
 
 // Step 1: the boundary set's cell tables and sorted copies from the sort of
@@ -257,10 +264,18 @@ void SPHFluidSolver::symplecticBoundary() {
 
 template <class Real>
 void SPHFluidSolver::reorderBoundarySet(uint32_t n) {
-  sph_grid::reorder<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
-                          sph_grid::boundary_set<Real>(d), uints(d.boundaryKeys),
-                          uints(d.boundaryIndices), sph_grid::particle_set<Real>(d), n, cellCount,
-                          boundaryCapacity - 1);
+  if (formulation == 6) {
+    sph_grid::reorder_ale<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
+                                sph_grid::boundary_set<Real>(d), real<Real>(d.boundarySortedVolumes),
+                                uints(d.boundaryKeys), uints(d.boundaryIndices),
+                                sph_grid::particle_set<Real>(d), real<Real>(d.volumes), n,
+                                cellCount, boundaryCapacity - 1);
+  } else {
+    sph_grid::reorder<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
+                            sph_grid::boundary_set<Real>(d), uints(d.boundaryKeys),
+                            uints(d.boundaryIndices), sph_grid::particle_set<Real>(d), n,
+                            cellCount, boundaryCapacity - 1);
+  }
   boundaryCount = sph_grid::read_entry(d.boundaryCellStart, cellCount);
   if (boundaryCount == 0 && sph_grid::read_entry(d.boundaryCellEnd, cellCount) == 0) {
     boundaryCount = activeCount;
@@ -326,7 +341,7 @@ void SPHFluidSolver::symplecticIntegration(const SPHFluidStructureRun& run) {
 // main neighbour lists of the next step (the boundary lists follow at its
 // start).
 template <class Real>
-void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run) {
+void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run, bool reorder) {
   const uint32_t all = particleCount;
   if (emitterActive) {
     emit<Real>(d, run, all);
@@ -347,6 +362,7 @@ void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run) {
     kernelRadixSortKeyUint(uints(d.boundaryKeys), uints(d.boundaryIndices), n, cachedAllocator,
                            nullptr);
   }
+  if (!reorder) return;
   sph_grid::reorder<Real>(uints(d.cellStart), uints(d.cellEnd), sph_grid::sorted_set<Real>(d), keys,
                           index, particles, n, cellCount, n);
 }
@@ -375,6 +391,12 @@ void SPHFluidSolver::countEmitted() {
 
 template void SPHFluidSolver::symplecticStep<float>(const SPHFluidStructureRun&);
 template void SPHFluidSolver::symplecticStep<double>(const SPHFluidStructureRun&);
+template void SPHFluidSolver::symplecticPopulation<float>(const SPHFluidStructureRun&, bool);
+template void SPHFluidSolver::symplecticPopulation<double>(const SPHFluidStructureRun&, bool);
+template void SPHFluidSolver::addGravityWork<float>(const SPHFluidStructureRun&);
+template void SPHFluidSolver::addGravityWork<double>(const SPHFluidStructureRun&);
+template void SPHFluidSolver::symplecticBoundary<float>();
+template void SPHFluidSolver::symplecticBoundary<double>();
 
 // Step 8, shared by the fluid branches. Due: an output of either clock, or
 // an SPH state file (with the dump, at the end time, on termination), whose

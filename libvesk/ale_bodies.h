@@ -1,0 +1,266 @@
+// Per-thread work of the Nerivald-ALE fluid sums (formulation 6): the
+// particle-shifting, XSPH and free-surface normal sums, the reference
+// (transport) velocity, and the momentum, density, energy and volume rates
+// through the acoustic Riemann-type interface flux with upwind density; each
+// sum also over the mirror images of the boundary set. The renormalisation
+// matrix that detects the free surface is the one of formulation 4
+// (classic_bodies.h), with the sorted statuses.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "classic_bodies.h"
+#include "formulation101_bodies.h"
+#include "module_frame.h"
+#include "sph_neighbours.h"
+
+namespace vesk {
+
+namespace ale {
+// Largest shifting speed as a fraction of the particle speed.
+inline constexpr double max_shifting_magnitude = 0.4;
+// Free-surface indicator above which a particle lies inside the fluid.
+inline constexpr float free_surface_threshold = 0.75f;
+// h |S| or h |N| at most this: the sum is taken as zero.
+inline constexpr double na_norm_threshold = 1e-8;
+// |X|^2 at most this: no shifting at all.
+inline constexpr double xsph_threshold_square = 1e-12;
+inline constexpr StatusRule kRule = StatusRule::kSortedActive;
+}  // namespace ale
+
+// The three transport sums of a particle, at its unsorted index.
+template <class Real>
+struct ShiftOut {
+  Real4<Real>* shifting;  // S
+  Real4<Real>* xsph;      // X
+  Real4<Real>* normals;   // N
+  uint64_t slice;
+};
+
+// One pair's terms of S, X and N with kappa the smoothing ratio.
+template <class Real, int Dim>
+KESTROM_HD inline void shift_terms(const Particle101<Real>& i, const Particle101<Real>& j,
+                                   const Real s[3], Real r, Real kappa, Real sum[9]) {
+  using S = Spline101<Real, Dim>;
+  const Real h = (i.x.w + j.x.w) / Real(2);
+  const Real hs = h / kappa;
+  const Real gs = S::gradient(r / hs, hs, r);
+  const Real g = S::gradient(r / h, h, r);
+  const Real norm = S::value_norm(h);
+  const Real w = S::value(r / h, norm);
+  const Real ratio = w / S::value(Real(1) / kappa, norm);
+  const Real r2 = ratio * ratio;
+  const Real f = Real(1) + Real(0.2) * (r2 * r2);
+  const Real volume = j.v.w / j.rho;
+  const Real weight = Real(-2) * j.v.w / (i.rho + j.rho) * w;
+  const Real v[3] = {i.v.x - j.v.x, i.v.y - j.v.y, i.v.z - j.v.z};
+  for (int k = 0; k < 3; ++k) {
+    sum[k] += volume * f * gs * s[k];
+    sum[3 + k] += weight * v[k];
+    sum[6 + k] += volume * g * s[k];
+  }
+}
+
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void na_xsph_body(uint32_t i, const Set101<Real>& set,
+                                    const SPHParamsBlock<Real>& p, const ShiftOut<Real>& out) {
+  if (!centre_active<ale::kRule>(set, i)) return;
+  const Particle101<Real> me = particle_at(set, i);
+  Real sum[9] = {};
+  const Real kappa = p.smoothing_ratio;
+  for_each_partner<ale::kRule, Dim, Images>(
+      i, me, p, set, [&](uint32_t, const Particle101<Real>& j, const Real* s, Real r, int) {
+        shift_terms<Real, Dim>(me, j, s, r, kappa, sum);
+      });
+  const uint64_t k = out.slice + set.index[i];
+  Real4<Real>* targets[3] = {out.shifting, out.xsph, out.normals};
+  for (int t = 0; t < 3; ++t) {
+    Real4<Real>& o = targets[t][k];
+    if constexpr (Images) {
+      o.x += sum[3 * t], o.y += sum[3 * t + 1], o.z += sum[3 * t + 2];
+    } else {
+      o = Real4<Real>{sum[3 * t], sum[3 * t + 1], sum[3 * t + 2], Real(0)};
+    }
+  }
+}
+
+template <class Real>
+KESTROM_HD inline Real norm3(const Real4<Real>& a) {
+  return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
+
+// v_ref = v + delta, delta = X plus the shifting -0.2 c0 h S limited to a
+// fraction of the speed that grows with lambda up to 0.4; at or near a free
+// surface (lambda <= 0.75) without the part of delta along the surface
+// normal.
+template <class Real>
+KESTROM_HD inline Real4<Real> reference_velocity(const Real4<Real>& v, Real h, Real lambda,
+                                                 const Real4<Real>& shifting,
+                                                 const Real4<Real>& xsph, const Real4<Real>& normal,
+                                                 Real c0) {
+  Real delta[3] = {Real(0), Real(0), Real(0)};
+  const Real x2 = xsph.x * xsph.x + xsph.y * xsph.y + xsph.z * xsph.z;
+  if (x2 > Real(ale::xsph_threshold_square)) {
+    const Real s = norm3<Real>(shifting);
+    Real k = Real(0);
+    if (h * s > Real(ale::na_norm_threshold)) {
+      const Real top = Real(ale::max_shifting_magnitude);
+      Real a = lambda * top / Real(ale::free_surface_threshold);
+      a = a < Real(0) ? Real(0) : (a > top ? top : a);
+      const Real m = a * norm3<Real>(v);
+      const Real c = Real(2) * Real(0.1) * c0 * h;
+      k = c * s < m ? -c : -m / s;
+    }
+    delta[0] = k * shifting.x + xsph.x;
+    delta[1] = k * shifting.y + xsph.y;
+    delta[2] = k * shifting.z + xsph.z;
+  }
+  Real4<Real> out = v;
+  if (!(lambda > Real(ale::free_surface_threshold))) {
+    const Real n = norm3<Real>(normal);
+    if (!(h * n > Real(ale::na_norm_threshold))) return v;
+    const Real u[3] = {normal.x / n, normal.y / n, normal.z / n};
+    const Real along = delta[0] * u[0] + delta[1] * u[1] + delta[2] * u[2];
+    for (int k = 0; k < 3; ++k) delta[k] -= along * u[k];
+  }
+  out.x += delta[0], out.y += delta[1], out.z += delta[2];
+  return out;
+}
+
+// What the momentum sums read besides a neighbour set: the sorted energies
+// and volumes and the reference velocities in particle order.
+template <class Real>
+struct AleFields {
+  const Real* energies;
+  const Real* volumes;
+  const Real4<Real>* references;
+};
+
+// The five outputs of the momentum sums, at the particle's unsorted index.
+template <class Real>
+struct AleMomentumOut {
+  Real4<Real>* force;  // (momentum rate, density rate)
+  Real* densityRates;
+  Real* energyRates;
+  Real* dissipated;  // dt times the dissipated power
+  Real* volumeRates;
+  uint64_t slice;
+};
+
+// A partner of the flux: its particle record, specific energy, volume and
+// reference velocity.
+template <class Real>
+struct AlePartner {
+  Particle101<Real> q;
+  Real e, omega;
+  Real ref[3];
+};
+
+template <class Real>
+struct AleSums {
+  Real f[3] = {Real(0), Real(0), Real(0)};
+  Real volume = Real(0), density = Real(0), energy = Real(0), dissipation = Real(0);
+};
+
+// One pair's flux terms (i the particle, j the partner), in the order of
+// the interface velocity, the momentum with the viscosity of approaching
+// pairs, the upwind density flux and the volume change.
+template <class Real, int Dim>
+KESTROM_HD inline void ale_pair(AleSums<Real>& sum, const AlePartner<Real>& i,
+                                const AlePartner<Real>& j, const Real s[3], Real r) {
+  using S = Spline101<Real, Dim>;
+  const Particle101<Real>& a = i.q;
+  const Particle101<Real>& b = j.q;
+  const Real h = (a.x.w + b.x.w) / Real(2);
+  const Real gf = S::gradient(r / h, h, r);
+  const Real g[3] = {gf * s[0], gf * s[1], gf * s[2]};
+  const Real glen = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+  const Real va[3] = {a.v.x, a.v.y, a.v.z};
+  const Real vb[3] = {b.v.x, b.v.y, b.v.z};
+  const Real wij = i.omega * j.omega;
+  Real gw = Real(0), vg = Real(0), approach = Real(0), v2 = Real(0), refg = Real(0);
+  for (int k = 0; k < 3; ++k) {
+    const Real w = Real(0.5) * ((va[k] - i.ref[k]) + (vb[k] - j.ref[k]));
+    const Real dv = va[k] - vb[k];
+    gw += g[k] * w;
+    vg += dv * g[k];
+    approach += s[k] * dv;
+    v2 += dv * dv;
+    refg += (j.ref[k] - i.ref[k]) * g[k];
+  }
+  const Real c = Real(0.5) * (a.c + b.c);
+  const Real chi = Real(0.5) * (a.beta + b.beta) / ((a.rho + b.rho) * c);
+  // g . (w - n (P_j - P_i) chi) with n = g / |g|: the jump term is |g| (...).
+  const Real G = glen > Real(0) ? gw - glen * (b.p - a.p) * chi : gw;
+  Real dissipation = Real(0);
+  Real viscous = Real(0);
+  if (approach < Real(0)) {
+    const Real k = wij * Real(0.5) * (a.rho + b.rho) * c * Real(0.5) * (a.alpha + b.alpha) * glen;
+    viscous = Real(-2) * k;
+    dissipation = k * v2;
+  }
+  for (int k = 0; k < 3; ++k) {
+    sum.f[k] += -wij * (a.p + b.p) * g[k] - wij * (a.rho * va[k] + b.rho * vb[k]) * G +
+                viscous * (va[k] - vb[k]);
+  }
+  const Real up = a.rho * (G > Real(0) ? G : Real(0)) + b.rho * (G < Real(0) ? G : Real(0));
+  const Real omega = wij * refg;
+  sum.volume += omega;
+  sum.density += (Real(-2) * wij * up - a.rho * omega) / i.omega;
+  sum.energy += (a.p * wij * vg - (a.rho * i.e + b.rho * j.e) * wij * G + dissipation +
+                 Real(2) * i.e * wij * up) /
+                (a.rho * i.omega);
+  sum.dissipation += dissipation;
+}
+
+template <class Real>
+KESTROM_HD inline AlePartner<Real> partner_of(const Particle101<Real>& q, Real e, Real omega,
+                                              const Real4<Real>& ref, int mask) {
+  AlePartner<Real> out{q, e, omega, {ref.x, ref.y, ref.z}};
+  for (int k = 0; k < 3; ++k) {
+    if ((mask >> k) & 1) out.ref[k] = -out.ref[k];
+  }
+  return out;
+}
+
+template <bool Add, class Real>
+KESTROM_HD inline void store_ale(const AleMomentumOut<Real>& out, uint64_t k,
+                                 const AleSums<Real>& sum, Real dt) {
+  if constexpr (Add) {
+    Real4<Real>& f = out.force[k];
+    f.x += sum.f[0], f.y += sum.f[1], f.z += sum.f[2], f.w += sum.density;
+    out.densityRates[k] += sum.density;
+    out.energyRates[k] += sum.energy;
+    out.dissipated[k] += sum.dissipation * dt;
+    out.volumeRates[k] += sum.volume;
+  } else {
+    out.force[k] = Real4<Real>{sum.f[0], sum.f[1], sum.f[2], sum.density};
+    out.densityRates[k] = sum.density;
+    out.energyRates[k] = sum.energy;
+    out.dissipated[k] = sum.dissipation * dt;
+    out.volumeRates[k] = sum.volume;
+  }
+}
+
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void ale_momentum_body(uint32_t i, const Set101<Real>& set,
+                                         const AleFields<Real>& fields,
+                                         const SPHParamsBlock<Real>& p, Real dt,
+                                         const AleMomentumOut<Real>& out) {
+  if (!centre_active<ale::kRule>(set, i)) return;
+  const uint32_t own = set.index[i];
+  const AlePartner<Real> me = partner_of(particle_at(set, i), fields.energies[i], fields.volumes[i],
+                                         fields.references[own], 0);
+  AleSums<Real> sum;
+  for_each_partner<ale::kRule, Dim, Images>(
+      i, me.q, p, set,
+      [&](uint32_t j, const Particle101<Real>& other, const Real* s, Real r, int mask) {
+        const AlePartner<Real> them = partner_of(other, fields.energies[j], fields.volumes[j],
+                                                 fields.references[set.index[j]], mask);
+        ale_pair<Real, Dim>(sum, me, them, s, r);
+      });
+  store_ale<Images>(out, out.slice + own, sum, dt);
+}
+
+}  // namespace vesk

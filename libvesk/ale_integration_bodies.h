@@ -1,0 +1,170 @@
+// Per-thread work of the Nerivald-ALE integration (formulation 6): the
+// predictor that saves the step-start state and advances velocity, volume,
+// mass, density and energy by half the previous step with the previous
+// rates, and the corrector that restarts from the saved state with the new
+// rates, moves the particle with its transport velocity, reflects it at the
+// mirror walls, erodes it at the speed limit and proposes its time step.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "fluid_eos_body.h"
+#include "module_frame.h"
+#include "sph_neighbours.h"
+#include "symplectic_integration_bodies.h"
+
+namespace vesk {
+
+// The arrays of both stages, particle order; the rates at slot + i.
+template <class Real>
+struct AleUpdate {
+  Real4<Real>* positions;
+  Real4<Real>* velocities;
+  Real4<Real>* velocitiesStart;
+  Real* densities;
+  Real* densitiesStart;
+  Real* energies;
+  Real* energiesStart;
+  Real* volumes;
+  Real* volumesStart;
+  Real* pressures;
+  Real* soundSpeeds;
+  const Real4<Real>* references;  // stage 2 only
+  Real4<Real>* rates;
+  const Real4<Real>* externalForces;  // stage 2 only
+  const Real* densityRates;
+  const Real* energyRates;
+  const Real* volumeRates;
+  const Real* detonationTimes;
+  uint32_t* status;
+  const uint32_t* parts;
+  const Real* properties;
+  Real* timeSteps;  // stage 2 only
+  uint64_t slot;
+};
+
+template <class Real>
+KESTROM_HD inline void ale_eos(uint32_t i, const AleUpdate<Real>& a, Real tau) {
+  const FluidState<Real> s =
+      fluid_eos(a.densities[i], a.energies[i], part_record(a.properties, a.parts[i]),
+                a.positions[i].w, a.detonationTimes[i], tau);
+  a.pressures[i] = s.pressure;
+  a.soundSpeeds[i] = s.soundSpeed;
+  a.energies[i] = s.energy;
+}
+
+// Half a step with dtPrevious; positions stay. Mass m = rho omega changes at
+// omega drho/dt + rho domega/dt, and momentum and energy content are kept
+// over the new mass.
+template <class Real>
+KESTROM_HD inline void ale_step1_body(uint32_t i, const AleUpdate<Real>& a, Real dt,
+                                      Real dt_previous, Real time) {
+  if (a.status[i] != symplectic::kActive) return;
+  const uint64_t k = a.slot + i;
+  const Real half = Real(0.5) * dt_previous;
+  const Real4<Real> v = a.velocities[i];
+  const Real rho = a.densities[i], e = a.energies[i], omega = a.volumes[i];
+  a.velocitiesStart[i] = v;
+  a.densitiesStart[i] = rho;
+  a.energiesStart[i] = e;
+  a.volumesStart[i] = omega;
+  const Real drho = a.densityRates[k], domega = a.volumeRates[k], de = a.energyRates[k];
+  const Real4<Real> f = a.rates[k];
+  const Real m = rho * omega;
+  const Real mdot = omega * drho + rho * domega;
+  const Real content = m * e + half * (m * de + mdot * e);
+  const Real mass = m + half * mdot;
+  a.volumes[i] = omega + half * domega;
+  a.velocities[i] = Real4<Real>{(m * v.x + half * f.x) / mass, (m * v.y + half * f.y) / mass,
+                                (m * v.z + half * f.z) / mass, mass};
+  a.densities[i] = rho + half * drho;
+  a.energies[i] = content / mass;
+  ale_eos(i, a, dt + time);
+}
+
+template <class Real>
+KESTROM_HD inline void ale_erase(uint32_t i, const AleUpdate<Real>& a) {
+  a.timeSteps[i] = Real(1.0e15);
+  a.velocities[i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
+  a.densities[i] = Real(0);
+  a.energies[i] = Real(0);
+  a.rates[a.slot + i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
+  a.pressures[i] = Real(0);
+  a.soundSpeeds[i] = Real(0);
+}
+
+// min(0.3 h / ((1 + 1.2 alpha) c), 0.25 sqrt(h m / |F|)); 1e15 when not a
+// number or below 2e-15.
+template <class Real>
+KESTROM_HD inline Real ale_time_step(Real h, Real m, Real c, Real alpha, const Real f[3]) {
+  const Real courant = Real(0.3) * h / ((Real(1) + Real(1.2) * alpha) * c);
+  const Real load = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  const Real force = Real(0.25) * std::sqrt(h * m / load);
+  const Real step = force < courant ? force : courant;
+  return (step == step && !(step < Real(2e-15))) ? step : Real(1.0e15);
+}
+
+// The full step from the step-start values with the mean of the two steps.
+template <class Real, int Dim>
+KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
+                                      const SPHParamsBlock<Real>& p, Real dt, Real dt_previous,
+                                      Real time) {
+  const uint32_t state = a.status[i];
+  if (state == symplectic::kRemoved) {
+    ale_erase(i, a);
+    return;
+  }
+  // Waiting and deactivated particles hold still and never limit the step:
+  // stage 1 wrote no start values for them.
+  if (state != symplectic::kActive) {
+    a.timeSteps[i] = Real(1.0e15);
+    return;
+  }
+  const uint64_t k = a.slot + i;
+  const Real4<Real> rate = a.rates[k];
+  const Real4<Real> ext = a.externalForces[i];
+  const Real4<Real> v = a.velocities[i];
+  const Real net[3] = {rate.x + ext.x - v.w * p.gravity_x, rate.y + ext.y - v.w * p.gravity_y,
+                       rate.z + ext.z - v.w * p.gravity_z};
+  if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) >= a.properties[symplectic::kVelocityCap]) {
+    ale_erase(i, a);
+    a.status[i] = symplectic::kRemoved;
+    return;
+  }
+  const Real mean = Real(0.5) * (dt + dt_previous);
+  const Real rho0 = a.densitiesStart[i], omega0 = a.volumesStart[i];
+  const Real drho = a.densityRates[k], domega = a.volumeRates[k];
+  const Real4<Real> v0 = a.velocitiesStart[i];
+  // The mass is rho omega at the start of every step: taken as the product
+  // of the new density and volume here too (not its linear part
+  // m0 + mean (omega0 drho/dt + rho0 domega/dt)), so that the next step
+  // starts from the momentum this one ends with.
+  const Real m0 = rho0 * omega0;
+  const Real rho = rho0 + mean * drho, omega = omega0 + mean * domega;
+  const Real mass = rho * omega;
+  Real4<Real> u{(m0 * v0.x + mean * net[0]) / mass, (m0 * v0.y + mean * net[1]) / mass,
+                (m0 * v0.z + mean * net[2]) / mass, mass};
+  const Real* r = part_record(a.properties, a.parts[i]);
+  Real4<Real> transport = u;
+  if (to_int32(std::floor(r[eos::kType])) != 4) {
+    const Real4<Real> ref = a.references[i];
+    transport.x += ref.x - v.x, transport.y += ref.y - v.y, transport.z += ref.z - v.z;
+  }
+  Real4<Real> x = a.positions[i];
+  x.x += dt * transport.x, x.y += dt * transport.y, x.z += dt * transport.z;
+  reflect_at_walls<Real, Dim>(x, u, p);
+  a.positions[i] = x;
+  a.velocities[i] = u;
+  a.densities[i] = rho;
+  a.volumes[i] = omega;
+  a.energies[i] = a.energiesStart[i] + mean * a.energyRates[k];
+  // The next predictor kicks with the net force, gravity included: kicked
+  // with F alone, water at rest would move up at dt g / 2 in the sums, and
+  // its mirror images down.
+  a.rates[k] = Real4<Real>{net[0], net[1], net[2], rate.w + ext.w};
+  ale_eos(i, a, dt + time);
+  a.timeSteps[i] = ale_time_step(x.w, mass, a.soundSpeeds[i], r[symplectic::kAlpha], net);
+}
+
+}  // namespace vesk
