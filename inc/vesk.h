@@ -951,6 +951,33 @@ void kernelIntegrationAleStep2_d(double4* positions, double4* velocities,
                                  uint32_t* status, const uint32_t* parts,
                                  const double* properties, double* timeSteps, int dimension,
                                  uint32_t n, SPHParams_d params, cudaStream_t* streams, int gpu);
+// The corrector of walls given by a signed-distance field (node values x
+// fastest): no mirror walls, the transport velocity for every part. In
+// double, inside the field: each particle's reference distance set at time 0
+// to min(phi, 0.05 h / smoothing_ratio), and closer to the wall than it a
+// penalty n (0.05 m |v.n| d / (dt + dtPrevious) + 0.1 m d / (dt +
+// dtPrevious)^2) along the field's normalised gradient, d the depth below
+// the reference. The float twin has no penalty and reads neither array.
+void kernelIntegrationAleStep2SignedDistance(
+    float4* positions, float4* velocities, float4* velocitiesStart, float* densities,
+    float* densitiesStart, float* energies, float dt, float dtPrevious, float time,
+    float* energiesStart, const float4* references, float* volumes, float* volumesStart,
+    float* pressures, float* soundSpeeds, float4* rates, const float4* externalForces,
+    const float* densityRates, const float* energyRates, const float* volumeRates,
+    const float* detonationTimes, uint32_t* status, const uint32_t* parts,
+    const float* properties, float* timeSteps, int dimension, uint32_t n,
+    const float* distances, float* referenceDistances, SPHParams params, cudaStream_t* streams,
+    int gpu);
+void kernelIntegrationAleStep2SignedDistance_d(
+    double4* positions, double4* velocities, double4* velocitiesStart, double* densities,
+    double* densitiesStart, double* energies, double dt, double dtPrevious, double time,
+    double* energiesStart, const double4* references, double* volumes, double* volumesStart,
+    double* pressures, double* soundSpeeds, double4* rates, const double4* externalForces,
+    const double* densityRates, const double* energyRates, const double* volumeRates,
+    const double* detonationTimes, uint32_t* status, const uint32_t* parts,
+    const double* properties, double* timeSteps, int dimension, uint32_t n,
+    const double* distances, double* referenceDistances, SPHParams_d params,
+    cudaStream_t* streams, int gpu);
 
 }  // extern "C"
 

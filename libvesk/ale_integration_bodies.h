@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "fluid_eos_body.h"
+#include "fluid_grid_bodies.h"
 #include "module_frame.h"
 #include "sph_neighbours.h"
 #include "symplectic_integration_bodies.h"
@@ -42,6 +44,10 @@ struct AleUpdate {
   const Real* properties;
   Real* timeSteps;  // stage 2 only
   uint64_t slot;
+  // The walls of a signed-distance field: its node values and each
+  // particle's reference distance (the stage-2 variant in double only).
+  const Real* distances = nullptr;
+  Real* referenceDistances = nullptr;
 };
 
 template <class Real>
@@ -105,8 +111,42 @@ KESTROM_HD inline Real ale_time_step(Real h, Real m, Real c, Real alpha, const R
   return (step == step && !(step < Real(2e-15))) ? step : Real(1.0e15);
 }
 
+// The wall penalty of the signed-distance field (double only): the
+// reference distance set at time 0 to min(phi, 0.05 h / kappa); closer to
+// the wall than that, a push along the field's gradient.
+template <class Real>
+KESTROM_HD inline void distance_penalty(uint32_t i, const AleUpdate<Real>& a,
+                                        const SPHParamsBlock<Real>& p, const Real4<Real>& x,
+                                        const Real4<Real>& v, Real dt, Real dt_previous, Real time,
+                                        Real net[3]) {
+  if constexpr (std::is_same_v<Real, double>) {
+    Real phi = Real(0), g[3];
+    if (a.distances == nullptr || !signed_distance_at(x.x, x.y, x.z, p, a.distances, &phi, g)) {
+      return;
+    }
+    if (time == Real(0)) {
+      const Real cap = Real(0.05) * x.w / p.smoothing_ratio;
+      a.referenceDistances[i] = phi < cap ? phi : cap;
+    }
+    const Real reference = a.referenceDistances[i];
+    const Real length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    if (!(phi < reference) || !(length > Real(0))) return;
+    const Real n[3] = {g[0] / length, g[1] / length, g[2] / length};
+    const Real depth = std::fabs(phi - reference);
+    const Real span = dt + dt_previous;
+    const Real vn = std::fabs(v.x * n[0] + v.y * n[1] + v.z * n[2]);
+    const Real push =
+        Real(0.05) * v.w * vn * depth / span + Real(0.1) * v.w * depth / (span * span);
+    for (int k = 0; k < 3; ++k) net[k] += push * n[k];
+  } else {
+    (void)i, (void)a, (void)p, (void)x, (void)v, (void)dt, (void)dt_previous, (void)time, (void)net;
+  }
+}
+
 // The full step from the step-start values with the mean of the two steps.
-template <class Real, int Dim>
+// Walls false: the variant of a signed-distance field, without mirror walls
+// and without the explosives' exception of the transport.
+template <class Real, int Dim, bool Walls = true>
 KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
                                       const SPHParamsBlock<Real>& p, Real dt, Real dt_previous,
                                       Real time) {
@@ -125,13 +165,15 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
   const Real4<Real> rate = a.rates[k];
   const Real4<Real> ext = a.externalForces[i];
   const Real4<Real> v = a.velocities[i];
-  const Real net[3] = {rate.x + ext.x - v.w * p.gravity_x, rate.y + ext.y - v.w * p.gravity_y,
-                       rate.z + ext.z - v.w * p.gravity_z};
+  Real net[3] = {rate.x + ext.x - v.w * p.gravity_x, rate.y + ext.y - v.w * p.gravity_y,
+                 rate.z + ext.z - v.w * p.gravity_z};
   if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) >= a.properties[symplectic::kVelocityCap]) {
     ale_erase(i, a);
     a.status[i] = symplectic::kRemoved;
     return;
   }
+  Real4<Real> x = a.positions[i];
+  if constexpr (!Walls) distance_penalty(i, a, p, x, v, dt, dt_previous, time, net);
   const Real mean = Real(0.5) * (dt + dt_previous);
   const Real rho0 = a.densitiesStart[i], omega0 = a.volumesStart[i];
   const Real drho = a.densityRates[k], domega = a.volumeRates[k];
@@ -147,13 +189,12 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
                 (m0 * v0.z + mean * net[2]) / mass, mass};
   const Real* r = part_record(a.properties, a.parts[i]);
   Real4<Real> transport = u;
-  if (to_int32(std::floor(r[eos::kType])) != 4) {
+  if (!Walls || to_int32(std::floor(r[eos::kType])) != 4) {
     const Real4<Real> ref = a.references[i];
     transport.x += ref.x - v.x, transport.y += ref.y - v.y, transport.z += ref.z - v.z;
   }
-  Real4<Real> x = a.positions[i];
   x.x += dt * transport.x, x.y += dt * transport.y, x.z += dt * transport.z;
-  reflect_at_walls<Real, Dim>(x, u, p);
+  if constexpr (Walls) reflect_at_walls<Real, Dim>(x, u, p);
   a.positions[i] = x;
   a.velocities[i] = u;
   a.densities[i] = rho;

@@ -21,11 +21,11 @@ __global__ void kernel_sph_integration_ale_step1(AleUpdate<Real> a, Real dt, Rea
   KESTROM_THREAD_INDEX(i, n) ale_step1_body<Real>(i, a, dt, dt_previous, time);
 }
 
-template <class Real, int Dim>
+template <class Real, int Dim, bool Walls>
 __global__ void kernel_sph_integration_ale_step2(AleUpdate<Real> a, Real dt, Real dt_previous,
                                                  Real time, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n)
-  ale_step2_body<Real, Dim>(i, a, module_params<Real>(), dt, dt_previous, time);
+  ale_step2_body<Real, Dim, Walls>(i, a, module_params<Real>(), dt, dt_previous, time);
 }
 
 // Dimension 2 and 3 only; the predictor reads no parameter block.
@@ -37,19 +37,27 @@ void step1(const AleUpdate<Real>& a, Real dt, Real dt_previous, Real time, int d
   launch_kernel<kernel_sph_integration_ale_step1<Real>>(n, stream, a, dt, dt_previous, time, n);
 }
 
-template <class Real>
-void step2(const AleUpdate<Real>& a, Real dt, Real dt_previous, Real time, int dimension,
-           uint32_t n, const SPHParamsBlock<Real>& params, cudaStream_t* streams, int line) {
+template <class Real, bool Walls>
+void step2(const char* kernel, const AleUpdate<Real>& a, Real dt, Real dt_previous, Real time,
+           int dimension, uint32_t n, const SPHParamsBlock<Real>& params, cudaStream_t* streams,
+           int line) {
   if (dimension != 2 && dimension != 3) return;
-  const cudaStream_t stream = begin({"kernel_sph_integration_ALE_step2", kModule, line}, streams);
+  const cudaStream_t stream = begin({kernel, kModule, line}, streams);
   copy_params(module_block<Real>(), params, streams);
   if (dimension == 2) {
-    launch_kernel<kernel_sph_integration_ale_step2<Real, 2>>(n, stream, a, dt, dt_previous, time,
-                                                             n);
+    launch_kernel<kernel_sph_integration_ale_step2<Real, 2, Walls>>(n, stream, a, dt, dt_previous,
+                                                                    time, n);
   } else {
-    launch_kernel<kernel_sph_integration_ale_step2<Real, 3>>(n, stream, a, dt, dt_previous, time,
-                                                             n);
+    launch_kernel<kernel_sph_integration_ale_step2<Real, 3, Walls>>(n, stream, a, dt, dt_previous,
+                                                                    time, n);
   }
+}
+
+template <class Real>
+AleUpdate<Real> with_distances(AleUpdate<Real> a, const Real* distances, Real* references) {
+  a.distances = distances;
+  a.referenceDistances = references;
+  return a;
 }
 
 uint64_t slot_of(int gpu, uint32_t n) {
@@ -99,13 +107,28 @@ void kernelIntegrationAleStep1_d(KESTROM_ALE_STEP1(double, double4)) {
 
 void kernelIntegrationAleStep2(KESTROM_ALE_STEP2(float, float4), SPHParams params,
                                cudaStream_t* streams, int gpu) {
-  step2<float>(KESTROM_ALE_STEP2_ARRAYS, dt, dtPrevious, time, dimension, n, params, streams,
-               __LINE__);
+  step2<float, true>("kernel_sph_integration_ALE_step2", KESTROM_ALE_STEP2_ARRAYS, dt, dtPrevious,
+                     time, dimension, n, params, streams, __LINE__);
 }
 void kernelIntegrationAleStep2_d(KESTROM_ALE_STEP2(double, double4), SPHParams_d params,
                                  cudaStream_t* streams, int gpu) {
-  step2<double>(KESTROM_ALE_STEP2_ARRAYS, dt, dtPrevious, time, dimension, n, params, streams,
-                __LINE__);
+  step2<double, true>("kernel_sph_integration_ALE_step2", KESTROM_ALE_STEP2_ARRAYS, dt, dtPrevious,
+                      time, dimension, n, params, streams, __LINE__);
+}
+
+// The single-precision twin has no penalty and reads neither extra array.
+void kernelIntegrationAleStep2SignedDistance(KESTROM_ALE_STEP2(float, float4), const float*, float*,
+                                             SPHParams params, cudaStream_t* streams, int gpu) {
+  step2<float, false>("kernel_sph_integration_ALE_step2_signed_distance", KESTROM_ALE_STEP2_ARRAYS,
+                      dt, dtPrevious, time, dimension, n, params, streams, __LINE__);
+}
+void kernelIntegrationAleStep2SignedDistance_d(KESTROM_ALE_STEP2(double, double4),
+                                               const double* distances, double* referenceDistances,
+                                               SPHParams_d params, cudaStream_t* streams, int gpu) {
+  const AleUpdate<double> a = KESTROM_ALE_STEP2_ARRAYS;
+  step2<double, false>("kernel_sph_integration_ALE_step2_signed_distance",
+                       with_distances(a, distances, referenceDistances), dt, dtPrevious, time,
+                       dimension, n, params, streams, __LINE__);
 }
 
 }  // extern "C"

@@ -400,4 +400,51 @@ TYPED_TEST(AleKernels, CorrectorTable) {
   EXPECT_EQ(line.step, Real(-1));
 }
 
+// The corrector of a signed-distance wall (phi = z, in double): the
+// reference distance set at time 0 (min(phi, 0.05 h / kappa) = 0.01), no
+// push while the particle keeps it, then at depth 0.005 below it the push
+// 0.1 m d / (2 dt)^2 = 250 N along +z into the rate; no mirror wall reflects.
+TEST_F(AleKernelsDouble, SignedDistanceCorrectorPushesAtTheWall) {
+  using V = double4;
+  SPHParams_d p{};
+  p.sdf_cell_size_x = p.sdf_cell_size_y = p.sdf_cell_size_z = 1.0;
+  p.sdf_cell_count_x = p.sdf_cell_count_y = p.sdf_cell_count_z = 2;
+  p.sdf_origin_x = p.sdf_origin_y = p.sdf_origin_z = -0.5;
+  p.smoothing_ratio = 1.3;
+  p.boundary_type_min_x = 1;
+  p.boundary_min_x = 0.0;
+  p.boundary_offset_factor = 0.1;
+  std::vector<double> phi(8);
+  for (int k = 0; k < 8; ++k) phi[k] = (k >> 2) & 1 ? 0.5 : -0.5;
+  std::vector<double> props(61, 0.0);
+  props[0] = 1000, props[1] = 1e5, props[3] = -1e10, props[8] = 1e15;
+  const auto run = [&](double z, double time, DeviceArray<double>& refs) {
+    DeviceArray<V> x(std::vector<V>{{0.01, 0, z, 1}}), v(std::vector<V>{{-50, 0, 0, 2}}),
+        v0(std::vector<V>{{-50, 0, 0, 2}}), ref(std::vector<V>{{-50, 0, 0, 2}}),
+        rates(std::vector<V>(1)), ext(std::vector<V>(1));
+    DeviceArray<double> rho(std::vector<double>{1000}), rho0(std::vector<double>{1000}),
+        e(std::vector<double>{0}), e0(std::vector<double>{0}), w(std::vector<double>{2e-3}),
+        w0(std::vector<double>{2e-3}), pr(std::vector<double>{0}), c(std::vector<double>{10}),
+        dr(std::vector<double>{0}), er(std::vector<double>{0}), vr(std::vector<double>{0}),
+        det(std::vector<double>{0}), table(props), steps(std::vector<double>{0}), field(phi);
+    DeviceArray<uint32_t> st(std::vector<uint32_t>{0}), parts(std::vector<uint32_t>{1});
+    kernelIntegrationAleStep2SignedDistance_d(
+        x.get(), v.get(), v0.get(), rho.get(), rho0.get(), e.get(), 1e-3, 1e-3, time, e0.get(),
+        ref.get(), w.get(), w0.get(), pr.get(), c.get(), rates.get(), ext.get(), dr.get(), er.get(),
+        vr.get(), det.get(), st.get(), parts.get(), table.get(), steps.get(), 3, 1, field.get(),
+        refs.get(), p, nullptr, 0);
+    (void)cudaDeviceSynchronize();
+    return std::make_pair(rates.read()[0], x.read()[0]);
+  };
+  DeviceArray<double> refs(std::vector<double>{-1});
+  const auto [kept, moved] = run(0.01, 0.0, refs);
+  EXPECT_NEAR(refs.read()[0], 0.01, 1e-15);
+  EXPECT_EQ(kept.z, 0.0);
+  EXPECT_NEAR(moved.x, 0.01 - 0.05, 1e-15);  // through the mirror plane: no wall here
+  const auto [pushed, unused] = run(0.005, 1e-3, refs);
+  EXPECT_NEAR(refs.read()[0], 0.01, 1e-15);
+  EXPECT_NEAR(pushed.z, 0.1 * 2 * 0.005 / 4e-6, 1e-9);
+  EXPECT_EQ(pushed.x, 0.0);
+}
+
 }  // namespace
