@@ -897,6 +897,24 @@ void kernelSPHMomentumRenormalizedAleBoundaryCondition_d(
     const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cells, cudaStream_t* streams,
     int gpu, int gpus, uint32_t sliceLength);
 
+// Adds the wall ghosts of a signed-distance field (the block's sdf grid,
+// node values x fastest) to the five sums of particles within 2 h of the
+// wall: a lattice of spacing h / smoothing_ratio behind it, the velocity
+// mirrored, the pressure interpolated about each ghost times the wall
+// factor, density P / c0^2, no transport-relative velocity. The status is
+// read in particle order; the real behind dt and the last array are not
+// read.
+void kernelSPHMomentumRenormalizedAleSignedDistance(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    float unused, const float* sortedPressures, const float* sortedEnergies,
+    const float* sortedSoundSpeeds, const float3* renormDiagonal, const float3* renormOffDiagonal,
+    float4* rates, float* densityRates, float* energyRates, float* dissipated,
+    float* volumeRates, const uint32_t* sortedParts, const float* partProperties,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, int dimension,
+    uint32_t n, uint32_t cells, const float* distances, const float* unusedArray,
+    cudaStream_t* streams, int gpu, int gpus);
+
 // Nerivald-ALE predictor and corrector: rates at gpu * n + i; dimension 2
 // and 3 only. Step 1, active particles: the step-start copies of velocity,
 // density, energy and volume, then half of dtPrevious with the previous

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "classic_bodies.h"
+#include "fluid_grid_bodies.h"
 #include "formulation101_bodies.h"
 #include "module_frame.h"
 #include "sph_neighbours.h"
@@ -261,6 +262,100 @@ KESTROM_HD inline void ale_momentum_body(uint32_t i, const Set101<Real>& set,
         ale_pair<Real, Dim>(sum, me, them, s, r);
       });
   store_ale<Images>(out, out.slice + own, sum, dt);
+}
+
+// Wall ghosts of a signed-distance field: a lattice behind the wall of
+// spacing h / kappa, mirrored velocity, pressure interpolated from the
+// particles about each ghost and raised by the wall factor, density
+// P / c0^2; each ghost enters the flux with no transport-relative velocity
+// and the volume change of the velocities. The status is read in particle
+// order. The field is read where signed_distance_at reads it (a cell whose
+// far corner lies beyond the last node counts as outside).
+template <class Real, int Dim>
+KESTROM_HD inline void ale_wall_ghost_body(uint32_t i, const Set101<Real>& set,
+                                           const AleFields<Real>& fields,
+                                           const SPHParamsBlock<Real>& p, Real dt,
+                                           const Real* distances, const AleMomentumOut<Real>& out) {
+  const uint32_t own = set.index[i];
+  if (set.status[own] != 0) return;
+  const Particle101<Real> me = particle_at(set, i);
+  const Real h = me.x.w;
+  Real d = Real(0), g[3];
+  if (!signed_distance_at(me.x.x, me.x.y, me.x.z, p, distances, &d, g)) return;
+  const Real length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+  const Real kappa = p.smoothing_ratio;
+  const int K = to_int32(std::ceil(kappa));
+  if (!(d < Real(2) * h) || !(length > Real(0)) || K < 0) return;
+  const Real n[3] = {g[0] / length, g[1] / length, g[2] / length};
+  // t1: the first axis not within |e . n| 0.9 of the normal, made
+  // orthogonal to it; t2 = n x t1.
+  Real t1[3] = {Real(0), Real(0), Real(1)};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (std::fabs(n[axis]) < Real(0.9)) {
+      t1[0] = t1[1] = t1[2] = Real(0);
+      t1[axis] = Real(1);
+      break;
+    }
+  }
+  const Real along = t1[0] * n[0] + t1[1] * n[1] + t1[2] * n[2];
+  for (int k = 0; k < 3; ++k) t1[k] -= along * n[k];
+  const Real l1 = std::sqrt(t1[0] * t1[0] + t1[1] * t1[1] + t1[2] * t1[2]);
+  for (Real& c : t1) c /= l1;
+  Real t2[3] = {n[1] * t1[2] - n[2] * t1[1], n[2] * t1[0] - n[0] * t1[2],
+                n[0] * t1[1] - n[1] * t1[0]};
+  const Real l2 = std::sqrt(t2[0] * t2[0] + t2[1] * t2[1] + t2[2] * t2[2]);
+  for (Real& c : t2) c /= l2;
+  const Real dp = h / kappa;
+  const Real offset = Real(0.5) * dp + d > Real(0.01) * dp ? Real(0.5) * dp + d : Real(0.01) * dp;
+  const Real base[3] = {me.x.x - n[0] * offset, me.x.y - n[1] * offset, me.x.z - n[2] * offset};
+  const Real gap = Real(0.01) * dp - d;
+  const Real factor = Real(1) + Real(10) * (gap > Real(0) ? gap : Real(0)) / dp;
+  const Real vn = me.v.x * n[0] + me.v.y * n[1] + me.v.z * n[2];
+  const Real vg[3] = {me.v.x - Real(2) * vn * n[0], me.v.y - Real(2) * vn * n[1],
+                      me.v.z - Real(2) * vn * n[2]};
+  const Real volume = Dim == 2 ? dp * dp : dp * dp * dp;
+  const Real c0 = p.sound_speed;
+  AlePartner<Real> centre{me, fields.energies[i], fields.volumes[i], {me.v.x, me.v.y, me.v.z}};
+  AleSums<Real> sum;
+  // The plane lattice has no third index.
+  const int m_first = Dim == 2 ? 0 : -K, m_last = Dim == 2 ? 1 : K;
+  for (int k = 0; k < K; ++k) {
+    for (int l = -K; l < K; ++l) {
+      for (int m = m_first; m < m_last; ++m) {
+        const Real mm = Dim == 2 ? Real(0) : Real(m);
+        Real x[3];
+        for (int a = 0; a < 3; ++a) {
+          x[a] = base[a] - n[a] * (Real(k) * dp) + t1[a] * (Real(l) * dp) + t2[a] * (mm * dp);
+        }
+        Real s[3] = {me.x.x - x[0], me.x.y - x[1], me.x.z - x[2]};
+        if constexpr (Dim == 2) s[2] = Real(0);
+        const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        if (!(r > Real(1e-15)) || !(r < Real(2) * h)) continue;
+        // The pressure about the ghost.
+        Real weight = Real(0), pressure = Real(0);
+        for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+          if (set.status[set.index[j]] == 1u) return;
+          const Real4<Real> q = set.positions[j];
+          const Real e[3] = {q.x - x[0], q.y - x[1], q.z - x[2]};
+          const Real rj = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+          if (!(rj > Real(1e-15)) || !(rj < h + q.w)) return;
+          const Real hj = Real(0.5) * (h + q.w);
+          const Real w = Spline101<Real, Dim>::value(rj / hj, Spline101<Real, Dim>::value_norm(hj));
+          weight += w;
+          pressure += set.pressures[j] * w;
+        });
+        const Real pg = factor * (weight > Real(0) ? pressure / weight : Real(0));
+        Particle101<Real> ghost = me;
+        ghost.x = Real4<Real>{x[0], x[1], x[2], h};
+        ghost.v = Real4<Real>{vg[0], vg[1], vg[2], me.v.w};
+        ghost.p = pg;
+        ghost.rho = pg / (c0 * c0);
+        const AlePartner<Real> partner{ghost, centre.e, volume, {vg[0], vg[1], vg[2]}};
+        ale_pair<Real, Dim>(sum, centre, partner, s, r);
+      }
+    }
+  }
+  store_ale<true>(out, out.slice + own, sum, dt);
 }
 
 }  // namespace vesk

@@ -64,6 +64,16 @@ __global__ void kernel_sph_momentum_renormalized_ale(Set101<Real> set, AleFields
   ale_momentum_body<Real, Dim, Images>(first + t, set, fields, module_params<Real>(), dt, out);
 }
 
+template <class Real, int Dim>
+__global__ void kernel_sph_momentum_renormalized_ale_signed_distance(Set101<Real> set,
+                                                                     AleFields<Real> fields,
+                                                                     AleMomentumOut<Real> out,
+                                                                     Real dt, const Real* distances,
+                                                                     uint32_t first, uint32_t n) {
+  KESTROM_THREAD_INDEX(t, n)
+  ale_wall_ghost_body<Real, Dim>(first + t, set, fields, module_params<Real>(), dt, distances, out);
+}
+
 template <class Real>
 Set101<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
                     const Real4<Real>* velocities, const Real* densities, const Real* pressures,
@@ -141,6 +151,22 @@ void momentum(const char* kernel, const Set101<Real>& set, const AleFields<Real>
   for_dimension(dimension, [&](auto dim) {
     launch_kernel<kernel_sph_momentum_renormalized_ale<Real, decltype(dim)::value, Images>>(
         l.threads.count, l.stream, set, fields, out, dt, l.threads.first, l.threads.count);
+  });
+}
+
+template <class Real>
+void wall_ghosts(const Set101<Real>& set, const AleFields<Real>& fields,
+                 const AleMomentumOut<Real>& outputs, Real dt, const Real* distances, int dimension,
+                 uint32_t n, cudaStream_t* streams, int gpu, int gpus, int line) {
+  const Launch l =
+      launch_of({"kernel_sph_momentum_renormalized_ALE_signed_distance", kModule, line}, streams, n,
+                gpu, gpus, n);
+  AleMomentumOut<Real> out = outputs;
+  out.slice = l.slice;
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_momentum_renormalized_ale_signed_distance<Real, decltype(dim)::value>>(
+        l.threads.count, l.stream, set, fields, out, dt, distances, l.threads.first,
+        l.threads.count);
   });
 }
 
@@ -271,6 +297,23 @@ void kernelSPHMomentumRenormalizedAleBoundaryCondition_d(KESTROM_ALE_MOMENTUM(do
   momentum<double, true>("kernel_sph_momentum_renormalized_ALE_boundary_condition",
                          KESTROM_ALE_MOMENTUM_SET(double), streams, gpu, gpus, sliceLength,
                          __LINE__);
+}
+
+void kernelSPHMomentumRenormalizedAleSignedDistance(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    float, const float* sortedPressures, const float* sortedEnergies,
+    const float* sortedSoundSpeeds, const float3*, const float3*, float4* rates,
+    float* densityRates, float* energyRates, float* dissipated, float* volumeRates,
+    const uint32_t* sortedParts, const float* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t,
+    const float* distances, const float*, cudaStream_t* streams, int gpu, int gpus) {
+  wall_ghosts<float>(
+      set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
+                    sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties),
+      AleFields<float>{sortedEnergies, sortedVolumes, references},
+      AleMomentumOut<float>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,
+      distances, dimension, n, streams, gpu, gpus, __LINE__);
 }
 
 }  // extern "C"

@@ -447,4 +447,45 @@ TEST_F(AleKernelsDouble, SignedDistanceCorrectorPushesAtTheWall) {
   EXPECT_EQ(pushed.x, 0.0);
 }
 
+// The wall ghosts of a signed-distance field phi = z (float): a particle
+// 2 h or more from the wall, or outside the field, gets nothing; one close
+// to it is pushed away from the wall by its ghosts, the more the closer,
+// and receives no mass through them (no transport-relative velocity, equal
+// pressures in front of the wall).
+TEST_F(AleKernelsDouble, WallGhostsPushAwayFromTheWall) {
+  const auto push = [](double z) {
+    Cluster<float> k;
+    k.params.sdf_cell_size_x = k.params.sdf_cell_size_y = k.params.sdf_cell_size_z = 1.0f;
+    k.params.sdf_cell_count_x = k.params.sdf_cell_count_y = k.params.sdf_cell_count_z = 2;
+    k.params.sdf_origin_x = k.params.sdf_origin_y = k.params.sdf_origin_z = -0.5f;
+    k.add({0, 0, z}, {0, 0, 0}, 1e4);
+    std::vector<float> phi(8);
+    for (int c = 0; c < 8; ++c) phi[c] = (c >> 2) & 1 ? 0.5f : -0.5f;
+    const uint32_t n = 1;
+    std::vector<uint32_t> index{0}, start{0, n}, end{n, n};
+    DeviceArray<float4> x(k.x), v(k.v), ref(k.ref), force{std::vector<float4>(n)};
+    DeviceArray<float> rho(k.rho), p(k.p), c(k.c), e(k.e), omega(k.omega), props(k.props),
+        dr{std::vector<float>(n)}, er{std::vector<float>(n)}, dis{std::vector<float>(n)},
+        vr{std::vector<float>(n)}, field(phi), counts{std::vector<float>(n)};
+    DeviceArray<float3> diag{std::vector<float3>(n)}, off{std::vector<float3>(n)};
+    DeviceArray<uint32_t> st(k.status), parts(k.parts), ix(index), cs(start), ce(end);
+    kernelSPHRenormalizedAle(st.get(), x.get(), v.get(), rho.get(), diag.get(), off.get(),
+                             counts.get(), parts.get(), ix.get(), cs.get(), ce.get(), 3, n, 1,
+                             k.params, nullptr, 0, 1);
+    kernelSPHMomentumRenormalizedAleSignedDistance(
+        st.get(), x.get(), v.get(), ref.get(), omega.get(), rho.get(), 1e-3f, 0.0f, p.get(),
+        e.get(), c.get(), diag.get(), off.get(), force.get(), dr.get(), er.get(), dis.get(),
+        vr.get(), parts.get(), props.get(), ix.get(), cs.get(), ce.get(), 3, n, 1, field.get(),
+        nullptr, nullptr, 0, 1);
+    (void)cudaDeviceSynchronize();
+    EXPECT_EQ(dr.read()[0], 0.0f) << z;
+    return force.read()[0].z;
+  };
+  EXPECT_EQ(push(0.3), 0.0f);  // d = 0.3 >= 2 h = 0.26
+  EXPECT_EQ(push(0.7), 0.0f);  // outside the field
+  const float near = push(0.05), closer = push(0.01);
+  EXPECT_GT(near, 0.0f);
+  EXPECT_GT(closer, near);
+}
+
 }  // namespace
