@@ -915,6 +915,36 @@ void kernelSPHMomentumRenormalizedAleSignedDistance(
     uint32_t n, uint32_t cells, const float* distances, const float* unusedArray,
     cudaStream_t* streams, int gpu, int gpus);
 
+// Mirror planes from finite-element faces (face grid of the particle grid's
+// layout searched `searchRange` cells on either side, rows of 6 integers
+// whose first four are 1-based node ids, 3 reals per node): faces within
+// 2 h whose plane the particle projects into, no two within |n.n'| 0.9,
+// nearest first, those hidden behind a nearer one dropped. The FE variants
+// add the axis images and the face images of the neighbours on the
+// particle's side of every plane (statuses in particle order, eroded
+// neighbours left out); the momentum variant also the wall penalty of every
+// plane nearer than boundary_offset_factor h. The matrices and the property
+// table of the shifting variant are not read.
+void kernelSPHNaXsphAleFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    float4* shiftingSums, float4* xsphSums, float4* normalSums, const float* sortedDensities,
+    const float3* renormDiagonal, const float3* renormOffDiagonal, const float* partProperties,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, int dimension,
+    uint32_t n, uint32_t cells, const uint32_t* faceCellStart, const uint32_t* faceCellEnd,
+    const uint32_t* faceIds, const int32_t* faces, const float* nodes, int searchRange,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHMomentumRenormalizedAleFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    const float* sortedPressures, const float* sortedEnergies, const float* sortedSoundSpeeds,
+    const float3* renormDiagonal, const float3* renormOffDiagonal, float4* rates,
+    float* densityRates, float* energyRates, float* dissipated, float* volumeRates,
+    const uint32_t* sortedParts, const float* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cells, const uint32_t* faceCellStart, const uint32_t* faceCellEnd,
+    const uint32_t* faceIds, const int32_t* faces, const float* nodes, int searchRange,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+
 // Nerivald-ALE predictor and corrector: rates at gpu * n + i; dimension 2
 // and 3 only. Step 1, active particles: the step-start copies of velocity,
 // density, energy and volume, then half of dtPrevious with the previous

@@ -358,4 +358,259 @@ KESTROM_HD inline void ale_wall_ghost_body(uint32_t i, const Set101<Real>& set,
   store_ale<true>(out, out.slice + own, sum, dt);
 }
 
+// Faces of a finite-element boundary in a face grid of the particle grid's
+// layout: rows of 6 integers (the first four 1-based node ids), 3 reals per
+// node.
+template <class Real>
+struct FaceGrid {
+  const uint32_t* cellStart;
+  const uint32_t* cellEnd;
+  const uint32_t* faceIds;  // sorted
+  const int32_t* faces;
+  const Real* nodes;
+  int32_t range;  // cells searched on either side
+};
+
+// The mirror planes of a particle taken from the faces near it: at most
+// max_neighbor_number planes (further faces are ignored; the parallel-plane
+// rule keeps the list far shorter), nearest first, those hidden behind a
+// nearer one dropped.
+template <class Real>
+struct FacePlanes {
+  static constexpr uint32_t kCapacity = max_neighbor_number;
+  Real c[kCapacity][3];
+  Real n[kCapacity][3];
+  Real distance[kCapacity];
+  uint32_t count = 0;
+  KESTROM_HD Real side(uint32_t k, const Real x[3]) const {
+    return (x[0] - c[k][0]) * n[k][0] + (x[1] - c[k][1]) * n[k][1] + (x[2] - c[k][2]) * n[k][2];
+  }
+};
+
+template <class Real>
+KESTROM_HD inline bool inside_triangle(const Real x[3], const Real a[3], const Real b[3],
+                                       const Real c[3], const Real n[3]) {
+  // Barycentric coordinates of the projection: signs of the three
+  // sub-triangle normals along n.
+  const Real* v[3] = {a, b, c};
+  for (int e = 0; e < 3; ++e) {
+    const Real* p = v[e];
+    const Real* q = v[(e + 1) % 3];
+    const Real u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const Real w[3] = {x[0] - p[0], x[1] - p[1], x[2] - p[2]};
+    const Real cross[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                           u[0] * w[1] - u[1] * w[0]};
+    if (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2] < Real(0)) return false;
+  }
+  return true;
+}
+
+template <class Real>
+KESTROM_HD inline void collect_planes(const Real4<Real>& me, const SPHParamsBlock<Real>& p,
+                                      const FaceGrid<Real>& grid, FacePlanes<Real>& planes) {
+  planes.count = 0;
+  if (grid.range < 0 || grid.faces == nullptr) return;
+  const CellCoordinates c = cell_of(me.x, me.y, me.z, p);
+  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
+                            static_cast<int32_t>(p.cell_count_y),
+                            static_cast<int32_t>(p.cell_count_z)};
+  const int32_t lo = grid.range == 0 ? 0 : -grid.range, hi = grid.range == 0 ? 1 : grid.range;
+  const Real x[3] = {me.x, me.y, me.z};
+  for (int32_t dz = lo; dz < hi; ++dz)
+    for (int32_t dy = lo; dy < hi; ++dy)
+      for (int32_t dx = lo; dx < hi; ++dx) {
+        const CellCoordinates q{c.x + dx, c.y + dy, c.z + dz};
+        if (q.x < 0 || q.x >= count[0] || q.y < 0 || q.y >= count[1] || q.z < 0 ||
+            q.z >= count[2]) {
+          continue;
+        }
+        const uint32_t key = cell_key(q, p);
+        const uint32_t start = grid.cellStart[key], end = grid.cellEnd[key];
+        if (start == kEmptyCell) continue;
+        for (uint32_t f = start; f < end; ++f) {
+          const int32_t* row = grid.faces + 6 * uint64_t{grid.faceIds[f]};
+          Real v[4][3], centre[3] = {Real(0), Real(0), Real(0)};
+          for (int k = 0; k < 4; ++k)
+            for (int a = 0; a < 3; ++a) {
+              v[k][a] = grid.nodes[3 * uint64_t(row[k] - 1) + a];
+              centre[a] += Real(0.25) * v[k][a];
+            }
+          const Real e1[3] = {v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]};
+          const Real e2[3] = {v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]};
+          Real n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                       e1[0] * e2[1] - e1[1] * e2[0]};
+          const Real len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+          if (!(len > Real(0))) continue;
+          for (Real& a : n) a /= len;
+          const Real d =
+              (x[0] - centre[0]) * n[0] + (x[1] - centre[1]) * n[1] + (x[2] - centre[2]) * n[2];
+          if (!(d <= Real(2) * me.w)) continue;
+          if (!inside_triangle(x, v[0], v[1], v[2], n) && !inside_triangle(x, v[0], v[2], v[3], n))
+            continue;
+          bool parallel = false;
+          for (uint32_t k = 0; k < planes.count && !parallel; ++k) {
+            const Real dot = n[0] * planes.n[k][0] + n[1] * planes.n[k][1] + n[2] * planes.n[k][2];
+            parallel = std::fabs(dot) >= Real(0.9);
+          }
+          if (parallel || planes.count == FacePlanes<Real>::kCapacity) continue;
+          const uint32_t at = planes.count++;
+          Real dist2 = Real(0);
+          for (int a = 0; a < 3; ++a) {
+            planes.c[at][a] = centre[a];
+            planes.n[at][a] = n[a];
+            dist2 += (centre[a] - x[a]) * (centre[a] - x[a]);
+          }
+          planes.distance[at] = std::sqrt(dist2);
+        }
+      }
+  // Nearest first (insertion sort: the list is short), then the planes
+  // hidden behind a nearer kept one dropped.
+  for (uint32_t k = 1; k < planes.count; ++k)
+    for (uint32_t m = k; m > 0 && planes.distance[m] < planes.distance[m - 1]; --m) {
+      for (int a = 0; a < 3; ++a) {
+        const Real tc = planes.c[m][a], tn = planes.n[m][a];
+        planes.c[m][a] = planes.c[m - 1][a], planes.n[m][a] = planes.n[m - 1][a];
+        planes.c[m - 1][a] = tc, planes.n[m - 1][a] = tn;
+      }
+      const Real td = planes.distance[m];
+      planes.distance[m] = planes.distance[m - 1];
+      planes.distance[m - 1] = td;
+    }
+  uint32_t kept = 0;
+  for (uint32_t m = 0; m < planes.count; ++m) {
+    bool hidden = false;
+    for (uint32_t k = 0; k < kept && !hidden; ++k) {
+      hidden = !(planes.side(k, x) * planes.side(k, planes.c[m]) > Real(0));
+    }
+    if (hidden) continue;
+    for (int a = 0; a < 3; ++a) {
+      planes.c[kept][a] = planes.c[m][a];
+      planes.n[kept][a] = planes.n[m][a];
+    }
+    planes.distance[kept] = planes.distance[m];
+    ++kept;
+  }
+  planes.count = kept;
+}
+
+// Visits the images of neighbour j across the axis planes (as the boundary
+// variant) and, when j lies on the particle's side of every listed face
+// plane, across each of them; `mask` is the axis mask of an axis image, 0
+// for a face image (whose normal is handed over).
+template <class Real, int Dim, class Visit>
+KESTROM_HD inline void for_each_face_image(const Particle101<Real>& me,
+                                           const MirrorFaces<Real>& axes,
+                                           const FacePlanes<Real>& planes,
+                                           const Particle101<Real>& j, Visit&& visit) {
+  for_each_image<Real, Dim>(me, axes, j,
+                            [&](const Particle101<Real>& image, const Real* s, Real r, int mask) {
+                              visit(image, s, r, mask, static_cast<const Real*>(nullptr));
+                            });
+  if (planes.count == 0) return;
+  const Real xi[3] = {me.x.x, me.x.y, me.x.z};
+  const Real xj[3] = {j.x.x, j.x.y, j.x.z};
+  for (uint32_t k = 0; k < planes.count; ++k) {
+    if (!(planes.side(k, xi) * planes.side(k, xj) > Real(0))) return;
+  }
+  for (uint32_t k = 0; k < planes.count; ++k) {
+    const Real* n = planes.n[k];
+    const Real dj = planes.side(k, xj);
+    const Real vn = j.v.x * n[0] + j.v.y * n[1] + j.v.z * n[2];
+    Particle101<Real> image = j;
+    image.x.x -= Real(2) * dj * n[0], image.x.y -= Real(2) * dj * n[1];
+    image.x.z -= Real(2) * dj * n[2];
+    image.v.x -= Real(2) * vn * n[0], image.v.y -= Real(2) * vn * n[1];
+    image.v.z -= Real(2) * vn * n[2];
+    const Real s[3] = {me.x.x - image.x.x, me.x.y - image.x.y, me.x.z - image.x.z};
+    const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (!(r > Real(1e-15)) || !(r < me.x.w + j.x.w)) continue;
+    visit(image, static_cast<const Real*>(s), r, 0, n);
+  }
+}
+
+// Every candidate of the main grid that is not eroded (statuses in
+// particle order), the particle itself included.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_face_candidate(const Particle101<Real>& me,
+                                               const SPHParamsBlock<Real>& p,
+                                               const Set101<Real>& set, Visit&& visit) {
+  for_each_candidate(
+      me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) { return set.status[set.index[j]] != 1u; },
+      visit);
+}
+
+// The shifting, XSPH and normal sums over the axis and face images.
+template <class Real, int Dim>
+KESTROM_HD inline void na_xsph_face_body(uint32_t i, const Set101<Real>& set,
+                                         const SPHParamsBlock<Real>& p, const FaceGrid<Real>& grid,
+                                         const ShiftOut<Real>& out) {
+  const uint32_t own = set.index[i];
+  if (set.status[own] != 0) return;
+  const Particle101<Real> me = particle_at(set, i);
+  FacePlanes<Real> planes;
+  collect_planes(me.x, p, grid, planes);
+  const MirrorFaces<Real> axes = mirror_faces(me.x, p);
+  Real sum[9] = {};
+  const Real kappa = p.smoothing_ratio;
+  for_each_face_candidate(me, p, set, [&](uint32_t j) {
+    for_each_face_image<Real, Dim>(
+        me, axes, planes, particle_at(set, j),
+        [&](const Particle101<Real>& image, const Real* s, Real r, int, const Real*) {
+          shift_terms<Real, Dim>(me, image, s, r, kappa, sum);
+        });
+  });
+  const uint64_t k = out.slice + own;
+  Real4<Real>* targets[3] = {out.shifting, out.xsph, out.normals};
+  for (int t = 0; t < 3; ++t) {
+    Real4<Real>& o = targets[t][k];
+    o.x += sum[3 * t], o.y += sum[3 * t + 1], o.z += sum[3 * t + 2];
+  }
+}
+
+// The flux sums over the axis and face images (references mirrored as the
+// velocities), and the wall penalty of every listed plane nearer than
+// boundary_offset_factor h.
+template <class Real, int Dim>
+KESTROM_HD inline void ale_momentum_face_body(uint32_t i, const Set101<Real>& set,
+                                              const AleFields<Real>& fields,
+                                              const SPHParamsBlock<Real>& p, Real dt,
+                                              const FaceGrid<Real>& grid,
+                                              const AleMomentumOut<Real>& out) {
+  const uint32_t own = set.index[i];
+  if (set.status[own] != 0) return;
+  const AlePartner<Real> me = partner_of(particle_at(set, i), fields.energies[i], fields.volumes[i],
+                                         fields.references[own], 0);
+  FacePlanes<Real> planes;
+  collect_planes(me.q.x, p, grid, planes);
+  const MirrorFaces<Real> axes = mirror_faces(me.q.x, p);
+  AleSums<Real> sum;
+  for_each_face_candidate(me.q, p, set, [&](uint32_t j) {
+    const Real4<Real> ref = fields.references[set.index[j]];
+    for_each_face_image<Real, Dim>(
+        me.q, axes, planes, particle_at(set, j),
+        [&](const Particle101<Real>& image, const Real* s, Real r, int mask, const Real* n) {
+          AlePartner<Real> them =
+              partner_of(image, fields.energies[j], fields.volumes[j], ref, mask);
+          if (n != nullptr) {
+            const Real rn = them.ref[0] * n[0] + them.ref[1] * n[1] + them.ref[2] * n[2];
+            for (int a = 0; a < 3; ++a) them.ref[a] -= Real(2) * rn * n[a];
+          }
+          ale_pair<Real, Dim>(sum, me, them, s, r);
+        });
+  });
+  const Real xi[3] = {me.q.x.x, me.q.x.y, me.q.x.z};
+  const Real m = me.q.v.w, reach = p.boundary_offset_factor * me.q.x.w;
+  for (uint32_t k = 0; k < planes.count; ++k) {
+    const Real d = planes.side(k, xi);
+    const Real gap = reach - std::fabs(d);
+    if (!(std::fabs(d) < reach)) continue;
+    const Real sign = d < Real(0) ? Real(-1) : Real(1);
+    const Real n[3] = {sign * planes.n[k][0], sign * planes.n[k][1], sign * planes.n[k][2]};
+    const Real vn = me.q.v.x * n[0] + me.q.v.y * n[1] + me.q.v.z * n[2];
+    const Real push = Real(0.05) * m * vn * gap / dt + Real(0.1) * m * gap / (dt * dt);
+    for (int a = 0; a < 3; ++a) sum.f[a] += push * n[a];
+  }
+  store_ale<true>(out, out.slice + own, sum, dt);
+}
+
 }  // namespace vesk

@@ -74,6 +74,22 @@ __global__ void kernel_sph_momentum_renormalized_ale_signed_distance(Set101<Real
   ale_wall_ghost_body<Real, Dim>(first + t, set, fields, module_params<Real>(), dt, distances, out);
 }
 
+template <class Real, int Dim>
+__global__ void kernel_sph_na_xsph_ale_fe(Set101<Real> set, FaceGrid<Real> grid, ShiftOut<Real> out,
+                                          uint32_t first, uint32_t n) {
+  KESTROM_THREAD_INDEX(t, n)
+  na_xsph_face_body<Real, Dim>(first + t, set, module_params<Real>(), grid, out);
+}
+
+template <class Real, int Dim>
+__global__ void kernel_sph_momentum_renormalized_ale_fe(Set101<Real> set, AleFields<Real> fields,
+                                                        AleMomentumOut<Real> out, Real dt,
+                                                        FaceGrid<Real> grid, uint32_t first,
+                                                        uint32_t n) {
+  KESTROM_THREAD_INDEX(t, n)
+  ale_momentum_face_body<Real, Dim>(first + t, set, fields, module_params<Real>(), dt, grid, out);
+}
+
 template <class Real>
 Set101<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
                     const Real4<Real>* velocities, const Real* densities, const Real* pressures,
@@ -167,6 +183,36 @@ void wall_ghosts(const Set101<Real>& set, const AleFields<Real>& fields,
     launch_kernel<kernel_sph_momentum_renormalized_ale_signed_distance<Real, decltype(dim)::value>>(
         l.threads.count, l.stream, set, fields, out, dt, distances, l.threads.first,
         l.threads.count);
+  });
+}
+
+template <class Real>
+void face_shift(const Set101<Real>& set, const FaceGrid<Real>& grid, const ShiftOut<Real>& sums,
+                int dimension, uint32_t n, cudaStream_t* streams, int gpu, int gpus,
+                uint32_t slice_length, int line) {
+  const Launch l = launch_of({"kernel_sph_na_xsph_ale_FE_boundary_condition", kModule, line},
+                             streams, n, gpu, gpus, slice_length);
+  ShiftOut<Real> out = sums;
+  out.slice = l.slice;
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_na_xsph_ale_fe<Real, decltype(dim)::value>>(
+        l.threads.count, l.stream, set, grid, out, l.threads.first, l.threads.count);
+  });
+}
+
+template <class Real>
+void face_momentum(const Set101<Real>& set, const AleFields<Real>& fields,
+                   const AleMomentumOut<Real>& outputs, Real dt, const FaceGrid<Real>& grid,
+                   int dimension, uint32_t n, cudaStream_t* streams, int gpu, int gpus,
+                   uint32_t slice_length, int line) {
+  const Launch l =
+      launch_of({"kernel_sph_momentum_renormalized_ALE_FE_boundary_condition", kModule, line},
+                streams, n, gpu, gpus, slice_length);
+  AleMomentumOut<Real> out = outputs;
+  out.slice = l.slice;
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_momentum_renormalized_ale_fe<Real, decltype(dim)::value>>(
+        l.threads.count, l.stream, set, fields, out, dt, grid, l.threads.first, l.threads.count);
   });
 }
 
@@ -314,6 +360,33 @@ void kernelSPHMomentumRenormalizedAleSignedDistance(
       AleFields<float>{sortedEnergies, sortedVolumes, references},
       AleMomentumOut<float>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,
       distances, dimension, n, streams, gpu, gpus, __LINE__);
+}
+
+void kernelSPHNaXsphAleFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    float4* shiftingSums, float4* xsphSums, float4* normalSums, const float* sortedDensities,
+    const float3*, const float3*, const float*, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t, const uint32_t* faceCellStart,
+    const uint32_t* faceCellEnd, const uint32_t* faceIds, const int32_t* faces, const float* nodes,
+    int searchRange, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength) {
+  face_shift<float>(set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities,
+                                  nullptr, nullptr, nullptr, index, cellStart, cellEnd, nullptr),
+                    FaceGrid<float>{faceCellStart, faceCellEnd, faceIds, faces, nodes, searchRange},
+                    ShiftOut<float>{shiftingSums, xsphSums, normalSums, 0u}, dimension, n, streams,
+                    gpu, gpus, sliceLength, __LINE__);
+}
+
+void kernelSPHMomentumRenormalizedAleFEBoundaryCondition(
+    KESTROM_ALE_MOMENTUM(float, float3, float4), const uint32_t* faceCellStart,
+    const uint32_t* faceCellEnd, const uint32_t* faceIds, const int32_t* faces, const float* nodes,
+    int searchRange, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength) {
+  face_momentum<float>(
+      set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
+                    sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties),
+      AleFields<float>{sortedEnergies, sortedVolumes, references},
+      AleMomentumOut<float>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,
+      FaceGrid<float>{faceCellStart, faceCellEnd, faceIds, faces, nodes, searchRange}, dimension, n,
+      streams, gpu, gpus, sliceLength, __LINE__);
 }
 
 }  // extern "C"

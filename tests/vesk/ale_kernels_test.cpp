@@ -488,4 +488,71 @@ TEST_F(AleKernelsDouble, WallGhostsPushAwayFromTheWall) {
   EXPECT_GT(closer, near);
 }
 
+// One flat face z = 0 under a particle (float): its shifting, XSPH and
+// normal sums gain exactly the terms of the face images of itself and of
+// the neighbour on its side; the neighbour behind the face gives none, and
+// a search range below 0 finds no face.
+TEST_F(AleKernelsDouble, FaceImagesOnlyOfNeighboursOnTheParticlesSide) {
+  Cluster<float> k;
+  for (int32_t* t : {&k.params.boundary_type_min_x, &k.params.boundary_type_min_y,
+                     &k.params.boundary_type_min_z, &k.params.boundary_type_max_x,
+                     &k.params.boundary_type_max_y, &k.params.boundary_type_max_z}) {
+    *t = 3;
+  }
+  k.add({0, 0, 0.05}, {1, 0, 0});
+  k.add({0.05, 0, 0.1}, {0, 1, 0});
+  k.add({0, 0.05, -0.05}, {0, 0, 1});
+  const uint32_t n = k.n();
+  std::vector<uint32_t> index{0, 1, 2}, start{0, n}, end{n, n}, faceStart{0}, faceEnd{1},
+      faceIds{0};
+  std::vector<int32_t> faces{1, 2, 3, 4, 0, 0};
+  std::vector<float> nodes{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  const auto sums = [&](int range) {
+    DeviceArray<float4> x(k.x), v(k.v), S{std::vector<float4>(n)}, X{std::vector<float4>(n)},
+        N{std::vector<float4>(n)};
+    DeviceArray<float> rho(k.rho), counts{std::vector<float>(n)}, nd(nodes);
+    DeviceArray<float3> diag{std::vector<float3>(n)}, off{std::vector<float3>(n)};
+    DeviceArray<uint32_t> st(k.status), parts(k.parts), ix(index), cs(start), ce(end),
+        fs(faceStart), fe(faceEnd), fi(faceIds);
+    DeviceArray<int32_t> fc(faces);
+    kernelSPHRenormalizedAle(st.get(), x.get(), v.get(), rho.get(), diag.get(), off.get(),
+                             counts.get(), parts.get(), ix.get(), cs.get(), ce.get(), 3, n, 1,
+                             k.params, nullptr, 0, 1);
+    kernelSPHNaXsphAleFEBoundaryCondition(st.get(), x.get(), v.get(), S.get(), X.get(), N.get(),
+                                          rho.get(), diag.get(), off.get(), nullptr, ix.get(),
+                                          cs.get(), ce.get(), 3, n, 1, fs.get(), fe.get(), fi.get(),
+                                          fc.get(), nd.get(), range, nullptr, 0, 1, n);
+    (void)cudaDeviceSynchronize();
+    return std::array<float4, 3>{S.read()[0], X.read()[0], N.read()[0]};
+  };
+  // The expected terms of the images of particles 0 and 1 across z = 0.
+  const auto particle = [&](uint32_t j, bool mirrored) {
+    vesk::Particle101<double> q{};
+    q.x = double4{k.x[j].x, k.x[j].y, mirrored ? -k.x[j].z : k.x[j].z, k.x[j].w};
+    q.v = double4{k.v[j].x, k.v[j].y, mirrored ? -k.v[j].z : k.v[j].z, k.v[j].w};
+    q.rho = k.rho[j];
+    return q;
+  };
+  double expected[9] = {};
+  const auto me = particle(0, false);
+  for (uint32_t j : {0u, 1u}) {
+    const auto image = particle(j, true);
+    const double s[3] = {me.x.x - image.x.x, me.x.y - image.x.y, me.x.z - image.x.z};
+    const double r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    ASSERT_LT(r, 0.26);
+    vesk::shift_terms<double, 3>(me, image, s, r, 1.3, expected);
+  }
+  const auto with = sums(0);
+  const auto without = sums(-1);
+  for (int t = 0; t < 3; ++t) {
+    const double got[3] = {with[t].x, with[t].y, with[t].z};
+    const double none[3] = {without[t].x, without[t].y, without[t].z};
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(none[a], 0.0) << t << a;
+      EXPECT_NEAR(got[a], expected[3 * t + a], 1e-4 * (std::abs(expected[3 * t + a]) + 1e-3))
+          << t << a;
+    }
+  }
+}
+
 }  // namespace
