@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "classic_integration_bodies.h"
 #include "fluid_eos_body.h"
 #include "fluid_grid_bodies.h"
 #include "module_frame.h"
@@ -50,16 +51,6 @@ struct AleUpdate {
   Real* referenceDistances = nullptr;
 };
 
-template <class Real>
-KESTROM_HD inline void ale_eos(uint32_t i, const AleUpdate<Real>& a, Real tau) {
-  const FluidState<Real> s =
-      fluid_eos(a.densities[i], a.energies[i], part_record(a.properties, a.parts[i]),
-                a.positions[i].w, a.detonationTimes[i], tau);
-  a.pressures[i] = s.pressure;
-  a.soundSpeeds[i] = s.soundSpeed;
-  a.energies[i] = s.energy;
-}
-
 // Half a step with dtPrevious; positions stay. Mass m = rho omega changes at
 // omega drho/dt + rho domega/dt, and momentum and energy content are kept
 // over the new mass.
@@ -86,18 +77,7 @@ KESTROM_HD inline void ale_step1_body(uint32_t i, const AleUpdate<Real>& a, Real
                                 (m * v.z + half * f.z) / mass, mass};
   a.densities[i] = rho + half * drho;
   a.energies[i] = content / mass;
-  ale_eos(i, a, dt + time);
-}
-
-template <class Real>
-KESTROM_HD inline void ale_erase(uint32_t i, const AleUpdate<Real>& a) {
-  a.timeSteps[i] = Real(1.0e15);
-  a.velocities[i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
-  a.densities[i] = Real(0);
-  a.energies[i] = Real(0);
-  a.rates[a.slot + i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
-  a.pressures[i] = Real(0);
-  a.soundSpeeds[i] = Real(0);
+  classic_eos(i, a, dt + time);
 }
 
 // min(0.3 h / ((1 + 1.2 alpha) c), 0.25 sqrt(h m / |F|)); 1e15 when not a
@@ -152,7 +132,7 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
                                       Real time) {
   const uint32_t state = a.status[i];
   if (state == symplectic::kRemoved) {
-    ale_erase(i, a);
+    erase_particle(i, a);
     return;
   }
   // Waiting and deactivated particles hold still and never limit the step:
@@ -168,7 +148,7 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
   Real net[3] = {rate.x + ext.x - v.w * p.gravity_x, rate.y + ext.y - v.w * p.gravity_y,
                  rate.z + ext.z - v.w * p.gravity_z};
   if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) >= a.properties[symplectic::kVelocityCap]) {
-    ale_erase(i, a);
+    erase_particle(i, a);
     a.status[i] = symplectic::kRemoved;
     return;
   }
@@ -204,7 +184,7 @@ KESTROM_HD inline void ale_step2_body(uint32_t i, const AleUpdate<Real>& a,
   // with F alone, water at rest would move up at dt g / 2 in the sums, and
   // its mirror images down.
   a.rates[k] = Real4<Real>{net[0], net[1], net[2], rate.w + ext.w};
-  ale_eos(i, a, dt + time);
+  classic_eos(i, a, dt + time);
   a.timeSteps[i] = ale_time_step(x.w, mass, a.soundSpeeds[i], r[symplectic::kAlpha], net);
 }
 

@@ -90,15 +90,6 @@ __global__ void kernel_sph_momentum_renormalized_ale_fe(Set101<Real> set, AleFie
   ale_momentum_face_body<Real, Dim>(first + t, set, fields, module_params<Real>(), dt, grid, out);
 }
 
-template <class Real>
-Set101<Real> set_of(const uint32_t* status, const Real4<Real>* positions,
-                    const Real4<Real>* velocities, const Real* densities, const Real* pressures,
-                    const Real* sound_speeds, const uint32_t* parts, const uint32_t* index,
-                    const uint32_t* start, const uint32_t* end, const Real* properties) {
-  return Set101<Real>{status, positions, velocities, densities, pressures, sound_speeds,
-                      parts,  index,     start,      end,       properties};
-}
-
 template <class Real, bool Images>
 void renormalized(const char* kernel, const Set101<Real>& set, Real3<Real>* diag, Real3<Real>* off,
                   Real* count, int dimension, uint32_t n, const SPHParamsBlock<Real>* params,
@@ -225,18 +216,18 @@ void face_momentum(const Set101<Real>& set, const AleFields<Real>& fields,
       const R *sortedDensities, R3 *renormDiagonal, R3 *renormOffDiagonal, R *neighbourCounts, \
       const uint32_t *sortedParts, const uint32_t *index, const uint32_t *cellStart,           \
       const uint32_t *cellEnd, int dimension, uint32_t n, uint32_t
-#define KESTROM_ALE_MATRIX_SET(R)                                                         \
-  set_of<R>(status, sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr, \
-            sortedParts, index, cellStart, cellEnd, nullptr),                             \
+#define KESTROM_ALE_MATRIX_SET(R)                                                              \
+  Set101<R>{status,      sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr, \
+            sortedParts, index,           cellStart,        cellEnd,         nullptr},         \
       renormDiagonal, renormOffDiagonal, neighbourCounts, dimension, n
 #define KESTROM_ALE_SHIFT(R, R3, R4)                                                      \
   const uint32_t *status, const R4 *sortedPositions, const R4 *sortedVelocities,          \
       const R *sortedDensities, const R3 *, const R3 *, const R *, const uint32_t *index, \
       const uint32_t *cellStart, const uint32_t *cellEnd, R4 *shiftingSums, R4 *xsphSums, \
       R4 *normalSums, int dimension, uint32_t n, uint32_t
-#define KESTROM_ALE_SHIFT_SET(R)                                                                   \
-  set_of<R>(status, sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr, nullptr, \
-            index, cellStart, cellEnd, nullptr),                                                   \
+#define KESTROM_ALE_SHIFT_SET(R)                                                           \
+  Set101<R>{status,  sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr, \
+            nullptr, index,           cellStart,        cellEnd,         nullptr},         \
       ShiftOut<R>{shiftingSums, xsphSums, normalSums, 0u}, dimension, n
 #define KESTROM_ALE_MOMENTUM(R, R3, R4)                                                          \
   const uint32_t *status, const R4 *sortedPositions, const R4 *sortedVelocities,                 \
@@ -246,8 +237,9 @@ void face_momentum(const Set101<Real>& set, const AleFields<Real>& fields,
       const uint32_t *sortedParts, const R *partProperties, const uint32_t *index,               \
       const uint32_t *cellStart, const uint32_t *cellEnd, int dimension, uint32_t n, uint32_t
 #define KESTROM_ALE_MOMENTUM_SET(R)                                                         \
-  set_of<R>(status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,    \
-            sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties),     \
+  Set101<R>{status,          sortedPositions,   sortedVelocities, sortedDensities,          \
+            sortedPressures, sortedSoundSpeeds, sortedParts,      index,                    \
+            cellStart,       cellEnd,           partProperties},                            \
       AleFields<R>{sortedEnergies, sortedVolumes, references},                              \
       AleMomentumOut<R>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt, \
       dimension, n
@@ -355,8 +347,8 @@ void kernelSPHMomentumRenormalizedAleSignedDistance(
     const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t,
     const float* distances, const float*, cudaStream_t* streams, int gpu, int gpus) {
   wall_ghosts<float>(
-      set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
-                    sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties),
+      Set101<float>{status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
+                    sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties},
       AleFields<float>{sortedEnergies, sortedVolumes, references},
       AleMomentumOut<float>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,
       distances, dimension, n, streams, gpu, gpus, __LINE__);
@@ -369,8 +361,8 @@ void kernelSPHNaXsphAleFEBoundaryCondition(
     const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t, const uint32_t* faceCellStart,
     const uint32_t* faceCellEnd, const uint32_t* faceIds, const int32_t* faces, const float* nodes,
     int searchRange, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength) {
-  face_shift<float>(set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities,
-                                  nullptr, nullptr, nullptr, index, cellStart, cellEnd, nullptr),
+  face_shift<float>(Set101<float>{status, sortedPositions, sortedVelocities, sortedDensities,
+                                  nullptr, nullptr, nullptr, index, cellStart, cellEnd, nullptr},
                     FaceGrid<float>{faceCellStart, faceCellEnd, faceIds, faces, nodes, searchRange},
                     ShiftOut<float>{shiftingSums, xsphSums, normalSums, 0u}, dimension, n, streams,
                     gpu, gpus, sliceLength, __LINE__);
@@ -381,8 +373,8 @@ void kernelSPHMomentumRenormalizedAleFEBoundaryCondition(
     const uint32_t* faceCellEnd, const uint32_t* faceIds, const int32_t* faces, const float* nodes,
     int searchRange, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength) {
   face_momentum<float>(
-      set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
-                    sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties),
+      Set101<float>{status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
+                    sortedSoundSpeeds, sortedParts, index, cellStart, cellEnd, partProperties},
       AleFields<float>{sortedEnergies, sortedVolumes, references},
       AleMomentumOut<float>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,
       FaceGrid<float>{faceCellStart, faceCellEnd, faceIds, faces, nodes, searchRange}, dimension, n,
