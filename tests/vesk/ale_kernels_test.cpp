@@ -555,4 +555,43 @@ TEST_F(AleKernelsDouble, FaceImagesOnlyOfNeighboursOnTheParticlesSide) {
   }
 }
 
+// A particle at rest without pressure 0.005 above a face z = 0 (float):
+// its own face image exchanges nothing, and the wall penalty of the plane
+// nearer than 0.1 h is 0.1 m (0.1 h - d) / dt^2 along +z.
+TEST_F(AleKernelsDouble, FacePenaltyPushesOffTheFace) {
+  Cluster<float> k;
+  for (int32_t* t : {&k.params.boundary_type_min_x, &k.params.boundary_type_min_y,
+                     &k.params.boundary_type_min_z, &k.params.boundary_type_max_x,
+                     &k.params.boundary_type_max_y, &k.params.boundary_type_max_z}) {
+    *t = 3;
+  }
+  k.params.boundary_offset_factor = 0.1f;
+  k.add({0, 0, 0.005}, {0, 0, 0});
+  const uint32_t n = 1;
+  std::vector<uint32_t> index{0}, start{0, n}, end{n, n}, faceStart{0}, faceEnd{1}, faceIds{0};
+  std::vector<int32_t> faces{1, 2, 3, 4, 0, 0};
+  std::vector<float> nodes{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  DeviceArray<float4> x(k.x), v(k.v), ref(k.ref), force{std::vector<float4>(n)};
+  DeviceArray<float> rho(k.rho), p(k.p), c(k.c), e(k.e), omega(k.omega), props(k.props),
+      dr{std::vector<float>(n)}, er{std::vector<float>(n)}, dis{std::vector<float>(n)},
+      vr{std::vector<float>(n)}, counts{std::vector<float>(n)}, nd(nodes);
+  DeviceArray<float3> diag{std::vector<float3>(n)}, off{std::vector<float3>(n)};
+  DeviceArray<uint32_t> st(k.status), parts(k.parts), ix(index), cs(start), ce(end), fs(faceStart),
+      fe(faceEnd), fi(faceIds);
+  DeviceArray<int32_t> fc(faces);
+  kernelSPHRenormalizedAle(st.get(), x.get(), v.get(), rho.get(), diag.get(), off.get(),
+                           counts.get(), parts.get(), ix.get(), cs.get(), ce.get(), 3, n, 1,
+                           k.params, nullptr, 0, 1);
+  kernelSPHMomentumRenormalizedAleFEBoundaryCondition(
+      st.get(), x.get(), v.get(), ref.get(), omega.get(), rho.get(), 1e-3f, p.get(), e.get(),
+      c.get(), diag.get(), off.get(), force.get(), dr.get(), er.get(), dis.get(), vr.get(),
+      parts.get(), props.get(), ix.get(), cs.get(), ce.get(), 3, n, 1, fs.get(), fe.get(), fi.get(),
+      fc.get(), nd.get(), 0, nullptr, 0, 1, n);
+  (void)cudaDeviceSynchronize();
+  const float4 f = force.read()[0];
+  EXPECT_NEAR(f.z, 0.1 * 1.0 * (0.013 - 0.005) / 1e-6, 1e-2);
+  EXPECT_EQ(f.x, 0.0f);
+  EXPECT_EQ(dr.read()[0], 0.0f);
+}
+
 }  // namespace
