@@ -7,6 +7,8 @@
 //   sph_bench --benchmark_filter='Frame|Ignition'
 // Whole Symplectic SPH steps, stages apart:
 //   sph_bench --benchmark_filter=Symplectic
+// Whole Nerivald-ALE steps (formulation 6), stages apart:
+//   sph_bench --benchmark_filter=AleStep
 // One whole step of Classic SPH (formulation 1) and Renormalized Classic
 // SPH (4) over the same cloud, with the linear law, in us per particle:
 //   sph_bench --benchmark_filter=ClassicStep
@@ -209,10 +211,9 @@ struct SolverModel {
     gpu_sph_fluid_create_(prefix.c_str(), coord.data(), velo.data(), density.data(), pres.data(),
                           prop.data(), unusedI, fail.data(), geo.data(), eint.data(),
                           history.data(), stress.data(), unusedF, unusedF, unusedI, unusedD,
-                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, formulation, 0, 1.3f, box.data(),
-                          faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0, 0,
-                          precision, -1, 0,
-                          devices.data(), unusedI, 0);
+                          unusedI, unusedI, 1, 0, cells, n, 2.6f, 3, formulation, 0, 1.3f,
+                          box.data(), faces.data(), nullptr, unusedD, 0, 2, 0, 0, 0, ids.data(), 0,
+                          0, precision, -1, 0, devices.data(), unusedI, 0);
   }
 
   SPHFluidStructureRun run() {
@@ -250,8 +251,7 @@ struct BenchSolver {
   SolverModel m;
   // Formulation 101 with the explosive part, or with water (the symplectic
   // bench); another formulation with water of the linear law.
-  explicit BenchSolver(const benchmark::State& state, int32_t formulation = 101,
-                       bool water = false)
+  explicit BenchSolver(const benchmark::State& state, int32_t formulation = 101, bool water = false)
       : threads(state.range(1)), n(static_cast<uint32_t>(state.range(0))), m(n) {
     if (water) {
       // Water of the linear law (c0 = 1500) at rest, artificial viscosity
@@ -333,12 +333,15 @@ void BM_IgnitionSweep(benchmark::State& state) {
 // sorted copies gathered twice (positions, velocities and four scalars),
 // the rates, XSPH sums and energy rate written and read, the particle state
 // read and written by the integration.
-void BM_Symplectic(benchmark::State& state) {
-  BenchSolver b(state, 101, true);
-  const uint32_t n = b.n;
+// The fastest time of each of the solver's four stage timers and of the
+// whole step over the iterations, in us per particle.
+struct StageTimes {
+  double stage[4];
+  double step;
+};
+StageTimes stage_times(benchmark::State& state, BenchSolver& b) {
   SolverModel& m = b.m;
   SPHFluidSolver& s = *sph_fluid_solver;
-  const double real = state.range(2) == 1 ? 8.0 : 4.0;
   double best[5] = {1e30, 1e30, 1e30, 1e30, 1e30};
   double time = 1e-3;
   s.execute([&] {
@@ -364,13 +367,42 @@ void BM_Symplectic(benchmark::State& state) {
     }
     best[4] = std::min(best[4], whole);
   }
-  const double us = 1e6 / double(n);
-  state.counters["density_us"] = best[0] * us;
-  state.counters["momentum_us"] = best[1] * us;
-  state.counters["integration_us"] = best[2] * us;
-  state.counters["sort_us"] = best[3] * us;
-  state.counters["step_us"] = best[4] * us;
+  const double us = 1e6 / double(b.n);
+  return {{best[0] * us, best[1] * us, best[2] * us, best[3] * us}, best[4] * us};
+}
+
+void BM_Symplectic(benchmark::State& state) {
+  BenchSolver b(state, 101, true);
+  const double real = state.range(2) == 1 ? 8.0 : 4.0;
+  const StageTimes t = stage_times(state, b);
+  state.counters["density_us"] = t.stage[0];
+  state.counters["momentum_us"] = t.stage[1];
+  state.counters["integration_us"] = t.stage[2];
+  state.counters["sort_us"] = t.stage[3];
+  state.counters["step_us"] = t.step;
   state.counters["bytes"] = 2 * (8 + 12 * real) + 16 * real + 2 * 9 * real + 24 * real;
+}
+
+// Whole Nerivald-ALE steps (formulation 6) of the water cloud, stages apart
+// in us per particle-cycle: the predictor, the interaction (free-surface
+// matrix and eigenvalue, shifting sums, reference velocities, flux sums),
+// the corrector and the sort (reorder and next keys). Arguments as for the
+// Symplectic bench. "bytes": the sorted copies gathered once (positions,
+// velocities, five scalars, part and status), the matrix and count written
+// and read, the three shifting sums and the reference velocity written and
+// read, the rate 4-vector and three rates written and read, and the state
+// read and written by both integration stages (with its step-start copy).
+void BM_AleStep(benchmark::State& state) {
+  BenchSolver b(state, 6, true);
+  const double real = state.range(2) == 1 ? 8.0 : 4.0;
+  const StageTimes t = stage_times(state, b);
+  state.counters["step1_us"] = t.stage[0];
+  state.counters["interaction_us"] = t.stage[1];
+  state.counters["step2_us"] = t.stage[2];
+  state.counters["sort_us"] = t.stage[3];
+  state.counters["step_us"] = t.step;
+  state.counters["bytes"] =
+      2 * (8 + 13 * real) + 2 * 7 * real + 2 * 16 * real + 2 * 7 * real + 2 * 2 * 15 * real;
 }
 
 // One step of formulation range(2), the frame included: about 74 neighbours
@@ -399,6 +431,10 @@ void BM_SolidAleStep(benchmark::State& state) {
 
 BENCHMARK(BM_Symplectic)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AleStep)
+    ->ArgsProduct({{100000, 1000000}, {1, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ClassicStep)

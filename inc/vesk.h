@@ -794,6 +794,259 @@ void kernelSPHMaterialParams_d(SPHParams_d params, cudaStream_t* streams);
 // waits for nothing and clears the record. Read after the step's wait.
 uint32_t kernelSPHMaterialFault();
 
+// Nerivald-ALE fluid module (formulation 6) -------------------------------------
+
+// kernelSPHRenormalizedAle copies the block into the module: the
+// renormalisation matrix over the active neighbours of the particle's own
+// part (sorted statuses) and their count, at gpu * n + index[i]; in the
+// plane Lzz 1, Lyz = Lxz = 0. The boundary variant adds the mirror images of
+// the boundary set, the particle's own included.
+void kernelSPHRenormalizedAle(const uint32_t* status, const float4* sortedPositions,
+                              const float4* sortedVelocities, const float* sortedDensities,
+                              float3* renormDiagonal, float3* renormOffDiagonal,
+                              float* neighbourCounts, const uint32_t* sortedParts,
+                              const uint32_t* index, const uint32_t* cellStart,
+                              const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cells,
+                              SPHParams params, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHRenormalizedAle_d(const uint32_t* status, const double4* sortedPositions,
+                                const double4* sortedVelocities, const double* sortedDensities,
+                                double3* renormDiagonal, double3* renormOffDiagonal,
+                                double* neighbourCounts, const uint32_t* sortedParts,
+                                const uint32_t* index, const uint32_t* cellStart,
+                                const uint32_t* cellEnd, int dimension, uint32_t n,
+                                uint32_t cells, SPHParams_d params, cudaStream_t* streams,
+                                int gpu, int gpus);
+void kernelSPHRenormalizedAleBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, float3* renormDiagonal, float3* renormOffDiagonal,
+    float* neighbourCounts, const uint32_t* sortedParts, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cells,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHRenormalizedAleBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, double3* renormDiagonal, double3* renormOffDiagonal,
+    double* neighbourCounts, const uint32_t* sortedParts, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cells,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+// The shifting sum S (h_s = h / kappa, weight 1 + 0.2 (W / W(1 / kappa))^4),
+// the XSPH sum X and the free-surface normal sum N over every active
+// neighbour; the matrices and the property table are not read.
+void kernelSPHNaXsphAle(const uint32_t* status, const float4* sortedPositions,
+                        const float4* sortedVelocities, const float* sortedDensities,
+                        const float3* renormDiagonal, const float3* renormOffDiagonal,
+                        const float* partProperties, const uint32_t* index,
+                        const uint32_t* cellStart, const uint32_t* cellEnd, float4* shiftingSums,
+                        float4* xsphSums, float4* normalSums, int dimension, uint32_t n,
+                        uint32_t cells, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHNaXsphAle_d(const uint32_t* status, const double4* sortedPositions,
+                          const double4* sortedVelocities, const double* sortedDensities,
+                          const double3* renormDiagonal, const double3* renormOffDiagonal,
+                          const double* partProperties, const uint32_t* index,
+                          const uint32_t* cellStart, const uint32_t* cellEnd,
+                          double4* shiftingSums, double4* xsphSums, double4* normalSums,
+                          int dimension, uint32_t n, uint32_t cells, cudaStream_t* streams,
+                          int gpu, int gpus);
+void kernelSPHNaXsphAleBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float3* renormDiagonal, const float3* renormOffDiagonal,
+    const float* partProperties, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, float4* shiftingSums, float4* xsphSums, float4* normalSums,
+    int dimension, uint32_t n, uint32_t cells, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t sliceLength);
+void kernelSPHNaXsphAleBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double3* renormDiagonal,
+    const double3* renormOffDiagonal, const double* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, double4* shiftingSums, double4* xsphSums,
+    double4* normalSums, int dimension, uint32_t n, uint32_t cells, cudaStream_t* streams,
+    int gpu, int gpus, uint32_t sliceLength);
+// Reference velocity of every active particle i < n (particle order): v plus
+// X and the limited shifting, without its normal part where the free-surface
+// indicator is at most 0.75. Reads the module's block (sound speed).
+void kernelSPHVelrefAle(const uint32_t* status, const float4* shiftingSums,
+                        const float4* xsphSums, const float4* normalSums,
+                        const float4* velocities, const float4* positions,
+                        const float* freeSurface, float4* references, uint32_t n,
+                        cudaStream_t* streams, int gpu);
+void kernelSPHVelrefAle_d(const uint32_t* status, const double4* shiftingSums,
+                          const double4* xsphSums, const double4* normalSums,
+                          const double4* velocities, const double4* positions,
+                          const double* freeSurface, double4* references, uint32_t n,
+                          cudaStream_t* streams, int gpu);
+// Momentum rate (4th: density rate), density, energy and volume rates and
+// dt times the dissipated power through the acoustic Riemann-type flux with
+// upwind density; the references are read in particle order. Without a
+// stream only the dissipation is cleared first. The boundary variant adds
+// the mirror images (references mirrored too) to all five.
+void kernelSPHMomentumRenormalizedAle(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    const float* sortedPressures, const float* sortedEnergies, const float* sortedSoundSpeeds,
+    const float3* renormDiagonal, const float3* renormOffDiagonal, float4* rates,
+    float* densityRates, float* energyRates, float* dissipated, float* volumeRates,
+    const uint32_t* sortedParts, const float* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cells, cudaStream_t* streams, int gpu, int gpus);
+void kernelSPHMomentumRenormalizedAle_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double4* references, const double* sortedVolumes, const double* sortedDensities,
+    double dt, const double* sortedPressures, const double* sortedEnergies,
+    const double* sortedSoundSpeeds, const double3* renormDiagonal,
+    const double3* renormOffDiagonal, double4* rates, double* densityRates, double* energyRates,
+    double* dissipated, double* volumeRates, const uint32_t* sortedParts,
+    const double* partProperties, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cells, cudaStream_t* streams,
+    int gpu, int gpus);
+void kernelSPHMomentumRenormalizedAleBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    const float* sortedPressures, const float* sortedEnergies, const float* sortedSoundSpeeds,
+    const float3* renormDiagonal, const float3* renormOffDiagonal, float4* rates,
+    float* densityRates, float* energyRates, float* dissipated, float* volumeRates,
+    const uint32_t* sortedParts, const float* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cells, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHMomentumRenormalizedAleBoundaryCondition_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double4* references, const double* sortedVolumes, const double* sortedDensities,
+    double dt, const double* sortedPressures, const double* sortedEnergies,
+    const double* sortedSoundSpeeds, const double3* renormDiagonal,
+    const double3* renormOffDiagonal, double4* rates, double* densityRates, double* energyRates,
+    double* dissipated, double* volumeRates, const uint32_t* sortedParts,
+    const double* partProperties, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cells, cudaStream_t* streams,
+    int gpu, int gpus, uint32_t sliceLength);
+
+// Adds the wall ghosts of a signed-distance field (the block's sdf grid,
+// node values x fastest) to the five sums of particles within 2 h of the
+// wall: a lattice of spacing h / smoothing_ratio behind it, the velocity
+// mirrored, the pressure interpolated about each ghost times the wall
+// factor, density P / c0^2, no transport-relative velocity. The status is
+// read in particle order; the real behind dt and the last array are not
+// read.
+void kernelSPHMomentumRenormalizedAleSignedDistance(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    float unused, const float* sortedPressures, const float* sortedEnergies,
+    const float* sortedSoundSpeeds, const float3* renormDiagonal, const float3* renormOffDiagonal,
+    float4* rates, float* densityRates, float* energyRates, float* dissipated,
+    float* volumeRates, const uint32_t* sortedParts, const float* partProperties,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, int dimension,
+    uint32_t n, uint32_t cells, const float* distances, const float* unusedArray,
+    cudaStream_t* streams, int gpu, int gpus);
+
+// Mirror planes from finite-element faces (face grid of the particle grid's
+// layout searched `searchRange` cells on either side, rows of 6 integers
+// whose first four are 1-based node ids, 3 reals per node): faces within
+// 2 h whose plane the particle projects into, no two within |n.n'| 0.9,
+// nearest first, those hidden behind a nearer one dropped. The FE variants
+// add the axis images and the face images of the neighbours on the
+// particle's side of every plane (statuses in particle order, eroded
+// neighbours left out); the momentum variant also the wall penalty of every
+// plane nearer than boundary_offset_factor h. The matrices and the property
+// table of the shifting variant are not read.
+void kernelSPHNaXsphAleFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    float4* shiftingSums, float4* xsphSums, float4* normalSums, const float* sortedDensities,
+    const float3* renormDiagonal, const float3* renormOffDiagonal, const float* partProperties,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd, int dimension,
+    uint32_t n, uint32_t cells, const uint32_t* faceCellStart, const uint32_t* faceCellEnd,
+    const uint32_t* faceIds, const int32_t* faces, const float* nodes, int searchRange,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+void kernelSPHMomentumRenormalizedAleFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* references, const float* sortedVolumes, const float* sortedDensities, float dt,
+    const float* sortedPressures, const float* sortedEnergies, const float* sortedSoundSpeeds,
+    const float3* renormDiagonal, const float3* renormOffDiagonal, float4* rates,
+    float* densityRates, float* energyRates, float* dissipated, float* volumeRates,
+    const uint32_t* sortedParts, const float* partProperties, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
+    uint32_t cells, const uint32_t* faceCellStart, const uint32_t* faceCellEnd,
+    const uint32_t* faceIds, const int32_t* faces, const float* nodes, int searchRange,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+
+// Nerivald-ALE predictor and corrector: rates at gpu * n + i; dimension 2
+// and 3 only. Step 1, active particles: the step-start copies of velocity,
+// density, energy and volume, then half of dtPrevious with the previous
+// rates (mass rho omega, momentum and energy content kept over the new
+// mass) and the equation of state at time + dt; positions stay. Step 2
+// copies the block: eroded particles are cleared, waiting and deactivated
+// ones hold still (1e15); from the step-start values with (dt +
+// dtPrevious) / 2 and F = rate + external - m g: volume, density, mass,
+// velocity; the move with the transport velocity (velocity + reference -
+// predicted velocity; the velocity for explosives), the mirror walls, the
+// erosion at entry 8 of part 1, rate := F, the equation of state and the
+// step min(0.3 h / ((1 + 1.2 alpha) c), 0.25 sqrt(h m / |F|)).
+void kernelIntegrationAleStep1(float4* positions, float4* velocities, float4* velocitiesStart,
+                               float* densities, float* densitiesStart, float* energies, float dt,
+                               float dtPrevious, float time, float* energiesStart,
+                               float* pressures, float* soundSpeeds, float* volumes,
+                               float* volumesStart, const float* volumeRates, float4* rates,
+                               const float* densityRates, const float* energyRates,
+                               const float* detonationTimes, uint32_t* status,
+                               const uint32_t* parts, const float* properties, int dimension,
+                               uint32_t n, cudaStream_t* streams, int gpu);
+void kernelIntegrationAleStep1_d(double4* positions, double4* velocities,
+                                 double4* velocitiesStart, double* densities,
+                                 double* densitiesStart, double* energies, double dt,
+                                 double dtPrevious, double time, double* energiesStart,
+                                 double* pressures, double* soundSpeeds, double* volumes,
+                                 double* volumesStart, const double* volumeRates, double4* rates,
+                                 const double* densityRates, const double* energyRates,
+                                 const double* detonationTimes, uint32_t* status,
+                                 const uint32_t* parts, const double* properties, int dimension,
+                                 uint32_t n, cudaStream_t* streams, int gpu);
+void kernelIntegrationAleStep2(float4* positions, float4* velocities, float4* velocitiesStart,
+                               float* densities, float* densitiesStart, float* energies, float dt,
+                               float dtPrevious, float time, float* energiesStart,
+                               const float4* references, float* volumes, float* volumesStart,
+                               float* pressures, float* soundSpeeds, float4* rates,
+                               const float4* externalForces, const float* densityRates,
+                               const float* energyRates, const float* volumeRates,
+                               const float* detonationTimes, uint32_t* status,
+                               const uint32_t* parts, const float* properties, float* timeSteps,
+                               int dimension, uint32_t n, SPHParams params,
+                               cudaStream_t* streams, int gpu);
+void kernelIntegrationAleStep2_d(double4* positions, double4* velocities,
+                                 double4* velocitiesStart, double* densities,
+                                 double* densitiesStart, double* energies, double dt,
+                                 double dtPrevious, double time, double* energiesStart,
+                                 const double4* references, double* volumes,
+                                 double* volumesStart, double* pressures, double* soundSpeeds,
+                                 double4* rates, const double4* externalForces,
+                                 const double* densityRates, const double* energyRates,
+                                 const double* volumeRates, const double* detonationTimes,
+                                 uint32_t* status, const uint32_t* parts,
+                                 const double* properties, double* timeSteps, int dimension,
+                                 uint32_t n, SPHParams_d params, cudaStream_t* streams, int gpu);
+// The corrector of walls given by a signed-distance field (node values x
+// fastest): no mirror walls, the transport velocity for every part. In
+// double, inside the field: each particle's reference distance set at time 0
+// to min(phi, 0.05 h / smoothing_ratio), and closer to the wall than it a
+// penalty n (0.05 m |v.n| d / (dt + dtPrevious) + 0.1 m d / (dt +
+// dtPrevious)^2) along the field's normalised gradient, d the depth below
+// the reference. The float twin has no penalty and reads neither array.
+void kernelIntegrationAleStep2SignedDistance(
+    float4* positions, float4* velocities, float4* velocitiesStart, float* densities,
+    float* densitiesStart, float* energies, float dt, float dtPrevious, float time,
+    float* energiesStart, const float4* references, float* volumes, float* volumesStart,
+    float* pressures, float* soundSpeeds, float4* rates, const float4* externalForces,
+    const float* densityRates, const float* energyRates, const float* volumeRates,
+    const float* detonationTimes, uint32_t* status, const uint32_t* parts,
+    const float* properties, float* timeSteps, int dimension, uint32_t n,
+    const float* distances, float* referenceDistances, SPHParams params, cudaStream_t* streams,
+    int gpu);
+void kernelIntegrationAleStep2SignedDistance_d(
+    double4* positions, double4* velocities, double4* velocitiesStart, double* densities,
+    double* densitiesStart, double* energies, double dt, double dtPrevious, double time,
+    double* energiesStart, const double4* references, double* volumes, double* volumesStart,
+    double* pressures, double* soundSpeeds, double4* rates, const double4* externalForces,
+    const double* densityRates, const double* energyRates, const double* volumeRates,
+    const double* detonationTimes, uint32_t* status, const uint32_t* parts,
+    const double* properties, double* timeSteps, int dimension, uint32_t n,
+    const double* distances, double* referenceDistances, SPHParams_d params,
+    cudaStream_t* streams, int gpu);
+
 }  // extern "C"
 
 #include "vesk_solid.h"

@@ -52,12 +52,18 @@ KESTROM_HD inline void for_each_partner(uint32_t i, const Particle101<Real>& me,
           });
     });
   } else {
-    for_each_neighbour<OutsideCells::kSkip>(
-        me.x.x, me.x.y, me.x.z, me.x.w, i, p, set.cellStart, set.cellEnd, set.positions, accept,
-        [&](uint32_t j, Real sx, Real sy, Real sz, Real r) {
-          const Real s[3] = {sx, sy, sz};
-          visit(j, particle_at(set, j), static_cast<const Real*>(s), r, 0);
-        });
+    // The neighbours of for_each_neighbour in its order; candidates well
+    // beyond the reach are dropped on the squared distance first.
+    for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+      if (j == i || !accept(j)) return;
+      const Real4<Real> q = set.positions[j];
+      const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
+      const Real r2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
+      if (out_of_reach(r2, me.x.w + q.w)) return;
+      const Real r = std::sqrt(r2);
+      if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
+      visit(j, particle_at(set, j), static_cast<const Real*>(s), r, 0);
+    });
   }
 }
 
@@ -198,12 +204,12 @@ struct MatrixOut {
 };
 
 // L = -sum V_j x_ij (x) grad W_ij over the neighbours of the particle's own
-// part; in the plane Lzz is 1 and Lyz, Lxz 0.
-template <class Real, int Dim, bool Images>
+// part; in the plane Lzz is 1 and Lyz, Lxz 0. The Nerivald-ALE formulation
+// lets in active particles of the sorted statuses only.
+template <class Real, int Dim, bool Images, StatusRule kRule = StatusRule::kUnsortedNotEroded>
 KESTROM_HD inline void renormalized_body(uint32_t i, const Set101<Real>& set,
                                          const SPHParamsBlock<Real>& p,
                                          const MatrixOut<Real>& out) {
-  constexpr StatusRule kRule = StatusRule::kUnsortedNotEroded;
   if (!centre_active<kRule>(set, i)) return;
   // The parts select the neighbours here; no part record is read.
   Set101<Real> plain = set;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "fluid_eos_body.h"
 #include "module_frame.h"
@@ -40,8 +41,10 @@ struct ClassicUpdate {
   uint64_t slot;    // offset * n
 };
 
-template <class Real>
-KESTROM_HD inline void classic_eos(uint32_t i, const ClassicUpdate<Real>& a, Real tau) {
+// The equation of state of particle i of an update (Classic or
+// Nerivald-ALE).
+template <class Update, class Real>
+KESTROM_HD inline void classic_eos(uint32_t i, const Update& a, Real tau) {
   const FluidState<Real> s =
       fluid_eos(a.densities[i], a.energies[i], part_record(a.properties, a.parts[i]),
                 a.positions[i].w, a.detonationTimes[i], tau);
@@ -74,8 +77,10 @@ KESTROM_HD inline void integration_step1_body(uint32_t i, const ClassicUpdate<Re
   classic_eos(i, a, dt + time);
 }
 
-template <class Real>
-KESTROM_HD inline void erase_particle(uint32_t i, const ClassicUpdate<Real>& a) {
+// An eroded particle of an update (Classic or Nerivald-ALE) cleared.
+template <class Update>
+KESTROM_HD inline void erase_particle(uint32_t i, const Update& a) {
+  using Real = std::remove_reference_t<decltype(a.densities[0])>;
   a.timeSteps[i] = Real(1.0e15);
   a.velocities[i] = Real4<Real>{Real(0), Real(0), Real(0), Real(0)};
   a.densities[i] = Real(0);

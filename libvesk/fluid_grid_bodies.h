@@ -57,11 +57,13 @@ KESTROM_HD inline void calculate_hash_body(int i, const uint32_t* status, uint32
   }
 }
 
-// Signed distance at a point, trilinear in the node cell that holds it;
-// false outside the node grid.
+// Signed distance at a point, trilinear in the node cell that holds it
+// (with `gradient`, also the gradient of that interpolant); false outside
+// the node grid.
 template <class Real>
 KESTROM_HD inline bool signed_distance_at(Real x, Real y, Real z, const SPHParamsBlock<Real>& p,
-                                          const Real* distances, Real* distance) {
+                                          const Real* distances, Real* distance,
+                                          Real* gradient = nullptr) {
   const int64_t sx = cell_coordinate(x, p.sdf_origin_x, p.sdf_cell_size_x);
   const int64_t sy = cell_coordinate(y, p.sdf_origin_y, p.sdf_cell_size_y);
   const int64_t sz = cell_coordinate(z, p.sdf_origin_z, p.sdf_cell_size_z);
@@ -76,14 +78,28 @@ KESTROM_HD inline bool signed_distance_at(Real x, Real y, Real z, const SPHParam
   const Real zeta =
       Real(2) * (z - p.sdf_origin_z - Real(sz) * p.sdf_cell_size_z) / p.sdf_cell_size_z - Real(1);
   Real sum = Real(0);
+  Real slope[3] = {Real(0), Real(0), Real(0)};
   for (int k = 0; k < 8; ++k) {
     const int ox = k & 1, oy = (k >> 1) & 1, oz = (k >> 2) & 1;
-    const Real w = (ox ? Real(1) + xi : Real(1) - xi) * (oy ? Real(1) + eta : Real(1) - eta) *
-                   (oz ? Real(1) + zeta : Real(1) - zeta) / Real(8);
+    const Real fx = ox ? Real(1) + xi : Real(1) - xi;
+    const Real fy = oy ? Real(1) + eta : Real(1) - eta;
+    const Real fz = oz ? Real(1) + zeta : Real(1) - zeta;
+    const Real w = fx * fy * fz / Real(8);
     const int64_t node = ((sz + oz) * ny + (sy + oy)) * nx + (sx + ox);
     sum += w * distances[node];
+    if (gradient != nullptr) {
+      const Real value = distances[node] / Real(8);
+      slope[0] += (ox ? Real(1) : Real(-1)) * fy * fz * value;
+      slope[1] += (oy ? Real(1) : Real(-1)) * fx * fz * value;
+      slope[2] += (oz ? Real(1) : Real(-1)) * fx * fy * value;
+    }
   }
   *distance = sum;
+  if (gradient != nullptr) {
+    gradient[0] = Real(2) * slope[0] / p.sdf_cell_size_x;
+    gradient[1] = Real(2) * slope[1] / p.sdf_cell_size_y;
+    gradient[2] = Real(2) * slope[2] / p.sdf_cell_size_z;
+  }
   return true;
 }
 

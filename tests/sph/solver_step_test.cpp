@@ -313,23 +313,6 @@ TEST_F(SolverFrame, UnknownFormulationInTheDispatchStops) {
   for (int32_t f : {1, 4, 6, 101, 1000, 1006}) EXPECT_NE(SPHFluidSolver::branchFor(f), nullptr);
 }
 
-// Without a recording double the formulation's own branch runs: the frame
-// completes and leaves the new time step as it was (the branch not built
-// yet).
-TEST_F(SolverFrame, PlaceholderBranchesLeaveTheTimeStep) {
-  for (int32_t f : {6}) {
-    Model m(100);
-    m.formulation = f;
-    created(m, prefix());
-    Step step;
-    step.newTimeStep = 0.125;
-    step_at(m, step, 0.0, 1e-3);
-    EXPECT_EQ(step.newTimeStep, 0.125) << f;
-    EXPECT_FALSE(getPendingTermination());
-    gpu_sph_fluid_destroy_();
-  }
-}
-
 // A solver re-created from a dump at t = 1e-3 (restart switch 1) builds its
 // grid at its first call, holds back only the parts still to come, and
 // lights again a charge that the uninterrupted run lit at 3e-4 (detonation

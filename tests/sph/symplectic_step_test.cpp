@@ -159,31 +159,36 @@ TEST_P(SymplecticStep, StateFileDueBringsTheDensities) {
 // A model whose particles all wait in an emitter starts with none in play:
 // the emitter pass runs from the first step, its particles enter as they
 // pass the plane and then move with the flow (here at the emitter speed).
+// The Nerivald-ALE step (formulation 6) has the same emitter pass.
 TEST_P(SymplecticStep, EmitterStartsAModelWithNoParticleInPlay) {
-  Model m = isolated(4, 0.0f);
-  m.precision = GetParam();
-  for (int32_t i = 0; i < m.n; ++i) {
-    m.coord[4 * i] = -0.5f * static_cast<float>(i + 1);  // behind the plane x = 0
-    m.coord[4 * i + 1] = 5.0f * static_cast<float>(i);   // out of each other's reach
-    m.fail[i] = 2;
+  for (int32_t formulation : {101, 6}) {
+    Model m = isolated(4, 0.0f);
+    m.precision = GetParam();
+    m.formulation = formulation;
+    for (int32_t i = 0; i < m.n; ++i) {
+      m.coord[4 * i] = -0.5f * static_cast<float>(i + 1);  // behind the plane x = 0
+      m.coord[4 * i + 1] = 5.0f * static_cast<float>(i);   // out of each other's reach
+      m.fail[i] = 2;
+    }
+    m.prop[27] = 1.0f;   // along +x
+    m.prop[28] = 10.0f;  // at 10 m/s
+    m.prop[29] = 0.0f;   // plane x = 0
+    created(m, prefix());
+    ASSERT_EQ(sph_fluid_solver->activeParticles(), 0u);
+    Step step;
+    const double dt = 1e-3;
+    for (int s = 0; s < 300; ++s) step_once(m, step, s * dt, dt);
+    // 0.3 s at 10 m/s: every particle entered (the last after 0.2 s) and
+    // moved on at the emitter speed.
+    const std::vector<uint32_t> status =
+        read_back<uint32_t>(sph_fluid_solver->arrays().status, size_t(m.n));
+    for (int32_t i = 0; i < m.n; ++i) {
+      EXPECT_EQ(status[i], 0u) << formulation << " " << i;
+      EXPECT_NEAR(m.coord[4 * i], -0.5 * (i + 1) + 3.0, 1e-3) << formulation << " " << i;
+    }
+    EXPECT_EQ(sph_fluid_solver->activeParticles(), 4u) << formulation;
+    gpu_sph_fluid_destroy_();
   }
-  m.prop[27] = 1.0f;   // along +x
-  m.prop[28] = 10.0f;  // at 10 m/s
-  m.prop[29] = 0.0f;   // plane x = 0
-  created(m, prefix());
-  ASSERT_EQ(sph_fluid_solver->activeParticles(), 0u);
-  Step step;
-  const double dt = 1e-3;
-  for (int s = 0; s < 300; ++s) step_once(m, step, s * dt, dt);
-  // 0.3 s at 10 m/s: every particle entered (the last after 0.2 s) and moved
-  // on at the emitter speed.
-  const std::vector<uint32_t> status =
-      read_back<uint32_t>(sph_fluid_solver->arrays().status, size_t(m.n));
-  for (int32_t i = 0; i < m.n; ++i) {
-    EXPECT_EQ(status[i], 0u) << i;
-    EXPECT_NEAR(m.coord[4 * i], -0.5 * (i + 1) + 3.0, 1e-3) << i;
-  }
-  EXPECT_EQ(sph_fluid_solver->activeParticles(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Precisions, SymplecticStep, testing::Values(0, 1),

@@ -353,8 +353,10 @@ class SPHFluidSolver {
   void symplecticSums(const SPHFluidStructureRun& run);
   template <class Real>
   void symplecticIntegration(const SPHFluidStructureRun& run);
+  // Emitters, outflow, part windows, box, block, keys and sort; the main
+  // reorder too unless `reorder` is false (a step that reorders first).
   template <class Real>
-  void symplecticPopulation(const SPHFluidStructureRun& run);
+  void symplecticPopulation(const SPHFluidStructureRun& run, bool reorder = true);
   void countEmitted();
   // Part activation and deactivation times reached by the step.
   void partWindows(const SPHFluidStructureRun& run);
@@ -399,6 +401,17 @@ class SPHFluidSolver {
   template <class Real>
   void classicEndOfStep(const SPHFluidStructureRun& run);
   void classicResults(const SPHFluidStructureRun& run);
+  void freeSurfaceToHost(const SPHFluidStructureRun& run);
+
+  // The Nerivald-ALE step's stages (6).
+  template <class Real>
+  void aleStep(const SPHFluidStructureRun& run);
+  template <class Real>
+  void aleReorder();
+  template <class Real>
+  void aleInteraction(const SPHFluidStructureRun& run);
+  template <class Real>
+  void aleIntegration(const SPHFluidStructureRun& run);
 
   // The formulation branches.
   void stepSymplectic(const SPHFluidStructureRun& run);

@@ -150,6 +150,13 @@ void SPHFluidSolver::classicResults(const SPHFluidStructureRun& run) {
   if (doublePrecision && run.fail != nullptr) {
     __copyArrayDtoH(all, 4, d.status, run.fail, kFile, __LINE__);
   }
+  freeSurfaceToHost(run);
+}
+
+// Each particle's smallest eigenvalue (its free-surface indicator) to the
+// host when an output is due.
+void SPHFluidSolver::freeSurfaceToHost(const SPHFluidStructureRun& run) {
+  const uint32_t all = particleCount;
   const bool due =
       run.resultClock + run.dt >= run.resultInterval || run.asciiClock + run.dt >= run.asciiInterval;
   if (!due || run.freeSurface == nullptr || all == 0) return;

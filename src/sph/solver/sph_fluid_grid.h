@@ -57,6 +57,25 @@ inline void reorder(uint32_t* start, uint32_t* end, const GridSet<Real>& out, co
   }
 }
 
+// The reorder of the Nerivald-ALE formulation: the volumes gathered too.
+template <class Real>
+inline void reorder_ale(uint32_t* start, uint32_t* end, const GridSet<Real>& out,
+                        Real* outVolumes, const uint32_t* keys, const uint32_t* index,
+                        const GridSet<Real>& in, const Real* inVolumes, uint32_t n,
+                        uint32_t cells, uint32_t last) {
+  const auto run = [&](auto launcher) {
+    launcher(start, end, out.positions, out.velocities, out.densities, out.pressures,
+             out.energies, out.soundSpeeds, outVolumes, out.parts, out.status, keys, index,
+             in.positions, in.velocities, in.densities, in.pressures, in.energies,
+             in.soundSpeeds, inVolumes, in.parts, in.status, n, cells, last, nullptr);
+  };
+  if constexpr (std::is_same_v<Real, float>) {
+    run(kernelSPHReorderDataAndFindCellStartAle);
+  } else {
+    run(kernelSPHReorderDataAndFindCellStartAle_d);
+  }
+}
+
 // One unsigned entry of a device table.
 inline uint32_t read_entry(const void* table, uint32_t at) {
   uint32_t value = 0;

@@ -14,6 +14,7 @@
 #include "gpu/kernel_reduction.h"
 #include "sph/solver/sph_fluid.h"
 #include "sph/solver/sph_fluid_grid.h"
+#include "sph/solver/sph_fluid_launch.h"
 #include "vesk_solid_ale.h"
 
 namespace {
@@ -233,16 +234,8 @@ void SPHFluidSolver::solidAleStep(const SPHFluidStructureRun& run) {
   (void)cudaDeviceSynchronize();
   const Real smallest = min_reduce<Real>(d.reductionScratch, window, cachedAllocator);
   if (run.newTimeStepOut != nullptr) *run.newTimeStepOut = static_cast<double>(smallest);
-  if (run.gravityAxes != nullptr &&
-      (run.gravityAxes[0] != 0 || run.gravityAxes[1] != 0 || run.gravityAxes[2] != 0)) {
-    (void)cudaDeviceSynchronize();
-    pick<Real>(kernelSPHGravityWork, kernelSPHGravityWork_d)(
-        uints(d.status), real4<Real>(d.velocities), real<Real>(d.reductionScratch), all, nullptr,
-        run.dt);
-    (void)cudaDeviceSynchronize();
-    const Real work = add_reduce<Real>(d.reductionScratch, all, cachedAllocator);
-    if (run.gravityWorkOut != nullptr) *run.gravityWorkOut += static_cast<double>(work);
-  }
+  (void)cudaDeviceSynchronize();
+  sph_launch::book_gravity_work<Real>(d, run, all, cachedAllocator);
   timerStep2->stopTimer(TimerType::compute);
   (void)cudaDeviceSynchronize();
   solidResults<Real>(run);

@@ -88,7 +88,7 @@ bool sph_fluid_step_built_(int32_t formulation) {
   constexpr struct {
     int32_t formulation;
     bool built;
-  } kSteps[] = {{1, true}, {4, true}, {6, false}, {101, true}, {1000, true}, {1006, true}};
+  } kSteps[] = {{1, true}, {4, true}, {6, true}, {101, true}, {1000, true}, {1006, true}};
   for (const auto& step : kSteps) {
     if (step.formulation == formulation) return step.built;
   }
@@ -276,9 +276,6 @@ void SPHFluidSolver::finishStep(const SPHFluidStructureRun& run) {
   setDevice(device);
   checkCUDAError();
 }
-
-// placeholder: the Nerivald-ALE step (formulation 6) is not built yet; the particles stay.
-void SPHFluidSolver::stepNerivaldAle(const SPHFluidStructureRun&) {}
 
 template void SPHFluidSolver::storeParams<float>(const SPHFluidStructureRun&);
 template void SPHFluidSolver::storeParams<double>(const SPHFluidStructureRun&);

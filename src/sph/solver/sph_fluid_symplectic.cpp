@@ -226,10 +226,18 @@ void SPHFluidSolver::symplecticBoundary() {
 
 template <class Real>
 void SPHFluidSolver::reorderBoundarySet(uint32_t n) {
-  sph_grid::reorder<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
-                          sph_grid::boundary_set<Real>(d), uints(d.boundaryKeys),
-                          uints(d.boundaryIndices), sph_grid::particle_set<Real>(d), n, cellCount,
-                          boundaryCapacity - 1);
+  if (formulation == 6) {
+    sph_grid::reorder_ale<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
+                                sph_grid::boundary_set<Real>(d), real<Real>(d.boundarySortedVolumes),
+                                uints(d.boundaryKeys), uints(d.boundaryIndices),
+                                sph_grid::particle_set<Real>(d), real<Real>(d.volumes), n,
+                                cellCount, boundaryCapacity - 1);
+  } else {
+    sph_grid::reorder<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
+                            sph_grid::boundary_set<Real>(d), uints(d.boundaryKeys),
+                            uints(d.boundaryIndices), sph_grid::particle_set<Real>(d), n,
+                            cellCount, boundaryCapacity - 1);
+  }
   boundaryCount = sph_grid::read_entry(d.boundaryCellStart, cellCount);
   if (boundaryCount == 0 && sph_grid::read_entry(d.boundaryCellEnd, cellCount) == 0) {
     boundaryCount = activeCount;
@@ -305,7 +313,7 @@ void SPHFluidSolver::symplecticIntegration(const SPHFluidStructureRun& run) {
 // main neighbour lists of the next step (the boundary lists follow at its
 // start).
 template <class Real>
-void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run) {
+void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run, bool reorder) {
   const uint32_t all = particleCount;
   if (emitterActive) {
     emit<Real>(d, run, all);
@@ -326,6 +334,7 @@ void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run) {
     kernelRadixSortKeyUint(uints(d.boundaryKeys), uints(d.boundaryIndices), n, cachedAllocator,
                            nullptr);
   }
+  if (!reorder) return;
   sph_grid::reorder<Real>(uints(d.cellStart), uints(d.cellEnd), sph_grid::sorted_set<Real>(d), keys,
                           index, particles, n, cellCount, n);
 }
@@ -354,6 +363,10 @@ void SPHFluidSolver::countEmitted() {
 
 template void SPHFluidSolver::symplecticStep<float>(const SPHFluidStructureRun&);
 template void SPHFluidSolver::symplecticStep<double>(const SPHFluidStructureRun&);
+template void SPHFluidSolver::symplecticPopulation<float>(const SPHFluidStructureRun&, bool);
+template void SPHFluidSolver::symplecticPopulation<double>(const SPHFluidStructureRun&, bool);
+template void SPHFluidSolver::symplecticBoundary<float>();
+template void SPHFluidSolver::symplecticBoundary<double>();
 
 // Step 8, shared by the fluid branches. Due: an output of either clock, or
 // an SPH state file (with the dump, at the end time, on termination), whose
