@@ -76,10 +76,10 @@ for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/tank_6.k $w/$t/; \
 (cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=tank_6.k >/dev/null); done; \
 cmp $w/1/energy.out $w/8/energy.out; cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 
-# Dumped at half time and continued with "d=": the first predictor of the
-# continued run kicks without the previous step's rates (no dump holds
-# them), so the run is not bitwise; its final internal and kinetic energies
-# stay within 1 % of the uninterrupted run's.
+# Dumped at half time and continued with "d=": the continued run is not yet
+# bitwise (the dump carries the solver's last rates, but not every value the
+# Nerivald-ALE step hands on); its final internal and kinetic energies stay
+# within 1 % of the uninterrupted run's.
 add_test(NAME deck.sph_nerivald_restart_close
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
 mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/tank_6.k $w/whole/; \
