@@ -341,8 +341,27 @@ class SPHFluidSolver {
   // particles, and its size.
   template <class Real>
   void reorderBoundarySet(uint32_t n);
+  // The boundary set's size from its cell table after a reorder (every
+  // active particle when the table is empty).
+  void countBoundarySet();
   // Boundary arrays doubled until they hold the set, at most n entries.
   void growBoundarySet();
+  // The boundary set sorted by `reorder` (which sets its size), its arrays
+  // grown and the set sorted again when it outgrew them; none without mirror
+  // walls.
+  template <class Reorder>
+  void sortBoundarySet(Reorder&& reorder) {
+    if (!mirrorBoundary) {
+      boundaryPresent = false;
+      return;
+    }
+    reorder();
+    if (boundaryCount > boundaryCapacity) {
+      growBoundarySet();
+      reorder();
+    }
+    boundaryPresent = boundaryCount != 0;
+  }
 
   // The Symplectic SPH step's stages.
   template <class Real>

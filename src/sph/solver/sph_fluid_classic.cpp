@@ -70,16 +70,7 @@ void SPHFluidSolver::classicReorder() {
   sph_grid::reorder<Real>(uints(d.cellStart), uints(d.cellEnd), sph_grid::sorted_set<Real>(d),
                           uints(d.sortKeys), uints(d.sortIndices), sph_grid::particle_set<Real>(d),
                           all, cellCount, all);
-  if (!mirrorBoundary) {
-    boundaryPresent = false;
-    return;
-  }
-  reorderBoundarySet<Real>(all);
-  if (boundaryCount > boundaryCapacity) {
-    growBoundarySet();
-    reorderBoundarySet<Real>(all);
-  }
-  boundaryPresent = boundaryCount != 0;
+  sortBoundarySet([&] { reorderBoundarySet<Real>(all); });
 }
 
 // The neighbour sums of the formulation into the rate arrays; the

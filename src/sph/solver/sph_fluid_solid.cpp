@@ -236,25 +236,12 @@ void SPHFluidSolver::solidReorder() {
 // the set outgrew them (the reorder then runs again into the new ones).
 template <class Real>
 void SPHFluidSolver::solidBoundary() {
-  if (!mirrorBoundary) {
-    boundaryPresent = false;
-    return;
-  }
-  const auto reorder = [&] {
+  sortBoundarySet([&] {
     solid_reorder<Real>(uints(d.boundaryCellStart), uints(d.boundaryCellEnd),
                         boundary_order<Real>(d), uints(d.boundaryKeys), uints(d.boundaryIndices),
                         host_order<Real>(d), particleCount, cellCount, boundaryCapacity - 1);
-    boundaryCount = sph_grid::read_entry(d.boundaryCellStart, cellCount);
-    if (boundaryCount == 0 && sph_grid::read_entry(d.boundaryCellEnd, cellCount) == 0) {
-      boundaryCount = activeCount;
-    }
-  };
-  reorder();
-  if (boundaryCount > boundaryCapacity) {
-    growBoundarySet();
-    reorder();
-  }
-  boundaryPresent = boundaryCount != 0;
+    countBoundarySet();
+  });
 }
 
 template <class Real>

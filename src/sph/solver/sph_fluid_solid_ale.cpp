@@ -19,23 +19,17 @@
 
 namespace {
 
-template <class Real>
-Real* real(void* p) {
-  return static_cast<Real*>(p);
-}
-template <class Real>
-SPHReal4<Real>* real4(void* p) {
-  return static_cast<SPHReal4<Real>*>(p);
-}
+using sph_launch::add_reduce;
+using sph_launch::is_float;
+using sph_launch::min_reduce;
+using sph_launch::real;
+using sph_launch::real4;
+using sph_launch::uints;
+
 template <class Real>
 SPHReal3<Real>* real3(void* p) {
   return static_cast<SPHReal3<Real>*>(p);
 }
-uint32_t* uints(void* p) {
-  return static_cast<uint32_t*>(p);
-}
-template <class Real>
-constexpr bool is_float = std::is_same_v<Real, float>;
 
 // The float or the double launcher of a pair.
 template <class Real, class F, class D>
@@ -117,23 +111,6 @@ void ale_reorder(const AleSorted<Real>& o, const uint32_t* keys, const SPHDevice
           real4<Real>(d.stress1), real4<Real>(d.stress2), real<Real>(d.history),
           real<Real>(d.volumes), uints(d.partIndex), uints(d.status), n, cells, last, stride,
           nullptr);
-}
-
-template <class Real>
-Real add_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (is_float<Real>) {
-    return kernelReductionFloatAdd(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleAdd(static_cast<const double*>(array), n, cache, nullptr);
-  }
-}
-template <class Real>
-Real min_reduce(const void* array, uint64_t n, CachedAllocator& cache) {
-  if constexpr (is_float<Real>) {
-    return kernelReductionFloatMin(static_cast<const float*>(array), n, cache, nullptr);
-  } else {
-    return kernelReductionDoubleMin(static_cast<const double*>(array), n, cache, nullptr);
-  }
 }
 
 }  // namespace
@@ -260,24 +237,11 @@ template <class Real>
 void SPHFluidSolver::solidAleReorder() {
   const uint32_t m = activeCount;
   ale_reorder<Real>(main_set<Real>(d), uints(d.sortKeys), d, m, cellCount, m - 1, particleCount);
-  if (!mirrorBoundary) {
-    boundaryPresent = false;
-    return;
-  }
-  const auto reorder = [&] {
+  sortBoundarySet([&] {
     ale_reorder<Real>(boundary_set<Real>(d), uints(d.boundaryKeys), d, m, cellCount,
                       boundaryCapacity - 1, particleCount);
-    boundaryCount = sph_grid::read_entry(d.boundaryCellStart, cellCount);
-    if (boundaryCount == 0 && sph_grid::read_entry(d.boundaryCellEnd, cellCount) == 0) {
-      boundaryCount = activeCount;
-    }
-  };
-  reorder();
-  if (boundaryCount > boundaryCapacity) {
-    growBoundarySet();
-    reorder();
-  }
-  boundaryPresent = boundaryCount != 0;
+    countBoundarySet();
+  });
 }
 
 // Renormalisation matrix, its smallest eigenvalue and inverse, the shifting

@@ -212,16 +212,7 @@ void SPHFluidSolver::symplecticStep(const SPHFluidStructureRun& run) {
 // the end of the previous step, the arrays grown when the set outgrew them.
 template <class Real>
 void SPHFluidSolver::symplecticBoundary() {
-  if (!mirrorBoundary) {
-    boundaryPresent = false;
-    return;
-  }
-  reorderBoundarySet<Real>(activeCount);
-  if (boundaryCount > boundaryCapacity) {
-    growBoundarySet();
-    reorderBoundarySet<Real>(activeCount);
-  }
-  boundaryPresent = boundaryCount != 0;
+  sortBoundarySet([&] { reorderBoundarySet<Real>(activeCount); });
 }
 
 template <class Real>
@@ -238,6 +229,10 @@ void SPHFluidSolver::reorderBoundarySet(uint32_t n) {
                             uints(d.boundaryIndices), sph_grid::particle_set<Real>(d), n,
                             cellCount, boundaryCapacity - 1);
   }
+  countBoundarySet();
+}
+
+void SPHFluidSolver::countBoundarySet() {
   boundaryCount = sph_grid::read_entry(d.boundaryCellStart, cellCount);
   if (boundaryCount == 0 && sph_grid::read_entry(d.boundaryCellEnd, cellCount) == 0) {
     boundaryCount = activeCount;
