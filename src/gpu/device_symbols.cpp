@@ -58,24 +58,45 @@ struct ThreadView {
 };
 thread_local ThreadView tls_view;
 
-int add_tls_size(dl_phdr_info* info, std::size_t, void* total) {
+// The calling thread's thread-local segments of the loaded modules, as
+// [first, end) address ranges.
+struct TlsRange {
+  const char* first;
+  const char* end;
+};
+
+int add_tls_range(dl_phdr_info* info, std::size_t, void* ranges) {
+  if (info->dlpi_tls_data == nullptr) return 0;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     if (info->dlpi_phdr[i].p_type == PT_TLS) {
-      *static_cast<std::size_t*>(total) += info->dlpi_phdr[i].p_memsz + info->dlpi_phdr[i].p_align;
+      const char* first = static_cast<const char*>(info->dlpi_tls_data);
+      static_cast<std::vector<TlsRange>*>(ranges)->push_back(
+          {first, first + info->dlpi_phdr[i].p_memsz});
     }
   }
   return 0;
 }
 
-// True when `address` lies in the calling thread's static thread-local storage.
+bool in_ranges(const std::vector<TlsRange>& ranges, const char* address) {
+  for (const TlsRange& r : ranges)
+    if (address >= r.first && address < r.end) return true;
+  return false;
+}
+
+// True when `address` lies in the calling thread's thread-local storage: in
+// one module's thread-local segment of this thread (a __device__ object in a
+// module's data lies in none, however close the segments are mapped). The
+// ranges are found once per thread, again when an address lies outside them
+// (a module loaded since).
 bool is_thread_local(const void* address) {
-  static const std::size_t extent = [] {
-    std::size_t total = 0;
-    dl_iterate_phdr(&add_tls_size, &total);
-    return total + 4096;
-  }();
-  const auto distance = static_cast<const char*>(address) - &tls_anchor;
-  return static_cast<std::size_t>(distance < 0 ? -distance : distance) <= extent;
+  thread_local std::vector<TlsRange> ranges;
+  thread_local bool found = false;
+  const char* a = static_cast<const char*>(address);
+  if (found && in_ranges(ranges, a)) return true;
+  ranges.clear();
+  dl_iterate_phdr(&add_tls_range, &ranges);
+  found = true;
+  return in_ranges(ranges, a);
 }
 
 char* thread_copy(std::ptrdiff_t key) {
