@@ -70,6 +70,17 @@ double run(Model& m, Step& step, double dt, double end, int steps, Each&& each, 
   return time;
 }
 
+// The swirling, compressing motion of the closed-cluster tests about the
+// centre c: v = (0.5 - 2 y - 0.3 x, 2 x - 0.3 y, 0.25 - 0.3 z) relative to c.
+inline void swirl(Model& m, float c) {
+  for (int32_t i = 0; i < m.n; ++i) {
+    const float x = m.coord[4 * i] - c, y = m.coord[4 * i + 1] - c, z = m.coord[4 * i + 2] - c;
+    m.velo[4 * i] = 0.5f - 2.0f * y - 0.3f * x;
+    m.velo[4 * i + 1] = 2.0f * x - 0.3f * y;
+    m.velo[4 * i + 2] = -0.3f * z + 0.25f;
+  }
+}
+
 struct Totals {
   double mass = 0, momentum[3] = {0, 0, 0}, kinetic = 0, internal = 0;
 };

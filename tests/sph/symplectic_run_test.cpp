@@ -28,13 +28,7 @@ TEST_P(SymplecticRun, ClosedClusterConservesMassAndMomentum) {
   const float dx = 0.05f, c0 = 20.0f;
   Model m = block(6, 6, 6, dx, {0, 0, 0}, c0, 0.1f);
   m.precision = GetParam();
-  for (int32_t i = 0; i < m.n; ++i) {
-    const float x = m.coord[4 * i] - 0.15f, y = m.coord[4 * i + 1] - 0.15f,
-                z = m.coord[4 * i + 2] - 0.15f;
-    m.velo[4 * i] = 0.5f - 2.0f * y - 0.3f * x;
-    m.velo[4 * i + 1] = 2.0f * x - 0.3f * y;
-    m.velo[4 * i + 2] = -0.3f * z + 0.25f;
-  }
+  swirl(m, 0.15f);
   const Totals before = totals(m);
   created(m, prefix());
   Step step;
@@ -60,13 +54,7 @@ TEST_P(SymplecticRun, EnergyDriftIsSecondOrderInTheStep) {
   for (int halving = 0; halving < 2; ++halving) {
     Model m = block(5, 5, 5, dx, {0, 0, 0}, c0, 0.1f);
     m.precision = GetParam();
-    for (int32_t i = 0; i < m.n; ++i) {
-      const float x = m.coord[4 * i] - 0.125f, y = m.coord[4 * i + 1] - 0.125f,
-                  z = m.coord[4 * i + 2] - 0.125f;
-      m.velo[4 * i] = 0.5f - 2.0f * y - 0.3f * x;
-      m.velo[4 * i + 1] = 2.0f * x - 0.3f * y;
-      m.velo[4 * i + 2] = -0.3f * z + 0.25f;
-    }
+    swirl(m, 0.125f);
     const Totals before = totals(m);
     created(m, prefix());
     Step step;
