@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,40 @@ TEST_F(CfdGpu, ChargeInClosedBoxStaysSymmetric) {
   EXPECT_NEAR(rg(kCfdEnergyFirst + 2), 0.0, 1e-4 * chemical0);
   EXPECT_LT(worst_momentum, 1e-4);
   EXPECT_LT(worst_symmetry, 1e-5);
+}
+
+// A user explosive with TNT's constants and an afterburn energy whose time
+// constant is far below the gas step: the afterburn releases q7 rho eta V in
+// the cells' first burning step, so the chemical account holds V (e0 + ea)
+// and falls to zero by the detonation and the afterburn together; the gas
+// gains the afterburn energy over the same charge without it.
+TEST_F(CfdGpu, AfterburnReleasesItsEnergyOnceInAClosedBox) {
+  auto charge = [](double ea) {
+    std::ostringstream s;
+    s << "*CFD_HE\n1, 2\nUSER, 1, 0\n1630, 3.712e11, 3.23e9, 4.15, 0.95, 0.3, 7e9, 6930\n"
+      << ea << ", 1e-9\n0\n";
+    return deck(closed_box(16) + sphere(1, 0.12) + s.str() +
+                    detonation(1, "0, 0, 0, 0, 0, 0, 0, 0"),
+                "*UNIT_SYSTEM\nSI\n");
+  };
+  const double ea = 3e9;
+  auto gas_energy = [&] { return rg(kCfdEnergyFirst) + rg(kCfdEnergyFirst + 1); };
+  double chemical[2], gained[2];
+  for (int with = 0; with < 2; ++with) {
+    if (with == 1) reset_build();
+    build_module(charge(with ? ea : 0.0));
+    chemical[with] = rg(kCfdEnergyFirst + 2);
+    double internal0 = 0.0;
+    for (int64_t c = 0; c < grid.n; ++c) internal0 += double(at(slot::ip_cfd_enrg, c)) * volume();
+    gpu_run_to(2e-4, 200);
+    EXPECT_NEAR(rg(kCfdEnergyFirst + 2), 0.0, 1e-5 * chemical[with]) << with;
+    gained[with] = gas_energy() - internal0;
+  }
+  const double ball = chemical[0] / 7e9;  // the charge's volume as the cells sample it
+  EXPECT_NEAR(chemical[1] - chemical[0], ball * ea, 1e-5 * ball * ea);
+  // The afterburn energy reaches the gas as the detonation energy does: the
+  // share of the release the gas keeps is the same in both runs.
+  EXPECT_NEAR((gained[1] - gained[0]) / (ball * ea), gained[0] / chemical[0], 2e-3);
 }
 
 // Sod's tube on the module: the exact solution within the CPU test's
