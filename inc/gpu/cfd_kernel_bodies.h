@@ -166,6 +166,7 @@ KESTROM_HD inline void velocity_body(const CFDGridParams& g, const CFDGasParams&
   const float floor = 0.001f * gas.rho0 / 1.3f;
   const bool anisotropic = speed > 0.0f && eta[c] > 0.01f && rho > 10.0f * gas.rho0 &&
                            rho < 0.5f * gas.rhoE;
+  double withheld = 0.0;
   for (int a = 0; a < 3; ++a) {
     const float va = component(v, a);
     const uint64_t lower = at.nb[2 * a], upper = at.nb[2 * a + 1];
@@ -190,8 +191,15 @@ KESTROM_HD inline void velocity_body(const CFDGridParams& g, const CFDGasParams&
         f = static_cast<float>(0.3 * r4 + 0.7);
       }
     }
-    const float alpha = rhoStar > 0.0f ? (pm - pp) * 0.5f * f / (rhoStar * size_of(g, a)) : 0.0f;
+    const float full = rhoStar > 0.0f ? (pm - pp) * 0.5f / (rhoStar * size_of(g, a)) : 0.0f;
+    const float alpha = full * f;
     float vn = va + alpha * dt;
+    // The share of the pressure work the factor keeps from the motion stays
+    // in the cell as internal energy.
+    if (f != 1.0f) {
+      const float vf = va + full * dt;
+      withheld += 0.5 * double(rho) * (double(vf) * vf - double(vn) * vn);
+    }
     if ((first && lowerCode == 0 && vn > 0.0f) || (last && upperCode == 0 && vn < 0.0f))
       vn = static_cast<float>(0.99 * double(vn));
     set_component(out, a, vn);
@@ -203,6 +211,8 @@ KESTROM_HD inline void velocity_body(const CFDGridParams& g, const CFDGasParams&
     const float s = gas.velocityCap / magnitude;
     out.x *= s, out.y *= s, out.z *= s;
   }
+  if (withheld != 0.0)
+    energy[c] = static_cast<float>(fmax(0.0, double(energy[c]) + withheld));
   out.w = 0.0f;
   velocity[c] = out;
 }

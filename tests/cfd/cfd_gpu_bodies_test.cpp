@@ -117,6 +117,37 @@ TEST(CfdGpuBodies, VelocityAtTheDomainFaces) {
   EXPECT_EQ(bad.v[0].x, 0.0f);
 }
 
+// A dense product cell moving along x and pushed along y: the anisotropy
+// factor 0.3 r^4 + 0.7 (r = 0 for y) slows the push, and the kinetic energy
+// the push would have given stays in the cell, so internal plus kinetic
+// energy is what the full push gives. Along x (r = 1) nothing changes.
+TEST(CfdGpuBodies, AnisotropyKeepsTheWithheldWorkAsInternalEnergy) {
+  const CFDGridParams g = grid_of(1, 3, 1);
+  const CFDGasParams gas = air();
+  std::vector<float> rho(3, 100.0f), p = {3e5f, 2e5f, 1e5f}, e(3, 1e6f), w(3, 0.3f),
+      eta(3, 0.5f);
+  std::vector<float4> v(3, float4{10.0f, 0.0f, 0.0f, 0.0f});
+  std::vector<int32_t> block(3, 0);
+  const float dt = 1e-3f;
+  velocity_body(g, gas, cell_at(g, 0, 1, 0), rho.data(), p.data(), v.data(), e.data(), w.data(),
+                eta.data(), block.data(), dt);
+  const float full = (3e5f - 1e5f) * 0.5f / (100.0f * 1.0f) * dt;  // 1 m/s
+  EXPECT_EQ(v[1].x, 10.0f);
+  EXPECT_FLOAT_EQ(v[1].y, 0.7f * full);
+  const double total = double(e[1]) + 0.5 * 100.0 * (double(v[1].x) * v[1].x +
+                                                     double(v[1].y) * v[1].y);
+  EXPECT_NEAR(total, 1e6 + 0.5 * 100.0 * (100.0 + double(full) * full), 1e-6 * 1e6);
+  EXPECT_GT(e[1], 1e6f);
+  // Light gas (rho below ten ambient densities): the full push, no energy added.
+  std::vector<float> light(3, 1.2f);
+  std::vector<float> e2(3, 1e6f);
+  std::vector<float4> v2(3, float4{10.0f, 0.0f, 0.0f, 0.0f});
+  velocity_body(g, gas, cell_at(g, 0, 1, 0), light.data(), p.data(), v2.data(), e2.data(),
+                w.data(), eta.data(), block.data(), dt);
+  EXPECT_FLOAT_EQ(v2[1].y, (3e5f - 1e5f) * 0.5f / 1.2f * dt);
+  EXPECT_EQ(e2[1], 1e6f);
+}
+
 TEST(CfdGpuBodies, DivergenceAtWallsAndOnOneCellAxes) {
   const CFDGridParams g = grid_of(3, 1, 1, 0.5f, 1);
   std::vector<float4> v = {{1, 7, 7, 0}, {2, 7, 7, 0}, {4, 7, 7, 0}};

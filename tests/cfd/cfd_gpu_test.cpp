@@ -94,6 +94,25 @@ TEST_F(CfdGpu, ChargeInClosedBoxStaysSymmetric) {
   EXPECT_LT(worst_symmetry, 1e-5);
 }
 
+// The detonating charge in the closed box keeps its energy: internal,
+// kinetic and chemical energy within 3 % of their start at every step while
+// the products expand, reflect and ring.
+TEST_F(CfdGpu, ChargeInClosedBoxKeepsItsEnergy) {
+  build_module(charge_in_box(16));
+  double internal0 = 0.0;
+  for (int64_t c = 0; c < grid.n; ++c) internal0 += double(at(slot::ip_cfd_enrg, c)) * volume();
+  const double total0 = internal0 + rg(kCfdEnergyFirst + 2);
+  double worst = 0.0, fastest = 0.0;
+  gpu_run_to(2e-3, 400, [&] {
+    const double sum = rg(kCfdEnergyFirst) + rg(kCfdEnergyFirst + 1) + rg(kCfdEnergyFirst + 2);
+    worst = std::max(worst, std::fabs(sum / total0 - 1.0));
+    fastest = std::max(fastest, rg(kCfdEnergyFirst + 1));
+  });
+  EXPECT_GT(steps, 300);
+  EXPECT_LT(worst, 0.03);
+  EXPECT_GT(fastest, 0.2 * total0);  // a good share of the energy was motion
+}
+
 // A user explosive with TNT's constants and an afterburn energy whose time
 // constant is far below the gas step: the afterburn releases q7 rho eta V in
 // the cells' first burning step, so the chemical account holds V (e0 + ea)
@@ -123,9 +142,9 @@ TEST_F(CfdGpu, AfterburnReleasesItsEnergyOnceInAClosedBox) {
   }
   const double ball = chemical[0] / 7e9;  // the charge's volume as the cells sample it
   EXPECT_NEAR(chemical[1] - chemical[0], ball * ea, 1e-5 * ball * ea);
-  // The afterburn energy reaches the gas as the detonation energy does: the
-  // share of the release the gas keeps is the same in both runs.
-  EXPECT_NEAR((gained[1] - gained[0]) / (ball * ea), gained[0] / chemical[0], 2e-3);
+  // The afterburn energy reaches the gas as the detonation energy does.
+  EXPECT_NEAR((gained[1] - gained[0]) / (ball * ea), 1.0, 0.02);
+  EXPECT_NEAR(gained[0] / chemical[0], 1.0, 0.02);
 }
 
 // Sod's tube on the module: the exact solution within the CPU test's
