@@ -16,11 +16,12 @@
 // scheduled.
 //
 // The GPU gas module's step on the host device (BM_GasStepDevice, the same
-// box, load average about 40): 876 bytes per cell-step; one thread 0.26 us
-// per cell-step at 1e5 and at 1e6 cells (advection with the equation of
-// state 0.17, flux and velocity 0.05, density and energy 0.02, diffusion
-// 0.02); eight threads 0.15 to 0.19 at 1e6 cells (1.4 to 1.7 times one
-// thread on the loaded machine), no gain at 1e5.
+// box): 876 bytes per cell-step. Load average about 10: one thread 0.263 us
+// per cell-step at 1e6 cells (advection with the equation of state 0.169,
+// flux and velocity 0.055, density and energy 0.021, diffusion 0.018) and
+// 0.292 at 1e7 (9.9 M cells); eight threads 0.078 at 1e6 (3.4 times one
+// thread, 11 GB/s) and 0.051 at 1e7 (5.7 times, 17 GB/s). Under a load of 40
+// eight threads gained only 1.4 to 1.7 times at 1e6 and nothing at 1e5.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
