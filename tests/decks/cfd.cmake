@@ -5,17 +5,16 @@
 # run's CPU gas step, the gas grid in the result frames, a shock reflected
 # by a coupled plate, a charge of elements turned into gas and 1 kg of TNT in
 # free air against the empirical blast curves (finer under the long label),
-# and the TNT box at 1 and 8 threads and continued from a dump
-# (cfd/run_case.py tnt_energy, not registered, checks the energy of the TNT
-# box).
+# the TNT box at 1 and 8 threads and continued from a dump, and the TNT box's
+# energy (Wi + Wk + Wc within 3 % throughout).
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_cfd_python ${Python3_EXECUTABLE})
 else()
   set(_cfd_python python3)
 endif()
-foreach(case shock_tube closed_box tnt_box open_blast restart check_run frames reflected charge
-             free_air box_restart)
+foreach(case shock_tube closed_box tnt_box tnt_energy open_blast restart check_run frames
+             reflected charge free_air box_restart)
   add_test(NAME deck.cfd.${case}
            COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
