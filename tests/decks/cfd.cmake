@@ -20,7 +20,11 @@ foreach(case shock_tube closed_box tnt_box tnt_energy open_blast restart check_r
   set_tests_properties(deck.cfd.${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
 endforeach()
 
-# The free-air blast on cells of half the size (long).
+# The free-air blast on cells of half the size, and at Z = 3 and 5 on a
+# larger domain (long).
 add_test(NAME deck.cfd.free_air_fine_long
          COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_fine)
 set_tests_properties(deck.cfd.free_air_fine_long PROPERTIES TIMEOUT 7200 LABELS "long")
+add_test(NAME deck.cfd.free_air_far_long
+         COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_far)
+set_tests_properties(deck.cfd.free_air_far_long PROPERTIES TIMEOUT 7200 LABELS "long")

@@ -48,9 +48,12 @@ free_air     1 kg of TNT in free air, an eighth of the space (closed symmetry
              within 30 % of the empirical free-air blast curves (evaluated
              here), and the energy leaving through the open faces grows once
              the shock reaches them. On the coarse grid (a charge of one cell)
-             the peak overpressure is smeared to 0.65-0.70 of the curves'
+             the peak overpressure is smeared to 0.67-0.72 of the curves'
              (checked within 40 %); free_air_fine (long) halves the cells,
-             which brings it to 0.75-0.79 (checked within 25 %).
+             which brings it to 0.75-0.79 (checked within 25 %); free_air_far
+             (long) takes the coarse cells to Z = 3 (peak 0.74-0.83, impulse
+             0.81-0.85) and Z = 5 (peak 0.81-0.88, impulse 0.90-0.92) on a
+             5.6 m domain.
 charge       A charge of hexahedra in a part linked to TNT is switched off in
              erosion mode (ACTIVATE_ELEMENT) and turns into gas; the detonation
              point bound to the part lights it; the blast loads a plate; in
@@ -128,15 +131,17 @@ def same_files(a, b, what):
 
 # A soft cube far from the gas (no step limit of its own): the run's result
 # database and dumps hold a structure.
-CUBE = ("*PART\n\"cube\"\n1, 1\n*MAT_ELASTIC\n1, 1000.0, 1.0e6, 0.3\n*NODE\n" +
-        "".join("%d, %g, %g, %g\n" % (1 + i + 2 * j + 4 * k, 5 + 0.1 * i, 0.1 * j, 0.1 * k)
-                for k in range(2) for j in range(2) for i in range(2)) +
-        "*ELEMENT_SOLID\n1, 1, 1, 2, 4, 3, 5, 6, 8, 7\n")
+def cube(x=5.0):
+    """One elastic hexahedron with its low corner at (x, 0, 0)."""
+    return ("*PART\n\"cube\"\n1, 1\n*MAT_ELASTIC\n1, 1000.0, 1.0e6, 0.3\n*NODE\n" +
+            "".join("%d, %g, %g, %g\n" % (1 + i + 2 * j + 4 * k, x + 0.1 * i, 0.1 * j, 0.1 * k)
+                    for k in range(2) for j in range(2) for i in range(2)) +
+            "*ELEMENT_SOLID\n1, 1, 1, 2, 4, 3, 5, 6, 8, 7\n")
 
 
-def deck(body, end, ascii_dt, dump=1.0):
+def deck(body, end, ascii_dt, dump=1.0, cube_at=5.0):
     return ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n%.6e, 0.9, 0.0, 0.0\n*OUTPUT\n%.6e, %.6e, %.6e\n"
-            % (end, 0.3 * end, ascii_dt, dump) + body + CUBE + gpu_card() + "*END\n")
+            % (end, 0.3 * end, ascii_dt, dump) + body + cube(cube_at) + gpu_card() + "*END\n")
 
 
 def domain(box, size, codes="1, 1, 1, 1, 1, 1", air=0):
@@ -688,7 +693,8 @@ def free_air_run(exe, cells_per_charge, distances, size, end, threads):
             sensors.append((len(sensors) + 1, r))
             body += sensor(len(sensors), *[r * c / n for c in d])
     base = scratch("free_air")
-    run(exe, base, deck(body, end, 1e-5), threads, timeout=7000)
+    # The structure stays outside the gas domain.
+    run(exe, base, deck(body, end, 1e-5, cube_at=2.0 * size), threads, timeout=7000)
     return base, dx, sensors
 
 
@@ -712,8 +718,11 @@ def free_air_check(exe, cells_per_charge, distances, size, end, peak_bound, thre
     t = table(base, "cfd.out")
     flux = [r[5] for r in t]
     # Nothing crosses the open faces before the shock nears them (round-off
-    # of the charge's energy aside); then the energy leaving grows.
-    reaches, tiny = free_air_blast(0.8 * size)[2], 1e-9 * t[0][4]
+    # aside: the cells' pressure recomputed from their energy may differ from
+    # the ambient pressure the open faces hold by a unit in the last place,
+    # which moves the still air there at 1e-8 m/s); then the energy leaving
+    # grows.
+    reaches, tiny = free_air_blast(0.8 * size)[2], 1e-9 * t[0][4] + 1e-6 * t[0][2]
     if any(abs(f) > tiny for r, f in zip(t, flux) if r[0] < reaches):
         raise AssertionError("energy leaves before the shock reaches the open faces")
     if not flux[-1] > 1e-3 * t[0][4] or any(b < a - tiny for a, b in zip(flux, flux[1:])):
@@ -730,11 +739,17 @@ def free_air_fine(exe):
     free_air_check(exe, 2, (2.0,), 2.38, 4.0e-3, 0.25, os.cpu_count() or 4)
 
 
+def free_air_far(exe):
+    """Z = 3 and 5 m/kg^(1/3) on the coarse cells: a 5.6 m eighth of space."""
+    free_air_check(exe, 1, (3.0, 5.0), 5.6, 1.4e-2, 0.40, min(8, os.cpu_count() or 4))
+
+
 CASES = {"shock_tube": shock_tube, "closed_box": closed_box, "tnt_box": tnt_box,
          "tnt_energy": tnt_energy, "open_blast": open_blast,
          "restart": restart, "check_run": check_run, "frames": frames,
          "reflected": reflected, "charge": charge, "free_air": free_air,
-         "free_air_fine": free_air_fine, "box_restart": box_restart}
+         "free_air_fine": free_air_fine, "free_air_far": free_air_far,
+         "box_restart": box_restart}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
