@@ -409,9 +409,11 @@ class SPHFluidSolver {
   template <class Real>
   void fragmentStateToHost(const SPHFluidStructureRun& run);
   // The solid reorder of the first n particles by the given keys into the
-  // main sorted copies and cell tables (history stride N).
+  // main sorted copies and cell tables (history stride N), gathering the
+  // first `gathered` sorted places (all by default).
   template <class Real>
-  void fragmentReorder(const uint32_t* keys, const uint32_t* index);
+  void fragmentReorder(const uint32_t* keys, const uint32_t* index,
+                       uint32_t gathered = 0xFFFFFFFFu);
   template <class Real>
   void fragmentSurfaceIndicator(const SPHFluidStructureRun& run);
   template <class Real>

@@ -3,6 +3,7 @@
 // the fragment labelling pass, and per fragment its part, mass, centre of
 // gravity, velocity, spin, three extents and characteristic length in
 // "fragment_lengths.out" behind the output prefix.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -206,9 +207,11 @@ void SPHFluidSolver::fragmentStateToHost(const SPHFluidStructureRun& run) {
 }
 
 template <class Real>
-void SPHFluidSolver::fragmentReorder(const uint32_t* keys, const uint32_t* index) {
+void SPHFluidSolver::fragmentReorder(const uint32_t* keys, const uint32_t* index,
+                                     uint32_t gathered) {
   const uint32_t n = activeCount;
   if (n == 0) return;
+  const uint32_t last = std::min(gathered, n) == 0 ? 0 : std::min(gathered, n) - 1;
   pick<Real>(kernelSPHReorderDataAndFindCellStartSolidAle,
              kernelSPHReorderDataAndFindCellStartSolidAle_d)(
       uints(d.cellStart), uints(d.cellEnd), real4<Real>(d.sortedPositions),
@@ -219,7 +222,7 @@ void SPHFluidSolver::fragmentReorder(const uint32_t* keys, const uint32_t* index
       real4<Real>(d.velocities), real<Real>(d.densities), real<Real>(d.pressures),
       real<Real>(d.energies), real<Real>(d.soundSpeeds), real4<Real>(d.stress1),
       real4<Real>(d.stress2), real<Real>(d.history), real<Real>(d.volumes), uints(d.partIndex),
-      uints(d.status), n, cellCount, n - 1, particleCount, nullptr);
+      uints(d.status), n, cellCount, last, particleCount, nullptr);
   (void)cudaDeviceSynchronize();
 }
 
@@ -275,7 +278,9 @@ void SPHFluidSolver::fragmentRows(const SPHFluidStructureRun& run, uint32_t frag
     sph_fragments::Row row;
     row.id = static_cast<int32_t>(f);
     // The fragment's particles (or its surface particles) first, in host
-    // order: sorted places 0 ... count - 1.
+    // order: sorted places 0 ... count - 1. Only these places are read, so
+    // only these are gathered (the cell bounds cover all n).
+    uint32_t selected = 0;
     const auto select = [&](bool surface) {
       if (surface) {
         pick<Real>(kernelSPHCalculateHashFragmentSurface, kernelSPHCalculateHashFragmentSurface_d)(
@@ -284,7 +289,8 @@ void SPHFluidSolver::fragmentRows(const SPHFluidStructureRun& run, uint32_t frag
         kernelSPHCalculateHashFragment(fkeys, findex, label, f, all, nullptr);
       }
       kernelRadixSortKeyUint(fkeys, findex, n, cachedAllocator, nullptr);
-      fragmentReorder<Real>(fkeys, findex);
+      selected = n - kernelReductionUintAdd(fkeys, n, cachedAllocator, nullptr);
+      fragmentReorder<Real>(fkeys, findex, selected);
       return cell0();
     };
     // Mass, velocity and part from the first sorted particle.
@@ -311,7 +317,7 @@ void SPHFluidSolver::fragmentRows(const SPHFluidStructureRun& run, uint32_t frag
     row.cog[0] = c.x;
     row.cog[1] = c.y;
     row.cog[2] = c.z;
-    fragmentReorder<Real>(fkeys, findex);
+    fragmentReorder<Real>(fkeys, findex, selected);
 
     // Inertia about the centre, its inverse, the spin.
     pick<Real>(kernelSPHFragmentSpin, kernelSPHFragmentSpin_d)(positions, velocities, first, second,
