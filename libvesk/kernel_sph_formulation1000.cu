@@ -267,6 +267,20 @@ __global__ void kernel_fragment_id(const uint32_t* status, const Real4<Real>* po
                              label, flag, exclusion, bond_ratio<Real>(), module_params<Real>());
 }
 
+// The sweep against another GPU's particles; the ratio is the float one in
+// both precisions.
+template <class Real>
+__global__ void kernel_fragment_id_mgpu(fragment::FragmentSide<Real> own,
+                                        fragment::FragmentSide<Real> others, const Real* properties,
+                                        const uint32_t* cell_start, const uint32_t* cell_end,
+                                        uint32_t* label, uint32_t* flag, uint32_t n,
+                                        uint32_t exclusion) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::fragment_id_sweep_body<Real, true>(
+      i, own, others, properties, cell_start, cell_end, label, flag, exclusion,
+      static_cast<Real>(bond_ratio<float>()), module_params<Real>());
+}
+
 __global__ void kernel_fragment_change_id(uint32_t* label, uint32_t* flag, uint32_t from,
                                           uint32_t to, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) fragment::fragment_change_id_body(i, label, flag, from, to);
@@ -679,6 +693,24 @@ void kernelSPHComputeFragmentRawDistanceX_MGPU(const float4* positions, float* d
   launch_kernel<kernel_sph_compute_fragment_raw_distance_x_mgpu>(n, stream, positions, distance,
                                                                  partner, other, m, offset, n);
 }
+
+// Always on the given stream, never waiting.
+#define KESTROM_FRAGMENT_ID_MGPU(SUFFIX, R, R4)                                                  \
+  void kernelFragmentIdMGPU##SUFFIX(                                                             \
+      const uint32_t* status, const R4* positions, const uint32_t* parts, const R* properties,   \
+      const R*, const uint32_t* index, const uint32_t* otherCellStart,                           \
+      const uint32_t* otherCellEnd, const uint32_t* otherStatus, const R4* otherPositions,       \
+      const uint32_t* otherParts, const R*, const uint32_t* otherLabel, uint32_t* label,         \
+      uint32_t* flag, uint32_t n, uint32_t, uint32_t exclusion, cudaStream_t stream) {           \
+    __checkMsg("kernel_fragment_id_mgpu", kModule, __LINE__);                                    \
+    launch_kernel<kernel_fragment_id_mgpu<R>>(                                                   \
+        n, stream, fragment::FragmentSide<R>{status, positions, parts, label, index},            \
+        fragment::FragmentSide<R>{otherStatus, otherPositions, otherParts, otherLabel, nullptr}, \
+        properties, otherCellStart, otherCellEnd, label, flag, n, exclusion);                    \
+  }
+KESTROM_FRAGMENT_ID_MGPU(, float, float4)
+KESTROM_FRAGMENT_ID_MGPU(_d, double, double4)
+#undef KESTROM_FRAGMENT_ID_MGPU
 
 void kernelFragmentChangeId(uint32_t* label, uint32_t* flag, uint32_t from, uint32_t to, uint32_t n,
                             cudaStream_t* streams) {

@@ -300,3 +300,46 @@ TEST_F(FragmentKernels, StreamOnlyLauncherWithoutStreamsIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vesk_test;
+
+// One labelling sweep against another GPU's particles: an own particle
+// bonded to a lower label takes it and clears its flag; one whose label is
+// already lower keeps label and flag (the single-GPU sweep would clear it);
+// a neighbour of another part number or out of reach does nothing. Labels
+// and flags sit at the own index map.
+TEST_F(FragmentKernels, LabellingSweepAgainstAnotherGpu) {
+  const double origin[3] = {-1, -1, -1}, size[3] = {20, 20, 20};
+  const uint32_t counts[3] = {1, 1, 1};
+  const SPHParams p = grid<float>(origin, size, counts, 1);
+  // Own: 0 at x = 9.5 (label 7), 1 at x = 12.5 (label 2), 2 at x = 0 (label 6).
+  DeviceArray<uint32_t> status(std::vector<uint32_t>{0, 0, 0}), parts({1, 1, 1});
+  DeviceArray<float4> x(std::vector<float4>{{9.5f, 0, 0, 1}, {12.5f, 0, 0, 1}, {0, 0, 0, 1}});
+  DeviceArray<uint32_t> index(std::vector<uint32_t>{2, 0, 1});
+  // Other: x = 10, 11, 12 of part 1 with label 4, x = 9 of part 2 with label 1.
+  DeviceArray<uint32_t> otherStatus(std::vector<uint32_t>{0, 0, 0, 0}), otherParts({1, 1, 1, 2});
+  DeviceArray<float4> otherX(
+      std::vector<float4>{{10, 0, 0, 1}, {11, 0, 0, 1}, {12, 0, 0, 1}, {9, 0, 0, 1}});
+  DeviceArray<uint32_t> otherLabel(std::vector<uint32_t>{4, 4, 4, 1});
+  DeviceArray<uint32_t> start(std::vector<uint32_t>{0, 0}), end(std::vector<uint32_t>{4, 0});
+  std::vector<float> records(61 * 2, 0.0f);
+  records[58] = 1.0f;
+  records[61 + 58] = 2.0f;
+  DeviceArray<float> properties(records);
+  DeviceArray<uint32_t> label(3), flag(std::vector<uint32_t>{1, 1, 1});
+  kernelInitializeFragmentId(label.get(), 3, p, nullptr);  // copies the grid
+  ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(label.get(), std::vector<uint32_t>{2, 6, 7}.data(), 12,
+                       cudaMemcpyHostToDevice),
+            cudaSuccess);
+  kernelFragmentIdMGPU(status.get(), x.get(), parts.get(), properties.get(), nullptr, index.get(),
+                       start.get(), end.get(), otherStatus.get(), otherX.get(), otherParts.get(),
+                       nullptr, otherLabel.get(), label.get(), flag.get(), 3, 0, 100, stream_);
+  ASSERT_EQ(cudaStreamSynchronize(stream_), cudaSuccess);
+  EXPECT_EQ(label.read(), (std::vector<uint32_t>{2, 6, 4}));
+  EXPECT_EQ(flag.read(), (std::vector<uint32_t>{1, 1, 0}));
+}
+
+}  // namespace
