@@ -32,15 +32,6 @@ constexpr int kPartNumber = 58;
 
 using namespace sph_launch;
 
-template <class Real, class F, class D>
-constexpr auto pick(F f, D d) {
-  if constexpr (is_float<Real>) {
-    return f;
-  } else {
-    return d;
-  }
-}
-
 // One device value of type T at position `at`.
 template <class T>
 T read_value(const void* array, uint64_t at) {
