@@ -109,6 +109,25 @@ KESTROM_SOLID_DECLARATIONS(, float, float4, SPHParams)
 KESTROM_SOLID_DECLARATIONS(_d, double, double4, SPHParams_d)
 #undef KESTROM_SOLID_DECLARATIONS
 
+// One labelling sweep of this GPU's particles (label and flag at index[i])
+// against the copies of another GPU's particles in its cell ranges; the
+// flag is cleared only where the own label decreases. On `stream`, never
+// waiting.
+void kernelFragmentIdMGPU(const uint32_t* status, const float4* positions, const uint32_t* parts,
+                          const float* properties, const float* unused, const uint32_t* index,
+                          const uint32_t* otherCellStart, const uint32_t* otherCellEnd,
+                          const uint32_t* otherStatus, const float4* otherPositions,
+                          const uint32_t* otherParts, const float* otherUnused,
+                          const uint32_t* otherLabel, uint32_t* label, uint32_t* flag, uint32_t n,
+                          uint32_t unusedCount, uint32_t exclusion, cudaStream_t stream);
+void kernelFragmentIdMGPU_d(const uint32_t* status, const double4* positions, const uint32_t* parts,
+                            const double* properties, const double* unused, const uint32_t* index,
+                            const uint32_t* otherCellStart, const uint32_t* otherCellEnd,
+                            const uint32_t* otherStatus, const double4* otherPositions,
+                            const uint32_t* otherParts, const double* otherUnused,
+                            const uint32_t* otherLabel, uint32_t* label, uint32_t* flag, uint32_t n,
+                            uint32_t unusedCount, uint32_t exclusion, cudaStream_t stream);
+
 // Clears the flags, then: labels equal to `from` become `to`, flagged.
 void kernelFragmentChangeId(uint32_t* label, uint32_t* flag, uint32_t from, uint32_t to, uint32_t n,
                             cudaStream_t* streams);

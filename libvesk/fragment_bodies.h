@@ -31,10 +31,68 @@ KESTROM_HD inline uint32_t part_number(const Real* record) {
   return static_cast<uint32_t>(to_int32(record[kPartNumber]));
 }
 
-// One sweep for sorted particle i. The labels are read and written by all
-// threads of the sweep in place: the accessors are relaxed atomics on the
-// host device, plain loads and stores under nvcc. Labels only decrease, so
-// any interleaving reaches the same fixed point.
+// The particles one side of a sweep reads: statuses, positions and part
+// indices of its sorted order, its labels, and the map from a sorted place
+// to its label (null: the labels are read at the sorted place itself).
+template <class Real>
+struct FragmentSide {
+  const uint32_t* status;
+  const Real4<Real>* positions;
+  const uint32_t* parts;
+  const uint32_t* label;
+  const uint32_t* index;
+};
+
+// One sweep for particle i of `own` against the bonded neighbours of
+// `others` (the same particles, or the copies of another GPU's particles in
+// its own cell ranges). The own label and flag are at own.index[i]. The
+// labels are read and written by all threads of the sweep in place: the
+// accessors are relaxed atomics on the host device, plain loads and stores
+// under nvcc. Labels only decrease, so any interleaving reaches the same
+// fixed point. Against another GPU the flag is not raised first and is
+// cleared only where the own label decreases.
+template <class Real, bool OtherGpu = false>
+KESTROM_HD inline void fragment_id_sweep_body(uint32_t i, const FragmentSide<Real>& own,
+                                              const FragmentSide<Real>& others,
+                                              const Real* properties, const uint32_t* cell_start,
+                                              const uint32_t* cell_end, uint32_t* label,
+                                              uint32_t* flag, uint32_t exclusion, Real ratio,
+                                              const SPHParamsBlock<Real>& p) {
+  const uint32_t k = own.index[i];
+  if (!OtherGpu) flag[k] = 1;
+  const Real* record = properties + uint64_t{properties_number} * (own.parts[i] - 1u);
+  if (own.status[i] != 0 || excluded_part(record)) {
+    device_store_relaxed(&label[k], exclusion);
+    return;
+  }
+  const uint32_t part = part_number(record);
+  const Real4<Real> x = own.positions[i];
+  for_each_cell(x.x, x.y, x.z, p, cell_start, cell_end, [&](uint32_t start, uint32_t end) {
+    for (uint32_t j = start; j < end; ++j) {
+      if (!OtherGpu && j == i) continue;
+      const Real4<Real> y = others.positions[j];
+      const Real sx = x.x - y.x, sy = x.y - y.y, sz = x.z - y.z;
+      const Real r = std::sqrt(sx * sx + sy * sy + sz * sz);
+      const Real limit = ratio * Real(2) * (Real(0.5) * (x.w + y.w));
+      if (!(r > Real(1e-15)) || !(r < limit)) continue;
+      if (others.status[j] != 0) continue;
+      const Real* other = properties + uint64_t{properties_number} * (others.parts[j] - 1u);
+      if (part_number(other) != part) continue;
+      const uint32_t at = others.index != nullptr ? others.index[j] : j;
+      const uint32_t m = device_load_relaxed(&others.label[at]);
+      const uint32_t current = device_load_relaxed(&label[k]);
+      if (m == exclusion || m == current) continue;
+      if (current > m) {
+        device_store_relaxed(&label[k], m);
+        flag[k] = 0;
+      } else if (!OtherGpu) {
+        flag[k] = 0;
+      }
+    }
+  });
+}
+
+// One sweep for sorted particle i over the particles of its own grid.
 template <class Real>
 KESTROM_HD inline void fragment_id_body(uint32_t i, const uint32_t* status,
                                         const Real4<Real>* positions, const uint32_t* parts,
@@ -42,33 +100,9 @@ KESTROM_HD inline void fragment_id_body(uint32_t i, const uint32_t* status,
                                         const uint32_t* cell_start, const uint32_t* cell_end,
                                         uint32_t* label, uint32_t* flag, uint32_t exclusion,
                                         Real ratio, const SPHParamsBlock<Real>& p) {
-  const uint32_t k = index[i];
-  flag[k] = 1;
-  const Real* record = properties + uint64_t{properties_number} * (parts[i] - 1u);
-  if (status[i] != 0 || excluded_part(record)) {
-    device_store_relaxed(&label[k], exclusion);
-    return;
-  }
-  const uint32_t part = part_number(record);
-  const Real4<Real> x = positions[i];
-  for_each_cell(x.x, x.y, x.z, p, cell_start, cell_end, [&](uint32_t start, uint32_t end) {
-    for (uint32_t j = start; j < end; ++j) {
-      if (j == i) continue;
-      const Real4<Real> y = positions[j];
-      const Real sx = x.x - y.x, sy = x.y - y.y, sz = x.z - y.z;
-      const Real r = std::sqrt(sx * sx + sy * sy + sz * sz);
-      const Real limit = ratio * Real(2) * (Real(0.5) * (x.w + y.w));
-      if (!(r > Real(1e-15)) || !(r < limit)) continue;
-      if (status[j] != 0) continue;
-      const Real* other = properties + uint64_t{properties_number} * (parts[j] - 1u);
-      if (part_number(other) != part) continue;
-      const uint32_t m = device_load_relaxed(&label[index[j]]);
-      const uint32_t own = device_load_relaxed(&label[k]);
-      if (m == exclusion || m == own) continue;
-      if (own > m) device_store_relaxed(&label[k], m);
-      flag[k] = 0;
-    }
-  });
+  const FragmentSide<Real> side{status, positions, parts, label, index};
+  fragment_id_sweep_body<Real>(i, side, side, properties, cell_start, cell_end, label, flag,
+                               exclusion, ratio, p);
 }
 
 KESTROM_HD inline void fragment_change_id_body(uint32_t i, uint32_t* label, uint32_t* flag,

@@ -2,19 +2,22 @@
 // deviatoric stress, the stress packing to and from the host columns, the
 // material update, the artificial stress, the interaction sums (also over
 // the mirror images and, for several GPUs, against a neighbour set), the
-// stable time step and the fragment labelling. The per-thread work is in
-// stress_bodies.h, solid_material_bodies.h, solid_flux_bodies.h,
-// solid_integration_bodies.h and fragment_bodies.h.
+// stable time step, the fragment labelling and the fragment measurement.
+// The per-thread work is in stress_bodies.h, solid_material_bodies.h,
+// solid_flux_bodies.h, solid_integration_bodies.h, fragment_bodies.h and
+// fragment_geometry_bodies.h.
 #include <type_traits>
 
 #include "device/device.h"
 #include "fragment_bodies.h"
+#include "fragment_geometry_bodies.h"
 #include "module_frame.h"
 #include "solid_flux_bodies.h"
 #include "solid_integration_bodies.h"
 #include "solid_material_bodies.h"
 #include "stress_bodies.h"
 #include "vesk.h"
+#include "vesk_fragments.h"
 
 namespace {
 
@@ -264,6 +267,20 @@ __global__ void kernel_fragment_id(const uint32_t* status, const Real4<Real>* po
                              label, flag, exclusion, bond_ratio<Real>(), module_params<Real>());
 }
 
+// The sweep against another GPU's particles; the ratio is the float one in
+// both precisions.
+template <class Real>
+__global__ void kernel_fragment_id_mgpu(fragment::FragmentSide<Real> own,
+                                        fragment::FragmentSide<Real> others, const Real* properties,
+                                        const uint32_t* cell_start, const uint32_t* cell_end,
+                                        uint32_t* label, uint32_t* flag, uint32_t n,
+                                        uint32_t exclusion) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::fragment_id_sweep_body<Real, true>(
+      i, own, others, properties, cell_start, cell_end, label, flag, exclusion,
+      static_cast<Real>(bond_ratio<float>()), module_params<Real>());
+}
+
 __global__ void kernel_fragment_change_id(uint32_t* label, uint32_t* flag, uint32_t from,
                                           uint32_t to, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) fragment::fragment_change_id_body(i, label, flag, from, to);
@@ -327,6 +344,73 @@ void set_fragment_momentum(Real* history, int32_t columns, const uint32_t* label
   const cudaStream_t stream = begin({"kernel_set_fragment_momentum", kModule, line}, streams);
   launch_kernel<kernel_set_fragment_momentum<Real>>(n, stream, history, columns, label, fragment, n,
                                                     sum);
+}
+
+// ---- Fragment measurement ---------------------------------------------------------------
+
+__global__ void kernel_sph_calculate_hash_fragment(uint32_t* keys, uint32_t* index,
+                                                   const uint32_t* label, uint32_t fragment,
+                                                   uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) fragment::hash_fragment_body(i, keys, index, label, fragment);
+}
+
+template <class Real>
+__global__ void kernel_sph_calculate_hash_fragment_surface(uint32_t* keys, uint32_t* index,
+                                                           const uint32_t* label,
+                                                           const Real* surface, uint32_t fragment,
+                                                           uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::hash_fragment_surface_body<Real>(i, keys, index, label, surface, fragment);
+}
+
+// One instance per chord measure: length (x), distance from a line (y),
+// projection (z).
+template <class Real, class Measure>
+__global__ void kernel_sph_compute_fragment_raw_distance(const uint32_t* cell_start,
+                                                         const uint32_t* cell_end,
+                                                         const Real4<Real>* positions,
+                                                         Real* distance, uint32_t* partner,
+                                                         uint32_t n, Measure measure) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::raw_distance_body<Real>(i, cell_start, cell_end, positions, distance, partner, measure);
+}
+
+__global__ void kernel_sph_compute_fragment_raw_distance_x_mgpu(const float4* positions,
+                                                                float* distance, uint32_t* partner,
+                                                                const float4* other, uint32_t m,
+                                                                uint32_t offset, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::raw_distance_other_body<float>(i, positions, distance, partner, other, m, offset);
+}
+
+template <class Real>
+__global__ void kernel_sph_fragment_CoG(Real4<Real>* weighted, const Real4<Real>* velocity,
+                                        uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) fragment::fragment_cog_body<Real>(i, weighted, velocity);
+}
+
+template <class Real>
+__global__ void kernel_sph_fragment_Spin(const Real4<Real>* positions, const Real4<Real>* velocity,
+                                         Real4<Real>* diagonal, Real4<Real>* off_diagonal,
+                                         uint32_t n, Real4<Real> c) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::fragment_spin_body<Real>(i, positions, velocity, diagonal, off_diagonal, c);
+}
+
+template <class Real>
+__global__ void kernel_sph_fragment_Spin2(const Real4<Real>* positions, const Real4<Real>* velocity,
+                                          Real4<Real>* out, uint32_t n, Real4<Real> c,
+                                          Real4<Real> v, Real4<Real> inv_diagonal,
+                                          Real4<Real> inv_off) {
+  KESTROM_THREAD_INDEX(i, n)
+  fragment::fragment_spin2_body<Real>(i, positions, velocity, out, c, v, inv_diagonal, inv_off);
+}
+
+// The checked launch of one measurement kernel under its reported name.
+template <auto Kernel, class... A>
+void measure(const char* kernel, int line, uint32_t n, cudaStream_t* streams, const A&... args) {
+  const cudaStream_t stream = begin({kernel, kModule, line}, streams);
+  launch_kernel<Kernel>(n, stream, args...);
 }
 
 }  // namespace
@@ -536,6 +620,97 @@ uint32_t kernelSPHMaterialFault() {
 KESTROM_SOLID_LAUNCHERS(, float, float4, SPHParams)
 KESTROM_SOLID_LAUNCHERS(_d, double, double4, SPHParams_d)
 #undef KESTROM_SOLID_LAUNCHERS
+
+// The fragment measurement launchers of one precision; "_d" is appended to
+// the reported names of the double set.
+#define KESTROM_FRAGMENT_LAUNCHERS(SUFFIX, R, R4, NAME)                                            \
+  void kernelSPHCalculateHashFragmentSurface##SUFFIX(                                              \
+      uint32_t* keys, uint32_t* index, const uint32_t* label, const R* surface, uint32_t fragment, \
+      uint32_t n, cudaStream_t* streams) {                                                         \
+    measure<kernel_sph_calculate_hash_fragment_surface<R>>(                                        \
+        NAME("kernel_sph_calculate_hash_fragment_surface"), __LINE__, n, streams, keys, index,     \
+        label, surface, fragment, n);                                                              \
+  }                                                                                                \
+  void kernelSPHComputeFragmentRawDistanceX##SUFFIX(                                               \
+      const uint32_t* cellStart, const uint32_t* cellEnd, const R4* positions, R* distance,        \
+      uint32_t* partner, uint32_t n, cudaStream_t* streams) {                                      \
+    measure<kernel_sph_compute_fragment_raw_distance<R, fragment::ChordLength>>(                   \
+        NAME("kernel_sph_compute_fragment_raw_distance_X"), __LINE__, n, streams, cellStart,       \
+        cellEnd, positions, distance, partner, n, fragment::ChordLength{});                        \
+  }                                                                                                \
+  void kernelSPHComputeFragmentRawDistanceY##SUFFIX(                                               \
+      const uint32_t* cellStart, const uint32_t* cellEnd, const R4* positions, R* distance,        \
+      uint32_t* partner, uint32_t n, R ax, R ay, R az, cudaStream_t* streams) {                    \
+    measure<kernel_sph_compute_fragment_raw_distance<R, fragment::ChordOffLine<R>>>(               \
+        NAME("kernel_sph_compute_fragment_raw_distance_Y"), __LINE__, n, streams, cellStart,       \
+        cellEnd, positions, distance, partner, n, fragment::ChordOffLine<R>{ax, ay, az});          \
+  }                                                                                                \
+  void kernelSPHComputeFragmentRawDistanceZ##SUFFIX(                                               \
+      const uint32_t* cellStart, const uint32_t* cellEnd, const R4* positions, R* distance,        \
+      uint32_t* partner, uint32_t n, R ax, R ay, R az, cudaStream_t* streams) {                    \
+    measure<kernel_sph_compute_fragment_raw_distance<R, fragment::ChordAlong<R>>>(                 \
+        NAME("kernel_sph_compute_fragment_raw_distance_Z"), __LINE__, n, streams, cellStart,       \
+        cellEnd, positions, distance, partner, n, fragment::ChordAlong<R>{ax, ay, az});            \
+  }                                                                                                \
+  void kernelSPHFragmentCoG##SUFFIX(R4* weighted, const R4* velocity, uint32_t n,                  \
+                                    cudaStream_t* streams) {                                       \
+    measure<kernel_sph_fragment_CoG<R>>(NAME("kernel_sph_fragment_CoG"), __LINE__, n, streams,     \
+                                        weighted, velocity, n);                                    \
+  }                                                                                                \
+  void kernelSPHFragmentSpin##SUFFIX(const R4* positions, const R4* velocity, R4* diagonal,        \
+                                     R4* offDiagonal, uint32_t n, R4 centre,                       \
+                                     cudaStream_t* streams) {                                      \
+    measure<kernel_sph_fragment_Spin<R>>(NAME("kernel_sph_fragment_Spin"), __LINE__, n, streams,   \
+                                         positions, velocity, diagonal, offDiagonal, n, centre);   \
+  }                                                                                                \
+  void kernelSPHFragmentSpin2##SUFFIX(                                                             \
+      const R4* positions, const R4* velocity, R4* out, uint32_t n, R4 centre,                     \
+      R4 velocityOfFragment, R4 inverseDiagonal, R4 inverseOffDiagonal, cudaStream_t* streams) {   \
+    measure<kernel_sph_fragment_Spin2<R>>(NAME("kernel_sph_fragment_Spin2"), __LINE__, n, streams, \
+                                          positions, velocity, out, n, centre, velocityOfFragment, \
+                                          inverseDiagonal, inverseOffDiagonal);                    \
+  }
+
+#define KESTROM_FLOAT_NAME(name) name
+#define KESTROM_DOUBLE_NAME(name) name "_d"
+KESTROM_FRAGMENT_LAUNCHERS(, float, float4, KESTROM_FLOAT_NAME)
+KESTROM_FRAGMENT_LAUNCHERS(_d, double, double4, KESTROM_DOUBLE_NAME)
+#undef KESTROM_FLOAT_NAME
+#undef KESTROM_DOUBLE_NAME
+#undef KESTROM_FRAGMENT_LAUNCHERS
+
+void kernelSPHCalculateHashFragment(uint32_t* keys, uint32_t* index, const uint32_t* label,
+                                    uint32_t fragment, uint32_t n, cudaStream_t* streams) {
+  measure<kernel_sph_calculate_hash_fragment>("kernel_sph_calculate_hash_fragment", __LINE__, n,
+                                              streams, keys, index, label, fragment, n);
+}
+
+// Always on the given stream, never waiting.
+void kernelSPHComputeFragmentRawDistanceX_MGPU(const float4* positions, float* distance,
+                                               uint32_t* partner, const float4* other, uint32_t m,
+                                               uint32_t offset, uint32_t n, cudaStream_t stream) {
+  __checkMsg("kernel_sph_compute_fragment_raw_distance_X_MGPU", kModule, __LINE__);
+  launch_kernel<kernel_sph_compute_fragment_raw_distance_x_mgpu>(n, stream, positions, distance,
+                                                                 partner, other, m, offset, n);
+}
+
+// Always on the given stream, never waiting.
+#define KESTROM_FRAGMENT_ID_MGPU(SUFFIX, R, R4)                                                  \
+  void kernelFragmentIdMGPU##SUFFIX(                                                             \
+      const uint32_t* status, const R4* positions, const uint32_t* parts, const R* properties,   \
+      const R*, const uint32_t* index, const uint32_t* otherCellStart,                           \
+      const uint32_t* otherCellEnd, const uint32_t* otherStatus, const R4* otherPositions,       \
+      const uint32_t* otherParts, const R*, const uint32_t* otherLabel, uint32_t* label,         \
+      uint32_t* flag, uint32_t n, uint32_t, uint32_t exclusion, cudaStream_t stream) {           \
+    __checkMsg("kernel_fragment_id_mgpu", kModule, __LINE__);                                    \
+    launch_kernel<kernel_fragment_id_mgpu<R>>(                                                   \
+        n, stream, fragment::FragmentSide<R>{status, positions, parts, label, index},            \
+        fragment::FragmentSide<R>{otherStatus, otherPositions, otherParts, otherLabel, nullptr}, \
+        properties, otherCellStart, otherCellEnd, label, flag, n, exclusion);                    \
+  }
+KESTROM_FRAGMENT_ID_MGPU(, float, float4)
+KESTROM_FRAGMENT_ID_MGPU(_d, double, double4)
+#undef KESTROM_FRAGMENT_ID_MGPU
 
 void kernelFragmentChangeId(uint32_t* label, uint32_t* flag, uint32_t from, uint32_t to, uint32_t n,
                             cudaStream_t* streams) {

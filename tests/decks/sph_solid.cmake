@@ -2,11 +2,13 @@
 # An elastic steel bar between lateral mirror planes runs at 10 m/s onto a
 # mirror wall: it reaches its end time, and its kinetic plus internal energy
 # stays within 1 % of the initial kinetic energy 1/2 m v^2 while half of it
-# turns into strain energy.
+# turns into strain energy. Without fragment output it writes no fragment
+# table.
 kestrom_deck(sph_solid_bar_runs 0
   --copy ${KESTROM_DECKS}/sph/solid_bar.k
   --expect "^ Termination at time  0\\.00014$"
   --file kestrom_state_sph1.bin
+  --no-file fragment_lengths.out
   -- i=solid_bar.k)
 add_test(NAME deck.sph_solid_bar_energy_balance
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \

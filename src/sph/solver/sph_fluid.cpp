@@ -287,9 +287,6 @@ int SPHFluidSolver::printAllocatedSize(std::FILE* stream) const {
   return static_cast<int>(mb);
 }
 
-// placeholder: the fragment table is not built yet.
-void SPHFluidSolver::fragment_output(SPHFluidStructureRun) {}
-
 void SPHFluidSolver::dump_increments(const char*) {
   // A file that cannot be opened is left alone: the write does nothing.
   if (std::FILE* file = std::fopen("kestrom_state_sph1.bin", "ab")) {

@@ -227,7 +227,10 @@ class SPHFluidSolver {
   // the record asks for every step, the rest when an output or a state file
   // is due (double precision through the float staging array).
   void resultsToHost(const SPHFluidStructureRun& run);
-  // The fragment table (not built yet).
+  // The end-of-run fragment table of the solid formulations: the final
+  // state into the host arrays, a fresh grid, the labelling pass and, with
+  // fragment output, one row per fragment in "fragment_lengths.out" behind
+  // the output prefix.
   void fragment_output(SPHFluidStructureRun run);
   // Appends the int32 132456 to "kestrom_state_sph1.bin" in the working folder.
   void dump_increments(const char* name);
@@ -395,6 +398,26 @@ class SPHFluidSolver {
   void solidResults(const SPHFluidStructureRun& run);
   template <class Real>
   uint32_t fragmentPass();
+  // Device reals into a host float array (through the float staging array
+  // in double precision).
+  template <class Real>
+  void pullReals(const void* source, float* host, uint64_t count) const;
+
+  // The fragment table's stages.
+  template <class Real>
+  void fragmentTable(const SPHFluidStructureRun& run);
+  template <class Real>
+  void fragmentStateToHost(const SPHFluidStructureRun& run);
+  // The solid reorder of the first n particles by the given keys into the
+  // main sorted copies and cell tables (history stride N), gathering the
+  // first `gathered` sorted places (all by default).
+  template <class Real>
+  void fragmentReorder(const uint32_t* keys, const uint32_t* index,
+                       uint32_t gathered = 0xFFFFFFFFu);
+  template <class Real>
+  void fragmentSurfaceIndicator(const SPHFluidStructureRun& run);
+  template <class Real>
+  void fragmentRows(const SPHFluidStructureRun& run, uint32_t fragments);
 
   // The Solid Nerivald-ALE step's stages (1006).
   template <class Real>

@@ -16,6 +16,16 @@ namespace sph_launch {
 template <class Real>
 constexpr bool is_float = std::is_same_v<Real, float>;
 
+// The float or the double launcher of a pair.
+template <class Real, class F, class D>
+constexpr auto pick(F f, D d) {
+  if constexpr (is_float<Real>) {
+    return f;
+  } else {
+    return d;
+  }
+}
+
 template <class Real>
 Real* real(void* p) {
   return static_cast<Real*>(p);

@@ -59,6 +59,21 @@ bool boundary_solid_ale(const SPHPlanCase& c) {
 bool boundary_solid_sph(const SPHPlanCase& c) {
   return c.boundarySet && solid_sph(c);
 }
+// Formulation 1000 with fragment output: what the fragment table gathers
+// and measures (volumes, sorted volumes and history, the renormalisation
+// matrix and its smallest eigenvalue).
+bool solid_sph_fragments(const SPHPlanCase& c) {
+  return solid_sph(c) && c.fragmentOutput;
+}
+bool ale_or_fragments(const SPHPlanCase& c) {
+  return ale(c) || solid_sph_fragments(c);
+}
+bool renormalised_or_fragments(const SPHPlanCase& c) {
+  return renormalised(c) || solid_sph_fragments(c);
+}
+bool solid_ale_or_fragments(const SPHPlanCase& c) {
+  return solid_ale(c) || solid_sph_fragments(c);
+}
 bool curves(const SPHPlanCase& c) {
   return c.curves;
 }
@@ -140,13 +155,15 @@ const std::vector<SPHPlannedArray>& sph_memory_plan() {
       {"boundary artificial stress 2", &A::boundaryArtificialStress2, E::kReal4, L::kParticles,
        boundary_solid_sph},
       // Reals of the formulations
-      {"volumes", &A::volumes, E::kReal, L::kParticles, ale},
+      {"volumes", &A::volumes, E::kReal, L::kParticles, ale_or_fragments},
       {"volumes at step start", &A::volumesStart, E::kReal, L::kParticles, ale},
-      {"sorted volumes", &A::sortedVolumes, E::kReal, L::kParticles, ale},
-      {"renormalisation diagonal", &A::renormDiagonal, E::kReal3, L::kParticles, renormalised},
+      {"sorted volumes", &A::sortedVolumes, E::kReal, L::kParticles, ale_or_fragments},
+      {"renormalisation diagonal", &A::renormDiagonal, E::kReal3, L::kParticles,
+       renormalised_or_fragments},
       {"renormalisation off-diagonal", &A::renormOffDiagonal, E::kReal3, L::kParticles,
-       renormalised},
-      {"neighbour counts", &A::neighbourCounts, E::kReal, L::kParticles, renormalised},
+       renormalised_or_fragments},
+      {"neighbour counts", &A::neighbourCounts, E::kReal, L::kParticles,
+       renormalised_or_fragments},
       {"density gradients", &A::densityGradients, E::kReal3, L::kParticles, classic_renormalised},
       {"stress 1", &A::stress1, E::kReal4, L::kParticles, solid},
       {"stress 2", &A::stress2, E::kReal4, L::kParticles, solid},
@@ -158,7 +175,8 @@ const std::vector<SPHPlannedArray>& sph_memory_plan() {
       {"velocity-gradient term 2", &A::velocityGradient2, E::kReal4, L::kParticles, solid},
       {"velocity-gradient term 3", &A::velocityGradient3, E::kReal4, L::kParticles, solid},
       {"history variables", &A::history, E::kReal, L::kHistory, solid},
-      {"sorted history variables", &A::sortedHistory, E::kReal, L::kHistory, solid_ale},
+      {"sorted history variables", &A::sortedHistory, E::kReal, L::kHistory,
+       solid_ale_or_fragments},
       {"artificial stress 1", &A::artificialStress1, E::kReal4, L::kParticles, solid_sph},
       {"artificial stress 2", &A::artificialStress2, E::kReal4, L::kParticles, solid_sph},
       {"sorted artificial stress 1", &A::sortedArtificialStress1, E::kReal4, L::kParticles,
@@ -399,6 +417,13 @@ void SPHFluidSolver::setDeviceMemoryInit(SPHFluidStructureCreate create) {
         clear(d.boundarySortedStress2, E::kReal4, L::kBoundary);
         clear(d.boundaryArtificialStress1, E::kReal4, L::kParticles);
         clear(d.boundaryArtificialStress2, E::kReal4, L::kParticles);
+      }
+      if (fragmentOutput) {
+        clear(d.renormDiagonal, E::kReal3, L::kParticles);
+        clear(d.renormOffDiagonal, E::kReal3, L::kParticles);
+        clear(d.neighbourCounts, E::kReal, L::kParticles);
+        clear(d.sortedHistory, E::kReal, L::kHistory);
+        volumes();
       }
       break;
     case 4:

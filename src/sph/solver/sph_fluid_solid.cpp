@@ -308,15 +308,7 @@ template <class Real>
 void SPHFluidSolver::solidResults(const SPHFluidStructureRun& run) {
   const uint64_t n = particleCount;
   const auto pull = [&](const void* source, float* host, uint64_t count) {
-    if (count == 0 || host == nullptr) return;
-    if constexpr (is_float<Real>) {
-      __copyArrayDtoH(count, 4, source, host, kFile, __LINE__);
-    } else {
-      kernelextractdoubletofloat(static_cast<const double*>(source), real<float>(d.floatStaging),
-                                 static_cast<uint32_t>(count), nullptr);
-      (void)cudaDeviceSynchronize();
-      __copyArrayDtoH(count, 4, d.floatStaging, host, kFile, __LINE__);
-    }
+    pullReals<Real>(source, host, count);
   };
   const auto state = [&] {
     pull(d.positions, run.coord, 4 * n);
@@ -484,3 +476,5 @@ template void SPHFluidSolver::solidStep<float>(const SPHFluidStructureRun&);
 template void SPHFluidSolver::solidStep<double>(const SPHFluidStructureRun&);
 template uint32_t SPHFluidSolver::fragmentPass<float>();
 template uint32_t SPHFluidSolver::fragmentPass<double>();
+template void SPHFluidSolver::solidReorder<float>();
+template void SPHFluidSolver::solidReorder<double>();

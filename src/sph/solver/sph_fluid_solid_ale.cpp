@@ -22,6 +22,7 @@ namespace {
 using sph_launch::add_reduce;
 using sph_launch::is_float;
 using sph_launch::min_reduce;
+using sph_launch::pick;
 using sph_launch::real;
 using sph_launch::real4;
 using sph_launch::uints;
@@ -29,16 +30,6 @@ using sph_launch::uints;
 template <class Real>
 SPHReal3<Real>* real3(void* p) {
   return static_cast<SPHReal3<Real>*>(p);
-}
-
-// The float or the double launcher of a pair.
-template <class Real, class F, class D>
-constexpr auto pick(F f, D d) {
-  if constexpr (is_float<Real>) {
-    return f;
-  } else {
-    return d;
-  }
 }
 
 // One sorted set of the formulation (the main set or the boundary set) and
