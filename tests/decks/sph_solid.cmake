@@ -10,6 +10,13 @@ kestrom_deck(sph_solid_bar_runs 0
   --file kestrom_state_sph1.bin
   --no-file fragment_lengths.out
   -- i=solid_bar.k)
+# With fraglist 2 the run ends with the fragment table: one row, the bar's
+# part, its mass rho L W H = 542.59 kg (the lattice's, to 1e-4).
+kestrom_deck(sph_solid_bar_fragment_table 0
+  --copy ${KESTROM_DECKS}/sph/solid_bar_fragments.k
+  --expect "^ Termination at time  0\\.00014$"
+  --grep fragment_lengths.out "^        1         1  5\\.42(5[4-9]|6[0-4])[0-9]*E\\+02 "
+  -- i=solid_bar_fragments.k)
 add_test(NAME deck.sph_solid_bar_energy_balance
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
 cp ${KESTROM_DECKS}/sph/solid_bar.k $w/; (cd $w && \"$0\" i=solid_bar.k >/dev/null); \

@@ -124,6 +124,7 @@ void build_output_command() {
   for (int k = 0; k < kRestartOptionCount; ++k) ig(kRestartOptionFirst + k) = 0;
   ig(kMaxDumpFiles) = 9;
   ig(kFragmentListOutput) = 0;
+  ig(kParticleSetupOptionB) = 0;
   ig(kDumpBeyondEnd) = 0;
   ig(kOutputOption1) = 0;
   ig(kOutputOption2) = 0;
@@ -134,6 +135,9 @@ void build_output_command() {
     ascii = command_real(kKeywordOutput, 2);
     dump = command_real(kKeywordOutput, 3);
     ig(kFragmentListOutput) = rounded(command_real(kKeywordOutput, 4));
+    // The same option word as the particle and SPH set-ups read it: its bit
+    // of value 2 asks a solid SPH model for the fragment table at the end.
+    ig(kParticleSetupOptionB) = ig(kFragmentListOutput);
     const double intervals[3] = {result, ascii, dump};
     for (int k = 0; k < 3; ++k)
       if (functions[k] == 0 && intervals[k] < 0.0)
