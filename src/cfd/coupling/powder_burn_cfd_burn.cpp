@@ -249,6 +249,25 @@ double burn_grain(int32_t g, std::vector<ListedFace>& list) {
   int32_t& ignition = grain_i(g, grain_int::kIgnition);
   if (ignition == -1 && grain_r(g, grain_real::kIgnitionTime) < t) ignition = 1;
 
+  // Collapsed elements erode first (a failed one is not eroded again); the
+  // volume pending on their faces joins this update's release, and their
+  // remaining volume leaves the mass now, so it is released too.
+  double v_old = 0.0;
+  for_propellant_elements(g, [&](int32_t k, int32_t e, int32_t c) {
+    if (element_fail_(e, c) == 1 || ip_volume_min_(e, c) >= 0.01 * db_at(slot::ip_sburn_ip_vol, k))
+      return;
+    erode_element_(e, c, kErosionLargeVolumetricStrain);
+    std::array<int32_t, 6> faces{};
+    int32_t count = 0;
+    element_face_list_(e, c, faces, count);
+    for (int32_t i = 0; i < count; ++i) {
+      if (faces[i] < 1) continue;
+      float& pending = db_at(slot::ip_sburn_rface, faces[i]);
+      v_old += pending;
+      pending = 0.0f;
+    }
+  });
+
   // 2. Mass: from the element volumes without stiffness or at the start.
   double& mass = grain_r(g, grain_real::kMass);
   const double m0 = mass;
@@ -269,14 +288,10 @@ double burn_grain(int32_t g, std::vector<ListedFace>& list) {
 
   // 3. Face sums over the exterior faces of the standing elements.
   list.clear();
-  double a_tot = 0.0, a_p = 0.0, a_0 = 0.0, v_old = 0.0, s_p = 0.0, s_t = 0.0, s_v = 0.0;
+  double a_tot = 0.0, a_p = 0.0, a_0 = 0.0, s_p = 0.0, s_t = 0.0, s_v = 0.0;
   const float* psmooth = db_view(slot::ip_cfd_psmooth).data();
-  for_propellant_elements(g, [&](int32_t k, int32_t e, int32_t c) {
+  for_propellant_elements(g, [&](int32_t, int32_t e, int32_t c) {
     if (element_fail_(e, c) == 1) return;
-    if (ip_volume_min_(e, c) < 0.01 * db_at(slot::ip_sburn_ip_vol, k)) {
-      erode_element_(e, c, kErosionLargeVolumetricStrain);
-      return;
-    }
     for_exterior_faces(e, c, [&](int32_t f) {
       float& pending = db_at(slot::ip_sburn_rface, f);
       const double a = db_at(slot::ip_face_area, f);
