@@ -257,4 +257,182 @@ TEST_F(PowderGas, FaceHooks) {
   EXPECT_EQ(db_at(slot::ip_sburn_rface, f), 0.0f);
 }
 
+// The element stage's new volumes after a burn: every point of every grain
+// element shrinks by the factor.
+void shrink_elements(double factor) {
+  for (int32_t k = 1; k < db_at(slot::ip_sburn_ptr_element, 2); ++k) {
+    const int32_t e = db_at(slot::ip_sburn_element, 2LL * k - 1);
+    const int32_t c = db_at(slot::ip_sburn_element, 2LL * k);
+    for (int32_t p = 1; p <= kClassPoints[c]; ++p)
+      set_ip_volume_(e, c, p, ip_volume_(e, c, p) * factor);
+  }
+}
+
+// First update: the mass from the element volumes, nothing released; then
+// an edge node moves sqrt(2) r dt and a cube corner sqrt(3) r dt inwards.
+TEST_F(PowderGas, FirstUpdateAndRecession) {
+  Blocks b;
+  b.add(1, kOrigin, 2, 1, 1, 0.01);
+  Grain q;
+  q.young = 1e9;
+  build(deck(b, q));
+  grain_i(1, grain_int::kIgnition) = 1;
+  face_pressure(1e5f);
+  const int32_t edge = b.find(0.01, 0.0, 0.0), corner = b.find(0.0, 0.0, 0.0);
+  step(kDt);
+  EXPECT_NEAR(grain_r(1, grain_real::kMass), kRho * 2e-6, 1e-12);
+  EXPECT_EQ(pending(), 0.0);
+  EXPECT_EQ(grain_r(1, grain_real::kRate), kRate);
+  auto moved = [&](int32_t n, double x0, double y0, double z0) {
+    const double d[3] = {x(n, 0) - x0, x(n, 1) - y0, x(n, 2) - z0};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  };
+  EXPECT_NEAR(moved(edge, 0.01, 0.0, 0.0), std::sqrt(2.0) * kRate * kDt, 1e-9 * kRate * kDt);
+  EXPECT_EQ(x(edge, 0), 0.01);
+  EXPECT_NEAR(moved(corner, 0.0, 0.0, 0.0), std::sqrt(3.0) * kRate * kDt, 1e-9 * kRate * kDt);
+  EXPECT_NEAR(x(corner, 0), kRate * kDt, 1e-9 * kRate * kDt);
+  // The displacements follow the coordinates.
+  EXPECT_NEAR(db_at(slot::ip_node_disp, 3LL * (corner - 1) + 1), kRate * kDt, 1e-9 * kRate * kDt);
+}
+
+// Grain-wide burn of a grain without stiffness: the faces receive what the
+// elements lost plus what was still pending, the face of the highest
+// pressure nothing; a grain that stops burning keeps its pending volume;
+// at one uniform pressure the volume is spread by area.
+TEST_F(PowderGas, GrainWideSpread) {
+  Blocks b;
+  b.add(1, kOrigin, 1, 1, 1, 0.01);
+  Grain q;
+  q.ti = 0.0;
+  q.pi = 0.0;
+  build(deck(b, q));
+  grain_i(1, grain_int::kIgnition) = 1;
+  face_pressure(1e5f);
+  int32_t high = 0;
+  for (int32_t f = 1; f <= ig(kFaceCount) && high == 0; ++f)
+    if (db_at(slot::ip_face_ext, f) != 0) high = f;
+  db_at(slot::ip_cfd_psmooth, 2LL * high - 1) = 3e5f;
+  step(kDt);
+  const double m1 = grain_r(1, grain_real::kMass);
+  shrink_elements(0.999);
+  step(2 * kDt);
+  const double dm = grain_r(1, grain_real::kMass) - m1;
+  ASSERT_LT(dm, 0.0);
+  EXPECT_NEAR(pending(), -dm / kRho, 1e-6 * -dm / kRho);
+  EXPECT_EQ(db_at(slot::ip_sburn_rface, high), 0.0f);
+  // Half released by the gas stage: the rest goes out with the next burn.
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f) slowburn_reduce_rface_(f, 0.5);
+  const double waiting = pending();
+  const double m2 = grain_r(1, grain_real::kMass);
+  shrink_elements(0.999);
+  step(3 * kDt);
+  const double dm2 = grain_r(1, grain_real::kMass) - m2;
+  EXPECT_NEAR(pending(), waiting - dm2 / kRho, 1e-6 * (waiting - dm2 / kRho));
+  // The burn stops: what waits on the faces stays.
+  const double before = pending();
+  grain_i(1, grain_int::kIgnition) = 0;
+  face_pressure(0.0f);
+  db_at(slot::ip_mat_parm, 12) = 1e20;  // Ti
+  step(4 * kDt);
+  EXPECT_EQ(grain_r(1, grain_real::kRate), 0.0);
+  EXPECT_NEAR(pending(), before, 1e-6 * before);
+  // Uniform pressure: by area.
+  db_at(slot::ip_mat_parm, 12) = 0.0;
+  grain_i(1, grain_int::kIgnition) = 1;
+  face_pressure(1e5f);
+  shrink_elements(0.999);
+  step(5 * kDt);
+  std::vector<double> share;
+  double area = 0.0;
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f)
+    if (db_at(slot::ip_face_ext, f) != 0) area += db_at(slot::ip_face_area, f);
+  const double total = pending();
+  ASSERT_GT(total, 0.0);
+  for (int32_t f = 1; f <= ig(kFaceCount); ++f)
+    if (db_at(slot::ip_face_ext, f) != 0)
+      EXPECT_NEAR(db_at(slot::ip_sburn_rface, f), total * db_at(slot::ip_face_area, f) / area,
+                  1e-6 * total);
+}
+
+// Node-by-node burn of a grain without stiffness: the faces receive exactly
+// the volume its elements lost.
+TEST_F(PowderGas, NodeByNodeReleasesTheLostMass) {
+  Blocks b;
+  b.add(1, kOrigin, 2, 1, 1, 0.01);
+  Grain q;
+  q.local = 1.0;
+  q.ti = 0.0;
+  q.pi = 1e20;
+  build(deck(b, q));
+  step(kDt);
+  const double m1 = grain_r(1, grain_real::kMass);
+  shrink_elements(0.999);
+  step(2 * kDt);
+  const double dm = grain_r(1, grain_real::kMass) - m1;
+  ASSERT_LT(dm, 0.0);
+  EXPECT_NEAR(pending(), -dm / kRho, 1e-6 * -dm / kRho);
+  // The grain's rate: node rates weighted by node areas over the face area.
+  EXPECT_NEAR(grain_r(1, grain_real::kRate), kRate, 1e-3 * kRate);
+}
+
+// Rigid grains: v = F t / M under a constant force; zero loads keep v and
+// the spin; a spin along x, y or z turns the nodes about that axis; the
+// velocity cap takes 1 % of a fast spin per update.
+TEST_F(PowderGas, RigidGrain) {
+  Blocks b;
+  b.add(1, kOrigin, 1, 1, 1, 0.01);
+  build(deck(b, Grain{}));
+  const int32_t n = ig(kNodeCount);
+  double mass = 0.0;
+  for (int32_t k = 1; k <= n; ++k) mass += db_at(slot::ip_node_mass, k);
+  ASSERT_GT(mass, 0.0);
+  const double f[3] = {2.0, -1.0, 0.5};
+  for (int32_t k = 1; k <= n; ++k)
+    for (int j = 0; j < 3; ++j) db_at(slot::ip_node_force, 3LL * (k - 1) + j + 1) = f[j] / n;
+  for (int i = 0; i < 10; ++i) slowburn_rigid_update_cfd_();
+  for (int j = 0; j < 3; ++j) {
+    const double v = f[j] * 10 * kDt / mass;
+    EXPECT_NEAR(grain_r(1, grain_real::kVelocity + j), v, 1e-6 * std::fabs(v));
+    for (int32_t k = 1; k <= n; ++k) {
+      EXPECT_NEAR(db_at(slot::ip_node_velo, 3LL * (k - 1) + j + 1), v, 1e-6 * std::fabs(v));
+      EXPECT_EQ(db_at(slot::ip_node_acc, 3LL * (k - 1) + j + 1), 0.0);
+    }
+    EXPECT_NEAR(grain_r(1, 27 + j), f[j], 1e-12);
+  }
+  for (int32_t k = 1; k <= 3LL * n; ++k) db_at(slot::ip_node_force, k) = 0.0;
+  // A spin about each axis: a node at r from the centre turns by w dt.
+  const double w = 100.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int j = 0; j < 3; ++j) {
+      grain_r(1, grain_real::kVelocity + j) = 0.0;
+      grain_r(1, grain_real::kAngularVelocity + j) = j == axis ? w : 0.0;
+    }
+    slowburn_rigid_update_cfd_();
+    SCOPED_TRACE(axis);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(grain_r(1, grain_real::kVelocity + j), 0.0);
+      EXPECT_EQ(grain_r(1, grain_real::kAngularVelocity + j), j == axis ? w : 0.0);
+    }
+    for (int32_t k = 1; k <= n; ++k) {
+      double r[3], rotated[3];
+      for (int j = 0; j < 3; ++j) r[j] = x(k, j) - 0.005;
+      const int a = (axis + 1) % 3, c = (axis + 2) % 3;
+      const double th = w * kDt;
+      rotated[axis] = r[axis];
+      rotated[a] = std::cos(th) * r[a] - std::sin(th) * r[c];
+      rotated[c] = std::sin(th) * r[a] + std::cos(th) * r[c];
+      for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(db_at(slot::ip_node_velo, 3LL * (k - 1) + j + 1), (rotated[j] - r[j]) / kDt,
+                    1e-6 * w * 0.01);
+    }
+  }
+  // Cap: reach sqrt(3) 0.005 times w above a tenth of the cap.
+  rg(kNodeVelocityCap) = 1.0;
+  slowburn_rigid_update_cfd_();
+  EXPECT_NEAR(grain_r(1, grain_real::kAngularVelocity + 2), 0.99 * w, 1e-9 * w);
+  rg(kNodeVelocityCap) = 0.0;
+  slowburn_rigid_update_cfd_();
+  EXPECT_NEAR(grain_r(1, grain_real::kAngularVelocity + 2), 0.99 * w, 1e-9 * w);
+}
+
 }  // namespace
