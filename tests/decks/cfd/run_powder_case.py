@@ -10,6 +10,8 @@ closed_bomb  A cube of propellant (E = 0, a 2 x 2 x 2 block of hexahedra of
              the air); the title table of "slowburn.out" stands as written,
              the total row carries thirteen zeros, and 1 and 8 threads give
              the same files byte for byte.
+no_grain     A powder material without elements in a gas deck: message 301
+             and exit code 1.
 hot_gas      The same cube without an ignition command in air at twice the
              ambient pressure: at 1500 K the gas next to it ignites it (the
              ignition temperature 1000 K; the cold powder gas it releases
@@ -67,6 +69,10 @@ def closed_bomb(exe):
     start = lines.index(TITLE[0])
     if lines[start:start + 6] != TITLE:
         raise AssertionError("slowburn.out title table:\n%s" % "\n".join(lines[start:start + 6]))
+    info = open(os.path.join(one, "kestrom.info")).read()
+    echo = "[ POWDER BURN CFD ]\n\n  Part ID                     1\n  Number of grains            1\n\n"
+    if echo not in info:
+        raise AssertionError("no powder-burn echo in kestrom.info")
     rows, totals = grain_rows(one, 1), grain_rows(one, 0)
     if len(rows) != len(totals) or any(len(r) != 20 for r in rows + totals):
         raise AssertionError("slowburn.out rows are not 20 values, one total per grain row")
@@ -120,7 +126,18 @@ def hot_gas(exe):
           "not" % (1e6 * lit[0][0], lit[0][5]))
 
 
-CASES = {"closed_bomb": closed_bomb, "hot_gas": hot_gas}
+def no_grain(exe):
+    work = rc.scratch("powder_none")
+    text = bomb_deck(1e-4).replace('*PART\n"grain"\n1, 1\n', '*PART\n"grain"\n1, 2\n'
+                                   '*MAT_ELASTIC\n2, 7800.0, 2.0e11, 0.3\n')
+    out = rc.run(exe, work, text, 1, expect=1)
+    if "No elements to ignite" not in out:
+        raise AssertionError("no message 301:\n%s" % out[-2000:])
+    shutil.rmtree(work, ignore_errors=True)
+    print("a powder material without elements stops with message 301")
+
+
+CASES = {"closed_bomb": closed_bomb, "hot_gas": hot_gas, "no_grain": no_grain}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
