@@ -75,19 +75,9 @@ struct ListedFace {
 template <class F>
 void for_propellant_elements(int32_t g, F&& f) {
   const std::vector<uint8_t>& flags = grain_propellant_flags();
-  for (int32_t k = db_at(slot::ip_sburn_ptr_element, g);
-       k < db_at(slot::ip_sburn_ptr_element, g + 1); ++k)
-    if (flags[k - 1] != 0)
-      f(k, db_at(slot::ip_sburn_element, 2LL * k - 1), db_at(slot::ip_sburn_element, 2LL * k));
-}
-
-template <class F>
-void for_exterior_nodes(int32_t g, F&& f) {
-  for (int32_t k = db_at(slot::ip_sburn_ptr_node, g); k < db_at(slot::ip_sburn_ptr_node, g + 1);
-       ++k) {
-    const int32_t n = db_at(slot::ip_sburn_node, k);
-    if (db_at(slot::ip_node_ext, n) != 0) f(n);
-  }
+  for_grain_elements(g, [&](int32_t k, int32_t e, int32_t c) {
+    if (flags[k - 1] != 0) f(k, e, c);
+  });
 }
 
 // Exterior faces of an element (not failed).

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "database.h"
+
 // Slots (1-based) of the integer grain record, 100 words per grain.
 namespace grain_int {
 inline constexpr int kMaterial = 1;
@@ -54,6 +56,24 @@ double& grain_r(int32_t g, int k);
 // Elements of other materials touching a grain stay listed but do not burn.
 // Built once per model (materials do not change during a run).
 const std::vector<uint8_t>& grain_propellant_flags();
+
+// f(entry, element, class) for every element entry of grain g, in list order.
+template <class F>
+void for_grain_elements(int32_t g, F&& f) {
+  for (int32_t k = db_at(slot::ip_sburn_ptr_element, g);
+       k < db_at(slot::ip_sburn_ptr_element, g + 1); ++k)
+    f(k, db_at(slot::ip_sburn_element, 2LL * k - 1), db_at(slot::ip_sburn_element, 2LL * k));
+}
+
+// f(node) for every node of grain g with a non-zero exterior flag, in list order.
+template <class F>
+void for_exterior_nodes(int32_t g, F&& f) {
+  for (int32_t k = db_at(slot::ip_sburn_ptr_node, g); k < db_at(slot::ip_sburn_ptr_node, g + 1);
+       ++k) {
+    const int32_t d = db_at(slot::ip_sburn_node, k);
+    if (db_at(slot::ip_node_ext, d) != 0) f(d);
+  }
+}
 
 // ---- Set-up ------------------------------------------------------------------
 // The grains burn into gas particles or, with the gas solver, into its cells.
