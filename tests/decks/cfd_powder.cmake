@@ -1,6 +1,7 @@
 # Powder grains burning inside the gas grid (cfd/run_powder_case.py): a
 # closed bomb ignited by command (recession, mass and energy into the gas,
-# "slowburn.out", 1 and 8 threads byte for byte), ignition by hot gas and
+# "slowburn.out", 1 and 8 threads byte for byte), ignition by hot gas, 27
+# grains at 1 and 8 threads byte for byte and
 # message 301 for a powder material without elements.
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
@@ -8,7 +9,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_cfd_powder_python python3)
 endif()
-foreach(case closed_bomb hot_gas no_grain)
+foreach(case closed_bomb hot_gas many_grains no_grain)
   add_test(NAME deck.cfd_powder.${case}
            COMMAND ${_cfd_powder_python} ${KESTROM_DECKS}/cfd/run_powder_case.py
                    $<TARGET_FILE:kestrom> ${case})

@@ -12,8 +12,11 @@
 // what is cleared from the faces for the update returns to them unless it is
 // spread again.
 //
-// Grains run in grain order: the burn-rate function reads the shared
-// expression cells, and the chemical-energy total and rows follow that order.
+// Grains are independent: their sums, node moves and face volumes run in
+// parallel, each grain writing only its own nodes, faces and record. The
+// erosion, the burn-rate function (it reads the shared expression cells),
+// the re-basing, the chemical-energy total and the rows run in grain order,
+// so any thread count gives the same bits.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -153,96 +156,30 @@ void load_unpressurised(const ListedFace& lf, double p) {
       db_at(slot::ip_node_cfd_force, 3LL * (q[k] - 1) + j + 1) -= share * nf[j] * lf.area * p;
 }
 
-// Grain-wide burn (steps 6.1); returns the burnt volume rate of the update.
-double burn_whole(int32_t g, const Material& q, std::vector<ListedFace>& list, double p, double t,
-                  double v, double v_old, double dm, double dt) {
-  double p_max = kPressureFloor;
-  for (const ListedFace& lf : list) p_max = std::max(p_max, double(lf.pressure));
-  double spread = 0.0, area = 0.0;
-  for (const ListedFace& lf : list) {
-    spread += lf.area * (p_max - lf.pressure);
-    area += lf.area;
-  }
-  for_exterior_nodes(g, [&](int32_t n) { db_at(slot::ip_sburn_pnode, n) = static_cast<float>(p); });
-  t = std::max(t, grain_r(g, grain_real::kTemperature));
-  const bool burns = (t >= q.t_ignite && p >= q.p_ignite) || grain_i(g, grain_int::kIgnition) == 1;
-  double& rate = grain_r(g, grain_real::kRate);
-  if (!burns) {
-    // The volume cleared from the faces waits on them again.
-    for (const ListedFace& lf : list) db_at(slot::ip_sburn_rface, lf.face) = lf.pending;
-    rate = 0.0;
-    return 0.0;
-  }
-  const double r = burn_rate(q, p, t, v, grain_r(g, grain_real::kMinimumRate));
-  for_exterior_nodes(g, [&](int32_t n) { move_node(n, r, dt, true); });
-  if (!list.empty()) {
-    const double volume = v_old - dm / q.density;
-    for (const ListedFace& lf : list) {
-      // Low-pressure faces receive more; at one uniform pressure, by area.
-      const double share =
-          spread > 0.0 ? (p_max - lf.pressure) / spread : (area > 0.0 ? 1.0 / area : 0.0);
-      db_at(slot::ip_sburn_rface, lf.face) = static_cast<float>(lf.area * volume * share);
-    }
-  }
-  rate = r;
-  return r * area;
-}
+// One grain's update between the stages: what the sums found and what the
+// burn-rate function gave.
+struct GrainStep {
+  Material q;
+  bool live = false;  // not burnt out
+  bool burns = false;
+  double m = 0.0, dm = 0.0, v_old = 0.0, p = 0.0, t = 0.0, v = 0.0, a_tot = 0.0, rate = 0.0;
+  std::vector<ListedFace> list;  // keeps its capacity from cycle to cycle
+};
 
-// Node-by-node burn (steps 6.2); returns the burnt volume rate of the update.
-double burn_by_node(int32_t g, const Material& q, std::vector<ListedFace>& list, double area,
-                    double dm, double dt) {
-  const double floor = grain_r(g, grain_real::kMinimumRate);
-  double weighted = 0.0;
-  for_exterior_nodes(g, [&](int32_t n) {
-    double t = 0.0, p = 0.0, v = 0.0;
-    int32_t count = 0;
-    for (int32_t j = db_at(slot::ip_node_face_ptr, n); j < db_at(slot::ip_node_face_ptr, n + 1);
-         ++j) {
-      const int32_t f = db_at(slot::ip_node_face_list, j);
-      if (db_at(slot::ip_face_ext, f) != 1) continue;
-      t += db_at(slot::ip_sburn_tface, f);
-      p += db_at(slot::ip_sburn_fdata, 5LL * (f - 1) + 2);
-      v += db_at(slot::ip_sburn_fdata, 5LL * (f - 1) + 3);
-      ++count;
-    }
-    if (count > 1) t /= count, p /= count, v /= count;
-    db_at(slot::ip_sburn_tnode, n) = static_cast<float>(t);
-    db_at(slot::ip_sburn_pnode, n) = static_cast<float>(p);
-    if (!(t >= q.t_ignite || p >= q.p_ignite)) return;
-    const double r = burn_rate(q, p, t, v, floor);
-    weighted += r * db_at(slot::ip_node_area, n);
-    move_node(n, r, dt, false);
-  });
-  grain_r(g, grain_real::kRate) = area > 0.0 ? weighted / area : 0.0;
-  double sum = 0.0;
-  for (const ListedFace& lf : list) {
-    const double r = face_rate(lf.face);
-    db_at(slot::ip_sburn_rface, lf.face) = static_cast<float>(lf.area * r * dt);
-    sum += lf.area * r;
-  }
-  // A grain without stiffness releases what its elements lost.
-  const double scale = sum > 0.0 && q.young == 0.0 ? -dm / (sum * q.density * dt) : 1.0;
-  double burnt = 0.0;
-  for (const ListedFace& lf : list) {
-    float& pending = db_at(slot::ip_sburn_rface, lf.face);
-    const double fresh = pending * scale;
-    burnt += static_cast<float>(fresh);
-    pending = static_cast<float>(fresh + lf.pending);
-  }
-  return burnt / dt;
-}
+// The gas state of a surface node for the node-by-node burn.
+struct NodeGas {
+  double p = 0.0, t = 0.0, v = 0.0, rate = 0.0;
+  bool burns = false;
+};
 
-// Steps 1 to 8 for grain g; returns the grain's chemical energy.
-double burn_grain(int32_t g, std::vector<ListedFace>& list) {
-  const double t = rg(kCurrentTime), dt = rg(kTimeStep);
-  const Material q = material_of(grain_i(g, grain_int::kMaterial));
+// Ignition by command time and the erosion of collapsed elements (a failed
+// one is not eroded again): the volume pending on their faces joins this
+// update's release. Runs in grain order (erosion keeps global tallies).
+void ignite_and_erode(int32_t g, GrainStep& s) {
   int32_t& ignition = grain_i(g, grain_int::kIgnition);
-  if (ignition == -1 && grain_r(g, grain_real::kIgnitionTime) < t) ignition = 1;
-
-  // Collapsed elements erode first (a failed one is not eroded again); the
-  // volume pending on their faces joins this update's release, and their
-  // remaining volume leaves the mass now, so it is released too.
-  double v_old = 0.0;
+  if (ignition == -1 && grain_r(g, grain_real::kIgnitionTime) < rg(kCurrentTime)) ignition = 1;
+  s.q = material_of(grain_i(g, grain_int::kMaterial));
+  s.v_old = 0.0;
   for_propellant_elements(g, [&](int32_t k, int32_t e, int32_t c) {
     if (element_fail_(e, c) == 1 || ip_volume_min_(e, c) >= 0.01 * db_at(slot::ip_sburn_ip_vol, k))
       return;
@@ -253,12 +190,18 @@ double burn_grain(int32_t g, std::vector<ListedFace>& list) {
     for (int32_t i = 0; i < count; ++i) {
       if (faces[i] < 1) continue;
       float& pending = db_at(slot::ip_sburn_rface, faces[i]);
-      v_old += pending;
+      s.v_old += pending;
       pending = 0.0f;
     }
   });
+}
 
-  // 2. Mass: from the element volumes without stiffness or at the start.
+// Steps 2 to 5 and the burn decision: the mass (the eroded elements' volume
+// leaves it now, so it is released too), the face sums, the grain's gas
+// state and its pressure on the faces the gas missed. Grains in parallel.
+void sum_grain(int32_t g, GrainStep& s, std::vector<NodeGas>& nodes) {
+  const Material& q = s.q;
+  const double dt = rg(kTimeStep);
   double& mass = grain_r(g, grain_real::kMass);
   const double m0 = mass;
   double m = 0.0;
@@ -269,15 +212,17 @@ double burn_grain(int32_t g, std::vector<ListedFace>& list) {
   } else {
     m = m0 - q.density * grain_r(g, grain_real::kVolumeRate) * dt;
   }
-  if (!(m > 0.0)) {
+  s.live = m > 0.0;
+  s.burns = false;
+  if (!s.live) {
     mass = 0.0;
     grain_r(g, grain_real::kArea) = 0.0;
-    return 0.0;
+    return;
   }
-  const double dm = m < m0 ? m - m0 : 0.0;
+  s.m = m;
+  s.dm = m < m0 ? m - m0 : 0.0;
 
-  // 3. Face sums over the exterior faces of the standing elements.
-  list.clear();
+  s.list.clear();
   double a_tot = 0.0, a_p = 0.0, a_0 = 0.0, s_p = 0.0, s_t = 0.0, s_v = 0.0;
   const float* psmooth = db_view(slot::ip_cfd_psmooth).data();
   for_propellant_elements(g, [&](int32_t, int32_t e, int32_t c) {
@@ -286,8 +231,8 @@ double burn_grain(int32_t g, std::vector<ListedFace>& list) {
       float& pending = db_at(slot::ip_sburn_rface, f);
       const double a = db_at(slot::ip_face_area, f);
       const float pf = psmooth[2LL * (f - 1)];
-      list.push_back({f, a, pf, pending});
-      v_old += pending;
+      s.list.push_back({f, a, pf, pending});
+      s.v_old += pending;
       pending = 0.0f;
       a_tot += a;
       if (pf <= 0.0f) {
@@ -300,28 +245,126 @@ double burn_grain(int32_t g, std::vector<ListedFace>& list) {
       }
     });
   });
-
-  // 4-5. The grain's gas state; its pressure on the faces the gas missed.
-  const double p = a_p > 0.0 ? s_p / a_p : 0.0, temperature = a_p > 0.0 ? s_t / a_p : 0.0,
-               speed = a_p > 0.0 ? s_v / a_p : 0.0;
+  s.p = a_p > 0.0 ? s_p / a_p : 0.0;
+  s.t = a_p > 0.0 ? s_t / a_p : 0.0;
+  s.v = a_p > 0.0 ? s_v / a_p : 0.0;
+  s.a_tot = a_tot;
   if (a_p > 0.0 && a_0 > 0.0)
-    for (const ListedFace& lf : list)
-      if (lf.pressure == 0.0f) load_unpressurised(lf, p);
+    for (const ListedFace& lf : s.list)
+      if (lf.pressure == 0.0f) load_unpressurised(lf, s.p);
   mass = m;
-  grain_r(g, grain_real::kPressure) = p;
+  grain_r(g, grain_real::kPressure) = s.p;
   grain_r(g, grain_real::kArea) = a_tot;
-  grain_r(g, grain_real::kGasTemperature) = temperature;
+  grain_r(g, grain_real::kGasTemperature) = s.t;
 
-  // 6-8.
+  if (!q.local) {
+    // Grain-wide: both conditions or the command.
+    for_exterior_nodes(g, [&](int32_t n) { db_at(slot::ip_sburn_pnode, n) = static_cast<float>(s.p); });
+    s.t = std::max(s.t, grain_r(g, grain_real::kTemperature));
+    s.burns = (s.t >= q.t_ignite && s.p >= q.p_ignite) || grain_i(g, grain_int::kIgnition) == 1;
+    return;
+  }
+  // Node by node: either condition, from the means over the node's faces
+  // of exterior flag 1.
+  for_exterior_nodes(g, [&](int32_t n) {
+    NodeGas& w = nodes[n];
+    w = NodeGas{};
+    int32_t count = 0;
+    for (int32_t j = db_at(slot::ip_node_face_ptr, n); j < db_at(slot::ip_node_face_ptr, n + 1);
+         ++j) {
+      const int32_t f = db_at(slot::ip_node_face_list, j);
+      if (db_at(slot::ip_face_ext, f) != 1) continue;
+      w.t += db_at(slot::ip_sburn_tface, f);
+      w.p += db_at(slot::ip_sburn_fdata, 5LL * (f - 1) + 2);
+      w.v += db_at(slot::ip_sburn_fdata, 5LL * (f - 1) + 3);
+      ++count;
+    }
+    if (count > 1) w.t /= count, w.p /= count, w.v /= count;
+    db_at(slot::ip_sburn_tnode, n) = static_cast<float>(w.t);
+    db_at(slot::ip_sburn_pnode, n) = static_cast<float>(w.p);
+    w.burns = w.t >= q.t_ignite || w.p >= q.p_ignite;
+  });
+}
+
+// The burn-rate function of every burning grain or node, in grain order
+// (the function reads the shared expression cells).
+void evaluate_rates(int32_t g, GrainStep& s, std::vector<NodeGas>& nodes) {
+  if (!s.live) return;
+  const double floor = grain_r(g, grain_real::kMinimumRate);
+  if (!s.q.local) {
+    s.rate = s.burns ? burn_rate(s.q, s.p, s.t, s.v, floor) : 0.0;
+    return;
+  }
+  for_exterior_nodes(g, [&](int32_t n) {
+    NodeGas& w = nodes[n];
+    if (w.burns) w.rate = burn_rate(s.q, w.p, w.t, w.v, floor);
+  });
+}
+
+// Grain-wide burn: the nodes recede at the grain's rate and V_old - dM / rho
+// is spread over the faces, more where the gas pressure is low (by area at
+// one uniform pressure). A grain that does not burn keeps its pending
+// volume. Returns the burnt volume rate of the update.
+double burn_whole(int32_t g, const GrainStep& s, double dt) {
+  double& rate = grain_r(g, grain_real::kRate);
+  if (!s.burns) {
+    for (const ListedFace& lf : s.list) db_at(slot::ip_sburn_rface, lf.face) = lf.pending;
+    rate = 0.0;
+    return 0.0;
+  }
+  double p_max = kPressureFloor;
+  for (const ListedFace& lf : s.list) p_max = std::max(p_max, double(lf.pressure));
+  double spread = 0.0, area = 0.0;
+  for (const ListedFace& lf : s.list) {
+    spread += lf.area * (p_max - lf.pressure);
+    area += lf.area;
+  }
+  for_exterior_nodes(g, [&](int32_t n) { move_node(n, s.rate, dt, true); });
+  const double volume = s.v_old - s.dm / s.q.density;
+  for (const ListedFace& lf : s.list) {
+    const double share =
+        spread > 0.0 ? (p_max - lf.pressure) / spread : (area > 0.0 ? 1.0 / area : 0.0);
+    db_at(slot::ip_sburn_rface, lf.face) = static_cast<float>(lf.area * volume * share);
+  }
+  rate = s.rate;
+  return s.rate * area;
+}
+
+// Node-by-node burn: each burning node recedes at its own rate; the faces
+// receive the volume of their corner rates (exactly what the elements lost
+// for a grain without stiffness) on top of what still waits on them.
+// Returns the burnt volume rate of the update.
+double burn_by_node(int32_t g, const GrainStep& s, const std::vector<NodeGas>& nodes, double dt) {
+  double weighted = 0.0;
+  for_exterior_nodes(g, [&](int32_t n) {
+    if (!nodes[n].burns) return;
+    weighted += nodes[n].rate * db_at(slot::ip_node_area, n);
+    move_node(n, nodes[n].rate, dt, false);
+  });
+  grain_r(g, grain_real::kRate) = s.a_tot > 0.0 ? weighted / s.a_tot : 0.0;
+  double sum = 0.0;
+  for (const ListedFace& lf : s.list) {
+    const double r = face_rate(lf.face);
+    db_at(slot::ip_sburn_rface, lf.face) = static_cast<float>(lf.area * r * dt);
+    sum += lf.area * r;
+  }
+  const double scale = sum > 0.0 && s.q.young == 0.0 ? -s.dm / (sum * s.q.density * dt) : 1.0;
+  double burnt = 0.0;
+  for (const ListedFace& lf : s.list) {
+    float& pending = db_at(slot::ip_sburn_rface, lf.face);
+    const double fresh = pending * scale;
+    burnt += static_cast<float>(fresh);
+    pending = static_cast<float>(fresh + lf.pending);
+  }
+  return burnt / dt;
+}
+
+// Steps 6 and 8 (the re-basing follows in grain order). Grains in parallel.
+void burn_grain(int32_t g, const GrainStep& s, const std::vector<NodeGas>& nodes) {
+  if (!s.live) return;
+  const double dt = rg(kTimeStep);
   grain_r(g, grain_real::kVolumeRate) =
-      q.local ? burn_by_node(g, q, list, a_tot, dm, dt)
-              : burn_whole(g, q, list, p, temperature, speed, v_old, dm, dt);
-  if (q.young != 0.0)
-    for_propellant_elements(g, [&](int32_t, int32_t e, int32_t c) {
-      double quality = 1.0;
-      if (element_fail_(e, c) != 1) element_set_inifmat_(e, c, quality);
-    });
-  return q.e0 * m;
+      s.q.local ? burn_by_node(g, s, nodes, dt) : burn_whole(g, s, dt);
 }
 
 // Step 10: temperature, grain pressure, rate and gas speed of the elements.
@@ -373,9 +416,29 @@ void write_rows(int32_t grains) {
 void slowburn_update_geometry_cfd_() {
   const DbView<int32_t> idata = db_view(slot::ip_sburn_idata);
   const int32_t grains = idata.size() >= 1 ? idata[0] : 0;
-  static std::vector<ListedFace> list;
+  static std::vector<GrainStep> steps;
+  static std::vector<NodeGas> nodes;
+  if (static_cast<int32_t>(steps.size()) < grains) steps.resize(static_cast<size_t>(grains));
+  nodes.resize(static_cast<size_t>(ig(kNodeCount)) + 1);
+  grain_propellant_flags();  // built before the parallel stages
+  for (int32_t g = 1; g <= grains; ++g) ignite_and_erode(g, steps[g - 1]);
+#pragma omp parallel for schedule(dynamic, 16) if (grains > 1)
+  for (int32_t g = 1; g <= grains; ++g) sum_grain(g, steps[g - 1], nodes);
+  for (int32_t g = 1; g <= grains; ++g) evaluate_rates(g, steps[g - 1], nodes);
+#pragma omp parallel for schedule(dynamic, 16) if (grains > 1)
+  for (int32_t g = 1; g <= grains; ++g) burn_grain(g, steps[g - 1], nodes);
   double chemical = 0.0;
-  for (int32_t g = 1; g <= grains; ++g) chemical += burn_grain(g, list);
+  for (int32_t g = 1; g <= grains; ++g) {
+    const GrainStep& s = steps[g - 1];
+    if (!s.live) continue;
+    chemical += s.q.e0 * s.m;
+    // The reference shape of an elastic grain's elements after the move.
+    if (s.q.young != 0.0)
+      for_propellant_elements(g, [&](int32_t, int32_t e, int32_t c) {
+        double quality = 1.0;
+        if (element_fail_(e, c) != 1) element_set_inifmat_(e, c, quality);
+      });
+  }
   // 9. Re-based cubic hexahedra and prisms of elastic grains that degenerated fail.
   for (int32_t g = 1; g <= grains; ++g) {
     if (mat_value(grain_i(g, grain_int::kMaterial), 2) == 0.0) continue;

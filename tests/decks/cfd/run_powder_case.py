@@ -10,6 +10,9 @@ closed_bomb  A cube of propellant (E = 0, a 2 x 2 x 2 block of hexahedra of
              the air); the title table of "slowburn.out" stands as written,
              the total row carries thirteen zeros, and 1 and 8 threads give
              the same files byte for byte.
+many_grains  27 single-element grains in the box, ignited by one sphere: 27
+             grain rows per output, the gas never gains more than the grains
+             lost, 1 and 8 threads byte for byte.
 no_grain     A powder material without elements in a gas deck: message 301
              and exit code 1.
 hot_gas      The same cube without an ignition command in air at twice the
@@ -28,9 +31,16 @@ RHO, E0, RATE, EDGE = 1600.0, 1.0e5, 10.0, 0.02
 BOX = 0.1 ** 3
 
 
-def bomb_deck(end, ignite=True, air_t=None, ti=1e20):
+def bomb_deck(end, ignite=True, air_t=None, ti=1e20, grains=1):
     mesh = rc.Mesh()
-    mesh.block(1, (0.04, 0.04, 0.04), (2, 2, 2), (EDGE / 2, EDGE / 2, EDGE / 2))
+    if grains == 1:
+        mesh.block(1, (0.04, 0.04, 0.04), (2, 2, 2), (EDGE / 2, EDGE / 2, EDGE / 2))
+    else:  # a 3 x 3 x 3 lattice of cubes of edge 0.01, 0.02 apart
+        for k in range(3):
+            for j in range(3):
+                for i in range(3):
+                    mesh.block(1, (0.025 + 0.02 * i, 0.025 + 0.02 * j, 0.025 + 0.02 * k),
+                               (1, 1, 1), (0.01, 0.01, 0.01))
     mat = ("*MAT_POWDER_BURN\n1, %g, 0.0, 0.3, 0, 0, 0\n"
            "717.0, 1.4, %g, 0.0, 5, %g, 0.0, 0.0\n0.0, 1.0e7, 1.0e8, 0.5, 293.0\n" % (RHO, E0, ti))
     gas = ""
@@ -39,7 +49,8 @@ def bomb_deck(end, ignite=True, air_t=None, ti=1e20):
         gas = rc.geometry_box(2, "-1, -1, -1, 1, 1, 1") + rc.user_gas(2, 2, rho, 2.0e5)
     body = (rc.coupled_domain(6, 1, "0, 0, 0, 0.1, 0.1, 0.1", 0.01, 1) + gas +
             "*CURVE\n5\n0.0, %g\n1.0, %g\n" % (RATE, RATE) + mat +
-            ("*POWDER_BURN_IGNITE\n1\n0.04, 0.04, 0.04, 0.0, 1.0e-3, 600.0, 0.0, 0.0\n"
+            ("*POWDER_BURN_IGNITE\n1\n0.04, 0.04, 0.04, 0.0, %g, 600.0, 0.0, 0.0\n"
+             % (1.0e-3 if grains == 1 else 0.1)
              if ignite else "") +
             "*PART\n\"grain\"\n1, 1\n" + mesh.text())
     return ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n%g, 0.9, 0.0, 0.0\n*OUTPUT\n1.0, 1e-5, 1e-5, 1.0\n"
@@ -126,6 +137,30 @@ def hot_gas(exe):
           "not" % (1e6 * lit[0][0], lit[0][5]))
 
 
+def many_grains(exe):
+    base = rc.scratch("powder_many")
+    one, eight = os.path.join(base, "t1"), os.path.join(base, "t8")
+    text = bomb_deck(2e-4, grains=27)
+    rc.run(exe, one, text, 1)
+    rc.run(exe, eight, text, 8)
+    rc.same_files(one, eight, "1 and 8 threads")
+    table = rc.table(one, "slowburn.out")
+    times = sorted(set(r[0] for r in table))
+    if any(sum(1 for r in table if r[0] == t and r[1] != 0) != 27 for t in times):
+        raise AssertionError("not 27 grain rows per output time")
+    m0 = 27 * RHO * 0.01 ** 3
+    totals = [r for r in table if r[1] == 0]
+    gas = rc.table(one, "cfd.out")
+    if totals[-1][2] >= 0.9 * m0:
+        raise AssertionError("the grains hardly burn: %g of %g kg left" % (totals[-1][2], m0))
+    created = max((g[11] - gas[0][11]) - (m0 - r[2]) for g, r in zip(gas, totals))
+    if created > 1e-6 * m0:
+        raise AssertionError("the gas gains %g kg more than the grains lost" % created)
+    shutil.rmtree(base, ignore_errors=True)
+    print("27 grains: %.3g of the mass burnt in %.3g ms, 1 and 8 threads equal"
+          % (1 - totals[-1][2] / m0, 1e3 * times[-1]))
+
+
 def no_grain(exe):
     work = rc.scratch("powder_none")
     text = bomb_deck(1e-4).replace('*PART\n"grain"\n1, 1\n', '*PART\n"grain"\n1, 2\n'
@@ -137,7 +172,8 @@ def no_grain(exe):
     print("a powder material without elements stops with message 301")
 
 
-CASES = {"closed_bomb": closed_bomb, "hot_gas": hot_gas, "no_grain": no_grain}
+CASES = {"closed_bomb": closed_bomb, "hot_gas": hot_gas, "many_grains": many_grains,
+         "no_grain": no_grain}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](sys.argv[1])
