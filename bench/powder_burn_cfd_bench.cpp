@@ -4,12 +4,12 @@
 // through the face hooks of the face-pressure stage, over g grains of one
 // linear hexahedron of edge 0.01 (six exterior faces each) on a square grid
 // in a gas domain of cells 0.01; counter microseconds per grain face and
-// cycle. Last argument: threads (0 = all cores). The burn-back runs the
-// grains in grain order (the burn-rate function reads the shared expression
-// cells), so threads speed up only the face-pressure pass.
+// cycle. Last argument: threads (0 = all cores). The grains' sums, moves and
+// face volumes run in parallel; erosion, burn-rate evaluations, re-basing and
+// the element history run in grain order.
 //
 // Figures on the shared 15-core machine under a load average of about 60
-// (wall time): 0.59, 0.51 and 0.85 us per grain face and cycle on one thread
+// (wall time): 0.45, 0.46 and 0.67 us per grain face and cycle on one thread
 // at 1e2, 1e3 and 1e4 grains. With 8 threads the threads wait for cores under
 // that load (as the face-pressure benchmark shows at the same minutes): the
 // parallel gain could not be measured.
