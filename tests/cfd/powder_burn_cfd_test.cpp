@@ -295,6 +295,25 @@ TEST_F(PowderGas, FirstUpdateAndRecession) {
   EXPECT_NEAR(db_at(slot::ip_node_disp, 3LL * (corner - 1) + 1), kRate * kDt, 1e-9 * kRate * kDt);
 }
 
+// A corner of an acute wedge: the smallest cosine is below the floor, so the
+// node moves r dt / 0.57.
+TEST_F(PowderGas, SharpCornerMovesAtTheCosineFloor) {
+  Blocks b;
+  b.node(0.0, 0.0, 0.0), b.node(0.01, 0.0, 0.0), b.node(0.01, 0.01, 0.0), b.node(0.0, 0.01, 0.0);
+  b.node(-0.03, 0.0, 0.01), b.node(-0.02, 0.0, 0.01), b.node(-0.02, 0.01, 0.01);
+  b.node(-0.03, 0.01, 0.01);
+  b.solids << "1, 1, 1, 2, 3, 4, 5, 6, 7, 8\n";
+  Grain q;
+  q.young = 1e9;
+  build(deck(b, q));
+  grain_i(1, grain_int::kIgnition) = 1;
+  face_pressure(1e5f);
+  step(kDt);
+  const double d[3] = {x(2, 0) - 0.01, x(2, 1), x(2, 2)};
+  EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), kRate * kDt / 0.57,
+              1e-9 * kRate * kDt);
+}
+
 // Grain-wide burn of a grain without stiffness: the faces receive what the
 // elements lost plus what was still pending, the face of the highest
 // pressure nothing; a grain that stops burning keeps its pending volume;
