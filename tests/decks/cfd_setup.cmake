@@ -23,11 +23,11 @@ kestrom_deck(cfd_setup_needs_the_gas_module 1
   --expect "^ Error in command \\*CFD_DOMAIN at line 9 in file uncoupled\\.k$"
   --expect "^ Please activate GPU acceleration$"
   -- i=uncoupled.k)
-# A powder-burn material in a gas deck is refused by name.
-kestrom_deck(cfd_setup_refuses_powder_burn 2
+# A powder-burn material in a gas deck runs: its grain and "slowburn.out".
+kestrom_deck(cfd_setup_powder_burn 0
   --copy ${_cfd}/powder_burn.k
-  --expect "^ Error in command \\*MAT_POWDER_BURN"
-  --expect "^  The gas domain does not take the gas of this material yet\\.$"
+  --reject "does not take the gas of this material"
+  --file slowburn.out
   -- i=powder_burn.k)
 # Beside a particle domain the gas domain builds and takes its check-run step.
 kestrom_deck(cfd_setup_with_a_particle_domain 0

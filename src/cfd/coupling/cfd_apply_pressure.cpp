@@ -18,6 +18,7 @@
 
 #include "cfd/cfd_records.h"
 #include "cfd/coupling/cfd_face_loads.h"
+#include "cfd/coupling/powder_burn_cfd.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_driver.h"
 #include "database.h"
@@ -181,20 +182,26 @@ void for_each_point(int32_t type, int32_t m, Visit visit) {
       visit(std::array<double, 3>{2.0 * (a - 0.5) / m - 1.0, 2.0 * (b - 0.5) / m - 1.0, 0.0});
 }
 
+// Mean velocity of the corner nodes of face f.
+void face_velocity(const PassArrays& a, int32_t f, double* vf) {
+  const int32_t* q = a.search.face1 + 6LL * (f - 1);
+  const int corners = q[3] != 0 ? 4 : 3;
+  vf[0] = vf[1] = vf[2] = 0.0;
+  for (int k = 0; k < corners; ++k)
+    for (int d = 0; d < 3; ++d) vf[d] += a.velo[3LL * (q[k] - 1) + d];
+  for (int d = 0; d < 3; ++d) vf[d] /= corners;
+}
+
 // Samples list entry e into its slots and writes its face value.
 void sample_face(const PassArrays& a, Plan& p, int32_t e) {
   const int64_t first = p.sample_start[e], count = p.sample_start[e + 1] - first;
   if (count == 0) return;
   const SearchArrays& s = a.search;
   const int32_t f = a.list[e];
-  const int32_t* q = s.face1 + 6LL * (f - 1);
-  const int32_t type = q[4];
-  const int corners = q[3] != 0 ? 4 : 3;
+  const int32_t type = s.face1[6LL * (f - 1) + 4];
   const double* n = s.norm + 3LL * (f - 1);
-  double vf[3] = {0.0, 0.0, 0.0};
-  for (int k = 0; k < corners; ++k)
-    for (int d = 0; d < 3; ++d) vf[d] += a.velo[3LL * (q[k] - 1) + d];
-  for (double& v : vf) v /= corners;
+  double vf[3];
+  face_velocity(a, f, vf);
   const double vn = vf[0] * n[0] + vf[1] * n[1] + vf[2] * n[2];
   const int32_t m = p.per_direction[e];
   const double sample_area = a.area[f - 1] / double(count);
@@ -244,14 +251,71 @@ PassArrays pass_arrays(const Grid& g, bool rebuild) {
   a.p0 = db_at(slot::ip_cfd_rdata, rdata::kAmbientPressure);
   a.tau = db_at(slot::ip_cfd_rdata, rdata::kGasStepSize);
   a.volume = g.volume();
-  // placeholder: with a powder-burn material every face is sampled once, but
-  // the powder-burn face hooks are not called (powder-burn materials in a
-  // gas deck are refused).
+  // With a powder-burn material every face is sampled once.
   const bool by_size = db_at(slot::ip_cfd_idata, idata::kGeometryUpdateInterval) != 0 &&
                        ig(kPowderBurnPresent) != 1;
   a.samples_per_side = by_size ? 0 : 1;
   a.rebuild = rebuild;
   return a;
+}
+
+// The face work of the samples into the energy buffer, and with powder
+// grains the gas they released mixed into the sampled cells, face after face
+// in list order: the cell's density, gamma - 1, velocity and covolume take
+// the released gas; the face learns the gas state in front of it and keeps
+// what could not be placed.
+void buffer_work_and_powder_gas(const PassArrays& a, const Plan& p, int32_t entries) {
+  float* ebuf = db_view(slot::ip_cfd_ebuf).data();
+  if (ig(kPowderBurnPresent) != 1) {
+    for (int64_t k = 0; k < p.sample_start[entries]; ++k)
+      if (const Sample& s = p.samples[k]; s.cell >= 0) ebuf[s.cell] += static_cast<float>(s.work);
+    return;
+  }
+  const int64_t cells = a.search.grid.n;
+  float* dens = db_view(slot::ip_cfd_densg).data();
+  float* ohm = db_view(slot::ip_cfd_ohm).data();
+  float* velo = db_view(slot::ip_cfd_velo).data();
+  float* covolume = db_view(slot::ip_cfd_prop).data() + cells * (prop::kCovolume - 1);
+  const float* enrg = db_view(slot::ip_cfd_enrg).data();
+  for (int32_t e = 0; e < entries; ++e) {
+    const int64_t first = p.sample_start[e], count = p.sample_start[e + 1] - first;
+    if (count == 0) continue;
+    const int32_t f = a.list[e];
+    float dm = 0.0f, de = 0.0f, gm1 = 0.0f, b = 0.0f;
+    slowburn_mass_and_energy_increment_cfd_(f, dm, de, gm1, b, a.tau);
+    const double dm_v = double(dm) / a.volume, de_v = double(de) / a.volume;
+    const double w = 1.0 / double(count);  // sample area over face area
+    double sum_w = 0.0, sum_rho = 0.0, sum_enrg = 0.0, sum_v[3] = {0.0, 0.0, 0.0};
+    for (int64_t k = first; k < first + count; ++k) {
+      const Sample& s = p.samples[k];
+      if (s.cell < 0) continue;
+      const int64_t c = s.cell;
+      ebuf[c] += static_cast<float>(s.work);
+      const float rho_old = dens[c];
+      const float rho_new = static_cast<float>(rho_old + w * dm_v);
+      const double share = dm > 0.0f ? double(rho_old) / double(rho_new) : 1.0;
+      dens[c] = rho_new;
+      ebuf[c] += static_cast<float>(w * de_v);
+      ohm[c] = static_cast<float>(share * ohm[c] + (1.0 - share) * gm1);
+      for (int d = 0; d < 3; ++d) velo[4 * c + d] = static_cast<float>(share * velo[4 * c + d]);
+      covolume[c] = static_cast<float>(share * covolume[c] + (1.0 - share) * b);
+      sum_w += w;
+      sum_rho += w * rho_new;
+      sum_enrg += w * enrg[c];
+      for (int d = 0; d < 3; ++d) sum_v[d] += w * velo[4 * c + d];
+    }
+    if (sum_w <= 0.0) continue;
+    const double* n = a.search.norm + 3LL * (f - 1);
+    double vf[3], u[3];
+    face_velocity(a, f, vf);
+    for (int d = 0; d < 3; ++d) u[d] = sum_v[d] / sum_w - vf[d];
+    const double un = u[0] * n[0] + u[1] * n[1] + u[2] * n[2];
+    for (int d = 0; d < 3; ++d) u[d] -= un * n[d];
+    slowburn_set_face_temp_and_vtang_cfd_(f, a.psmooth[2LL * (f - 1)],
+                                          std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]),
+                                          static_cast<float>(sum_enrg), static_cast<float>(sum_rho));
+    slowburn_reduce_rface_(f, sum_w);
+  }
 }
 
 // Steps 2 to 5: the face values of a gas step and the face work.
@@ -283,9 +347,7 @@ void face_pressures(Plan& p, int32_t entries) {
     get_face_part_(a.list[e], p.part[e]);
     sample_face(a, p, e);
   }
-  float* ebuf = db_view(slot::ip_cfd_ebuf).data();
-  for (int64_t k = 0; k < p.sample_start[entries]; ++k)
-    if (const Sample& s = p.samples[k]; s.cell >= 0) ebuf[s.cell] += static_cast<float>(s.work);
+  buffer_work_and_powder_gas(a, p, entries);
   smooth_face_pressures(a.psmooth, static_cast<int32_t>(faces),
                         db_at(slot::ip_cfd_idata, idata::kSmoothingPasses),
                         db_view(slot::ip_face_neigh).data(), a.search.ext, a.search.norm);

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "database.h"
+
 // Slots (1-based) of the integer grain record, 100 words per grain.
 namespace grain_int {
 inline constexpr int kMaterial = 1;
@@ -55,9 +57,36 @@ double& grain_r(int32_t g, int k);
 // Built once per model (materials do not change during a run).
 const std::vector<uint8_t>& grain_propellant_flags();
 
+// f(entry, element, class) for every element entry of grain g, in list order.
+template <class F>
+void for_grain_elements(int32_t g, F&& f) {
+  for (int32_t k = db_at(slot::ip_sburn_ptr_element, g);
+       k < db_at(slot::ip_sburn_ptr_element, g + 1); ++k)
+    f(k, db_at(slot::ip_sburn_element, 2LL * k - 1), db_at(slot::ip_sburn_element, 2LL * k));
+}
+
+// f(node) for every node of grain g with a non-zero exterior flag, in list order.
+template <class F>
+void for_exterior_nodes(int32_t g, F&& f) {
+  for (int32_t k = db_at(slot::ip_sburn_ptr_node, g); k < db_at(slot::ip_sburn_ptr_node, g + 1);
+       ++k) {
+    const int32_t d = db_at(slot::ip_sburn_node, k);
+    if (db_at(slot::ip_node_ext, d) != 0) f(d);
+  }
+}
+
 // ---- Set-up ------------------------------------------------------------------
-void slowburn_define_grains_(int32_t& grains, int32_t& nodes, int32_t& elements, int32_t mode);
-void slowburn_ignite_();
+// The grains burn into gas particles or, with the gas solver, into its cells.
+// The gas variant stops with message 301 without a grain, starts the grain at
+// the element temperature when T0 is 0, keeps the chemical energy in entry 2
+// of ip_sburn_rdata, sets the face temperatures and time constants, and the
+// ignition heats the faces of the igniting node.
+enum class GrainSetup { kParticles, kGas };
+void slowburn_define_grains_(int32_t& grains, int32_t& nodes, int32_t& elements, int32_t mode,
+                             GrainSetup variant = GrainSetup::kParticles);
+void slowburn_ignite_(GrainSetup variant = GrainSetup::kParticles);
+// Opens "slowburn.out" with its unit line when log files are written.
+void slowburn_open_history_();
 void slowburn_subdomain_();
 
 // ---- Step --------------------------------------------------------------------
@@ -140,6 +169,11 @@ struct RigidNodes {
   const double* force;
   const double* impulse;  // may be null
 };
+// Rotation by |w| dt about w (identity for w = 0), column by column: the
+// basis u, n x u, n with n = w / |w| and u normal to n from the largest
+// component of w (x, y, z on ties), R = B Z(|w| dt) B^T.
+void rigid_rotation_(const double* w, double dt, double* r);
+
 // One step of a rigid grain: state holds real grain slots 11..27 (velocity,
 // angular velocity, centre, ..., the started flag at slot 27). Node
 // velocities become the motion to the new position over dt, accelerations 0.

@@ -297,8 +297,9 @@ void apply(const double* a, const double* x, double* y) {
   for (int i = 0; i < 3; ++i) y[i] = a[i] * x[0] + a[i + 3] * x[1] + a[i + 6] * x[2];
 }
 
-// Rotation by |w| dt about w (identity for w = 0), column by column.
-void rotation(const double* w, double dt, double* r) {
+}  // namespace
+
+void rigid_rotation_(const double* w, double dt, double* r) {
   const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
   for (int k = 0; k < 9; ++k) r[k] = k % 4 == 0 ? 1.0 : 0.0;
   if (len == 0.0) return;
@@ -321,8 +322,6 @@ void rotation(const double* w, double dt, double* r) {
     for (int i = 0; i < 3; ++i)
       r[3 * j + i] = c * (p[i] * p[j] + q[i] * q[j]) + s * (q[i] * p[j] - p[i] * q[j]) + a[i] * a[j];
 }
-
-}  // namespace
 
 double rigid_grain_advance_(RigidNodes& nodes, double* state, double dt, double half_step) {
   double* v = state + grain_real::kVelocity - grain_real::kVelocity;
@@ -373,7 +372,7 @@ double rigid_grain_advance_(RigidNodes& nodes, double* state, double dt, double 
     w[j] += 0.5 * half_step * alpha[j];
   }
   double r[9];
-  rotation(w, dt, r);
+  rigid_rotation_(w, dt, r);
   for (int j = 0; j < 3; ++j) {
     v[j] += 0.5 * half_step * force[j] / mass;
     w[j] += 0.5 * half_step * alpha[j];

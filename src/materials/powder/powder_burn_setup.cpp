@@ -21,6 +21,7 @@
 #include "materials/powder/powder_burn.h"
 #include "materials_entry.h"
 #include "mesh_access.h"
+#include "mesh_setup.h"
 #include "messages.h"
 #include "model/build/build_internal.h"
 #include "model/build/build_setup_services.h"
@@ -33,6 +34,7 @@ constexpr int64_t kPartWords = 1000;
 constexpr int kParticleCountSlot = 121;  // part real data: |discrete particles|
 constexpr int kE0Slot = 9;
 constexpr int kT0Slot = 19;
+constexpr int kTauSlot = 20;  // surface time constant of the face temperature
 constexpr int32_t kClassSlots = 11;  // the nine solid classes and shells (slot 10)
 
 double mat_value(int32_t m, int k) {
@@ -80,8 +82,10 @@ void write_grain_table(int32_t grains) {
   fwrite_unit(kUnitSlowburn, "(a1)", {"#"});
 }
 
-void write_echo(int32_t grains) {
-  write_iinfo_("[ POWDER BURN ]", 0, 15, 0);
+void write_echo(int32_t grains, GrainSetup variant) {
+  const bool gas = variant == GrainSetup::kGas;
+  const std::string_view heading = gas ? "[ POWDER BURN CFD ]" : "[ POWDER BURN ]";
+  write_iinfo_(heading, 0, static_cast<int32_t>(heading.size()), 0);
   write_blank_();
   for (int32_t p = 1; p <= ig(kPartCount); ++p) {
     if (part_mtype_(p) != kPowderBurnType) continue;
@@ -91,7 +95,8 @@ void write_echo(int32_t grains) {
     const double particles = db_at(slot::ip_part_rdata, kPartWords * (p - 1) + kParticleCountSlot);
     write_iinfo_(info_label("  Part ID"), part_i2u_(p), kInfoLabelWidth, 1);
     write_iinfo_(info_label("  Number of grains"), count, kInfoLabelWidth, 1);
-    write_iinfo_(info_label("  Number of particles"), static_cast<int32_t>(std::lround(particles)),
+    if (!gas)
+      write_iinfo_(info_label("  Number of particles"), static_cast<int32_t>(std::lround(particles)),
                  kInfoLabelWidth, 1);
     write_blank_();
   }
@@ -122,7 +127,8 @@ const std::vector<uint8_t>& grain_propellant_flags() {
 }
 
 void slowburn_define_grains_(int32_t& grains, int32_t& node_entries, int32_t& element_entries,
-                             int32_t mode) {
+                             int32_t mode, GrainSetup variant) {
+  const bool gas = variant == GrainSetup::kGas;
   const int32_t n = ig(kNodeCount);
   const bool fill = mode == 2;
   std::vector<int32_t> node_mat(static_cast<size_t>(n) + 1, 0), node_part(node_mat.size(), 0),
@@ -188,11 +194,13 @@ void slowburn_define_grains_(int32_t& grains, int32_t& node_entries, int32_t& el
   }
   grains = g;
   node_entries = element_entries = 0;
+  // The gas solver needs a grain to burn.
+  if (gas && g == 0) error0_(kKeywordPowderBurnIgnite, 0, 0, 0, kMsgNoElementsToIgnite, 1);
   if (fill) {
     db_at(slot::ip_sburn_idata, 1) = grains;
     db_at(slot::ip_sburn_ptr_node, 1) = 1;
     db_at(slot::ip_sburn_ptr_element, 1) = 1;
-    write_echo(grains);
+    write_echo(grains, variant);
     write_grain_table(grains);
   }
 
@@ -215,7 +223,9 @@ void slowburn_define_grains_(int32_t& grains, int32_t& node_entries, int32_t& el
       if (mark[d] > 0) ++node_entries;
     return;
   }
-  double& unreleased = rg(kUnburnedChemicalEnergy);
+  // The particle variant holds the unburnt chemical energy in a global
+  // real, the gas variant in entry 2 of the powder-burn real data.
+  double& unreleased = gas ? db_at(slot::ip_sburn_rdata, 2) : rg(kUnburnedChemicalEnergy);
   unreleased = 0.0;
   size_t next_element = 0;
   for (int32_t k = 1; k <= grains; ++k) {
@@ -234,10 +244,25 @@ void slowburn_define_grains_(int32_t& grains, int32_t& node_entries, int32_t& el
       if (!solid || element_mat_type_(q.index, q.cls) != kPowderBurnType) continue;
       const int32_t m = element_mat_id_(q.index, q.cls);
       unreleased += element_mass_(q.index, q.cls) * mat_value(m, kE0Slot);
-      const double t0 = mat_value(m, kT0Slot);
+      double t0 = mat_value(m, kT0Slot);
+      if (gas && t0 == 0.0) {
+        // Without T0 the grain starts at its element's temperature.
+        get_history_variable_(q.index, q.cls, 1, 1, t0);
+      } else {
+        for (int32_t p = 1; p <= kClassPoints[q.cls]; ++p)
+          store_history_variable_(q.index, q.cls, p, 1, t0);
+      }
       grain_r(k, grain_real::kTemperature) = t0;
-      for (int32_t p = 1; p <= kClassPoints[q.cls]; ++p)
-        store_history_variable_(q.index, q.cls, p, 1, t0);
+      if (!gas) continue;
+      // Face temperatures start at the grain's and relax with the material's time constant.
+      std::array<int32_t, 6> list{};
+      int32_t count_faces = 0;
+      element_face_list_(q.index, q.cls, list, count_faces);
+      for (int32_t i = 0; i < count_faces; ++i) {
+        if (list[i] < 1) continue;
+        db_at(slot::ip_sburn_tface, list[i]) = t0;
+        db_at(slot::ip_sburn_fdata, 5LL * (list[i] - 1) + 1) = mat_value(m, kTauSlot);
+      }
     }
     db_at(slot::ip_sburn_ptr_element, k + 1) = element_entries + 1;
     for (int32_t d = 1; d <= n; ++d)
@@ -246,7 +271,7 @@ void slowburn_define_grains_(int32_t& grains, int32_t& node_entries, int32_t& el
   }
 }
 
-void slowburn_ignite_() {
+void slowburn_ignite_(GrainSetup variant) {
   const int32_t grains = db_at(slot::ip_sburn_idata, 1);
   const double* x = db_view(slot::ip_node_coord).data();
   for (int32_t c = 1; c <= command_count(kKeywordPowderBurnIgnite); ++c) {
@@ -254,14 +279,19 @@ void slowburn_ignite_() {
     for (int j = 0; j < 8; ++j) v[j] = command_record_real(kKeywordPowderBurnIgnite, c, j + 1);
     if (v[0] == -1e20) break;
     for (int32_t g = 1; g <= grains; ++g) {
-      bool inside = false;
+      int32_t inside = 0;  // the first grain node strictly inside the sphere
       for (int32_t k = db_at(slot::ip_sburn_ptr_node, g);
-           k < db_at(slot::ip_sburn_ptr_node, g + 1) && !inside; ++k) {
-        const double* y = x + 3LL * (db_at(slot::ip_sburn_node, k) - 1);
+           k < db_at(slot::ip_sburn_ptr_node, g + 1) && inside == 0; ++k) {
+        const int32_t d = db_at(slot::ip_sburn_node, k);
+        const double* y = x + 3LL * (d - 1);
         const double dx = y[0] - v[0], dy = y[1] - v[1], dz = y[2] - v[2];
-        inside = v[4] > std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (v[4] > std::sqrt(dx * dx + dy * dy + dz * dz)) inside = d;
       }
-      if (!inside) continue;
+      if (inside == 0) continue;
+      if (variant == GrainSetup::kGas)
+        for (int32_t j = db_at(slot::ip_node_face_ptr, inside);
+             j < db_at(slot::ip_node_face_ptr, inside + 1); ++j)
+          db_at(slot::ip_sburn_tface, db_at(slot::ip_node_face_list, j)) = v[5];
       grain_i(g, grain_int::kIgnition) = -1;
       grain_r(g, grain_real::kIgnitionTime) = v[3];
       grain_r(g, grain_real::kTemperature) = v[5];
@@ -309,17 +339,20 @@ void slowburn_subdomain_() {
   }
 }
 
+void slowburn_open_history_() {
+  if (ig(kLogFilesFlag) != 1) return;
+  const std::string name = file_name_slot(kSlotSlowburn);
+  if (!unit_open(kUnitSlowburn, name, UnitMode::kWrite)) {
+    list_write(kUnitScreen, "ASCII result file:", name);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+  }
+  write_unit_system_out_(kUnitSlowburn);
+}
+
 void init_slowburn_(int32_t& grains, int32_t& nodes, int32_t& elements, int32_t pass) {
   switch (pass) {
     case 1:
-      if (ig(kLogFilesFlag) == 1) {
-        const std::string name = file_name_slot(kSlotSlowburn);
-        if (!unit_open(kUnitSlowburn, name, UnitMode::kWrite)) {
-          list_write(kUnitScreen, "ASCII result file:", name);
-          error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-        }
-        write_unit_system_out_(kUnitSlowburn);
-      }
+      slowburn_open_history_();
       slowburn_define_grains_(grains, nodes, elements, 1);
       break;
     case 2:

@@ -157,22 +157,6 @@ bool element_moved(int32_t e, int32_t c) {
   return false;
 }
 
-template <class F>
-void for_grain_elements(int32_t g, F&& f) {
-  for (int32_t k = db_at(slot::ip_sburn_ptr_element, g);
-       k < db_at(slot::ip_sburn_ptr_element, g + 1); ++k)
-    f(k, db_at(slot::ip_sburn_element, 2LL * k - 1), db_at(slot::ip_sburn_element, 2LL * k));
-}
-
-template <class F>
-void for_exterior_nodes(int32_t g, F&& f) {
-  for (int32_t k = db_at(slot::ip_sburn_ptr_node, g); k < db_at(slot::ip_sburn_ptr_node, g + 1);
-       ++k) {
-    const int32_t d = db_at(slot::ip_sburn_node, k);
-    if (db_at(slot::ip_node_ext, d) != 0) f(d);
-  }
-}
-
 void burn_grain(int32_t g, double vmax, std::vector<BurnFace>& faces) {
   const double t = rg(kCurrentTime), dt = rg(kTimeStep);
   const GrainMaterial q = grain_material(grain_i(g, grain_int::kMaterial));

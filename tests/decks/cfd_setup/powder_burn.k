@@ -1,6 +1,6 @@
 *KEYWORD
 $ The uncoupled gas domain of uncoupled.k beside a plate of powder-burn
-$ material, whose gas the domain does not take yet.
+$ material: its grain is set up for the gas and never ignites.
 *UNIT_SYSTEM
 SI
 *TIME
@@ -33,6 +33,10 @@ TNT, 1, 0
 "centre"
 3
 0.3, 0.5, 0.5, 0, 0, 1, 0, 0
+*CURVE
+5
+0.0, 1.0
+1.0, 1.0
 *PART
 "plate"
 1, 1
