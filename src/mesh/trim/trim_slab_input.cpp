@@ -36,7 +36,7 @@ void init_trim_slab_1_(std::span<const int32_t> ikey, std::span<int32_t> islab) 
     const CommandTitle title = command_title(kw, k);
     const int32_t line = 2 + title.has_title;
     // Word 1 doubles as the pending mark: an ID of 0 or below would never act.
-    if (id <= 0) error1_(kw, k, 1, 1, kMsgInvalidCommandId, 1, id, 0, 0);
+    if (id <= 0) error1_(kw, k, line - 1, 1, kMsgInvalidCommandId, 1, id, 0, 0);
     const int32_t csys = csys_u2i_(csys_id, 0);
     if (csys == 0) error1_(kw, k, line, 3, kMsgInvalidCoordinateSystemId, 1, csys_id, 0, 0);
     const int32_t function = curve_u2i_(function_id, 0);
