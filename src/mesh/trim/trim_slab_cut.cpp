@@ -205,14 +205,86 @@ void remove_elements(Cut& cut) {
   }
 }
 
+// A selected face's bounding box and the bound it gives on the closeness
+// c = sqrt(u^2 + n^2) of a point at distance D from the box: the normal
+// distance and the parametric overshoot (a lateral distance over at most the
+// face's size L) give c >= D min(1, 1/L); half of that is taken.
+struct FaceBox {
+  int32_t face;
+  double lo[3], hi[3], scale;
+  double bound(const double* x) const {
+    double d2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      const double g = std::max({lo[a] - x[a], x[a] - hi[a], 0.0});
+      d2 += g * g;
+    }
+    return scale * std::sqrt(d2);
+  }
+};
+
+std::vector<FaceBox> face_boxes(const Cut& cut) {
+  std::vector<FaceBox> boxes;
+  std::array<int32_t, 16> fn{};
+  for (int32_t f = 1; f <= static_cast<int32_t>(cut.face_selected.size()); ++f) {
+    if (cut.face_selected[static_cast<size_t>(f - 1)] == 0) continue;
+    get_face_nodes_(f, fn);
+    FaceBox b{f, {kFar, kFar, kFar}, {-kFar, -kFar, -kFar}, 0.0};
+    for (const int32_t n : fn) {
+      if (n < 1) continue;
+      for (int a = 0; a < 3; ++a) {
+        const double v = cut.x[3 * static_cast<size_t>(n - 1) + a];
+        b.lo[a] = std::min(b.lo[a], v), b.hi[a] = std::max(b.hi[a], v);
+      }
+    }
+    double l2 = 0.0;
+    for (int a = 0; a < 3; ++a) l2 += (b.hi[a] - b.lo[a]) * (b.hi[a] - b.lo[a]);
+    b.scale = 0.5 * std::min(1.0, 1.0 / std::max(std::sqrt(l2), 1e-300));
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+// The point on the old surface for an exterior cut-boundary node at xp: of
+// the selected faces whose point lies along the node normal (cosine above
+// 0.5 in magnitude), the one closest to xp by c, the first of equal ones.
+// Faces near xp are tried first; a face whose bound is above the best c so
+// far cannot win and is not located.
+std::array<double, 3> surface_point(const std::vector<FaceBox>& boxes, const double* normal,
+                                    const std::array<double, 3>& xp, double near, double on_surface) {
+  std::array<double, 3> target = xp;
+  double best = kFar;
+  int32_t best_face = 0;
+  const auto consider = [&](const FaceBox& b) {
+    std::array<double, 3> xi{}, p{};
+    double dist = 0.0, outside = 0.0;
+    face_parloc_point_(xp, b.face, xi, dist, outside, 0);
+    const double c = std::sqrt(outside * outside + dist * dist);
+    if (!(c < best || (c == best && b.face < best_face))) return;
+    face_coord_at_parametric_location_(b.face, xi, p);
+    double v[3] = {p[0] - xp[0], p[1] - xp[1], p[2] - xp[2]}, length = 0.0;
+    normalize_(v, length);
+    // A projection that already lies on the old surface stays there: its
+    // face point has no direction, and a farther face along the normal
+    // would carry the node off.
+    if (length <= on_surface ||
+        std::fabs(v[0] * normal[0] + v[1] * normal[1] + v[2] * normal[2]) > kSurfaceCosine)
+      target = p, best = c, best_face = b.face;
+  };
+  for (const FaceBox& b : boxes)
+    if (b.bound(xp.data()) <= near) consider(b);
+  for (const FaceBox& b : boxes) {
+    const double bound = b.bound(xp.data());
+    if (bound > near && bound <= best) consider(b);
+  }
+  return target;
+}
+
 // Cut-boundary nodes onto the plane; exterior ones back onto the surface as
 // it was before the cut where a face point lies along their normal.
 void project(Cut& cut) {
   const int32_t* node_ext = db_view(slot::ip_node_ext).data();
   const double* norm = db_view(slot::ip_node_norm).data();
-  std::vector<int32_t> faces;
-  for (int32_t f = 1; f <= static_cast<int32_t>(cut.face_selected.size()); ++f)
-    if (cut.face_selected[static_cast<size_t>(f - 1)] != 0) faces.push_back(f);
+  const std::vector<FaceBox> boxes = face_boxes(cut);
   const int64_t nodes = cut.nodes;
 #pragma omp parallel for schedule(dynamic, 16)
   for (int64_t i = 0; i < nodes; ++i) {
@@ -220,28 +292,9 @@ void project(Cut& cut) {
     if (cut.boundary[u] == 0 || cut.flag[u] != kSlabKept) continue;
     double* x = &cut.xnew[3 * u];
     const double d = cut.distance(x);
-    std::array<double, 3> xp{x[0] - cut.e[0] * d, x[1] - cut.e[1] * d, x[2] - cut.e[2] * d};
-    std::array<double, 3> target = xp;
-    if (node_ext[i] != 0) {
-      double best = kFar;
-      for (const int32_t f : faces) {
-        std::array<double, 3> xi{}, p{};
-        double dist = 0.0, outside = 0.0;
-        face_parloc_point_(xp, f, xi, dist, outside, 0);
-        const double closeness = std::sqrt(outside * outside + dist * dist);
-        if (!(closeness < best)) continue;
-        face_coord_at_parametric_location_(f, xi, p);
-        double v[3] = {p[0] - xp[0], p[1] - xp[1], p[2] - xp[2]}, length = 0.0;
-        normalize_(v, length);
-        const double* n = &norm[3 * u];
-        // A projection that already lies on the old surface stays there: its
-        // face point has no direction, and a farther face along the normal
-        // would carry the node off.
-        if (length <= kOnSurface * cut.h ||
-            std::fabs(v[0] * n[0] + v[1] * n[1] + v[2] * n[2]) > kSurfaceCosine)
-          target = p, best = closeness;
-      }
-    }
+    const std::array<double, 3> xp{x[0] - cut.e[0] * d, x[1] - cut.e[1] * d, x[2] - cut.e[2] * d};
+    const std::array<double, 3> target =
+        node_ext[i] != 0 ? surface_point(boxes, &norm[3 * u], xp, cut.h, kOnSurface * cut.h) : xp;
     for (int k = 0; k < 3; ++k) x[k] = target[k];
   }
 }
@@ -306,8 +359,15 @@ void reset_elements(Cut& cut) {
   each_element([&](int32_t e, int32_t c) {
     const int32_t* n = nodes_of(e, c);
     const int32_t span = has_reset(c) ? std::min(8, kClassNodes[c]) : kClassCorners[c];
+    bool kept = false;
+    for (int32_t k = 0; k < span && !kept; ++k) kept = cut.flag[static_cast<size_t>(n[k] - 1)] == kSlabKept;
+    // An element none of whose nodes moved keeps its reference state: the
+    // reset would rebuild the same one.
     bool moved = false;
-    for (int32_t k = 0; k < span && !moved; ++k) moved = cut.flag[static_cast<size_t>(n[k] - 1)] == kSlabKept;
+    for (int32_t k = 0; k < kClassNodes[c] && kept && !moved; ++k) {
+      const size_t q = 3 * static_cast<size_t>(n[k] - 1);
+      moved = cut.x[q] != xnew[q] || cut.x[q + 1] != xnew[q + 1] || cut.x[q + 2] != xnew[q + 2];
+    }
     if (!moved) return;
     if (has_reset(c)) {
       // A failed element is left as it is (its ratio is not reported).

@@ -246,6 +246,7 @@ void trim_slab_map_(std::span<const int32_t> flags, std::span<const double> coor
   const Grid g = make_grid(coord, n);
   const int64_t buckets = g.cells[0] * g.cells[1] * g.cells[2];
   std::vector<std::array<int64_t, 6>> range(static_cast<size_t>(n));
+  std::vector<std::array<double, 6>> box(static_cast<size_t>(n));
   std::vector<int64_t> start(static_cast<size_t>(buckets + 1), 0);
   for (int64_t i = 0; i < n; ++i) {
     const Marked& m = marked[static_cast<size_t>(i)];
@@ -258,6 +259,7 @@ void trim_slab_map_(std::span<const int32_t> flags, std::span<const double> coor
       }
     auto& r = range[static_cast<size_t>(i)];
     for (int a = 0; a < 3; ++a) r[2 * a] = g.cell(a, lo[a]), r[2 * a + 1] = g.cell(a, hi[a]);
+    for (int a = 0; a < 3; ++a) box[static_cast<size_t>(i)][a] = lo[a], box[static_cast<size_t>(i)][3 + a] = hi[a];
     for (int64_t z = r[4]; z <= r[5]; ++z)
       for (int64_t y = r[2]; y <= r[3]; ++y)
         for (int64_t x = r[0]; x <= r[1]; ++x) ++start[static_cast<size_t>(g.bucket(x, y, z) + 1)];
@@ -299,16 +301,35 @@ void trim_slab_map_(std::span<const int32_t> flags, std::span<const double> coor
       std::array<double, 3> x{};
       ip_coord_initial_(t.e, t.c, p, x);
       const int64_t b = g.bucket(g.cell(0, x[0]), g.cell(1, x[1]), g.cell(2, x[2]));
+      // The smallest outside measure, the first of equal ones in bucket
+      // order. An element whose node box does not hold X has a positive
+      // measure, so the elements that hold it are tried first and the search
+      // ends at a measure of 0.
       double best = 1e20, best_xi[4] = {0, 0, 0, 0};
-      int64_t winner = -1;
-      for (int64_t j = start[static_cast<size_t>(b)]; j < start[static_cast<size_t>(b + 1)]; ++j) {
+      int64_t winner = -1, winner_at = 0;
+      const int64_t first = start[static_cast<size_t>(b)], last = start[static_cast<size_t>(b + 1)];
+      const auto holds = [&](int64_t j) {
+        const auto& q = box[static_cast<size_t>(entries[static_cast<size_t>(j)])];
+        for (int a = 0; a < 3; ++a) {
+          const double slack = 1e-9 * (q[3 + a] - q[a]);
+          if (x[a] < q[a] - slack || x[a] > q[3 + a] + slack) return false;
+        }
+        return true;
+      };
+      const auto consider = [&](int64_t j) {
         const Marked& s = marked[static_cast<size_t>(entries[static_cast<size_t>(j)])];
         double xi[4] = {0, 0, 0, 0};
         if (!locate_linear(s.c, element_node_ptr(s.e, s.c), coord, x.data(), xi))
           parloc_1_(s.e, s.c, x.data(), xi, coord, 0.0);
         const double m = outside_measure(s.c, xi);
-        if (m < best) best = m, winner = entries[static_cast<size_t>(j)], std::copy_n(xi, 4, best_xi);
-      }
+        if (m < best || (m == best && j < winner_at))
+          best = m, winner = entries[static_cast<size_t>(j)], winner_at = j, std::copy_n(xi, 4, best_xi);
+      };
+      for (int64_t j = first; j < last && best > 0.0; ++j)
+        if (holds(j)) consider(j);
+      if (best > 0.0)
+        for (int64_t j = first; j < last; ++j)
+          if (!holds(j)) consider(j);
       if (winner < 0) continue;  // an empty bucket keeps the old state
       const Marked& s = marked[static_cast<size_t>(winner)];
       clamp_into(s.c, best_xi);
