@@ -22,6 +22,13 @@ block cuts once, where the system is at the cut time; one over all parts
 with a plane through the second block acts at the start; a command whose
 function never turns positive never cuts.
 
+pulled_section: the block pulled apart in y, sectioned mid-run: the volume,
+the frames, the balance after the cut, 1 and 8 threads.
+
+restart: a continuation from a dump before the cut cuts as the whole run
+did, one from a dump after it does not cut again (the final dumps bitwise
+equal).
+
 gpu: the stressed cut with the element stages and the stress update on the
 host device gives the CPU run's outputs.
 
@@ -33,8 +40,9 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scratch_runs import (check, data_lines, dump_array, hex_block, main,  # noqa: E402
-                          run_threads, thread_free_contents)
+from scratch_runs import (check, data_lines, dump_array, dumps_equal, hex_block,  # noqa: E402
+                          main, rows_of_whole_run, run_deck_ok, run_threads,
+                          thread_free_contents)
 
 N, A = 10, 0.1
 H = 1.8 * A  # the trim tolerance of the block
@@ -46,14 +54,14 @@ def block(part, y0=0.0, first_node=1, first_element=1, ax=A, nx=N):
                      first_element)
 
 
-def deck(end_time, body, parts=1, stressed=False, gpu="", ax=A, nx=N):
+def deck(end_time, body, parts=1, stressed=False, gpu="", ax=A, nx=N, dump=0.0):
     nodes, elements = [], []
     for p in range(1, parts + 1):
         n, e, _ = block(p, 2.0 * (p - 1), 1 + (N + 1) ** 3 * (p - 1), 1 + N ** 3 * (p - 1), ax, nx)
         nodes += n
         elements += e
     lines = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % end_time, "*OUTPUT",
-             "1.0e-5, 1.0e-6", "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3"]
+             "1.0e-5, 1.0e-6, %g" % dump, "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3"]
     for p in range(1, parts + 1):
         lines += ["*PART", '"block %d"' % p, "%d, 1" % p]
     lines += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
@@ -241,6 +249,74 @@ def triggers(exe, work):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def pulled(trigger):
+    """The block pulled apart in y by its two y faces (5 m/s each way),
+    cut at x = 0.55 when `trigger` turns positive."""
+    _, _, ids = block(1)
+
+    def node_set(sid, members):
+        rows_ = [", ".join(str(m) for m in members[r:r + 8]) for r in range(0, len(members), 8)]
+        return "*SET_NODE\n%d\n%s\n" % (sid, "\n".join(rows_))
+    faces = [[ids[(i, j, k)] for k in range(N + 1) for i in range(N + 1)] for j in (0, N)]
+    return (system(5, (0.55, 0.3, 0.2), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) +
+            function(8, trigger) + slab(1, 6, 1, 5, 8) + node_set(1, faces[0]) +
+            node_set(2, faces[1]) + "*INITIAL_VELOCITY\n1, 1, 0.0, -5.0, 0.0\n"
+            "*INITIAL_VELOCITY\n1, 2, 0.0, 5.0, 0.0\n")
+
+
+def restart(exe, work):
+    # A dump at 5e-5 s (steps of about 1.4e-5 s) before the cut (after 7e-5
+    # s) and one after it (the cut at the start): each continuation ends on
+    # the uninterrupted run's final dump.
+    for trigger in ("t-7.0e-5", "1.0"):
+        text = deck(1.0e-4, pulled(trigger), dump=5.0e-5)
+        whole = os.path.join(work, "whole")
+        cont = os.path.join(work, "continued")
+        for folder in (whole, cont):
+            shutil.rmtree(folder, ignore_errors=True)
+        run_deck_ok(exe, text, whole, "deck.k", threads=1)
+        os.makedirs(cont)
+        for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(whole, name), cont)
+        run_deck_ok(exe, None, cont, "deck.k", args=["d=kestrom_database1.bin"], threads=1)
+        final = "kestrom_database2.bin"
+        dumps_equal(os.path.join(whole, final), os.path.join(cont, final))
+        rows_of_whole_run(whole, cont, "part.out")
+        volumes = [r[2] for r in rows(cont, "part.out") if int(r[1]) == 1]
+        check(abs(volumes[-1] - 0.55) < 0.01, "the continued block's volume %g" % volumes[-1])
+
+
+def pulled_section(exe, work):
+    # The pulled block sectioned mid-run: the volume drops to 1 x 0.55 at the
+    # cut, the result frames go on, the balance holds after the cut (the cut
+    # books the removed elements' energies once), and 1 and 8 threads agree.
+    text = deck(1.5e-4, pulled("t-7.0e-5"))
+    one = run_threads(exe, text, 1, "trim_slab_pull_1")
+    eight = run_threads(exe, text, 8, "trim_slab_pull_8")
+    try:
+        volume = [(r[0], r[2]) for r in rows(one, "part.out") if int(r[1]) == 1]
+        before = [v for t, v in volume if t < 7.0e-5]
+        after = [v for t, v in volume if t >= 7.0e-5]
+        check(all(abs(v - 1.0) < 1e-3 for v in before) and after and
+              all(abs(v - 0.55) < 1e-3 for v in after),
+              "volumes before and after the cut: %r" % volume)
+        frames = [n for n in os.listdir(one) if n.startswith("kestrom_0") and n.endswith(".zek")]
+        check(len(frames) >= 2, "result frames %r" % frames)
+        balance = [(r[0], r[-1]) for r in rows(one, "energy.out")]
+        settled = [b for t, b in balance if t > 8.0e-5]
+        check(len(settled) >= 3 and max(settled) - min(settled) <= 1e-3 * abs(settled[0]),
+              "the energy balance drifts after the cut: %r" % balance)
+        for name in sorted(os.listdir(one)):
+            if name.endswith(".out"):
+                check(thread_free_contents(os.path.join(one, name)) ==
+                      thread_free_contents(os.path.join(eight, name)),
+                      "%s differs at 1 and 8 threads" % name)
+    finally:
+        for folder in (one, eight):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"stressed_cut": stressed_cut, "flat_face": flat_face, "tolerance": tolerance,
-                   "triggers": triggers, "gpu": gpu}, "trim_slab"))
+                   "triggers": triggers, "gpu": gpu, "restart": restart,
+                   "pulled_section": pulled_section}, "trim_slab"))
