@@ -118,17 +118,21 @@ def check_stressed(folder):
           "the cut created kinetic energy: %r" % energy[:8])
 
 
+def same_outputs(one, eight):
+    for name in sorted(os.listdir(one)):
+        if name.endswith(".out"):
+            check(thread_free_contents(os.path.join(one, name)) ==
+                  thread_free_contents(os.path.join(eight, name)),
+                  "%s differs at 1 and 8 threads" % name)
+
+
 def stressed_cut(exe, work):
     text = deck(2.0e-5, STRESSED_BODY, stressed=True)
     one = run_threads(exe, text, 1, "trim_slab_1")
     eight = run_threads(exe, text, 8, "trim_slab_8")
     try:
         check_stressed(one)
-        for name in sorted(os.listdir(one)):
-            if name.endswith(".out"):
-                check(thread_free_contents(os.path.join(one, name)) ==
-                      thread_free_contents(os.path.join(eight, name)),
-                      "%s differs at 1 and 8 threads" % name)
+        same_outputs(one, eight)
     finally:
         for folder in (one, eight):
             shutil.rmtree(folder, ignore_errors=True)
@@ -306,11 +310,7 @@ def pulled_section(exe, work):
         settled = [b for t, b in balance if t > 8.0e-5]
         check(len(settled) >= 3 and max(settled) - min(settled) <= 1e-3 * abs(settled[0]),
               "the energy balance drifts after the cut: %r" % balance)
-        for name in sorted(os.listdir(one)):
-            if name.endswith(".out"):
-                check(thread_free_contents(os.path.join(one, name)) ==
-                      thread_free_contents(os.path.join(eight, name)),
-                      "%s differs at 1 and 8 threads" % name)
+        same_outputs(one, eight)
     finally:
         for folder in (one, eight):
             shutil.rmtree(folder, ignore_errors=True)
