@@ -25,6 +25,9 @@ function never turns positive never cuts.
 pulled_section: the block pulled apart in y, sectioned mid-run: the volume,
 the frames, the balance after the cut, 1 and 8 threads.
 
+tetrahedra: a block of linear tetrahedra cut: only the elements reaching
+beyond h fail (no cascade), no kept node beyond the plane.
+
 restart: a continuation from a dump before the cut cuts as the whole run
 did, one from a dump after it does not cut again (the final dumps bitwise
 equal).
@@ -316,7 +319,57 @@ def pulled_section(exe, work):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def tetrahedra(exe, work):
+    # The block's cubes split into six tetrahedra each (Kuhn), cut at x =
+    # 0.55 in the first cycle: the corner rule never removes a tetrahedron,
+    # and every kept node lies at x <= 0.55.
+    n = 6
+    a = 1.0 / n
+    ids = {}
+    nodes = []
+    for k in range(n + 1):
+        for j in range(n + 1):
+            for i in range(n + 1):
+                ids[(i, j, k)] = len(ids) + 1
+                nodes.append("%d, %r, %r, %r" % (ids[(i, j, k)], a * i, a * j, a * k))
+    kuhn = [(0, 1, 3, 7), (0, 1, 5, 7), (0, 2, 3, 7), (0, 2, 6, 7), (0, 4, 5, 7), (0, 4, 6, 7)]
+    tets = []
+    for k in range(n):
+        for j in range(n):
+            for i in range(n):
+                corner = [ids[(i + (b & 1), j + (b >> 1 & 1), k + (b >> 2 & 1))] for b in range(8)]
+                for t in kuhn:
+                    p = [[a * (i + (b & 1)), a * (j + (b >> 1 & 1)), a * (k + (b >> 2 & 1))]
+                         for b in t]
+                    u = [[p[m][c] - p[0][c] for c in range(3)] for m in (1, 2, 3)]
+                    det = (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+                           u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                           u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]))
+                    q = [corner[b] for b in t]
+                    if det < 0:
+                        q[2], q[3] = q[3], q[2]
+                    tets.append("%d, 1, %s" % (len(tets) + 1, ", ".join(map(str, q))))
+    body = (system(5, (0.55, 0.3, 0.2), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, "1.0") +
+            slab(1, 6, 1, 5, 8))
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1e-9", "*OUTPUT", "1.0e-5, 1.0e-6",
+                      "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"tets"', "1, 1",
+                      "*NODE"] + nodes + ["*ELEMENT_LTET"] + tets) + "\n" + body + "*END\n"
+    folder = run_threads(exe, text, 1, "trim_slab_tets")
+    try:
+        x = coordinates(folder)
+        fail = dump_array(folder, "i", "ip_tetl_fail")[:len(tets)]
+        # h = 1.8 (a^3 / 6)^(1/3) < a: the layers from x = 5/6 on are beyond
+        # it, so the cubes from 4/6 on go and nothing else (no cascade).
+        failed = sum(1 for f in fail if f != 0)
+        check(failed == 2 * 6 * n * n, "%d tetrahedra failed, expected %d" % (failed, 12 * n * n))
+        worst = max(x[int(v) - 1][0] for e, line in enumerate(tets) if fail[e] == 0
+                    for v in line.split(",")[2:])
+        check(worst <= 0.55 + 1e-9 * H, "a kept tetrahedron reaches x = %r" % worst)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"stressed_cut": stressed_cut, "flat_face": flat_face, "tolerance": tolerance,
                    "triggers": triggers, "gpu": gpu, "restart": restart,
-                   "pulled_section": pulled_section}, "trim_slab"))
+                   "pulled_section": pulled_section, "tetrahedra": tetrahedra}, "trim_slab"))
