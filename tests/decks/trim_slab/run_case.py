@@ -10,8 +10,8 @@ the same outputs byte for byte.
 
 flat_face: the unloaded block cut by an oblique plane, the dump after the
 cut: no kept node beyond the plane (1e-9 h) but rim nodes that went back
-onto the old surface, and every face node either on the plane or on the old
-surface.
+onto the old surface, and no kept element with more than four corners on the
+plane (the clean-up and its cascade).
 
 tolerance: a node layer just inside h of the plane is kept, one just beyond
 it fails every element around it (h = 1.8 times the cube root of the element
@@ -200,6 +200,15 @@ def flat_face(exe, work):
                   "kept node %d lies %g beyond the plane off the old surface" % (n + 1, d))
             face += abs(d) <= 1e-9 * H
         check(face >= (N + 1) ** 2 // 2, "only %d kept nodes on the plane" % face)
+        # The clean-up leaves no element with more than four corners on the
+        # cut boundary (here: on the plane).
+        fail = dump_array(folder, "i", "ip_hexl_fail")[:N ** 3]
+        _, elements, _ = block(1)
+        for k, line in enumerate(elements):
+            corners = [int(v) - 1 for v in line.split(",")[2:]]
+            on_plane = sum(1 for c in corners if abs(distance(x[c])) <= 1e-9 * H)
+            check(fail[k] != 0 or on_plane <= 4,
+                  "kept element %d has %d corners on the plane" % (k + 1, on_plane))
         print("%d failed elements, %d kept nodes on the plane" % (failed, face))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
