@@ -44,7 +44,8 @@ void init_trim_slab_1_(std::span<const int32_t> ikey, std::span<int32_t> islab) 
     std::vector<int32_t> parts;
     int32_t count = 0;
     if (type == kEntityPartSet) {
-      int32_t set = entity == -100 ? -100 : entity;
+      // The set ID -100 lists every part that has a material.
+      int32_t set = entity;
       mark_parts_in_set_(parts, count, set, 0);
       if (set == -1) error1_(kw, k, line, 2, kMsgInvalidPartSetId, 1, entity, 0, 0);
       // Count 0 means all parts: an empty set would cut the whole model.
