@@ -4,8 +4,6 @@
 
 // placeholder: no weld mesh is generated (the model build refuses *WELD).
 void generate_weld_() {}
-// placeholder: slabs are not read (the model build refuses *TRIM_SLAB).
-void init_trim_slab_() {}
 // placeholder: no forming node is marked (the model build refuses *FORMING).
 void init_forming_1_() {}
 // placeholder: no forming direction is set (the model build refuses *FORMING).

@@ -5,7 +5,5 @@
 
 // placeholder: trim lines are not built yet (the model build refuses *TRIM).
 void trimming_() {}
-// placeholder: slab trimming is not built yet.
-void trim_slab_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).
 void springback_() {}

@@ -57,6 +57,17 @@ constexpr FieldDoc kDocs[] = {
   {166, 7, "pad", "trim padding: nodes within d/2 - pad of the axis are inside"},
   {166, 8, "opt", "wall nodes: 0 slide in the surface onto the wall, 1 radially then back onto the surface, other radially"},
   {166, 9, "-", "not used"},
+  // TRIM_SLAB (a planar cut of solid parts once during the run)
+  {177, 1, "cid", "command ID (> 0; echoed)"},
+  {177, 2, "type", "entity type: 6 part, 7 part set (at most 90 parts; -100 every part with a material), 100 all parts"},
+  {177, 3, "id", "part or part set to cut; not read for type 100"},
+  {177, 4, "csid", "coordinate system: the plane through its origin normal to its local x axis, as they are at the cut; the +x side goes"},
+  {177, 5, "fid", "curve or function of time: the cut is made in the first cycle in which it is positive"},
+  {177, 6, "-", "not used"},
+  {177, 7, "-", "not used"},
+  {177, 8, "-", "not used"},
+  {177, 9, "-", "not used"},
+  {177, 10, "transform", "set by the reader: the include transformation in force"},
   // COMPONENT_BOX, COMPONENT_BOX_IRREGULAR, COMPONENT_SPHERE, COMPONENT_SPHERE_PREPACKED,
   // COMPONENT_CYLINDER, COMPONENT_PIPE, COMPONENT_BOLT; the fields a shape does not use are not read.
   {2001, 1, "cid", "component ID (echoed)"},

@@ -158,6 +158,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordMergeDuplicatedNodes, kKeywordTransformMeshCartesian,
     kKeywordTransformMeshCylindrical, kKeywordRedistributeMeshCartesian,
     kKeywordSubdividePartThickness, kKeywordTrimHole,
+    // Planar cuts during the run.
+    kKeywordTrimSlab,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.

@@ -51,6 +51,7 @@ bool point_fmat_kept() {
          count(kKeywordRemap) > 0        // states read or mapped into F
          || ig(kSplitRecordCount) > 0    // node splitting
          || ig(kPowderBurnPresent) == 1  // burn-back re-bases elements on their F
+         || count(kKeywordTrimSlab) > 0  // so does a slab cut
          || material_directions();
 }
 

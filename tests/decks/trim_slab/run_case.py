@@ -1,0 +1,384 @@
+#!/usr/bin/env python3
+"""Slab cuts through the real executable, on a block of 10 x 10 x 10 linear
+hexahedra of 0.1 m (the block [0, 1]^3).
+
+stressed_cut: the block under a uniform stress, cut at x = 0.55 in the first
+cycle: the kept volume is 1 x 0.55, the sensor left in place and the sensor
+whose element went both read the uniform stress, the moved sensor lies in
+the kept block, the cut creates no kinetic energy, and 1 and 8 threads give
+the same outputs byte for byte.
+
+flat_face: the unloaded block cut by an oblique plane, the dump after the
+cut: no kept node beyond the plane (1e-9 h) but rim nodes that went back
+onto the old surface, and no kept element with more than four corners on the
+plane (the clean-up and its cascade).
+
+tolerance: a node layer just inside h of the plane is kept, one just beyond
+it fails every element around it (h = 1.8 times the cube root of the element
+volume).
+
+triggers: two blocks, a command on each: one whose system moves through the
+block cuts once, where the system is at the cut time; one over all parts
+with a plane through the second block acts at the start; a command whose
+function never turns positive never cuts.
+
+pulled_section: the block pulled apart in y, sectioned mid-run: the volume,
+the frames, the balance after the cut, 1 and 8 threads.
+
+tetrahedra: a block of linear tetrahedra cut: only the elements reaching
+beyond h fail (no cascade), no kept node beyond the plane.
+
+restart: a continuation from a dump before the cut cuts as the whole run
+did, one from a dump after it does not cut again (the final dumps bitwise
+equal).
+
+gpu: the stressed cut with the element stages and the stress update on the
+host device gives the CPU run's outputs.
+
+usage: run_case.py <kestrom> <case>
+"""
+import math
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from scratch_runs import (check, data_lines, dump_array, dumps_equal, hex_block,  # noqa: E402
+                          main, rows_of_whole_run, run_deck_ok, run_threads,
+                          thread_free_contents)
+
+N, A = 10, 0.1
+H = 1.8 * A  # the trim tolerance of the block
+SIGMA = (1.0e8, -5.0e7, 3.0e7, 2.0e7, -1.0e7, 4.0e6)
+
+
+def block(part, y0=0.0, first_node=1, first_element=1, ax=A, nx=N):
+    return hex_block((nx, N, N), lambda i, j, k: (ax * i, y0 + A * j, A * k), part, first_node,
+                     first_element)
+
+
+def deck(end_time, body, parts=1, stressed=False, gpu="", ax=A, nx=N, dump=0.0):
+    nodes, elements = [], []
+    for p in range(1, parts + 1):
+        n, e, _ = block(p, 2.0 * (p - 1), 1 + (N + 1) ** 3 * (p - 1), 1 + N ** 3 * (p - 1), ax, nx)
+        nodes += n
+        elements += e
+    lines = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g" % end_time, "*OUTPUT",
+             "1.0e-5, 1.0e-6, %g" % dump, "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3"]
+    for p in range(1, parts + 1):
+        lines += ["*PART", '"block %d"' % p, "%d, 1" % p]
+    lines += ["*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements
+    if stressed:
+        for k, s in enumerate(SIGMA):
+            lines += ["*FUNCTION", str(70 + k), "%g" % s]
+        lines += ["*INITIAL_STRESS_FUNCTION", "6, 1, 70, 71, 72, 73, 74, 75", "0"]
+    return "\n".join(lines) + "\n" + gpu + body + "*END\n"
+
+
+def system(sid, origin, axis, other=(0.0, 0.0, 1.0)):
+    return "*COORDINATE_SYSTEM_FIXED\n%d, %r, %r, %r\n%r, %r, %r, %r, %r, %r\n" % (
+        (sid,) + tuple(origin) + tuple(axis) + tuple(other))
+
+
+def function(fid, text):
+    return "*FUNCTION\n%d\n%s\n" % (fid, text)
+
+
+def slab(cid, entity_type, entity, csys, fcn, title=None):
+    head = '"%s"\n' % title if title else ""
+    return "*TRIM_SLAB\n%s%d\n%d, %d, %d, %d\n" % (head, cid, entity_type, entity, csys, fcn)
+
+
+def rows(folder, name):
+    return [[float(v) for v in line.split()] for line in data_lines(folder, name)]
+
+
+def part_rows(folder, t):
+    """part.out rows at time t: {part: row}."""
+    return {int(r[1]): r for r in rows(folder, "part.out") if r[0] == t}
+
+
+STRESSED_BODY = (system(5, (0.55, 0.3, 0.2), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) +
+                 function(8, "1.0") + slab(1, 6, 1, 5, 8, "section") +
+                 '*OUTPUT_SENSOR\n"stays"\n3, 1, 0.25, 0.45, 0.35\n'
+                 '*OUTPUT_SENSOR\n"moves"\n4, 1, 0.85, 0.45, 0.35\n')
+
+
+def check_stressed(folder):
+    first = part_rows(folder, 0.0)[1]
+    check(abs(first[2] - 0.55) <= 1e-6, "kept volume %.7g, the closed form 0.55" % first[2])
+    sensors = {int(r[1]): r for r in rows(folder, "sensor.out") if r[0] == 0.0}
+    for sid in (3, 4):
+        stress = sensors[sid][13:19]
+        for got, want in zip(stress, SIGMA):
+            check(abs(got - want) <= 1e-4 * abs(want),
+                  "sensor %d reads %r, the uniform stress %r" % (sid, stress, SIGMA))
+    # The sensor of a kept element moves with its element's smoothed nodes.
+    check(0.2 < sensors[3][2] < 0.3, "the sensor of a kept element lies at x = %g" % sensors[3][2])
+    check(sensors[4][2] <= 0.55 + 1e-9 * H, "the moved sensor lies at x = %g" % sensors[4][2])
+    energy = rows(folder, "energy.out")[0]
+    check(energy[0] == 0.0 and energy[5] == 0.0 and energy[6] == 0.0,
+          "the cut created kinetic energy: %r" % energy[:8])
+
+
+def same_outputs(one, eight):
+    for name in sorted(os.listdir(one)):
+        if name.endswith(".out"):
+            check(thread_free_contents(os.path.join(one, name)) ==
+                  thread_free_contents(os.path.join(eight, name)),
+                  "%s differs at 1 and 8 threads" % name)
+
+
+def stressed_cut(exe, work):
+    text = deck(2.0e-5, STRESSED_BODY, stressed=True)
+    one = run_threads(exe, text, 1, "trim_slab_1")
+    eight = run_threads(exe, text, 8, "trim_slab_8")
+    try:
+        check_stressed(one)
+        same_outputs(one, eight)
+    finally:
+        for folder in (one, eight):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def gpu(exe, work):
+    text = deck(2.0e-5, STRESSED_BODY, stressed=True)
+    device = deck(2.0e-5, STRESSED_BODY, stressed=True,
+                  gpu="*GPU\n0, 1, 0, 0, 0, 0, 0, 0\n")
+    cpu = run_threads(exe, text, 4, "trim_slab_cpu")
+    dev = run_threads(exe, device, 4, "trim_slab_gpu")
+    try:
+        check_stressed(dev)
+        for name in ("part.out", "sensor.out", "energy.out"):
+            check(thread_free_contents(os.path.join(cpu, name)) ==
+                  thread_free_contents(os.path.join(dev, name)),
+                  "%s differs between the CPU and the host-device element stages" % name)
+    finally:
+        for folder in (cpu, dev):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def coordinates(folder):
+    x = dump_array(folder, "r", "ip_node_coord")
+    return [tuple(x[3 * n:3 * n + 3]) for n in range(len(x) // 3)]
+
+
+def kept_nodes(folder, count, ax=A, nx=N):
+    """Internal indices (0-based) of the corners of non-failed elements."""
+    fail = dump_array(folder, "i", "ip_hexl_fail")[:count]
+    _, elements, _ = block(1, ax=ax, nx=nx)
+    kept = set()
+    for e, line in enumerate(elements):
+        if fail[e] == 0:
+            kept.update(int(v) - 1 for v in line.split(",")[2:])
+    return kept, sum(1 for f in fail if f != 0)
+
+
+def flat_face(exe, work):
+    axis = (1.0, 0.2, 0.1)
+    length = math.sqrt(sum(a * a for a in axis))
+    e = [a / length for a in axis]
+    origin = (0.55, 0.5, 0.5)
+    body = (system(5, origin, axis, (0.0, 1.0, -2.0)) + function(8, "1.0") +
+            slab(1, 6, 1, 5, 8))
+    folder = run_threads(exe, deck(1.0e-9, body), 1, "trim_slab_flat")
+    try:
+        x = coordinates(folder)
+        kept, failed = kept_nodes(folder, N ** 3)
+        check(failed > 0, "nothing was cut")
+
+        def distance(p):
+            return sum((p[i] - origin[i]) * e[i] for i in range(3))
+
+        def on_old_surface(p):
+            return any(abs(p[i] - b) <= 1e-9 * H for i in range(3) for b in (0.0, 1.0))
+
+        face = 0
+        for n in kept:
+            d = distance(x[n])
+            check(d <= 1e-9 * H or on_old_surface(x[n]),
+                  "kept node %d lies %g beyond the plane off the old surface" % (n + 1, d))
+            face += abs(d) <= 1e-9 * H
+        check(face >= (N + 1) ** 2 // 2, "only %d kept nodes on the plane" % face)
+        # The clean-up leaves no element with more than four corners on the
+        # cut boundary (here: on the plane).
+        fail = dump_array(folder, "i", "ip_hexl_fail")[:N ** 3]
+        _, elements, _ = block(1)
+        for k, line in enumerate(elements):
+            corners = [int(v) - 1 for v in line.split(",")[2:]]
+            on_plane = sum(1 for c in corners if abs(distance(x[c])) <= 1e-9 * H)
+            check(fail[k] != 0 or on_plane <= 4,
+                  "kept element %d has %d corners on the plane" % (k + 1, on_plane))
+        print("%d failed elements, %d kept nodes on the plane" % (failed, face))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def tolerance(exe, work):
+    # Layers 0.3 apart in x, farther than h = 1.8 (0.3 x 0.1 x 0.1)^(1/3):
+    # the layer x = 0.6 at d = h (1 -+ 1e-9) is the only one above the plane.
+    h = 1.8 * (0.3 * A * A) ** (1.0 / 3.0)
+    counts = []
+    for side in (-1.0, 1.0):
+        x0 = 0.6 - h * (1.0 + side * 1e-9)
+        body = (system(5, (x0, 0.3, 0.3), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) +
+                function(8, "1.0") + slab(1, 6, 1, 5, 8))
+        folder = run_threads(exe, deck(1.0e-9, body, ax=0.3, nx=3), 1, "trim_slab_tol")
+        try:
+            counts.append(kept_nodes(folder, 3 * N * N, 0.3, 3)[1])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    # Kept at d = h: only the elements reaching 0.9 go; beyond h: those
+    # reaching 0.6 too.
+    check(counts == [N * N, 2 * N * N], "failed elements %r, expected %r" %
+          (counts, [N * N, 2 * N * N]))
+
+
+def triggers(exe, work):
+    # Command 1: a system moving along -x through block 1, at x = 0.6 at the
+    # start (a cut there would take 3 layers) and at 0.55 when its function
+    # turns positive at 1e-5 s (4 layers); a second cut at the end would take 5.
+    # Command 2: all parts, a plane through block 2 (y = 2.55) at the start.
+    # Command 3: a function never positive.
+    body = ("*COORDINATE_SYSTEM_FUNCTION\n6, fcn(20), 0.3, 0.2\n1.0, 0.0, 0.0, 0.0, 1.0, 0.0\n" +
+            function(20, "0.6-5.0e3*t") + function(21, "t-1.0e-5") +
+            system(7, (0.4, 2.55, 0.3), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)) +
+            function(22, "1.0") + function(23, "-1.0") +
+            slab(1, 6, 1, 6, 21, "moving") + slab(2, 100, 0, 7, 22, "all parts") +
+            system(8, (0.05, 0.5, 0.5), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) +
+            slab(3, 6, 1, 8, 23, "never"))
+    folder = run_threads(exe, deck(2.0e-5, body, parts=2), 1, "trim_slab_trig")
+    try:
+        fail = dump_array(folder, "i", "ip_hexl_fail")[:2 * N ** 3]
+        first, second = sum(1 for f in fail[:N ** 3] if f), sum(1 for f in fail[N ** 3:] if f)
+        check(first == 4 * N * N, "block 1 lost %d elements, the cut at 0.55 %d" %
+              (first, 4 * N * N))
+        check(second == 4 * N * N, "block 2 lost %d elements, the cut at 2.55 %d" %
+              (second, 4 * N * N))
+        start = part_rows(folder, 0.0)
+        check(abs(start[1][2] - 1.0) <= 1e-6 and abs(start[2][2] - 0.55) <= 1e-6,
+              "volumes at the start %g and %g" % (start[1][2], start[2][2]))
+        islab = dump_array(folder, "i", "ip_trim_islab")
+        check([islab[0], islab[100], islab[200]] == [-1, -1, 3],
+              "command marks %r" % [islab[0], islab[100], islab[200]])
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def pulled(trigger):
+    """The block pulled apart in y by its two y faces (5 m/s each way),
+    cut at x = 0.55 when `trigger` turns positive."""
+    _, _, ids = block(1)
+
+    def node_set(sid, members):
+        rows_ = [", ".join(str(m) for m in members[r:r + 8]) for r in range(0, len(members), 8)]
+        return "*SET_NODE\n%d\n%s\n" % (sid, "\n".join(rows_))
+    faces = [[ids[(i, j, k)] for k in range(N + 1) for i in range(N + 1)] for j in (0, N)]
+    return (system(5, (0.55, 0.3, 0.2), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) +
+            function(8, trigger) + slab(1, 6, 1, 5, 8) + node_set(1, faces[0]) +
+            node_set(2, faces[1]) + "*INITIAL_VELOCITY\n1, 1, 0.0, -5.0, 0.0\n"
+            "*INITIAL_VELOCITY\n1, 2, 0.0, 5.0, 0.0\n")
+
+
+def restart(exe, work):
+    # A dump at 5e-5 s (steps of about 1.4e-5 s) before the cut (after 7e-5
+    # s) and one after it (the cut at the start): each continuation ends on
+    # the uninterrupted run's final dump.
+    for trigger in ("t-7.0e-5", "1.0"):
+        text = deck(1.0e-4, pulled(trigger), dump=5.0e-5)
+        whole = os.path.join(work, "whole")
+        cont = os.path.join(work, "continued")
+        for folder in (whole, cont):
+            shutil.rmtree(folder, ignore_errors=True)
+        run_deck_ok(exe, text, whole, "deck.k", threads=1)
+        os.makedirs(cont)
+        for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+            shutil.copy(os.path.join(whole, name), cont)
+        run_deck_ok(exe, None, cont, "deck.k", args=["d=kestrom_database1.bin"], threads=1)
+        final = "kestrom_database2.bin"
+        dumps_equal(os.path.join(whole, final), os.path.join(cont, final))
+        rows_of_whole_run(whole, cont, "part.out")
+        volumes = [r[2] for r in rows(cont, "part.out") if int(r[1]) == 1]
+        check(abs(volumes[-1] - 0.55) < 0.01, "the continued block's volume %g" % volumes[-1])
+
+
+def pulled_section(exe, work):
+    # The pulled block sectioned mid-run: the volume drops to 1 x 0.55 at the
+    # cut, the result frames go on, the balance holds after the cut (the cut
+    # books the removed elements' energies once), and 1 and 8 threads agree.
+    text = deck(1.5e-4, pulled("t-7.0e-5"))
+    one = run_threads(exe, text, 1, "trim_slab_pull_1")
+    eight = run_threads(exe, text, 8, "trim_slab_pull_8")
+    try:
+        volume = [(r[0], r[2]) for r in rows(one, "part.out") if int(r[1]) == 1]
+        before = [v for t, v in volume if t < 7.0e-5]
+        after = [v for t, v in volume if t >= 7.0e-5]
+        check(all(abs(v - 1.0) < 1e-3 for v in before) and after and
+              all(abs(v - 0.55) < 1e-3 for v in after),
+              "volumes before and after the cut: %r" % volume)
+        frames = [n for n in os.listdir(one) if n.startswith("kestrom_0") and n.endswith(".zek")]
+        check(len(frames) >= 2, "result frames %r" % frames)
+        balance = [(r[0], r[-1]) for r in rows(one, "energy.out")]
+        settled = [b for t, b in balance if t > 8.0e-5]
+        check(len(settled) >= 3 and max(settled) - min(settled) <= 1e-3 * abs(settled[0]),
+              "the energy balance drifts after the cut: %r" % balance)
+        same_outputs(one, eight)
+    finally:
+        for folder in (one, eight):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def tetrahedra(exe, work):
+    # The block's cubes split into six tetrahedra each (Kuhn), cut at x =
+    # 0.55 in the first cycle: the corner rule never removes a tetrahedron,
+    # and every kept node lies at x <= 0.55.
+    n = 6
+    a = 1.0 / n
+    ids = {}
+    nodes = []
+    for k in range(n + 1):
+        for j in range(n + 1):
+            for i in range(n + 1):
+                ids[(i, j, k)] = len(ids) + 1
+                nodes.append("%d, %r, %r, %r" % (ids[(i, j, k)], a * i, a * j, a * k))
+    kuhn = [(0, 1, 3, 7), (0, 1, 5, 7), (0, 2, 3, 7), (0, 2, 6, 7), (0, 4, 5, 7), (0, 4, 6, 7)]
+    tets = []
+    for k in range(n):
+        for j in range(n):
+            for i in range(n):
+                corner = [ids[(i + (b & 1), j + (b >> 1 & 1), k + (b >> 2 & 1))] for b in range(8)]
+                for t in kuhn:
+                    p = [[a * (i + (b & 1)), a * (j + (b >> 1 & 1)), a * (k + (b >> 2 & 1))]
+                         for b in t]
+                    u = [[p[m][c] - p[0][c] for c in range(3)] for m in (1, 2, 3)]
+                    det = (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+                           u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                           u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]))
+                    q = [corner[b] for b in t]
+                    if det < 0:
+                        q[2], q[3] = q[3], q[2]
+                    tets.append("%d, 1, %s" % (len(tets) + 1, ", ".join(map(str, q))))
+    body = (system(5, (0.55, 0.3, 0.2), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, "1.0") +
+            slab(1, 6, 1, 5, 8))
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "1e-9", "*OUTPUT", "1.0e-5, 1.0e-6",
+                      "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"tets"', "1, 1",
+                      "*NODE"] + nodes + ["*ELEMENT_LTET"] + tets) + "\n" + body + "*END\n"
+    folder = run_threads(exe, text, 1, "trim_slab_tets")
+    try:
+        x = coordinates(folder)
+        fail = dump_array(folder, "i", "ip_tetl_fail")[:len(tets)]
+        # h = 1.8 (a^3 / 6)^(1/3) < a: the layers from x = 5/6 on are beyond
+        # it, so the cubes from 4/6 on go and nothing else (no cascade).
+        failed = sum(1 for f in fail if f != 0)
+        check(failed == 2 * 6 * n * n, "%d tetrahedra failed, expected %d" % (failed, 12 * n * n))
+        worst = max(x[int(v) - 1][0] for e, line in enumerate(tets) if fail[e] == 0
+                    for v in line.split(",")[2:])
+        check(worst <= 0.55 + 1e-9 * H, "a kept tetrahedron reaches x = %r" % worst)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main({"stressed_cut": stressed_cut, "flat_face": flat_face, "tolerance": tolerance,
+                   "triggers": triggers, "gpu": gpu, "restart": restart,
+                   "pulled_section": pulled_section, "tetrahedra": tetrahedra}, "trim_slab"))
