@@ -203,6 +203,21 @@ struct MatrixOut {
   uint64_t slice;
 };
 
+// One pair's part of L = -sum V_j x_ij (x) grad W_ij, in the order xx yy zz
+// xy yz xz.
+template <class Real, int Dim>
+KESTROM_HD inline void matrix_term(const Particle101<Real>& me, const Particle101<Real>& other,
+                                   const Real s[3], Real r, Real l[6]) {
+  const PairGeometry<Real> g = pair_geometry<Real, Dim>(me, other, s, r);
+  const Real v = g.volume;
+  l[0] -= v * s[0] * g.grad[0];
+  l[1] -= v * s[1] * g.grad[1];
+  l[2] -= v * s[2] * g.grad[2];
+  l[3] -= v * s[0] * g.grad[1];
+  l[4] -= v * s[1] * g.grad[2];
+  l[5] -= v * s[0] * g.grad[2];
+}
+
 // L = -sum V_j x_ij (x) grad W_ij over the neighbours of the particle's own
 // part; in the plane Lzz is 1 and Lyz, Lxz 0. The Nerivald-ALE formulation
 // lets in active particles of the sorted statuses only.
@@ -221,14 +236,7 @@ KESTROM_HD inline void renormalized_body(uint32_t i, const Set101<Real>& set,
   for_each_partner<kRule, Dim, Images>(
       i, me, p, plain, [&](uint32_t j, const Particle101<Real>& other, const Real* s, Real r, int) {
         if (set.parts[j] != part) return;
-        const PairGeometry<Real> g = pair_geometry<Real, Dim>(me, other, s, r);
-        const Real v = g.volume;
-        l[0] -= v * s[0] * g.grad[0];
-        l[1] -= v * s[1] * g.grad[1];
-        l[2] -= v * s[2] * g.grad[2];
-        l[3] -= v * s[0] * g.grad[1];
-        l[4] -= v * s[1] * g.grad[2];
-        l[5] -= v * s[0] * g.grad[2];
+        matrix_term<Real, Dim>(me, other, s, r, l);
         count += Real(1);
       });
   const uint64_t k = out.slice + set.index[i];
