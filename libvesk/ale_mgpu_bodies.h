@@ -46,17 +46,7 @@ KESTROM_HD inline void renormalized_mgpu_body(uint32_t i, const Set101<Real>& lo
         matrix_term<Real, Dim>(me, other, s, r, l);
         count += Real(1);
       });
-  const uint64_t k = local.index[i];
-  Real3<Real>& d = out.diag[k];
-  Real3<Real>& o = out.off[k];
-  d.x += l[0], d.y += l[1], d.z += l[2];
-  o.x += l[3], o.y += l[4], o.z += l[5];
-  out.count[k] += count;
-  if constexpr (Dim == 2) {
-    d.z = Real(1);
-    o.y = Real(0);
-    o.z = Real(0);
-  }
+  store_matrix<true, Dim>(out, local.index[i], l, count);
 }
 
 // The shifting, XSPH and free-surface normal sums over the remote
