@@ -1050,3 +1050,5 @@ void kernelIntegrationAleStep2SignedDistance_d(
 }  // extern "C"
 
 #include "vesk_solid.h"
+#include "vesk_mgpu.h"
+#include "vesk_water_entry.h"

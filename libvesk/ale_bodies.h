@@ -63,6 +63,20 @@ KESTROM_HD inline void shift_terms(const Particle101<Real>& i, const Particle101
   }
 }
 
+// Stores (Add false) or adds the three sums at output entry k.
+template <bool Add, class Real>
+KESTROM_HD inline void store_shift(const ShiftOut<Real>& out, uint64_t k, const Real sum[9]) {
+  Real4<Real>* targets[3] = {out.shifting, out.xsph, out.normals};
+  for (int t = 0; t < 3; ++t) {
+    Real4<Real>& o = targets[t][k];
+    if constexpr (Add) {
+      o.x += sum[3 * t], o.y += sum[3 * t + 1], o.z += sum[3 * t + 2];
+    } else {
+      o = Real4<Real>{sum[3 * t], sum[3 * t + 1], sum[3 * t + 2], Real(0)};
+    }
+  }
+}
+
 template <class Real, int Dim, bool Images>
 KESTROM_HD inline void na_xsph_body(uint32_t i, const Set101<Real>& set,
                                     const SPHParamsBlock<Real>& p, const ShiftOut<Real>& out) {
@@ -74,16 +88,7 @@ KESTROM_HD inline void na_xsph_body(uint32_t i, const Set101<Real>& set,
       i, me, p, set, [&](uint32_t, const Particle101<Real>& j, const Real* s, Real r, int) {
         shift_terms<Real, Dim>(me, j, s, r, kappa, sum);
       });
-  const uint64_t k = out.slice + set.index[i];
-  Real4<Real>* targets[3] = {out.shifting, out.xsph, out.normals};
-  for (int t = 0; t < 3; ++t) {
-    Real4<Real>& o = targets[t][k];
-    if constexpr (Images) {
-      o.x += sum[3 * t], o.y += sum[3 * t + 1], o.z += sum[3 * t + 2];
-    } else {
-      o = Real4<Real>{sum[3 * t], sum[3 * t + 1], sum[3 * t + 2], Real(0)};
-    }
-  }
+  store_shift<Images>(out, out.slice + set.index[i], sum);
 }
 
 template <class Real>
@@ -559,12 +564,7 @@ KESTROM_HD inline void na_xsph_face_body(uint32_t i, const Set101<Real>& set,
           shift_terms<Real, Dim>(me, image, s, r, kappa, sum);
         });
   });
-  const uint64_t k = out.slice + own;
-  Real4<Real>* targets[3] = {out.shifting, out.xsph, out.normals};
-  for (int t = 0; t < 3; ++t) {
-    Real4<Real>& o = targets[t][k];
-    o.x += sum[3 * t], o.y += sum[3 * t + 1], o.z += sum[3 * t + 2];
-  }
+  store_shift<true>(out, out.slice + own, sum);
 }
 
 // The flux sums over the axis and face images (references mirrored as the

@@ -2,10 +2,12 @@
 // cell keys, cell bounds and the gathers into sorted order) and the particle
 // life cycle (emitters, outflow erosion, part (de)activation, gravity work,
 // lighting times). The per-thread work is in fluid_grid_bodies.h and
-// fluid_life_bodies.h.
+// fluid_life_bodies.h; that of the multi-GPU exchange at the end of the
+// module in fluid_exchange_bodies.h.
 #include <type_traits>
 
 #include "device/device.h"
+#include "fluid_exchange_bodies.h"
 #include "fluid_grid_bodies.h"
 #include "fluid_ignition_bodies.h"
 #include "fluid_life_bodies.h"
@@ -774,3 +776,286 @@ void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, 
 }
 
 }  // extern "C"
+
+// Multi-GPU particle exchange ------------------------------------------------
+
+namespace {
+
+template <class Real>
+__global__ void kernel_sph_split_pos_balancing(const uint32_t* state, const uint32_t* owner,
+                                               const Real4<Real>* positions, Real* x, Real* y,
+                                               Real* z, uint32_t gpu, bool all, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) split_balancing_body(i, state, owner, positions, x, y, z, gpu, all);
+}
+
+template <class Real>
+__global__ void kernel_sph_calculate_hash_mgpu(const uint32_t* keys, const uint32_t* index,
+                                               uint32_t* mgpuKeys, const uint32_t* cellStart,
+                                               const uint32_t* cellEnd, GpuBlocks blocks,
+                                               uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  halo_key_body(i, keys, index, mgpuKeys, cellStart, cellEnd, blocks, module_params<Real>());
+}
+
+template <class Real>
+__global__ void kernel_sph_extract_hash_mgpu(const uint32_t* mgpuKeys, uint32_t* keys,
+                                             uint32_t* index, uint32_t g, uint32_t first,
+                                             uint32_t count, uint32_t end) {
+  KESTROM_THREAD_INDEX(i, end)
+  extract_hash_body(i, mgpuKeys, keys, index, g, first, count, module_params<Real>().max_cells);
+}
+
+template <class Real>
+__global__ void kernel_sph_prepare_history_transfer(Real* packed, const uint32_t* map,
+                                                    const Real* record, uint32_t values,
+                                                    uint32_t count) {
+  KESTROM_THREAD_INDEX(i, count)
+  pack_history_body(i, packed, map, record, values, module_params<Real>().history_count, count);
+}
+
+template <class Real>
+__global__ void kernel_sph_swap_history(const Real* packed, const uint32_t* map, Real* record,
+                                        uint32_t values, uint32_t offset, uint32_t count,
+                                        uint32_t particles) {
+  KESTROM_THREAD_INDEX(i, count)
+  unpack_history_body(i, packed, map, record, values, module_params<Real>().history_count, offset,
+                      particles);
+}
+
+template <class R4>
+__global__ void kernel_sph_prepare_eforce_transfer(R4* packed, const uint32_t* map,
+                                                   const R4* records, uint32_t count) {
+  KESTROM_THREAD_INDEX(i, count) packed[i] = records[map[i]];
+}
+
+template <class R4>
+__global__ void kernel_sph_swap_eforce(const R4* packed, const uint32_t* map, R4* records,
+                                       uint32_t offset, uint32_t count) {
+  KESTROM_THREAD_INDEX(i, count) records[map[i + offset]] = packed[i];
+}
+
+template <class Real>
+__global__ void kernel_sph_swap_particles(
+    TransferArrays<const uint32_t, const Real, const Real4<Real>> received, const uint32_t* map,
+    TransferArrays<uint32_t, Real, Real4<Real>> local, uint32_t offset, uint32_t count,
+    int formulation) {
+  KESTROM_THREAD_INDEX(i, count)
+  swap_particles_body<Real>(i, received, map, local, offset, formulation);
+}
+
+// The gathers into sorted order of the increments (the fourth real only for
+// the ALE formulations), the normalisation records and the references.
+template <class Real>
+struct IncrementGathers {
+  GatherPair<Real4<Real>> record;
+  GatherPair<Real> reals[4];
+  GatherPair<uint32_t> flags;
+};
+
+template <class Real>
+__global__ void kernel_sph_reorder_increments(IncrementGathers<Real> g, const uint32_t* index,
+                                              bool fourth, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) {
+    const uint32_t j = index[i];
+    gather(i, j, g.record, g.reals[0], g.reals[1], g.reals[2], g.flags);
+    if (fourth) gather(i, j, g.reals[3]);
+  }
+}
+
+template <class... T>
+__global__ void kernel_sph_reorder_upto(const uint32_t* index, uint32_t n, uint32_t last,
+                                        GatherPair<T>... pairs) {
+  KESTROM_THREAD_INDEX(i, n) {
+    if (i <= last) gather(i, index[i], pairs...);
+  }
+}
+
+template <class... T>
+__global__ void kernel_gather_gpu_increments(uint32_t n, uint32_t k, uint32_t gpus, T*... arrays) {
+  KESTROM_THREAD_INDEX(i, n) sum_sections(i, n, k, gpus, arrays...);
+}
+
+template <class Real, class... T>
+__global__ void kernel_gather_gpu_increments_history(uint32_t n, uint32_t k, uint32_t gpus,
+                                                     Real* history, T*... arrays) {
+  KESTROM_THREAD_INDEX(i, n) {
+    sum_sections(i, n, k, gpus, arrays...);
+    sum_history_sections(i, n, k, gpus, history, module_params<Real>().history_count);
+  }
+}
+
+// A stream-only exchange launch: without a stream array nothing is
+// launched; else the pending-error check and the kernel on the first
+// stream, not awaited.
+template <auto Kernel, class... A>
+void exchange(const char* kernel, int line, cudaStream_t* streams, uint64_t threads,
+              const A&... args) {
+  if (streams == nullptr) return;
+  const cudaStream_t stream = begin_without_wait({kernel, kModule, line}, streams);
+  launch_kernel<Kernel>(threads, stream, args...);
+}
+
+// The section sums of one GPU: unchecked, on the given stream.
+template <class... T>
+void gather_gpu(uint32_t n, int k, int gpus, cudaStream_t stream, T*... arrays) {
+  launch_kernel<kernel_gather_gpu_increments<T...>>(n, stream, n, static_cast<uint32_t>(k),
+                                                    gpu_count(gpus), arrays...);
+}
+
+template <class Real>
+using TransferIn = TransferArrays<const uint32_t, const Real, const Real4<Real>>;
+template <class Real>
+using TransferOut = TransferArrays<uint32_t, Real, Real4<Real>>;
+
+}  // namespace
+
+// The exchange launchers of one precision.
+#define KESTROM_EXCHANGE_LAUNCHERS(SUFFIX, R, R3, R4)                                              \
+  void kernelSPHSplitPosBalancing##SUFFIX(const uint32_t* state, const uint32_t* owner,            \
+                                          const R4* positions, R* x, R* y, R* z, int gpu, int all, \
+                                          uint32_t n, cudaStream_t* streams) {                     \
+    exchange<kernel_sph_split_pos_balancing<R>>("kernel_sph_split_pos_balancing", __LINE__,        \
+                                                streams, n, state, owner, positions, x, y, z,      \
+                                                static_cast<uint32_t>(gpu), all != 0, n);          \
+  }                                                                                                \
+  void kernelSPHCalculateHashMGPU##SUFFIX(                                                         \
+      const uint32_t* sortedKeys, const uint32_t* index, uint32_t* mgpuKeys,                       \
+      const uint32_t* cellStart, const uint32_t* cellEnd, const uint32_t* blockFirst,              \
+      const uint32_t* blockCount, int gpus, uint32_t n, cudaStream_t* streams) {                   \
+    exchange<kernel_sph_calculate_hash_mgpu<R>>(                                                   \
+        "kernel_sph_calculate_hash_mgpu", __LINE__, streams, n, sortedKeys, index, mgpuKeys,       \
+        cellStart, cellEnd, GpuBlocks{blockFirst, blockCount, gpu_count(gpus)}, n);                \
+  }                                                                                                \
+  void kernelSPHExtractHashMGPU##SUFFIX(const uint32_t* sortedMgpuKeys, uint32_t* keys,            \
+                                        uint32_t* index, int gpu, uint32_t first, uint32_t count,  \
+                                        uint32_t end, cudaStream_t* streams) {                     \
+    exchange<kernel_sph_extract_hash_mgpu<R>>("kernel_sph_extract_hash_mgpu", __LINE__, streams,   \
+                                              end, sortedMgpuKeys, keys, index,                    \
+                                              static_cast<uint32_t>(gpu), first, count, end);      \
+  }                                                                                                \
+  void kernelSPHPrepareHistoryTransfer##SUFFIX(R* packed, const uint32_t* map, const R* record,    \
+                                               uint32_t values, uint32_t count,                    \
+                                               cudaStream_t* streams) {                            \
+    exchange<kernel_sph_prepare_history_transfer<R>>("kernel_sph_prepare_history_transfer",        \
+                                                     __LINE__, streams, count, packed, map,        \
+                                                     record, values, count);                       \
+  }                                                                                                \
+  void kernelSPHSwapHistory##SUFFIX(const R* packed, const uint32_t* map, R* record,               \
+                                    uint32_t values, uint32_t offset, uint32_t count,              \
+                                    uint32_t particles, cudaStream_t* streams) {                   \
+    exchange<kernel_sph_swap_history<R>>("kernel_sph_swap_history", __LINE__, streams, count,      \
+                                         packed, map, record, values, offset, count, particles);   \
+  }                                                                                                \
+  void kernelSPHPrepareEforceTransfer##SUFFIX(R4* packed, const uint32_t* map, const R4* records,  \
+                                              uint32_t count, cudaStream_t* streams) {             \
+    exchange<kernel_sph_prepare_eforce_transfer<R4>>("kernel_sph_prepare_eforce_transfer",         \
+                                                     __LINE__, streams, count, packed, map,        \
+                                                     records, count);                              \
+  }                                                                                                \
+  void kernelSPHSwapEforce##SUFFIX(const R4* packed, const uint32_t* map, R4* records,             \
+                                   uint32_t offset, uint32_t count, cudaStream_t* streams) {       \
+    exchange<kernel_sph_swap_eforce<R4>>("kernel_sph_swap_eforce", __LINE__, streams, count,       \
+                                         packed, map, records, offset, count);                     \
+  }                                                                                                \
+  void kernelSPHSwapParticles##SUFFIX(                                                             \
+      const uint32_t* inFlagA, const uint32_t* inFlagB, const R4* inPositions,                     \
+      const R4* inVelocities, const R* inSingle, const R4* inPairA, const R4* inPairB,             \
+      const R* inFirst0, const R* inFirst1, const R* inFirst2, const R* inFirst3,                  \
+      const uint32_t* inTag, const R4* inBetween, const R* inSecond0, const R* inSecond1,          \
+      const R* inSecond2, const R* inSecond3, const uint32_t* map, uint32_t* flagA,                \
+      uint32_t* flagB, R4* positions, R4* velocities, R* single, R4* pairA, R4* pairB, R* first0,  \
+      R* first1, R* first2, R* first3, uint32_t* tag, R4* between, R* second0, R* second1,         \
+      R* second2, R* second3, uint32_t offset, uint32_t count, int formulation,                    \
+      cudaStream_t* streams) {                                                                     \
+    const TransferIn<R> in{{inFlagA, inFlagB},                                                     \
+                           inPositions,                                                            \
+                           inVelocities,                                                           \
+                           inSingle,                                                               \
+                           {inPairA, inPairB},                                                     \
+                           {inFirst0, inFirst1, inFirst2, inFirst3},                               \
+                           inTag,                                                                  \
+                           inBetween,                                                              \
+                           {inSecond0, inSecond1, inSecond2, inSecond3}};                          \
+    const TransferOut<R> out{{flagA, flagB},                                                       \
+                             positions,                                                            \
+                             velocities,                                                           \
+                             single,                                                               \
+                             {pairA, pairB},                                                       \
+                             {first0, first1, first2, first3},                                     \
+                             tag,                                                                  \
+                             between,                                                              \
+                             {second0, second1, second2, second3}};                                \
+    exchange<kernel_sph_swap_particles<R>>("kernel_sph_swap_particles", __LINE__, streams, count,  \
+                                           in, map, out, offset, count, formulation);              \
+  }                                                                                                \
+  void kernelSPHReorderIncrements##SUFFIX(                                                         \
+      R4* outRecord, R* out0, R* out1, R* out2, R* out3, uint32_t* outFlags,                       \
+      const uint32_t* index, const R4* inRecord, const R* in0, const R* in1, const R* in2,         \
+      const R* in3, const uint32_t* inFlags, int formulation, uint32_t n, cudaStream_t* streams) { \
+    exchange<kernel_sph_reorder_increments<R>>(                                                    \
+        "kernel_sph_reorder_increments", __LINE__, streams, n,                                     \
+        IncrementGathers<R>{pair(outRecord, inRecord),                                             \
+                            {pair(out0, in0), pair(out1, in1), pair(out2, in2), pair(out3, in3)},  \
+                            pair(outFlags, inFlags)},                                              \
+        index, transfers_fourth(formulation), n);                                                  \
+  }                                                                                                \
+  void kernelSPHReorderNormalized##SUFFIX(                                                         \
+      R3* outDiagonal, R3* outOffDiagonal, R* outValue, const uint32_t* index, const R3* diagonal, \
+      const R3* offDiagonal, const R* value, uint32_t n, uint32_t last, cudaStream_t* streams) {   \
+    exchange<kernel_sph_reorder_upto<R3, R3, R>>(                                                  \
+        "kernel_sph_reorder_normalized", __LINE__, streams, n, index, n, last,                     \
+        pair(outDiagonal, diagonal), pair(outOffDiagonal, offDiagonal), pair(outValue, value));    \
+  }                                                                                                \
+  void kernelSPHReorderVelref##SUFFIX(R4* outReferences, const uint32_t* index,                    \
+                                      const R4* references, uint32_t n, uint32_t last,             \
+                                      cudaStream_t* streams) {                                     \
+    exchange<kernel_sph_reorder_upto<R4>>("kernel_sph_reorder_velref", __LINE__, streams, n,       \
+                                          index, n, last, pair(outReferences, references));        \
+  }                                                                                                \
+  void kernelGatherGpuIncrements##SUFFIX(R* a, R* b, R4* c, R4* d, R* e, uint32_t n, int k,        \
+                                         int gpus, cudaStream_t stream) {                          \
+    gather_gpu(n, k, gpus, stream, a, b, c, d, e);                                                 \
+  }                                                                                                \
+  void kernelGatherGpuIncrements2##SUFFIX(R* a, R* b, R4* c, R4* d, R* e, R4* f, R4* g, R4* h,     \
+                                          uint32_t n, int k, int gpus, cudaStream_t stream) {      \
+    gather_gpu(n, k, gpus, stream, a, b, c, d, e, f, g, h);                                        \
+  }                                                                                                \
+  void kernelGatherGpuIncrements3##SUFFIX(R* a, R4* b, R4* c, R* d, uint32_t n, int k, int gpus,   \
+                                          cudaStream_t stream) {                                   \
+    gather_gpu(n, k, gpus, stream, a, b, c, d);                                                    \
+  }                                                                                                \
+  void kernelGatherGpuIncrements4##SUFFIX(R* a, R* b, R4* c, R* d, R* e, uint32_t n, int k,        \
+                                          int gpus, cudaStream_t stream) {                         \
+    gather_gpu(n, k, gpus, stream, a, b, c, d, e);                                                 \
+  }                                                                                                \
+  void kernelGatherGpuIncrements5##SUFFIX(R* a, R* b, R4* c, R* d, R* e, R4* f, R4* g, R* history, \
+                                          uint32_t n, int k, int gpus, cudaStream_t stream) {      \
+    launch_kernel<kernel_gather_gpu_increments_history<R, R, R, R4, R, R, R4, R4>>(                \
+        n, stream, n, static_cast<uint32_t>(k), gpu_count(gpus), history, a, b, c, d, e, f, g);    \
+  }                                                                                                \
+  void kernelGatherGpuSingleIncrement##SUFFIX(R* a, uint32_t n, int k, int gpus,                   \
+                                              cudaStream_t stream) {                               \
+    gather_gpu(n, k, gpus, stream, a);                                                             \
+  }                                                                                                \
+  void kernelGatherGpuRenormalization##SUFFIX(R3* diagonal, R3* offDiagonal, R* count, uint32_t n, \
+                                              int k, int gpus, cudaStream_t stream) {              \
+    gather_gpu(n, k, gpus, stream, diagonal, offDiagonal, count);                                  \
+  }                                                                                                \
+  void kernelGatherGpuSingleGradient##SUFFIX(R3* gradient, uint32_t n, int k, int gpus,            \
+                                             cudaStream_t stream) {                                \
+    gather_gpu(n, k, gpus, stream, gradient);                                                      \
+  }                                                                                                \
+  void kernelGatherGpuNaXsph##SUFFIX(R4* shifting, R4* xsph, R4* normals, uint32_t n, int k,       \
+                                     int gpus, cudaStream_t stream) {                              \
+    gather_gpu(n, k, gpus, stream, shifting, xsph, normals);                                       \
+  }                                                                                                \
+  void kernelGatherGpuSolidNaXsph##SUFFIX(R4* a, R4* b, R4* c, R4* d, R4* e, R4* f, uint32_t n,    \
+                                          int k, int gpus, cudaStream_t stream) {                  \
+    gather_gpu(n, k, gpus, stream, a, b, c, d, e, f);                                              \
+  }
+
+extern "C" {
+KESTROM_EXCHANGE_LAUNCHERS(, float, float3, float4)
+KESTROM_EXCHANGE_LAUNCHERS(_d, double, double3, double4)
+}  // extern "C"
+#undef KESTROM_EXCHANGE_LAUNCHERS

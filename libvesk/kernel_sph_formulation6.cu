@@ -4,7 +4,10 @@
 // the momentum, density, energy and volume rates; the sums each also over
 // the mirror images of the boundary set. The per-thread work is in
 // ale_bodies.h; the eigenvalue launcher is kernel_sph_renormalisation_matrix.cu.
+// The cross-GPU launchers at the end add the sums over another GPU's
+// neighbours (ale_mgpu_bodies.h).
 #include "ale_bodies.h"
+#include "ale_mgpu_bodies.h"
 #include "device/device.h"
 #include "module_frame.h"
 #include "vesk.h"
@@ -379,6 +382,189 @@ void kernelSPHMomentumRenormalizedAleFEBoundaryCondition(
       AleMomentumOut<float>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,
       FaceGrid<float>{faceCellStart, faceCellEnd, faceIds, faces, nodes, searchRange}, dimension, n,
       streams, gpu, gpus, sliceLength, __LINE__);
+}
+
+}  // extern "C"
+
+// Cross-GPU sums -------------------------------------------------------------
+
+namespace {
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_renormalized_ale_mgpu(Set101<Real> local, Set101<Real> remote,
+                                                 const uint32_t* remoteParts, MatrixOut<Real> out,
+                                                 uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  renormalized_mgpu_body<Real, Dim, Images>(i, local, remote, remoteParts, module_params<Real>(),
+                                            out);
+}
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_na_xsph_ale_mgpu(Set101<Real> local, Set101<Real> remote,
+                                            ShiftOut<Real> out, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  na_xsph_mgpu_body<Real, Dim, Images>(i, local, remote, module_params<Real>(), out);
+}
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_momentum_renormalized_ale_mgpu(Set101<Real> local,
+                                                          AleFields<Real> fields,
+                                                          AleRemote<Real> remote,
+                                                          AleMomentumOut<Real> out, Real dt,
+                                                          uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  ale_momentum_mgpu_body<Real, Dim, Images>(i, local, fields, remote, module_params<Real>(), dt,
+                                            out);
+}
+
+// The cross-GPU launches: the pending-error check, then the launch on the
+// caller's stream; no block copy, no clearing, no wait (the outputs are
+// added to after the local sums queued before on the same stream).
+template <class Real, bool Images>
+void renormalized_mgpu(const char* kernel, const Set101<Real>& local, const Set101<Real>& remote,
+                       const uint32_t* remoteParts, const MatrixOut<Real>& out, int dimension,
+                       uint32_t n, cudaStream_t stream, int line) {
+  __checkMsg(kernel, kModule, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_renormalized_ale_mgpu<Real, decltype(dim)::value, Images>>(
+        n, stream, local, remote, remoteParts, out, n);
+  });
+}
+
+template <class Real, bool Images>
+void na_xsph_mgpu(const char* kernel, const Set101<Real>& local, const Set101<Real>& remote,
+                  const ShiftOut<Real>& out, int dimension, uint32_t n, cudaStream_t stream,
+                  int line) {
+  __checkMsg(kernel, kModule, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_na_xsph_ale_mgpu<Real, decltype(dim)::value, Images>>(n, stream, local,
+                                                                                   remote, out, n);
+  });
+}
+
+template <class Real, bool Images>
+void momentum_mgpu(const char* kernel, const Set101<Real>& local, const AleFields<Real>& fields,
+                   const AleRemote<Real>& remote, const AleMomentumOut<Real>& out, Real dt,
+                   int dimension, uint32_t n, cudaStream_t stream, int line) {
+  __checkMsg(kernel, kModule, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_momentum_renormalized_ale_mgpu<Real, decltype(dim)::value, Images>>(
+        n, stream, local, fields, remote, out, dt, n);
+  });
+}
+
+}  // namespace
+
+// The argument lists of the cross-GPU launchers, shared by both precisions
+// and by each launcher's boundary twin.
+#define KESTROM_ALE_MATRIX_MGPU(R, R3, R4)                                                       \
+  const uint32_t *status, const R4 *sortedPositions, const R4 *, const R *,                      \
+      const uint32_t *sortedParts, const uint32_t *remoteStatus, const R4 *remotePositions,      \
+      const R4 *remoteVelocities, const R *remoteDensities, const uint32_t *remoteParts,         \
+      R3 *renormDiagonal, R3 *renormOffDiagonal, R *neighbourCounts, const uint32_t *index,      \
+      const uint32_t *remoteCellStart, const uint32_t *remoteCellEnd, int dimension, uint32_t n, \
+      cudaStream_t stream
+#define KESTROM_ALE_MATRIX_MGPU_SETS(R)                                                       \
+  Set101<R>{status,      sortedPositions, nullptr, nullptr, nullptr, nullptr,                 \
+            sortedParts, index,           nullptr, nullptr, nullptr},                         \
+      Set101<R>{                                                                              \
+          remoteStatus, remotePositions, remoteVelocities, remoteDensities, nullptr, nullptr, \
+          nullptr,      nullptr,         remoteCellStart,  remoteCellEnd,   nullptr},         \
+      remoteParts, MatrixOut<R>{renormDiagonal, renormOffDiagonal, neighbourCounts, 0u},      \
+      dimension, n, stream
+#define KESTROM_ALE_SHIFT_MGPU(R, R3, R4)                                                          \
+  const uint32_t *status, const R4 *sortedPositions, const R4 *sortedVelocities,                   \
+      const R *sortedDensities, const R3 *, const R3 *, const uint32_t *remoteStatus,              \
+      const R4 *remotePositions, const R4 *remoteVelocities, const R *remoteDensities, const R3 *, \
+      const R3 *, const R *, const uint32_t *index, const uint32_t *remoteCellStart,               \
+      const uint32_t *remoteCellEnd, R4 *shiftingSums, R4 *xsphSums, R4 *normalSums,               \
+      int dimension, uint32_t n, cudaStream_t stream
+#define KESTROM_ALE_SHIFT_MGPU_SETS(R)                                                        \
+  Set101<R>{status,  sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr,    \
+            nullptr, index,           nullptr,          nullptr,         nullptr},            \
+      Set101<R>{                                                                              \
+          remoteStatus, remotePositions, remoteVelocities, remoteDensities, nullptr, nullptr, \
+          nullptr,      nullptr,         remoteCellStart,  remoteCellEnd,   nullptr},         \
+      ShiftOut<R>{shiftingSums, xsphSums, normalSums, 0u}, dimension, n, stream
+#define KESTROM_ALE_MOMENTUM_MGPU(R, R3, R4)                                                     \
+  const uint32_t *status, const R4 *sortedPositions, const R4 *sortedVelocities,                 \
+      const R4 *references, const R *sortedVolumes, const R *sortedDensities,                    \
+      const R *sortedPressures, const R *sortedEnergies, const R *sortedSoundSpeeds, const R3 *, \
+      const R3 *, const uint32_t *sortedParts, const uint32_t *remoteStatus,                     \
+      const R4 *remotePositions, const R4 *remoteVelocities, const R4 *remoteReferences,         \
+      const R *remoteVolumes, const R *remoteDensities, const R *remotePressures,                \
+      const R *remoteEnergies, const R *remoteSoundSpeeds, const R3 *, const R3 *,               \
+      const uint32_t *remoteParts, const R *partProperties, R4 *rates, R *densityRates,          \
+      R *energyRates, R *dissipated, R *volumeRates, const uint32_t *index,                      \
+      const uint32_t *remoteCellStart, const uint32_t *remoteCellEnd, R dt, int dimension,       \
+      uint32_t n, cudaStream_t stream
+#define KESTROM_ALE_MOMENTUM_MGPU_SETS(R)                                                      \
+  Set101<R>{status,          sortedPositions,   sortedVelocities, sortedDensities,             \
+            sortedPressures, sortedSoundSpeeds, sortedParts,      index,                       \
+            nullptr,         nullptr,           partProperties},                               \
+      AleFields<R>{sortedEnergies, sortedVolumes, references},                                 \
+      AleRemote<R>{Set101<R>{remoteStatus, remotePositions, remoteVelocities, remoteDensities, \
+                             remotePressures, remoteSoundSpeeds, remoteParts, nullptr,         \
+                             remoteCellStart, remoteCellEnd, partProperties},                  \
+                   AleFields<R>{remoteEnergies, remoteVolumes, remoteReferences}},             \
+      AleMomentumOut<R>{rates, densityRates, energyRates, dissipated, volumeRates, 0u}, dt,    \
+      dimension, n, stream
+
+extern "C" {
+
+void kernelSPHRenormalizedAleMGPU(KESTROM_ALE_MATRIX_MGPU(float, float3, float4)) {
+  renormalized_mgpu<float, false>("kernel_sph_renormalized_ALE_mgpu",
+                                  KESTROM_ALE_MATRIX_MGPU_SETS(float), __LINE__);
+}
+void kernelSPHRenormalizedAleMGPU_d(KESTROM_ALE_MATRIX_MGPU(double, double3, double4)) {
+  renormalized_mgpu<double, false>("kernel_sph_renormalized_ALE_mgpu",
+                                   KESTROM_ALE_MATRIX_MGPU_SETS(double), __LINE__);
+}
+void kernelSPHRenormalizedAleBoundaryConditionMGPU(KESTROM_ALE_MATRIX_MGPU(float, float3, float4)) {
+  renormalized_mgpu<float, true>("kernel_sph_renormalized_ALE_boundary_condition_mgpu",
+                                 KESTROM_ALE_MATRIX_MGPU_SETS(float), __LINE__);
+}
+void kernelSPHRenormalizedAleBoundaryConditionMGPU_d(KESTROM_ALE_MATRIX_MGPU(double, double3,
+                                                                             double4)) {
+  renormalized_mgpu<double, true>("kernel_sph_renormalized_ALE_boundary_condition_mgpu",
+                                  KESTROM_ALE_MATRIX_MGPU_SETS(double), __LINE__);
+}
+
+void kernelSPHNaXsphAleMGPU(KESTROM_ALE_SHIFT_MGPU(float, float3, float4)) {
+  na_xsph_mgpu<float, false>("kernel_sph_na_xsph_ale_mgpu", KESTROM_ALE_SHIFT_MGPU_SETS(float),
+                             __LINE__);
+}
+void kernelSPHNaXsphAleMGPU_d(KESTROM_ALE_SHIFT_MGPU(double, double3, double4)) {
+  na_xsph_mgpu<double, false>("kernel_sph_na_xsph_ale_mgpu", KESTROM_ALE_SHIFT_MGPU_SETS(double),
+                              __LINE__);
+}
+void kernelSPHNaXsphAleBoundaryConditionMGPU(KESTROM_ALE_SHIFT_MGPU(float, float3, float4)) {
+  na_xsph_mgpu<float, true>("kernel_sph_na_xsph_ale_boundary_condition_mgpu",
+                            KESTROM_ALE_SHIFT_MGPU_SETS(float), __LINE__);
+}
+void kernelSPHNaXsphAleBoundaryConditionMGPU_d(KESTROM_ALE_SHIFT_MGPU(double, double3, double4)) {
+  na_xsph_mgpu<double, true>("kernel_sph_na_xsph_ale_boundary_condition_mgpu",
+                             KESTROM_ALE_SHIFT_MGPU_SETS(double), __LINE__);
+}
+
+void kernelSPHMomentumRenormalizedAleMGPU(KESTROM_ALE_MOMENTUM_MGPU(float, float3, float4)) {
+  momentum_mgpu<float, false>("kernel_sph_momentum_renormalized_ALE_mgpu",
+                              KESTROM_ALE_MOMENTUM_MGPU_SETS(float), __LINE__);
+}
+void kernelSPHMomentumRenormalizedAleMGPU_d(KESTROM_ALE_MOMENTUM_MGPU(double, double3, double4)) {
+  momentum_mgpu<double, false>("kernel_sph_momentum_renormalized_ALE_mgpu",
+                               KESTROM_ALE_MOMENTUM_MGPU_SETS(double), __LINE__);
+}
+void kernelSPHMomentumRenormalizedAleBoundaryConditionMGPU(KESTROM_ALE_MOMENTUM_MGPU(float, float3,
+                                                                                     float4)) {
+  momentum_mgpu<float, true>("kernel_sph_momentum_renormalized_ALE_boundary_condition_mgpu",
+                             KESTROM_ALE_MOMENTUM_MGPU_SETS(float), __LINE__);
+}
+void kernelSPHMomentumRenormalizedAleBoundaryConditionMGPU_d(KESTROM_ALE_MOMENTUM_MGPU(double,
+                                                                                       double3,
+                                                                                       double4)) {
+  momentum_mgpu<double, true>("kernel_sph_momentum_renormalized_ALE_boundary_condition_mgpu",
+                              KESTROM_ALE_MOMENTUM_MGPU_SETS(double), __LINE__);
 }
 
 }  // extern "C"
