@@ -646,6 +646,22 @@ void kernelSPHRenormalizedBoundaryCondition_d(
     double* neighbourCounts, const uint32_t* sortedParts, const uint32_t* index,
     const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
     uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+// The renormalisation matrix with the planes of finite-element faces as
+// mirror planes: faces listed in the cells within searchRange cells of the
+// particle's cell on every axis (rows of 6 integers whose first four are
+// 1-based node ids, 3 reals per node), within 2 h in front or anywhere
+// behind, the particle's projection inside the face, no two within
+// |n.n'| 0.9, nearest first, hidden ones dropped. Adds the domain-face
+// images and, for neighbours on the particle's side of every plane, one
+// image per plane to the matrices and counts the plain kernel wrote.
+void kernelSPHRenormalizedFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, float3* renormDiagonal, float3* renormOffDiagonal,
+    float* neighbourCounts, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cellCount,
+    const uint32_t* faceCellStart, const uint32_t* faceCellEnd, const uint32_t* faceList,
+    const int32_t* faceNodes, const float* nodeCoordinates, int searchRange,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
 void kernelSPHDensityGradRenormalized(const uint32_t* status, const float4* sortedPositions,
                                       const float4* sortedVelocities,
                                       const float* sortedDensities, const float3* renormDiagonal,

@@ -369,6 +369,9 @@ struct FaceGrid {
   const int32_t* faces;
   const Real* nodes;
   int32_t range;  // cells searched on either side
+  // Offsets -range ... range on every axis; otherwise -range ... range - 1
+  // (range 0 is the particle's own cell either way).
+  bool symmetric = false;
 };
 
 // The mirror planes of a particle taken from the faces near it: at most
@@ -414,7 +417,8 @@ KESTROM_HD inline void collect_planes(const Real4<Real>& me, const SPHParamsBloc
   const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
                             static_cast<int32_t>(p.cell_count_y),
                             static_cast<int32_t>(p.cell_count_z)};
-  const int32_t lo = grid.range == 0 ? 0 : -grid.range, hi = grid.range == 0 ? 1 : grid.range;
+  const int32_t lo = -grid.range;
+  const int32_t hi = grid.symmetric || grid.range == 0 ? grid.range + 1 : grid.range;
   const Real x[3] = {me.x, me.y, me.z};
   for (int32_t dz = lo; dz < hi; ++dz)
     for (int32_t dy = lo; dy < hi; ++dy)

@@ -203,6 +203,43 @@ struct MatrixOut {
   uint64_t slice;
 };
 
+// One pair's share of L, -V_j x_ij (x) grad W_ij, into l (xx yy zz xy yz xz).
+template <class Real, int Dim>
+KESTROM_HD inline void add_matrix_term(Real l[6], const Particle101<Real>& me,
+                                       const Particle101<Real>& other, const Real* s, Real r) {
+  const PairGeometry<Real> g = pair_geometry<Real, Dim>(me, other, s, r);
+  const Real v = g.volume;
+  l[0] -= v * s[0] * g.grad[0];
+  l[1] -= v * s[1] * g.grad[1];
+  l[2] -= v * s[2] * g.grad[2];
+  l[3] -= v * s[0] * g.grad[1];
+  l[4] -= v * s[1] * g.grad[2];
+  l[5] -= v * s[0] * g.grad[2];
+}
+
+// Plain kernels overwrite the matrix and count at entry k, image kernels add
+// to them; in the plane Lzz is 1 and Lyz, Lxz 0 again.
+template <bool Add, int Dim, class Real>
+KESTROM_HD inline void store_matrix(const MatrixOut<Real>& out, uint64_t k, const Real l[6],
+                                    Real count) {
+  Real3<Real>& d = out.diag[k];
+  Real3<Real>& o = out.off[k];
+  if constexpr (Add) {
+    d.x += l[0], d.y += l[1], d.z += l[2];
+    o.x += l[3], o.y += l[4], o.z += l[5];
+    out.count[k] += count;
+  } else {
+    d = Real3<Real>{l[0], l[1], l[2]};
+    o = Real3<Real>{l[3], l[4], l[5]};
+    out.count[k] = count;
+  }
+  if constexpr (Dim == 2) {
+    d.z = Real(1);
+    o.y = Real(0);
+    o.z = Real(0);
+  }
+}
+
 // L = -sum V_j x_ij (x) grad W_ij over the neighbours of the particle's own
 // part; in the plane Lzz is 1 and Lyz, Lxz 0. The Nerivald-ALE formulation
 // lets in active particles of the sorted statuses only.
@@ -221,33 +258,10 @@ KESTROM_HD inline void renormalized_body(uint32_t i, const Set101<Real>& set,
   for_each_partner<kRule, Dim, Images>(
       i, me, p, plain, [&](uint32_t j, const Particle101<Real>& other, const Real* s, Real r, int) {
         if (set.parts[j] != part) return;
-        const PairGeometry<Real> g = pair_geometry<Real, Dim>(me, other, s, r);
-        const Real v = g.volume;
-        l[0] -= v * s[0] * g.grad[0];
-        l[1] -= v * s[1] * g.grad[1];
-        l[2] -= v * s[2] * g.grad[2];
-        l[3] -= v * s[0] * g.grad[1];
-        l[4] -= v * s[1] * g.grad[2];
-        l[5] -= v * s[0] * g.grad[2];
+        add_matrix_term<Real, Dim>(l, me, other, s, r);
         count += Real(1);
       });
-  const uint64_t k = out.slice + set.index[i];
-  Real3<Real>& d = out.diag[k];
-  Real3<Real>& o = out.off[k];
-  if constexpr (Images) {
-    d.x += l[0], d.y += l[1], d.z += l[2];
-    o.x += l[3], o.y += l[4], o.z += l[5];
-    out.count[k] += count;
-  } else {
-    d = Real3<Real>{l[0], l[1], l[2]};
-    o = Real3<Real>{l[3], l[4], l[5]};
-    out.count[k] = count;
-  }
-  if constexpr (Dim == 2) {
-    d.z = Real(1);
-    o.y = Real(0);
-    o.z = Real(0);
-  }
+  store_matrix<Images, Dim>(out, out.slice + set.index[i], l, count);
 }
 
 // grad rho_i = sum V_j (rho_j - rho_i) grad W_ij over every neighbour.
