@@ -359,6 +359,24 @@ void kernelComputeIgnitionMGPU_d(const double4* sortedPositions, double* lightin
 void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, uint32_t* done,
                                  uint32_t n, cudaStream_t* streams);
 
+// Field derivatives over the sorted arrays (single precision, default
+// stream, return with the kernel finished; cell coordinates reduced modulo
+// the counts, neighbours of state other than 1). The Balsara switch
+// |div v| / (|div v| + |curl v| + 0.0001 c / h) with the cubic B-spline;
+// the gradients of vx, vy, vz and rho with the Wendland C2 kernel. Inactive
+// particles are not written; the unnamed arguments are not read.
+void kernelSPHBalsara(const uint32_t* state, const float4* positions, const float4* velocities,
+                      const float* densities, const float* soundSpeeds, float* switches,
+                      const int32_t* unused, const uint32_t* unusedIndex,
+                      const uint32_t* cellStart, const uint32_t* cellEnd,
+                      const float* unusedReals, float unusedReal, int dimension, uint32_t n,
+                      uint32_t unusedCount);
+void kernelSPHGradient(const uint32_t* state, const float4* positions, const float4* velocities,
+                       const float* densities, float3* velocityXGradients,
+                       float3* velocityYGradients, float3* velocityZGradients,
+                       float3* densityGradients, const uint32_t* cellStart,
+                       const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t unusedCount);
+
 // Symplectic SPH module (formulation 101) -------------------------------------
 
 // Over the sorted places of the first n particles (status 0 only; eroded

@@ -774,3 +774,6 @@ void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, 
 }
 
 }  // extern "C"
+
+// The field-derivative and finite-element launchers of this module.
+#include "fluid_derivative_launchers.h"
