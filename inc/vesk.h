@@ -377,6 +377,52 @@ void kernelSPHGradient(const uint32_t* state, const float4* positions, const flo
                        float3* densityGradients, const uint32_t* cellStart,
                        const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t unusedCount);
 
+// Finite-element faces in the neighbour grid (single precision; face rows of
+// 6 integers: four 1-based corner node numbers, a fourth of 0 for a
+// triangle, the type code and one value not read; 3 reals per node).
+// Signed distance at every node of the neighbour grid (i fastest): the
+// nearest box wall or the fixed obstacle (a sphere of radius 0.3 about
+// (1.8, 0.5, 0.27) in 3-D, a circle of radius 0.1 about (1.8, 0.09)
+// otherwise); copies the block first and always waits.
+void kernelComputeSignedDistance(float* distances, int dimension, SPHParams params);
+// Copies the block. Per face its centre's cell key (max_cells outside the
+// closed grid box), its number and its radius, on the default stream after
+// a wait.
+void kernelSPHCalculateFEHash(const int32_t* faces, const float* nodes, int faceCount,
+                              uint32_t* faceKeys, uint32_t* faceIndex, float* faceRadii,
+                              float unused, SPHParams params, cudaStream_t* streams);
+// The cell bounds of the sorted face keys over cellCount + 1 entries, on
+// the default stream only: given a stream array it reports a failing
+// result and does nothing.
+void kernelSPHReorderDataAndFindCellStartFE(uint32_t* cellStart, uint32_t* cellEnd,
+                                            const uint32_t* sortedFaceKeys, const uint32_t* unused,
+                                            uint32_t cellCount, uint32_t faceCount,
+                                            cudaStream_t* streams);
+// Cell key and index of every particle; with nearFace set also the near-face
+// list: the key for a particle in the outer cell layer (z untested in 2-D)
+// or at most 2 h in front of (or anywhere behind) the plane of a face listed
+// within `range` cells on every axis, max_cells otherwise.
+void kernelSPHCalculateSPHwithFEHash(uint32_t* keys, uint32_t* index, uint32_t* nearKeys,
+                                     uint32_t* nearIndex, const float4* positions, int n,
+                                     int nearFace, int dimension, const uint32_t* faceCellStart,
+                                     const uint32_t* faceCellEnd, const uint32_t* sortedFaceIndex,
+                                     const int32_t* faces, const float* nodes, int range,
+                                     cudaStream_t* streams);
+// Prints "index %i node coord %e %e %e" for every node, in node order.
+void kernelSPHFiniteElementBuckets(const double* nodes, int nodeCount, cudaStream_t* streams);
+// A node's coordinates when the flag of its part (from 1) is not 1 and its
+// code is 1 or -10; the fallback in all three outputs otherwise.
+void kernelSPHSplitPosFE(const int32_t* nodeParts, const int32_t* partFlags,
+                         const int32_t* nodeCodes, const double* nodes, double* x, double* y,
+                         double fallback, double* z, int nodeCount, cudaStream_t* streams);
+// |v|^2 of every active particle, 0 for the others.
+void kernelSPHVelocitySquareNorm(const uint32_t* state, const float4* velocities, float* out,
+                                 int n, cudaStream_t* streams);
+// |v|^2 of every node whose part has flag B 1 and flag A other than 1, else 0.
+void kernelSPHFEVelocitySquareNorm(const int32_t* nodeParts, const int32_t* partFlagsA,
+                                   const int32_t* partFlagsB, const double* nodeVelocities,
+                                   double* out, int nodeCount, cudaStream_t* streams);
+
 // Symplectic SPH module (formulation 101) -------------------------------------
 
 // Over the sorted places of the first n particles (status 0 only; eroded
