@@ -423,6 +423,67 @@ void kernelSPHFEVelocitySquareNorm(const int32_t* nodeParts, const int32_t* part
                                    const int32_t* partFlagsB, const double* nodeVelocities,
                                    double* out, int nodeCount, cudaStream_t* streams);
 
+// Particle contact with finite-element faces (double precision; particle
+// records single). Contact faces are numbered from 1: the contact face list
+// maps a contact-face index k to its number f, whose face row (types 1 and
+// 2 in the projection; a triangle, type 1, repeats its third corner),
+// active flag, unit normal, speed and length are those at f - 1. Faces the
+// kernels cannot take (more than 80 buckets, another face type) and a
+// penalty constant other than 0 are reported as a failing result.
+// Clears the bucket counters, stores each face's swept-box bucket range at
+// 6 k (low x y z, high x y z) and counts it in every bucket of the range.
+void kernelSPHFEContPtrBuk(uint32_t* bucketCounters, uint32_t* faceBucketRanges,
+                           const uint32_t* contactFaceList, const int32_t* activeFlags,
+                           const int32_t* faces, const int32_t* extraStart,
+                           const int32_t* extraList, const double* nodes, const double* vectors,
+                           double dt, double originX, double originY, double originZ,
+                           double edgeX, double edgeY, double edgeZ, uint32_t countX,
+                           uint32_t countY, uint32_t countZ, uint32_t contactFaceCount,
+                           cudaStream_t* streams);
+// The 80 slots of each contact-face index: the buckets of its range, x
+// fastest, then the unused key countX * countY * countZ; entries 80 k + slot.
+void kernelSPHFECalculateHash(const uint32_t* contactFaceList, const int32_t* activeFlags,
+                              const int32_t* faces, const int32_t* extraStart,
+                              const int32_t* extraList, const double* nodes,
+                              const double* vectors, double dt, double originX, double originY,
+                              double originZ, double edgeX, double edgeY, double edgeZ,
+                              uint32_t countX, uint32_t countY, uint32_t countZ,
+                              uint32_t* slotEntries, uint32_t* slotKeys, uint32_t contactFaceCount,
+                              cudaStream_t* streams);
+// Key 2 beyond a * b, else 1 with flag 0 and 0 otherwise; index i.
+void kernelSPHCalculateContactSearchHash(const uint32_t* unused, uint32_t* keys, uint32_t* index,
+                                         const float* distances, float a, float b,
+                                         const int32_t* flags, uint32_t n, cudaStream_t* streams);
+// The first face each candidate penetrates within the buckets near it:
+// contact key 0 and the face, else 1 and the no-face value; the particle's
+// contact face and penetration are renewed when a face is found.
+void kernelSPHCalculateContactAndDistributionHash(
+    const uint32_t* state, uint32_t* contactKeys, uint32_t* keyIndex, uint32_t* contactFacesOut,
+    uint32_t* faceIndex, double originX, double originY, double originZ, double upperX,
+    double upperY, double upperZ, double edgeX, double edgeY, double edgeZ, uint32_t countX,
+    uint32_t countY, uint32_t countZ, const uint32_t* bucketStart, const uint32_t* bucketEnd,
+    const uint32_t* sortedSlotEntries, const uint32_t* contactFaceList, const int32_t* owners,
+    uint32_t* particleContactFaces, const int32_t* activeFlags, const double* faceNormals,
+    const double* faceLengths, const double* faceSpeeds, const int32_t* faces,
+    const int32_t* extraStart, const int32_t* extraList, double* penetrations,
+    const double* nodes, const double* vectors, const float4* positions, const float4* velocities,
+    double searchRadius, double dt, const uint32_t* candidates, uint32_t noFace,
+    uint32_t candidateCount, cudaStream_t* streams);
+// The penalty force of every contact entry still in contact with its face
+// (thickness: the offset plus the stored penetration): the force gains
+// K p n - C v_n n, K = min(0.1 m / L^2, 1e20), C = 0.1 m / L (L the second
+// length when the switch is 0, else the first); the damping force C v_n n
+// in component blocks of stride `stride`. An entry no longer in contact
+// adds nothing and keeps its contact face and penetration.
+void kernelSPHComputePenaltyForce(
+    const float4* positions, const float4* velocities, const uint32_t* contactList,
+    const uint32_t* particleContactFaces, const uint32_t* contactFaceToFace, const int32_t* faces,
+    const int32_t* extraStart, const int32_t* extraList, uint32_t* contactFacesOut,
+    double* penetrations, const double* nodes, const double* vectors, double contactOffset,
+    double penaltyConstant, double firstLength, double secondLength, int lengthSwitch,
+    double* dampingForces, uint32_t stride, float4* forces, double* cleared,
+    uint32_t contactCount, cudaStream_t* streams);
+
 // Symplectic SPH module (formulation 101) -------------------------------------
 
 // Over the sorted places of the first n particles (status 0 only; eroded

@@ -778,3 +778,4 @@ void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, 
 // The field-derivative and finite-element launchers of this module.
 #include "fluid_derivative_launchers.h"
 #include "fluid_fe_launchers.h"
+#include "fluid_contact_launchers.h"
