@@ -730,6 +730,30 @@ void kernelSPHMomentumBoundaryCondition_d(
     const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
     const double* partProperties, int dimension, uint32_t n, uint32_t cellCount,
     cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+// As the boundary launcher, against a wall given by a signed-distance grid
+// (distances per node, the grid of the block's sdf fields): per particle of
+// the boundary set (statuses through the unsorted index) the wall plane
+// normal to the distance gradient at distance max(phi - reference,
+// 0.01 h / smoothing_ratio), and one image of every neighbour (status 1
+// left out) across it; added to the outputs. Nothing outside the grid.
+void kernelSPHMomentumBoundaryConditionSignedDistance(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float* unused, float dt,
+    const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* force,
+    float* densityRates, float* energyRates, float* dissipated, float4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const float* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+    const float* distances, const float* referenceDistances, cudaStream_t* streams, int gpu,
+    int gpus, uint32_t sliceLength);
+void kernelSPHMomentumBoundaryConditionSignedDistance_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double* unused, double dt,
+    const double* sortedSoundSpeeds, const uint32_t* sortedParts, double4* force,
+    double* densityRates, double* energyRates, double* dissipated, double4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const double* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+    const double* distances, const double* referenceDistances, cudaStream_t* streams, int gpu,
+    int gpus, uint32_t sliceLength);
 
 // Renormalized Classic SPH module (formulation 4) --------------------------------
 
