@@ -518,13 +518,7 @@ KESTROM_HD inline void for_each_face_image(const Particle101<Real>& me,
   }
   for (uint32_t k = 0; k < planes.count; ++k) {
     const Real* n = planes.n[k];
-    const Real dj = planes.side(k, xj);
-    const Real vn = j.v.x * n[0] + j.v.y * n[1] + j.v.z * n[2];
-    Particle101<Real> image = j;
-    image.x.x -= Real(2) * dj * n[0], image.x.y -= Real(2) * dj * n[1];
-    image.x.z -= Real(2) * dj * n[2];
-    image.v.x -= Real(2) * vn * n[0], image.v.y -= Real(2) * vn * n[1];
-    image.v.z -= Real(2) * vn * n[2];
+    const Particle101<Real> image = mirrored_across(j, n, planes.side(k, xj));
     const Real s[3] = {me.x.x - image.x.x, me.x.y - image.x.y, me.x.z - image.x.z};
     const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
     if (!(r > Real(1e-15)) || !(r < me.x.w + j.x.w)) continue;

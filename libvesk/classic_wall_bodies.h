@@ -39,14 +39,10 @@ KESTROM_HD inline void momentum_signed_distance_body(uint32_t i, const Set101<Re
   for_each_candidate(
       me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) { return set.status[set.index[j]] != 1u; },
       [&](uint32_t j) {
-        Particle101<Real> image = particle_at(set, j);
-        const Real dn = (image.x.x - wall[0]) * n[0] + (image.x.y - wall[1]) * n[1] +
-                        (image.x.z - wall[2]) * n[2];
-        const Real vn = image.v.x * n[0] + image.v.y * n[1] + image.v.z * n[2];
-        image.x.x -= Real(2) * dn * n[0], image.x.y -= Real(2) * dn * n[1];
-        image.x.z -= Real(2) * dn * n[2];
-        image.v.x -= Real(2) * vn * n[0], image.v.y -= Real(2) * vn * n[1];
-        image.v.z -= Real(2) * vn * n[2];
+        const Particle101<Real> other = particle_at(set, j);
+        const Real dn = (other.x.x - wall[0]) * n[0] + (other.x.y - wall[1]) * n[1] +
+                        (other.x.z - wall[2]) * n[2];
+        const Particle101<Real> image = mirrored_across(other, n, dn);
         const Real s[3] = {me.x.x - image.x.x, me.x.y - image.x.y, me.x.z - image.x.z};
         const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
         if (!(r > Real(1e-15)) || !(r < me.x.w + image.x.w)) return;

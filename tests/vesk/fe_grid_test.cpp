@@ -105,6 +105,20 @@ FaceKeys face_keys(const Faces& f, const SPHParams& p) {
   return {keys.read(), index.read(), radii.read()};
 }
 
+// The (key, index) pairs sorted by key as the caller's sort leaves them.
+struct SortedKeys {
+  std::vector<uint32_t> keys, order;
+};
+SortedKeys sorted_keys(const std::vector<uint32_t>& keys) {
+  SortedKeys s;
+  s.order.resize(keys.size());
+  std::iota(s.order.begin(), s.order.end(), 0u);
+  std::stable_sort(s.order.begin(), s.order.end(),
+                   [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  for (uint32_t o : s.order) s.keys.push_back(keys[o]);
+  return s;
+}
+
 // Grid of 4^3 cells of edge 0.25 (extent [0, 1]).
 TEST_F(FeGrid, FaceKeyTable) {
   const SPHParams p = grid_of(0.25, 4, 4, 4);
@@ -146,12 +160,8 @@ TEST_F(FeGrid, FaceKeyTable) {
     EXPECT_NEAR(k.radii[f], cases[f].radius, 1e-6);
   }
   // Sorted, the outside faces come last: the cell bounds end before them.
-  std::vector<uint32_t> order(k.keys.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return k.keys[a] < k.keys[b]; });
-  std::vector<uint32_t> sorted;
-  for (uint32_t o : order) sorted.push_back(k.keys[o]);
+  const SortedKeys sk = sorted_keys(k.keys);
+  const std::vector<uint32_t>& sorted = sk.keys;
   DeviceArray<uint32_t> keys(sorted), start(std::vector<uint32_t>(65, 9)),
       end(std::vector<uint32_t>(65, 9));
   kernelSPHReorderDataAndFindCellStartFE(start.get(), end.get(), keys.get(), nullptr, 64,
@@ -292,13 +302,9 @@ TEST_F(FeGrid, SameBitsAtOneAndEightThreads) {
   for (int i = 0; i < 20000; ++i) x.push_back(vesk_test::vec4<float>(u(gen), u(gen), u(gen), 0.03));
   const auto run = [&] {
     const FaceKeys k = face_keys(faces, p);
-    std::vector<uint32_t> order(k.keys.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return k.keys[a] < k.keys[b]; });
-    std::vector<uint32_t> sorted;
-    for (uint32_t o : order) sorted.push_back(k.keys[o]);
-    DeviceArray<uint32_t> fkeys(sorted), findex(order), fstart(8001), fend(8001);
+    const SortedKeys sk = sorted_keys(k.keys);
+    const std::vector<uint32_t>& sorted = sk.keys;
+    DeviceArray<uint32_t> fkeys(sorted), findex(sk.order), fstart(8001), fend(8001);
     kernelSPHReorderDataAndFindCellStartFE(fstart.get(), fend.get(), fkeys.get(), nullptr, 8000,
                                            static_cast<uint32_t>(sorted.size()), nullptr);
     DeviceArray<int32_t> rows(faces.rows);
