@@ -426,33 +426,108 @@ TEST_F(FeContact, FaceOverEightyBucketsIsReportedAndKeepsToItsSlots) {
   for (uint32_t s = 0; s < 80; ++s) EXPECT_LT(b.keys[s], g.buckets()) << s;
 }
 
+// Every contact launcher over random faces and particles (a third of them
+// just behind a face) gives the same bits at 1 and 8 threads.
 TEST_F(FeContact, SameBitsAtOneAndEightThreads) {
   const Grid g{{0, 0, 0}, {0.1, 0.1, 0.1}, {20, 20, 20}};
   std::mt19937 gen(8);
-  std::uniform_real_distribution<double> u(0.0, 2.0), w(-1, 1);
+  std::uniform_real_distribution<double> u(0.0, 2.0), w(-0.2, 0.2), a(0.0, 0.05);
   Mesh m;
   std::vector<uint32_t> list;
-  for (uint32_t f = 0; f < 500; ++f) {
+  const uint32_t faces = 500, n = 6000;
+  std::vector<Point> centres;
+  for (uint32_t f = 0; f < faces; ++f) {
     const Point c{u(gen), u(gen), u(gen)};
-    const Point v{w(gen), w(gen), w(gen)};
+    const Point v{w(gen), w(gen), 1.0};
     m.add({{c[0], c[1], c[2]},
            {c[0] + 0.05, c[1], c[2]},
            {c[0] + 0.05, c[1] + 0.05, c[2]},
            {c[0], c[1] + 0.05, c[2]}},
           {v, v, v, v});
     list.push_back(f + 1);
+    centres.push_back(c);
   }
-  const std::vector<int32_t> active(500, 1);
+  const std::vector<int32_t> active(faces, 1);
+  std::vector<Vec4<float>> x, v;
+  std::vector<uint32_t> state(n), candidates(n);
+  std::vector<float> distances(n);
+  std::vector<int32_t> flags(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const Point c = centres[i % faces];
+    const Point at = i % 3 == 0 ? Point{c[0] + a(gen), c[1] + a(gen), c[2] - 0.002}
+                                : Point{u(gen), u(gen), u(gen)};
+    x.push_back(vesk_test::vec4<float>(at[0], at[1], at[2], 0.02));
+    v.push_back(vesk_test::vec4<float>(w(gen), w(gen), -1.0, 1e-3));
+    state[i] = i % 11 == 0 ? 2u : 0u;
+    candidates[i] = i;
+    distances[i] = static_cast<float>(u(gen));
+    flags[i] = static_cast<int32_t>(gen() % 2);
+  }
+  const auto run = [&] {
+    const Buckets b = buckets_of(m, list, active, 0.01, g);
+    std::vector<uint32_t> order(b.keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t p, uint32_t q) { return b.keys[p] < b.keys[q]; });
+    std::vector<uint32_t> start(g.buckets(), 0), end(g.buckets(), 0), sorted;
+    for (uint32_t e = 0; e < order.size(); ++e) {
+      const uint32_t key = b.keys[order[e]];
+      sorted.push_back(b.entries[order[e]]);
+      if (key >= g.buckets()) continue;
+      if (start[key] == end[key]) start[key] = e;
+      end[key] = e + 1;
+    }
+    std::vector<double> normals;
+    for (uint32_t f = 0; f < faces; ++f) normals.insert(normals.end(), {0.0, 0.0, 1.0});
+    DeviceArray<uint32_t> st(state), ck(n), ki(n), cf(n), fi(n), bs(start), be(end), se(sorted),
+        cl(list), pcf(std::vector<uint32_t>(n, 0u)), cand(candidates), skeys(n), sindex(n);
+    DeviceArray<int32_t> owners(std::vector<int32_t>(faces, -7)), act(active), rows(m.rows),
+        es(m.extra_start), el(m.extra_list), fl(flags);
+    DeviceArray<double> nrm(normals), lengths(std::vector<double>(faces, 0.05)),
+        speeds(std::vector<double>(faces, 0.1)), pen(std::vector<double>(n, 0.0)), nodes(m.nodes),
+        vec(m.vectors);
+    DeviceArray<Vec4<float>> dx(x), dv(v);
+    DeviceArray<float> dist(distances);
+    kernelSPHCalculateContactSearchHash(nullptr, skeys.get(), sindex.get(), dist.get(), 0.5f, 2.0f,
+                                        fl.get(), n, nullptr);
+    kernelSPHCalculateContactAndDistributionHash(
+        st.get(), ck.get(), ki.get(), cf.get(), fi.get(), 0, 0, 0, 2, 2, 2, 0.1, 0.1, 0.1, 20, 20,
+        20, bs.get(), be.get(), se.get(), cl.get(), owners.get(), pcf.get(), act.get(), nrm.get(),
+        lengths.get(), speeds.get(), rows.get(), es.get(), el.get(), pen.get(), nodes.get(),
+        vec.get(), dx.get(), dv.get(), 0.1, 1e-2, cand.get(), kNoFace, n, nullptr);
+    // The penalty over the particles in contact (contact face = face here).
+    std::vector<uint32_t> contacts;
+    const auto keys = ck.read();
+    for (uint32_t i = 0; i < n; ++i)
+      if (keys[i] == 0) contacts.push_back(i);
+    EXPECT_GT(contacts.size(), n / 10);
+    DeviceArray<uint32_t> clist(contacts), out(std::vector<uint32_t>(n, 0u));
+    DeviceArray<double> damping(3 * n), cleared(n);
+    DeviceArray<Vec4<float>> force(std::vector<Vec4<float>>(n, Vec4<float>{0, 0, 0, 0}));
+    kernelSPHComputePenaltyForce(dx.get(), dv.get(), clist.get(), pcf.get(), cl.get(), rows.get(),
+                                 es.get(), el.get(), out.get(), pen.get(), nodes.get(), vec.get(),
+                                 0.001, 0, 0.05, 0.02, 0, damping.get(), n, force.get(),
+                                 cleared.get(), static_cast<uint32_t>(contacts.size()), nullptr);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    std::vector<unsigned char> bytes;
+    const auto append = [&](const auto& values) {
+      const auto* p = reinterpret_cast<const unsigned char*>(values.data());
+      bytes.insert(bytes.end(), p, p + values.size() * sizeof(values[0]));
+    };
+    append(b.counters), append(b.ranges), append(b.keys), append(b.entries);
+    append(skeys.read()), append(sindex.read()), append(keys), append(cf.read());
+    append(pcf.read()), append(pen.read()), append(out.read()), append(damping.read());
+    append(force.read());
+    return bytes;
+  };
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
-  const Buckets one = buckets_of(m, list, active, 0.1, g);
+  const auto one = run();
   omp_set_num_threads(8);
-  const Buckets eight = buckets_of(m, list, active, 0.1, g);
+  const auto eight = run();
   omp_set_num_threads(threads);
-  EXPECT_EQ(one.counters, eight.counters);
-  EXPECT_EQ(one.ranges, eight.ranges);
-  EXPECT_EQ(one.keys, eight.keys);
-  EXPECT_EQ(one.entries, eight.entries);
+  EXPECT_TRUE(one == eight);
+  EXPECT_FALSE(getPendingTermination());
 }
 
 }  // namespace
