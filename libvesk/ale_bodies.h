@@ -414,23 +414,11 @@ KESTROM_HD inline void collect_planes(const Real4<Real>& me, const SPHParamsBloc
   planes.count = 0;
   if (grid.range < 0 || grid.faces == nullptr) return;
   const CellCoordinates c = cell_of(me.x, me.y, me.z, p);
-  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
-                            static_cast<int32_t>(p.cell_count_y),
-                            static_cast<int32_t>(p.cell_count_z)};
   const int32_t lo = -grid.range;
   const int32_t hi = grid.symmetric || grid.range == 0 ? grid.range + 1 : grid.range;
   const Real x[3] = {me.x, me.y, me.z};
-  for (int32_t dz = lo; dz < hi; ++dz)
-    for (int32_t dy = lo; dy < hi; ++dy)
-      for (int32_t dx = lo; dx < hi; ++dx) {
-        const CellCoordinates q{c.x + dx, c.y + dy, c.z + dz};
-        if (q.x < 0 || q.x >= count[0] || q.y < 0 || q.y >= count[1] || q.z < 0 ||
-            q.z >= count[2]) {
-          continue;
-        }
-        const uint32_t key = cell_key(q, p);
-        const uint32_t start = grid.cellStart[key], end = grid.cellEnd[key];
-        if (start == kEmptyCell) continue;
+  for_each_cell_in_range(
+      c, lo, hi, p, grid.cellStart, grid.cellEnd, [&](uint32_t start, uint32_t end) {
         for (uint32_t f = start; f < end; ++f) {
           const int32_t* row = grid.faces + 6 * uint64_t{grid.faceIds[f]};
           Real v[4][3], centre[3] = {Real(0), Real(0), Real(0)};
@@ -466,7 +454,8 @@ KESTROM_HD inline void collect_planes(const Real4<Real>& me, const SPHParamsBloc
           }
           planes.distance[at] = std::sqrt(dist2);
         }
-      }
+        return true;
+      });
   // Nearest first (insertion sort: the list is short), then the planes
   // hidden behind a nearer kept one dropped.
   for (uint32_t k = 1; k < planes.count; ++k)

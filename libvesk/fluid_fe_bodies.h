@@ -108,21 +108,9 @@ struct FaceCells {
 template <class Real>
 KESTROM_HD inline bool near_face(const Real4<Real>& q, CellCoordinates c,
                                  const SPHParamsBlock<Real>& p, const FaceCells<Real>& fc) {
-  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
-                            static_cast<int32_t>(p.cell_count_y),
-                            static_cast<int32_t>(p.cell_count_z)};
   const int32_t r = fc.range;
-  for (int32_t dz = -r; dz <= r; ++dz)
-    for (int32_t dy = -r; dy <= r; ++dy)
-      for (int32_t dx = -r; dx <= r; ++dx) {
-        const CellCoordinates n{c.x + dx, c.y + dy, c.z + dz};
-        if (n.x < 0 || n.x >= count[0] || n.y < 0 || n.y >= count[1] || n.z < 0 ||
-            n.z >= count[2]) {
-          continue;
-        }
-        const uint32_t key = cell_key(n, p);
-        const uint32_t start = fc.start[key], end = fc.end[key];
-        if (start == kEmptyCell || start >= end) continue;
+  return !for_each_cell_in_range(
+      c, -r, r + 1, p, fc.start, fc.end, [&](uint32_t start, uint32_t end) {
         for (uint32_t e = start; e < end; ++e) {
           Real v[4][3];
           face_corners(fc.faces, fc.faceIndex[e], fc.nodes, v);
@@ -135,10 +123,10 @@ KESTROM_HD inline bool near_face(const Real4<Real>& q, CellCoordinates c,
           const Real d =
               ((q.x - v[0][0]) * nrm[0] + (q.y - v[0][1]) * nrm[1] + (q.z - v[0][2]) * nrm[2]) /
               len;
-          if (d <= Real(2) * q.w) return true;
+          if (d <= Real(2) * q.w) return false;  // near: the walk stops
         }
-      }
-  return false;
+        return true;
+      });
 }
 
 // Cell key and index of particle i; with `near` set also the near-face list:

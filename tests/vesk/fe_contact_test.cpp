@@ -502,7 +502,8 @@ TEST_F(FeContact, SameBitsAtOneAndEightThreads) {
       if (keys[i] == 0) contacts.push_back(i);
     EXPECT_GT(contacts.size(), n / 10);
     DeviceArray<uint32_t> clist(contacts), out(std::vector<uint32_t>(n, 0u));
-    DeviceArray<double> damping(3 * n), cleared(n);
+    DeviceArray<double> damping(std::vector<double>(3 * n, 7.0)),
+        cleared(std::vector<double>(n, 7.0));
     DeviceArray<Vec4<float>> force(std::vector<Vec4<float>>(n, Vec4<float>{0, 0, 0, 0}));
     kernelSPHComputePenaltyForce(dx.get(), dv.get(), clist.get(), pcf.get(), cl.get(), rows.get(),
                                  es.get(), el.get(), out.get(), pen.get(), nodes.get(), vec.get(),
