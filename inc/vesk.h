@@ -359,6 +359,131 @@ void kernelComputeIgnitionMGPU_d(const double4* sortedPositions, double* lightin
 void kernelIgnitionOtherGpuReady(const uint32_t* received, const uint32_t* map, uint32_t* done,
                                  uint32_t n, cudaStream_t* streams);
 
+// Field derivatives over the sorted arrays (single precision, default
+// stream, return with the kernel finished; cell coordinates reduced modulo
+// the counts, neighbours of state other than 1). The Balsara switch
+// |div v| / (|div v| + |curl v| + 0.0001 c / h) with the cubic B-spline;
+// the gradients of vx, vy, vz and rho with the Wendland C2 kernel. Inactive
+// particles are not written; the unnamed arguments are not read.
+void kernelSPHBalsara(const uint32_t* state, const float4* positions, const float4* velocities,
+                      const float* densities, const float* soundSpeeds, float* switches,
+                      const int32_t* unused, const uint32_t* unusedIndex,
+                      const uint32_t* cellStart, const uint32_t* cellEnd,
+                      const float* unusedReals, float unusedReal, int dimension, uint32_t n,
+                      uint32_t unusedCount);
+void kernelSPHGradient(const uint32_t* state, const float4* positions, const float4* velocities,
+                       const float* densities, float3* velocityXGradients,
+                       float3* velocityYGradients, float3* velocityZGradients,
+                       float3* densityGradients, const uint32_t* cellStart,
+                       const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t unusedCount);
+
+// Finite-element faces in the neighbour grid (single precision; face rows of
+// 6 integers: four 1-based corner node numbers, a fourth of 0 for a
+// triangle, the type code and one value not read; 3 reals per node).
+// Signed distance at every node of the neighbour grid (i fastest): the
+// nearest box wall or the fixed obstacle (a sphere of radius 0.3 about
+// (1.8, 0.5, 0.27) in 3-D, a circle of radius 0.1 about (1.8, 0.09)
+// otherwise); copies the block first and always waits.
+void kernelComputeSignedDistance(float* distances, int dimension, SPHParams params);
+// Copies the block. Per face its centre's cell key (max_cells outside the
+// closed grid box), its number and its radius, on the default stream after
+// a wait.
+void kernelSPHCalculateFEHash(const int32_t* faces, const float* nodes, int faceCount,
+                              uint32_t* faceKeys, uint32_t* faceIndex, float* faceRadii,
+                              float unused, SPHParams params, cudaStream_t* streams);
+// The cell bounds of the sorted face keys over cellCount + 1 entries, on
+// the default stream only: given a stream array it reports a failing
+// result and does nothing.
+void kernelSPHReorderDataAndFindCellStartFE(uint32_t* cellStart, uint32_t* cellEnd,
+                                            const uint32_t* sortedFaceKeys, const uint32_t* unused,
+                                            uint32_t cellCount, uint32_t faceCount,
+                                            cudaStream_t* streams);
+// Cell key and index of every particle; with nearFace set also the near-face
+// list: the key for a particle in the outer cell layer (z untested in 2-D)
+// or at most 2 h in front of (or anywhere behind) the plane of a face listed
+// within `range` cells on every axis, max_cells otherwise.
+void kernelSPHCalculateSPHwithFEHash(uint32_t* keys, uint32_t* index, uint32_t* nearKeys,
+                                     uint32_t* nearIndex, const float4* positions, int n,
+                                     int nearFace, int dimension, const uint32_t* faceCellStart,
+                                     const uint32_t* faceCellEnd, const uint32_t* sortedFaceIndex,
+                                     const int32_t* faces, const float* nodes, int range,
+                                     cudaStream_t* streams);
+// Prints "index %i node coord %e %e %e" for every node, in node order.
+void kernelSPHFiniteElementBuckets(const double* nodes, int nodeCount, cudaStream_t* streams);
+// A node's coordinates when the flag of its part (from 1) is not 1 and its
+// code is 1 or -10; the fallback in all three outputs otherwise.
+void kernelSPHSplitPosFE(const int32_t* nodeParts, const int32_t* partFlags,
+                         const int32_t* nodeCodes, const double* nodes, double* x, double* y,
+                         double fallback, double* z, int nodeCount, cudaStream_t* streams);
+// |v|^2 of every active particle, 0 for the others.
+void kernelSPHVelocitySquareNorm(const uint32_t* state, const float4* velocities, float* out,
+                                 int n, cudaStream_t* streams);
+// |v|^2 of every node whose part has flag B 1 and flag A other than 1, else 0.
+void kernelSPHFEVelocitySquareNorm(const int32_t* nodeParts, const int32_t* partFlagsA,
+                                   const int32_t* partFlagsB, const double* nodeVelocities,
+                                   double* out, int nodeCount, cudaStream_t* streams);
+
+// Particle contact with finite-element faces (double precision; particle
+// records single). Contact faces are numbered from 1: the contact face list
+// maps a contact-face index k to its number f, whose face row (types 1 and
+// 2 in the projection; a triangle, type 1, repeats its third corner),
+// active flag, unit normal, speed and length are those at f - 1. Faces the
+// kernels cannot take (more than 80 buckets, another face type) and a
+// penalty constant other than 0 are reported as a failing result.
+// Clears the bucket counters, stores each face's swept-box bucket range at
+// 6 k (low x y z, high x y z) and counts it in every bucket of the range.
+void kernelSPHFEContPtrBuk(uint32_t* bucketCounters, uint32_t* faceBucketRanges,
+                           const uint32_t* contactFaceList, const int32_t* activeFlags,
+                           const int32_t* faces, const int32_t* extraStart,
+                           const int32_t* extraList, const double* nodes, const double* vectors,
+                           double dt, double originX, double originY, double originZ,
+                           double edgeX, double edgeY, double edgeZ, uint32_t countX,
+                           uint32_t countY, uint32_t countZ, uint32_t contactFaceCount,
+                           cudaStream_t* streams);
+// The 80 slots of each contact-face index: the buckets of its range, x
+// fastest, then the unused key countX * countY * countZ; entries 80 k + slot.
+void kernelSPHFECalculateHash(const uint32_t* contactFaceList, const int32_t* activeFlags,
+                              const int32_t* faces, const int32_t* extraStart,
+                              const int32_t* extraList, const double* nodes,
+                              const double* vectors, double dt, double originX, double originY,
+                              double originZ, double edgeX, double edgeY, double edgeZ,
+                              uint32_t countX, uint32_t countY, uint32_t countZ,
+                              uint32_t* slotEntries, uint32_t* slotKeys, uint32_t contactFaceCount,
+                              cudaStream_t* streams);
+// Key 2 beyond a * b, else 1 with flag 0 and 0 otherwise; index i.
+void kernelSPHCalculateContactSearchHash(const uint32_t* unused, uint32_t* keys, uint32_t* index,
+                                         const float* distances, float a, float b,
+                                         const int32_t* flags, uint32_t n, cudaStream_t* streams);
+// The first face each candidate penetrates within the buckets near it:
+// contact key 0 and the face, else 1 and the no-face value; the particle's
+// contact face and penetration are renewed when a face is found.
+void kernelSPHCalculateContactAndDistributionHash(
+    const uint32_t* state, uint32_t* contactKeys, uint32_t* keyIndex, uint32_t* contactFacesOut,
+    uint32_t* faceIndex, double originX, double originY, double originZ, double upperX,
+    double upperY, double upperZ, double edgeX, double edgeY, double edgeZ, uint32_t countX,
+    uint32_t countY, uint32_t countZ, const uint32_t* bucketStart, const uint32_t* bucketEnd,
+    const uint32_t* sortedSlotEntries, const uint32_t* contactFaceList, const int32_t* owners,
+    uint32_t* particleContactFaces, const int32_t* activeFlags, const double* faceNormals,
+    const double* faceLengths, const double* faceSpeeds, const int32_t* faces,
+    const int32_t* extraStart, const int32_t* extraList, double* penetrations,
+    const double* nodes, const double* vectors, const float4* positions, const float4* velocities,
+    double searchRadius, double dt, const uint32_t* candidates, uint32_t noFace,
+    uint32_t candidateCount, cudaStream_t* streams);
+// The penalty force of every contact entry still in contact with its face
+// (thickness: the offset plus the stored penetration): the force gains
+// K p n - C v_n n, K = min(0.1 m / L^2, 1e20), C = 0.1 m / L (L the second
+// length when the switch is 0, else the first); the damping force C v_n n
+// in component blocks of stride `stride`. An entry no longer in contact
+// adds nothing and keeps its contact face and penetration.
+void kernelSPHComputePenaltyForce(
+    const float4* positions, const float4* velocities, const uint32_t* contactList,
+    const uint32_t* particleContactFaces, const uint32_t* contactFaceToFace, const int32_t* faces,
+    const int32_t* extraStart, const int32_t* extraList, uint32_t* contactFacesOut,
+    double* penetrations, const double* nodes, const double* vectors, double contactOffset,
+    double penaltyConstant, double firstLength, double secondLength, int lengthSwitch,
+    double* dampingForces, uint32_t stride, float4* forces, double* cleared,
+    uint32_t contactCount, cudaStream_t* streams);
+
 // Symplectic SPH module (formulation 101) -------------------------------------
 
 // Over the sorted places of the first n particles (status 0 only; eroded
@@ -605,6 +730,30 @@ void kernelSPHMomentumBoundaryCondition_d(
     const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
     const double* partProperties, int dimension, uint32_t n, uint32_t cellCount,
     cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+// As the boundary launcher, against a wall given by a signed-distance grid
+// (distances per node, the grid of the block's sdf fields): per particle of
+// the boundary set (statuses through the unsorted index) the wall plane
+// normal to the distance gradient at distance max(phi - reference,
+// 0.01 h / smoothing_ratio), and one image of every neighbour (status 1
+// left out) across it; added to the outputs. Nothing outside the grid.
+void kernelSPHMomentumBoundaryConditionSignedDistance(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float* unused, float dt,
+    const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* force,
+    float* densityRates, float* energyRates, float* dissipated, float4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const float* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+    const float* distances, const float* referenceDistances, cudaStream_t* streams, int gpu,
+    int gpus, uint32_t sliceLength);
+void kernelSPHMomentumBoundaryConditionSignedDistance_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double* unused, double dt,
+    const double* sortedSoundSpeeds, const uint32_t* sortedParts, double4* force,
+    double* densityRates, double* energyRates, double* dissipated, double4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const double* partProperties, int dimension, uint32_t n, uint32_t cellCount,
+    const double* distances, const double* referenceDistances, cudaStream_t* streams, int gpu,
+    int gpus, uint32_t sliceLength);
 
 // Renormalized Classic SPH module (formulation 4) --------------------------------
 
@@ -646,6 +795,22 @@ void kernelSPHRenormalizedBoundaryCondition_d(
     double* neighbourCounts, const uint32_t* sortedParts, const uint32_t* index,
     const uint32_t* cellStart, const uint32_t* cellEnd, int dimension, uint32_t n,
     uint32_t cellCount, cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
+// The renormalisation matrix with the planes of finite-element faces as
+// mirror planes: faces listed in the cells within searchRange cells of the
+// particle's cell on every axis (rows of 6 integers whose first four are
+// 1-based node ids, 3 reals per node), within 2 h in front or anywhere
+// behind, the particle's projection inside the face, no two within
+// |n.n'| 0.9, nearest first, hidden ones dropped. Adds the domain-face
+// images and, for neighbours on the particle's side of every plane, one
+// image per plane to the matrices and counts the plain kernel wrote.
+void kernelSPHRenormalizedFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, float3* renormDiagonal, float3* renormOffDiagonal,
+    float* neighbourCounts, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t cellCount,
+    const uint32_t* faceCellStart, const uint32_t* faceCellEnd, const uint32_t* faceList,
+    const int32_t* faceNodes, const float* nodeCoordinates, int searchRange,
+    cudaStream_t* streams, int gpu, int gpus, uint32_t sliceLength);
 void kernelSPHDensityGradRenormalized(const uint32_t* status, const float4* sortedPositions,
                                       const float4* sortedVelocities,
                                       const float* sortedDensities, const float3* renormDiagonal,

@@ -374,6 +374,9 @@ struct FaceGrid {
   const int32_t* faces;
   const Real* nodes;
   int32_t range;  // cells searched on either side
+  // Offsets -range ... range on every axis; otherwise -range ... range - 1
+  // (range 0 is the particle's own cell either way).
+  bool symmetric = false;
 };
 
 // The mirror planes of a particle taken from the faces near it: at most
@@ -416,22 +419,11 @@ KESTROM_HD inline void collect_planes(const Real4<Real>& me, const SPHParamsBloc
   planes.count = 0;
   if (grid.range < 0 || grid.faces == nullptr) return;
   const CellCoordinates c = cell_of(me.x, me.y, me.z, p);
-  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
-                            static_cast<int32_t>(p.cell_count_y),
-                            static_cast<int32_t>(p.cell_count_z)};
-  const int32_t lo = grid.range == 0 ? 0 : -grid.range, hi = grid.range == 0 ? 1 : grid.range;
+  const int32_t lo = -grid.range;
+  const int32_t hi = grid.symmetric || grid.range == 0 ? grid.range + 1 : grid.range;
   const Real x[3] = {me.x, me.y, me.z};
-  for (int32_t dz = lo; dz < hi; ++dz)
-    for (int32_t dy = lo; dy < hi; ++dy)
-      for (int32_t dx = lo; dx < hi; ++dx) {
-        const CellCoordinates q{c.x + dx, c.y + dy, c.z + dz};
-        if (q.x < 0 || q.x >= count[0] || q.y < 0 || q.y >= count[1] || q.z < 0 ||
-            q.z >= count[2]) {
-          continue;
-        }
-        const uint32_t key = cell_key(q, p);
-        const uint32_t start = grid.cellStart[key], end = grid.cellEnd[key];
-        if (start == kEmptyCell) continue;
+  for_each_cell_in_range(
+      c, lo, hi, p, grid.cellStart, grid.cellEnd, [&](uint32_t start, uint32_t end) {
         for (uint32_t f = start; f < end; ++f) {
           const int32_t* row = grid.faces + 6 * uint64_t{grid.faceIds[f]};
           Real v[4][3], centre[3] = {Real(0), Real(0), Real(0)};
@@ -467,7 +459,8 @@ KESTROM_HD inline void collect_planes(const Real4<Real>& me, const SPHParamsBloc
           }
           planes.distance[at] = std::sqrt(dist2);
         }
-      }
+        return true;
+      });
   // Nearest first (insertion sort: the list is short), then the planes
   // hidden behind a nearer kept one dropped.
   for (uint32_t k = 1; k < planes.count; ++k)
@@ -519,13 +512,7 @@ KESTROM_HD inline void for_each_face_image(const Particle101<Real>& me,
   }
   for (uint32_t k = 0; k < planes.count; ++k) {
     const Real* n = planes.n[k];
-    const Real dj = planes.side(k, xj);
-    const Real vn = j.v.x * n[0] + j.v.y * n[1] + j.v.z * n[2];
-    Particle101<Real> image = j;
-    image.x.x -= Real(2) * dj * n[0], image.x.y -= Real(2) * dj * n[1];
-    image.x.z -= Real(2) * dj * n[2];
-    image.v.x -= Real(2) * vn * n[0], image.v.y -= Real(2) * vn * n[1];
-    image.v.z -= Real(2) * vn * n[2];
+    const Particle101<Real> image = mirrored_across(j, n, planes.side(k, xj));
     const Real s[3] = {me.x.x - image.x.x, me.x.y - image.x.y, me.x.z - image.x.z};
     const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
     if (!(r > Real(1e-15)) || !(r < me.x.w + j.x.w)) continue;

@@ -67,6 +67,20 @@ KESTROM_HD inline void for_each_partner(uint32_t i, const Particle101<Real>& me,
   }
 }
 
+// The image of j across a plane of unit normal n, dn the signed distance of
+// j from it: position and velocity mirrored.
+template <class Real>
+KESTROM_HD inline Particle101<Real> mirrored_across(const Particle101<Real>& j, const Real n[3],
+                                                    Real dn) {
+  const Real vn = j.v.x * n[0] + j.v.y * n[1] + j.v.z * n[2];
+  Particle101<Real> image = j;
+  image.x.x -= Real(2) * dn * n[0], image.x.y -= Real(2) * dn * n[1];
+  image.x.z -= Real(2) * dn * n[2];
+  image.v.x -= Real(2) * vn * n[0], image.v.y -= Real(2) * vn * n[1];
+  image.v.z -= Real(2) * vn * n[2];
+  return image;
+}
+
 // What a pair shares: h_ij, the gradient grad_i W_ij, the kernel value,
 // V_j, v_ij, the damping r^2 + 0.01 h^2 and the mean sound speed.
 template <class Real>

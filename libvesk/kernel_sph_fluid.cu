@@ -1059,3 +1059,7 @@ KESTROM_EXCHANGE_LAUNCHERS(, float, float3, float4)
 KESTROM_EXCHANGE_LAUNCHERS(_d, double, double3, double4)
 }  // extern "C"
 #undef KESTROM_EXCHANGE_LAUNCHERS
+// The field-derivative and finite-element launchers of this module.
+#include "fluid_derivative_launchers.h"
+#include "fluid_fe_launchers.h"
+#include "fluid_contact_launchers.h"

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "classic_bodies.h"
+#include "classic_wall_bodies.h"
 #include "device/device.h"
 #include "module_frame.h"
 #include "vesk.h"
@@ -24,6 +25,16 @@ __global__ void kernel_sph_momentum(Set101<Real> set, MomentumOut<Real> out, Rea
                                     uint32_t first, uint32_t n) {
   KESTROM_THREAD_INDEX(t, n)
   momentum_body<Real, Dim, Images>(first + t, set, module_params<Real>(), dt, out);
+}
+
+template <class Real, int Dim>
+__global__ void kernel_sph_momentum_signed_distance(Set101<Real> set, MomentumOut<Real> out,
+                                                    Real dt, const Real* distances,
+                                                    const Real* reference, uint32_t first,
+                                                    uint32_t n) {
+  KESTROM_THREAD_INDEX(t, n)
+  momentum_signed_distance_body<Real, Dim>(first + t, set, module_params<Real>(), dt, distances,
+                                           reference, out);
 }
 
 template <class Real>
@@ -100,6 +111,27 @@ void momentum_images(const MomentumArgs<Real>& a, Real dt, int dimension, uint32
   }
 }
 
+// Against the signed-distance wall, over the boundary set: 2-D instance for
+// dimension 2, 3-D for any other.
+template <class Real>
+void momentum_signed_distance(const MomentumArgs<Real>& a, Real dt, int dimension, uint32_t n,
+                              const Real* distances, const Real* reference, cudaStream_t* streams,
+                              int gpu, int gpus, uint32_t slice_length, int line) {
+  const cudaStream_t stream = begin({"kernel_sph_boundary_condition", kModule, line}, streams);
+  const uint32_t count = gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
+  const uint64_t slice =
+      streams != nullptr ? uint64_t{static_cast<uint32_t>(gpu)} * slice_length : 0u;
+  const MomentumOut<Real> out{a.force, a.densityRates, a.energyRates, a.dissipated, a.xsph, slice};
+  const Slice s = gpu_slice(n, static_cast<uint32_t>(gpu), count);
+  if (dimension == 2) {
+    launch_kernel<kernel_sph_momentum_signed_distance<Real, 2>>(
+        s.count, stream, set_of(a), out, dt, distances, reference, s.first, s.count);
+  } else {
+    launch_kernel<kernel_sph_momentum_signed_distance<Real, 3>>(
+        s.count, stream, set_of(a), out, dt, distances, reference, s.first, s.count);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -157,6 +189,37 @@ void kernelSPHMomentumBoundaryCondition_d(
                            sortedPressures, sortedSoundSpeeds, sortedParts, force, densityRates,
                            energyRates, dissipated, xsph, index, cellStart, cellEnd, properties},
                           dt, dimension, n, streams, gpu, gpus, sliceLength, __LINE__);
+}
+
+void kernelSPHMomentumBoundaryConditionSignedDistance(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, const float* sortedPressures, const float*, float dt,
+    const float* sortedSoundSpeeds, const uint32_t* sortedParts, float4* force,
+    float* densityRates, float* energyRates, float* dissipated, float4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const float* properties, int dimension, uint32_t n, uint32_t, const float* distances,
+    const float* referenceDistances, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t sliceLength) {
+  momentum_signed_distance<float>(
+      {status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
+       sortedSoundSpeeds, sortedParts, force, densityRates, energyRates, dissipated, xsph, index,
+       cellStart, cellEnd, properties},
+      dt, dimension, n, distances, referenceDistances, streams, gpu, gpus, sliceLength, __LINE__);
+}
+void kernelSPHMomentumBoundaryConditionSignedDistance_d(
+    const uint32_t* status, const double4* sortedPositions, const double4* sortedVelocities,
+    const double* sortedDensities, const double* sortedPressures, const double*, double dt,
+    const double* sortedSoundSpeeds, const uint32_t* sortedParts, double4* force,
+    double* densityRates, double* energyRates, double* dissipated, double4* xsph,
+    const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+    const double* properties, int dimension, uint32_t n, uint32_t, const double* distances,
+    const double* referenceDistances, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t sliceLength) {
+  momentum_signed_distance<double>(
+      {status, sortedPositions, sortedVelocities, sortedDensities, sortedPressures,
+       sortedSoundSpeeds, sortedParts, force, densityRates, energyRates, dissipated, xsph, index,
+       cellStart, cellEnd, properties},
+      dt, dimension, n, distances, referenceDistances, streams, gpu, gpus, sliceLength, __LINE__);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "classic_bodies.h"
 #include "device/device.h"
+#include "face_renormalisation_bodies.h"
 #include "module_frame.h"
 #include "vesk.h"
 
@@ -26,6 +27,13 @@ __global__ void kernel_sph_renormalized(Set101<Real> set, MatrixOut<Real> out, u
                                         uint32_t n) {
   KESTROM_THREAD_INDEX(t, n)
   renormalized_body<Real, Dim, Images>(first + t, set, module_params<Real>(), out);
+}
+
+template <class Real, int Dim>
+__global__ void kernel_sph_renormalized_fe(Set101<Real> set, FaceGrid<Real> grid,
+                                           MatrixOut<Real> out, uint32_t first, uint32_t n) {
+  KESTROM_THREAD_INDEX(t, n)
+  renormalized_face_body<Real, Dim>(first + t, set, module_params<Real>(), grid, out);
 }
 
 template <class Real, int Dim, bool Images>
@@ -73,6 +81,21 @@ void renormalized(const char* kernel, const Set101<Real>& set, Real3<Real>* diag
   for_dimension(dimension, [&](auto dim) {
     launch_kernel<kernel_sph_renormalized<Real, decltype(dim)::value, Images>>(
         l.threads.count, l.stream, set, out, l.threads.first, l.threads.count);
+  });
+}
+
+// Adds the face-plane images to the matrices and counts; no block copy, no
+// clearing.
+template <class Real>
+void renormalized_fe(const Set101<Real>& set, const FaceGrid<Real>& grid, Real3<Real>* diag,
+                     Real3<Real>* off, Real* count, int dimension, uint32_t n,
+                     cudaStream_t* streams, int gpu, int gpus, uint32_t slice_length, int line) {
+  const Launch l = launch_of({"kernel_sph_renormalized_FE_boundary_condition", kModule, line},
+                             streams, n, gpu, gpus, slice_length);
+  const MatrixOut<Real> out{diag, off, count, l.slice};
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_renormalized_fe<Real, decltype(dim)::value>>(
+        l.threads.count, l.stream, set, grid, out, l.threads.first, l.threads.count);
   });
 }
 
@@ -171,6 +194,23 @@ void kernelSPHRenormalizedBoundaryCondition_d(
                      sortedParts, index, cellStart, cellEnd, nullptr),
       renormDiagonal, renormOffDiagonal, neighbourCounts, dimension, n, nullptr, streams, gpu,
       gpus, sliceLength, __LINE__);
+}
+
+void kernelSPHRenormalizedFEBoundaryCondition(
+    const uint32_t* status, const float4* sortedPositions, const float4* sortedVelocities,
+    const float* sortedDensities, float3* renormDiagonal, float3* renormOffDiagonal,
+    float* neighbourCounts, const uint32_t* index, const uint32_t* cellStart,
+    const uint32_t* cellEnd, int dimension, uint32_t n, uint32_t, const uint32_t* faceCellStart,
+    const uint32_t* faceCellEnd, const uint32_t* faceList, const int32_t* faceNodes,
+    const float* nodeCoordinates, int searchRange, cudaStream_t* streams, int gpu, int gpus,
+    uint32_t sliceLength) {
+  renormalized_fe<float>(
+      set_of<float>(status, sortedPositions, sortedVelocities, sortedDensities, nullptr, nullptr,
+                    nullptr, index, cellStart, cellEnd, nullptr),
+      FaceGrid<float>{faceCellStart, faceCellEnd, faceList, faceNodes, nodeCoordinates,
+                      searchRange, true},
+      renormDiagonal, renormOffDiagonal, neighbourCounts, dimension, n, streams, gpu, gpus,
+      sliceLength, __LINE__);
 }
 
 void kernelSPHDensityGradRenormalized(const uint32_t* status, const float4* sortedPositions,

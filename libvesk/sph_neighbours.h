@@ -110,6 +110,34 @@ KESTROM_HD inline void for_each_cell(Real x, Real y, Real z, const SPHParamsBloc
   }
 }
 
+// Visits the cells at offsets lo ... hi - 1 from cell c on every axis (dz
+// outermost, dx innermost), cells outside the grid and empty cells left
+// out: visit(start, end) gets each cell's range and returns false to stop
+// the walk. Returns false when stopped.
+template <class Real, class Visit>
+KESTROM_HD inline bool for_each_cell_in_range(CellCoordinates c, int32_t lo, int32_t hi,
+                                              const SPHParamsBlock<Real>& p,
+                                              const uint32_t* cell_start, const uint32_t* cell_end,
+                                              Visit&& visit) {
+  const int32_t count[3] = {static_cast<int32_t>(p.cell_count_x),
+                            static_cast<int32_t>(p.cell_count_y),
+                            static_cast<int32_t>(p.cell_count_z)};
+  for (int32_t dz = lo; dz < hi; ++dz)
+    for (int32_t dy = lo; dy < hi; ++dy)
+      for (int32_t dx = lo; dx < hi; ++dx) {
+        const CellCoordinates q{c.x + dx, c.y + dy, c.z + dz};
+        if (q.x < 0 || q.x >= count[0] || q.y < 0 || q.y >= count[1] || q.z < 0 ||
+            q.z >= count[2]) {
+          continue;
+        }
+        const uint32_t key = cell_key(q, p);
+        const uint32_t start = cell_start[key], end = cell_end[key];
+        if (start == kEmptyCell || start >= end) continue;
+        if (!visit(start, end)) return false;
+      }
+  return true;
+}
+
 // What the loop does with a neighbour cell outside the grid.
 enum class OutsideCells { kSkip, kWrap };
 
