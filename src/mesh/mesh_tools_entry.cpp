@@ -3,8 +3,6 @@
 #include "mesh_entry.h"
 #include "model/build/build_placeholders.h"
 
-// placeholder: trim lines are not built yet (the model build refuses *TRIM).
-void trimming_() {}
 // placeholder: slab trimming is not built yet.
 void trim_slab_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).

@@ -51,6 +51,7 @@ bool point_fmat_kept() {
          count(kKeywordRemap) > 0        // states read or mapped into F
          || ig(kSplitRecordCount) > 0    // node splitting
          || ig(kPowderBurnPresent) == 1  // burn-back re-bases elements on their F
+         || count(kKeywordTrim) > 0      // the trim-line cut re-bases elements on their F
          || material_directions();
 }
 
