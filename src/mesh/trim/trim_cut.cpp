@@ -454,7 +454,11 @@ void trimming_1_() {
   for (int32_t i = 1; i <= ig(kTrimLineCount); ++i)
     if (t > db_at(slot::ip_trim_rdata, int64_t{kTrimRecordWords} * (i - 1) + kTrimTime))
       cut_line(i, s);
+  // The mesh changed as after an erosion: later in the cycle the surface,
+  // the free nodes and the contact data are rebuilt.
+  ig(kErosionFlag) = 1;
   ig(kTopologyChanged) = 1;
+  ig(kErosionPending) = 1;
   mark_exterior_faces_();
   update_node_normal_();
   if (gpu_elements_on()) gpu_transfer(true);

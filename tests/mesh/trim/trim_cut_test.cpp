@@ -247,6 +247,48 @@ TEST_F(TrimCut, TwoLinesDueTogetherBothAct) {
   for (const int32_t n : kept_nodes()) EXPECT_LE(x_of(n, 0), 2.7 + 1e-9);
 }
 
+// One projected corner of a plate element moved along x in the bottom
+// face: every node of the element ends on the trilinear map of its corners
+// (edges at thirds, faces bilinear, the interior trilinear, the lines of
+// direction 3 re-spaced); the pull-back onto the flat bottom face keeps them
+// there. The other elements' positions are not touched.
+TEST_F(TrimCut, OneProjectedCornerReplacesTheHigherOrderNodes) {
+  build(trim_line(1, 1, 1.0, 2.7));
+  TrimModel m = TrimModel::current();
+  std::copy(m.coord, m.coord + 3LL * m.nodes, m.xproj);
+  std::fill(m.iproj, m.iproj + m.nodes, 0);
+  const int32_t e = 6, corner = m.hexc_nodes(e)[0];
+  m.iproj[corner - 1] = 1;
+  m.x(corner)[0] += 0.2;
+  TrimScratch s;
+  s.allocate(m.nodes, m.faces);
+  const double d[3] = {0.0, 0.0, 1.0};
+  const std::vector<double> before(m.xproj, m.xproj + 3LL * m.nodes);
+  trim_adjust_internal_hexc_(e, d, m, s);
+  double corners[8][3];
+  for (int k = 0; k < 8; ++k)
+    for (int a = 0; a < 3; ++a) corners[k][a] = m.x(m.hexc_nodes(e)[k])[a];
+  const int sign[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                          {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  std::vector<bool> in_element(static_cast<size_t>(m.nodes) + 1, false);
+  for (int32_t k = 1; k <= 64; ++k) {
+    double pt[4] = {};
+    solid_node_point_(kHexc, k, pt);
+    double expected[3] = {0, 0, 0};
+    for (int c = 0; c < 8; ++c) {
+      const double w = (1 + sign[c][0] * pt[0]) * (1 + sign[c][1] * pt[1]) *
+                       (1 + sign[c][2] * pt[2]) / 8.0;
+      for (int a = 0; a < 3; ++a) expected[a] += w * corners[c][a];
+    }
+    const int32_t v = m.hexc_nodes(e)[k - 1];
+    in_element[static_cast<size_t>(v)] = true;
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(m.x(v)[a], expected[a], 1e-9) << "node " << k;
+  }
+  for (int32_t v = 1; v <= m.nodes; ++v)
+    if (!in_element[static_cast<size_t>(v)])
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(m.x(v)[a], before[3 * (v - 1) + a]) << v;
+}
+
 // ---- Repairs on hand-made corner sets ---------------------------------------------------
 
 // One unit cube of corners 1-8 (the other 56 node slots unused) whose
@@ -334,6 +376,47 @@ TEST(TrimRepairs, AgreeingCutNormalsNeedNoKinkRepair) {
   const std::vector<double> before = c.x;
   trim_repair_kinks_(c.m, c.s, {points, 1, 3});
   EXPECT_EQ(c.x, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A quadrilateral face p, a, b, q with a and b projected: the edge a-b turned
+// back against p-a (g1) and along b-q (g2). A fold (g1 = -0.9, g2 = 0.7)
+// collapses a-b to its midpoint; a turn that is no fold (g1 = -0.5) stays.
+TEST(TrimRepairs, FoldedEdgeCollapsesToItsMidpoint) {
+  for (const double g1 : {-0.9, -0.5}) {
+    SCOPED_TRACE(g1);
+    const double t = std::acos(g1), f = t + std::acos(0.7);
+    std::vector<double> x = {0, 0, 0, 1, 0, 0};
+    x.insert(x.end(), {1 + std::cos(t), std::sin(t), 0});
+    x.insert(x.end(), {x[6] + std::cos(f), x[7] + std::sin(f), 0});
+    std::vector<int32_t> iproj = {0, 1, 1, 0};
+    const int32_t face[6] = {1, 2, 3, 4, 2, 0};
+    const int32_t ccon1[5] = {1, 1, 1, 1, 1};
+    TrimModel m;
+    m.nodes = 4;
+    m.faces = 1;
+    m.face1 = face;
+    m.ccon1 = ccon1;
+    m.xproj = x.data();
+    m.iproj = iproj.data();
+    const std::vector<double> before = x;
+    const double d[3] = {0, 0, 1};
+    trim_repair_folds_(m, d);
+    if (g1 > -0.8) {
+      EXPECT_EQ(x, before);
+      continue;
+    }
+    for (int a = 0; a < 3; ++a) {
+      const double mid = 0.5 * (before[3 + a] + before[6 + a]);
+      EXPECT_EQ(x[3 + a], mid);
+      EXPECT_EQ(x[6 + a], mid);
+      EXPECT_EQ(x[a], before[a]);
+      EXPECT_EQ(x[9 + a], before[9 + a]);
+    }
+  }
 }
 
 }  // namespace
