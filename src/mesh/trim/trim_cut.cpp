@@ -332,11 +332,19 @@ void seed_search(const TrimModel& m, const Line& line) {
   keep[line.seed - 1] = -1;
   list[0] = line.seed;
   int32_t size = 1;
+  // The nodes waiting after a sweep are those it reached: gathered as they
+  // are met and put in node order, which is the order a scan of every node
+  // would give, without the scan.
+  std::vector<int32_t> next;
   const auto reach = [&](const int32_t* nodes, int32_t corners) {
     for (int32_t k = 0; k < corners; ++k)
-      if (!m.projected(nodes[k]) && keep[nodes[k] - 1] == 0) keep[nodes[k] - 1] = -1;
+      if (!m.projected(nodes[k]) && keep[nodes[k] - 1] == 0) {
+        keep[nodes[k] - 1] = -1;
+        next.push_back(nodes[k]);
+      }
   };
   while (size > 0) {
+    next.clear();
     for (int32_t i = 0; i < size; ++i) {
       const int32_t v = list[i];
       for (int32_t j = m.ccon1[v - 1]; j < m.ccon1[v]; ++j) {
@@ -346,9 +354,9 @@ void seed_search(const TrimModel& m, const Line& line) {
       }
       keep[v - 1] = 1;
     }
-    size = 0;
-    for (int32_t v = 1; v <= m.nodes; ++v)
-      if (keep[v - 1] == -1) list[size++] = v;
+    std::sort(next.begin(), next.end());
+    std::copy(next.begin(), next.end(), list);
+    size = static_cast<int32_t>(next.size());
   }
   for (int32_t v = 1; v <= m.nodes; ++v)
     if (m.projected(v)) keep[v - 1] = 1;
