@@ -247,6 +247,40 @@ TEST_F(TrimCut, TwoLinesDueTogetherBothAct) {
   for (const int32_t n : kept_nodes()) EXPECT_LE(x_of(n, 0), 2.7 + 1e-9);
 }
 
+// A plate stretched uniformly (x = A X, F = A at every point) and stressed,
+// then cut: every kept element continues from F = A, moved or not, and
+// keeps its stress; the kept part ends on the plane.
+TEST_F(TrimCut, APreDeformedPlateKeepsItsStateAcrossTheCut) {
+  const double a[3] = {1.1, 0.95, 1.02};
+  build(trim_line(1, 1, kDue, a[0] * 2.7));
+  double* x = db_view(slot::ip_node_coord).data();
+  for (int32_t n = 0; n < ig(kNodeCount); ++n)
+    for (int c = 0; c < 3; ++c) x[3 * n + c] *= a[c];
+  const ClassArrays& arrays = class_arrays(kHexc);
+  double* fmat = db_view(arrays.fmat).data();
+  double* stress = db_view(arrays.stress).data();
+  const int64_t points = 64LL * solid_element_count(kHexc);
+  for (int64_t q = 0; q < points; ++q) {
+    for (int i = 0; i < 9; ++i) fmat[9 * q + i] = i % 4 == 0 ? a[i / 4] : 0.0;
+    for (int i = 0; i < 6; ++i) stress[6 * q + i] = 1.0e8 * (i + 1);
+  }
+  const std::vector<double> stress_before(stress, stress + 6 * points);
+  cut_at(2.0 * kDue);
+  for (int32_t e = 1; e <= 8; ++e) EXPECT_EQ(element_fail_(e, kHexc) != 0, column(e) == 3) << e;
+  for (const int32_t n : kept_nodes()) EXPECT_LE(x_of(n, 0), a[0] * 2.7 + 1e-9);
+  const double* after = db_view(arrays.stress).data();
+  EXPECT_EQ(std::vector<double>(after, after + 6 * points), stress_before);
+  for (int32_t e = 1; e <= 8; ++e) {
+    if (element_fail_(e, kHexc) != 0) continue;
+    for (int32_t p = 1; p <= 64; ++p) {
+      std::array<double, 9> f{};
+      compute_fmat_(e, kHexc, p, f, 1);
+      for (int i = 0; i < 9; ++i)
+        ASSERT_NEAR(f[i], i % 4 == 0 ? a[i / 4] : 0.0, 1e-12) << e << " " << p << " " << i;
+    }
+  }
+}
+
 // One projected corner of a plate element moved along x in the bottom
 // face: every node of the element ends on the trilinear map of its corners
 // (edges at thirds, faces bilinear, the interior trilinear, the lines of
