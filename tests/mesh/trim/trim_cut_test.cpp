@@ -18,6 +18,7 @@
 #include "database.h"
 #include "element_classes.h"
 #include "element_state.h"
+#include "elements/solid_mesh.h"
 #include "elements_entry.h"
 #include "globals.h"
 #include "mesh/keyword_store_fixture.h"
@@ -80,6 +81,9 @@ constexpr double kDue = 1.0e-4;
 class TrimCut : public BuildTest {
  protected:
   void build(const std::string& commands, bool with_block = false) {
+    build_mesh(hexc_plate(4, 2, 1, {4.0, 2.0, 0.5}) + (with_block ? hexl_block() : "") + commands);
+  }
+  void build_mesh(const std::string& mesh) {
     if (built_) {
       TearDown();
       SetUp();
@@ -88,8 +92,7 @@ class TrimCut : public BuildTest {
     reset_result_database_for_tests();
     read_deck_text("*KEYWORD\n*TIME\n1e-3\n*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
                    "*PART\n\"plate\"\n1, 1\n*PART\n\"block\"\n2, 1\n" +
-                   hexc_plate(4, 2, 1, {4.0, 2.0, 0.5}) + (with_block ? hexl_block() : "") +
-                   commands + "*END\n");
+                   mesh + "*END\n");
     int32_t work_size = 0;
     build_model_stages(work_size);
   }
@@ -279,6 +282,36 @@ TEST_F(TrimCut, APreDeformedPlateKeepsItsStateAcrossTheCut) {
         ASSERT_NEAR(f[i], i % 4 == 0 ? a[i / 4] : 0.0, 1e-12) << e << " " << p << " " << i;
     }
   }
+}
+
+// A cubic prism (corners at x = 0 and x = 1) crossed by a line without a
+// seed: failed, every corner on the plane, the higher-order nodes re-placed
+// between them (all finite, within the element's old box).
+TEST_F(TrimCut, CubicPrismCrossedWithoutSeedFails) {
+  std::ostringstream mesh;
+  mesh << "*NODE\n";
+  for (int32_t j = 1; j <= 40; ++j) {
+    double pt[4] = {};
+    solid_node_point_(kPric, j, pt);
+    const solid_test::Vec3 u = solid_test::unit_position(kPric, pt);
+    mesh << j << ", " << num(u[0]) << ", " << num(u[1]) << ", " << num(u[2]) << "\n";
+  }
+  mesh << "*ELEMENT_CPRISM\n1, 1\n";
+  for (int32_t j = 1; j <= 40; ++j) mesh << j << (j % 10 == 0 ? "\n" : ", ");
+  build_mesh(mesh.str() + "*TRIM\n6, 1, 0, 1e-4, 0.0, 0.0, 1.0\n0.4, -1.0, 0.5\n0.4, 2.0, 0.5\n");
+  cut_at(2.0 * kDue);
+  EXPECT_NE(element_fail_(1, kPric), 0);
+  for (int32_t k = 1; k <= 6; ++k) {
+    const int32_t n = db_at(slot::ip_pric_node, k);
+    EXPECT_EQ(db_at(slot::ip_trim_iproj, n), 1) << k;
+    EXPECT_NEAR(x_of(n, 0), 0.4, 1e-9) << k;
+  }
+  for (int32_t n = 1; n <= 40; ++n)
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_TRUE(std::isfinite(x_of(n, a))) << n;
+      EXPECT_GE(x_of(n, a), -1e-9) << n;
+      EXPECT_LE(x_of(n, a), 1.0 + 1e-9) << n;
+    }
 }
 
 // One projected corner of a plate element moved along x in the bottom
