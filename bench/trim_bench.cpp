@@ -1,15 +1,37 @@
-// Cost of the trim-line location of a point on a face along a direction: 10^6
-// points on cubic faces (16-node quadrilaterals bent to a cylinder, along a
-// fixed direction and along the node normals; 10-node triangles along the
-// node normals). Counter "ns_per_location": nanoseconds per location, one
-// core.
+// Cost of the trim lines. The location of a point on a face along a
+// direction: 10^6 points on cubic faces (16-node quadrilaterals bent to a
+// cylinder, along a fixed direction and along the node normals; 10-node
+// triangles along the node normals). Counter "ns_per_location": nanoseconds
+// per location, one core. The cut: one line of 50 points (a zig-zag across
+// the plate, swept through its thickness) cuts a plate of n cubic hexahedra
+// one element thick (argument n; 10^5 is the reference size, smaller sizes
+// build faster). Counters: "us_per_element" of the whole cut over the
+// elements of the trimmed part, and the shares of the corner repairs, the
+// higher-order node re-placement, the higher-order displacements, the
+// exterior faces with the node normals and the scratch set-up, each run
+// again after the cut.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "block_deck.h"
+#include "element_classes.h"
+#include "globals.h"
+#include "mesh/trim/trim_cut.h"
 #include "mesh/trim/trim_lines.h"
+#include "elements_entry.h"
+#include "mesh_entry.h"
+#include "model_topology.h"
+#include "model/build/build_internal.h"
+#include "class_arrays.h"
+#include "scratch_folder.h"
+#include "shape_functions.h"
 
 namespace {
 
@@ -87,6 +109,120 @@ void BM_CubicTriangleNormals(benchmark::State& s) {
 BENCHMARK(BM_CubicQuadFixed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CubicQuadNormals)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CubicTriangleNormals)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Node grid positions (thirds of the edge, -3..3) of the cubic hexahedron's
+// 64 nodes in element order.
+std::array<int, 3> hexc_grid(int32_t k) {
+  double pt[4] = {};
+  solid_node_point_(kHexc, k, pt);
+  return {static_cast<int>(std::lround(1.5 * (pt[0] + 1.0))),
+          static_cast<int>(std::lround(1.5 * (pt[1] + 1.0))),
+          static_cast<int>(std::lround(1.5 * (pt[2] + 1.0)))};
+}
+
+// A plate of nx x ny cubic hexahedra of 1 x 1 x 0.5 and the 50-point line.
+void write_plate(std::FILE* f, int nx, int ny) {
+  const int gx = 3 * nx + 1, gy = 3 * ny + 1;
+  const auto id = [&](int i, int j, int k) { return 1 + i + gx * (j + gy * k); };
+  std::fprintf(f, "*KEYWORD\n*TIME\n1.0\n*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, 0.3\n"
+                  "*PART\n\"plate\"\n1, 1\n*NODE\n");
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < gy; ++j)
+      for (int i = 0; i < gx; ++i)
+        std::fprintf(f, "%d, %.17g, %.17g, %.17g\n", id(i, j, k), i / 3.0, j / 3.0, k / 6.0);
+  std::fprintf(f, "*ELEMENT_CHEX\n");
+  int e = 1;
+  std::array<std::array<int, 3>, 64> grid;
+  for (int32_t k = 1; k <= 64; ++k) grid[k - 1] = hexc_grid(k);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      std::fprintf(f, "%d, 1\n", e++);
+      for (int32_t k = 0; k < 64; ++k)
+        std::fprintf(f, "%d%s", id(3 * i + grid[k][0], 3 * j + grid[k][1], grid[k][2]),
+                     k % 10 == 9 || k == 63 ? "\n" : ", ");
+    }
+  std::fprintf(f, "*TRIM\n6, 1, 1, 0.5, 0.0, 0.0, 1.0\n");
+  for (int p = 0; p < 50; ++p)
+    std::fprintf(f, "%.17g, %.17g, 0.25\n", 0.55 * nx + 0.3 * (p % 2), -1.0 + (ny + 2.0) * p / 49.0);
+  std::fprintf(f, "*END\n");
+}
+
+const std::filesystem::path& cut_folder() {
+  static const ScratchFolder f("kestrom_trim_bench");
+  return f.path();
+}
+
+void build_plate(int64_t elements) {
+  const int ny = std::max<int>(1, static_cast<int>(std::sqrt(elements / 4.0)));
+  const int nx = static_cast<int>(elements / ny);
+  const std::filesystem::path path = cut_folder() / "plate.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  write_plate(f, nx, ny);
+  std::fclose(f);
+  read_bench_deck(cut_folder(), path, 1 << 26);
+  int32_t work = 0;
+  build_model_stages(work);
+}
+
+double seconds(const std::chrono::steady_clock::time_point& a) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+void BM_CutPlate(benchmark::State& state) {
+  omp_set_num_threads(1);
+  double cut = 0.0, repairs = 0.0, replace = 0.0, displacements = 0.0, surface = 0.0, scratch = 0.0;
+  int32_t elements = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    build_plate(state.range(0));
+    elements = solid_element_count(kHexc);
+    rg(kCurrentTime) = 1.0;
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    trimming_();
+    cut += seconds(start);
+    state.PauseTiming();
+    // The repairs and the re-placement once more on the cut's last positions.
+    const TrimModel m = TrimModel::current();
+    TrimScratch s;
+    s.allocate(m.nodes, m.faces);
+    const double d[3] = {0.0, 0.0, 1.0};
+    start = std::chrono::steady_clock::now();
+    trim_repair_opposite_edges_(m, s);
+    trim_repair_folds_(m, d);
+    repairs += seconds(start);
+    start = std::chrono::steady_clock::now();
+    for (int32_t e = 1; e <= m.hexc; ++e) trim_adjust_internal_hexc_(e, d, m, s);
+    replace += seconds(start);
+    start = std::chrono::steady_clock::now();
+    const auto x = db_view(slot::ip_node_coord).span();
+    const auto x0 = db_view(slot::ip_node_ini_coord).span();
+    const auto u = db_view(slot::ip_node_disp).span();
+    edge_displacement_(x, x0, u);
+    face_displacement_(x, x0, u);
+    hexc_int_displacement_(x, x0, u, db_view(slot::ip_icon1).span(), db_view(slot::ip_icon2).span(),
+                           db_view(slot::ip_rcon2).span());
+    displacements += seconds(start);
+    start = std::chrono::steady_clock::now();
+    mark_exterior_faces_();
+    update_node_normal_();
+    surface += seconds(start);
+    start = std::chrono::steady_clock::now();
+    TrimScratch fresh;
+    fresh.allocate(m.nodes, m.faces);
+    scratch += seconds(start);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations()) * elements;
+  state.counters["elements"] = elements;
+  state.counters["us_per_element"] = 1e6 * cut / n;
+  state.counters["share_repairs"] = repairs / cut;
+  state.counters["share_replacement"] = replace / cut;
+  state.counters["share_displacements"] = displacements / cut;
+  state.counters["share_surface"] = surface / cut;
+  state.counters["share_scratch"] = scratch / cut;
+}
+BENCHMARK(BM_CutPlate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -57,7 +57,11 @@ inline constexpr int kRemeshBoxRecordWords = 100;
 // "NODE", "ELEMENT_SOLID" and "ELEMENT_LPRISM" records of the grown store.
 void define_component_(int32_t pass, int64_t& new_nodes, int64_t& new_hexahedra,
                        int64_t& new_prisms);
+// The cut along the trim lines that are due (time past their trim time);
+// trim_line_due_ tells whether one is, so the stages around it run apart.
 void trimming_();
+void trimming_1_();
+bool trim_line_due_();
 void trim_slab_();
 void springback_();
 

@@ -186,8 +186,9 @@ void pric_compute_fmat_(int32_t e, int32_t p, int32_t flag, std::span<double, 9>
 void hexl_inifmat_(int32_t e, double& ratio);
 void hexc_inifmat_(int32_t e, double& ratio);
 void pric_inifmat_(int32_t e, double& ratio);
-// Sum of w det J at the current positions over the stored point volumes.
-double hexc_volume_ratio_(int32_t e);
+// Sum of w det J at the current positions (or at the node positions of
+// `coords`, three per node) over the stored point volumes.
+double hexc_volume_ratio_(int32_t e, const double* coords = nullptr);
 
 // ---- Energies of the material stage ----------------------------------------------------
 // sigma : deps of one point (tensor stress shears, engineering increment

@@ -1332,14 +1332,15 @@ void pric_inifmat_(int32_t e, double& ratio) {
   rebase<kPric>(e, ratio);
 }
 
-double hexc_volume_ratio_(int32_t element) {
+double hexc_volume_ratio_(int32_t element, const double* coords) {
   constexpr int nn = 64, nq = 64;
   const SolidArrays a = solid_arrays_(kHexc);
   const int64_t e = element - 1;
   const double* dn = solid_dn_block_(kHexc);
   const double* w = solid_weights_(kHexc);
   double x[3 * nn];
-  gather_coordinates<kHexc>(first_of(slot::ip_node_coord), a.node + nn * e, x);
+  gather_coordinates<kHexc>(coords != nullptr ? coords : first_of(slot::ip_node_coord),
+                            a.node + nn * e, x);
   double current = 0.0, stored = 0.0;
   for (int q = 0; q < nq; ++q) {
     double j[9], inv[9], det;

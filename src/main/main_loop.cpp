@@ -196,10 +196,10 @@ void contact_start() {
 // runs, then the join and the stages that use the contact results.
 void element_and_force_stages() {
   ig(kMaterialStageErosionCounter) = 0;
-  // Trimming does not run between the stages yet (its stage is empty); a
-  // cycle with a heat step runs the stages apart, so that the heat step falls
-  // between the strains and the stresses.
-  if (thermal_step_due_() || !element_stages_in_one_sweep_()) {
+  // A cycle with a heat step or a due trim line runs the stages apart, so
+  // that the heat step falls between the strains and the stresses and the
+  // cut between the stresses and the internal forces.
+  if (thermal_step_due_() || trim_line_due_() || !element_stages_in_one_sweep_()) {
     compute_dxi_dx_();
     compute_strain_();
     marked([] { thermal_(); });

@@ -3,7 +3,5 @@
 #include "mesh_entry.h"
 #include "model/build/build_placeholders.h"
 
-// placeholder: trim lines are not built yet (the model build refuses *TRIM).
-void trimming_() {}
 // placeholder: springback is not built yet (the model build refuses *SPRINGBACK).
 void springback_() {}

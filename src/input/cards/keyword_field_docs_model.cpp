@@ -68,6 +68,18 @@ constexpr FieldDoc kDocs[] = {
   {177, 8, "-", "not used"},
   {177, 9, "-", "not used"},
   {177, 10, "transform", "set by the reader: the include transformation in force"},
+  // TRIM (a polyline swept along a direction cuts the cubic solids of its parts once during the run)
+  {41, 1, "type", "entity type: 6 part, 7 part set"},
+  {41, 2, "id", "part or part set that is trimmed"},
+  {41, 3, "seed", "node on the kept side (a node of a cubic hexahedron); 0: no seed, the crossed elements fail and nothing else goes"},
+  {41, 4, "time", "trim time: the cut is made once, in the first cycle whose time is past it"},
+  {41, 5, "xn", "cut direction, x (a unit vector; the line is swept along it)"},
+  {41, 6, "yn", "cut direction, y"},
+  {41, 7, "zn", "cut direction, z"},
+  {41, 8, "nc", "with a seed: most corners a crossed element may have beyond the cut and be kept (rounded; 0 gives 4)"},
+  {41, 10, "x", "trim-line point, x (one card per point, in order along the line)"},
+  {41, 11, "y", "trim-line point, y"},
+  {41, 12, "z", "trim-line point, z"},
   // COMPONENT_BOX, COMPONENT_BOX_IRREGULAR, COMPONENT_SPHERE, COMPONENT_SPHERE_PREPACKED,
   // COMPONENT_CYLINDER, COMPONENT_PIPE, COMPONENT_BOLT; the fields a shape does not use are not read.
   {2001, 1, "cid", "component ID (echoed)"},

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "class_arrays.h"
 #include "database.h"
 #include "deck_reader.h"
 #include "element_classes.h"
@@ -216,5 +217,9 @@ void init_trim_(int32_t pass) {
     points_ptr(n + 1) = points_ptr(n);
   } else {
     for (int32_t i = 1; i <= n + 1; ++i) ++parts_ptr(i), ++points_ptr(i);
+    // The cut re-bases the cubic elements it moves: their initial deformation
+    // gradients exist from the start, so the cut grows no pool.
+    for (const int32_t cls : {kHexc, kPric})
+      if (solid_element_count(cls) > 0) ensure_ini_fmat_(cls);
   }
 }

@@ -8,6 +8,7 @@
 // a message that names the command, so no model is run with part of its input
 // left out.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -160,6 +161,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordSubdividePartThickness, kKeywordTrimHole,
     // Planar cuts during the run.
     kKeywordTrimSlab,
+    // Trim lines cut during the run.
+    kKeywordTrim,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.
@@ -197,7 +200,7 @@ constexpr int32_t kCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas, kKeywordC
 // Keywords whose commands the build reads, checks and stores but whose
 // run-time stage does not exist yet: the run stops after the build, so the
 // whole input is checked first. Taken in check runs.
-constexpr int32_t kCheckedKeywords[] = {kKeywordTrim};
+constexpr std::array<int32_t, 0> kCheckedKeywords{};
 // Ids that hold no deck input: the include transformations the reader writes
 // and its own line stores.
 constexpr int32_t kExemptKeywords[] = {kKeywordTransform, kKeywordTransformEnd,

@@ -52,6 +52,7 @@ bool point_fmat_kept() {
          || ig(kSplitRecordCount) > 0    // node splitting
          || ig(kPowderBurnPresent) == 1  // burn-back re-bases elements on their F
          || count(kKeywordTrimSlab) > 0  // so does a slab cut
+         || count(kKeywordTrim) > 0      // the trim-line cut re-bases elements on their F
          || material_directions();
 }
 

@@ -1,8 +1,7 @@
 // "TRIM" read at model build: the stored records, points and parts (both in
 // reverse order) with their pointers, the corner limit, the seed node and
 // its replacement by an element's first corner, the "[ TRIM LINES ]" echo,
-// every message of the checks, and the refusals of a restart deck and of a
-// run while the cut itself does not exist.
+// and every message of the checks.
 #include <gtest/gtest.h>
 
 #include <cstdio>

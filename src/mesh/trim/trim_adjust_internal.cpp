@@ -1,0 +1,236 @@
+// Higher-order nodes of a cut cubic hexahedron or prism follow its moved
+// corners: the edge, face and interior nodes are re-placed from the corners,
+// the re-placed surface nodes are pulled back onto the model's surface as it
+// was before the cut (along their node normals), and the nodes along the
+// element's lines are re-spaced at thirds.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "element_classes.h"
+#include "mesh/trim/trim_cut.h"
+#include "mesh/trim/trim_hole.h"
+#include "mesh/trim/trim_lines.h"
+#include "mesh_access.h"
+#include "mesh_setup.h"
+#include "model_topology.h"
+
+namespace {
+
+using trim_hole::dot;
+using trim_hole::sub;
+using trim_hole::unit;
+using trim_hole::V3;
+
+constexpr int kFaceNodes[7] = {0, 3, 4, 6, 9, 10, 16};
+
+// Lines of four nodes (A, B, C, D): C at one third, D at two thirds from A to
+// B; sixteen per element direction of the hexahedron.
+using Row = std::array<int8_t, 4>;
+constexpr Row kHexcRows[3][16] = {
+    {{1, 2, 9, 10}, {16, 11, 49, 52}, {15, 12, 50, 51}, {4, 3, 14, 13}, {25, 27, 41, 42},
+     {33, 37, 57, 58}, {36, 38, 60, 59}, {31, 29, 45, 48}, {26, 28, 44, 43}, {34, 40, 61, 62},
+     {35, 39, 64, 63}, {32, 30, 46, 47}, {5, 6, 17, 18}, {24, 19, 53, 54}, {23, 20, 56, 55},
+     {8, 7, 22, 21}},
+    {{1, 4, 16, 15}, {9, 14, 49, 50}, {10, 13, 52, 51}, {2, 3, 11, 12}, {25, 31, 33, 36},
+     {41, 45, 57, 60}, {42, 48, 58, 59}, {27, 29, 37, 38}, {26, 32, 34, 35}, {44, 46, 61, 64},
+     {43, 47, 62, 63}, {28, 30, 40, 39}, {5, 8, 24, 23}, {17, 22, 53, 56}, {18, 21, 54, 55},
+     {6, 7, 19, 20}},
+    {{1, 5, 25, 26}, {9, 17, 41, 44}, {10, 18, 42, 43}, {2, 6, 27, 28}, {16, 24, 33, 34},
+     {49, 53, 57, 61}, {52, 54, 58, 62}, {11, 19, 37, 40}, {15, 23, 36, 35}, {50, 56, 60, 64},
+     {51, 55, 59, 63}, {12, 20, 38, 39}, {4, 8, 31, 32}, {14, 22, 45, 46}, {13, 21, 48, 47},
+     {3, 7, 29, 30}}};
+constexpr Row kPricRows[10] = {{1, 4, 14, 13},   {17, 23, 36, 35}, {18, 24, 33, 34}, {5, 6, 15, 16},
+                               {20, 22, 32, 31}, {19, 21, 29, 30}, {2, 3, 9, 10},    {8, 11, 28, 27},
+                               {7, 12, 25, 26},  {37, 38, 39, 40}};
+// Triangle edges of the prism (corners a, b) with their nodes at one and two
+// thirds from a.
+constexpr int8_t kPricEdges[6][4] = {{1, 2, 7, 8},    {1, 5, 17, 18}, {2, 5, 19, 20},
+                                     {3, 4, 11, 12},  {3, 6, 21, 22}, {4, 6, 23, 24}};
+// Corners of the hexahedron's faces 1-6, for the axes of the element.
+constexpr int8_t kHexFaces[6][4] = {{1, 5, 8, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},
+                                    {4, 8, 7, 3}, {1, 4, 3, 2}, {5, 6, 7, 8}};
+
+V3 load(const double* p) {
+  return {p[0], p[1], p[2]};
+}
+
+// One element's nodes, local positions (element order) and flags.
+template <int N>
+struct Local {
+  const int32_t* node = nullptr;
+  std::array<double, 3 * N> x{};
+  std::array<int32_t, N> flag{};
+  double* at(int k) { return x.data() + 3 * (k - 1); }
+  void third(const Row& r, bool c, bool d) {
+    for (int a = 0; a < 3; ++a) {
+      const double xa = at(r[0])[a], xb = at(r[1])[a];
+      if (c) at(r[2])[a] = (2.0 * xa + xb) / 3.0;
+      if (d) at(r[3])[a] = (xa + 2.0 * xb) / 3.0;
+    }
+  }
+};
+
+// The exterior faces at the element's corners, each once (a stamp per call).
+std::vector<int32_t> exterior_faces(const TrimModel& m, TrimScratch& s, const int32_t* node,
+                                    int corners) {
+  std::vector<int32_t> list;
+  const int32_t stamp = ++s.stamp;
+  for (int k = 0; k < corners; ++k)
+    for (const int32_t f : m.faces_of(node[k])) {
+      if (m.face_ext[f - 1] == 0 || s.face_stamp[f] == stamp) continue;
+      s.face_stamp[f] = stamp;
+      list.push_back(f);
+    }
+  return list;
+}
+
+// Locates p on face f along the node normals of the surface before the cut.
+struct Location {
+  bool found = false;
+  double pt[3] = {0, 0, 0}, t = 0.0, r = 0.0;
+  V3 x{};
+};
+Location locate(const TrimModel& m, int32_t f, const double* p, const double* d) {
+  Location l;
+  std::array<int32_t, 16> nodes{};
+  get_face_nodes_(f, nodes);
+  const int32_t type = m.face_type(f);
+  if (type < 1 || type > 6) return l;
+  const TrimFace face{{m.coord, 3 * static_cast<size_t>(m.nodes)},
+                      {m.node_norm, 3 * static_cast<size_t>(m.nodes)}, nodes.data(), type};
+  double n[16] = {};
+  trim_face_parloc_(face, p, d, l.pt, l.t, n, 0, l.r);
+  double weight = 0.0;
+  for (int j = 0; j < kFaceNodes[type]; ++j) weight += n[j];
+  if (l.t == kTrimLocateFailed || weight == 0.0) return l;
+  for (int j = 0; j < kFaceNodes[type]; ++j)
+    for (int a = 0; a < 3; ++a) l.x[a] += n[j] * m.coord[3LL * (nodes[j] - 1) + a];
+  l.found = true;
+  return l;
+}
+
+bool any_projected(const TrimModel& m, const int32_t* node, int corners) {
+  for (int k = 0; k < corners; ++k)
+    if (m.projected(node[k])) return true;
+  return false;
+}
+
+template <int N>
+void load_local(const TrimModel& m, Local<N>& e, int corners) {
+  for (int k = 1; k <= N; ++k) {
+    std::copy(m.x(e.node[k - 1]), m.x(e.node[k - 1]) + 3, e.at(k));
+    e.flag[k - 1] = k <= corners && m.projected(e.node[k - 1]) ? 1 : 0;
+  }
+}
+
+template <int N>
+void write_local(const TrimModel& m, Local<N>& e) {
+  for (int k = 1; k <= N; ++k) std::copy(e.at(k), e.at(k) + 3, m.x(e.node[k - 1]));
+}
+
+// The element direction along which the hexahedron's lines are re-spaced.
+int hexc_direction(const TrimModel& m, int32_t element, const int32_t* node, const V3& d) {
+  std::array<int32_t, 6> faces{};
+  int32_t count = 0;
+  element_face_list_(element, kHexc, faces, count);
+  int u = 0;
+  for (int k = 0; k < 3; ++k)
+    if (count >= 2 * k + 2 && m.face_ext[faces[2 * k] - 1] != 0 &&
+        m.face_ext[faces[2 * k + 1] - 1] != 0)
+      u = k + 1;
+  if (u != 0) return u;
+  double best = -1.0;
+  for (int k = 0; k < 3; ++k) {
+    V3 axis{};
+    for (int j = 0; j < 4; ++j)
+      for (int a = 0; a < 3; ++a)
+        axis[a] += m.coord[3LL * (node[kHexFaces[2 * k][j] - 1] - 1) + a] -
+                   m.coord[3LL * (node[kHexFaces[2 * k + 1][j] - 1] - 1) + a];
+    const double along = std::fabs(dot(unit(axis), d));
+    if (along >= best) best = along, u = k + 1;
+  }
+  return u;
+}
+
+}  // namespace
+
+void trim_adjust_internal_hexc_(int32_t element, const double* d, const TrimModel& m,
+                                TrimScratch& s) {
+  Local<64> e;
+  e.node = m.hexc_nodes(element);
+  if (!any_projected(m, e.node, 8)) return;
+  const V3 dir = load(d);
+  const int u = hexc_direction(m, element, e.node, dir);
+  load_local(m, e, 8);
+  const std::vector<int32_t> faces = exterior_faces(m, s, e.node, 8);
+  std::array<int32_t, 64> local{};
+  for (int k = 0; k < 64; ++k) local[k] = k + 1;
+  hexc_higher_order_node_coord_(local, e.x, e.flag);
+  for (int k = 1; k <= 56; ++k) {
+    const int32_t v = e.node[k - 1];
+    if (m.node_ext[v - 1] == 0 || e.flag[k - 1] == 0) continue;
+    const V3 normal = load(m.node_norm + 3LL * (v - 1));
+    double best = 1.0e9;
+    for (const int32_t f : faces) {
+      const V3 fn = load(m.face_norm + 3LL * (f - 1));
+      if (dot(normal, fn) < 0.0 || std::fabs(dot(dir, fn)) < 0.1) continue;
+      const Location l = locate(m, f, e.at(k), d);
+      if (!l.found) continue;
+      const bool inside =
+          m.face_type(f) % 2 == 0
+              ? std::fabs(l.pt[0]) < 1.001 && std::fabs(l.pt[1]) < 1.001
+              : std::min({l.pt[0], l.pt[1], l.pt[2]}) > -0.01 &&
+                    std::max({l.pt[0], l.pt[1], l.pt[2]}) < 1.01;
+      if (!inside || l.r >= best) continue;
+      best = l.r;
+      std::copy(l.x.begin(), l.x.end(), e.at(k));
+    }
+  }
+  for (const Row& r : kHexcRows[u - 1]) e.third(r, e.flag[r[2] - 1] != 0, e.flag[r[3] - 1] != 0);
+  write_local(m, e);
+}
+
+void trim_adjust_internal_pric_(int32_t element, const double* d, const TrimModel& m,
+                                TrimScratch& s) {
+  Local<40> e;
+  e.node = m.pric_nodes(element);
+  if (!any_projected(m, e.node, 6)) return;
+  const V3 dir = load(d);
+  load_local(m, e, 6);
+  const std::vector<int32_t> faces = exterior_faces(m, s, e.node, 6);
+  for (const auto& g : kPricEdges) {
+    if (e.flag[g[0] - 1] == 0 && e.flag[g[1] - 1] == 0) continue;
+    e.third({g[0], g[1], g[2], g[3]}, true, true);
+    e.flag[g[2] - 1] = e.flag[g[3] - 1] = 1;
+  }
+  for (int a = 0; a < 3; ++a) {
+    e.at(37)[a] = (e.at(1)[a] + e.at(2)[a] + e.at(5)[a]) / 3.0;
+    e.at(38)[a] = (e.at(3)[a] + e.at(4)[a] + e.at(6)[a]) / 3.0;
+  }
+  e.flag[36] = e.flag[37] = 1;
+  for (const Row& r : kPricRows) {
+    if (e.flag[r[0] - 1] == 0 && e.flag[r[1] - 1] == 0) continue;
+    e.flag[r[2] - 1] = e.flag[r[3] - 1] = 1;
+    e.third(r, true, true);
+  }
+  for (int k = 1; k <= 38 && !faces.empty(); ++k) {
+    const int32_t v = e.node[k - 1];
+    if (m.node_ext[v - 1] == 0 || e.flag[k - 1] == 0) continue;
+    const V3 normal = load(m.node_norm + 3LL * (v - 1));
+    for (const int32_t f : faces) {
+      const V3 fn = load(m.face_norm + 3LL * (f - 1));
+      if (dot(normal, fn) < 0.2 || std::fabs(dot(dir, fn)) < 0.5) continue;
+      const Location l = locate(m, f, e.at(k), d);
+      if (!l.found || std::fabs(l.pt[0]) >= 1.001 || std::fabs(l.pt[1]) >= 1.001 ||
+          std::fabs(l.t) >= 0.6 * std::sqrt(m.face_area[f - 1]))
+        continue;
+      if (std::fabs(dot(dir, unit(sub(l.x, load(e.at(k)))))) <= 0.5) continue;
+      std::copy(l.x.begin(), l.x.end(), e.at(k));
+      break;
+    }
+  }
+  for (const Row& r : kPricRows) e.third(r, e.flag[r[2] - 1] != 0, e.flag[r[3] - 1] != 0);
+  write_local(m, e);
+}

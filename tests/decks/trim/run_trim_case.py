@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Trim lines through the real executable: a plate of cubic hexahedra (4 x 2
+x 1 elements, 40 x 20 x 5 mm) spinning about its corner edge is cut at
+1e-5 s along the plane x = 27 mm, the seed at the spin axis.
+
+usage: run_trim_case.py <kestrom> <case>
+
+Cases:
+  energy   the run ends at its end time; before the trim time nothing is
+           booked to the free nodes, after it the kinetic energy of the
+           removed column (its nodes fly on free) is; the energy balance
+           stays within 1 % of the initial kinetic energy in every row; the
+           result frames of the run are written.
+  threads  1 and 8 threads write the same energy history and result frames,
+           byte for byte.
+"""
+import filecmp
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cracks"))
+from run_case import table  # noqa: E402
+
+TRIM_TIME, END, CUT = 1.0e-5, 2.0e-5, 0.027
+# Local node grid positions (thirds of the edge from -3 to 3) of the 64
+# nodes of a cubic hexahedron in element order.
+HEXC = [(-3, -3, -3), (3, -3, -3), (3, 3, -3), (-3, 3, -3), (-3, -3, 3), (3, -3, 3), (3, 3, 3),
+        (-3, 3, 3), (-1, -3, -3), (1, -3, -3), (3, -1, -3), (3, 1, -3), (1, 3, -3), (-1, 3, -3),
+        (-3, 1, -3), (-3, -1, -3), (-1, -3, 3), (1, -3, 3), (3, -1, 3), (3, 1, 3), (1, 3, 3),
+        (-1, 3, 3), (-3, 1, 3), (-3, -1, 3), (-3, -3, -1), (-3, -3, 1), (3, -3, -1), (3, -3, 1),
+        (3, 3, -1), (3, 3, 1), (-3, 3, -1), (-3, 3, 1), (-3, -1, -1), (-3, -1, 1), (-3, 1, 1),
+        (-3, 1, -1), (3, -1, -1), (3, 1, -1), (3, 1, 1), (3, -1, 1), (-1, -3, -1), (1, -3, -1),
+        (1, -3, 1), (-1, -3, 1), (-1, 3, -1), (-1, 3, 1), (1, 3, 1), (1, 3, -1), (-1, -1, -3),
+        (-1, 1, -3), (1, 1, -3), (1, -1, -3), (-1, -1, 3), (1, -1, 3), (1, 1, 3), (-1, 1, 3),
+        (-1, -1, -1), (1, -1, -1), (1, 1, -1), (-1, 1, -1), (-1, -1, 1), (1, -1, 1), (1, 1, 1),
+        (-1, 1, 1)]
+
+
+def plate(n, size):
+    g = [3 * k + 1 for k in n]
+    nid = lambda i, j, k: 1 + i + g[0] * (j + g[1] * k)  # noqa: E731
+    out = ["*NODE"]
+    for k in range(g[2]):
+        for j in range(g[1]):
+            for i in range(g[0]):
+                out.append("%d, %.17g, %.17g, %.17g" % (nid(i, j, k), size[0] * i / (g[0] - 1),
+                                                       size[1] * j / (g[1] - 1),
+                                                       size[2] * k / (g[2] - 1)))
+    out.append("*ELEMENT_CHEX")
+    e = 1
+    for k in range(n[2]):
+        for j in range(n[1]):
+            for i in range(n[0]):
+                ids = [nid(3 * i + (a + 3) // 2, 3 * j + (b + 3) // 2, 3 * k + (c + 3) // 2)
+                       for a, b, c in HEXC]
+                out.append("%d, 1" % e)
+                e += 1
+                out += [", ".join(str(v) for v in ids[r:r + 10]) for r in range(0, 64, 10)]
+    return out
+
+
+def deck():
+    out = ["*KEYWORD", "*TIME", f"{END:.6e}", "*OUTPUT", f"{END / 4:.6e}, {END / 40:.6e}, 0.0",
+           "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"plate"', "1, 1",
+           "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 2000.0"]
+    out += plate((4, 2, 1), (0.04, 0.02, 0.005))
+    out += ["*TRIM", f"6, 1, 1, {TRIM_TIME:.6e}, 0.0, 0.0, 1.0",
+            f"{CUT}, -0.01, 0.0025", f"{CUT}, 0.03, 0.0025", "*END"]
+    return "\n".join(out) + "\n"
+
+
+def fail(message, screen=""):
+    print("FAILED:", message)
+    if screen:
+        print("\n".join(screen.splitlines()[-15:]))
+    sys.exit(1)
+
+
+def run(exe, threads):
+    work = tempfile.mkdtemp(prefix=f"kestrom_trim_{os.getpid()}_{threads}_")
+    with open(os.path.join(work, "trim.k"), "w") as f:
+        f.write(deck())
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    proc = subprocess.run([exe, "i=trim.k"], cwd=work, capture_output=True, text=True,
+                          timeout=170, stdin=subprocess.DEVNULL, env=env)
+    if proc.returncode != 0 or "Termination at time" not in proc.stdout:
+        fail(f"exit code {proc.returncode} with {threads} threads", proc.stdout + proc.stderr)
+    return work
+
+
+def energy(exe):
+    work = run(exe, 4)
+    names, rows = table(os.path.join(work, "energy.out"))
+    time, balance = names.index("Time"), names.index("Energy balance")
+    eroded = names.index("Kinetic  - energy of free nodes and added mass")
+    kinetic = names.index("Kinetic  - physical energy of deformable bodies")
+    start = rows[0][kinetic]
+    if not start > 0.0:
+        fail("no kinetic energy at the start")
+    before = [r for r in rows if r[time] < TRIM_TIME]
+    after = [r for r in rows if r[time] > TRIM_TIME * 1.05]
+    if not before or not after:
+        fail("no rows on both sides of the trim time")
+    if any(r[eroded] != 0.0 for r in before):
+        fail("energy booked as eroded before the trim time")
+    # The removed column (a quarter of the plate, the far one) carries well
+    # over a quarter of the spin energy: I ~ r^2.
+    booked = after[0][eroded]
+    if not 0.3 * start < booked < 0.8 * start:
+        fail(f"eroded energy {booked:.4e} against the start's {start:.4e}")
+    worst = max(abs(r[balance] - rows[0][balance]) for r in rows)
+    if worst > 0.01 * start:
+        fail(f"the balance drifts by {worst:.4e}, {worst / start:.2%} of {start:.4e}")
+    frames = sorted(glob.glob(os.path.join(work, "kestrom_*.zek")))
+    if len(frames) < 4:
+        fail(f"{len(frames)} result frames")
+    print(f"energy: eroded {booked / start:.3f} of the spin energy; balance within "
+          f"{worst / start:.2e}; {len(frames)} frames")
+
+
+def threads(exe):
+    one, eight = run(exe, 1), run(exe, 8)
+    files = ["energy.out", "part.out", "kestrom.zek"] + sorted(os.path.basename(p)
+                                    for p in glob.glob(os.path.join(one, "kestrom_*.zek")))
+    for name in files:
+        if not filecmp.cmp(os.path.join(one, name), os.path.join(eight, name), shallow=False):
+            fail(f"{name} differs between 1 and 8 threads")
+    print(f"threads: {len(files)} files the same")
+
+
+if __name__ == "__main__":
+    {"energy": energy, "threads": threads}[sys.argv[2]](os.path.abspath(sys.argv[1]))
