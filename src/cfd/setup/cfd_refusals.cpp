@@ -7,19 +7,18 @@
 
 namespace {
 
-constexpr int32_t kPowderBurnType = 39, kBatteryType = 66;
+constexpr int32_t kPowderBurnType = 39;
 
 }  // namespace
 
 bool refuse_unbuilt_gas_input_() {
   using cfd::command_int;
   bool refused = false;
-  // Powder grains and battery points hand their gas to the cells through
-  // stages that wait.
+  // Powder grains hand their gas to the cells through a stage that waits.
   if (keyword_command_count(kKeywordCfdDomain) > 0)
     for (int32_t c = 1; c <= keyword_command_count(kKeywordMat); ++c) {
       const int32_t type = command_int(kKeywordMat, c, 2);
-      if (type != kPowderBurnType && type != kBatteryType) continue;
+      if (type != kPowderBurnType) continue;
       error_note_(" The gas domain does not take the gas of this material yet.");
       error0_(1000 + type, c, 0, 0, kMsgCommandNotAvailable, 0);
       refused = true;

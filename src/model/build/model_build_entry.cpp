@@ -191,7 +191,10 @@ constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywor
 // CFD_SOURCE); never with a particle domain, whose coupling to the gas is not
 // built.
 constexpr int32_t kCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas, kKeywordCfdDetonation,
-                                    kKeywordCfdState, kKeywordCfdWindTunnel};
+                                    kKeywordCfdState, kKeywordCfdWindTunnel,
+                                    kKeywordCfdReactiveParticle};
+// Commands that act in the gas and mean nothing without it.
+constexpr int32_t kGasOnlyKeywords[] = {kKeywordCfdReactiveParticle};
 // Keywords whose commands the build reads, checks and stores but whose
 // run-time stage does not exist yet: the run stops after the build, so the
 // whole input is checked first. Taken in check runs.
@@ -290,6 +293,10 @@ void refuse_unbuilt_commands() {
   refused = refuse_commands_without(
                 kKeywordSph, kSphSensorKeywords,
                 " The command measures SPH particles, and the deck has no *SPH.") ||
+            refused;
+  refused = refuse_commands_without(
+                kKeywordCfdDomain, kGasOnlyKeywords,
+                " The command acts in the gas domain, and the deck has no *CFD_DOMAIN.") ||
             refused;
   // Check runs build the whole gas input and stop before the loads act.
   if (ig(kCheckRunFlag) != 1) refused = refuse_unbuilt_gas_input_() || refused;
