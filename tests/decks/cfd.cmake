@@ -25,3 +25,12 @@ endforeach()
 add_test(NAME deck.cfd.free_air_fine_long
          COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_fine)
 set_tests_properties(deck.cfd.free_air_fine_long PROPERTIES TIMEOUT 7200 LABELS "long")
+
+# Gas sources (cfd/run_source_case.py): a battery cell venting into a closed
+# box, and reactive particles burning in one, at 1 and 8 threads alike.
+foreach(case battery reactive)
+  add_test(NAME deck.cfd.source_${case}
+           COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_source_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.cfd.source_${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
+endforeach()
