@@ -18,7 +18,7 @@
 #include "cfd/cfd_records.h"
 #include "cfd/step/cfd_driver.h"
 #include "cfd_entry.h"
-#include "cfd_step_support.h"
+#include "cfd_gpu_support.h"
 #include "output_entry.h"
 
 using namespace cfd_test;
@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kSphere = 4.0 * std::numbers::pi / 3.0;
 
-struct Particles {
+struct Grains {
   int table = 5;
   double rho = 1000.0, r0 = 0.05, drag = 1.0, gamma = 1.4, energy = 1e6;
   int rate = 7, ignition = 0;
@@ -85,9 +85,9 @@ class ReactiveParticles : public CfdStep {
 // ignition curve.
 TEST_F(ReactiveParticles, TableSeedsTheParticles) {
   build_box(table(5, 3, {"0.1, 0.2, 0.3"}) + table(6, 6, {"0, 0, 0, 1, 2, 3"}) +
-            table(8, 7, {"0, 0, 0, 4, 5, 6, 9"}) + constant_curve(7, 1.0) + Particles{}.str(1) +
-            [] { Particles p; p.table = 6; return p.str(2); }() +
-            [] { Particles p; p.table = 8; p.ignition = 7; return p.str(4); }());
+            table(8, 7, {"0, 0, 0, 4, 5, 6, 9"}) + constant_curve(7, 1.0) + Grains{}.str(1) +
+            [] { Grains p; p.table = 6; return p.str(2); }() +
+            [] { Grains p; p.table = 8; p.ignition = 7; return p.str(4); }());
   ASSERT_EQ(db_view(slot::ip_cfd_rp_id).size(), 3);
   EXPECT_FLOAT_EQ(particle(1, 1), 0.1f);
   EXPECT_FLOAT_EQ(particle(1, 3), 0.3f);
@@ -111,10 +111,10 @@ TEST_F(ReactiveParticles, TableSeedsTheParticles) {
 TEST_F(ReactiveParticles, UnknownIdsStopNamingTheCommand) {
   struct Refused {
     const char* name;
-    Particles p;
+    Grains p;
     const char* pattern;
   };
-  Particles table_missing, rate_missing, ignition_missing;
+  Grains table_missing, rate_missing, ignition_missing;
   table_missing.table = 99;
   rate_missing.rate = 98;
   ignition_missing.ignition = 97;
@@ -136,7 +136,7 @@ TEST_F(ReactiveParticles, UnknownIdsStopNamingTheCommand) {
 // relative velocity (reached when the cap holds); at rest in gas at rest
 // nothing moves.
 TEST_F(ReactiveParticles, DragExchangesMomentumAndIsCapped) {
-  Particles p;
+  Grains p;
   p.energy = 0.0;  // drift only
   p.rho = 10.0, p.r0 = 0.001;
   build_box(table(5, 6, {"0.1, 0.1, 0.1, 1, -0.5, 0.25", "-0.1, -0.1, -0.1, 0, 0, 0"}) +
@@ -170,7 +170,7 @@ TEST_F(ReactiveParticles, DragExchangesMomentumAndIsCapped) {
 // speed by the quadratic drag law, w(t) = w0 / (1 + k w0 t) with
 // k = (pi/2) rho_g r^2 Cd / m: half of w0 at t = 1 / (k w0).
 TEST_F(ReactiveParticles, ParticleRelaxesToTheGasSpeed) {
-  Particles p;
+  Grains p;
   p.energy = 0.0, p.rho = 10.0, p.r0 = 0.001;
   build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 1.0) + p.str());
   const double w0 = 1.0, rho_g = at(slot::ip_cfd_densg, grid.at(3, 3, 3));
@@ -192,7 +192,7 @@ TEST_F(ReactiveParticles, ParticleRelaxesToTheGasSpeed) {
 // and gamma - 1 moves toward the reaction gas's. The totals are those at the
 // start of the last step.
 TEST_F(ReactiveParticles, ConstantRateBurnsOutAndTheGasGainsMassAndEnergy) {
-  Particles p;
+  Grains p;
   p.gamma = 1.2;
   const double dt = 1e-4, rate = p.r0 / (10 * dt);
   build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, rate) + p.str());
@@ -224,7 +224,7 @@ TEST_F(ReactiveParticles, ConstantRateBurnsOutAndTheGasGainsMassAndEnergy) {
 // grid: 8 at a corner cell, in equal shares; a block with no open cell keeps
 // the particle unburnt; with er <= 0 the particles only drift.
 TEST_F(ReactiveParticles, ReleaseSharesAndTheCasesThatDoNotBurn) {
-  Particles p, inert;
+  Grains p, inert;
   inert.energy = 0.0;
   build_box(table(5, 3, {"-0.45, -0.45, -0.45"}) + constant_curve(7, 100.0) + p.str(1) +
             inert.str(2));
@@ -253,7 +253,7 @@ TEST_F(ReactiveParticles, ReleaseSharesAndTheCasesThatDoNotBurn) {
 // The ignition curve lights the particle once its value passes 0 (here at
 // t = 0.5); it burns from that step on.
 TEST_F(ReactiveParticles, IgnitionAtTheCurveTime) {
-  Particles p;
+  Grains p;
   p.ignition = 8;
   build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 1.0) +
             "*CURVE\n8\n0.0, -1.0\n1.0, 1.0\n" + p.str());
@@ -274,7 +274,7 @@ TEST_F(ReactiveParticles, IgnitionAtTheCurveTime) {
 // point and reports the cell that particle is in as it moves.
 TEST_F(ReactiveParticles, SensorRidesItsParticle) {
   with_outputs = true;
-  Particles p;
+  Grains p;
   p.energy = 0.0;
   build_box(table(5, 6, {"-0.3, -0.3, -0.3, 0, 0, 0", "0.1, 0.1, 0.1, 1000, 0, 0"}) +
             constant_curve(7, 1.0) +
@@ -300,7 +300,7 @@ TEST_F(ReactiveParticles, SensorRidesItsParticle) {
 // ASCII time from the totals of the last gas step.
 TEST_F(ReactiveParticles, OutputFileHeaderAndRows) {
   ig(kLogFilesFlag) = 1;
-  build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 1.0) + Particles{}.str(3));
+  build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 1.0) + Grains{}.str(3));
   write_ascii_file_headers_(0);
   cfd_reactive_particle_(1e-4f);
   rg(kCurrentTime) = 2.5e-3;
@@ -334,7 +334,52 @@ TEST_F(ReactiveParticles, OutputFileHeaderAndRows) {
 // Without log files the file is never opened and no row goes anywhere.
 TEST_F(ReactiveParticles, NoRowsWithoutLogs) {
   ig(kLogFilesFlag) = 0;
-  build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 1.0) + Particles{}.str(3));
+  build_box(table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 1.0) + Grains{}.str(3));
   cfd_reactive_particle_ascii_();
   EXPECT_FALSE(std::filesystem::exists(folder_ / "cfd_reactive_particle.out"));
+}
+
+namespace {
+
+// The gas driver over the GPU gas module of the host device.
+class ReactiveParticlesGpu : public CfdGpu {
+ protected:
+  void TearDown() override {
+    kestrom_solver.reset();
+    ig(kGpuCfd) = 0;
+    CfdGpu::TearDown();
+  }
+};
+
+}  // namespace
+
+// Reaction gas of gamma 1.2 mixed into the host copy reaches the device
+// before the next gas step: the cell's gamma - 1 comes back mixed, and the
+// device's pressure of the cell follows it.
+TEST_F(ReactiveParticlesGpu, ReactionGasReachesTheDevice) {
+  Grains p;
+  p.gamma = 1.2;
+  // Burnt out in the first gas step (r0 / rate below the step): the later
+  // steps see only what the device holds.
+  build_module(deck(closed_box(4) + table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 6000.0) +
+                        p.str(),
+                    "*UNIT_SYSTEM\nSI\n"));
+  kestrom_solver = std::move(solver);
+  ig(kGpuCfd) = 1;
+  rg(kTimeStep) = 1e-5;
+  rg(kTimeStepScaleFactor) = 0.9;
+  const int64_t cell = grid.at(3, 3, 3);
+  for (int k = 0; k < 200 && idata(cfd::idata::kGasStepCount) < 4; ++k) {
+    cfd_gas_(1);
+    rg(kCurrentTime) += rg(kTimeStep);
+  }
+  ASSERT_EQ(idata(cfd::idata::kGasStepCount), 4);
+  ASSERT_EQ(db_at(slot::ip_cfd_rp_state, 8), 1.0f);
+  // Without the mixed gamma - 1 on the device its step would have brought
+  // 0.4 back.
+  const float omega = at(slot::ip_cfd_ohm, cell);
+  EXPECT_LT(omega, 0.399f);
+  EXPECT_GT(omega, 0.2f);
+  cfd::driver::gas_state_to_host();
+  EXPECT_NEAR(at(slot::ip_cfd_pres, cell) / (omega * at(slot::ip_cfd_enrg, cell)), 1.0, 0.02);
 }
