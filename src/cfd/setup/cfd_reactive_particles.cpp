@@ -5,7 +5,6 @@
 #include <array>
 #include <string>
 
-#include "ascii_headers.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_reactive_particle.h"
 #include "cfd_entry.h"
@@ -16,13 +15,11 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
-#include "logs.h"
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_tables.h"
 #include "tables.h"
 #include "units.h"
-#include "util.h"
 
 namespace {
 
@@ -76,13 +73,7 @@ void write_title(int32_t c, int32_t id) {
 }
 
 void open_output() {
-  const std::string name = file_name_slot(kSlotCfdReactiveParticle);
-  if (!unit_open(kUnit, name, UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-    stop_code_(1);
-  }
-  write_unit_system_out_(kUnit);
+  cfd::open_result_file(kUnit, kSlotCfdReactiveParticle);
   for (std::string_view line : {kRule, kTitleLine, kRule}) unit_write_line(kUnit, line);
 }
 
