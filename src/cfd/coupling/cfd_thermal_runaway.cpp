@@ -45,6 +45,11 @@ void thermal_runaway_burn_(std::span<const int32_t> list, float* ebuf, float* db
     const int32_t e = list[k], cls = list[k + 1];
     const int32_t points = ig(kIntegrationPointsFirst + cls - 1);
     for (int32_t q = 1; q <= points; ++q) {
+      // A point that vented no mass keeps what it holds (read first: most
+      // points of a battery are not running away).
+      double vented[2] = {0.0, 0.0};  // energy, mass
+      get_history_variable_range_(e, cls, q, kVentedEnergy, kVentedMass, vented);
+      if (vented[1] == 0.0) continue;
       std::array<double, 3> x{};
       ip_coord_(e, cls, q, std::span<double, 3>(x));
       int64_t index[3];
@@ -57,12 +62,8 @@ void thermal_runaway_burn_(std::span<const int32_t> list, float* ebuf, float* db
       if (!inside) continue;
       const int64_t c = index[0] - 1 + nx * (index[1] - 1) + int64_t{nx} * ny * (index[2] - 1);
       if (block[c] == 2) continue;
-      double energy = 0.0, mass = 0.0;
-      get_history_variable_(e, cls, q, kVentedEnergy, energy);
-      get_history_variable_(e, cls, q, kVentedMass, mass);
-      if (mass == 0.0) continue;
-      dbuf[c] = static_cast<float>(double(dbuf[c]) + mass / double(volume));
-      ebuf[c] = static_cast<float>(double(ebuf[c]) + energy / double(volume));
+      dbuf[c] = static_cast<float>(double(dbuf[c]) + vented[1] / double(volume));
+      ebuf[c] = static_cast<float>(double(ebuf[c]) + vented[0] / double(volume));
       store_history_variable_(e, cls, q, kVentedEnergy, 0.0);
       store_history_variable_(e, cls, q, kVentedMass, 0.0);
     }
