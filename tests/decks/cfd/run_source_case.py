@@ -14,6 +14,9 @@ reactive   Two reactive particles lit at 0.5 ms burn at a constant rate in a
            then and none from r0 / rate later, the gas gains their mass and
            reaction energy, a type-7 sensor rides the particle nearest to its
            point, and 1 and 8 threads write the same files byte for byte.
+refused    Reactive particles without a gas domain, and a sensor that rides a
+           reactive particle in a gas deck without any, stop the build (exit
+           code 2) naming the command.
 """
 import math
 import os
@@ -102,7 +105,26 @@ def reactive(exe):
     print("reactive: %d rows, the gas gained %.6g kg of %.6g" % (len(rows), gained, m0))
 
 
-CASES = {"battery": battery, "reactive": reactive}
+def refused(exe):
+    particles = ("*TABLE\n5, 3\n0.05, 0.04, 0.03\n*CURVE\n7\n0.0, 1.0\n1.0, 1.0\n"
+                 "*CFD_REACTIVE_PARTICLE\n3\n5, 1000, 0.002, 1, 0, 1.2, 1e6, 0\n7, 0\n")
+    ride = "*OUTPUT_SENSOR\n\"ride\"\n4, -6, 0.02, 0.02, 0.02, 0, 0, 0, 0\n"
+    cases = [
+        ("no domain", deck(particles).replace(BOX, ""),
+         "The command acts in the gas domain, and the deck has no *CFD_DOMAIN."),
+        ("sensor without particles", deck(ride),
+         "The sensor rides a reactive particle, and the deck has no gas domain with"),
+    ]
+    for name, text, note in cases:
+        base = scratch("refused")
+        out = run(exe, base, text, expect=2)
+        if note not in out or "not available" not in out:
+            raise AssertionError("%s: the refusal does not name the command:\n%s" % (name, out))
+        shutil.rmtree(base, ignore_errors=True)
+    print("refused: %d decks stop naming the command" % len(cases))
+
+
+CASES = {"battery": battery, "reactive": reactive, "refused": refused}
 
 if __name__ == "__main__":
     CASES[sys.argv[2]](os.path.abspath(sys.argv[1]))
