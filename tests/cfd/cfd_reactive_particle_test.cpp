@@ -166,6 +166,27 @@ TEST_F(ReactiveParticles, DragExchangesMomentumAndIsCapped) {
   }
 }
 
+// A cell without gas neither drags the particle nor turns its gas update
+// and temperature into 0/0; a burn of nothing there leaves no NaN behind.
+TEST_F(ReactiveParticles, CellWithoutGasHasNoDrag) {
+  Grains p;
+  p.ignition = 8;  // lights when T > 1: a temperature of 0 keeps it waiting
+  build_box(table(5, 6, {"0.1, 0.1, 0.1, 1, 0, 0"}) + constant_curve(7, 0.0) +
+            "*FUNCTION\n8\nT - 1\n" + p.str());
+  const int64_t cell = grid.at(3, 3, 3);
+  at(slot::ip_cfd_densg, cell) = 0.0f;
+  cfd_reactive_particle_(1e-4f);
+  EXPECT_EQ(particle(1, 4), 1.0f);
+  EXPECT_EQ(particle(1, 9), 0.0f);
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(at(slot::ip_cfd_velo, cell, 4, a), 0.0f);
+  // Lit by hand, burning at a rate of 0: nothing released, nothing NaN.
+  particle(1, 9) = 1.0f;
+  cfd_reactive_particle_(1e-4f);
+  EXPECT_EQ(at(slot::ip_cfd_densg, cell), 0.0f);
+  EXPECT_FLOAT_EQ(at(slot::ip_cfd_ohm, cell), 0.4f);
+  EXPECT_EQ(at(slot::ip_cfd_velo, cell, 4, 0), 0.0f);
+}
+
 // In a held uniform flow a particle released at rest closes the relative
 // speed by the quadratic drag law, w(t) = w0 / (1 + k w0 t) with
 // k = (pi/2) rho_g r^2 Cd / m: half of w0 at t = 1 / (k w0).

@@ -108,14 +108,15 @@ double burn(const Gas& g, const Command& k, float* p, const int64_t* i, double r
   const double r_new = r - dt * rate;
   const double burnt = kSphere * (r * r * r - std::pow(std::max(r_new, 0.0), 3)) * k.rho;
   const double d_energy = k.energy * burnt, d_rho = burnt / g.volume;
-  const double rho_new = rho_g + d_rho, f = d_rho / rho_new;
+  // An empty cell with nothing burnt has no gas to mix.
+  const double rho_new = rho_g + d_rho, f = rho_new > 0.0 ? d_rho / rho_new : 0.0;
   for (int m = 0; m < e; ++m) {
     const int64_t q = open[m];
     g.enrg[q] = static_cast<float>(double(g.enrg[q]) + d_energy / (e * g.volume));
     g.densg[q] = static_cast<float>(double(g.densg[q]) + d_rho / e);
     g.ohm[q] = static_cast<float>((1.0 - f / e) * double(g.ohm[q]) + k.omega * f / e);
   }
-  const double scale = std::sqrt(rho_g / rho_new);
+  const double scale = rho_new > 0.0 ? std::sqrt(rho_g / rho_new) : 1.0;
   for (int a = 0; a < 3; ++a) vg[a] *= scale;
   if (r_new > 0.0) return r_new;
   p[state::kBurntOut - 1] = 1.0f;
