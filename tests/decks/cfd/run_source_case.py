@@ -8,12 +8,13 @@ battery    A battery cell triggered at the start vents its gas mass and
            energy per unit volume over the release time into a closed box:
            "cfd.out" gains the vented mass (to its printed digits and the
            share of one structural step) and the vented energy, less what the
-           device's gas step loses.
+           device's gas step loses; 1 and 8 threads write the same files.
 reactive   Two reactive particles lit at 0.5 ms burn at a constant rate in a
            closed box: "cfd_reactive_particle.out" holds their mass until
            then and none from r0 / rate later, the gas gains their mass and
            reaction energy, a type-7 sensor rides the particle nearest to its
-           point, and 1 and 8 threads write the same files byte for byte.
+           point, 1 and 8 threads write the same files byte for byte, and a
+           run continued from a dump writes the uninterrupted run's rows.
 refused    Reactive particles without a gas domain, and a sensor that rides a
            reactive particle in a gas deck without any, stop the build (exit
            code 2) naming the command.
@@ -35,7 +36,7 @@ BOX = domain("0, 0, 0, 0.1, 0.08, 0.06", 0.01, air=1)
 
 
 def deck(body):
-    return ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n2.0e-3, 0.9, 0.0, 0.0\n*OUTPUT\n6.0e-4, 1.0e-4, 1.0\n"
+    return ("*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n2.0e-3, 0.9, 0.0, 0.0\n*OUTPUT\n6.0e-4, 1.0e-4, 0.7e-3\n"
             + BOX + body + CUBE + gpu_card() + "*END\n")
 
 
@@ -50,8 +51,11 @@ def battery(exe):
                                           0.02 + 0.02 * k)
                     for k in range(2) for j in range(2) for i in range(2)) +
             "*ELEMENT_SOLID\n1, 1, 1, 2, 4, 3, 5, 6, 8, 7\n")
-    base = scratch("battery")
-    run(exe, base, deck(body))
+    base, eight = scratch("battery"), scratch("battery8")
+    run(exe, base, deck(body), 1)
+    run(exe, eight, deck(body), 8)
+    same_files(base, eight, "battery at 1 and 8 threads")
+    shutil.rmtree(eight, ignore_errors=True)
     t = table(base, "cfd.out")
     gained = t[-1][11] - t[0][11]
     # The release ends within one structural step of its time: one share.
@@ -100,7 +104,17 @@ def reactive(exe):
     for r in s:
         if abs(r[2] - 0.02) > 1e-4 or abs(r[3] - (0.02 + 3.0 * r[0])) > 1e-4:
             raise AssertionError("the sensor left its particle: %s" % r)
-    for d in (one, eight):
+    # Continued from its second dump, the run writes the
+    # uninterrupted run's rows.
+    continued = scratch("reactive_continued")
+    for name in ("kestrom_database2.bin", "kestrom_database2.dat"):
+        shutil.copy(os.path.join(one, name), continued)
+    run(exe, continued, None, args=["d=kestrom_database2.bin"])
+    for name in ("cfd_reactive_particle.out", "cfd_sensor.out", "cfd.out"):
+        a, b = table(one, name), table(continued, name)
+        if len(b) < 5 or a[len(a) - len(b):] != b:
+            raise AssertionError("%s: the continued rows differ (%s, %s)" % (name, one, continued))
+    for d in (one, eight, continued):
         shutil.rmtree(d, ignore_errors=True)
     print("reactive: %d rows, the gas gained %.6g kg of %.6g" % (len(rows), gained, m0))
 
