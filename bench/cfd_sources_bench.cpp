@@ -62,8 +62,9 @@ void BM_ReactiveParticles(benchmark::State& state) {
   const int64_t n = state.range(0);
   build_particles(n);
   for (auto _ : state) cfd_reactive_particle_(1e-6f);
-  state.counters["us_per_particle"] = benchmark::Counter(
-      double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["us_per_particle"] =
+      benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
   db_reset_();
 }
 

@@ -84,10 +84,20 @@ class ReactiveParticles : public CfdStep {
 // table has them (six columns too); radius r0, active, burning without an
 // ignition curve.
 TEST_F(ReactiveParticles, TableSeedsTheParticles) {
-  build_box(table(5, 3, {"0.1, 0.2, 0.3"}) + table(6, 6, {"0, 0, 0, 1, 2, 3"}) +
-            table(8, 7, {"0, 0, 0, 4, 5, 6, 9"}) + constant_curve(7, 1.0) + Grains{}.str(1) +
-            [] { Grains p; p.table = 6; return p.str(2); }() +
-            [] { Grains p; p.table = 8; p.ignition = 7; return p.str(4); }());
+  build_box(
+      table(5, 3, {"0.1, 0.2, 0.3"}) + table(6, 6, {"0, 0, 0, 1, 2, 3"}) +
+      table(8, 7, {"0, 0, 0, 4, 5, 6, 9"}) + constant_curve(7, 1.0) + Grains{}.str(1) +
+      [] {
+        Grains p;
+        p.table = 6;
+        return p.str(2);
+      }() +
+      [] {
+        Grains p;
+        p.table = 8;
+        p.ignition = 7;
+        return p.str(4);
+      }());
   ASSERT_EQ(db_view(slot::ip_cfd_rp_id).size(), 3);
   EXPECT_FLOAT_EQ(particle(1, 1), 0.1f);
   EXPECT_FLOAT_EQ(particle(1, 3), 0.3f);
@@ -99,8 +109,8 @@ TEST_F(ReactiveParticles, TableSeedsTheParticles) {
   EXPECT_EQ(particle(3, 6), 6.0f);
   EXPECT_FLOAT_EQ(particle(1, 7), 0.05f);
   EXPECT_EQ(particle(1, 8), 0.0f);
-  EXPECT_EQ(particle(1, 9), 1.0f);  // no ignition curve: burning
-  EXPECT_EQ(particle(3, 9), 0.0f);  // waits for its curve
+  EXPECT_EQ(particle(1, 9), 1.0f);                     // no ignition curve: burning
+  EXPECT_EQ(particle(3, 9), 0.0f);                     // waits for its curve
   EXPECT_EQ(db_at(slot::ip_cfd_rp_idata, 20 + 2), 2);  // first and last of command 2
   EXPECT_EQ(db_at(slot::ip_cfd_rp_idata, 20 + 3), 2);
   EXPECT_FLOAT_EQ(db_at(slot::ip_cfd_rp_rdata, 5), 0.4f);  // gamma - 1
@@ -121,8 +131,7 @@ TEST_F(ReactiveParticles, UnknownIdsStopNamingTheCommand) {
   const Refused cases[] = {
       {"table", table_missing, "line 21,1(.|\n)*Invalid table ID \\(99\\)"},
       {"burn rate", rate_missing, "line 22,1(.|\n)*Invalid curve/function ID \\(98\\)"},
-      {"ignition", ignition_missing,
-       "line 22,2(.|\n)*Invalid curve/function ID \\(97\\)"},
+      {"ignition", ignition_missing, "line 22,2(.|\n)*Invalid curve/function ID \\(97\\)"},
   };
   for (const Refused& k : cases) {
     SCOPED_TRACE(k.name);
@@ -224,8 +233,10 @@ TEST_F(ReactiveParticles, ConstantRateBurnsOutAndTheGasGainsMassAndEnergy) {
     const double r = particle(1, 7);
     cfd_reactive_particle_(static_cast<float>(dt));
     EXPECT_FLOAT_EQ(db_at(slot::ip_cfd_rp_rdata, 11), kSphere * r * r * r * p.rho);
-    if (particle(1, 8) == 1.0f) burnt_out = n;
-    else EXPECT_NEAR(particle(1, 7), r - rate * dt, 1e-6 * p.r0);
+    if (particle(1, 8) == 1.0f)
+      burnt_out = n;
+    else
+      EXPECT_NEAR(particle(1, 7), r - rate * dt, 1e-6 * p.r0);
   }
   EXPECT_GE(burnt_out, 10);
   EXPECT_LE(burnt_out, 11);
@@ -332,14 +343,15 @@ TEST_F(ReactiveParticles, OutputFileHeaderAndRows) {
   const std::string rule =
       "#----------------------------------------------------------------------------------|"
       "--------|\n";
-  const std::string head =
-      rule +
-      "#                                      title                                       |   id   |\n" +
-      rule + "#%grains (3)" + std::string(70, ' ') + "         3\n#\n";
+  const std::string head = rule +
+                           "#                                      title                           "
+                           "            |   id   |\n" +
+                           rule + "#%grains (3)" + std::string(70, ' ') + "         3\n#\n";
   EXPECT_NE(text.find(head), std::string::npos) << text;
   for (const char* line :
        {"#. Time", "#$ id", "#! Mass", "#! Remaining chemical energy", "#! X-center of gravity",
-        "#    time    |   ID    |    mass    |    eint    |    COGx    |    COGy    |    COGz    |"})
+        "#    time    |   ID    |    mass    |    eint    |    COGx    |    COGy    |    COGz    "
+        "|"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   // The row: (e13.6, i10, 5e13.5).
   const std::string row = text.substr(text.rfind('\n', text.size() - 2) + 1);
@@ -382,9 +394,9 @@ TEST_F(ReactiveParticlesGpu, ReactionGasReachesTheDevice) {
   p.gamma = 1.2;
   // Burnt out in the first gas step (r0 / rate below the step): the later
   // steps see only what the device holds.
-  build_module(deck(closed_box(4) + table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 6000.0) +
-                        p.str(),
-                    "*UNIT_SYSTEM\nSI\n"));
+  build_module(
+      deck(closed_box(4) + table(5, 3, {"0.1, 0.1, 0.1"}) + constant_curve(7, 6000.0) + p.str(),
+           "*UNIT_SYSTEM\nSI\n"));
   kestrom_solver = std::move(solver);
   ig(kGpuCfd) = 1;
   rg(kTimeStep) = 1e-5;

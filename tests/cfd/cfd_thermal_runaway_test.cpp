@@ -87,9 +87,9 @@ TEST_F(ThermalRunaway, TransferTable) {
   struct Case {
     const char* name;
     float corner_x;
-    int32_t code;          // code of every cell
-    double mass;           // vented by each point
-    double dbuf0, dbuf1;   // expected density buffers of cells 1 and 2 (x)
+    int32_t code;         // code of every cell
+    double mass;          // vented by each point
+    double dbuf0, dbuf1;  // expected density buffers of cells 1 and 2 (x)
     bool first_keeps, second_keeps;
   };
   const float above = std::nextafter(0.25f, 1.0f);

@@ -165,8 +165,7 @@ void advance(const Gas& g, const Command& k, float* p, double dt) {
         rho_g > 0.0 ? double(g.enrg[c]) / (double(g.cv[c]) * rho_g) : 0.0;
     float& lit = p[state::kIgnited - 1];
     if (lit == 0.0f && k.ignition != 0 && curve_now(k.ignition) > 0.0) lit = 1.0f;
-    if (lit == 1.0f)
-      p[state::kRadius - 1] = static_cast<float>(burn(g, k, p, i, r, dt, rho_g, vg));
+    if (lit == 1.0f) p[state::kRadius - 1] = static_cast<float>(burn(g, k, p, i, r, dt, rho_g, vg));
   }
   for (int a = 0; a < 3; ++a) g.velo[4 * c + a] = static_cast<float>(vg[a]);
 }
@@ -182,8 +181,9 @@ void cfd_reactive_particle_(float step) {
   for (int64_t n = 0; n < commands; ++n) {
     const int32_t* iw = &db_at(slot::ip_cfd_rp_idata, kWords * n + 1);
     float* rw = &db_at(slot::ip_cfd_rp_rdata, kWords * n + 1);
-    const Command k{rw[rdata::kDensity - 1], rw[rdata::kRadius - 1], rw[rdata::kDrag - 1],
-                    rw[rdata::kOmega - 1],   rw[rdata::kEnergy - 1], iw[idata::kBurnRateCurve - 1],
+    const Command k{rw[rdata::kDensity - 1],      rw[rdata::kRadius - 1],
+                    rw[rdata::kDrag - 1],         rw[rdata::kOmega - 1],
+                    rw[rdata::kEnergy - 1],       iw[idata::kBurnRateCurve - 1],
                     iw[idata::kIgnitionCurve - 1]};
     double mass = 0.0, energy = 0.0, moment[3] = {0.0, 0.0, 0.0};
     for (int32_t q = iw[idata::kFirst - 1]; q <= iw[idata::kLast - 1]; ++q) {
