@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Mode 1: the gas step of the cycle.
 void cfd_(int32_t mode);
@@ -16,9 +17,25 @@ void slowburn_cfd_(int32_t mode);
 void cfd_db_end_();
 void cfd_out_();
 // Thermal-runaway gas sources: the gas energy and mass released by the
-// battery points (their history 11 and 12) go to the sources of their gas
-// cells, and the points' amounts return to 0.
-void thermal_runaway_burn_();
+// battery points (their history 11 and 12) go to the buffers of their gas
+// cells (per unit cell volume), and the points' amounts return to 0. A point
+// outside the grid, in a blocked cell (code 2) or with no vented mass keeps
+// its amounts. `list` holds (element, class) pairs; `corner` and `cell_size`
+// three values each.
+void thermal_runaway_burn_(std::span<const int32_t> list, float* ebuf, float* dbuf,
+                           const int32_t* block, int32_t nx, int32_t ny, int32_t nz,
+                           const float* corner, const float* cell_size);
+// The structure-load pass's entry: nothing without battery elements.
+void thermal_runaway_(const int32_t* cfd_idata, const float* cfd_rdata, float* ebuf, float* dbuf,
+                      const int32_t* block, int32_t nx, int32_t ny, int32_t nz,
+                      const float* corner, const float* cell_size);
+// Reactive particles: after a gas step whose state is on the host, every
+// active particle drifts with the drag of its cell's gas and, once ignited,
+// burns into the open cells around it; `step` is the gas step length.
+// Nothing without particles.
+void cfd_reactive_particle_(float step);
+// The rows of "cfd_reactive_particle.out" (one per command) at an ASCII time.
+void cfd_reactive_particle_ascii_();
 
 // ---- Eroded elements into gas ------------------------------------------------------------
 // Opens the cells of nonzero code whose centres eroded solid `element` of
@@ -34,11 +51,6 @@ void cfd_replace_eroded_element_with_gas_(int32_t element, int32_t cls, int32_t 
 // gas runs on the CPU).
 void cfd_hand_over_download_();
 void cfd_hand_over_upload_();
-
-// ---- Model build ---------------------------------------------------------------------
-// Names every material whose gas the domain cannot take yet (powder burn,
-// battery); true when one was named.
-bool refuse_unbuilt_gas_input_();
 
 // ---- Model build (set-up) ---------------------------------------------------------------------
 // CFD_DOMAIN and its companions: pass 1 returns cells, structure faces,

@@ -199,10 +199,11 @@ void CFD::calculateCFD(const CFDParam& p) {
   kernelCFDVelocityUpdate(density, dPressure_, dVelocity_, dEnergy_, dOmega_, dEta_, dBlock_, dt,
                           p.unusedSetting, nx, ny, nz, s0);
   kernelSetMemFloat(dStepFactor_, 1, s0, 1.0f);
-  // The energy buffer comes up every step, so that what a host source put
-  // into it reaches the device; its release runs every step.
+  // The buffers come up every step, so that what a host source put into
+  // them reaches the device; their release runs every step.
   if (sphCoupling_ == 0) {
     upload_async(p.ebuf, dEnergyBuffer_, n_, s1, __LINE__);
+    upload_async(p.dbuf, dDensityBuffer_, n_, s1, __LINE__);
     __gpuErrorCheck(cudaEventRecord(events_[1], s1), kTag, __LINE__);
     __gpuErrorCheck(cudaEventSynchronize(events_[1]), kTag, __LINE__);
   }
@@ -229,6 +230,7 @@ void CFD::calculateCFD(const CFDParam& p) {
   reduced_[1] = kernelReductionCubFloatMaxAsync(dDivergenceAbs_, storage_, cells, s0);
   __gpuErrorCheck(cudaEventRecord(events_[0], s1), kTag, __LINE__);
   download_async(dEnergyBuffer_, p.ebuf, n_, s2, __LINE__);
+  download_async(dDensityBuffer_, p.dbuf, n_, s2, __LINE__);
   __gpuErrorCheck(cudaEventSynchronize(events_[0]), kTag, __LINE__);
   timers_[kDensityEnergy]->stopTimer(TimerType::compute);
 

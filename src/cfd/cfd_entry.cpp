@@ -42,7 +42,3 @@ bool cfd_sph_surface_owner_() {
                          0.01f * rg(kTimeStep));
   return !(rg(kCurrentTime) > end);
 }
-
-// placeholder: no battery material runs in a gas deck (refused); the gas
-// energy and mass that battery points have released stay in their history.
-void thermal_runaway_burn_() {}

@@ -204,3 +204,31 @@ TEST_F(CfdDriverRegion, ChangesReachTheDeviceWithGammaMinusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reactive particles on the GPU path: every gas step takes a host copy, the
+// particles burn into it, and the state goes back with the reaction gas's
+// gamma - 1 before the next step.
+class CfdDriverReactive : public CfdDriver {
+ protected:
+  std::string box() const override { return "0, 0, 0, 3, 3, 3"; }
+  std::string commands() const override {
+    return "*CURVE\n7\n0.0, 1.0\n10.0, 1.0\n*TABLE\n5, 3\n1.5, 1.5, 1.5\n"
+           "*CFD_REACTIVE_PARTICLE\n3\n5, 1000, 0.05, 1, 0, 1.2, 1e6, 0\n7, 0\n";
+  }
+};
+
+TEST_F(CfdDriverReactive, ParticlesBurnIntoTheHostCopyAndItsGammaGoesBack) {
+  rg(kCfdTimeStep) = kDt;
+  const int64_t middle = grid.at(2, 2, 2);
+  const float omega0 = at(slot::ip_cfd_ohm, middle);
+  for (int k = 0; k < 3; ++k) cfd_(1), rg(kCurrentTime) += kDt;
+  EXPECT_EQ(calls.steps.size(), 3u);
+  EXPECT_EQ(calls.gets, 3);
+  EXPECT_EQ(calls.ohm_sets, 3);
+  EXPECT_LT(at(slot::ip_cfd_ohm, middle), omega0);
+  EXPECT_LT(db_at(slot::ip_cfd_rp_state, 7), 0.05f);
+}
+
+}  // namespace

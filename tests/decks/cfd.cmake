@@ -28,3 +28,13 @@ set_tests_properties(deck.cfd.free_air_fine_long PROPERTIES TIMEOUT 7200 LABELS 
 add_test(NAME deck.cfd.free_air_far_long
          COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_far)
 set_tests_properties(deck.cfd.free_air_far_long PROPERTIES TIMEOUT 7200 LABELS "long")
+
+# Gas sources (cfd/run_source_case.py): a battery cell venting into a closed
+# box, reactive particles burning in one, at 1 and 8 threads alike, and the
+# refused decks.
+foreach(case battery reactive refused)
+  add_test(NAME deck.cfd.source_${case}
+           COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_source_case.py $<TARGET_FILE:kestrom>
+                   ${case})
+  set_tests_properties(deck.cfd.source_${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
+endforeach()

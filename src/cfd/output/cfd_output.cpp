@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kUnitCfdSensor = 158;
 constexpr int kSensorIntWords = 20, kSensorRealWords = 100;
-constexpr int kSensorTypeCfd = 6;
+constexpr int kSensorTypeCfd = 6, kSensorTypeParticle = 7;
+constexpr int kParticleWords = 20;
 
 int32_t word(int k) {
   return db_at(slot::ip_cfd_idata, k);
@@ -115,6 +116,27 @@ void move_sensor(double* x, float* v, float tau) {
   }
 }
 
+// A type-7 sensor rides the reactive particle nearest to its recorded
+// position at time 0 (the first on a tie; its number goes to word 19) and
+// reads at that particle's position.
+void follow_particle(int32_t* w, double* x) {
+  const auto state = db_view(slot::ip_cfd_rp_state);
+  const int64_t particles = static_cast<int64_t>(state.size()) / kParticleWords;
+  if (particles == 0) return;
+  if (rg(kCurrentTime) == 0.0 || w[18] < 1 || w[18] > particles) {
+    double best = 0.0;
+    for (int64_t q = 0; q < particles; ++q) {
+      double d2 = 0.0;
+      for (int a = 0; a < 3; ++a) {
+        const double d = double(state[kParticleWords * q + a]) - x[a];
+        d2 += d * d;
+      }
+      if (q == 0 || d2 < best) best = d2, w[18] = static_cast<int32_t>(q + 1);
+    }
+  }
+  for (int a = 0; a < 3; ++a) x[a] = state[int64_t{kParticleWords} * (w[18] - 1) + a];
+}
+
 }  // namespace
 
 void cfd_sensor_(float tau) {
@@ -127,16 +149,17 @@ void cfd_sensor_(float tau) {
   const auto enrg = db_view(slot::ip_cfd_enrg);
   const auto cv = db_view(slot::ip_cfd_cv);
   for (int32_t s = 0; s < sensors; ++s) {
-    const int32_t* w = &db_at(slot::ip_sensor_idata, int64_t{kSensorIntWords} * s + 1);
-    if (w[19] != kSensorTypeCfd) continue;
+    int32_t* w = &db_at(slot::ip_sensor_idata, int64_t{kSensorIntWords} * s + 1);
+    if (w[19] != kSensorTypeCfd && w[19] != kSensorTypeParticle) continue;
     double* r = &db_at(slot::ip_sensor_rdata, int64_t{kSensorRealWords} * s + 1);
+    if (w[19] == kSensorTypeParticle) follow_particle(w, r);
     const int64_t c = sensor_cell(r);
     const float p = pres[c], rho = dens[c], h = eta[c];
     float v[3] = {velo[4 * c], velo[4 * c + 1], velo[4 * c + 2]};
     const float temperature = rho > 0.0f ? enrg[c] / (rho * cv[c]) : 0.0f;
     for (int k = 40; k < 43; ++k) r[k] = -(double(p) - double(p0));
     if (tau > 0.0f) {
-      if (w[18] == 1) move_sensor(r, v, tau);
+      if (w[19] == kSensorTypeCfd && w[18] == 1) move_sensor(r, v, tau);
       continue;
     }
     const double speed = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
@@ -156,6 +179,7 @@ void cfd_out_() {
   cfd_ascii_();
   if (word(idata::kImpulseOutputOn) == 1) cfd_db_update_();
   if (ig(kCfdSensorCount) > 0) cfd_sensor_(0.0f);
+  cfd_reactive_particle_ascii_();
 }
 
 // The peak level in decibels of the accumulated impulse, over the cell

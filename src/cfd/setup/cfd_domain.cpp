@@ -41,6 +41,16 @@ double cv_factor() {
   return model_scale_factor(kQuantityHeatCapacity);
 }
 
+void open_result_file(int unit, int slot) {
+  const std::string name = file_name_slot(slot);
+  if (!unit_open(unit, name, UnitMode::kWrite)) {
+    list_write(kUnitScreen, "ASCII result file:", name);
+    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
+    stop_code_(1);
+  }
+  write_unit_system_out_(unit);
+}
+
 int32_t command_int(int32_t kw, int32_t c, int32_t j) {
   return command_record_integer(kw, c, j);
 }
@@ -210,16 +220,6 @@ Domain read_domain() {
   return d;
 }
 
-void open_history_file() {
-  const std::string name = file_name_slot(kSlotCfd);
-  if (!unit_open(kUnitCfd, name, UnitMode::kWrite)) {
-    list_write(kUnitScreen, "ASCII result file:", name);
-    error0_(0, 0, 0, 0, kMsgFreeCannotOpenResultFile, 1);
-    stop_code_(1);
-  }
-  write_unit_system_out_(kUnitCfd);
-}
-
 // ---- Echo ----------------------------------------------------------------------------
 
 void row_i(std::string_view label, int64_t value) {
@@ -355,7 +355,7 @@ void first_time_step(const Domain& d, const Grid& g) {
 
 void init_cfd_(int32_t& cells, int32_t& faces, int32_t& solids, int32_t& bucket_list,
                int32_t pass) {
-  if (pass == 1) open_history_file();
+  if (pass == 1) open_result_file(kUnitCfd, kSlotCfd);
   for (int k = 0; k < 4; ++k) rg(kCfdEnergyFirst + k) = 0.0;
   const Domain d = read_domain();
   bucket_list = d.fsi_blocking;

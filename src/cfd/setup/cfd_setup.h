@@ -21,6 +21,10 @@ double density_factor();
 double velocity_factor();
 double cv_factor();
 
+// Opens result file `slot` on `unit` afresh with its unit-system line; a
+// file that cannot be opened stops the run naming it.
+void open_result_file(int unit, int slot);
+
 // The grid of the domain record (after the filling pass wrote it).
 Grid domain_grid();
 

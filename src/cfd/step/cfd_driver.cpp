@@ -16,6 +16,7 @@
 #include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_step.h"
+#include "cfd_entry.h"
 #include "database.h"
 #include "globals.h"
 #include "gpu_entry.h"
@@ -72,6 +73,11 @@ bool particle_coupling() {
 int32_t soil_particles() {
   if (!particle_coupling() || db_view(slot::ip_pdomain_idata).size() < 3) return 0;
   return db_at(slot::ip_pdomain_idata, 3);
+}
+
+// The domain holds reactive particles.
+bool reactive_particles() {
+  return db_view(slot::ip_cfd_rp_id).size() > 0;
 }
 
 // Lagrangian CFD point sensors exist (type 6, switch 1).
@@ -167,15 +173,19 @@ void gpu_gas_step(const step::GasArrays& s, float a, int32_t d) {
   const int32_t tunnel = s.idata[idata::kWindTunnelCurve - 1];
   const int32_t soil = soil_particles();
   const bool moving_sensors = lagrangian_sensors();
+  const bool particles = reactive_particles();
   const bool copy = regions > 0 || s.idata[idata::kImpulseOutputOn - 1] == 1 ||
-                    ig(kPowderBurnPresent) == 1 || tunnel > 0 || soil > 0 || moving_sensors;
+                    ig(kPowderBurnPresent) == 1 || tunnel > 0 || soil > 0 || moving_sensors ||
+                    particles;
   if (!copy) return;
   state_to_host();
   if (moving_sensors) cfd_sensor_(a);
+  if (particles) cfd_reactive_particle_(a);
   if (soil > 0) soil_exchange(s);
   if (regions != 0) step::run_stage(step::Stage::kRegions, s, a);
   if (tunnel != 0) step::run_stage(step::Stage::kWindTunnel, s, a);
-  if (regions > 0 || tunnel != 0 || soil > 0) state_to_device();
+  // gamma - 1 goes with the state: the particles' reaction gas changes it.
+  if (regions > 0 || tunnel != 0 || soil > 0 || particles) state_to_device();
 }
 
 // Step 7 of mode 1: the CPU stages in their order (the buffers empty blocked
@@ -185,6 +195,7 @@ void gpu_gas_step(const step::GasArrays& s, float a, int32_t d) {
 void cpu_gas_step(const step::GasArrays& s, float a) {
   cfd_cpu_step_(a);
   if (lagrangian_sensors()) cfd_sensor_(a);
+  if (reactive_particles()) cfd_reactive_particle_(a);
   if (soil_particles() > 0) soil_exchange(s);
 }
 
@@ -241,6 +252,14 @@ void structure_loads() {
   if (gpu && ig(kPowderBurnPresent) == 1) entries.get_database_data(cells(slot::ip_cfd_prop));
   cfd_apply_pressure_();
   if (gpu && ig(kPowderBurnPresent) == 1) entries.set_database_data(cells(slot::ip_cfd_prop));
+  // The battery gas waits in the buffers, which go to the device with the
+  // next gas step.
+  if (ig(kThermalRunawayCount) != 0) {
+    const step::GasArrays s = step::GasArrays::named();
+    const Grid& g = s.grid;
+    thermal_runaway_(s.idata, s.rdata, s.ebuf, s.dbuf, s.block, g.nx, g.ny, g.nz, g.lower.data(),
+                     g.size.data());
+  }
   if (gpu && (idata(idata::kStateSourceCount) != 0 || idata(idata::kImpulseOutputOn) == 1 ||
               ig(kPowderBurnPresent) == 1))
     state_to_device();
@@ -280,7 +299,9 @@ bool on_gpu() {
 
 void gas_state_to_host() {
   if (ig(kCfdOn) != 1 || !on_gpu() || db_view(slot::ip_cfd_densg).size() == 0) return;
-  state_to_host(cells(slot::ip_cfd_dbuf));
+  // The density buffer is not fetched: every gas step brings it back, and
+  // the host sources (the battery points) add to the host's copy in between.
+  state_to_host();
 }
 
 }  // namespace cfd::driver

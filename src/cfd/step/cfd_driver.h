@@ -30,8 +30,9 @@ void reset_gpu_entries();
 bool on_gpu();
 
 // The whole gas state to the host from the device (density, pressure,
-// velocity, explosive fraction, energy, the momentum totals and the density
-// buffer): before a dump and the outputs that read the cells.
+// velocity, explosive fraction, energy and the momentum totals; the buffers
+// come back with every gas step): before a dump and the outputs that read
+// the cells.
 void gas_state_to_host();
 
 }  // namespace cfd::driver

@@ -88,6 +88,19 @@ constexpr FieldDoc kDocs[] = {
   {204, 9, "lcid1", "curve of time: CFD_STATE density; CFD_SOURCE mass rate"},
   {204, 10, "lcid2", "curve of time: CFD_STATE pressure; CFD_SOURCE energy rate"},
 
+  // CFD_REACTIVE_PARTICLE: burning particles that drift in the gas.
+  {212, 1, "id", "command ID"},
+  {212, 2, "tid", "table of the particles, one row each: x, y, z and, with six or more columns, vx, vy, vz"},
+  {212, 3, "rho", "particle material density"},
+  {212, 4, "r0", "initial particle radius"},
+  {212, 5, "cd", "drag coefficient"},
+  {212, 6, "unused", "stored, not used"},
+  {212, 7, "gamma", "ratio of specific heats of the reaction gas"},
+  {212, 8, "er", "reaction energy per unit particle mass; 0 or less: the particles only drift"},
+  {212, 9, "unused", "not read"},
+  {212, 10, "lcid1", "curve of the burn rate (radius per time) over time, required when er > 0; may be a function of vtang (relative speed), p and T of the particle's cell"},
+  {212, 11, "lcid2", "ignition curve over time: a particle lights once its value is above 0; 0 none (burning from the start)"},
+
   // CFD_WIND_TUNNEL: one per deck, a flow along +x from the x = min face.
   {213, 1, "lcid1", "curve of the inflow speed over time (required); without lcid2 the faces x = min and x = max become inflow"},
   {213, 2, "lcid2", "curve of the inflow's internal energy per unit volume over time; 0 none (given, the faces become inflow at x = min, open at x = max, closed elsewhere)"},

@@ -362,9 +362,11 @@ void cfd(BuildState& state) {
   }
 }
 
-// Step 21: thermal runaway, switched on by the material cards.
-void thermal_runaway(const BuildState& state) {
-  if (state.thermal_runaway != 1) return;
+// Step 21: thermal runaway, switched on by the material cards (a battery
+// material sets the count word to 1; the listing replaces it by the number
+// of battery elements).
+void thermal_runaway() {
+  if (ig(kThermalRunawayCount) != 1) return;
   create_array(slot::ip_runaway_idata, 100);
   create_array(slot::ip_runaway_rdata, 100);
   int32_t records = 0;
@@ -488,7 +490,7 @@ void build_end(BuildState& state, int32_t& work_size) {
   reference_copies();
   calculate_face_temperature_();
   cfd(state);
-  thermal_runaway(state);
+  thermal_runaway();
   damage_maps_and_smoothing();
   // An input error recorded without a stop after the node set-up would
   // otherwise let the model run.

@@ -124,9 +124,7 @@ struct BuildState {
   // Lengths the user-ID lookup tables were created and grown with; the end of
   // the build removes exactly these.
   int64_t node_u2k_length = 0, element_u2k_length = 0;
-  // Late phases: the thermal-runaway switch of the material cards and the
-  // LOAD_PRESSURE entries on SPH particles of the load set-up.
-  int32_t thermal_runaway = 0;
+  // Late phases: the LOAD_PRESSURE entries on SPH particles of the load set-up.
   int32_t sph_pressure_loads = 0;
   // Merge work tables of the geometry and initial-state phases, one row per
   // node: the merge node list (freed after the merge report), four records of

@@ -196,7 +196,10 @@ constexpr int32_t kCheckRunParticleKeywords[] = {kKeywordParticleDomain, kKeywor
 // CFD_SOURCE); never with a particle domain, whose coupling to the gas is not
 // built.
 constexpr int32_t kCfdKeywords[] = {kKeywordCfdDomain, kKeywordCfdGas, kKeywordCfdDetonation,
-                                    kKeywordCfdState, kKeywordCfdWindTunnel};
+                                    kKeywordCfdState, kKeywordCfdWindTunnel,
+                                    kKeywordCfdReactiveParticle};
+// Commands that act in the gas and mean nothing without it.
+constexpr int32_t kGasOnlyKeywords[] = {kKeywordCfdReactiveParticle};
 // Keywords whose commands the build reads, checks and stores but whose
 // run-time stage does not exist yet: the run stops after the build, so the
 // whole input is checked first. Taken in check runs.
@@ -296,8 +299,10 @@ void refuse_unbuilt_commands() {
                 kKeywordSph, kSphSensorKeywords,
                 " The command measures SPH particles, and the deck has no *SPH.") ||
             refused;
-  // Check runs build the whole gas input and stop before the loads act.
-  if (ig(kCheckRunFlag) != 1) refused = refuse_unbuilt_gas_input_() || refused;
+  refused = refuse_commands_without(
+                kKeywordCfdDomain, kGasOnlyKeywords,
+                " The command acts in the gas domain, and the deck has no *CFD_DOMAIN.") ||
+            refused;
   for (int32_t id = 1; id <= kKeywordIdCount; ++id) {
     if (keyword_command_count(id) < 1) continue;
     // Materials are built per type; their damage and equation-of-state links wait.

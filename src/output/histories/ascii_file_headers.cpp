@@ -288,6 +288,7 @@ Facts model_facts() {
   f.frequency_cutoff = kw(kKeywordFrequencyCutoff);
   f.particle_sph_jet_lsc = kw(kKeywordParticleSphJetLsc);
   f.load_em_cable = kw(kKeywordLoadEmCable);
+  if (f.cfd_domain > 0) f.reactive_particles = kw(kKeywordCfdReactiveParticle);
   return f;
 }
 

@@ -1088,6 +1088,22 @@ constexpr std::string_view kCfdBox[] = {
 };
 // clang-format on
 
+constexpr ColumnRecord kCfdReactiveParticleColumns[] = {
+    {"#. Time", 3, Form::kAlways},
+    {"#$ id", 0, Form::kAlways},
+    {"#! Mass", 1, Form::kAlways},
+    {"#! Remaining chemical energy", 6, Form::kAlways},
+    {"#! X-center of gravity", 21, Form::kAlways},
+    {"#! Y-center of gravity", 21, Form::kAlways},
+    {"#! Z-center of gravity", 21, Form::kAlways},
+};
+constexpr std::string_view kCfdReactiveParticleBox[] = {
+    "#",
+    "#------------|---------|------------|------------|------------|------------|------------|",
+    "#    time    |   ID    |    mass    |    eint    |    COGx    |    COGy    |    COGz    |",
+    "#------------|---------|------------|------------|------------|------------|------------|",
+};
+
 constexpr ColumnRecord kCfdContactColumns[] = {
     {"#. Time", 3, Form::kAlways},
     {"#$ pid", 0, Form::kAlways},
@@ -1147,6 +1163,7 @@ std::span<const FileHeader> global_file_headers() {
       {"frequency_cutoff.out", 156, kFrequencyCutoffColumns, kFrequencyCutoffBox},
       {"cfd.out", 159, kCfdColumns, kCfdBox},
       {"cfd_contact.out", 163, kCfdContactColumns, kCfdContactBox},
+      {"cfd_reactive_particle.out", 161, kCfdReactiveParticleColumns, kCfdReactiveParticleBox},
   };
   return kHeaders;
 }

@@ -548,6 +548,13 @@ bool refuse_unbuilt_sensor_kinds_() {
     if ((field == kFieldParticle || field == kFieldSph) && particle_domain) continue;
     // CFD point sensors read the gas domain.
     if (field == kFieldCfd && keyword_command_count(kKeywordCfdDomain) > 0) continue;
+    // A CFD sensor of type 7 rides a reactive particle of the gas.
+    if (field == kFieldCfdLagrangian && keyword_command_count(kKeywordCfdDomain) > 0 &&
+        keyword_command_count(kKeywordCfdReactiveParticle) > 0)
+      continue;
+    if (field == kFieldCfdLagrangian)
+      error_note_(" The sensor rides a reactive particle, and the deck has no gas domain with"
+                  " *CFD_REACTIVE_PARTICLE.");
     error0_(kKeywordOutputSensor, k, 1, 2, kMsgCommandNotAvailable, 0);
     refused = true;
   }

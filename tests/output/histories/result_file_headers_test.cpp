@@ -282,8 +282,10 @@ TEST_F(ResultFileHeaders, NewOpeningRefusesAnExistingFileAndOldAppendAMissingOne
 
 TEST_F(ResultFileHeaders, AnActiveFileWithoutBuiltHeaderStopsTheRunNamingIt) {
   Facts facts = solid_part();
-  facts.reactive_particles = 1;  // reactive particles are not built: no header for their file
-  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "cfd_reactive_particle");
+  // Particle sensors without a particle domain: no header for their file.
+  facts.particle_sensors = 1;
+  facts.particle_domain_setup = 0;
+  EXPECT_STOP_SAYING(result_files::write_headers(0, facts), "pblast_sensor");
 }
 
 TEST_F(ResultFileHeaders, FlushWithFlagZeroLeavesEverythingUnchanged) {
