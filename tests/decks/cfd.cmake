@@ -28,3 +28,14 @@ set_tests_properties(deck.cfd.free_air_fine_long PROPERTIES TIMEOUT 7200 LABELS 
 add_test(NAME deck.cfd.free_air_far_long
          COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_case.py $<TARGET_FILE:kestrom> free_air_far)
 set_tests_properties(deck.cfd.free_air_far_long PROPERTIES TIMEOUT 7200 LABELS "long")
+
+# A gas map written at a dump of the TNT box and read by a new run: the new
+# model holds its cells bit for bit (built in process by test_cfd), its first
+# frame follows the t = 0 gas step, and the map it read stays as it was.
+if(TARGET test_cfd)
+  add_test(NAME deck.cfd.gas_map_reread
+           COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_map_case.py $<TARGET_FILE:kestrom>
+                   $<TARGET_FILE:test_cfd>)
+  set_tests_properties(deck.cfd.gas_map_reread PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_NUM_THREADS=2;OMP_WAIT_POLICY=passive")
+endif()
