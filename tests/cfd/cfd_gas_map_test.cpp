@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +198,26 @@ TEST_F(CfdGasMap, NamesAtDumpThreeAndBesideAnInputFile) {
   EXPECT_EQ(std::filesystem::file_size(input), 12u);  // the input is untouched
 }
 
+// A run that read a map through *INCLUDE_BINARY writes its own map of the
+// same name with a leading underscore and leaves the one it read as it was.
+TEST_F(CfdGasMap, MapReadByTheRunIsNotOverwritten) {
+  Map map(1, 1, 1);
+  map.upper = {1.0f, 1.0f, 1.0f};
+  map.write();
+  const std::string input = file_name_slot(kSlotStateCfd);
+  const auto bytes = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes(input);
+  build(deck(domain("0, 0, 0, 1, 1, 1", 0.5) + include(input)));
+  map.dens[0] = 7.0f;
+  map.write();
+  EXPECT_EQ(file_name_slot(kSlotStateCfd), path("_kestrom_state_cfd0.bin"));
+  EXPECT_EQ(bytes(input), before);
+  EXPECT_NE(bytes(path("_kestrom_state_cfd0.bin")), before);
+}
+
 // Damaged maps and maps under a rotation are refused naming the include
 // command; a translation moves the corners.
 TEST_F(CfdGasMap, DamagedOrTurnedMapsAreRefused) {
@@ -215,4 +243,89 @@ TEST_F(CfdGasMap, DamagedOrTurnedMapsAreRefused) {
   // Cells with centres in [1, 2] take the moved map's single cell.
   for (int64_t c = 1; c <= 16; ++c)
     EXPECT_EQ(db_at(slot::ip_cfd_densg, c), (c - 1) % 4 >= 2 ? 1.0f : 1.2f) << c;
+}
+
+// A model on a map's own grid, built from it, holds every cell's explosive
+// fraction, density, energy, omega, velocity and property slices and the
+// map's explosive parameters bit for bit; the pressure stays the set-up's
+// until the first gas step evaluates the equation of state. The map is one
+// of values spread over many binades, or, from deck.cfd.gas_map_reread, the
+// map that a blast run wrote at a dump (KESTROM_GAS_MAP).
+TEST_F(CfdGasMap, MapOnItsOwnGridIsHeldBitForBit) {
+  std::string file;
+  if (const char* given = std::getenv("KESTROM_GAS_MAP")) {
+    file = given;
+  } else {
+    Map map(6, 5, 4);
+    map.codes = {1, 0, 1};
+    map.lower = {-0.5f, -0.25f, 0.0f};
+    map.upper = {1.0f, 1.0f, 1.0f};
+    std::mt19937 random(195);
+    std::uniform_real_distribution<float> exponent(-6.0f, 9.0f), unit(0.0f, 1.0f);
+    const auto value = [&] { return std::pow(10.0f, exponent(random)) * (1.0f + unit(random)); };
+    for (auto* a : {&map.eta, &map.dens, &map.enrg, &map.ohm, &map.velo, &map.prop, &map.rdata})
+      for (float& v : *a) v = a == &map.eta ? unit(random) : value();
+    map.write();
+    file = file_name_slot(kSlotStateCfd);
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  // The file's records as they stand, read apart from the model's reader.
+  std::vector<std::vector<char>> records;
+  for (int32_t head = 0, tail = 0; in.read(reinterpret_cast<char*>(&head), 4);) {
+    std::vector<char> body(static_cast<size_t>(head));
+    ASSERT_TRUE(in.read(body.data(), head) && in.read(reinterpret_cast<char*>(&tail), 4));
+    ASSERT_EQ(head, tail);
+    records.push_back(std::move(body));
+  }
+  ASSERT_EQ(records.size(), 10u);
+  const auto ints = [&](size_t r) {
+    std::vector<int32_t> v(records[r].size() / 4);
+    std::memcpy(v.data(), records[r].data(), 4 * v.size());
+    return v;
+  };
+  const auto words = [&](size_t r) {  // reals as their bit patterns
+    std::vector<uint32_t> v(records[r].size() / 4);
+    std::memcpy(v.data(), records[r].data(), 4 * v.size());
+    return v;
+  };
+  ASSERT_EQ(ints(0), std::vector<int32_t>{cfd::kGasMapFormat});
+  const std::vector<int32_t> head = ints(1);
+  std::vector<float> box(6);
+  std::memcpy(box.data(), records[2].data(), sizeof(float) * 6);
+  const int64_t n = int64_t{head[0]} * head[1] * head[2];
+  const double size = (double(box[3]) - double(box[0])) / head[0];
+  std::ostringstream corners, codes;
+  corners << std::setprecision(9) << box[0] << ", " << box[1] << ", " << box[2] << ", " << box[3]
+          << ", " << box[4] << ", " << box[5];
+  codes << head[3] << ", " << head[4] << ", " << head[5] << ", 1, 1, 1";
+  std::ostringstream card2;
+  card2 << "0, 0, " << std::setprecision(9) << size << ", 1";
+  std::filesystem::copy_file(file, path("map.bin"));
+  build(deck(domain(corners.str(), size, card2.str(), codes.str()) + include(path("map.bin")),
+             "*UNIT_SYSTEM\nSI\n"));
+  const cfd::Grid g = cfd::domain_grid();
+  ASSERT_EQ(g.n, n);
+  const auto held = [](slot::S k, int64_t first, int64_t count) {
+    std::vector<uint32_t> v(static_cast<size_t>(count));
+    std::memcpy(v.data(), &db_at(k, first), 4 * v.size());
+    return v;
+  };
+  EXPECT_EQ(held(slot::ip_cfd_rdata, cfd::rdata::kHeFirst, 8), words(3));
+  EXPECT_EQ(held(slot::ip_cfd_eta, 1, n), words(4));
+  EXPECT_EQ(held(slot::ip_cfd_densg, 1, n), words(5));
+  EXPECT_EQ(held(slot::ip_cfd_enrg, 1, n), words(6));
+  EXPECT_EQ(held(slot::ip_cfd_ohm, 1, n), words(7));
+  // Three components of four per cell: the fourth is the cell's own.
+  const auto three = [n](std::vector<uint32_t> v) {
+    for (int64_t c = 0; c < n; ++c) v[4 * c + 3] = 0;
+    return v;
+  };
+  EXPECT_EQ(three(held(slot::ip_cfd_velo, 1, 4 * n)), three(words(8)));
+  EXPECT_EQ(held(slot::ip_cfd_prop, 1, 8 * n), words(9));
+  // A moving gas: the velocities compared are not all zero.
+  const std::vector<uint32_t> velo = words(8);
+  EXPECT_GT(std::count_if(velo.begin(), velo.end(), [](uint32_t w) { return w != 0; }), n);
+  for (int64_t c = 1; c <= n; ++c)
+    ASSERT_EQ(db_at(slot::ip_cfd_pres, c), rdata(cfd::rdata::kAmbientPressure)) << c;
 }

@@ -38,3 +38,14 @@ foreach(case battery reactive refused)
                    ${case})
   set_tests_properties(deck.cfd.source_${case} PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=2")
 endforeach()
+
+# A gas map written at a dump of the TNT box and read by a new run: the new
+# model holds its cells bit for bit (built in process by test_cfd), its first
+# frame follows the t = 0 gas step, and the map it read stays as it was.
+if(TARGET test_cfd)
+  add_test(NAME deck.cfd.gas_map_reread
+           COMMAND ${_cfd_python} ${KESTROM_DECKS}/cfd/run_map_case.py $<TARGET_FILE:kestrom>
+                   $<TARGET_FILE:test_cfd>)
+  set_tests_properties(deck.cfd.gas_map_reread PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_NUM_THREADS=2;OMP_WAIT_POLICY=passive")
+endif()
