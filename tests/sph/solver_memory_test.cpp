@@ -59,6 +59,14 @@ std::vector<uint64_t> expected_sizes(int formulation, bool dbl, bool boundary, b
     s.push_back(4 * 6 * n);  // packed stress
   }
   if (formulation == 1000) add(4, 4 * r * n);
+  if (formulation == 1000 && fragments) {
+    // What the fragment table gathers and measures: volumes and sorted
+    // volumes, the renormalisation matrix and neighbour counts, sorted history.
+    add(2, r * n);
+    add(2, 3 * r * n);
+    s.push_back(r * n);
+    s.push_back(r * h * n);
+  }
   if (formulation == 1006) {
     add(4, 4 * r * n);
     add(2, r * h * n);
