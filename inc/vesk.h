@@ -1050,3 +1050,4 @@ void kernelIntegrationAleStep2SignedDistance_d(
 }  // extern "C"
 
 #include "vesk_solid.h"
+#include "vesk_2d.h"

@@ -1,0 +1,137 @@
+// The 2-D module of the SPH device library (kernel_sph_2D): its parameter
+// block and its launchers, and the slot-based sorts and reductions of the
+// module kernel_sph_cub.
+//
+// Every 2-D launcher runs on the current device's default stream and returns
+// with its kernel finished: it launches, reports a launch error under its
+// kernel's name through __checkMsg, waits for the device and checks the wait
+// through __gpuErrorCheck. A launch over no particles starts nothing; the
+// checks still run.
+#pragma once
+
+#include <cstdint>
+
+#include "device/runtime.h"
+
+// Parameter block of the 2-D kernels: nineteen 4-byte fields, built by the
+// solver before every step and copied into the module's constant block by
+// kernelsph2DCalculateHash.
+struct SPH2DParams {
+  float grid_origin_x;  // lower corner of the neighbour grid
+  float grid_origin_y;
+  float grid_origin_z;
+  float cell_size_x;  // edge lengths of one cell
+  float cell_size_y;
+  float cell_size_z;
+  float grid_length_x;  // edge lengths of the whole grid
+  float grid_length_y;
+  float grid_length_z;
+  uint32_t grid_cells_x;  // cells per axis, at least 1 each
+  uint32_t grid_cells_y;
+  uint32_t grid_cells_z;
+  float reference_sound_speed;  // sqrt(K / rho0) of the first material
+  float reference_density;      // rho0 of the first material
+  float material_value_4;       // slots 4, 2 and 3 of the first material
+  float material_value_2;
+  float material_value_3;
+  float viscosity_alpha;  // slot 5: linear artificial viscosity
+  float viscosity_beta;   // slot 6: quadratic viscosity / pressure-difference coefficient
+};
+static_assert(sizeof(SPH2DParams) == 19 * 4, "SPH2DParams is nineteen 4-byte fields");
+
+extern "C" {
+
+// 2-D neighbour grid -------------------------------------------------------
+
+// Cell key of each particle (cell by floor of (x - origin) / size per axis,
+// each index taken modulo its axis's cell count through unsigned
+// arithmetic; key = (iz * ny + iy) * nx + ix) and index[i] = i. Copies the
+// block into the module's constant block first (blocking).
+void kernelsph2DCalculateHash(uint32_t* keys, uint32_t* index, const float4* positions, int n,
+                              SPH2DParams params);
+// x, y, z of each particle of status 0; (cx, cy, cz) for every other.
+void kernelsph2DSplitPos(const uint32_t* status, const float4* positions, float* x, float* y,
+                         float* z, float cx, float cy, float cz, int n);
+// Cell tables (cleared over `cells` entries, then the first sorted place and
+// one past the last of each key present) and the gathers of the sorted
+// copies: out[i] = in[index[i]], the k-th output of a type from the k-th
+// source of that type. Positions are copied bit for bit.
+void kernelsph2DReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float* sortedC,
+    float* sortedD, float* sortedE, float* sortedF, uint32_t* sortedG, uint32_t* sortedH,
+    const uint32_t* keys, const uint32_t* index, const float4* a, const float4* b, const float* c,
+    const float* d, const float* e, const float* f, const uint32_t* g, const uint32_t* h,
+    uint32_t n, uint32_t cells);
+void kernelsph2DALEReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float4* sortedC,
+    float* sortedD, float* sortedE, float* sortedF, float* sortedG, float* sortedH,
+    uint32_t* sortedI, uint32_t* sortedJ, const uint32_t* keys, const uint32_t* index,
+    const float4* a, const float4* b, const float4* c, const float* d, const float* e,
+    const float* f, const float* g, const float* h, const uint32_t* i, const uint32_t* j,
+    uint32_t n, uint32_t cells);
+// The solid ALE set: positions, velocities, reference velocities (the solver
+// passes the velocities), volumes, densities, normal and shear stress,
+// history, pressures, specific energies, sound speeds, states, part rows.
+void kernelsph2DALESolReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float4* sortedReference, float* sortedVolumes, float* sortedDensities, float4* sortedStressDiag,
+    float4* sortedStressShear, float4* sortedHistory, float* sortedPressures,
+    float* sortedEnergies, float* sortedSoundSpeeds, uint32_t* sortedStates, uint32_t* sortedParts,
+    const uint32_t* keys, const uint32_t* index, const float4* positions,
+    const float4* velocities, const float4* reference, const float* volumes,
+    const float* densities, const float4* stressDiag, const float4* stressShear,
+    const float4* history, const float* pressures, const float* energies,
+    const float* soundSpeeds, const uint32_t* states, const uint32_t* parts, uint32_t n,
+    uint32_t cells);
+
+// Slot-based sorts and reductions (kernel_sph_cub) -------------------------
+//
+// 24 slots of key/value double buffers with their temporary storage; slots
+// 0 to 7 also hold one result buffer per reduction. A call that cannot be
+// carried out (a slot out of range, initialised twice, freed while empty, a
+// reduction on a slot without result buffers, or a refused device call) is
+// reported through __gpuErrorCheck and changes nothing. None of them waits
+// for its stream.
+
+inline constexpr uint32_t kSPHCubSlots = 24;
+inline constexpr uint32_t kSPHCubResultSlots = 8;
+
+// Buffers of n keys and n values for the slot, temporary storage for the
+// sort and for every reduction of up to n values; the current key and value
+// buffers into *keys and *values. The last argument is not read.
+void InitializeRadixSortCub(uint32_t** keys, uint32_t** values, uint32_t slot, uint64_t n,
+                            int unused);
+// Stable ascending sort of the slot's first n (key, value) pairs over all 32
+// key bits; the buffers that now hold them into *keys and *values.
+void kernelRadixSortKeyUintCub(uint32_t** keys, uint32_t** values, uint32_t slot, int n,
+                               cudaStream_t stream);
+// Returns the slot's buffers; both pointers null afterwards.
+void FreeRadixSortCub(uint32_t** keys, uint32_t** values, uint32_t slot);
+
+// Reduction of n values into the slot's result buffer of that type and
+// operation, whose device address goes to *result. Over n = 0: 0 for a sum,
+// the type's largest value for a minimum, its lowest for a maximum.
+void kernelReductionDoubleAddCub(double** result, const double* values, int n, uint32_t slot,
+                                 cudaStream_t stream);
+void kernelReductionDouble4AddCub(double4** result, const double4* values, int n, uint32_t slot,
+                                  cudaStream_t stream);
+void kernelReductionFloatAddCub(float** result, const float* values, int n, uint32_t slot,
+                                cudaStream_t stream);
+void kernelReductionFloat4AddCub(float4** result, const float4* values, int n, uint32_t slot,
+                                 cudaStream_t stream);
+void kernelReductionUintAddCub(uint32_t** result, const uint32_t* values, int n, uint32_t slot,
+                               cudaStream_t stream);
+void kernelReductionDoubleMinCub(double** result, const double* values, int n, uint32_t slot,
+                                 cudaStream_t stream);
+void kernelReductionDoubleMaxCub(double** result, const double* values, int n, uint32_t slot,
+                                 cudaStream_t stream);
+void kernelReductionFloatMinCub(float** result, const float* values, int n, uint32_t slot,
+                                cudaStream_t stream);
+void kernelReductionFloatMaxCub(float** result, const float* values, int n, uint32_t slot,
+                                cudaStream_t stream);
+void kernelReductionUintMinCub(uint32_t** result, const uint32_t* values, int n, uint32_t slot,
+                               cudaStream_t stream);
+void kernelReductionUintMaxCub(uint32_t** result, const uint32_t* values, int n, uint32_t slot,
+                               cudaStream_t stream);
+
+}  // extern "C"

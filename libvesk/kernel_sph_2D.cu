@@ -1,0 +1,144 @@
+// The 2-D SPH module: its constant blocks, the launch pattern of its
+// launchers and the neighbour grid (bounds, cell keys, cell tables and the
+// gathers into cell order). The per-thread work is in sph2d_grid_bodies.h.
+//
+// The reorder kernels read the previous key from the sorted key array
+// itself, so no place depends on another and no block barrier is needed.
+#include "device/device.h"
+#include "fluid_grid_bodies.h"
+#include "module_frame.h"
+#include "sph2d_grid_bodies.h"
+#include "vesk_2d.h"
+
+namespace {
+
+using namespace vesk;
+
+constexpr const char* kModule = "src/kernel_sph_2D.cu";
+constexpr const char* kGhostKernel = "kernel_sph2D_ghost_symmetry";
+
+// The step's parameter block, written only by kernelsph2DCalculateHash, and
+// the equation-of-state block, which no launcher writes and no kernel reads.
+__constant__ SPH2DParams dp_params;
+[[maybe_unused]] __constant__ float dp_eos_params[6];
+
+// The launch of every launcher of the module: ceil(n / 256) blocks of 256
+// threads on the default stream, then the launch check, the wait and its
+// check.
+template <auto Kernel, class... A>
+void launch2d(const char* name, int line, uint64_t n, const A&... args) {
+  launch_then_check<Kernel>(Site{name, kModule, line}, n, args...);
+}
+
+// The checks that follow a symmetry-ghost launch, run whether or not the
+// ghost kernel was launched.
+[[maybe_unused]] void check_ghost_launch(int line) {
+  __checkMsg(kGhostKernel, kModule, line);
+  __gpuErrorCheck(cudaDeviceSynchronize(), kModule, line);
+}
+
+uint64_t count_of(int n) {
+  return n > 0 ? static_cast<uint64_t>(n) : 0u;
+}
+
+__global__ void kernel_sph2d_calculate_hash(uint32_t* keys, uint32_t* index,
+                                            const float4* positions, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) calculate_hash_2d_body(i, keys, index, positions, dp_params);
+}
+
+__global__ void kernel_sph2d_split_pos(const uint32_t* status, const float4* positions, float* x,
+                                       float* y, float* z, float cx, float cy, float cz, int n) {
+  KESTROM_THREAD_INDEX(i, n) split_position_body(i, status, positions, x, y, z, cx, cy, cz);
+}
+
+struct CellTables2D {
+  uint32_t* start;
+  uint32_t* end;
+  const uint32_t* keys;
+  const uint32_t* index;
+  uint32_t cells;
+};
+
+template <class... T>
+__global__ void kernel_sph2d_reorder(CellTables2D t, uint32_t n, GatherPair<T>... pairs) {
+  KESTROM_THREAD_INDEX(i, n) {
+    find_cell_start_2d_body(i, t.start, t.end, t.keys, n, t.cells);
+    gather(i, t.index[i], pairs...);
+  }
+}
+
+// Both tables cleared over `cells` entries, then the reorder kernel.
+template <class... T>
+void reorder2d(const char* name, int line, const CellTables2D& t, uint32_t n,
+               GatherPair<T>... pairs) {
+  vesk::clear(t.start, t.cells, nullptr);
+  vesk::clear(t.end, t.cells, nullptr);
+  launch2d<kernel_sph2d_reorder<T...>>(name, line, n, t, n, pairs...);
+}
+
+}  // namespace
+
+extern "C" {
+
+void kernelsph2DCalculateHash(uint32_t* keys, uint32_t* index, const float4* positions, int n,
+                              SPH2DParams params) {
+  copy_params(dp_params, params, nullptr);
+  launch2d<kernel_sph2d_calculate_hash>("kernel_sph2D_calculate_hash", __LINE__, count_of(n), keys,
+                                        index, positions, static_cast<uint32_t>(count_of(n)));
+}
+
+void kernelsph2DSplitPos(const uint32_t* status, const float4* positions, float* x, float* y,
+                         float* z, float cx, float cy, float cz, int n) {
+  launch2d<kernel_sph2d_split_pos>("kernel_sph2D_split_pos", __LINE__, count_of(n), status,
+                                   positions, x, y, z, cx, cy, cz, n);
+}
+
+void kernelsph2DReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float* sortedC,
+    float* sortedD, float* sortedE, float* sortedF, uint32_t* sortedG, uint32_t* sortedH,
+    const uint32_t* keys, const uint32_t* index, const float4* a, const float4* b, const float* c,
+    const float* d, const float* e, const float* f, const uint32_t* g, const uint32_t* h,
+    uint32_t n, uint32_t cells) {
+  reorder2d("kernel_sph2D_reorder_data_and_find_cell_start", __LINE__,
+            CellTables2D{cellStart, cellEnd, keys, index, cells}, n, pair(sortedA, a),
+            pair(sortedB, b), pair(sortedC, c), pair(sortedD, d), pair(sortedE, e),
+            pair(sortedF, f), pair(sortedG, g), pair(sortedH, h));
+}
+
+void kernelsph2DALEReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float4* sortedC,
+    float* sortedD, float* sortedE, float* sortedF, float* sortedG, float* sortedH,
+    uint32_t* sortedI, uint32_t* sortedJ, const uint32_t* keys, const uint32_t* index,
+    const float4* a, const float4* b, const float4* c, const float* d, const float* e,
+    const float* f, const float* g, const float* h, const uint32_t* i, const uint32_t* j,
+    uint32_t n, uint32_t cells) {
+  reorder2d("kernel_sph2D_ALE_reorder_data_and_find_cell_start", __LINE__,
+            CellTables2D{cellStart, cellEnd, keys, index, cells}, n, pair(sortedA, a),
+            pair(sortedB, b), pair(sortedC, c), pair(sortedD, d), pair(sortedE, e),
+            pair(sortedF, f), pair(sortedG, g), pair(sortedH, h), pair(sortedI, i),
+            pair(sortedJ, j));
+}
+
+void kernelsph2DALESolReorderDataAndFindCellStart(
+    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
+    float4* sortedReference, float* sortedVolumes, float* sortedDensities, float4* sortedStressDiag,
+    float4* sortedStressShear, float4* sortedHistory, float* sortedPressures,
+    float* sortedEnergies, float* sortedSoundSpeeds, uint32_t* sortedStates, uint32_t* sortedParts,
+    const uint32_t* keys, const uint32_t* index, const float4* positions,
+    const float4* velocities, const float4* reference, const float* volumes,
+    const float* densities, const float4* stressDiag, const float4* stressShear,
+    const float4* history, const float* pressures, const float* energies,
+    const float* soundSpeeds, const uint32_t* states, const uint32_t* parts, uint32_t n,
+    uint32_t cells) {
+  reorder2d("kernel_sph2D_ALESol_reorder_data_and_find_cell_start", __LINE__,
+            CellTables2D{cellStart, cellEnd, keys, index, cells}, n,
+            pair(sortedPositions, positions), pair(sortedVelocities, velocities),
+            pair(sortedReference, reference), pair(sortedVolumes, volumes),
+            pair(sortedDensities, densities), pair(sortedStressDiag, stressDiag),
+            pair(sortedStressShear, stressShear), pair(sortedHistory, history),
+            pair(sortedPressures, pressures), pair(sortedEnergies, energies),
+            pair(sortedSoundSpeeds, soundSpeeds), pair(sortedStates, states),
+            pair(sortedParts, parts));
+}
+
+}  // extern "C"
