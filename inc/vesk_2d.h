@@ -56,12 +56,14 @@ void kernelsph2DSplitPos(const uint32_t* status, const float4* positions, float*
 // one past the last of each key present) and the gathers of the sorted
 // copies: out[i] = in[index[i]], the k-th output of a type from the k-th
 // source of that type. Positions are copied bit for bit.
-void kernelsph2DReorderDataAndFindCellStart(
-    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float* sortedC,
-    float* sortedD, float* sortedE, float* sortedF, uint32_t* sortedG, uint32_t* sortedH,
-    const uint32_t* keys, const uint32_t* index, const float4* a, const float4* b, const float* c,
-    const float* d, const float* e, const float* f, const uint32_t* g, const uint32_t* h,
-    uint32_t n, uint32_t cells);
+void kernelsph2DReorderDataAndFindCellStart(uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA,
+                                            float4* sortedB, float* sortedC, float* sortedD,
+                                            float* sortedE, float* sortedF, uint32_t* sortedG,
+                                            uint32_t* sortedH, const uint32_t* keys,
+                                            const uint32_t* index, const float4* a, const float4* b,
+                                            const float* c, const float* d, const float* e,
+                                            const float* f, const uint32_t* g, const uint32_t* h,
+                                            uint32_t n, uint32_t cells);
 void kernelsph2DALEReorderDataAndFindCellStart(
     uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float4* sortedC,
     float* sortedD, float* sortedE, float* sortedF, float* sortedG, float* sortedH,
@@ -75,12 +77,11 @@ void kernelsph2DALEReorderDataAndFindCellStart(
 void kernelsph2DALESolReorderDataAndFindCellStart(
     uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
     float4* sortedReference, float* sortedVolumes, float* sortedDensities, float4* sortedStressDiag,
-    float4* sortedStressShear, float4* sortedHistory, float* sortedPressures,
-    float* sortedEnergies, float* sortedSoundSpeeds, uint32_t* sortedStates, uint32_t* sortedParts,
-    const uint32_t* keys, const uint32_t* index, const float4* positions,
-    const float4* velocities, const float4* reference, const float* volumes,
-    const float* densities, const float4* stressDiag, const float4* stressShear,
-    const float4* history, const float* pressures, const float* energies,
+    float4* sortedStressShear, float4* sortedHistory, float* sortedPressures, float* sortedEnergies,
+    float* sortedSoundSpeeds, uint32_t* sortedStates, uint32_t* sortedParts, const uint32_t* keys,
+    const uint32_t* index, const float4* positions, const float4* velocities,
+    const float4* reference, const float* volumes, const float* densities, const float4* stressDiag,
+    const float4* stressShear, const float4* history, const float* pressures, const float* energies,
     const float* soundSpeeds, const uint32_t* states, const uint32_t* parts, uint32_t n,
     uint32_t cells);
 

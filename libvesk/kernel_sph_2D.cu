@@ -93,12 +93,14 @@ void kernelsph2DSplitPos(const uint32_t* status, const float4* positions, float*
                                    positions, x, y, z, cx, cy, cz, n);
 }
 
-void kernelsph2DReorderDataAndFindCellStart(
-    uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA, float4* sortedB, float* sortedC,
-    float* sortedD, float* sortedE, float* sortedF, uint32_t* sortedG, uint32_t* sortedH,
-    const uint32_t* keys, const uint32_t* index, const float4* a, const float4* b, const float* c,
-    const float* d, const float* e, const float* f, const uint32_t* g, const uint32_t* h,
-    uint32_t n, uint32_t cells) {
+void kernelsph2DReorderDataAndFindCellStart(uint32_t* cellStart, uint32_t* cellEnd, float4* sortedA,
+                                            float4* sortedB, float* sortedC, float* sortedD,
+                                            float* sortedE, float* sortedF, uint32_t* sortedG,
+                                            uint32_t* sortedH, const uint32_t* keys,
+                                            const uint32_t* index, const float4* a, const float4* b,
+                                            const float* c, const float* d, const float* e,
+                                            const float* f, const uint32_t* g, const uint32_t* h,
+                                            uint32_t n, uint32_t cells) {
   reorder2d("kernel_sph2D_reorder_data_and_find_cell_start", __LINE__,
             CellTables2D{cellStart, cellEnd, keys, index, cells}, n, pair(sortedA, a),
             pair(sortedB, b), pair(sortedC, c), pair(sortedD, d), pair(sortedE, e),
@@ -122,12 +124,11 @@ void kernelsph2DALEReorderDataAndFindCellStart(
 void kernelsph2DALESolReorderDataAndFindCellStart(
     uint32_t* cellStart, uint32_t* cellEnd, float4* sortedPositions, float4* sortedVelocities,
     float4* sortedReference, float* sortedVolumes, float* sortedDensities, float4* sortedStressDiag,
-    float4* sortedStressShear, float4* sortedHistory, float* sortedPressures,
-    float* sortedEnergies, float* sortedSoundSpeeds, uint32_t* sortedStates, uint32_t* sortedParts,
-    const uint32_t* keys, const uint32_t* index, const float4* positions,
-    const float4* velocities, const float4* reference, const float* volumes,
-    const float* densities, const float4* stressDiag, const float4* stressShear,
-    const float4* history, const float* pressures, const float* energies,
+    float4* sortedStressShear, float4* sortedHistory, float* sortedPressures, float* sortedEnergies,
+    float* sortedSoundSpeeds, uint32_t* sortedStates, uint32_t* sortedParts, const uint32_t* keys,
+    const uint32_t* index, const float4* positions, const float4* velocities,
+    const float4* reference, const float* volumes, const float* densities, const float4* stressDiag,
+    const float4* stressShear, const float4* history, const float* pressures, const float* energies,
     const float* soundSpeeds, const uint32_t* states, const uint32_t* parts, uint32_t n,
     uint32_t cells) {
   reorder2d("kernel_sph2D_ALESol_reorder_data_and_find_cell_start", __LINE__,

@@ -4,8 +4,9 @@
 // result buffer per reduction. All memory comes from the module's caching
 // allocator. A call that cannot be carried out is reported through
 // __gpuErrorCheck and changes nothing.
-#include <cstddef>
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "device/algorithms.h"
 #include "device/device.h"
@@ -183,7 +184,8 @@ void InitializeRadixSortCub(uint32_t** keys, uint32_t** values, uint32_t slot, u
   const std::size_t temp = storage_bytes(slot, static_cast<int>(n));
   ok = ok && allocate(&d_temp_storage[slot], temp);
   if (ok && slot < kSPHCubResultSlots) {
-    for (const ResultBlock& r : result_blocks(d_results[slot])) ok = ok && allocate(r.block, r.bytes);
+    for (const ResultBlock& r : result_blocks(d_results[slot]))
+      ok = ok && allocate(r.block, r.bytes);
   }
   if (!ok) return release_slot(slot);
   temp_storage_bytes[slot] = temp;
@@ -201,9 +203,8 @@ void kernelRadixSortKeyUintCub(uint32_t** keys, uint32_t** values, uint32_t slot
     return refuse(__LINE__);
   }
   std::size_t bytes = temp_storage_bytes[slot];
-  const cudaError_t e = devlib::DeviceRadixSort::SortPairs(d_temp_storage[slot], bytes,
-                                                           d_keys[slot], d_values[slot], n, 0, 32,
-                                                           stream);
+  const cudaError_t e = devlib::DeviceRadixSort::SortPairs(
+      d_temp_storage[slot], bytes, d_keys[slot], d_values[slot], n, 0, 32, stream);
   __gpuErrorCheck(e, kModule, __LINE__);
   if (e != cudaSuccess) return;
   *keys = d_keys[slot].Current();
@@ -215,13 +216,18 @@ void FreeRadixSortCub(uint32_t** keys, uint32_t** values, uint32_t slot) {
   release_slot(slot);
   *keys = nullptr;
   *values = nullptr;
+  // With every slot empty the cached blocks go back to the device, so that a
+  // destroyed solver leaves no device memory behind.
+  if (std::none_of(slot_initialised, slot_initialised + kSPHCubSlots, [](bool b) { return b; })) {
+    __gpuErrorCheck(g_allocator.FreeAllCached(), kModule, __LINE__);
+  }
 }
 
-#define KESTROM_SPH_CUB_REDUCTION(Name, T, buffer, operation)                                 \
-  void kernelReduction##Name##Cub(T** result, const T* values, int n, uint32_t slot,          \
-                                  cudaStream_t stream) {                                      \
-    reduce_into<T>(result, &ResultBuffers::buffer, values, n, slot, stream, operation<T>,     \
-                   __LINE__);                                                                 \
+#define KESTROM_SPH_CUB_REDUCTION(Name, T, buffer, operation)                             \
+  void kernelReduction##Name##Cub(T** result, const T* values, int n, uint32_t slot,      \
+                                  cudaStream_t stream) {                                  \
+    reduce_into<T>(result, &ResultBuffers::buffer, values, n, slot, stream, operation<T>, \
+                   __LINE__);                                                             \
   }
 KESTROM_SPH_CUB_REDUCTION(DoubleAdd, double, double_sum, sum)
 KESTROM_SPH_CUB_REDUCTION(Double4Add, double4, double4_sum, sum4)

@@ -99,9 +99,8 @@ KESTROM_HD inline void for_each_neighbour_2d(uint32_t i, const float4* sorted_po
 }
 
 // Cell bounds of sorted place i over a table of `cells` entries.
-KESTROM_HD inline void find_cell_start_2d_body(uint32_t i, uint32_t* cell_start,
-                                               uint32_t* cell_end, const uint32_t* keys,
-                                               uint32_t n, uint32_t cells) {
+KESTROM_HD inline void find_cell_start_2d_body(uint32_t i, uint32_t* cell_start, uint32_t* cell_end,
+                                               const uint32_t* keys, uint32_t n, uint32_t cells) {
   if (cells > 0) find_cell_start_body(i, cell_start, cell_end, keys, n, cells - 1);
 }
 

@@ -22,11 +22,12 @@ void gpu_sph_2d_create_(const char* prefix, float* coord, float* velo, float* de
                         int32_t* box_cell_count, int32_t* particle_count, float* support_radius,
                         int32_t* dimension, int32_t* formulation, int32_t* symmetry_code,
                         int32_t* requested_device, int32_t* device_order) {
+  // clang-format off
   const SPH2DStructureCreate create{
-      coord,          velo,         density,           pres,           ghost,
-      fail,           geo,          eint,              history,        prop,
-      *part_count,    *restart_flag, *support_radius,  *box_cell_count, *particle_count,
-      *dimension,     *formulation, *symmetry_code,    *requested_device, *device_order};
+      coord, velo, density, pres, ghost, fail, geo, eint, history, prop, *part_count,
+      *restart_flag, *support_radius, *box_cell_count, *particle_count, *dimension, *formulation,
+      *symmetry_code, *requested_device, *device_order};
+  // clang-format on
   const std::string folder(trim_right_blanks(prefix == nullptr ? "" : prefix));
   // A second create (a continued run) replaces the first solver, which is
   // released in order first.
@@ -40,10 +41,12 @@ void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS) {
     error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 1);
     stop_code_(1);
   }
-  sph_2D_solver->execute(SPH2DStructureRun{
-      coord, velo, force, pres, eint, density, freeSurface, fail, geo, prop, stepSumOut, stress,
-      history, dt, dtPrevious, newTimeStepOut, time, resultClock, asciiClock, dumpClock,
-      resultInterval, asciiInterval, dumpInterval, cycle});
+  sph_2D_solver->execute(
+      SPH2DStructureRun{coord,          velo,          force,        pres,       eint,
+                        density,        freeSurface,   fail,         geo,        prop,
+                        stepSumOut,     stress,        history,      dt,         dtPrevious,
+                        newTimeStepOut, time,          resultClock,  asciiClock, dumpClock,
+                        resultInterval, asciiInterval, dumpInterval, cycle});
 }
 
 void gpu_sph_2d_allocated_(int32_t& total) {

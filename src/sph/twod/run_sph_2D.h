@@ -11,24 +11,24 @@ class SPH2DSolver;
 // The set-up data of the solver, in record order (the entry point's
 // argument order differs).
 struct SPH2DStructureCreate {
-  float* coord;      // x, y, z, h per particle
-  float* velo;       // vx, vy, vz, mass per particle
+  float* coord;  // x, y, z, h per particle
+  float* velo;   // vx, vy, vz, mass per particle
   float* density;
   float* pres;
-  int32_t* ghost;    // ghost marker per particle
-  int32_t* fail;     // state: 0 active, 1 removed, 2 held
-  int32_t* geo;      // 1-based row of the particle's part in prop
-  float* eint;       // specific internal energy
-  float* history;    // four values per particle
-  float* prop;       // 52 floats per part
+  int32_t* ghost;  // ghost marker per particle
+  int32_t* fail;   // state: 0 active, 1 removed, 2 held
+  int32_t* geo;    // 1-based row of the particle's part in prop
+  float* eint;     // specific internal energy
+  float* history;  // four values per particle
+  float* prop;     // 52 floats per part
   int32_t partCount;
-  int32_t restartFlag;    // nonzero: the specific energy starts from eint
-  float supportRadius;    // 2h, the first cell size
-  int32_t boxCellCount;   // cells of the set-up's box, -1: the solver sizes them
+  int32_t restartFlag;   // nonzero: the specific energy starts from eint
+  float supportRadius;   // 2h, the first cell size
+  int32_t boxCellCount;  // cells of the set-up's box, -1: the solver sizes them
   int32_t particleCount;
   int32_t dimension;
   int32_t formulation;
-  int32_t symmetryCode;   // 0 none, 2 about the y axis
+  int32_t symmetryCode;  // 0 none, 2 about the y axis
   int32_t requestedDevice;
   int32_t deviceOrder;
 };

@@ -96,8 +96,9 @@ void SPH2DSolver::chooseDevice(const SPH2DStructureCreate& create) {
   GPUPlanner planner;
   std::vector<DevicePlan> planned;
   std::vector<DevicePlan> all;
-  const int result = planner.getDevices(static_cast<uint64_t>(std::max(valid, 0)),
-                                        create.requestedDevice, create.deviceOrder, 1, planned, all);
+  const int result =
+      planner.getDevices(static_cast<uint64_t>(std::max(valid, 0)), create.requestedDevice,
+                         create.deviceOrder, 1, planned, all);
   GPUPlanner::getErrorMsg(result);
   if (planned.empty()) GPUPlanner::getErrorMsg(GPUPlanner::kNoFreeDevice);
   device = planned.front().device;
@@ -227,7 +228,8 @@ uint32_t SPH2DSolver::printAllocatedSize(std::FILE* file) const {
   return mb;
 }
 
-// placeholder: the 2-D step is not built yet; execute makes the solver's device current and uploads the forces and states only.
+// placeholder: the 2-D step is not built yet; execute makes the solver's device current and uploads
+// the forces and states only.
 void SPH2DSolver::execute(SPH2DStructureRun run) {
   setDevice(device);
   setDeviceMemory(run);

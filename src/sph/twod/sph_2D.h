@@ -162,7 +162,7 @@ class SPH2DSolver {
   int32_t formulation = 0;
   int32_t symmetryCode = 0;
   int32_t restartFlag = 0;
-  uint32_t fourLength = 0;  // 4 n, the floats of every four-component array
+  uint32_t fourLength = 0;     // 4 n, the floats of every four-component array
   float* domainMin = nullptr;  // host, 3 floats
   float* domainMax = nullptr;
   SPH2DParams block{};
