@@ -8,10 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "gpu/device_handler.h"
-#include "gpu/gpu_planner.h"
 #include "keyword_ids.h"
 #include "messages.h"
+#include "sph/solver/sph_device.h"
 #include "util.h"
 
 namespace {
@@ -92,17 +91,7 @@ SPH2DSolver::SPH2DSolver(SPH2DStructureCreate create, std::string prefix_)
 // planner ends the run when there is none. The device is made current, so
 // that every allocation and launch of the solver goes to it.
 void SPH2DSolver::chooseDevice(const SPH2DStructureCreate& create) {
-  const int valid = DeviceHandler().getNumValidDevices();
-  GPUPlanner planner;
-  std::vector<DevicePlan> planned;
-  std::vector<DevicePlan> all;
-  const int result =
-      planner.getDevices(static_cast<uint64_t>(std::max(valid, 0)), create.requestedDevice,
-                         create.deviceOrder, 1, planned, all);
-  GPUPlanner::getErrorMsg(result);
-  if (planned.empty()) GPUPlanner::getErrorMsg(GPUPlanner::kNoFreeDevice);
-  device = planned.front().device;
-  setDevice(device);
+  (void)sph_plan_device_(create.requestedDevice, create.deviceOrder, device);
 }
 
 void SPH2DSolver::checkInitialState(const SPH2DStructureCreate& create) {
