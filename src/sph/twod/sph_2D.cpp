@@ -71,8 +71,10 @@ SPH2DSolver::SPH2DSolver(SPH2DStructureCreate create, std::string prefix_)
   fourLength = 4u * static_cast<uint32_t>(particleCount);
   cellSize = create.supportRadius;
   autoCells = create.boxCellCount == -1;
-  cellCapacity = autoCells ? 4u * static_cast<uint32_t>(particleCount)
-                           : static_cast<uint32_t>(std::max(create.boxCellCount, 0));
+  // At least one cell, so that every key of the grid has a table entry.
+  cellCapacity = std::max(autoCells ? 4u * static_cast<uint32_t>(particleCount)
+                                    : static_cast<uint32_t>(std::max(create.boxCellCount, 0)),
+                          1u);
   dimension = create.dimension;
   formulation = create.formulation;
   symmetryCode = create.symmetryCode;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,16 @@ class SPH2DSolver {
   void execute(SPH2DStructureRun run);
   // The host's external forces and states to the device.
   void setDeviceMemory(const SPH2DStructureRun& run);
+  // The box of the active particles into boxMin / boxMax (particles not
+  // active count as the previous box's centre).
+  void calculateDomain();
+  // The parameter block over the box, widened in place; the neighbour grid
+  // sized to it: the cell tables grown or the cells enlarged.
+  SPH2DParams constructParams(const SPH2DStructureRun& run);
+  // The free-memory query of the automatic cell growth (cudaMemGetInfo; a
+  // test puts its own figure in its place).
+  using MemoryQuery = std::function<cudaError_t(std::size_t* free, std::size_t* total)>;
+  void setMemoryQuery(MemoryQuery query) { memoryQuery = std::move(query); }
 
   // Device memory estimate in MB, at least 1: 212 n + 8 C bytes.
   uint32_t getAllocatedSize() const;
@@ -152,6 +163,12 @@ class SPH2DSolver {
   void allocateDeviceMemory();
   void setDeviceMemoryInit(const SPH2DStructureCreate& create);
   void writeInformationFile() const;
+  // Cell counts and edges for cell size h over the lengths; the product in
+  // 64 bits.
+  static uint64_t gridCells(const float length[3], float h, uint32_t counts[3], float sizes[3]);
+  // The cell size enlarged until the grid fits the cell tables.
+  uint64_t enlargeCells(const float length[3], uint64_t total, uint32_t counts[3], float sizes[3]);
+  void reallocateCellTables(uint32_t capacity);
 
   int32_t particleCount = 0;
   int32_t partCount = 0;
@@ -170,6 +187,7 @@ class SPH2DSolver {
   std::string infoFile;
   std::unique_ptr<Timer> sortTimer, densityTimer, momentumTimer, integrationTimer;
   CachedAllocator cachedAllocator;
+  MemoryQuery memoryQuery;
   int32_t device = -1;
   SPH2DDeviceArrays d;
 };
