@@ -85,6 +85,22 @@ void kernelsph2DALESolReorderDataAndFindCellStart(
     const float* soundSpeeds, const uint32_t* states, const uint32_t* parts, uint32_t n,
     uint32_t cells);
 
+// 2-D stress rotation, time step and stress output ------------------------
+
+// Jaumann rotation of the deviatoric stress of every particle of status 0
+// by its spin (wxy, wyz, wxz) over dt. The position and dimension are not
+// read.
+void kernelSPHALEJaumann(const float4* positions, float4* stressDiag, float4* stressShear,
+                         const float4* spin, float dt, const uint32_t* status, int dimension,
+                         uint32_t n);
+// Stable step 0.2 h / (c + |v|) per particle; 1e15 for status 1 and for a
+// value that is not a number, below 2e-15 or above 1e15.
+void kernelALETimeStep(const float4* positions, const float4* velocities, const float* soundSpeeds,
+                       float* stepDt, const uint32_t* status, int n);
+// Total stress in six blocks of n: sxx - p, syy - p, szz - p, sxy, syz, sxz.
+void kernelSPHALEPackStress(const float4* stressDiag, const float4* stressShear,
+                            const float* pressures, float* packed, uint32_t n);
+
 // Slot-based sorts and reductions (kernel_sph_cub) -------------------------
 //
 // 24 slots of key/value double buffers with their temporary storage; slots

@@ -8,6 +8,7 @@
 #include "fluid_grid_bodies.h"
 #include "module_frame.h"
 #include "sph2d_grid_bodies.h"
+#include "sph2d_stress_bodies.h"
 #include "vesk_2d.h"
 
 namespace {
@@ -65,6 +66,22 @@ __global__ void kernel_sph2d_reorder(CellTables2D t, uint32_t n, GatherPair<T>..
     find_cell_start_2d_body(i, t.start, t.end, t.keys, n, t.cells);
     gather(i, t.index[i], pairs...);
   }
+}
+
+__global__ void kernel_sph2d_jaumann(float4* diag, float4* shear, const float4* spin, float dt,
+                                     const uint32_t* status, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) jaumann_2d_body(i, diag, shear, spin, dt, status);
+}
+
+__global__ void kernel_sph2d_time_step(const float4* positions, const float4* velocities,
+                                       const float* sound, float* step, const uint32_t* status,
+                                       uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) time_step_2d_body(i, positions, velocities, sound, step, status);
+}
+
+__global__ void kernel_sph2d_pack_stress(const float4* diag, const float4* shear,
+                                         const float* pressure, float* packed, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) pack_stress_2d_body(i, diag, shear, pressure, packed, n);
 }
 
 // Both tables cleared over `cells` entries, then the reorder kernel.
@@ -140,6 +157,25 @@ void kernelsph2DALESolReorderDataAndFindCellStart(
             pair(sortedPressures, pressures), pair(sortedEnergies, energies),
             pair(sortedSoundSpeeds, soundSpeeds), pair(sortedStates, states),
             pair(sortedParts, parts));
+}
+
+void kernelSPHALEJaumann(const float4*, float4* stressDiag, float4* stressShear, const float4* spin,
+                         float dt, const uint32_t* status, int, uint32_t n) {
+  launch2d<kernel_sph2d_jaumann>("kernel_sph_ALE_jaumann", __LINE__, n, stressDiag, stressShear,
+                                 spin, dt, status, n);
+}
+
+void kernelALETimeStep(const float4* positions, const float4* velocities, const float* soundSpeeds,
+                       float* stepDt, const uint32_t* status, int n) {
+  launch2d<kernel_sph2d_time_step>("kernel_sph_ALE_time_step", __LINE__, count_of(n), positions,
+                                   velocities, soundSpeeds, stepDt, status,
+                                   static_cast<uint32_t>(count_of(n)));
+}
+
+void kernelSPHALEPackStress(const float4* stressDiag, const float4* stressShear,
+                            const float* pressures, float* packed, uint32_t n) {
+  launch2d<kernel_sph2d_pack_stress>("kernel_ale_pack_stress", __LINE__, n, stressDiag, stressShear,
+                                     pressures, packed, n);
 }
 
 }  // extern "C"
