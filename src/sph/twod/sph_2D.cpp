@@ -59,6 +59,8 @@ const char* formulation_line(int32_t formulation) {
 SPH2DSolver::SPH2DSolver(SPH2DStructureCreate create, std::string prefix_)
     : prefix(std::move(prefix_)) {
   infoFile = prefix + "sph.info";
+  energyFile = prefix + "Energy_levels.out";
+  massFile = prefix + "Mass.out";
   sortTimer = std::make_unique<Timer>(infoFile);
   densityTimer = std::make_unique<Timer>(infoFile);
   momentumTimer = std::make_unique<Timer>(infoFile);

@@ -120,6 +120,10 @@ class SPH2DSolver {
   // The parameter block over the box, widened in place; the neighbour grid
   // sized to it: the cell tables grown or the cells enlarged.
   SPH2DParams constructParams(const SPH2DStructureRun& run);
+  // The step's results into the host arrays of the record, and the energy
+  // and mass rows at the ASCII interval ("Energy_levels.out", "Mass.out"
+  // behind the output prefix, created anew at time 0).
+  void getDeviceMemory(const SPH2DStructureRun& run);
   // The free-memory query of the automatic cell growth (cudaMemGetInfo; a
   // test puts its own figure in its place).
   using MemoryQuery = std::function<cudaError_t(std::size_t* free, std::size_t* total)>;
@@ -169,6 +173,8 @@ class SPH2DSolver {
   // The cell size enlarged until the grid fits the cell tables.
   uint64_t enlargeCells(const float length[3], uint64_t total, uint32_t counts[3], float sizes[3]);
   void reallocateCellTables(uint32_t capacity);
+  // The energy and mass files of the step.
+  void writeLevels(const SPH2DStructureRun& run);
 
   int32_t particleCount = 0;
   int32_t partCount = 0;
@@ -188,6 +194,8 @@ class SPH2DSolver {
   std::unique_ptr<Timer> sortTimer, densityTimer, momentumTimer, integrationTimer;
   CachedAllocator cachedAllocator;
   MemoryQuery memoryQuery;
+  std::vector<float> hostLevels;  // energy levels, then reference velocities, 4 n
+  std::string energyFile, massFile;
   int32_t device = -1;
   SPH2DDeviceArrays d;
 };
