@@ -85,6 +85,25 @@ void kernelsph2DALESolReorderDataAndFindCellStart(
     const float* soundSpeeds, const uint32_t* states, const uint32_t* parts, uint32_t n,
     uint32_t cells);
 
+// 2-D renormalisation ------------------------------------------------------
+
+// Per sorted particle, over its neighbours of the same material
+// (1e-15 < r < 2h): the inverse of L = -sum V_j x_ij (x) grad W as (xx, yy,
+// xy) at its sorted place, and the smaller eigenvalue of L at its own index;
+// the identity and 0 for fewer than four neighbours or an ill-conditioned L
+// (det <= 0.1 or a diagonal <= 0.25). The status and the trailing cell count
+// are not read.
+void kernelSPH2DRenorm(const uint32_t* status, const float4* sortedPositions,
+                       const float4* sortedVelocities, const float* sortedDensities, float* inverse,
+                       float* eigenMin, const uint32_t* index, const uint32_t* cellStart,
+                       const uint32_t* cellEnd, const uint32_t* sortedMaterial, int n,
+                       uint32_t cells);
+void kernelSPH2DSolRenorm(const uint32_t* status, const float4* sortedPositions,
+                          const float4* sortedVelocities, const float* sortedDensities,
+                          float* inverse, float* eigenMin, const uint32_t* index,
+                          const uint32_t* cellStart, const uint32_t* cellEnd,
+                          const uint32_t* sortedMaterial, int n, uint32_t cells);
+
 // 2-D stress rotation, time step and stress output ------------------------
 
 // Jaumann rotation of the deviatoric stress of every particle of status 0

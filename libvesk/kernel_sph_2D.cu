@@ -8,6 +8,7 @@
 #include "fluid_grid_bodies.h"
 #include "module_frame.h"
 #include "sph2d_grid_bodies.h"
+#include "sph2d_kernel_bodies.h"
 #include "sph2d_stress_bodies.h"
 #include "vesk_2d.h"
 
@@ -84,6 +85,25 @@ __global__ void kernel_sph2d_pack_stress(const float4* diag, const float4* shear
   KESTROM_THREAD_INDEX(i, n) pack_stress_2d_body(i, diag, shear, pressure, packed, n);
 }
 
+__global__ void kernel_sph2d_renormalise(const float4* positions, const float4* velocities,
+                                         const float* densities, float* inverse, float* eigen_min,
+                                         const uint32_t* index, const uint32_t* cell_start,
+                                         const uint32_t* cell_end, const uint32_t* material,
+                                         uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  renormalise_2d_body(i, positions, velocities, densities, inverse, eigen_min, index, cell_start,
+                      cell_end, material, dp_params);
+}
+
+void renormalise(const char* name, int line, const float4* positions, const float4* velocities,
+                 const float* densities, float* inverse, float* eigen_min, const uint32_t* index,
+                 const uint32_t* cell_start, const uint32_t* cell_end, const uint32_t* material,
+                 int n) {
+  launch2d<kernel_sph2d_renormalise>(name, line, count_of(n), positions, velocities, densities,
+                                     inverse, eigen_min, index, cell_start, cell_end, material,
+                                     static_cast<uint32_t>(count_of(n)));
+}
+
 // Both tables cleared over `cells` entries, then the reorder kernel.
 template <class... T>
 void reorder2d(const char* name, int line, const CellTables2D& t, uint32_t n,
@@ -157,6 +177,22 @@ void kernelsph2DALESolReorderDataAndFindCellStart(
             pair(sortedPressures, pressures), pair(sortedEnergies, energies),
             pair(sortedSoundSpeeds, soundSpeeds), pair(sortedStates, states),
             pair(sortedParts, parts));
+}
+
+void kernelSPH2DRenorm(const uint32_t*, const float4* positions, const float4* velocities,
+                       const float* densities, float* inverse, float* eigenMin,
+                       const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+                       const uint32_t* material, int n, uint32_t) {
+  renormalise("kernel_sph2D_renormalized", __LINE__, positions, velocities, densities, inverse,
+              eigenMin, index, cellStart, cellEnd, material, n);
+}
+
+void kernelSPH2DSolRenorm(const uint32_t*, const float4* positions, const float4* velocities,
+                          const float* densities, float* inverse, float* eigenMin,
+                          const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+                          const uint32_t* material, int n, uint32_t) {
+  renormalise("kernel_sph2Dsol_renormalized", __LINE__, positions, velocities, densities, inverse,
+              eigenMin, index, cellStart, cellEnd, material, n);
 }
 
 void kernelSPHALEJaumann(const float4*, float4* stressDiag, float4* stressShear, const float4* spin,

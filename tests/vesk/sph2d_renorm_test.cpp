@@ -1,0 +1,179 @@
+// The 2-D module's smoothing kernel and renormalisation: the kernel's
+// normalisation and gradient, L = I inside a lattice, the identity with
+// three neighbours, materials kept apart, and the launchers against the
+// body in a plain loop at 1 and 8 threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "sph2d_kernel_bodies.h"
+#include "vesk_test_support.h"
+
+namespace {
+
+using namespace vesk_test;
+
+class Vesk2dRenorm : public GpuLaunchFixture {};
+
+TEST_F(Vesk2dRenorm, TheKernelIntegratesToOneAndItsGradientIsItsSlope) {
+  for (float h : {1.0f, 0.013f, 2.5f}) {
+    // Midpoint rule over the support disc.
+    const int m = 800;
+    const double step = 4.0 * h / m;
+    double sum = 0.0;
+    for (int a = 0; a < m; ++a) {
+      for (int b = 0; b < m; ++b) {
+        const double x = -2.0 * h + (a + 0.5) * step, y = -2.0 * h + (b + 0.5) * step;
+        sum += vesk::kernel_2d(float(std::hypot(x, y)), h) * step * step;
+      }
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-3) << h;
+    for (float q : {0.3f, 0.99f, 1.01f, 1.7f}) {
+      const float r = q * h, e = 1e-3f * h;
+      float gx, gy;
+      vesk::kernel_gradient_2d(r, 0.0f, r, h, gx, gy);
+      const double slope = (vesk::kernel_2d(r + e, h) - vesk::kernel_2d(r - e, h)) / (2.0 * e);
+      EXPECT_NEAR(gx, slope, 2e-3 * std::abs(slope)) << h << " " << q;
+      EXPECT_EQ(gy, 0.0f);
+    }
+    EXPECT_EQ(vesk::kernel_2d(2.0f * h * 1.0001f, h), 0.0f);
+  }
+}
+
+struct Particles {
+  std::vector<float4> pos, vel;
+  std::vector<float> rho;
+  std::vector<uint32_t> material;
+};
+
+// The grid, sort, reorder and renormalisation of the particles; the
+// inverse in particle order (3 per particle) and the eigenvalues.
+struct Renormalised {
+  std::vector<float> inverse, eigen;
+};
+
+Renormalised renormalise(const Particles& s, float cell) {
+  const auto n = static_cast<uint32_t>(s.pos.size());
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+  for (const float4& q : s.pos) {
+    lo[0] = std::min(lo[0], q.x);
+    lo[1] = std::min(lo[1], q.y);
+    hi[0] = std::max(hi[0], q.x);
+    hi[1] = std::max(hi[1], q.y);
+  }
+  SPH2DParams p{};
+  p.grid_origin_x = lo[0] - 1.5f * cell;
+  p.grid_origin_y = lo[1] - 1.5f * cell;
+  p.grid_origin_z = -0.5f * cell;
+  p.grid_cells_x = uint32_t((hi[0] - lo[0] + 3 * cell) / cell);
+  p.grid_cells_y = uint32_t((hi[1] - lo[1] + 3 * cell) / cell);
+  p.grid_cells_z = 1;
+  p.cell_size_x = (hi[0] - lo[0] + 3 * cell) / float(p.grid_cells_x);
+  p.cell_size_y = (hi[1] - lo[1] + 3 * cell) / float(p.grid_cells_y);
+  p.cell_size_z = cell;
+  const uint32_t cells = p.grid_cells_x * p.grid_cells_y;
+  DeviceArray<float4> pos(s.pos), vel(s.vel), spos(n), svel(n);
+  DeviceArray<float> rho(s.rho), srho(n), spare(n), inverse(std::vector<float>(3 * n, 0.0f)),
+      eigen(std::vector<float>(n, 0.0f));
+  DeviceArray<uint32_t> mat(s.material), smat(n), keys(n), index(n), start(cells), end(cells),
+      spare_u(n);
+  kernelsph2DCalculateHash(keys.get(), index.get(), pos.get(), int(n), p);
+  CachedAllocator pool;
+  kernelRadixSortKeyUint(keys.get(), index.get(), n, pool, nullptr);
+  kernelsph2DReorderDataAndFindCellStart(
+      start.get(), end.get(), spos.get(), svel.get(), srho.get(), spare.get(), spare.get(),
+      spare.get(), smat.get(), spare_u.get(), keys.get(), index.get(), pos.get(), vel.get(),
+      rho.get(), rho.get(), rho.get(), rho.get(), mat.get(), mat.get(), n, cells);
+  kernelSPH2DSolRenorm(nullptr, spos.get(), svel.get(), srho.get(), inverse.get(), eigen.get(),
+                       index.get(), start.get(), end.get(), smat.get(), int(n), cells);
+  pool.freeAll();
+  // Sorted places back to particles for the inverse.
+  const auto sorted = inverse.read();
+  const auto order = index.read();
+  Renormalised r{std::vector<float>(3 * n), eigen.read()};
+  for (uint32_t i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) r.inverse[3 * order[i] + k] = sorted[3 * i + k];
+  }
+  return r;
+}
+
+// A square lattice of spacing dx, h = 1.3 dx, unit density and the mass of
+// its area.
+Particles lattice(int side, float dx, float x0, float y0, uint32_t material) {
+  Particles s;
+  for (int a = 0; a < side; ++a) {
+    for (int b = 0; b < side; ++b) {
+      s.pos.push_back(float4{x0 + a * dx, y0 + b * dx, 0.0f, 1.3f * dx});
+      s.vel.push_back(float4{0, 0, 0, dx * dx * 1000.0f});
+      s.rho.push_back(1000.0f);
+      s.material.push_back(material);
+    }
+  }
+  return s;
+}
+
+TEST_F(Vesk2dRenorm, InsideALatticeTheMatrixIsTheIdentity) {
+  const int side = 21;
+  const float dx = 0.01f;
+  const Renormalised r = renormalise(lattice(side, dx, 0, 0, 1), 2.6f * dx);
+  const int centre = (side / 2) * side + side / 2;
+  EXPECT_NEAR(r.inverse[3 * centre], 1.0f, 2e-2);
+  EXPECT_NEAR(r.inverse[3 * centre + 1], 1.0f, 2e-2);
+  EXPECT_NEAR(r.inverse[3 * centre + 2], 0.0f, 2e-2);
+  EXPECT_NEAR(r.eigen[centre], 1.0f, 2e-2);
+  // A corner particle sees a quarter of the support: its matrix is far from
+  // the identity (or refused), never a wrong eigenvalue above 1.
+  EXPECT_LT(r.eigen[0], 0.75f);
+}
+
+TEST_F(Vesk2dRenorm, ThreeNeighboursGiveTheIdentityAndZero) {
+  Particles s = lattice(2, 0.01f, 0, 0, 1);  // four particles: three neighbours each
+  const Renormalised r = renormalise(s, 0.026f);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.inverse[3 * i], 1.0f);
+    EXPECT_EQ(r.inverse[3 * i + 1], 1.0f);
+    EXPECT_EQ(r.inverse[3 * i + 2], 0.0f);
+    EXPECT_EQ(r.eigen[i], 0.0f);
+  }
+}
+
+TEST_F(Vesk2dRenorm, AnotherMaterialDoesNotEnterTheMatrix) {
+  const Particles a = lattice(15, 0.01f, 0, 0, 1);
+  Particles both = a;
+  const Particles b = lattice(15, 0.01f, 0.005f, 0.005f, 2);
+  for (size_t i = 0; i < b.pos.size(); ++i) {
+    both.pos.push_back(b.pos[i]);
+    both.vel.push_back(b.vel[i]);
+    both.rho.push_back(b.rho[i]);
+    both.material.push_back(b.material[i]);
+  }
+  const Renormalised alone = renormalise(a, 0.026f);
+  const Renormalised mixed = renormalise(both, 0.026f);
+  // Equal up to the order of the sums (the other material's particles
+  // would change them by their whole share).
+  for (size_t i = 0; i < a.pos.size(); ++i) {
+    for (int k = 0; k < 3; ++k)
+      ASSERT_NEAR(mixed.inverse[3 * i + k], alone.inverse[3 * i + k], 1e-5f) << i;
+    ASSERT_NEAR(mixed.eigen[i], alone.eigen[i], 1e-5f) << i;
+  }
+}
+
+TEST_F(Vesk2dRenorm, TheSameBitsAtOneAndEightThreads) {
+  Particles s = lattice(120, 0.01f, 0, 0, 1);
+  for (size_t i = 0; i < s.pos.size(); ++i) {
+    s.pos[i].x += 0.002f * std::sin(float(i));
+    s.pos[i].y += 0.002f * std::cos(float(3 * i));
+    s.material[i] = 1 + (i % 17 == 0);
+  }
+  omp_set_num_threads(1);
+  const Renormalised one = renormalise(s, 0.026f);
+  omp_set_num_threads(8);
+  const Renormalised eight = renormalise(s, 0.026f);
+  omp_set_num_threads(omp_get_num_procs());
+  EXPECT_EQ(std::memcmp(one.inverse.data(), eight.inverse.data(), 4 * one.inverse.size()), 0);
+  EXPECT_EQ(std::memcmp(one.eigen.data(), eight.eigen.data(), 4 * one.eigen.size()), 0);
+}
+
+}  // namespace
