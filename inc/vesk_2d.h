@@ -104,6 +104,20 @@ void kernelSPH2DSolRenorm(const uint32_t* status, const float4* sortedPositions,
                           const uint32_t* cellStart, const uint32_t* cellEnd,
                           const uint32_t* sortedMaterial, int n, uint32_t cells);
 
+// Reference velocity of the solid ALE scheme per sorted particle (XSPH and
+// shifting over the neighbours of its material, only the tangential part
+// near a free surface): (vx, vy, 0, rho) at the sorted place and at the
+// particle's own index, (Gx, Gy, 0, 0) of the kernel gradient sum. The
+// status, pressures, inverse matrix, material table and dt are not read.
+void kernelSPH2DSolvelref(const uint32_t* status, const float4* sortedPositions,
+                          const float4* sortedVelocities, float4* reference,
+                          float4* sortedReference, const float* sortedDensities,
+                          const float* sortedPressures, const float* sortedSoundSpeeds,
+                          float4* gradientSum, const float* inverse, const float* eigenMin,
+                          const float* materialTable, const uint32_t* sortedMaterial,
+                          const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+                          float dt, int n, uint32_t cells);
+
 // 2-D stress rotation, time step and stress output ------------------------
 
 // Jaumann rotation of the deviatoric stress of every particle of status 0

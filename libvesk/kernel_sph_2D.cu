@@ -104,6 +104,19 @@ void renormalise(const char* name, int line, const float4* positions, const floa
                                      static_cast<uint32_t>(count_of(n)));
 }
 
+__global__ void kernel_sph2d_reference_velocity(const float4* positions, const float4* velocities,
+                                                float4* reference, float4* sorted_reference,
+                                                const float* densities, const float* sound,
+                                                float4* gradient_sum, const float* eigen_min,
+                                                const uint32_t* material, const uint32_t* index,
+                                                const uint32_t* cell_start,
+                                                const uint32_t* cell_end, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  reference_velocity_2d_body(i, positions, velocities, reference, sorted_reference, densities,
+                             sound, gradient_sum, eigen_min, material, index, cell_start, cell_end,
+                             dp_params);
+}
+
 // Both tables cleared over `cells` entries, then the reorder kernel.
 template <class... T>
 void reorder2d(const char* name, int line, const CellTables2D& t, uint32_t n,
@@ -193,6 +206,18 @@ void kernelSPH2DSolRenorm(const uint32_t*, const float4* positions, const float4
                           const uint32_t* material, int n, uint32_t) {
   renormalise("kernel_sph2Dsol_renormalized", __LINE__, positions, velocities, densities, inverse,
               eigenMin, index, cellStart, cellEnd, material, n);
+}
+
+void kernelSPH2DSolvelref(const uint32_t*, const float4* positions, const float4* velocities,
+                          float4* reference, float4* sortedReference, const float* densities,
+                          const float*, const float* soundSpeeds, float4* gradientSum, const float*,
+                          const float* eigenMin, const float*, const uint32_t* material,
+                          const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
+                          float, int n, uint32_t) {
+  launch2d<kernel_sph2d_reference_velocity>(
+      "kernel_sph2Dsol_velref", __LINE__, count_of(n), positions, velocities, reference,
+      sortedReference, densities, soundSpeeds, gradientSum, eigenMin, material, index, cellStart,
+      cellEnd, static_cast<uint32_t>(count_of(n)));
 }
 
 void kernelSPHALEJaumann(const float4*, float4* stressDiag, float4* stressShear, const float4* spin,

@@ -85,4 +85,84 @@ KESTROM_HD inline void renormalise_2d_body(uint32_t i, const float4* positions,
   }
 }
 
+// Reference (transport) velocity of the solid ALE scheme for sorted particle
+// i, over its neighbours of the same material: the kernel gradient sum G,
+// the shifting sum S (gradient at the spacing h / 1.6, weighted by
+// 1 + 0.2 R^4), the XSPH correction X and the velocity gradient; the
+// shifting, limited by the free-surface indicator and the particle's speed,
+// joins X; near a free surface (lambda < 0.75) only the tangential part of X
+// is kept. Writes (Gx, Gy, 0, 0) to the gradient sum and (vx, vy, 0, rho)
+// with the corrected velocity to both reference arrays: the density in w is
+// what the results read back.
+KESTROM_HD inline void reference_velocity_2d_body(uint32_t i, const float4* positions,
+                                                  const float4* velocities, float4* reference,
+                                                  float4* sorted_reference, const float* densities,
+                                                  const float* sound, float4* gradient_sum,
+                                                  const float* eigen_min, const uint32_t* material,
+                                                  const uint32_t* index, const uint32_t* cell_start,
+                                                  const uint32_t* cell_end, const SPH2DParams& p) {
+  const float4 vi = velocities[i];
+  const float rhoi = densities[i];
+  const uint32_t mi = material[i];
+  float g[2] = {0.0f, 0.0f}, sh[2] = {0.0f, 0.0f}, x[2] = {0.0f, 0.0f};
+  float grad[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};  // d v_a / d x_b
+  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, [&](const Neighbour2D& b) {
+    if (material[b.j] != mi) return;
+    const float4 vj = velocities[b.j];
+    const float rhoj = densities[b.j];
+    const float v = vj.w / rhoj;
+    float gx, gy;
+    kernel_gradient_2d(b.dx, b.dy, b.r, b.h, gx, gy);
+    g[0] += v * gx;
+    g[1] += v * gy;
+    const float spacing = b.h / 1.6f;
+    const float w = kernel_2d(b.r, b.h);
+    const float ratio = w / kernel_2d(spacing, b.h);
+    float sx, sy;
+    kernel_gradient_2d(b.dx, b.dy, b.r, spacing, sx, sy);
+    const float weight = 1.0f + 0.2f * ratio * ratio * ratio * ratio;
+    sh[0] += v * sx * weight;
+    sh[1] += v * sy * weight;
+    const float dvx = vj.x - vi.x, dvy = vj.y - vi.y;
+    const float xsph = 2.0f * vj.w * w / (rhoi + rhoj);
+    x[0] += xsph * dvx;
+    x[1] += xsph * dvy;
+    grad[0][0] += dvx * v * gx;
+    grad[0][1] += dvx * v * gy;
+    grad[1][0] += dvy * v * gx;
+    grad[1][1] += dvy * v * gy;
+  });
+  const float h = positions[i].w;
+  const float ci = sound[i];
+  const float exy = 0.5f * (grad[1][0] + grad[0][1]);
+  const float rate = std::sqrt(
+      (2.0f / 3.0f) * (grad[0][0] * grad[0][0] + grad[1][1] * grad[1][1] + 2.0f * exy * exy));
+  const float lambda = eigen_min[index[i]];
+  const float s_norm = std::sqrt(sh[0] * sh[0] + sh[1] * sh[1]);
+  if (h * rate / ci > 1e-6f && h * s_norm > 1e-8f) {
+    const float c = std::fmin(std::fmax(0.53333336f * lambda, 0.0f), 0.4f);
+    const float smax = c * std::sqrt(vi.x * vi.x + vi.y * vi.y + vi.z * vi.z);
+    if (0.2f * ci * h * s_norm < smax) {
+      x[0] -= 0.2f * ci * h * sh[0];
+      x[1] -= 0.2f * ci * h * sh[1];
+    } else {
+      x[0] -= smax * sh[0] / s_norm;
+      x[1] -= smax * sh[1] / s_norm;
+    }
+  }
+  const float g_norm = std::sqrt(g[0] * g[0] + g[1] * g[1]);
+  const float normal[2] = {h * g_norm > 1e-8f ? -g[0] / g_norm : 0.0f,
+                           h * g_norm > 1e-8f ? -g[1] / g_norm : 0.0f};
+  float vx = vi.x + x[0], vy = vi.y + x[1];
+  if (lambda < 0.75f) {
+    const float along = x[0] * normal[0] + x[1] * normal[1];
+    vx -= along * normal[0];
+    vy -= along * normal[1];
+  }
+  gradient_sum[i] = float4{g[0], g[1], 0.0f, 0.0f};
+  const float4 out{vx, vy, 0.0f, rhoi};
+  sorted_reference[i] = out;
+  reference[index[i]] = out;
+}
+
 }  // namespace vesk
