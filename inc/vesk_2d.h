@@ -118,6 +118,26 @@ void kernelSPH2DSolvelref(const uint32_t* status, const float4* sortedPositions,
                           const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
                           float dt, int n, uint32_t cells);
 
+// Solid ALE momentum sums of every sorted particle of status 0 over its
+// neighbours not removed: volume rate, conserved rates (mass, momentum x,
+// y, energy), strain rate (xx, yy, 0, mean), shear rate and spin (xy), the
+// convection rates of the stress and the history, all at the particle's own
+// index; the energy shares (internal, ALE, pressure difference, viscosity)
+// times dt added to the energy levels, the viscous one also to the
+// dissipation (cleared first) of a particle that is not a ghost. The
+// gradient sum, inverse matrix and material table are not read.
+void kernelSPH2DALESolMomentumRenormalized(
+    const uint32_t* sortedStatus, const float4* sortedPositions, const float4* sortedVelocities,
+    const float4* sortedReference, const float* sortedVolumes, const float* sortedDensities,
+    const float4* sortedStressDiag, const float4* sortedStressShear, const float4* sortedHistory,
+    const float* sortedPressures, const float4* gradientSum, const float* sortedEnergies,
+    const float* sortedSoundSpeeds, const uint32_t* sortedMaterial, const float* inverse,
+    float* volumeRate, float4* conservedRate, float4* strainDiag, float4* strainShear, float4* spin,
+    float* zero, float4* stressDiagRate, float4* stressShearRate, float4* historyRate,
+    float* dissipation, float4* energyLevels, const int32_t* ghost, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, const float* materialTable, float dt, int n,
+    uint32_t cells);
+
 // 2-D stress rotation, time step and stress output ------------------------
 
 // Jaumann rotation of the deviatoric stress of every particle of status 0

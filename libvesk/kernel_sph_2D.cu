@@ -9,6 +9,7 @@
 #include "module_frame.h"
 #include "sph2d_grid_bodies.h"
 #include "sph2d_kernel_bodies.h"
+#include "sph2d_momentum_bodies.h"
 #include "sph2d_stress_bodies.h"
 #include "vesk_2d.h"
 
@@ -117,6 +118,10 @@ __global__ void kernel_sph2d_reference_velocity(const float4* positions, const f
                              dp_params);
 }
 
+__global__ void kernel_sph2d_momentum(Momentum2DIn in, Momentum2DOut out, float dt, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) momentum_2d_body(i, in, out, dt, dp_params);
+}
+
 // Both tables cleared over `cells` entries, then the reorder kernel.
 template <class... T>
 void reorder2d(const char* name, int line, const CellTables2D& t, uint32_t n,
@@ -218,6 +223,26 @@ void kernelSPH2DSolvelref(const uint32_t*, const float4* positions, const float4
       "kernel_sph2Dsol_velref", __LINE__, count_of(n), positions, velocities, reference,
       sortedReference, densities, soundSpeeds, gradientSum, eigenMin, material, index, cellStart,
       cellEnd, static_cast<uint32_t>(count_of(n)));
+}
+
+void kernelSPH2DALESolMomentumRenormalized(
+    const uint32_t* status, const float4* positions, const float4* velocities,
+    const float4* reference, const float* volumes, const float* densities, const float4* stressDiag,
+    const float4* stressShear, const float4* history, const float* pressures, const float4*,
+    const float* energies, const float* soundSpeeds, const uint32_t* material, const float*,
+    float* volumeRate, float4* conservedRate, float4* strainDiag, float4* strainShear, float4* spin,
+    float* zero, float4* stressDiagRate, float4* stressShearRate, float4* historyRate,
+    float* dissipation, float4* energyLevels, const int32_t* ghost, const uint32_t* index,
+    const uint32_t* cellStart, const uint32_t* cellEnd, const float*, float dt, int n, uint32_t) {
+  vesk::clear(dissipation, count_of(n), nullptr);
+  const Momentum2DIn in{status,     positions,   velocities, reference, volumes,  densities,
+                        stressDiag, stressShear, history,    pressures, energies, soundSpeeds,
+                        material,   ghost,       index,      cellStart, cellEnd};
+  const Momentum2DOut out{volumeRate,  conservedRate, strainDiag,     strainShear,
+                          spin,        zero,          stressDiagRate, stressShearRate,
+                          historyRate, dissipation,   energyLevels};
+  launch2d<kernel_sph2d_momentum>("kernel_sph2D_ALESol_momentum_renormalized", __LINE__,
+                                  count_of(n), in, out, dt, static_cast<uint32_t>(count_of(n)));
 }
 
 void kernelSPHALEJaumann(const float4*, float4* stressDiag, float4* stressShear, const float4* spin,
