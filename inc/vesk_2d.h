@@ -138,6 +138,41 @@ void kernelSPH2DALESolMomentumRenormalized(
     const uint32_t* cellStart, const uint32_t* cellEnd, const float* materialTable, float dt, int n,
     uint32_t cells);
 
+// 2-D solid ALE time integration -------------------------------------------
+//
+// Both steps run their symmetry-ghost kernel afterwards when mirrorAxis is
+// 1, 2 or 3 (mirror plane x, y or z = 0): a ghost (ghost[i] = s + 1) copies
+// particle s with the normal component negated; no source may be a ghost.
+
+// First half step of every particle not removed: conserved state and volume
+// advanced by half the previous step with the last rates, density, energy
+// and velocity from them, out-of-plane shear cleared, start values kept,
+// equation of state at t + dt. The arguments without names are not read.
+void kernelsph2DALESolIntegration_step1(
+    float4* positions, float4* positionsOld, float4* velocities, float4* velocitiesOld,
+    float* densities, float* densitiesOld, float4* stressDiag, float4* stressShear,
+    float4* stressDiagOld, float4* stressShearOld, float* energies, float* energiesOld,
+    float* pressures, float* soundSpeeds, float* volumes, float* volumesOld,
+    const float4* reference, float4* conserved, float4* conservedOld, const float* volumeRate,
+    float4* conservedRate, const float4* externalForce, const float* lightingTimes,
+    const int32_t* ghost, float dt, float dtPrevious, float time, uint32_t* status,
+    const uint32_t* unused, const uint32_t* material, const float* table, int dimension,
+    int mirrorAxis, int n);
+// Second half step of every active particle: the external force joins the
+// rates; conserved state over the mean step; motion with the transport
+// velocity; deletion at the velocity limit (slot 8 of material 1; 0 or less
+// none); energy, volume, density. Removed and held particles get a step of
+// 1e15.
+void kernelsph2DALESolIntegration_step2(
+    float4* positions, float4* positionsOld, float4* velocities, float4* velocitiesOld,
+    float* densities, float* densitiesOld, float* energies, float* energiesOld, float4* conserved,
+    float4* conservedOld, float* pressures, float* soundSpeeds, float4* force,
+    const float4* externalForce, float* unusedA, float* unusedB, float* volumes, float* volumesOld,
+    const float4* reference, const float* volumeRate, float4* conservedRate,
+    const float* lightingTimes, const int32_t* ghost, float dt, float dtPrevious, float time,
+    uint32_t* status, const uint32_t* material, const float* table, float* stepDt, int mirrorAxis,
+    int n);
+
 // 2-D stress rotation, time step and stress output ------------------------
 
 // Jaumann rotation of the deviatoric stress of every particle of status 0

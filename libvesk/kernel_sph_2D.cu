@@ -8,6 +8,7 @@
 #include "fluid_grid_bodies.h"
 #include "module_frame.h"
 #include "sph2d_grid_bodies.h"
+#include "sph2d_integration_bodies.h"
 #include "sph2d_kernel_bodies.h"
 #include "sph2d_momentum_bodies.h"
 #include "sph2d_stress_bodies.h"
@@ -35,7 +36,7 @@ void launch2d(const char* name, int line, uint64_t n, const A&... args) {
 
 // The checks that follow a symmetry-ghost launch, run whether or not the
 // ghost kernel was launched.
-[[maybe_unused]] void check_ghost_launch(int line) {
+void check_ghost_launch(int line) {
   __checkMsg(kGhostKernel, kModule, line);
   __gpuErrorCheck(cudaDeviceSynchronize(), kModule, line);
 }
@@ -120,6 +121,32 @@ __global__ void kernel_sph2d_reference_velocity(const float4* positions, const f
 
 __global__ void kernel_sph2d_momentum(Momentum2DIn in, Momentum2DOut out, float dt, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) momentum_2d_body(i, in, out, dt, dp_params);
+}
+
+__global__ void kernel_sph2d_integration_step1(Integration2D a, float dt, float dt_previous,
+                                               float time, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) integration_step1_2d_body(i, a, dt, dt_previous, time);
+}
+
+__global__ void kernel_sph2d_integration_step2(Integration2D a, float dt, float dt_previous,
+                                               uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) integration_step2_2d_body(i, a, dt, dt_previous);
+}
+
+__global__ void kernel_sph2d_ghost_step1(Integration2D a, int axis, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) ghost_step1_2d_body(i, a, axis);
+}
+
+__global__ void kernel_sph2d_ghost_step2(Integration2D a, int axis, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) ghost_step2_2d_body(i, a, axis);
+}
+
+// The ghost kernel of a step after its integration, when there is a mirror
+// plane; its checks either way.
+template <auto Ghost>
+void ghosts(const Integration2D& a, int axis, uint32_t n, int line) {
+  if (axis > 0) launch_kernel<Ghost>(n, nullptr, a, axis, n);
+  check_ghost_launch(line);
 }
 
 // Both tables cleared over `cells` entries, then the reorder kernel.
@@ -243,6 +270,45 @@ void kernelSPH2DALESolMomentumRenormalized(
                           historyRate, dissipation,   energyLevels};
   launch2d<kernel_sph2d_momentum>("kernel_sph2D_ALESol_momentum_renormalized", __LINE__,
                                   count_of(n), in, out, dt, static_cast<uint32_t>(count_of(n)));
+}
+
+void kernelsph2DALESolIntegration_step1(
+    float4* positions, float4*, float4* velocities, float4* velocitiesOld, float* densities,
+    float* densitiesOld, float4* stressDiag, float4* stressShear, float4* stressDiagOld,
+    float4* stressShearOld, float* energies, float* energiesOld, float* pressures,
+    float* soundSpeeds, float* volumes, float* volumesOld, const float4*, float4* conserved,
+    float4* conservedOld, const float* volumeRate, float4* conservedRate, const float4*,
+    const float* lightingTimes, const int32_t* ghost, float dt, float dtPrevious, float time,
+    uint32_t* status, const uint32_t*, const uint32_t* material, const float* table, int,
+    int mirrorAxis, int n) {
+  const Integration2D a{positions,   velocities,  velocitiesOld, densities,      densitiesOld,
+                        stressDiag,  stressShear, stressDiagOld, stressShearOld, energies,
+                        energiesOld, pressures,   soundSpeeds,   volumes,        volumesOld,
+                        nullptr,     conserved,   conservedOld,  volumeRate,     conservedRate,
+                        nullptr,     nullptr,     lightingTimes, ghost,          status,
+                        material,    table,       nullptr};
+  const uint64_t count = count_of(n);
+  launch2d<kernel_sph2d_integration_step1>("kernel_sph2D_ALESol_integration", __LINE__, count, a,
+                                           dt, dtPrevious, time, static_cast<uint32_t>(count));
+  ghosts<kernel_sph2d_ghost_step1>(a, mirrorAxis, static_cast<uint32_t>(count), __LINE__);
+}
+
+void kernelsph2DALESolIntegration_step2(
+    float4* positions, float4*, float4* velocities, float4*, float* densities, float*,
+    float* energies, float*, float4* conserved, float4* conservedOld, float* pressures,
+    float* soundSpeeds, float4* force, const float4* externalForce, float*, float*, float* volumes,
+    float* volumesOld, const float4* reference, const float* volumeRate, float4* conservedRate,
+    const float*, const int32_t* ghost, float dt, float dtPrevious, float, uint32_t* status,
+    const uint32_t*, const float* table, float* stepDt, int mirrorAxis, int n) {
+  const Integration2D a{
+      positions,  velocities, nullptr,   densities,    nullptr,    nullptr,       nullptr,
+      nullptr,    nullptr,    energies,  nullptr,      pressures,  soundSpeeds,   volumes,
+      volumesOld, reference,  conserved, conservedOld, volumeRate, conservedRate, externalForce,
+      force,      nullptr,    ghost,     status,       nullptr,    table,         stepDt};
+  const uint64_t count = count_of(n);
+  launch2d<kernel_sph2d_integration_step2>("kernel_sph2D_ALEsol_integration_step2", __LINE__, count,
+                                           a, dt, dtPrevious, static_cast<uint32_t>(count));
+  ghosts<kernel_sph2d_ghost_step2>(a, mirrorAxis, static_cast<uint32_t>(count), __LINE__);
 }
 
 void kernelSPHALEJaumann(const float4*, float4* stressDiag, float4* stressShear, const float4* spin,

@@ -37,7 +37,7 @@ struct Plane {
       density.push_back(1000.0f + 4.0f * i);
       pres.push_back(100.0f + i);
       eint.push_back(7.0f + 0.5f * i);
-      ghost.push_back(i % 5 == 0 ? 1 : 0);
+      ghost.push_back(i % 5 == 0 && i > 0 ? 2 : 0);  // ghosts of particle 2
       fail.push_back(i % 7 == 3 ? 2 : 0);
       geo.push_back(1 + i % 2);
       for (int k = 0; k < 4; ++k) history.push_back(0.25f * float(4 * i + k));

@@ -282,6 +282,8 @@ TEST_F(Sph2dSolver, RefusesStatesWithoutFiniteVolumesOrSoundSpeeds) {
       {"zero density", [](Plane& m) { m.density[5] = 0.0f; }, "particle 6: the density 0"},
       {"zero mass", [](Plane& m) { m.velo[4 * 4 + 3] = 0.0f; }, "particle 5: the mass 0"},
       {"part row", [](Plane& m) { m.geo[2] = 3; }, "particle 3: its part row 3"},
+      {"ghost of a ghost", [](Plane& m) { m.ghost[7] = 6; }, "particle 8: its symmetry source 6"},
+      {"ghost source", [](Plane& m) { m.ghost[7] = 17; }, "particle 8: its symmetry source 17"},
   };
   for (const Case& c : cases) {
     Plane model;

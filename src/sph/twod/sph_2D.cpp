@@ -123,6 +123,14 @@ void SPH2DSolver::checkInitialState(const SPH2DStructureCreate& create) {
                  std::to_string(part) + " is not one of the " + std::to_string(parts) + " rows.",
              particle);
     }
+    // A symmetry ghost copies its source, which must be an ordinary particle:
+    // the ghost kernels read sources that no thread of theirs writes.
+    const int32_t source = create.ghost[i];
+    if (source >= 1 && (source > n || create.ghost[source - 1] >= 1)) {
+      refuse(" SPH particle " + std::to_string(particle) + ": its symmetry source " +
+                 std::to_string(source) + " is not an ordinary particle.",
+             particle);
+    }
     const float rho = create.density[i];
     const float m = create.velo[4 * i + 3];
     if (!(rho > 0.0f) || !std::isfinite(rho)) {
