@@ -10,6 +10,7 @@
 #include <random>
 
 #include "sph2d_momentum_bodies.h"
+#include "sph2d_test_support.h"
 #include "vesk_test_support.h"
 
 namespace {
@@ -49,23 +50,7 @@ struct Rates {
 Rates momentum(const Cloud2& c, float alpha = 1.0f, float delta = 0.1f) {
   const auto n = static_cast<uint32_t>(c.pos.size());
   const float cell = 0.026f;
-  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-  for (const float4& q : c.pos) {
-    lo[0] = std::min(lo[0], q.x);
-    lo[1] = std::min(lo[1], q.y);
-    hi[0] = std::max(hi[0], q.x);
-    hi[1] = std::max(hi[1], q.y);
-  }
-  SPH2DParams p{};
-  p.grid_origin_x = lo[0] - 1.5f * cell;
-  p.grid_origin_y = lo[1] - 1.5f * cell;
-  p.grid_origin_z = -0.5f * cell;
-  p.grid_cells_x = uint32_t((hi[0] - lo[0] + 3 * cell) / cell);
-  p.grid_cells_y = uint32_t((hi[1] - lo[1] + 3 * cell) / cell);
-  p.grid_cells_z = 1;
-  p.cell_size_x = (hi[0] - lo[0] + 3 * cell) / float(p.grid_cells_x);
-  p.cell_size_y = (hi[1] - lo[1] + 3 * cell) / float(p.grid_cells_y);
-  p.cell_size_z = cell;
+  SPH2DParams p = plane_grid(c.pos, cell);
   p.viscosity_alpha = alpha;
   p.viscosity_beta = delta;
   const uint32_t cells = p.grid_cells_x * p.grid_cells_y;

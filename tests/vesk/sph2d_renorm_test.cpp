@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sph2d_kernel_bodies.h"
+#include "sph2d_test_support.h"
 #include "vesk_test_support.h"
 
 namespace {
@@ -59,23 +60,7 @@ struct Renormalised {
 
 Renormalised renormalise(const Particles& s, float cell) {
   const auto n = static_cast<uint32_t>(s.pos.size());
-  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-  for (const float4& q : s.pos) {
-    lo[0] = std::min(lo[0], q.x);
-    lo[1] = std::min(lo[1], q.y);
-    hi[0] = std::max(hi[0], q.x);
-    hi[1] = std::max(hi[1], q.y);
-  }
-  SPH2DParams p{};
-  p.grid_origin_x = lo[0] - 1.5f * cell;
-  p.grid_origin_y = lo[1] - 1.5f * cell;
-  p.grid_origin_z = -0.5f * cell;
-  p.grid_cells_x = uint32_t((hi[0] - lo[0] + 3 * cell) / cell);
-  p.grid_cells_y = uint32_t((hi[1] - lo[1] + 3 * cell) / cell);
-  p.grid_cells_z = 1;
-  p.cell_size_x = (hi[0] - lo[0] + 3 * cell) / float(p.grid_cells_x);
-  p.cell_size_y = (hi[1] - lo[1] + 3 * cell) / float(p.grid_cells_y);
-  p.cell_size_z = cell;
+  SPH2DParams p = plane_grid(s.pos, cell);
   const uint32_t cells = p.grid_cells_x * p.grid_cells_y;
   DeviceArray<float4> pos(s.pos), vel(s.vel), spos(n), svel(n);
   DeviceArray<float> rho(s.rho), srho(n), spare(n), inverse(std::vector<float>(3 * n, 0.0f)),
