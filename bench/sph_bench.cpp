@@ -167,6 +167,109 @@ void BM_GridRebuild(benchmark::State& state) {
   for (float* p : sorted) cudaFree(p);
 }
 
+// The 2-D grid build of one step through the 2-D module, as the 2-D solver
+// runs it: split positions, six bound reductions, the block, cell keys, the
+// sort and the solid ALE reorder of thirteen arrays with the cell tables.
+// A plane lattice of unit spacing, h = 1.3, numbered row by row as the set-up
+// fills a part, each point moved by up to a quarter spacing; one in fifty
+// held. Third argument 1: the same points numbered at random (every gather
+// of the reorder a cache miss).
+//   sph_bench --benchmark_filter=Grid2D
+void BM_Grid2D(benchmark::State& state) {
+  const Threads threads(state.range(1));
+  const auto n = static_cast<uint32_t>(state.range(0));
+  const auto row = static_cast<uint32_t>(std::ceil(std::sqrt(double(n))));
+  const float side = float(row);
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> u(-0.25f, 0.25f);
+  std::vector<float4> p4(n), v4(n, make_float4(0, 0, 0, 1));
+  std::vector<uint32_t> st(n), pt(n, 1u);
+  for (uint32_t i = 0; i < n; ++i) {
+    p4[i] = make_float4(float(i % row) + u(gen), float(i / row) + u(gen), 0.0f, 1.3f);
+    st[i] = i % 50 == 0 ? 2u : 0u;
+  }
+  if (state.range(2) == 1) std::shuffle(p4.begin(), p4.end(), gen);
+  float4* q4[6] = {deviceCopy(p4), deviceCopy(v4), deviceCopy(v4),
+                   deviceCopy(v4), deviceCopy(v4), deviceCopy(v4)};  // pos, vel, stresses, history
+  float4* s4[6];
+  for (float4*& a : s4) a = deviceArray<float4>(n);
+  float* q1[5];
+  float* s1[5];
+  for (int k = 0; k < 5; ++k) {
+    q1[k] = deviceCopy(std::vector<float>(n, 1.0f));
+    s1[k] = deviceArray<float>(n);
+  }
+  uint32_t* status = deviceCopy(st);
+  uint32_t* parts = deviceCopy(pt);
+  uint32_t* sortedStatus = deviceArray<uint32_t>(n);
+  uint32_t* sortedParts = deviceArray<uint32_t>(n);
+  float* xyz[3] = {deviceArray<float>(n), deviceArray<float>(n), deviceArray<float>(n)};
+  uint32_t* keys = deviceArray<uint32_t>(n);
+  uint32_t* index = deviceArray<uint32_t>(n);
+  const float cell = 2.6f;
+  const double perAxis = std::floor((side + 3 * cell) / cell) + 1;
+  const auto capacity = static_cast<uint32_t>(2 * perAxis * perAxis);
+  uint32_t* start = deviceArray<uint32_t>(capacity);
+  uint32_t* end = deviceArray<uint32_t>(capacity);
+  CachedAllocator pool;
+  double best[4] = {1e30, 1e30, 1e30, 1e30};
+  SPH2DParams params{};
+  for (auto _ : state) {
+    double t[4];
+    t[0] = seconds_of([&] {
+      kernelsph2DSplitPos(status, q4[0], xyz[0], xyz[1], xyz[2], side / 2, side / 2, 0.0f,
+                          static_cast<int>(n));
+      float lo[3], hi[3];
+      for (int k = 0; k < 3; ++k) lo[k] = kernelReductionFloatMin(xyz[k], n, pool, nullptr);
+      for (int k = 0; k < 3; ++k) hi[k] = kernelReductionFloatMax(xyz[k], n, pool, nullptr);
+      const float pad[3] = {1.5f * cell, 1.5f * cell, 0.5f * cell};
+      float* origin[3] = {&params.grid_origin_x, &params.grid_origin_y, &params.grid_origin_z};
+      float* size[3] = {&params.cell_size_x, &params.cell_size_y, &params.cell_size_z};
+      float* length[3] = {&params.grid_length_x, &params.grid_length_y, &params.grid_length_z};
+      uint32_t* count[3] = {&params.grid_cells_x, &params.grid_cells_y, &params.grid_cells_z};
+      for (int k = 0; k < 3; ++k) {
+        *origin[k] = lo[k] - pad[k];
+        *length[k] = hi[k] + pad[k] - *origin[k];
+        *count[k] = std::max(1u, static_cast<uint32_t>(*length[k] / cell));
+        *size[k] = *length[k] / float(*count[k]);
+      }
+    });
+    t[1] = seconds_of(
+        [&] { kernelsph2DCalculateHash(keys, index, q4[0], static_cast<int>(n), params); });
+    t[2] = seconds_of([&] { kernelRadixSortKeyUint(keys, index, n, pool, nullptr); });
+    t[3] = seconds_of([&] {
+      kernelsph2DALESolReorderDataAndFindCellStart(
+          start, end, s4[0], s4[1], s4[2], s1[0], s1[1], s4[3], s4[4], s4[5], s1[2], s1[3], s1[4],
+          sortedStatus, sortedParts, keys, index, q4[0], q4[1], q4[1], q1[0], q1[1], q4[3], q4[4],
+          q4[5], q1[2], q1[3], q1[4], status, parts, n, capacity);
+    });
+    for (int k = 0; k < 4; ++k) best[k] = std::min(best[k], t[k]);
+  }
+  const double perParticle = 1e9 / double(n);
+  state.counters["bounds_ns"] = best[0] * perParticle;
+  state.counters["hash_ns"] = best[1] * perParticle;
+  state.counters["sort_ns"] = best[2] * perParticle;
+  state.counters["reorder_ns"] = best[3] * perParticle;
+  state.counters["build_us"] = (best[0] + best[1] + best[2] + best[3]) * perParticle * 1e-3;
+  // split: status 4 + position 16 in, 12 out, six reductions over 12 bytes
+  // twice; hash: 16 in, 8 out; reorder: key and index 8, 124 gathered in and
+  // 124 out; the cell tables cleared and written, 8 bytes per cell each.
+  state.counters["bytes"] = 32.0 + 24.0 + 24.0 + 256.0 + 16.0 * double(capacity) / double(n);
+  for (float4* a : q4) cudaFree(a);
+  for (float4* a : s4) cudaFree(a);
+  for (int k = 0; k < 5; ++k) {
+    cudaFree(q1[k]);
+    cudaFree(s1[k]);
+  }
+  for (float* a : xyz) cudaFree(a);
+  for (uint32_t* a : {status, parts, sortedStatus, sortedParts, keys, index, start, end})
+    cudaFree(a);
+}
+BENCHMARK(BM_Grid2D)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The host arrays of a solver over the cloud: one explosive part (D = 5000)
 // never lit by the frame, fixed table capacity of twice the cells.
 struct SolverModel {

@@ -17,27 +17,20 @@ void sph_collect_sensor_data_();
 // Adds the device memory of the 3-D GPU SPH solver (MB, at least 1).
 void gpu_sph_fluid_allocated_(int32_t& total_mb);
 void gpu_sph_fluid_destroy_();
+// The same for the 2-D GPU SPH solver.
+void gpu_sph_2d_allocated_(int32_t& total);
+void gpu_sph_2d_destroy_();
 void gpu_sph_timer_result_(int32_t flag);
 // Continued run: re-creates the GPU SPH solver from the SPH arrays of the dump.
 void restart_sph_from_dump_();
 // Calls of restart_sph_from_dump_ so far (its placeholder records them).
 extern int32_t restart_sph_from_dump_calls_;
 
-// Creation of the 2-D GPU SPH solver.
+// Creation of the 2-D GPU SPH solver: the output prefix, then the model's
+// arrays and settings (src/sph/twod/run_sph_2D.h).
 void gpu_sph_2d_create_(const char* prefix, float* coord, float* velo, float* density, float* pres,
                         float* prop, int32_t* ghost, int32_t* fail, int32_t* geo, float* eint,
                         float* history, int32_t* part_count, int32_t* restart_flag,
                         int32_t* box_cell_count, int32_t* particle_count, float* support_radius,
                         int32_t* dimension, int32_t* formulation, int32_t* symmetry_code,
                         int32_t* requested_device, int32_t* device_order);
-// What the 2-D creation placeholder was given last: the first positions of
-// the arrays (float, int, double) and the scalar values, in argument order.
-struct SphSolverCreation {
-  int32_t calls = 0;
-  std::string prefix;
-  std::vector<const float*> arrays;
-  std::vector<const int32_t*> int_arrays;
-  std::vector<const double*> real_arrays;
-  std::vector<int32_t> values;
-};
-extern SphSolverCreation sph_2d_creation_;

@@ -1217,3 +1217,4 @@ void kernelIntegrationAleStep2SignedDistance_d(
 #include "vesk_solid.h"
 #include "vesk_mgpu.h"
 #include "vesk_water_entry.h"
+#include "vesk_2d.h"

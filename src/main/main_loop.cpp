@@ -239,6 +239,7 @@ void first_cycle_output() {
   // The check run ends here, not at the end of the run: the SPH solver built
   // with the model is released in order and writes its timing table.
   gpu_sph_fluid_destroy_();
+  gpu_sph_2d_destroy_();
   // Without log files a clean check run would otherwise end without a word.
   const std::string done =
       " Check run finished: the deck was read, the model built and its first cycle run "
@@ -485,6 +486,7 @@ void end_of_run() {
   settle_result_frames_();
   clock_out_();
   gpu_sph_fluid_destroy_();
+  gpu_sph_2d_destroy_();
   gpu_destroy_();
   if (ig(kNodeMotionExportCount) > 0) write_node_bc_curve_();
   matlib_uninitialize_(ig(kPluginStatus));

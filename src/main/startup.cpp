@@ -287,6 +287,7 @@ void restart_sequence(CommandLine& cl, int32_t& gpu_mb) {
   write_ascii_file_headers_(1);
   create_gpu_modules_();
   gpu_sph_fluid_allocated_(gpu_mb);
+  gpu_sph_2d_allocated_(gpu_mb);
   gpu_get_allocated_gpu_memory_(gpu_mb);
 }
 

@@ -191,8 +191,6 @@ SphSolverEntries sph_default_solver_entries_() {
 }
 SphSolverEntries sph_solver_entries_ = sph_default_solver_entries_();
 
-void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS) {}
-
 
 void sph_() {
   // The SPH contact of this cycle lowers it again.

@@ -28,7 +28,8 @@ extern SphSolverEntries sph_solver_entries_;
 // The entries of the GPU SPH solver (what a test puts back).
 SphSolverEntries sph_default_solver_entries_();
 
-// placeholder: the 2-D SPH solver is not built yet; the step moves no particle.
+// One step of the 2-D GPU SPH solver (src/sph/twod); without a solver the
+// run stops with a numbered message.
 void gpu_sph_2d_run_(KESTROM_SPH_2D_RUN_PARAMETERS);
 
 // The SPH-to-structure contact of one step (src/sph/contact), and its

@@ -34,6 +34,7 @@ class SphBuild : public BuildTest {
   }
   void TearDown() override {
     gpu_sph_fluid_destroy_();
+    gpu_sph_2d_destroy_();
     set_output_folder("");
     gpu_api::resetForTesting();
     hostdev::reset_all(1);

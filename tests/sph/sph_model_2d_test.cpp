@@ -21,6 +21,7 @@
 #include "globals.h"
 #include "mesh_access.h"
 #include "sph/build/sph_model_2d.h"
+#include "sph/twod/sph_2D.h"
 #include "sph_build_fixture.h"
 #include "support/scratch_run.h"
 
@@ -246,11 +247,11 @@ TEST_F(Sph2dBuild, BoxRowRecordStepAndCreation) {
   EXPECT_EQ(db_at(slot::ip_sph_idata, 7), 1000);
   EXPECT_EQ(db_at(slot::ip_sph_idata, 8), 0);
   EXPECT_EQ(db_at(slot::ip_sph_idata, 5), -1);
-  ASSERT_EQ(sph_2d_creation_.calls, 1);
-  EXPECT_EQ(sph_2d_creation_.values[1], 0);   // restart switch
-  EXPECT_EQ(sph_2d_creation_.values[3], 50);  // N
-  EXPECT_EQ(sph_2d_creation_.values[4], 2);
-  EXPECT_EQ(sph_2d_creation_.values[5], 1000);
+  ASSERT_NE(sph_2D_solver, nullptr);
+  EXPECT_FALSE(sph_2D_solver->restarted());
+  EXPECT_EQ(sph_2D_solver->particles(), 50);
+  EXPECT_EQ(sph_2D_solver->spatialDimension(), 2);
+  EXPECT_EQ(sph_2D_solver->formulationNumber(), 1000);
 }
 
 TEST_F(Sph2dBuild, RowWithoutParticlesAddsNoStepAndNoSmoothingLength) {
@@ -451,16 +452,20 @@ TEST_F(Sph2dBuild, ArraysDoNotDependOnTheThreadCount) {
 TEST_F(Sph2dBuild, RestartCreatesThe2dSolverAgain) {
   build_sph(sph_deck(water() + kParts + box(5, 0, 0, 1, 0.5) + sph2d({{1, 5}})));
   const std::vector<char> before = arrays();
-  const int32_t calls = sph_2d_creation_.calls;
+  gpu_sph_2d_destroy_();
   const int32_t fluid_calls = restart_sph_from_dump_calls_;
   restart_sph_from_dump_();
   EXPECT_EQ(restart_sph_from_dump_calls_, fluid_calls + 1);
-  ASSERT_EQ(sph_2d_creation_.calls, calls + 1);
-  EXPECT_EQ(sph_2d_creation_.values[1], 1);  // restart switch
-  EXPECT_EQ(sph_2d_creation_.values[3], 50);
-  EXPECT_EQ(sph_2d_creation_.values[4], 2);
-  EXPECT_EQ(sph_2d_creation_.values[5], 1000);
-  EXPECT_EQ(sph_2d_creation_.arrays[0], db_view(slot::ip_sph_coord).data());
+  ASSERT_NE(sph_2D_solver, nullptr);
+  EXPECT_TRUE(sph_2D_solver->restarted());
+  EXPECT_EQ(sph_2D_solver->particles(), 50);
+  EXPECT_EQ(sph_2D_solver->spatialDimension(), 2);
+  EXPECT_EQ(sph_2D_solver->formulationNumber(), 1000);
+  // The solver starts from the model's positions.
+  std::vector<float> pos(4 * 50);
+  __copyArrayDtoH(pos.size(), 4, sph_2D_solver->arrays().pos, pos.data(), "test", __LINE__);
+  const float* coord = db_view(slot::ip_sph_coord).data();
+  EXPECT_TRUE(std::equal(pos.begin(), pos.end(), coord));
   EXPECT_EQ(sph_fluid_solver, nullptr);
   EXPECT_EQ(arrays(), before);
 }

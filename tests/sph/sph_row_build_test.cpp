@@ -290,25 +290,4 @@ TEST(SphHistoryNames, KeepTheirTailAndFlag) {
   EXPECT_EQ(sph_hist_name(1), "");
 }
 
-// The 2-D creation keeps the first positions and the values it is given.
-TEST(SphSolverCreation, TwoDimensionalPlaceholderKeepsWhatItIsGiven) {
-  std::vector<float> f(8);
-  std::vector<int32_t> i(3);
-  int32_t v[9];
-  std::iota(v, v + 9, 1);
-  float s = 0.2f;
-  const int32_t calls = sph_2d_creation_.calls;
-  gpu_sph_2d_create_("out/", &f[0], &f[1], &f[2], &f[3], &f[4], &i[0], &i[1], &i[2], &f[5],
-                     &f[6], &v[0], &v[1], &v[2], &v[3], &s, &v[4], &v[5], &v[6], &v[7], &v[8]);
-  EXPECT_EQ(sph_2d_creation_.calls, calls + 1);
-  EXPECT_EQ(sph_2d_creation_.prefix, "out/");
-  ASSERT_EQ(sph_2d_creation_.arrays.size(), 8u);
-  EXPECT_EQ(sph_2d_creation_.arrays[0], &f[0]);
-  EXPECT_EQ(sph_2d_creation_.arrays[7], &s);
-  ASSERT_EQ(sph_2d_creation_.int_arrays.size(), 3u);
-  EXPECT_EQ(sph_2d_creation_.int_arrays[2], &i[2]);
-  ASSERT_EQ(sph_2d_creation_.values.size(), 9u);
-  for (int k = 0; k < 9; ++k) EXPECT_EQ(sph_2d_creation_.values[static_cast<size_t>(k)], k + 1);
-}
-
 }  // namespace

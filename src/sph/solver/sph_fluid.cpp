@@ -8,10 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gpu/device_handler.h"
-#include "gpu/gpu_planner.h"
 #include "keyword_ids.h"
 #include "messages.h"
+#include "sph/solver/sph_device.h"
 #include "util.h"
 
 namespace {
@@ -110,17 +109,8 @@ SPHFluidSolver::SPHFluidSolver(SPHFluidStructureCreate create, std::string prefi
 // one-dimensional integration, end the run.
 void SPHFluidSolver::chooseDevice(const SPHFluidStructureCreate& create) {
   device = -1;
-  const int valid = DeviceHandler().getNumValidDevices();
-  GPUPlanner planner;
-  std::vector<DevicePlan> planned;
-  std::vector<DevicePlan> all;
-  const int result =
-      planner.getDevices(static_cast<uint64_t>(std::max(valid, 0)), create.requestedDevice,
-                         create.deviceOrder, 1, planned, all);
-  GPUPlanner::getErrorMsg(result);
-  if (planned.empty()) GPUPlanner::getErrorMsg(GPUPlanner::kNoFreeDevice);
-  device = planned.front().device;
-  setDevice(device);
+  const std::vector<DevicePlan> all =
+      sph_plan_device_(create.requestedDevice, create.deviceOrder, device);
 
   if (create.gpuMode != 0 && create.gpuMode != 3) {
     unknown_formulation(create.gpuMode * 1006 + create.formulation);
