@@ -13,6 +13,11 @@
 // at 1e2, 1e3 and 1e4 grains. With 8 threads the threads wait for cores under
 // that load (as the face-pressure benchmark shows at the same minutes): the
 // parallel gain could not be measured.
+// With the burn-out release and under a load average of 73 to 79, best of
+// three: one thread 0.85, 1.57 and 1.24 us wall (0.40, 0.41 and 0.47 us of
+// CPU time) per face and cycle at 1e2, 1e3 and 1e4 grains; eight threads
+// 478, 60 and 6.5 us wall, every parallel region waiting for cores on the
+// oversubscribed machine: again no parallel gain can be read from it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

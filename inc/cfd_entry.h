@@ -52,6 +52,12 @@ void cfd_replace_eroded_element_with_gas_(int32_t element, int32_t cls, int32_t 
 void cfd_hand_over_download_();
 void cfd_hand_over_upload_();
 
+// ---- Energy summary ---------------------------------------------------------------------
+// Energy on its way into the gas that no gas total holds yet: the energy
+// buffers of the cells (released a share per gas step) and the burnt powder
+// that waits on the grain faces. 0 without a gas domain.
+double cfd_buffered_energy_();
+
 // ---- Model build (set-up) ---------------------------------------------------------------------
 // CFD_DOMAIN and its companions: pass 1 returns cells, structure faces,
 // blocked solids and the cell-bucket flag.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cfd_entry.h"
 #include "class_arrays.h"
 #include "connectors_entry.h"
 #include "database.h"
@@ -780,11 +781,12 @@ double w(int word) {
 
 // Step 12: the energy balance over every subsystem's energy words; the energy
 // that changes of the time step gave the motion (a new step, mass scaling's
-// added mass on moving nodes) and the rebar slip springs' start loads count
-// here alone, in no column of the rows.
+// added mass on moving nodes), the rebar slip springs' start loads and the
+// energy on its way into the gas (cell buffers, burnt powder waiting on its
+// faces) count here alone, in no column of the rows.
 // The particle domain's contact and wall losses ("Wcont") are dissipated
 // energy like the soil's contact damping.
-double balance(const Totals& s, double contact_energy, double s3, double s4) {
+double balance(const Totals& s, double contact_energy, double s3, double s4, double gas_buffered) {
   double b = w(kTotalInternalEnergy) + w(kParticleEnergyFirst + 1) + w(kRigidKineticEnergy) +
              w(kParticleEnergyFirst) + w(kFractureEnergyTotal) + w(kTotalKineticEnergy) +
              contact_energy + s.eroded_kinetic + w(kAddedMassKinetic) +
@@ -801,6 +803,7 @@ double balance(const Totals& s, double contact_energy, double s3, double s4) {
              w(pdomain::kParticleContactElastic);
   b -= w(kRebarBondStartEnergy);
   if (ig(kPowderBurnPresent) == 1) b += w(kUnburnedChemicalEnergy);
+  if (ig(kCfdOn) == 1) b += gas_buffered;
   return b;
 }
 
@@ -871,12 +874,13 @@ void write_energy_row(const EnergyRow& row, std::index_sequence<K...>) {
 // work: the scale against which the watch judges the balance. A model whose
 // energy sits in its particles would otherwise be judged against its
 // structure's alone.
-double total_energy() {
+double total_energy(double gas_buffered) {
   double particles = 0.0;
   for (int k = 0; k < 3; ++k) particles += std::abs(w(kParticleEnergyFirst + k));
   if (ig(kPowderBurnPresent) == 1) particles += std::abs(w(kUnburnedChemicalEnergy));
   // The gas holds its internal, kinetic and undetonated energy.
   for (int k = 0; k < 3; ++k) particles += std::abs(w(kCfdEnergyFirst + k));
+  if (ig(kCfdOn) == 1) particles += std::abs(gas_buffered);
   return w(kTotalKineticEnergy) + w(kRigidKineticEnergy) + w(kTotalInternalEnergy) + particles +
          std::abs(w(kExternalWork));
 }
@@ -979,12 +983,13 @@ void compute_energies_1_(int32_t write_rows) {
     s3 += db_at(slot::ip_sms_l_rdata, int64_t{kLinearSmsWords} * (k - 1) + 3);
     s4 += db_at(slot::ip_sms_l_rdata, int64_t{kLinearSmsWords} * (k - 1) + 4);
   }
-  const double b = balance(s, contact_energy, s3, s4);
+  const double gas_buffered = cfd_buffered_energy_();
+  const double b = balance(s, contact_energy, s3, s4, gas_buffered);
   damping_history(s.elastic);
   const EnergyRow row = energy_row(s, contact_energy, s3, s4, b);
   EnergyRow watched = row;
   watched.back() += particle_energy_created();
-  energy_watch_(watched, total_energy(), std::max(energy_resolution(s), particle_resolution()));
+  energy_watch_(watched, total_energy(gas_buffered), std::max(energy_resolution(s), particle_resolution()));
   if (write_rows == 1) write_energy_row(row, std::make_index_sequence<kEnergyRowWords>{});
 }
 

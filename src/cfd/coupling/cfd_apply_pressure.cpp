@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "cfd/cfd_blocking.h"
 #include "cfd/cfd_records.h"
 #include "cfd/coupling/cfd_face_loads.h"
 #include "cfd/coupling/powder_burn_cfd.h"
@@ -259,11 +260,81 @@ PassArrays pass_arrays(const Grid& g, bool rebuild) {
   return a;
 }
 
+// The gas cells that take released powder gas.
+struct GasCells {
+  float* dens;
+  float* ohm;
+  float* velo;
+  float* covolume;
+  float* ebuf;
+};
+
+// Released gas of density dm_v and energy density de_v mixed into cell c:
+// gamma - 1, velocity and covolume by the shares of the old and the new
+// density. Returns the new density.
+float mix_released_gas(const GasCells& q, int64_t c, double dm_v, double de_v, bool released,
+                       float gm1, float b) {
+  const float rho_old = q.dens[c];
+  const float rho_new = static_cast<float>(rho_old + dm_v);
+  const double share = released ? double(rho_old) / double(rho_new) : 1.0;
+  q.dens[c] = rho_new;
+  q.ebuf[c] += static_cast<float>(de_v);
+  q.ohm[c] = static_cast<float>(share * q.ohm[c] + (1.0 - share) * gm1);
+  for (int d = 0; d < 3; ++d) q.velo[4 * c + d] = static_cast<float>(share * q.velo[4 * c + d]);
+  q.covolume[c] = static_cast<float>(share * q.covolume[c] + (1.0 - share) * b);
+  return rho_new;
+}
+
+// The cell that takes the gas waiting at point x: the cell holding it, or
+// else the nearest of its neighbours the structure does not block (code
+// below 2); -1 when there is none.
+int64_t release_cell(const SearchArrays& s, const double* x) {
+  const Grid& g = s.grid;
+  int64_t index[3];
+  for (int a = 0; a < 3; ++a) {
+    const double i = std::floor((x[a] - double(g.lower[a])) / double(g.size[a])) + 1.0;
+    index[a] = static_cast<int64_t>(std::clamp(i, 1.0, double(g.count(a))));
+  }
+  int64_t best = -1;
+  double nearest = 0.0;
+  for (int64_t k = index[2] - 1; k <= index[2] + 1; ++k)
+    for (int64_t j = index[1] - 1; j <= index[1] + 1; ++j)
+      for (int64_t i = index[0] - 1; i <= index[0] + 1; ++i) {
+        if (i < 1 || j < 1 || k < 1 || i > g.nx || j > g.ny || k > g.nz) continue;
+        const int64_t c = g.at(i, j, k);
+        if (s.block[c] >= kCodeBlocked) continue;
+        const double d[3] = {g.centre(0, i) - x[0], g.centre(1, j) - x[1], g.centre(2, k) - x[2]};
+        const double r = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (best < 0 || r < nearest) best = c, nearest = r;
+      }
+  const int64_t own = g.at(index[0], index[1], index[2]);
+  return s.block[own] < kCodeBlocked ? own : best;
+}
+
+// Gas waiting on a face that no standing element holds any more (the last
+// elements of a grain that burnt out): it enters the cell holding the face
+// centre whole, or the nearest open cell around it.
+void release_burnt_face(const PassArrays& a, const GasCells& q, int32_t f) {
+  float dm = 0.0f, de = 0.0f, gm1 = 0.0f, b = 0.0f;
+  slowburn_mass_and_energy_increment_cfd_(f, dm, de, gm1, b, a.tau);
+  if (dm == 0.0f || !slowburn_face_burnt_out_cfd_(f)) return;
+  const int32_t* corners = a.search.face1 + 6LL * (f - 1);
+  const int count = corners[3] != 0 ? 4 : 3;
+  double x[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < count; ++k)
+    for (int d = 0; d < 3; ++d) x[d] += a.search.coord[3LL * (corners[k] - 1) + d] / count;
+  const int64_t c = release_cell(a.search, x);
+  if (c < 0) return;
+  mix_released_gas(q, c, double(dm) / a.volume, double(de) / a.volume, dm > 0.0f, gm1, b);
+  slowburn_reduce_rface_(f, 1.0);
+}
+
 // The face work of the samples into the energy buffer, and with powder
 // grains the gas they released mixed into the sampled cells, face after face
 // in list order: the cell's density, gamma - 1, velocity and covolume take
 // the released gas; the face learns the gas state in front of it and keeps
-// what could not be placed.
+// what could not be placed. A face no standing element holds releases into
+// the cell holding it.
 void buffer_work_and_powder_gas(const PassArrays& a, const Plan& p, int32_t entries) {
   float* ebuf = db_view(slot::ip_cfd_ebuf).data();
   if (ig(kPowderBurnPresent) != 1) {
@@ -272,15 +343,18 @@ void buffer_work_and_powder_gas(const PassArrays& a, const Plan& p, int32_t entr
     return;
   }
   const int64_t cells = a.search.grid.n;
-  float* dens = db_view(slot::ip_cfd_densg).data();
-  float* ohm = db_view(slot::ip_cfd_ohm).data();
-  float* velo = db_view(slot::ip_cfd_velo).data();
-  float* covolume = db_view(slot::ip_cfd_prop).data() + cells * (prop::kCovolume - 1);
+  const GasCells q{db_view(slot::ip_cfd_densg).data(), db_view(slot::ip_cfd_ohm).data(),
+                   db_view(slot::ip_cfd_velo).data(),
+                   db_view(slot::ip_cfd_prop).data() + cells * (prop::kCovolume - 1), ebuf};
+  const float* velo = q.velo;
   const float* enrg = db_view(slot::ip_cfd_enrg).data();
   for (int32_t e = 0; e < entries; ++e) {
     const int64_t first = p.sample_start[e], count = p.sample_start[e + 1] - first;
-    if (count == 0) continue;
     const int32_t f = a.list[e];
+    if (count == 0) {
+      release_burnt_face(a, q, f);
+      continue;
+    }
     float dm = 0.0f, de = 0.0f, gm1 = 0.0f, b = 0.0f;
     slowburn_mass_and_energy_increment_cfd_(f, dm, de, gm1, b, a.tau);
     const double dm_v = double(dm) / a.volume, de_v = double(de) / a.volume;
@@ -291,14 +365,7 @@ void buffer_work_and_powder_gas(const PassArrays& a, const Plan& p, int32_t entr
       if (s.cell < 0) continue;
       const int64_t c = s.cell;
       ebuf[c] += static_cast<float>(s.work);
-      const float rho_old = dens[c];
-      const float rho_new = static_cast<float>(rho_old + w * dm_v);
-      const double share = dm > 0.0f ? double(rho_old) / double(rho_new) : 1.0;
-      dens[c] = rho_new;
-      ebuf[c] += static_cast<float>(w * de_v);
-      ohm[c] = static_cast<float>(share * ohm[c] + (1.0 - share) * gm1);
-      for (int d = 0; d < 3; ++d) velo[4 * c + d] = static_cast<float>(share * velo[4 * c + d]);
-      covolume[c] = static_cast<float>(share * covolume[c] + (1.0 - share) * b);
+      const float rho_new = mix_released_gas(q, c, w * dm_v, w * de_v, dm > 0.0f, gm1, b);
       sum_w += w;
       sum_rho += w * rho_new;
       sum_enrg += w * enrg[c];

@@ -21,11 +21,17 @@ void slowburn_set_face_temp_and_vtang_cfd_(int32_t face, float face_pressure,
                                            float density_sum);
 // The placed fraction of a face's released gas leaves its pending volume.
 void slowburn_reduce_rface_(int32_t face, double fraction);
+// True when no element that holds the face stands any more (a burnt-out
+// grain's last faces): its pending gas then enters the cell holding it.
+bool slowburn_face_burnt_out_cfd_(int32_t face);
 
 // The ignition commands: the first node of a grain strictly inside a sphere
 // arms the grain and heats the faces of that node.
 void slowburn_ignite_cfd_();
 // Burn-back and release of every grain, element history, "slowburn.out" rows.
 void slowburn_update_geometry_cfd_();
+// Energy of the burnt propellant that waits on the faces for the face
+// stage: pending volume times the propellant's density and e0.
+double slowburn_pending_energy_cfd_();
 // Grains without stiffness as rigid bodies.
 void slowburn_rigid_update_cfd_();

@@ -163,7 +163,8 @@ struct GrainStep {
   bool live = false;  // not burnt out
   bool burns = false;
   double m = 0.0, dm = 0.0, v_old = 0.0, p = 0.0, t = 0.0, v = 0.0, a_tot = 0.0, rate = 0.0;
-  std::vector<ListedFace> list;  // keeps its capacity from cycle to cycle
+  std::vector<ListedFace> list;   // keeps its capacity from cycle to cycle
+  std::vector<int32_t> last_faces;  // faces of the elements eroded in this update
 };
 
 // The gas state of a surface node for the node-by-node burn.
@@ -180,6 +181,7 @@ void ignite_and_erode(int32_t g, GrainStep& s) {
   if (ignition == -1 && grain_r(g, grain_real::kIgnitionTime) < rg(kCurrentTime)) ignition = 1;
   s.q = material_of(grain_i(g, grain_int::kMaterial));
   s.v_old = 0.0;
+  s.last_faces.clear();
   for_propellant_elements(g, [&](int32_t k, int32_t e, int32_t c) {
     if (element_fail_(e, c) == 1 || ip_volume_min_(e, c) >= 0.01 * db_at(slot::ip_sburn_ip_vol, k))
       return;
@@ -192,8 +194,30 @@ void ignite_and_erode(int32_t g, GrainStep& s) {
       float& pending = db_at(slot::ip_sburn_rface, faces[i]);
       s.v_old += pending;
       pending = 0.0f;
+      s.last_faces.push_back(faces[i]);
     }
   });
+}
+
+// Burn-out: what the grain still held (its mass of the last update and the
+// volume that waited on the faces of the elements eroded now) waits as
+// volume on the faces of its last elements, in equal shares; the face stage
+// releases it into the cells holding them. Without eroded elements it goes
+// to the exterior faces of those standing.
+void release_remainder(int32_t g, GrainStep& s, double m0) {
+  const double volume = s.v_old + (s.q.density > 0.0 ? m0 / s.q.density : 0.0);
+  std::vector<int32_t>& faces = s.last_faces;
+  if (!(volume > 0.0)) return;
+  if (faces.empty())
+    for_propellant_elements(g, [&](int32_t, int32_t e, int32_t c) {
+      if (element_fail_(e, c) != 1) for_exterior_faces(e, c, [&](int32_t f) { faces.push_back(f); });
+    });
+  if (faces.empty()) return;
+  const double share = volume / static_cast<double>(faces.size());
+  for (int32_t f : faces) {
+    float& pending = db_at(slot::ip_sburn_rface, f);
+    pending = static_cast<float>(pending + share);
+  }
 }
 
 // Steps 2 to 5 and the burn decision: the mass (the eroded elements' volume
@@ -215,6 +239,7 @@ void sum_grain(int32_t g, GrainStep& s, std::vector<NodeGas>& nodes) {
   s.live = m > 0.0;
   s.burns = false;
   if (!s.live) {
+    release_remainder(g, s, m0);
     mass = 0.0;
     grain_r(g, grain_real::kArea) = 0.0;
     return;
@@ -452,4 +477,27 @@ void slowburn_update_geometry_cfd_() {
   for (int32_t g = 1; g <= grains; ++g) element_history(g);
   write_rows(grains);
   db_at(slot::ip_sburn_rdata, 2) = chemical;
+}
+
+bool slowburn_face_burnt_out_cfd_(int32_t face) {
+  const int32_t first = db_at(slot::ip_face_2, face), end = db_at(slot::ip_face_2, face + 1);
+  for (int32_t j = first; j < end; ++j)
+    if (element_fail_(db_at(slot::ip_face_3, 2LL * j - 1), db_at(slot::ip_face_3, 2LL * j)) == 0)
+      return false;
+  return true;
+}
+
+double slowburn_pending_energy_cfd_() {
+  const DbView<float> pending = db_view(slot::ip_sburn_rface);
+  double energy = 0.0;
+  const int64_t faces = std::min<int64_t>(pending.size(), ig(kFaceCount));
+  for (int64_t f = 1; f <= faces; ++f) {
+    if (pending[f - 1] == 0.0f) continue;
+    const int32_t first = db_at(slot::ip_face_2, f);
+    if (first >= db_at(slot::ip_face_2, f + 1)) continue;
+    const int32_t m = element_mat_id_(db_at(slot::ip_face_3, 2LL * first - 1),
+                                      db_at(slot::ip_face_3, 2LL * first));
+    energy += double(pending[f - 1]) * mat_value(m, 1) * mat_value(m, 9);
+  }
+  return energy;
 }

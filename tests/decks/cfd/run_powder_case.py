@@ -5,9 +5,14 @@ closed_bomb  A cube of propellant (E = 0, a 2 x 2 x 2 block of hexahedra of
              and burning at a constant rate r: every face recedes at r, so the
              cube's edge shrinks at 2 r (the web w = half the edge burns out
              at about w / r); the gas gains the mass the grain loses and never
-             more; after burn-out the gas holds the air's energy plus e0 times
-             the released mass (covolume 0, the powder gas at gamma 1.4 like
-             the air); the title table of "slowburn.out" stands as written,
+             more, and after burn-out the whole grain mass to 1e-5 (the last
+             elements' remainder enters the cells holding them); the gas then
+             holds the air's energy plus e0 times the grain mass and its mean
+             pressure is (gamma - 1)(E_air + m e0) / V (covolume 0, the powder
+             gas at gamma 1.4 like the air); the energy balance stays within
+             1 % while the powder burns (the energy waiting in the gas
+             buffers and on the faces counted); the title table of
+             "slowburn.out" stands as written,
              the total row carries thirteen zeros, and 1 and 8 threads give
              the same files byte for byte.
 many_grains  27 single-element grains in the box, ignited by one sphere: 27
@@ -20,6 +25,7 @@ hot_gas      The same cube without an ignition command in air at twice the
              ignition temperature 1000 K; the cold powder gas it releases
              then cools its faces), at 300 K it does not.
 """
+import math
 import os
 import shutil
 import sys
@@ -65,6 +71,11 @@ TITLE = ["#--------------------------------------------------------------|------
          "#"]
 
 
+def printed(value):
+    """Half a unit in the last of the five digits "cfd.out" prints."""
+    return 0.5 * 10.0 ** (math.floor(math.log10(abs(value))) - 4) if value else 0.0
+
+
 def grain_rows(work, grain):
     return [r for r in rc.table(work, "slowburn.out") if int(r[1]) == grain]
 
@@ -103,21 +114,36 @@ def closed_bomb(exe):
         raise AssertionError("burnt out at %g s, w / r = %g s" % (out, 0.5 * EDGE / RATE))
     gas = rc.table(one, "cfd.out")
     air = gas[0][11]
-    created = max((g[11] - air) - (m0 - r[2]) for g, r in zip(gas, rows))
+    created = max((g[11] - air) - (m0 - r[2]) - printed(g[11]) - printed(air)
+                  for g, r in zip(gas, rows))
     if created > 1e-6 * m0:
         raise AssertionError("the gas gains %g kg more than the grain lost" % created)
-    released = gas[-1][11] - air
-    if abs(released / m0 - 1) > 0.02:
-        raise AssertionError("gas gains %g kg of the %g kg grain" % (released, m0))
-    want = gas[0][2] + E0 * released
+    # The gas mass from the cell densities of the first and last frames.
+    frames = rc.frame_gas(one)
+    first, last = frames[min(frames)], frames[max(frames)]
+    cell = 0.01 ** 3
+    released = cell * (sum(last["Density"]) - sum(first["Density"]))
+    if abs(released / m0 - 1) > 1e-5:
+        raise AssertionError("gas gains %.7g kg of the %.7g kg grain" % (released, m0))
+    want = gas[0][2] + E0 * m0
     got = gas[-1][2] + gas[-1][3]
-    if abs(got / want - 1) > 0.03:
+    if abs(got / want - 1) > 0.01:
         raise AssertionError("gas energy %g J after burn-out, E_air + m e0 = %g J" % (got, want))
+    p_mean = sum(last["Pressure"]) / len(last["Pressure"])
+    if abs(p_mean / (0.4 * want / BOX) - 1) > 0.02:
+        raise AssertionError("mean pressure %g Pa after burn-out, (gamma - 1)(E_air + m e0)/V = %g"
+                             % (p_mean, 0.4 * want / BOX))
+    balance = [r[-1] for r in rc.table(one, "energy.out")]
+    drift = max(abs(b / balance[0] - 1) for b in balance)
+    if drift > 0.01:
+        raise AssertionError("energy balance drifts by %.3g (%g .. %g J)"
+                             % (drift, min(balance), max(balance)))
     shutil.rmtree(base, ignore_errors=True)
     print("closed bomb: edge shrinks at %.4g m/s (2 r = %g), burnt out at %.3g ms (w / r = %g ms); "
-          "%.4f of the grain mass in the gas; p = %.4g Pa against (gamma - 1)(E_air + m e0)/V = %.4g Pa;"
-          " 1 and 8 threads equal" % (speed, 2 * RATE, 1e3 * out, 1e3 * 0.5 * EDGE / RATE,
-                                      released / m0, 0.4 * got / BOX, 0.4 * want / BOX))
+          "gas mass rise / grain mass - 1 = %.2g; mean p = %.4g Pa against (gamma - 1)(E_air + m e0)"
+          "/V = %.4g Pa; energy balance within %.2g; 1 and 8 threads equal"
+          % (speed, 2 * RATE, 1e3 * out, 1e3 * 0.5 * EDGE / RATE, released / m0 - 1, p_mean,
+             0.4 * want / BOX, drift))
 
 
 def hot_gas(exe):
@@ -153,7 +179,8 @@ def many_grains(exe):
     gas = rc.table(one, "cfd.out")
     if totals[-1][2] >= 0.9 * m0:
         raise AssertionError("the grains hardly burn: %g of %g kg left" % (totals[-1][2], m0))
-    created = max((g[11] - gas[0][11]) - (m0 - r[2]) for g, r in zip(gas, totals))
+    created = max((g[11] - gas[0][11]) - (m0 - r[2]) - printed(g[11]) - printed(gas[0][11])
+                  for g, r in zip(gas, totals))
     if created > 1e-6 * m0:
         raise AssertionError("the gas gains %g kg more than the grains lost" % created)
     shutil.rmtree(base, ignore_errors=True)
