@@ -205,6 +205,19 @@ KESTROM_HD inline double point_stress_power(const double* s, const double* d) {
 // last move, as the host path books it, into its part's internal energy and
 // its points' (on the device where the device keeps them).
 void book_device_inversion_(int32_t cls, int32_t element);
+// The force vector (3 per node, node order) that non-failed element `element`
+// of solid class cls gave its nodes in this cycle's force pass, from the
+// device where the device ran the pass.
+void element_cycle_forces_(int32_t cls, int32_t element, std::span<double> forces);
+// An element changed after this cycle's force pass gathered its forces
+// `gathered` (element_cycle_forces_), before the node update (a run-time
+// cut): the node forces take `now` in their place (all zero: the element
+// failed), and its internal energy takes the second half of its last step
+// with `now` in place of `gathered`, so that its energy and the motion of its
+// nodes stay one account (a failed element's closes at zero stress, as for
+// an element eroded before its forces).
+void replace_element_forces_(int32_t cls, int32_t element, std::span<const double> gathered,
+                             std::span<const double> now);
 // V_old / V, a point's volume at the start of a step over its volume at the
 // end, given the trace x = ln(V / V_old) of its logarithmic strain increment:
 // exp(-x), in the (1, 1) Pade form (2 - x) / (2 + x) where |x| <= 1/16 (one

@@ -1027,6 +1027,21 @@ SolidArrays solid_stage_arrays_(int32_t cls) {
   return a;
 }
 
+namespace {
+// Work into an element's part and points (1-based element), on the device
+// where the device keeps the point energies.
+void book_element_work(int32_t cls, int32_t element, double work) {
+  if (work == 0.0) return;
+  if (!gpu_element_path() || ig(kStressOnGpu) != 1) return book_last_move(cls, element - 1, work);
+  // The device keeps the point energies: the part's word here, the points'
+  // there.
+  const int32_t part = db_at(class_arrays(cls).pid, element);
+  if (part < 1) return;
+  db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 12) += work;
+  gpu_add_element_energy_(cls, element, work);
+}
+}  // namespace
+
 void book_device_inversion_(int32_t cls, int32_t element) {
   if (!gpu_element_path() || !is_solid_class(cls)) return;
   double f[3 * kClassNodes[kHexc]] = {};
@@ -1034,14 +1049,31 @@ void book_device_inversion_(int32_t cls, int32_t element) {
   const int64_t nn = kClassNodes[cls];
   const double work =
       last_move_work(cls, db_view(class_arrays(cls).node).data() + nn * (element - 1), f);
-  if (work == 0.0) return;
-  if (ig(kStressOnGpu) != 1) return book_last_move(cls, element - 1, work);
-  // The device keeps the point energies: the part's word here, the points'
-  // there.
-  const int32_t part = db_at(class_arrays(cls).pid, element);
-  if (part < 1) return;
-  db_at(slot::ip_part_rdata, 1000LL * (part - 1) + 12) += work;
-  gpu_add_element_energy_(cls, element, work);
+  book_element_work(cls, element, work);
+}
+
+void element_cycle_forces_(int32_t cls, int32_t element, std::span<double> forces) {
+  if (!is_solid_class(cls)) return;
+  if (!gpu_element_path()) return solid_internal_forces_single_(element, cls, forces);
+  const size_t n = 3 * static_cast<size_t>(kClassNodes[cls]);
+  if (forces.size() < n) return;
+  gpu_get_memory_element_double_(cls, kGpuArrayLastForces, element, forces.data());
+}
+
+void replace_element_forces_(int32_t cls, int32_t element, std::span<const double> gathered,
+                             std::span<const double> now) {
+  const size_t words = 3 * static_cast<size_t>(kClassNodes[cls]);
+  if (!is_solid_class(cls) || gathered.size() < words || now.size() < words) return;
+  const int64_t nn = kClassNodes[cls];
+  const int32_t* nodes = db_view(class_arrays(cls).node).data() + nn * (element - 1);
+  // The node forces hold minus the element vectors.
+  double* force = db_view(slot::ip_node_force).data();
+  for (int64_t j = 0; j < nn; ++j) {
+    if (nodes[j] < 1) continue;
+    for (int c = 0; c < 3; ++c) force[3 * (nodes[j] - 1) + c] += gathered[3 * j + c] - now[3 * j + c];
+  }
+  book_element_work(cls, element,
+                    last_move_work(cls, nodes, now.data()) - last_move_work(cls, nodes, gathered.data()));
 }
 
 bool hexl_inverse_jacobians_unstored() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "class_arrays.h"
@@ -28,6 +29,7 @@
 #include "numerics.h"
 #include "output/sensors/sensor_records.h"
 #include "shape_functions.h"
+#include "solid_elements.h"
 
 namespace {
 
@@ -50,6 +52,11 @@ const int32_t* nodes_of(int32_t e, int32_t c) {
 int32_t& fail_of(int32_t e, int32_t c) {
   return db_at(class_arrays(c).fail, e);
 }
+int64_t moved_key(int32_t e, int32_t c) {
+  return (int64_t{c} << 32) | static_cast<uint32_t>(e);
+}
+// Room for one element's force vector (3 per node of the largest class).
+constexpr size_t kMaxElementForces = 3 * static_cast<size_t>(kClassNodes[kHexc]);
 bool has_reset(int32_t c) {
   return c == kHexl || c == kHexc || c == kPric;
 }
@@ -106,6 +113,10 @@ struct Cut {
   std::vector<int32_t> flag, boundary, face_selected;
   std::vector<double> xnew, weight;
   std::vector<double> x;  // the uncut coordinates
+  // This cycle's forces of the kept elements the cut moves, 3 per node from
+  // moved_at[moved_key(element, class)], taken before the move.
+  std::vector<double> moved_forces;
+  std::unordered_map<int64_t, size_t> moved_at;
   double distance(const double* p) const {
     return (p[0] - o[0]) * e[0] + (p[1] - o[1]) * e[1] + (p[2] - o[2]) * e[2];
   }
@@ -177,8 +188,22 @@ void classify(Cut& cut) {
   }
 }
 
-void fail_and_mark(Cut& cut, int32_t e, int32_t c) {
+// The cut runs after this cycle's force pass has gathered the forces of the
+// elements it fails: their forces leave the node forces as they fail, and
+// their energy closes at zero stress, as for an element eroded before its
+// forces (replace_element_forces_).
+void fail_cut_element(int32_t e, int32_t c) {
+  if (fail_of(e, c) == 0) {
+    std::array<double, kMaxElementForces> gathered{};
+    const std::array<double, kMaxElementForces> none{};
+    element_cycle_forces_(c, e, gathered);
+    replace_element_forces_(c, e, gathered, none);
+  }
   fail_of(e, c) = 1;
+}
+
+void fail_and_mark(Cut& cut, int32_t e, int32_t c) {
+  fail_cut_element(e, c);
   const int32_t* n = nodes_of(e, c);
   for (int32_t k = 0; k < kClassCorners[c]; ++k)
     if (cut.flag[static_cast<size_t>(n[k] - 1)] == kSlabKept) cut.boundary[static_cast<size_t>(n[k] - 1)] = 1;
@@ -351,35 +376,66 @@ void update_geometry(Cut& cut) {
                            db_view(slot::ip_rcon2).span());
 }
 
+// An element with a kept node (a kept corner; for the reset classes, a kept
+// one of their eight first nodes) and a node the cut moved. An element none
+// of whose nodes moved keeps its reference state: the reset would rebuild
+// the same one.
+bool moved_kept(const Cut& cut, int32_t e, int32_t c) {
+  const int32_t* n = nodes_of(e, c);
+  const int32_t span = has_reset(c) ? std::min(8, kClassNodes[c]) : kClassCorners[c];
+  bool kept = false;
+  for (int32_t k = 0; k < span && !kept; ++k) kept = cut.flag[static_cast<size_t>(n[k] - 1)] == kSlabKept;
+  bool moved = false;
+  for (int32_t k = 0; k < kClassNodes[c] && kept && !moved; ++k) {
+    const size_t q = 3 * static_cast<size_t>(n[k] - 1);
+    moved = cut.x[q] != cut.xnew[q] || cut.x[q + 1] != cut.xnew[q + 1] || cut.x[q + 2] != cut.xnew[q + 2];
+  }
+  return moved;
+}
+
+// This cycle's forces of the non-failed elements the cut moves, taken before
+// the state mapping and the move change what they are computed from.
+void keep_moved_forces(Cut& cut) {
+  each_element([&](int32_t e, int32_t c) {
+    if (fail_of(e, c) != 0 || !moved_kept(cut, e, c)) return;
+    const size_t n = 3 * static_cast<size_t>(kClassNodes[c]);
+    cut.moved_at.emplace(moved_key(e, c), cut.moved_forces.size());
+    cut.moved_forces.resize(cut.moved_forces.size() + n, 0.0);
+    element_cycle_forces_(c, e, std::span<double>(&cut.moved_forces[cut.moved_forces.size() - n], n));
+  });
+}
+
 // Re-bases the moved hexl, hexc and pric elements; any moved element that
 // the move collapsed below a tenth of its volume fails (the classes without
 // a reset judged on their corner volumes).
 void reset_elements(Cut& cut) {
   const std::span<const double> xnew = cut.xnew;
+  // The forces of the cycle a moved element gave its nodes before the cut,
+  // replaced by those of its cut geometry and state (none once it fails).
+  const auto account = [&](int32_t e, int32_t c) {
+    const auto at = cut.moved_at.find(moved_key(e, c));
+    if (at == cut.moved_at.end()) return;
+    const std::span<const double> gathered(&cut.moved_forces[at->second],
+                                           3 * static_cast<size_t>(kClassNodes[c]));
+    // Stored only while it had not failed: failed now, the move collapsed it.
+    std::array<double, kMaxElementForces> now{};
+    if (fail_of(e, c) == 0) solid_internal_forces_single_(e, c, now);
+    replace_element_forces_(c, e, gathered, now);
+  };
   each_element([&](int32_t e, int32_t c) {
-    const int32_t* n = nodes_of(e, c);
-    const int32_t span = has_reset(c) ? std::min(8, kClassNodes[c]) : kClassCorners[c];
-    bool kept = false;
-    for (int32_t k = 0; k < span && !kept; ++k) kept = cut.flag[static_cast<size_t>(n[k] - 1)] == kSlabKept;
-    // An element none of whose nodes moved keeps its reference state: the
-    // reset would rebuild the same one.
-    bool moved = false;
-    for (int32_t k = 0; k < kClassNodes[c] && kept && !moved; ++k) {
-      const size_t q = 3 * static_cast<size_t>(n[k] - 1);
-      moved = cut.x[q] != xnew[q] || cut.x[q + 1] != xnew[q + 1] || cut.x[q + 2] != xnew[q + 2];
-    }
-    if (!moved) return;
+    if (!moved_kept(cut, e, c)) return;
     if (has_reset(c)) {
       // A failed element is left as it is (its ratio is not reported).
       const bool failed = fail_of(e, c) != 0;
       double ratio = 1.0;
       element_set_inifmat_(e, c, ratio);
       if (!failed && ratio < kCollapseRatio) fail_of(e, c) = 1;
-      return;
+    } else if (fail_of(e, c) == 0) {
+      const int32_t* n = nodes_of(e, c);
+      const double before = corner_volume(c, n, cut.x), after = corner_volume(c, n, xnew);
+      if (!(after >= kCollapseRatio * before)) fail_of(e, c) = 1;
     }
-    if (fail_of(e, c) != 0) return;
-    const double before = corner_volume(c, n, cut.x), after = corner_volume(c, n, xnew);
-    if (!(after >= kCollapseRatio * before)) fail_of(e, c) = 1;
+    account(e, c);
   });
 }
 
@@ -471,6 +527,7 @@ void cut_once(const int32_t* record) {
   project(cut);
   smooth(cut);
   hexc_nodes(cut);
+  keep_moved_forces(cut);
   if (record[kSlabPartCount - 1] == 1) map_state(cut, record[kSlabFirstPart - 1]);
   update_geometry(cut);
   reset_elements(cut);

@@ -23,7 +23,12 @@ with a plane through the second block acts at the start; a command whose
 function never turns positive never cuts.
 
 pulled_section: the block pulled apart in y, sectioned mid-run: the volume,
-the frames, the balance after the cut, 1 and 8 threads.
+the frames, the balance through the cut (within 1 % of the start kinetic
+energy, none other coming in) and after it, 1 and 8 threads.
+
+stressed_midrun: the block under the uniform stress, free and unloaded,
+sectioned mid-run: the run goes on through the cut, and the balance stays
+within 1e-3 of the stored energy of the closed form through it.
 
 tetrahedra: a block of linear tetrahedra cut: only the elements reaching
 beyond h fail (no cascade), no kept node beyond the plane.
@@ -319,6 +324,10 @@ def pulled_section(exe, work):
         frames = [n for n in os.listdir(one) if n.startswith("kestrom_0") and n.endswith(".zek")]
         check(len(frames) >= 2, "result frames %r" % frames)
         balance = [(r[0], r[-1]) for r in rows(one, "energy.out")]
+        start = balance[0][1]
+        worst = max(abs(b - start) for _, b in balance)
+        check(worst <= 0.01 * start, "the energy balance leaves %g J by %g J through the cut: %r" %
+              (start, worst, balance))
         settled = [b for t, b in balance if t > 8.0e-5]
         check(len(settled) >= 3 and max(settled) - min(settled) <= 1e-3 * abs(settled[0]),
               "the energy balance drifts after the cut: %r" % balance)
@@ -326,6 +335,39 @@ def pulled_section(exe, work):
     finally:
         for folder in (one, eight):
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def stored_energy(sigma, young=2.1e11, poisson=0.3, volume=1.0):
+    """Strain energy of a uniform stress (Voigt order, tensor shears) in an
+    isotropic elastic volume."""
+    s11, s22, s33, s12, s23, s31 = sigma
+    normal = (s11 ** 2 + s22 ** 2 + s33 ** 2 -
+              2.0 * poisson * (s11 * s22 + s22 * s33 + s33 * s11)) / (2.0 * young)
+    shear = (s12 ** 2 + s23 ** 2 + s31 ** 2) * (1.0 + poisson) / young
+    return (normal + shear) * volume
+
+
+def stressed_midrun(exe, work):
+    # The block released from its uniform stress (no support, no load) and
+    # sectioned at x = 0.55 after 7e-5 s: the cut neither creates nor
+    # destroys energy, so the energy watch lets the run go on and the balance
+    # stays where the release put it (the stored energy turns into motion).
+    body = (system(5, (0.55, 0.3, 0.2), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) +
+            function(8, "t-7.0e-5") + slab(1, 6, 1, 5, 8))
+    folder = run_threads(exe, deck(1.5e-4, body, stressed=True), 1, "trim_slab_midrun")
+    try:
+        volume = [(r[0], r[2]) for r in rows(folder, "part.out") if int(r[1]) == 1]
+        check(volume[-1][0] > 1.4e-4 and abs(volume[-1][1] - 0.55) < 1e-3,
+              "the run's last volume %r" % (volume[-1],))
+        stored = stored_energy(SIGMA)
+        balance = [(r[0], r[-1]) for r in rows(folder, "energy.out")]
+        check(any(t >= 7.0e-5 for t, _ in balance[:-2]), "no rows after the cut: %r" % balance)
+        worst = max(abs(b - balance[0][1]) for _, b in balance)
+        check(worst <= 1.0e-3 * stored,
+              "the balance moves by %g J through the cut, the stored energy %g J: %r" %
+              (worst, stored, balance))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def tetrahedra(exe, work):
@@ -381,4 +423,5 @@ def tetrahedra(exe, work):
 if __name__ == "__main__":
     sys.exit(main({"stressed_cut": stressed_cut, "flat_face": flat_face, "tolerance": tolerance,
                    "triggers": triggers, "gpu": gpu, "restart": restart,
-                   "pulled_section": pulled_section, "tetrahedra": tetrahedra}, "trim_slab"))
+                   "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
+                   "tetrahedra": tetrahedra}, "trim_slab"))
