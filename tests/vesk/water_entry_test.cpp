@@ -531,28 +531,46 @@ Particles column(int dimension, int wide, int deep, float dp, float h, float g, 
 struct ColumnRun {
   std::vector<float4> x;
   std::vector<float> p;
+  std::vector<double> mean_z, mean_p;  // over the last `average` steps
   std::vector<unsigned char> bytes;
   float fastest;  // largest speed at the end
 };
 
-ColumnRun run_column(int dimension, int steps) {
-  const int wide = dimension == 2 ? 12 : 8, deep = 10;
+int column_width(int dimension) {
+  return dimension == 2 ? 20 : 12;
+}
+
+// The penalty walls pass through the outer rows of particles: a wall half a
+// spacing outside them lets those rows slide onto the wall (no particles
+// beyond it answer their pressure), which squeezes the column sideways.
+ColumnRun run_column(int dimension, int steps, int average = 0) {
+  const int wide = column_width(dimension), deep = 10;
   const float dp = 0.01f, h = 1.3f * dp, g = 9.81f, c0 = 10.0f;
   const Particles s = column(dimension, wide, deep, dp, h, g, c0);
   const float lo[3] = {0, 0, 0};
   const float hi[3] = {wide * dp, dimension == 2 ? dp : wide * dp, 3 * deep * dp};
   SPHWELParams p = block(lo, hi, 2 * h);
+  p.plane_x_min = p.plane_y_min = p.plane_z_min = 0.5f * dp;
+  p.plane_x_max = p.plane_y_max = (wide - 0.5f) * dp;
   p.viscosity_alpha = 1.0f;
   std::vector<float4> weight;
   for (const float4& v : s.v) weight.push_back(float4{0, 0, -v.w * g, 0});
   Module run(s, p, dimension, part_table(1000.0f * c0 * c0), weight);
+  std::vector<double> mean_z(s.n()), mean_p(s.n());
   float dt = 1e-4f;
-  for (int k = 0; k < steps; ++k) dt = std::min(run.cycle(dt), 2.0f * dt);
+  for (int k = 0; k < steps; ++k) {
+    dt = std::min(run.cycle(dt), 2.0f * dt);
+    if (k < steps - average) continue;
+    const auto x = run.x.read();
+    const auto pressure = run.p.read();
+    for (uint32_t i = 0; i < s.n(); ++i)
+      mean_z[i] += double(x[i].z) / average, mean_p[i] += double(pressure[i]) / average;
+  }
   const std::vector<float4> v = run.v.read();
   float fastest = 0;
   for (const float4& u : v)
     fastest = std::max(fastest, std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z));
-  ColumnRun out{run.x.read(), run.p.read(), {}, fastest};
+  ColumnRun out{run.x.read(), run.p.read(), mean_z, mean_p, {}, fastest};
   for (const auto& a : {run.x.read(), run.v.read(), run.force.read()}) {
     const auto* b = reinterpret_cast<const unsigned char*>(a.data());
     out.bytes.insert(out.bytes.end(), b, b + a.size() * sizeof(float4));
@@ -563,34 +581,38 @@ ColumnRun run_column(int dimension, int steps) {
   return out;
 }
 
-// The column settles inside its walls and its pressure grows linearly with
-// depth, p = rho0 g d with d below the fitted surface. Without wall
-// particles the rows next to the penalty walls see half a kernel, so the
-// column sinks into a denser packing than its densities record and the
-// fitted slope exceeds rho0 g (measured: +16 % in 3-D, +28 % in 2-D).
+// The column keeps its shape inside its walls and its pressure grows
+// linearly with depth, p = rho0 g d, fitted (time-averaged over the last 500
+// steps in 3-D, 1,000 in 2-D: the column still rings acoustically) over the particles a kernel
+// support 2h away from the walls, the floor and the surface: nearer, the
+// kernel is cut by the walls (no wall particles), the vertical gradient
+// falls short and the pressure steepens to hold the weight.
 TEST_F(WaterEntry, StillColumnSettlesHydrostatically) {
   for (int dimension : {3, 2}) {
-    const ColumnRun r = run_column(dimension, 2000);
-    const float dp = 0.01f, width = (dimension == 2 ? 12 : 8) * dp;
+    const ColumnRun r = run_column(dimension, 2000, dimension == 2 ? 1000 : 500);
+    const float dp = 0.01f, support = 2.0f * 1.3f * dp, width = column_width(dimension) * dp;
     EXPECT_LT(r.fastest, 0.05f) << dimension << ": settled";
     float top = 0;
     for (const float4& x : r.x) {
       top = std::max(top, x.z);
-      EXPECT_GT(x.z, -1e-3f) << dimension;
-      EXPECT_GT(x.x, -1e-3f) << dimension;
-      EXPECT_LT(x.x, width + 1e-3f) << dimension;
+      EXPECT_GT(x.z, 0.4f * dp) << dimension;
+      EXPECT_GT(x.x, 0.4f * dp) << dimension;
+      EXPECT_LT(x.x, width - 0.4f * dp) << dimension;
     }
+    EXPECT_NEAR(top, 9.5f * dp, 0.1f * dp) << dimension << ": the column keeps its height";
+    const auto inside = [&](float c) { return c > support && c < width - support; };
     double sz = 0, sp = 0, szz = 0, szp = 0;
     int count = 0;
     for (std::size_t i = 0; i < r.x.size(); ++i) {
-      const float z = r.x[i].z;
-      if (z < 1.5f * dp || z > top - 1.5f * dp) continue;
-      sz += z, sp += r.p[i], szz += double(z) * z, szp += double(z) * r.p[i], ++count;
+      const double z = r.mean_z[i];
+      if (z < support || z > top - support || !inside(r.x[i].x)) continue;
+      if (dimension == 3 && !inside(r.x[i].y)) continue;
+      sz += z, sp += r.mean_p[i], szz += z * z, szp += z * r.mean_p[i], ++count;
     }
     ASSERT_GT(count, 10) << dimension;
     const double slope = (count * szp - sz * sp) / (count * szz - sz * sz);
     const double surface = (sp / count - slope * (sz / count)) / (-slope);  // p = 0 there
-    EXPECT_NEAR(-slope, 1000.0 * 9.81, 0.3 * 1000.0 * 9.81) << dimension;
+    EXPECT_NEAR(-slope, 1000.0 * 9.81, 0.05 * 1000.0 * 9.81) << dimension;
     EXPECT_NEAR(surface, top + 0.5 * dp, dp) << dimension << ": p = 0 at the surface";
   }
 }
