@@ -123,7 +123,8 @@ def energy(exe):
 
 def threads(exe):
     one, eight = run(exe, 1), run(exe, 8)
-    files = ["energy.out", "part.out", "kestrom.zek"] + sorted(os.path.basename(p)
+    # The frames, not the database head: it holds the run's date and time.
+    files = ["energy.out", "part.out"] + sorted(os.path.basename(p)
                                     for p in glob.glob(os.path.join(one, "kestrom_*.zek")))
     for name in files:
         if not filecmp.cmp(os.path.join(one, name), os.path.join(eight, name), shallow=False):
