@@ -21,6 +21,8 @@ inline constexpr int32_t kGpuArrayTemperature = 14;    // the temperature word o
 inline constexpr int32_t kGpuArrayDampingStress = 18;  // 32-bit, layout of ip_<c>_damp_stress
 // One element's forces of the last force pass, 3 per node in node order.
 inline constexpr int32_t kGpuArrayLastForces = 19;
+// The element failure flags (32-bit integers, one per element).
+inline constexpr int32_t kGpuArrayElementStatus = 20;
 
 // One element's values (point order) from the GPU that holds the element.
 void gpu_get_memory_element_double_(int32_t cls, int32_t array, int32_t element, double* values);
@@ -39,3 +41,6 @@ void gpu_set_memory_double_(int32_t cls, int32_t array, const double* host);
 void gpu_get_memory_float_(int32_t cls, int32_t array, float* host);
 // A whole 32-bit per-class host array into the GPU element module.
 void gpu_set_memory_float_(int32_t cls, int32_t array, const float* host);
+// A whole 32-bit integer per-class host array (code 20, the failure flags)
+// into the GPU element module.
+void gpu_set_memory_int_(int32_t cls, int32_t array, const int32_t* host);

@@ -213,6 +213,9 @@ class ElementProcessing {
   int setDeviceMemoryArrayD(int code, double* host);
   int getDeviceMemoryArrayF(int code, float* host);
   int setDeviceMemoryArrayF(int code, float* host);
+  // A whole 32-bit integer per-element array of the slice into the device
+  // (code 20: the element failure flags).
+  int setDeviceMemoryArrayI(int code, const int32_t* host);
   int getDeviceMemoryElementD(int code, int element, double* host);
   // Adds work to the point energies of one element (slice-relative), a share
   // 1/ngp to each point, each sum rounded to 32 bits as the host rounds it.

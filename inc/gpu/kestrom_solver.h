@@ -143,6 +143,7 @@ class KestromSolver {
   void getElementProcessingArray(int type, int code, float* host);
   void setElementProcessingArray(int type, int code, double* host);
   void setElementProcessingArray(int type, int code, float* host);
+  void setElementProcessingArray(int type, int code, const int32_t* host);
   // One element (1-based over the whole type) from the slice that holds it;
   // an element outside the type copies nothing.
   void getElementProcessingElement(int type, int code, int element, double* values);

@@ -40,3 +40,7 @@ void gpu_set_memory_float_(int32_t cls, int32_t array, const float* host) {
   if (kestrom_solver != nullptr)
     kestrom_solver->setElementProcessingArray(cls, array, const_cast<float*>(host));
 }
+
+void gpu_set_memory_int_(int32_t cls, int32_t array, const int32_t* host) {
+  if (kestrom_solver != nullptr) kestrom_solver->setElementProcessingArray(cls, array, host);
+}

@@ -216,6 +216,12 @@ void KestromSolver::setElementProcessingArray(int type, int code, float* host) {
   });
 }
 
+void KestromSolver::setElementProcessingArray(int type, int code, const int32_t* host) {
+  transferSlices(type, TimerType::send, [code, host](ElementProcessing& s) {
+    return s.setDeviceMemoryArrayI(code, host);
+  });
+}
+
 // The slice that holds element (1-based over the type) runs `call` with its
 // local index on its GPU's worker; an element outside the type runs nothing.
 template <class Call>

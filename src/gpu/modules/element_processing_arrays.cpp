@@ -22,6 +22,7 @@ void release(T*& pointer) {
 // formed from the stretches when the host asks for them.
 constexpr int kInverseStretch = 5;
 constexpr int kLastForces = 19;
+constexpr int kElementStatus = 20;
 
 // count points' inverse stretches from their stretches, in place.
 void invert_stretches(double* values, int64_t count) {
@@ -116,7 +117,10 @@ int ElementProcessing::setDeviceMemoryArrayD(int code, double* host) {
     return 0;
   }
   if (code == 14) return setDeviceMemoryTemperature(host);
-  if (code == 15 || code == kInverseStretch) return 0;  // read only
+  // The inverse stretches are formed on request, never stored; the inverse
+  // Jacobians (code 15) are set by a mesh change between the Jacobian and the
+  // force pass of a cycle.
+  if (code == kInverseStretch) return 0;
   // A new stretch changes the inverse formed from it.
   if (code == 4) fetched_[kInverseStretch] = false;
   const ElementArrayView v =
@@ -240,6 +244,16 @@ int ElementProcessing::setDeviceMemoryArrayF(int code, float* host) {
   const int64_t point = int64_t{init_.firstElement} * ngp_;
   float* device = code == 12 ? dDamageOut : code == 13 ? dPointEnergy : nullptr;
   if (device != nullptr) __copyArrayHtoD(npt_, sizeof(float), host + point, device, kTag, __LINE__);
+  return 0;
+}
+
+int ElementProcessing::setDeviceMemoryArrayI(int code, const int32_t* host) {
+  if (!active() || host == nullptr) return 0;
+  // The failure flags the strain pass took: a mesh change between it and
+  // the force pass (a cut) sets them again, so failed elements add no force.
+  if (code == kElementStatus && dElementStatus != nullptr)
+    __copyArrayHtoD(ne_, sizeof(int32_t), host + init_.firstElement, dElementStatus, kTag,
+                    __LINE__);
   return 0;
 }
 

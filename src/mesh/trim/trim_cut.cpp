@@ -423,19 +423,39 @@ bool gpu_elements_on() {
   return ig(kGpuElementProcessing) > 0;
 }
 
-// Deformation gradients (code 2) from the device before the cut, and those
-// with the initial ones (code 3) back after it, for the cubic classes.
+// Device arrays the re-base reads or writes: initial deformation gradients,
+// and the inverse Jacobians and point volumes that the cycle's force pass
+// takes from the Jacobian pass (run before the cut).
+constexpr int32_t kGpuArrayIniFmat = 3;
+constexpr int32_t kGpuArrayInverseJacobian = 15;
+constexpr int32_t kGpuArrayPointVolume = 16;
+
+// Deformation gradients (code 2) and inverse Jacobians from the device before
+// the cut (the point volumes come back every cycle); after it those with the
+// initial gradients and the point volumes back for the cubic classes, and the
+// failure flags of every solid class, so the cycle's force pass sees the
+// re-based and the failed elements as the host's does.
 void gpu_transfer(bool upload) {
   for (const int32_t cls : {kHexc, kPric}) {
     if (solid_element_count(cls) < 1) continue;
     const ClassArrays& a = class_arrays(cls);
+    const auto inverse = db_view(cls == kHexc ? slot::ip_hexc_dxi_dx : slot::ip_pric_dxi_dx);
+    const bool inverse_kept = inverse.size() > 0;
     if (!upload) {
       gpu_get_memory_double_(cls, kGpuArrayFmat, db_view(a.fmat).data());
+      if (inverse_kept) gpu_get_memory_double_(cls, kGpuArrayInverseJacobian, inverse.data());
       continue;
     }
     gpu_set_memory_double_(cls, kGpuArrayFmat, db_view(a.fmat).data());
-    gpu_set_memory_double_(cls, kGpuArrayFmat + 1, db_view(a.ini_fmat).data());
+    gpu_set_memory_double_(cls, kGpuArrayIniFmat, db_view(a.ini_fmat).data());
+    if (inverse_kept) gpu_set_memory_double_(cls, kGpuArrayInverseJacobian, inverse.data());
+    gpu_set_memory_double_(cls, kGpuArrayPointVolume, db_view(a.volume).data());
   }
+  // The removal fails elements of every solid class.
+  if (!upload) return;
+  for (int32_t cls = 1; cls <= kSolidClassCount; ++cls)
+    if (solid_element_count(cls) >= 1)
+      gpu_set_memory_int_(cls, kGpuArrayElementStatus, db_view(class_arrays(cls).fail).data());
 }
 
 }  // namespace

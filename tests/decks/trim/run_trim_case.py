@@ -13,16 +13,26 @@ Cases:
            result frames of the run are written.
   threads  1 and 8 threads write the same energy history and result frames,
            byte for byte.
+  restart  a continuation from the dump before the trim time trims as the
+           whole run did, one from the dump after it does not trim again:
+           both end on the whole run's final dump bitwise, with the whole
+           run's history rows.
+  gpu      the element stages on the host device give the CPU run's
+           energy and part histories bitwise.
 """
 import filecmp
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cracks"))
 from run_case import table  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import scratch_runs  # noqa: E402
 
 TRIM_TIME, END, CUT = 1.0e-5, 2.0e-5, 0.027
 # Local node grid positions (thirds of the edge from -3 to 3) of the 64
@@ -62,10 +72,13 @@ def plate(n, size):
     return out
 
 
-def deck():
-    out = ["*KEYWORD", "*TIME", f"{END:.6e}", "*OUTPUT", f"{END / 4:.6e}, {END / 40:.6e}, 0.0",
-           "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"plate"', "1, 1",
-           "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 2000.0"]
+def deck(dump=0.0, gpu=False):
+    out = ["*KEYWORD", "*TIME", f"{END:.6e}", "*OUTPUT",
+           f"{END / 4:.6e}, {END / 40:.6e}, {dump:.6e}"]
+    if gpu:
+        out += ["*GPU", "0, 1, 0, 0, 0, 0, 0, 0"]
+    out += ["*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"plate"', "1, 1",
+            "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 2000.0"]
     out += plate((4, 2, 1), (0.04, 0.02, 0.005))
     out += ["*TRIM", f"6, 1, 1, {TRIM_TIME:.6e}, 0.0, 0.0, 1.0",
             f"{CUT}, -0.01, 0.0025", f"{CUT}, 0.03, 0.0025", "*END"]
@@ -79,10 +92,10 @@ def fail(message, screen=""):
     sys.exit(1)
 
 
-def run(exe, threads):
+def run(exe, threads, text=None):
     work = tempfile.mkdtemp(prefix=f"kestrom_trim_{os.getpid()}_{threads}_")
     with open(os.path.join(work, "trim.k"), "w") as f:
-        f.write(deck())
+        f.write(deck() if text is None else text)
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
     proc = subprocess.run([exe, "i=trim.k"], cwd=work, capture_output=True, text=True,
                           timeout=170, stdin=subprocess.DEVNULL, env=env)
@@ -132,5 +145,78 @@ def threads(exe):
     print(f"threads: {len(files)} files the same")
 
 
+def final_dump(folder):
+    dumps = glob.glob(os.path.join(folder, "kestrom_database*.bin"))
+    return max(dumps, key=lambda p: int(os.path.basename(p)[16:-4]))
+
+
+def dumps_same(whole, continued):
+    """Every array of the integer, real and 32-bit real pools of the two
+    dumps bitwise equal (but the scratch arrays), the cubic class's state
+    present, and rglobal_ but
+    the output accumulators that a restart resets."""
+    sys.path.insert(0, scratch_runs.RESTART_SCRIPTS)
+    import compare_dumps  # noqa: E402
+    a, b = compare_dumps.Dump(whole), compare_dumps.Dump(continued)
+    names = compare_dumps.slot_names()
+    for p in "irs":
+        for k, name in enumerate(names[p]):
+            ca, cb = (compare_dumps.content(d, p, k, len(names[p])) for d in (a, b))
+            scratch_runs.check(ca == cb or name.startswith("ip_scratch"), f"{name} differs")
+            scratch_runs.check(bool(ca) or name not in ("ip_hexc_stress", "ip_hexc_fmat"),
+                               f"{name} is empty")
+    for word in range(1, len(a.rglobal) + 1):
+        scratch_runs.check(word in compare_dumps.RESET_ON_RESTART or a.rg(word) == b.rg(word),
+                           f"rglobal_ word {word}: {a.rg(word)!r} != {b.rg(word)!r}")
+
+
+def restart(exe):
+    # Dumps every 0.8e-5 s: the first before the trim time, the second after.
+    whole = run(exe, 1, deck(dump=0.8 * TRIM_TIME))
+    final = os.path.basename(final_dump(whole))
+    sys.path.insert(0, scratch_runs.RESTART_SCRIPTS)
+    import compare_dumps  # noqa: E402
+    times = [compare_dumps.Dump(os.path.join(whole, f"kestrom_database{k}.bin")).rg(1)
+             for k in (1, 2)]
+    if not times[0] < TRIM_TIME < times[1]:
+        fail(f"the dumps at {times} do not fall on both sides of the trim time")
+    try:
+        for first in (1, 2):
+            cont = tempfile.mkdtemp(prefix=f"kestrom_trim_{os.getpid()}_cont{first}_")
+            try:
+                for name in (f"kestrom_database{first}.bin", f"kestrom_database{first}.dat"):
+                    shutil.copy(os.path.join(whole, name), cont)
+                shutil.copy(os.path.join(whole, "trim.k"), cont)
+                scratch_runs.run_deck_ok(exe, None, cont, "trim.k",
+                                         args=[f"d=kestrom_database{first}.bin"], threads=1)
+                dumps_same(os.path.join(whole, final), os.path.join(cont, final))
+                scratch_runs.rows_of_whole_run(whole, cont, "energy.out")
+            except scratch_runs.Failure as fault:
+                fail(f"continued from dump {first}: {fault}")
+            finally:
+                shutil.rmtree(cont, ignore_errors=True)
+    finally:
+        shutil.rmtree(whole, ignore_errors=True)
+    print(f"restart: from {times[0]:.3e} s and {times[1]:.3e} s both end on {final} bitwise")
+
+
+def gpu(exe):
+    cpu = run(exe, 4, deck(dump=END))
+    dev = run(exe, 4, deck(dump=END, gpu=True))
+    try:
+        for name in ("energy.out", "part.out"):
+            if scratch_runs.thread_free_contents(os.path.join(cpu, name)) != \
+                    scratch_runs.thread_free_contents(os.path.join(dev, name)):
+                fail(f"{name} differs between the CPU and the host-device element stages")
+        names, rows = table(os.path.join(dev, "energy.out"))
+        eroded = names.index("Kinetic  - energy of free nodes and added mass")
+        if not any(r[eroded] > 0.0 for r in rows):
+            fail("the device run did not trim")
+    finally:
+        for folder in (cpu, dev):
+            shutil.rmtree(folder, ignore_errors=True)
+    print("gpu: the host-device run's histories match the CPU run's")
+
+
 if __name__ == "__main__":
-    {"energy": energy, "threads": threads}[sys.argv[2]](os.path.abspath(sys.argv[1]))
+    {"energy": energy, "threads": threads, "restart": restart, "gpu": gpu}[sys.argv[2]](os.path.abspath(sys.argv[1]))
