@@ -3,10 +3,11 @@
 // GPU's keys, the history and four-value packing round trips, the particle
 // scatter per formulation, the gathers into sorted order, the balancing
 // split and the section sums (ascending order, the history records), and
-// the same bits at 1 and 8 threads.
+// the same bits at 1 and 8 threads of every launcher.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "device/device_test_support.h"
 #include "gpu/launch_fixture.h"
+#include "same_bits.h"
 #include "vesk.h"
 #include "vesk_test_support.h"
 
@@ -528,6 +530,181 @@ TYPED_TEST(VeskExchange, SameBitsAtOneAndEightThreads) {
   const auto eight = run();
   omp_set_num_threads(threads);
   EXPECT_TRUE(one == eight);
+}
+
+// A gather over random arrays of the types T... (3 sections of n entries),
+// GPU 1 of 3.
+template <class Real, class... T, class Launch>
+vesk_test::Outputs random_gather(std::mt19937& gen, cudaStream_t stream, Launch&& launch) {
+  constexpr uint32_t n = 1000;
+  std::tuple<std::unique_ptr<DeviceArray<T>>...> arrays{
+      std::make_unique<DeviceArray<T>>(vesk_test::random_entries<T>(3 * n, gen))...};
+  std::apply([&](auto&... a) { launch(a->get()..., n, 1, 3, stream); }, arrays);
+  EXPECT_EQ(cudaStreamSynchronize(stream), cudaSuccess);
+  return std::apply([](auto&... a) { return vesk_test::written(*a...); }, arrays);
+}
+
+// Every other exchange launcher gives the same bits at 1 and 8 threads.
+TYPED_TEST(VeskExchange, EveryLauncherSameBitsAtOneAndEightThreads) {
+  using Real = TypeParam;
+  using R4 = Vec4<Real>;
+  using R3 = Vec3<Real>;
+  using E = Exchange<Real>;
+  using vesk_test::random_entries;
+  using vesk_test::random_order;
+  using vesk_test::written;
+  using A4 = DeviceArray<R4>;
+  using AR = DeviceArray<Real>;
+  using AU = DeviceArray<uint32_t>;
+  constexpr uint32_t n = 3000, kH = 3;
+  cudaStream_t* const streams = this->streams();
+  const cudaStream_t s = this->stream_;
+  const auto sync = [&] { EXPECT_EQ(cudaStreamSynchronize(s), cudaSuccess); };
+  const std::vector<vesk_test::Launcher> launchers{
+      {"split balancing",
+       [&](std::mt19937& g) {
+         const AU state(random_entries<uint32_t>(n, g)), owner(random_entries<uint32_t>(n, g, 3));
+         const A4 x(random_entries<R4>(n, g));
+         const AR a(random_entries<Real>(n, g)), b(random_entries<Real>(n, g)),
+             d(random_entries<Real>(n, g));
+         E::split(state.get(), owner.get(), x.get(), a.get(), b.get(), d.get(), 1, 0, n, streams);
+         sync();
+         return written(a, b, d);
+       }},
+      {"key extraction",
+       [&](std::mt19937& g) {
+         std::vector<uint32_t> keys = random_entries<uint32_t>(n, g, 3 * 28);
+         std::sort(keys.begin(), keys.end());
+         const AU sorted(keys), out(std::vector<uint32_t>(n, 0)),
+             index(std::vector<uint32_t>(n, 0));
+         E::extract(sorted.get(), out.get(), index.get(), 1, 0, n, n, streams);
+         sync();
+         return written(out, index);
+       }},
+      {"history packing and swap",
+       [&](std::mt19937& g) {
+         E::copy_block(unit_grid<Real>(kH));
+         const AR source(random_entries<Real>(kH * n, g)), packed(std::vector<Real>(kH * n, 0)),
+             target(random_entries<Real>(kH * (n + 2), g));
+         const AU map(random_order(n, g)), back(random_order(n + 2, g));
+         E::pack_history(packed.get(), map.get(), source.get(), kH, n, streams);
+         E::swap_history(packed.get(), back.get(), target.get(), kH, 2, n, n + 2, streams);
+         sync();
+         return written(packed, target);
+       }},
+      {"eforce packing and swap",
+       [&](std::mt19937& g) {
+         const A4 source(random_entries<R4>(n, g)), packed(random_entries<R4>(n, g)),
+             target(random_entries<R4>(n + 1, g));
+         const AU map(random_order(n, g)), back(random_order(n + 1, g));
+         E::pack_eforce(packed.get(), map.get(), source.get(), n, streams);
+         E::swap_eforce(packed.get(), back.get(), target.get(), 1, n, streams);
+         sync();
+         return written(packed, target);
+       }},
+      {"particle swap",
+       [&](std::mt19937& g) {
+         // In: u 0..2, v 0..4, r 0..8 (n entries); out: u 3..5, v 5..9, r 9..17.
+         std::vector<std::unique_ptr<AU>> u;
+         std::vector<std::unique_ptr<A4>> v;
+         std::vector<std::unique_ptr<AR>> r;
+         for (int k = 0; k < 6; ++k)
+           u.push_back(std::make_unique<AU>(random_entries<uint32_t>(k < 3 ? n : n + 1, g)));
+         for (int k = 0; k < 10; ++k)
+           v.push_back(std::make_unique<A4>(random_entries<R4>(k < 5 ? n : n + 1, g)));
+         for (int k = 0; k < 18; ++k)
+           r.push_back(std::make_unique<AR>(random_entries<Real>(k < 9 ? n : n + 1, g)));
+         const AU map(random_order(n + 1, g));
+         E::swap_particles(u[0]->get(), u[1]->get(), v[0]->get(), v[1]->get(), r[0]->get(),
+                           v[2]->get(), v[3]->get(), r[1]->get(), r[2]->get(), r[3]->get(),
+                           r[4]->get(), u[2]->get(), v[4]->get(), r[5]->get(), r[6]->get(),
+                           r[7]->get(), r[8]->get(), map.get(), u[3]->get(), u[4]->get(),
+                           v[5]->get(), v[6]->get(), r[9]->get(), v[7]->get(), v[8]->get(),
+                           r[10]->get(), r[11]->get(), r[12]->get(), r[13]->get(), u[5]->get(),
+                           v[9]->get(), r[14]->get(), r[15]->get(), r[16]->get(), r[17]->get(), 1,
+                           n, 1006, streams);
+         sync();
+         vesk_test::Outputs out;
+         for (int k = 3; k < 6; ++k) out.push_back(written(*u[k])[0]);
+         for (int k = 5; k < 10; ++k) out.push_back(written(*v[k])[0]);
+         for (int k = 9; k < 18; ++k) out.push_back(written(*r[k])[0]);
+         return out;
+       }},
+      {"increments reorder",
+       [&](std::mt19937& g) {
+         const AU index(random_order(n, g)), iu(random_entries<uint32_t>(n, g)),
+             ou(random_entries<uint32_t>(n, g));
+         const A4 in4(random_entries<R4>(n, g)), out4(random_entries<R4>(n, g));
+         const AR a(random_entries<Real>(n, g)), b(random_entries<Real>(n, g)),
+             c(random_entries<Real>(n, g)), d(random_entries<Real>(n, g)),
+             oa(random_entries<Real>(n, g)), ob(random_entries<Real>(n, g)),
+             oc(random_entries<Real>(n, g)), od(random_entries<Real>(n, g));
+         E::increments(out4.get(), oa.get(), ob.get(), oc.get(), od.get(), ou.get(), index.get(),
+                       in4.get(), a.get(), b.get(), c.get(), d.get(), iu.get(), 1006, n, streams);
+         sync();
+         return written(out4, oa, ob, oc, od, ou);
+       }},
+      {"normalized reorder",
+       [&](std::mt19937& g) {
+         const AU index(random_order(n, g));
+         const DeviceArray<R3> d3(random_entries<R3>(n, g)), o3(random_entries<R3>(n, g)),
+             od3(std::vector<R3>(n, R3{})), oo3(std::vector<R3>(n, R3{}));
+         const AR d1(random_entries<Real>(n, g)), o1(std::vector<Real>(n, 0));
+         E::normalized(od3.get(), oo3.get(), o1.get(), index.get(), d3.get(), o3.get(), d1.get(), n,
+                       n - 1, streams);
+         sync();
+         return written(od3, oo3, o1);
+       }},
+      {"velref reorder",
+       [&](std::mt19937& g) {
+         const AU index(random_order(n, g));
+         const A4 refs(random_entries<R4>(n, g)), out(std::vector<R4>(n, R4{}));
+         E::velref(out.get(), index.get(), refs.get(), n, n - 1, streams);
+         sync();
+         return written(out);
+       }},
+      {"increments",
+       [&](std::mt19937& g) {
+         return random_gather<Real, Real, Real, R4, R4, Real>(g, s, E::gather);
+       }},
+      {"increments2",
+       [&](std::mt19937& g) {
+         return random_gather<Real, Real, Real, R4, R4, Real, R4, R4, R4>(g, s, E::gather2);
+       }},
+      {"increments3",
+       [&](std::mt19937& g) { return random_gather<Real, Real, R4, R4, Real>(g, s, E::gather3); }},
+      {"increments4",
+       [&](std::mt19937& g) {
+         return random_gather<Real, Real, Real, R4, Real, Real>(g, s, E::gather4);
+       }},
+      {"increments5 with history",
+       [&](std::mt19937& g) {
+         E::copy_block(unit_grid<Real>(2));
+         const AR history(random_entries<Real>(2 * 3 * 1000, g));
+         vesk_test::Outputs out =
+             random_gather<Real, Real, Real, R4, Real, Real, R4, R4>(g, s, [&](auto... args) {
+               const auto a = std::make_tuple(args...);
+               E::gather5(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a),
+                          std::get<4>(a), std::get<5>(a), std::get<6>(a), history.get(),
+                          std::get<7>(a), std::get<8>(a), std::get<9>(a), std::get<10>(a));
+             });
+         out.push_back(written(history)[0]);
+         return out;
+       }},
+      {"single increment",
+       [&](std::mt19937& g) { return random_gather<Real, Real>(g, s, E::single); }},
+      {"renormalization",
+       [&](std::mt19937& g) {
+         return random_gather<Real, R3, R3, Real>(g, s, E::renormalization);
+       }},
+      {"single gradient",
+       [&](std::mt19937& g) { return random_gather<Real, R3>(g, s, E::gradient); }},
+      {"solid na xsph",
+       [&](std::mt19937& g) {
+         return random_gather<Real, R4, R4, R4, R4, R4, R4>(g, s, E::solid_na_xsph);
+       }},
+  };
+  vesk_test::expect_same_bits(launchers);
 }
 
 // Without a stream array the stream-only launchers launch nothing.

@@ -5,18 +5,21 @@
 // speed limit, the mirrored ghosts and the time step of a compressed
 // particle; and a still water column between penalty walls, driven in the
 // module's order, whose pressure becomes rho0 g d, in 3-D and 2-D; the same
-// bits at 1 and 8 threads.
+// bits at 1 and 8 threads of the column and of every launcher.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "device/device_test_support.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/launch_fixture.h"
+#include "same_bits.h"
 #include "vesk.h"
 
 namespace {
@@ -627,6 +630,75 @@ TEST_F(WaterEntry, SameBitsAtOneAndEightThreads) {
     EXPECT_TRUE(one.bytes == eight.bytes) << dimension;
   }
   omp_set_num_threads(threads);
+}
+
+// A random set in the unit cube; the second half are ghosts mirroring the
+// first half across x = 0.
+Particles random_set(uint32_t n, std::mt19937& g) {
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  Particles s;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float4 x{u(g), u(g), u(g), 0.02f}, v{u(g) - 0.5f, u(g) - 0.5f, u(g) - 0.5f, 1e-3f};
+    s.add(x, v, 1000.0f + u(g), u(g), g() % 8 == 0 ? 1u : 0u);
+  }
+  for (uint32_t i = n / 2; i < n; ++i) s.ghost[i] = static_cast<int>(i - n / 2 + 1);
+  return s;
+}
+
+// The split, hash, reorder and ghost-symmetry launchers give the same bits
+// at 1 and 8 threads.
+TEST_F(WaterEntry, EveryLauncherSameBitsAtOneAndEightThreads) {
+  using vesk_test::random_entries;
+  using vesk_test::written;
+  constexpr uint32_t n = 3000;
+  const float lo[3] = {-1, 0, 0}, hi[3] = {1, 1, 1};
+  const SPHWELParams params = block(lo, hi, 0.05f);
+  const uint32_t cell_count = cells(params);
+  const auto module = [&](std::mt19937& g) {
+    return std::make_unique<Module>(random_set(n, g), params, 3, part_table(1e5f),
+                                    std::vector<float4>(n, float4{0, 0, -9.81f, 0}));
+  };
+  const std::vector<vesk_test::Launcher> launchers{
+      {"split",
+       [&](std::mt19937& g) {
+         const DeviceArray<uint32_t> state(random_entries<uint32_t>(n, g));
+         const DeviceArray<float4> x(random_entries<float4>(n, g));
+         const DeviceArray<float> a(random_entries<float>(n, g)), b(random_entries<float>(n, g)),
+             c(random_entries<float>(n, g));
+         kernelSPHWELSplitPos(state.get(), x.get(), a.get(), b.get(), c.get(), n, 7, 8, 9);
+         return written(a, b, c);
+       }},
+      {"hash",
+       [&](std::mt19937& g) {
+         const auto m = module(g);
+         kernelSPHWELCalculateHash(m->keys.get(), m->index.get(), m->x.get(), n, params);
+         return written(m->keys, m->index);
+       }},
+      {"reorder",
+       [&](std::mt19937& g) {
+         const auto m = module(g);
+         m->sums();
+         return written(m->start, m->end, m->sx, m->sv, m->sr, m->sp, m->sc, m->se, m->ss,
+                        m->sparts);
+       }},
+      {"ghost symmetry, step 1",
+       [&](std::mt19937& g) {
+         const auto m = module(g);
+         m->sums();
+         m->step1(1);
+         return written(m->x, m->v, m->v0, m->rho, m->p, m->c, m->e, m->state);
+       }},
+      {"ghost symmetry, step 2",
+       [&](std::mt19937& g) {
+         const auto m = module(g);
+         m->sums();
+         m->step1(1);
+         m->interactions(1e-5f);
+         m->step2(1e-5f, 1);
+         return written(m->x, m->v, m->rho, m->p, m->c, m->e, m->force, m->dt_out, m->state);
+       }},
+  };
+  vesk_test::expect_same_bits(launchers);
 }
 
 }  // namespace
