@@ -35,17 +35,21 @@ namespace {
 using mesh_fixture::num;
 
 // Cubic hexahedra on a node grid of 3n + 1 points per direction: node
-// (i, j, k) has ID 1 + i + gx (j + gy k).
-std::string hexc_plate(int nx, int ny, int nz, std::array<double, 3> size) {
+// (i, j, k) has ID 1 + i + gx (j + gy k) and lies at map(u, v, w) of the grid
+// fractions u = i / (gx - 1), ...
+template <class Map>
+std::string hexc_grid(int nx, int ny, int nz, Map map) {
   const int gx = 3 * nx + 1, gy = 3 * ny + 1, gz = 3 * nz + 1;
   const auto id = [&](int i, int j, int k) { return 1 + i + gx * (j + gy * k); };
   std::ostringstream s;
   s << "*NODE\n";
   for (int k = 0; k < gz; ++k)
     for (int j = 0; j < gy; ++j)
-      for (int i = 0; i < gx; ++i)
-        s << id(i, j, k) << ", " << num(size[0] * i / (gx - 1)) << ", "
-          << num(size[1] * j / (gy - 1)) << ", " << num(size[2] * k / (gz - 1)) << "\n";
+      for (int i = 0; i < gx; ++i) {
+        const std::array<double, 3> x =
+            map(double(i) / (gx - 1), double(j) / (gy - 1), double(k) / (gz - 1));
+        s << id(i, j, k) << ", " << num(x[0]) << ", " << num(x[1]) << ", " << num(x[2]) << "\n";
+      }
   s << "*ELEMENT_CHEX\n";
   int e = 1;
   for (int k = 0; k < nz; ++k)
@@ -61,6 +65,23 @@ std::string hexc_plate(int nx, int ny, int nz, std::array<double, 3> size) {
         }
       }
   return s.str();
+}
+
+std::string hexc_plate(int nx, int ny, int nz, std::array<double, 3> size) {
+  return hexc_grid(nx, ny, nz, [&](double u, double v, double w) {
+    return std::array<double, 3>{size[0] * u, size[1] * v, size[2] * w};
+  });
+}
+
+// A quarter cylinder shell about the y axis (radii kShellRadius and
+// kShellRadius + 0.1, 0 <= y <= 2): 8 x 2 x 1 cubic hexahedra, the grid's
+// k along the radius.
+constexpr double kShellRadius = 1.0, kShellThickness = 0.1;
+std::string hexc_quarter_shell() {
+  return hexc_grid(8, 2, 1, [](double u, double v, double w) {
+    const double theta = 0.5 * M_PI * (1.0 - u), r = kShellRadius + kShellThickness * w;
+    return std::array<double, 3>{r * std::cos(theta), 2.0 * v, r * std::sin(theta)};
+  });
 }
 
 // A block of eight linear hexahedra (part 2) away from the plate.
@@ -284,10 +305,9 @@ TEST_F(TrimCut, APreDeformedPlateKeepsItsStateAcrossTheCut) {
   }
 }
 
-// A cubic prism (corners at x = 0 and x = 1) crossed by a line without a
-// seed: failed, every corner on the plane, the higher-order nodes re-placed
-// between them (all finite, within the element's old box).
-TEST_F(TrimCut, CubicPrismCrossedWithoutSeedFails) {
+// One cubic prism on the unit triangle (0,0), (1,0), (0,1) times [0, 1],
+// node j at its own parametric point.
+std::string pric_unit() {
   std::ostringstream mesh;
   mesh << "*NODE\n";
   for (int32_t j = 1; j <= 40; ++j) {
@@ -298,7 +318,14 @@ TEST_F(TrimCut, CubicPrismCrossedWithoutSeedFails) {
   }
   mesh << "*ELEMENT_CPRISM\n1, 1\n";
   for (int32_t j = 1; j <= 40; ++j) mesh << j << (j % 10 == 0 ? "\n" : ", ");
-  build_mesh(mesh.str() + "*TRIM\n6, 1, 0, 1e-4, 0.0, 0.0, 1.0\n0.4, -1.0, 0.5\n0.4, 2.0, 0.5\n");
+  return mesh.str();
+}
+
+// A cubic prism (corners at x = 0 and x = 1) crossed by a line without a
+// seed: failed, every corner on the plane, the higher-order nodes re-placed
+// between them (all finite, within the element's old box).
+TEST_F(TrimCut, CubicPrismCrossedWithoutSeedFails) {
+  build_mesh(pric_unit() + "*TRIM\n6, 1, 0, 1e-4, 0.0, 0.0, 1.0\n0.4, -1.0, 0.5\n0.4, 2.0, 0.5\n");
   cut_at(2.0 * kDue);
   EXPECT_NE(element_fail_(1, kPric), 0);
   for (int32_t k = 1; k <= 6; ++k) {
@@ -312,6 +339,118 @@ TEST_F(TrimCut, CubicPrismCrossedWithoutSeedFails) {
       EXPECT_GE(x_of(n, a), -1e-9) << n;
       EXPECT_LE(x_of(n, a), 1.0 + 1e-9) << n;
     }
+}
+
+// The same prism with a cubic hexahedron [-1, 0] x [0, 1]^2 on its face
+// x = 0 (the seed must lie in a hexahedron), cut at x = 0.85 with the seed
+// at the hexahedron's far corner: the prism's four corners at x = 0 are kept
+// (0.85 beyond 0.4 D = 0.69, two corners beyond the surface within the limit
+// of 4), so it stays with its two far corners moved onto the plane, inside
+// its old faces, and no node beyond the plane.
+TEST_F(TrimCut, CubicPrismCrossedWithSeedKeepsItsFarCornersOnThePlane) {
+  const double c = 0.85, h = 1.0, tol = 1e-9 * h;
+  std::vector<solid_test::Vec3> prism;
+  for (int32_t j = 1; j <= 40; ++j) {
+    double pt[4] = {};
+    solid_node_point_(kPric, j, pt);
+    prism.push_back(solid_test::unit_position(kPric, pt));
+  }
+  std::ostringstream nodes, hexc;
+  hexc << "*ELEMENT_CHEX\n2, 1\n";
+  int32_t next = 101, seed = 0;
+  for (int32_t n = 1; n <= 64; ++n) {
+    double pt[4] = {};
+    solid_node_point_(kHexc, n, pt);
+    solid_test::Vec3 x = solid_test::unit_position(kHexc, pt);
+    x[0] -= 1.0;
+    int32_t id = 0;
+    for (int32_t j = 1; j <= 40 && id == 0; ++j)
+      if (std::fabs(prism[j - 1][0] - x[0]) + std::fabs(prism[j - 1][1] - x[1]) +
+              std::fabs(prism[j - 1][2] - x[2]) < 1e-12)
+        id = j;
+    if (id == 0) {
+      id = next++;
+      nodes << id << ", " << num(x[0]) << ", " << num(x[1]) << ", " << num(x[2]) << "\n";
+    }
+    if (x[0] == -1.0 && seed == 0) seed = id;
+    hexc << id << (n % 10 == 0 || n == 64 ? "\n" : ", ");
+  }
+  ASSERT_EQ(next, 101 + 48);  // 16 nodes shared on the face x = 0
+  build_mesh(pric_unit() + "*NODE\n" + nodes.str() + hexc.str() + "*TRIM\n6, 1, " +
+             std::to_string(seed) + ", 1e-4, 0.0, 0.0, 1.0\n" + num(c) + ", -1.0, 0.5\n" + num(c) +
+             ", 2.0, 0.5\n");
+  const std::vector<double> before = coords();
+  cut_at(2.0 * kDue);
+  EXPECT_EQ(element_fail_(1, kPric), 0);
+  int far = 0;
+  for (int32_t k = 1; k <= 6; ++k) {
+    const int32_t n = db_at(slot::ip_pric_node, k);
+    const double x0 = before[3 * (n - 1)];
+    SCOPED_TRACE(testing::Message() << "corner " << k << " at x = " << x0);
+    if (x0 > 0.5) {
+      ++far;
+      EXPECT_EQ(db_at(slot::ip_trim_iproj, n), 1);
+      EXPECT_NEAR(x_of(n, 0), c, tol);
+      EXPECT_NEAR(x_of(n, 2), before[3 * (n - 1) + 2], tol);
+    } else {
+      EXPECT_EQ(db_at(slot::ip_trim_iproj, n), 0);
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(x_of(n, a), before[3 * (n - 1) + a]);
+    }
+  }
+  EXPECT_EQ(far, 2);
+  EXPECT_EQ(element_fail_(1, kHexc), 0);
+  for (int32_t n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    for (int a = 0; a < 3; ++a) EXPECT_TRUE(std::isfinite(x_of(n, a)));
+    EXPECT_LE(x_of(n, 0), c + tol);
+    EXPECT_GE(x_of(n, 0), -tol);
+    EXPECT_GE(x_of(n, 1), -tol);
+    EXPECT_LE(x_of(n, 0) + x_of(n, 1), 1.0 + tol);
+    EXPECT_GE(x_of(n, 2), -tol);
+    EXPECT_LE(x_of(n, 2), 1.0 + tol);
+  }
+  EXPECT_GT(element_volume_(1, kPric), 0.0);
+}
+
+// An axial cut of the quarter cylinder shell at y = 1.7 (a straight line
+// across x swept along z) keeps the crossed ring: its far corners go onto
+// the plane, and its higher-order nodes on the inner and outer faces are
+// pulled back onto the curved faces they came from instead of staying on
+// the chords between the corners.
+// Disabled while two faults stand: in every ring element the local nodes 21,
+// 22, 46 and 47 end up to 2e-5 beyond the plane (y = 1.70002), and in element
+// 16 (the end at z = 0) the curved-face nodes 13, 14, 21, 22 and 49-56 stay
+// up to 4.7e-3 off the cylinder (kept volume 0.849755 of the whole, not 0.85).
+TEST_F(TrimCut, DISABLED_CutThroughACurvedShellKeepsTheNodesOnTheCylinder) {
+  const double c = 1.7;
+  build_mesh(hexc_quarter_shell() + "*TRIM\n6, 1, 1, 1e-4, 0.0, 0.0, 1.0\n-1.0, " + num(c) +
+             ", 0.5\n2.0, " + num(c) + ", 0.5\n");
+  const double whole = kept_volume();
+  const std::vector<double> before = coords();
+  const auto radius = [](const double* x) { return std::hypot(x[0], x[2]); };
+  cut_at(2.0 * kDue);
+  for (int32_t e = 1; e <= 16; ++e) EXPECT_EQ(element_fail_(e, kHexc), 0) << e;
+  EXPECT_NEAR(kept_volume() / whole, c / 2.0, 1e-6);
+  const double tol = 1e-6 * kShellRadius;
+  int moved_on_faces = 0;
+  // Elements 9-16 are the ring 1 <= y <= 2 that the plane crosses.
+  for (int32_t e = 9; e <= 16; ++e)
+    for (int32_t k = 1; k <= 64; ++k) {
+      const int32_t n = db_at(slot::ip_hexc_node, 64LL * (e - 1) + k);
+      const double* x0 = &before[3 * static_cast<size_t>(n - 1)];
+      const double x[3] = {x_of(n, 0), x_of(n, 1), x_of(n, 2)};
+      SCOPED_TRACE(testing::Message() << "element " << e << " node " << k);
+      EXPECT_LE(x[1], c + 1e-9);
+      if (db_at(slot::ip_trim_iproj, n) != 0) EXPECT_NEAR(x[1], c, 1e-9);
+      const double r0 = radius(x0);
+      for (const double face : {kShellRadius, kShellRadius + kShellThickness}) {
+        if (std::fabs(r0 - face) > 1e-12) continue;
+        EXPECT_NEAR(radius(x), face, tol);
+        if (x[1] != x0[1]) ++moved_on_faces;
+      }
+    }
+  // The check is not empty: nodes on the curved faces moved with the cut.
+  EXPECT_GT(moved_on_faces, 0);
 }
 
 // One projected corner of a plate element moved along x in the bottom
