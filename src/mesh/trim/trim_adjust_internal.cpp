@@ -86,31 +86,6 @@ std::vector<int32_t> exterior_faces(const TrimModel& m, TrimScratch& s, const in
   return list;
 }
 
-// Locates p on face f along the node normals of the surface before the cut.
-struct Location {
-  bool found = false;
-  double pt[3] = {0, 0, 0}, t = 0.0, r = 0.0;
-  V3 x{};
-};
-Location locate(const TrimModel& m, int32_t f, const double* p, const double* d) {
-  Location l;
-  std::array<int32_t, 16> nodes{};
-  get_face_nodes_(f, nodes);
-  const int32_t type = m.face_type(f);
-  if (type < 1 || type > 6) return l;
-  const TrimFace face{{m.coord, 3 * static_cast<size_t>(m.nodes)},
-                      {m.node_norm, 3 * static_cast<size_t>(m.nodes)}, nodes.data(), type};
-  double n[16] = {};
-  trim_face_parloc_(face, p, d, l.pt, l.t, n, 0, l.r);
-  double weight = 0.0;
-  for (int j = 0; j < kFaceNodes[type]; ++j) weight += n[j];
-  if (l.t == kTrimLocateFailed || weight == 0.0) return l;
-  for (int j = 0; j < kFaceNodes[type]; ++j)
-    for (int a = 0; a < 3; ++a) l.x[a] += n[j] * m.coord[3LL * (nodes[j] - 1) + a];
-  l.found = true;
-  return l;
-}
-
 bool any_projected(const TrimModel& m, const int32_t* node, int corners) {
   for (int k = 0; k < corners; ++k)
     if (m.projected(node[k])) return true;
@@ -129,6 +104,89 @@ template <int N>
 void write_local(const TrimModel& m, Local<N>& e) {
   for (int k = 1; k <= N; ++k) std::copy(e.at(k), e.at(k) + 3, m.x(e.node[k - 1]));
 }
+
+// Locates p on face f along the node normals of the surface before the cut.
+// With a cut-surface normal w the normals lose their component along w, so
+// that a point on the cut surface is located within it: the node normals at
+// the cut lean towards the old end of the surface, and along them a node on
+// the cut would land beyond it.
+struct Location {
+  bool found = false;
+  double pt[3] = {0, 0, 0}, t = 0.0, r = 0.0;
+  V3 x{};
+};
+Location locate(const TrimModel& m, int32_t f, const V3& p, const V3* w) {
+  Location l;
+  std::array<int32_t, 16> nodes{};
+  get_face_nodes_(f, nodes);
+  const int32_t type = m.face_type(f);
+  if (type < 1 || type > 6) return l;
+  const int count = kFaceNodes[type];
+  std::array<double, 48> x{}, dirs{};
+  std::array<int32_t, 16> local{};
+  for (int j = 0; j < count; ++j) {
+    local[j] = j + 1;
+    std::copy_n(m.coord + 3LL * (nodes[j] - 1), 3, x.data() + 3 * j);
+    V3 v = load(m.node_norm + 3LL * (nodes[j] - 1));
+    if (w != nullptr) {
+      const double along = dot(v, *w);
+      for (int a = 0; a < 3; ++a) v[a] -= along * (*w)[a];
+    }
+    std::copy(v.begin(), v.end(), dirs.data() + 3 * j);
+  }
+  const size_t size = 3 * static_cast<size_t>(count);
+  const TrimFace face{{x.data(), size}, {dirs.data(), size}, local.data(), type};
+  double n[16] = {};
+  const double unused[3] = {0.0, 0.0, 0.0};
+  trim_face_parloc_(face, p.data(), unused, l.pt, l.t, n, 0, l.r);
+  double weight = 0.0;
+  for (int j = 0; j < count; ++j) weight += n[j];
+  if (l.t == kTrimLocateFailed || weight == 0.0) return l;
+  for (int j = 0; j < count; ++j)
+    for (int a = 0; a < 3; ++a) l.x[a] += n[j] * x[3 * j + a];
+  l.found = true;
+  return l;
+}
+
+// The cut-surface planes through the element's projected corners (their
+// nearest segments' normals), for the pull-back onto the model's surface.
+struct CutPlanes {
+  std::array<V3, 8> w{}, x{};
+  int count = 0;
+  double tolerance = 0.0;
+  template <int N>
+  CutPlanes(const TrimModel& m, const TrimScratch& s, const Local<N>& e, int corners) {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int k = 0; k < corners; ++k) {
+      const double* xk = e.x.data() + 3 * k;
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], xk[a]), hi[a] = std::max(hi[a], xk[a]);
+      if (e.flag[k] == 0) continue;
+      const V3 n = load(&s.cut_normal[3 * static_cast<size_t>(e.node[k])]);
+      if (dot(n, n) == 0.0) continue;
+      w[count] = n;
+      x[count++] = load(xk);
+    }
+    const V3 box{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+    tolerance = 1.0e-9 * std::sqrt(dot(box, box));
+  }
+  // The normal of a plane that p lies on, or none.
+  const V3* through(const V3& p) const {
+    for (int k = 0; k < count; ++k)
+      if (std::fabs(dot(w[k], sub(p, x[k]))) <= tolerance) return &w[k];
+    return nullptr;
+  }
+  // A face whose normal lies within 0.1 of being perpendicular to d is passed
+  // over only when it lies along the cut surface (an end of the model that
+  // the cut replaces); a curved surface that runs along d across the cut,
+  // such as a cylinder about an axis across d near the line where its
+  // normal turns perpendicular to d, is still the surface to pull back onto.
+  bool along_cut(const V3& face_normal, const V3& d) const {
+    if (std::fabs(dot(d, face_normal)) >= 0.1) return false;
+    for (int k = 0; k < count; ++k)
+      if (std::fabs(dot(w[k], face_normal)) >= std::sqrt(1.0 - 0.1 * 0.1)) return true;
+    return count == 0;
+  }
+};
 
 // The element direction along which the hexahedron's lines are re-spaced.
 int hexc_direction(const TrimModel& m, int32_t element, const int32_t* node, const V3& d) {
@@ -168,15 +226,20 @@ void trim_adjust_internal_hexc_(int32_t element, const double* d, const TrimMode
   std::array<int32_t, 64> local{};
   for (int k = 0; k < 64; ++k) local[k] = k + 1;
   hexc_higher_order_node_coord_(local, e.x, e.flag);
+  const CutPlanes planes(m, s, e, 8);
   for (int k = 1; k <= 56; ++k) {
     const int32_t v = e.node[k - 1];
     if (m.node_ext[v - 1] == 0 || e.flag[k - 1] == 0) continue;
-    const V3 normal = load(m.node_norm + 3LL * (v - 1));
+    const V3 normal = load(m.node_norm + 3LL * (v - 1)), p = load(e.at(k));
+    const V3* w = planes.through(p);
+    // Every face locates the node's own position; the nearest face point wins.
     double best = 1.0e9;
+    bool found = false;
+    V3 candidate{};
     for (const int32_t f : faces) {
       const V3 fn = load(m.face_norm + 3LL * (f - 1));
-      if (dot(normal, fn) < 0.0 || std::fabs(dot(dir, fn)) < 0.1) continue;
-      const Location l = locate(m, f, e.at(k), d);
+      if (dot(normal, fn) < 0.0 || planes.along_cut(fn, dir)) continue;
+      const Location l = locate(m, f, p, w);
       if (!l.found) continue;
       const bool inside =
           m.face_type(f) % 2 == 0
@@ -185,8 +248,10 @@ void trim_adjust_internal_hexc_(int32_t element, const double* d, const TrimMode
                     std::max({l.pt[0], l.pt[1], l.pt[2]}) < 1.01;
       if (!inside || l.r >= best) continue;
       best = l.r;
-      std::copy(l.x.begin(), l.x.end(), e.at(k));
+      candidate = l.x;
+      found = true;
     }
+    if (found) std::copy(candidate.begin(), candidate.end(), e.at(k));
   }
   for (const Row& r : kHexcRows[u - 1]) e.third(r, e.flag[r[2] - 1] != 0, e.flag[r[3] - 1] != 0);
   write_local(m, e);
@@ -215,18 +280,20 @@ void trim_adjust_internal_pric_(int32_t element, const double* d, const TrimMode
     e.flag[r[2] - 1] = e.flag[r[3] - 1] = 1;
     e.third(r, true, true);
   }
+  const CutPlanes planes(m, s, e, 6);
   for (int k = 1; k <= 38 && !faces.empty(); ++k) {
     const int32_t v = e.node[k - 1];
     if (m.node_ext[v - 1] == 0 || e.flag[k - 1] == 0) continue;
-    const V3 normal = load(m.node_norm + 3LL * (v - 1));
+    const V3 normal = load(m.node_norm + 3LL * (v - 1)), p = load(e.at(k));
+    const V3* w = planes.through(p);
     for (const int32_t f : faces) {
       const V3 fn = load(m.face_norm + 3LL * (f - 1));
       if (dot(normal, fn) < 0.2 || std::fabs(dot(dir, fn)) < 0.5) continue;
-      const Location l = locate(m, f, e.at(k), d);
+      const Location l = locate(m, f, p, w);
       if (!l.found || std::fabs(l.pt[0]) >= 1.001 || std::fabs(l.pt[1]) >= 1.001 ||
           std::fabs(l.t) >= 0.6 * std::sqrt(m.face_area[f - 1]))
         continue;
-      if (std::fabs(dot(dir, unit(sub(l.x, load(e.at(k)))))) <= 0.5) continue;
+      if (std::fabs(dot(dir, unit(sub(l.x, p)))) <= 0.5) continue;
       std::copy(l.x.begin(), l.x.end(), e.at(k));
       break;
     }

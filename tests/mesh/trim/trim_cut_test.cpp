@@ -416,12 +416,11 @@ TEST_F(TrimCut, CubicPrismCrossedWithSeedKeepsItsFarCornersOnThePlane) {
 // across x swept along z) keeps the crossed ring: its far corners go onto
 // the plane, and its higher-order nodes on the inner and outer faces are
 // pulled back onto the curved faces they came from instead of staying on
-// the chords between the corners.
-// Disabled while two faults stand: in every ring element the local nodes 21,
-// 22, 46 and 47 end up to 2e-5 beyond the plane (y = 1.70002), and in element
-// 16 (the end at z = 0) the curved-face nodes 13, 14, 21, 22 and 49-56 stay
-// up to 4.7e-3 off the cylinder (kept volume 0.849755 of the whole, not 0.85).
-TEST_F(TrimCut, DISABLED_CutThroughACurvedShellKeepsTheNodesOnTheCylinder) {
+// the chords between the corners. The nodes of the old end y = 2 lean their
+// normals towards it, yet every node of the new end stays on the plane; the
+// element at z = 0, whose curved faces run almost along z, is pulled back
+// like the others.
+TEST_F(TrimCut, CutThroughACurvedShellKeepsTheNodesOnTheCylinder) {
   const double c = 1.7;
   build_mesh(hexc_quarter_shell() + "*TRIM\n6, 1, 1, 1e-4, 0.0, 0.0, 1.0\n-1.0, " + num(c) +
              ", 0.5\n2.0, " + num(c) + ", 0.5\n");
