@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Trim lines through the real executable: a plate of cubic hexahedra (4 x 2
-x 1 elements, 40 x 20 x 5 mm) spinning about its corner edge is cut at
+x 1 cells, 40 x 20 x 5 mm) spinning about its corner edge is cut at
 1e-5 s along the plane x = 27 mm, the seed at the spin axis.
 
 usage: run_trim_case.py <kestrom> <case>
@@ -19,6 +19,11 @@ Cases:
            run's history rows.
   gpu      the element stages on the host device give the CPU run's
            energy and part histories bitwise.
+  prism_threads, prism_gpu
+           the same two on a plate whose far half (x > 20 mm, where the
+           cut falls) is meshed with cubic prisms, two per cell: the cut
+           keeps the crossed prisms with their far corners on the plane
+           and removes the column beyond.
 """
 import filecmp
 import glob
@@ -49,7 +54,20 @@ HEXC = [(-3, -3, -3), (3, -3, -3), (3, 3, -3), (-3, 3, -3), (-3, -3, 3), (3, -3,
         (-1, 1, 1)]
 
 
-def plate(n, size):
+# The 40 nodes of a cubic prism in element order: area coordinates times 3
+# (L1, L2, L3) and the layer (0..3) along the prism's axis.
+PRIC = [(3, 0, 0, 0), (0, 3, 0, 0), (0, 3, 0, 3), (3, 0, 0, 3), (0, 0, 3, 0), (0, 0, 3, 3),
+        (2, 1, 0, 0), (1, 2, 0, 0), (0, 3, 0, 1), (0, 3, 0, 2), (1, 2, 0, 3), (2, 1, 0, 3),
+        (3, 0, 0, 2), (3, 0, 0, 1), (0, 0, 3, 1), (0, 0, 3, 2), (2, 0, 1, 0), (1, 0, 2, 0),
+        (0, 2, 1, 0), (0, 1, 2, 0), (0, 2, 1, 3), (0, 1, 2, 3), (2, 0, 1, 3), (1, 0, 2, 3),
+        (2, 1, 0, 1), (2, 1, 0, 2), (1, 2, 0, 2), (1, 2, 0, 1), (0, 2, 1, 1), (0, 2, 1, 2),
+        (0, 1, 2, 2), (0, 1, 2, 1), (1, 0, 2, 1), (1, 0, 2, 2), (2, 0, 1, 2), (2, 0, 1, 1),
+        (1, 1, 1, 0), (1, 1, 1, 3), (1, 1, 1, 1), (1, 1, 1, 2)]
+
+
+def grid_nodes(n, size):
+    """The nodes at thirds of the cells of an n[0] x n[1] x n[2] grid; the
+    node ID of grid point (i, j, k)."""
     g = [3 * k + 1 for k in n]
     nid = lambda i, j, k: 1 + i + g[0] * (j + g[1] * k)  # noqa: E731
     out = ["*NODE"]
@@ -59,27 +77,49 @@ def plate(n, size):
                 out.append("%d, %.17g, %.17g, %.17g" % (nid(i, j, k), size[0] * i / (g[0] - 1),
                                                        size[1] * j / (g[1] - 1),
                                                        size[2] * k / (g[2] - 1)))
+    return out, nid
+
+
+def plate(n, size, hexc_columns=None):
+    """A plate of n[0] x n[1] cells of one layer: cubic hexahedra in the first
+    hexc_columns columns along x (all by default), in each cell beyond two
+    cubic prisms split along its diagonal (corner L1 at (i, j), L3 at
+    (i + 1, j), L2 at (i, j + 1), and the same turned half way round). The
+    elements of both classes share the nodes at thirds of the cells and are
+    numbered one after the other."""
+    columns = n[0] if hexc_columns is None else hexc_columns
+    out, nid = grid_nodes((n[0], n[1], 1), size)
     out.append("*ELEMENT_CHEX")
     e = 1
-    for k in range(n[2]):
-        for j in range(n[1]):
-            for i in range(n[0]):
-                ids = [nid(3 * i + (a + 3) // 2, 3 * j + (b + 3) // 2, 3 * k + (c + 3) // 2)
-                       for a, b, c in HEXC]
+    for j in range(n[1]):
+        for i in range(columns):
+            ids = [nid(3 * i + (a + 3) // 2, 3 * j + (b + 3) // 2, (c + 3) // 2) for a, b, c in HEXC]
+            out.append("%d, 1" % e)
+            e += 1
+            out += [", ".join(str(v) for v in ids[r:r + 10]) for r in range(0, 64, 10)]
+    if columns < n[0]:
+        out.append("*ELEMENT_CPRISM")
+    for j in range(n[1]):
+        for i in range(columns, n[0]):
+            for turned in (False, True):
+                if turned:
+                    ids = [nid(3 * i + 3 - a3, 3 * j + 3 - a2, k) for _, a2, a3, k in PRIC]
+                else:
+                    ids = [nid(3 * i + a3, 3 * j + a2, k) for _, a2, a3, k in PRIC]
                 out.append("%d, 1" % e)
                 e += 1
-                out += [", ".join(str(v) for v in ids[r:r + 10]) for r in range(0, 64, 10)]
+                out += [", ".join(str(v) for v in ids[r:r + 10]) for r in range(0, 40, 10)]
     return out
 
 
-def deck(dump=0.0, gpu=False):
+def deck(dump=0.0, gpu=False, prisms=False):
     out = ["*KEYWORD", "*TIME", f"{END:.6e}", "*OUTPUT",
            f"{END / 4:.6e}, {END / 40:.6e}, {dump:.6e}"]
     if gpu:
         out += ["*GPU", "0, 1, 0, 0, 0, 0, 0, 0"]
     out += ["*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"plate"', "1, 1",
             "*INITIAL_VELOCITY", "6, 1, 0.0, 0.0, 0.0, 0.0, 0.0, 2000.0"]
-    out += plate((4, 2, 1), (0.04, 0.02, 0.005))
+    out += plate((4, 2), (0.04, 0.02, 0.005), 2 if prisms else None)
     out += ["*TRIM", f"6, 1, 1, {TRIM_TIME:.6e}, 0.0, 0.0, 1.0",
             f"{CUT}, -0.01, 0.0025", f"{CUT}, 0.03, 0.0025", "*END"]
     return "\n".join(out) + "\n"
@@ -134,8 +174,9 @@ def energy(exe):
           f"{worst / start:.2e}; {len(frames)} frames")
 
 
-def threads(exe):
-    one, eight = run(exe, 1), run(exe, 8)
+def threads(exe, prisms=False):
+    text = deck(prisms=prisms)
+    one, eight = run(exe, 1, text), run(exe, 8, text)
     # The frames, not the database head: it holds the run's date and time.
     files = ["energy.out", "part.out"] + sorted(os.path.basename(p)
                                     for p in glob.glob(os.path.join(one, "kestrom_*.zek")))
@@ -200,9 +241,19 @@ def restart(exe):
     print(f"restart: from {times[0]:.3e} s and {times[1]:.3e} s both end on {final} bitwise")
 
 
-def gpu(exe):
-    cpu = run(exe, 4, deck(dump=END))
-    dev = run(exe, 4, deck(dump=END, gpu=True))
+def kept_crossed_prisms(work):
+    """The part's mass after the cut is three quarters of the plate's: the
+    column beyond the cut goes, the crossed prisms stay."""
+    names, rows = table(os.path.join(work, "part.out"))
+    time, mass = names.index("Time"), names.index("Physical mass")
+    after = [r[mass] for r in rows if r[time] > TRIM_TIME * 1.05]
+    if not after or abs(after[-1] / rows[0][mass] - 0.75) > 1e-4:
+        fail(f"kept mass {after[-1:]} of {rows[0][mass]}, not three quarters")
+
+
+def gpu(exe, prisms=False):
+    cpu = run(exe, 4, deck(dump=END, prisms=prisms))
+    dev = run(exe, 4, deck(dump=END, gpu=True, prisms=prisms))
     try:
         for name in ("energy.out", "part.out"):
             if scratch_runs.thread_free_contents(os.path.join(cpu, name)) != \
@@ -212,6 +263,8 @@ def gpu(exe):
         eroded = names.index("Kinetic  - energy of free nodes and added mass")
         if not any(r[eroded] > 0.0 for r in rows):
             fail("the device run did not trim")
+        if prisms:
+            kept_crossed_prisms(dev)
     finally:
         for folder in (cpu, dev):
             shutil.rmtree(folder, ignore_errors=True)
@@ -219,4 +272,6 @@ def gpu(exe):
 
 
 if __name__ == "__main__":
-    {"energy": energy, "threads": threads, "restart": restart, "gpu": gpu}[sys.argv[2]](os.path.abspath(sys.argv[1]))
+    {"energy": energy, "threads": threads, "restart": restart, "gpu": gpu,
+     "prism_threads": lambda exe: threads(exe, prisms=True),
+     "prism_gpu": lambda exe: gpu(exe, prisms=True)}[sys.argv[2]](os.path.abspath(sys.argv[1]))
