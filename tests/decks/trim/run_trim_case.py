@@ -24,6 +24,9 @@ Cases:
            cut falls) is meshed with cubic prisms, two per cell: the cut
            keeps the crossed prisms with their far corners on the plane
            and removes the column beyond.
+  contact  a soft plate sliding on a fixed base under gravity with friction,
+           cut at 40 ms: it slows down at mu g before and after the cut,
+           the removed column's nodes fall free, 1 and 8 threads alike.
 """
 import filecmp
 import glob
@@ -123,6 +126,96 @@ def deck(dump=0.0, gpu=False, prisms=False):
     out += ["*TRIM", f"6, 1, 1, {TRIM_TIME:.6e}, 0.0, 0.0, 1.0",
             f"{CUT}, -0.01, 0.0025", f"{CUT}, 0.03, 0.0025", "*END"]
     return "\n".join(out) + "\n"
+
+
+# A soft plate (40 x 20 x 10 mm, cut at x = 27 mm) sliding along y at v0
+# on a fixed base under gravity, friction coefficient mu: it slows down at
+# mu g until it stops at v0 / (mu g) = 0.102 s.
+C_E, C_RHO, C_G, C_V0, C_MU = 1.0e7, 1000.0, 9.81, 0.5, 0.5
+C_TRIM, C_END, C_SIZE = 0.04, 0.09, (0.04, 0.02, 0.01)
+# The plate's node at x = 40 mm, y = z = 0 (removed with the column beyond
+# the cut).
+C_FAR_NODE = 13
+
+
+def contact_deck():
+    """The plate (part 1, cubic hexahedra) on a base of linear hexahedra
+    (part 2, fixed), z in [-10, 0] mm, x in [-10, 50] mm, y in [-10, 110] mm;
+    penalty stiffness 10 E / h of the plate's elements."""
+    out = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", f"{C_END:.6e}, 0.9", "*OUTPUT",
+           "1.0, 1.0e-4, 1.0", "*CURVE", "        42", f"0.0, {C_G}", f"1.0, {C_G}",
+           "*MAT_ELASTIC", '"soft"', f"1, {C_RHO}, {C_E}, 0.0",
+           "*PART", '"plate"', "1, 1", "*PART", '"base"', "2, 1"]
+    out += plate((4, 2), C_SIZE)
+    first = 13 * 7 * 4 + 1
+    h, counts, origin = 0.01, (6, 12, 1), (-0.01, -0.01, -0.01)
+    ids = {}
+    out.append("*NODE")
+    for k in range(counts[2] + 1):
+        for j in range(counts[1] + 1):
+            for i in range(counts[0] + 1):
+                ids[(i, j, k)] = first + len(ids)
+                out.append("%d, %.9g, %.9g, %.9g" % (ids[(i, j, k)], origin[0] + i * h,
+                                                     origin[1] + j * h, origin[2] + k * h))
+    out.append("*ELEMENT_SOLID")
+    element = 9
+    for j in range(counts[1]):
+        for i in range(counts[0]):
+            corners = [ids[(i + a, j + b, c)] for a, b, c in
+                       ((0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0),
+                        (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1))]
+            out.append(", ".join(str(v) for v in [element, 2] + corners))
+            element += 1
+    out += ["*CONTACT", '"slide"', "%10d%10d%10d" % (1, 0, 0),
+            "%10d%10d%10d%10d%10.3e%10.3e" % (6, 1, 6, 2, C_MU, 10.0 * C_E / 0.01),
+            "%10d%10.3e%10d%10d" % (0, 1.0e-3, 0, 0),
+            "%10d%10d%10d%10.3e%10d%10d" % (0, 0, 0, 0.0, 0, 2),
+            "*BC_MOTION", "6, 2, 7, 0", "*LOAD_GRAVITY", "3, 42",
+            "*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (6, 1, 0.0, C_V0, 0.0),
+            "*OUTPUT_NODE", f"0, {C_FAR_NODE}",
+            "*TRIM", f"6, 1, 1, {C_TRIM:.6e}, 0.0, 0.0, 1.0",
+            f"{CUT}, -1.0, 0.005", f"{CUT}, 1.0, 0.005", "*END"]
+    return "\n".join(out) + "\n"
+
+
+def deceleration(rows, time, speed, start, end):
+    fit = [(r[time], r[speed]) for r in rows if start <= r[time] <= end]
+    if len(fit) < 50:
+        fail(f"{len(fit)} rows from {start} s to {end} s")
+    mt = sum(t for t, _ in fit) / len(fit)
+    mv = sum(v for _, v in fit) / len(fit)
+    return -sum((t - mt) * (v - mv) for t, v in fit) / sum((t - mt) ** 2 for t, _ in fit)
+
+
+def contact(exe):
+    """The plate slides on at mu g before and after the cut (3 %): the kept
+    part keeps its contact, with the normal force of its weight. The removed
+    column's nodes fall through the base from the trim time on as free nodes
+    (at g, 1 %): the contact no longer holds its faces. 1 and 8 threads write
+    the same histories, the contact's too."""
+    one, work = run(exe, 1, contact_deck()), run(exe, 8, contact_deck())
+    for name in ("energy.out", "part.out", "contact.out", "node.out"):
+        if not filecmp.cmp(os.path.join(one, name), os.path.join(work, name), shallow=False):
+            fail(f"{name} differs between 1 and 8 threads")
+    shutil.rmtree(one, ignore_errors=True)
+    names, rows = table(os.path.join(work, "part.out"))
+    time, part, speed = names.index("Time"), names.index("Part id"), names.index("Velocity in Y-direction")
+    plate_rows = [r for r in rows if r[part] == 1.0]
+    expected = C_MU * C_G
+    slopes = []
+    for start, end in ((0.01, C_TRIM - 0.002), (C_TRIM + 0.005, C_END - 0.005)):
+        slopes.append(deceleration(plate_rows, time, speed, start, end))
+        if abs(slopes[-1] - expected) > 0.03 * expected:
+            fail(f"deceleration {slopes[-1]:.4f} m/s^2 from {start} s to {end} s, "
+                 f"mu g = {expected:.4f}")
+    names, rows = table(os.path.join(work, "node.out"))
+    time, vz = names.index("Time"), names.index("Z-velocity")
+    fall = deceleration(rows, time, vz, C_TRIM + 0.001, C_END)
+    if abs(fall - C_G) > 0.01 * C_G:
+        fail(f"the removed node {C_FAR_NODE} falls at {fall:.4f} m/s^2, g = {C_G}")
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"contact: decelerations {slopes[0]:.4f} and {slopes[1]:.4f} m/s^2 before and after "
+          f"the cut (mu g = {expected:.4f}); the removed node falls at {fall:.4f} m/s^2")
 
 
 def fail(message, screen=""):
@@ -272,6 +365,6 @@ def gpu(exe, prisms=False):
 
 
 if __name__ == "__main__":
-    {"energy": energy, "threads": threads, "restart": restart, "gpu": gpu,
+    {"energy": energy, "threads": threads, "restart": restart, "gpu": gpu, "contact": contact,
      "prism_threads": lambda exe: threads(exe, prisms=True),
      "prism_gpu": lambda exe: gpu(exe, prisms=True)}[sys.argv[2]](os.path.abspath(sys.argv[1]))
