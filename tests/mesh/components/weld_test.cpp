@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "mesh/components/weld/weld.h"
@@ -116,7 +117,7 @@ TEST(WeldFaceList, ProjectsOntoTheNearestQualifyingFace) {
   // A square at z = -3 whose second triangle (1, 3, 4) holds the point.
   const int32_t quad = m.add_face({{-1, -1, -3}, {1, -1, -3}, {1, 1, -3}, {-1, 1, -3}}, {0, 0, 1});
   const weld::Mesh& mesh = m.finish();
-  const std::vector<int32_t> list = {up, down, quad};
+  const weld::FaceList list(mesh, {up, down, quad});
   V point{9, 9, 9};
   int32_t face = 0;
   ASSERT_TRUE(weld::weld_project_(mesh, list, {}, false, {0, 0, 1}, 1, 0.3, {0, 0, 0}, point, face));
@@ -125,7 +126,7 @@ TEST(WeldFaceList, ProjectsOntoTheNearestQualifyingFace) {
   ASSERT_TRUE(weld::weld_project_(mesh, list, {0, 0, 1}, true, {0, 0, 1}, 2, -0.5, {0, 0, 0}, point, face));
   EXPECT_EQ(face, down);
   EXPECT_DOUBLE_EQ(point[2], -1.0);
-  ASSERT_TRUE(weld::weld_project_(mesh, {quad}, {}, false, {0, 0, 1}, 1, 0.3, {-0.5, 0.6, 0}, point, face));
+  ASSERT_TRUE(weld::weld_project_(mesh, weld::FaceList(mesh, {quad}), {}, false, {0, 0, 1}, 1, 0.3, {-0.5, 0.6, 0}, point, face));
   EXPECT_EQ(face, quad);
   EXPECT_NEAR(point[0], -0.5, 1e-15);
   EXPECT_NEAR(point[1], 0.6, 1e-15);
@@ -148,7 +149,7 @@ TEST(WeldNearest, KeepsTheFiveNearestFacesNotTouchingTheNode) {
   const int32_t touching = m.add_face(plate_at(-0.5), {0, 0, 1}, true);
   list.push_back(touching);
   const weld::Mesh& mesh = m.finish();
-  const weld::Nearest near = weld::weld_nearest_(mesh, list, 1, {0, 0, 0}, 8.0);
+  const weld::Nearest near = weld::weld_nearest_(mesh, weld::FaceList(mesh, list), 1, {0, 0, 0}, 8.0);
   // Faces 1..8 at 6, 3, 1, 7, 4, 2, 5, 9: after the first five slots fill
   // with 6, 3, 1, 7, 4, the 2 replaces the 7 and the 5 replaces the 6; the 9
   // is beyond dmax.
@@ -157,9 +158,54 @@ TEST(WeldNearest, KeepsTheFiveNearestFacesNotTouchingTheNode) {
   EXPECT_EQ(near.face, faces);
   for (size_t k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(near.distance[k], distances[k]) << k;
   // Fewer faces than slots: the rest stay empty.
-  const weld::Nearest few = weld::weld_nearest_(mesh, {list[2], touching}, 1, {0, 0, 0}, 8.0);
+  const weld::Nearest few = weld::weld_nearest_(mesh, weld::FaceList(mesh, {list[2], touching}), 1, {0, 0, 0}, 8.0);
   EXPECT_EQ(few.face, (std::array<int32_t, 5>{3, 0, 0, 0, 0}));
   EXPECT_EQ(few.distance[1], 1e20);
+}
+
+// The grid of a long face list gives the answers of the whole scan: the
+// same point and face for projections along D and along normals in both
+// modes, and the same nearest slots, over a soup of small triangles and
+// quadrilaterals with repeated (tied) faces.
+TEST(WeldFaceList, GridGivesTheAnswersOfTheWholeScan) {
+  HandMesh m;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<int32_t> faces;
+  for (int f = 0; f < 1500; ++f) {
+    const V c{2 * u(random), 2 * u(random), 0.2 * u(random)};
+    V n{0.3 * u(random), 0.3 * u(random), 1.0};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double& v : n) v = (f % 3 == 0 ? -1.0 : 1.0) * v / l;
+    std::vector<V> corners = {c, {c[0] + 0.1, c[1], c[2]}, {c[0], c[1] + 0.1, c[2] + 0.01}};
+    if (f % 2 == 0) corners.push_back({c[0] + 0.1, c[1] + 0.1, c[2] + 0.02});
+    faces.push_back(m.add_face(corners, n));
+    if (f % 50 == 0) faces.push_back(m.add_face(corners, n));  // a tie
+  }
+  const weld::Mesh& mesh = m.finish();
+  const weld::FaceList grid(mesh, faces), scan(mesh, faces, false);
+  ASSERT_TRUE(grid.indexed());
+  for (int k = 0; k < 400; ++k) {
+    const V q{2.5 * u(random), 2.5 * u(random), 0.6 * u(random)};
+    V d{u(random), u(random), u(random)};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double& v : d) v /= l;
+    const int mode = 1 + k % 2;
+    const double threshold = k % 4 < 2 ? 0.3 : -5.0;
+    for (const bool along : {true, false}) {
+      V a{}, b{};
+      int32_t fa = 0, fb = 0;
+      const bool ga = weld::weld_project_(mesh, grid, d, along, d, mode, threshold, q, a, fa);
+      const bool gb = weld::weld_project_(mesh, scan, d, along, d, mode, threshold, q, b, fb);
+      ASSERT_EQ(ga, gb) << k;
+      EXPECT_EQ(fa, fb) << k;
+      EXPECT_EQ(a, b) << k;
+    }
+    const weld::Nearest na = weld::weld_nearest_(mesh, grid, 1, q, 0.3);
+    const weld::Nearest nb = weld::weld_nearest_(mesh, scan, 1, q, 0.3);
+    EXPECT_EQ(na.face, nb.face) << k;
+    EXPECT_EQ(na.distance, nb.distance) << k;
+  }
 }
 
 // ---- Legs and element counts ------------------------------------------------------------

@@ -48,12 +48,38 @@ struct Hit {
 // sqrt(gamma^2 + 10 d^2). A singular system gives no candidate (false).
 bool weld_project_2_(const V& p1, const V& p2, const V& p3, const V& q, const V& d, Hit& hit);
 
+// The faces a projection scans, with a uniform grid of their bounding boxes
+// so that a query visits only faces that can hold its answer. Answers are
+// those of a scan of the whole list in order: the first face in list order
+// that reaches the smallest distance.
+class FaceList {
+ public:
+  FaceList(const Mesh& mesh, std::vector<int32_t> faces, bool indexed = true);
+  const std::vector<int32_t>& faces() const { return faces_; }
+  bool indexed() const { return !cell_start_.empty(); }
+  // The first search radius of a query.
+  double reach() const { return cell_; }
+  // Ascending list positions of the faces whose boxes lie within r of q;
+  // true when the search box held the whole grid (every face was seen).
+  bool within(const V& q, double r, std::vector<int32_t>& positions) const;
+
+ private:
+  std::vector<int32_t> faces_;
+  std::vector<double> box_;  // per position: lower x, y, z, upper x, y, z
+  V origin_{}, top_{};
+  double cell_ = 1.0;
+  std::array<int32_t, 3> cells_{};
+  std::vector<int32_t> cell_start_, cell_items_;
+  mutable std::vector<uint32_t> stamp_;
+  mutable uint32_t visit_ = 0;
+};
+
 // Projects q onto the best qualifying face of the list: mode 1 takes faces
 // with n.s > threshold, mode 2 those with n.s < threshold; along d when
 // along_d, else along each face's normal. Quadrilaterals as the triangles
 // (1, 2, 3) and (1, 3, 4). point and face are left as they are when no face
 // qualifies (false).
-bool weld_project_(const Mesh& mesh, const std::vector<int32_t>& list, const V& d, bool along_d,
+bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d,
                    const V& s, int mode, double threshold, const V& q, V& point, int32_t& face);
 
 // The five faces nearest to q (straight distance to the projection along the
@@ -63,7 +89,7 @@ struct Nearest {
   std::array<int32_t, 5> face{};
   std::array<double, 5> distance{};
 };
-Nearest weld_nearest_(const Mesh& mesh, const std::vector<int32_t>& list, int32_t node, const V& q,
+Nearest weld_nearest_(const Mesh& mesh, const FaceList& list, int32_t node, const V& q,
                       double dmax);
 
 // The leg factor 1 / (sqrt 2 cos(acos(c) / 2)) with its limits.
@@ -100,11 +126,11 @@ std::vector<int32_t> weld_face_list(const Mesh& mesh, const std::vector<int32_t>
 
 // Fits the section at every station of the path (internal node indices; a
 // closed path repeats its first node at the end).
-Stations weld_stations(const Mesh& mesh, const std::vector<int32_t>& face_list, const Command& c,
+Stations weld_stations(const Mesh& mesh, const FaceList& face_list, const Command& c,
                        const std::vector<int32_t>& path, int32_t node1, int32_t node2);
 
 // Snaps a point to the nearest face of the list (every face qualifies).
-V weld_snap(const Mesh& mesh, const std::vector<int32_t>& face_list, const V& q);
+V weld_snap(const Mesh& mesh, const FaceList& face_list, const V& q);
 
 // The written bead of one command: output stations of section points and the
 // elements as section-node numbers counted from 1 over the written stations.
@@ -113,7 +139,7 @@ struct Bead {
   std::vector<std::array<int32_t, 8>> elements;  // node numbers within the bead, from 1
 };
 // 0 when the bead was built, else the field (card 1) of the faulty value.
-int32_t weld_bead(const Mesh& mesh, const std::vector<int32_t>& face_list, const Command& c,
+int32_t weld_bead(const Mesh& mesh, const FaceList& face_list, const Command& c,
                   const std::vector<int32_t>& path, const Stations& s, Bead& bead);
 
 }  // namespace weld

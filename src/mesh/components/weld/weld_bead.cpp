@@ -39,7 +39,7 @@ std::array<int32_t, 8> cell_nodes(const int32_t* cell, int32_t front, int32_t ba
 
 }  // namespace
 
-int32_t weld_bead(const Mesh& mesh, const std::vector<int32_t>& face_list, const Command& c,
+int32_t weld_bead(const Mesh& mesh, const FaceList& face_list, const Command& c,
                   const std::vector<int32_t>& path, const Stations& s, Bead& bead) {
   const size_t k = path.size();
   const bool closed = path.front() == path.back();

@@ -92,7 +92,7 @@ Written build_command(const weld::Mesh& mesh, const std::vector<int32_t>& exteri
   const bool closed = path.size() >= 2 && path.front() == path.back();
   if (path.size() < 2 || (closed && path.size() < 4))
     error1_(kw, c, 1, 1, kMsgInvalidValue, 1, m.set_id, 0, 0);
-  const std::vector<int32_t> faces = weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat);
+  const weld::FaceList faces(mesh, weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat));
   const weld::Stations stations = weld::weld_stations(mesh, faces, m, path, node1, node2);
   Written w;
   w.part_id = m.part_id;

@@ -105,16 +105,155 @@ bool weld_project_2_(const V& p1, const V& p2, const V& p3, const V& q, const V&
   return true;
 }
 
-bool weld_project_(const Mesh& mesh, const std::vector<int32_t>& list, const V& d, bool along_d,
+namespace {
+
+// Lists below this size are scanned whole.
+constexpr size_t kIndexedFaces = 64;
+
+double box_distance(const double* box, const V& q) {
+  double sum = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    const double gap = std::max({box[a] - q[a], q[a] - box[3 + a], 0.0});
+    sum += gap * gap;
+  }
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
+FaceList::FaceList(const Mesh& mesh, std::vector<int32_t> faces, bool indexed)
+    : faces_(std::move(faces)) {
+  const size_t n = faces_.size();
+  if (!indexed || n < kIndexedFaces) return;
+  box_.resize(6 * n);
+  double extent = 0.0;
+  origin_ = {1e300, 1e300, 1e300};
+  top_ = {-1e300, -1e300, -1e300};
+  for (size_t p = 0; p < n; ++p) {
+    double* b = &box_[6 * p];
+    for (int a = 0; a < 3; ++a) {
+      b[a] = 1e300;
+      b[3 + a] = -1e300;
+    }
+    for (int k = 1; k <= 4; ++k) {
+      const int32_t node = mesh.corner(faces_[p], k);
+      if (node == 0 || (k == 4 && mesh.triangle(faces_[p]))) continue;
+      const V x = mesh.x(node);
+      for (int a = 0; a < 3; ++a) {
+        b[a] = std::min(b[a], x[a]);
+        b[3 + a] = std::max(b[3 + a], x[a]);
+      }
+    }
+    double largest = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      largest = std::max(largest, b[3 + a] - b[a]);
+      origin_[a] = std::min(origin_[a], b[a]);
+      top_[a] = std::max(top_[a], b[3 + a]);
+    }
+    extent += largest;
+  }
+  // Cells of about a face's size, at most about two per face.
+  cell_ = extent / static_cast<double>(n);
+  double span = 0.0;
+  for (int a = 0; a < 3; ++a) span = std::max(span, top_[a] - origin_[a]);
+  if (!(cell_ > 0.0)) cell_ = span > 0.0 ? span : 1.0;
+  for (;;) {
+    int64_t total = 1;
+    for (int a = 0; a < 3; ++a) {
+      cells_[a] = static_cast<int32_t>(std::min((top_[a] - origin_[a]) / cell_, 1e6)) + 1;
+      total *= cells_[a];
+    }
+    if (total <= static_cast<int64_t>(2 * n + 8)) break;
+    cell_ *= 1.25;
+  }
+  auto cell_of = [&](int a, double x) {
+    return std::clamp(static_cast<int32_t>((x - origin_[a]) / cell_), 0, cells_[a] - 1);
+  };
+  auto each_cell = [&](size_t p, auto visit) {
+    const double* b = &box_[6 * p];
+    for (int32_t k = cell_of(2, b[2]); k <= cell_of(2, b[5]); ++k)
+      for (int32_t j = cell_of(1, b[1]); j <= cell_of(1, b[4]); ++j)
+        for (int32_t i = cell_of(0, b[0]); i <= cell_of(0, b[3]); ++i)
+          visit(i + cells_[0] * (j + cells_[1] * k));
+  };
+  cell_start_.assign(static_cast<size_t>(cells_[0]) * cells_[1] * cells_[2] + 1, 0);
+  for (size_t p = 0; p < n; ++p) each_cell(p, [&](int32_t c) { ++cell_start_[c + 1]; });
+  for (size_t c = 1; c < cell_start_.size(); ++c) cell_start_[c] += cell_start_[c - 1];
+  cell_items_.resize(static_cast<size_t>(cell_start_.back()));
+  std::vector<int32_t> fill(cell_start_.begin(), cell_start_.end() - 1);
+  for (size_t p = 0; p < n; ++p)
+    each_cell(p, [&](int32_t c) { cell_items_[fill[c]++] = static_cast<int32_t>(p); });
+  stamp_.assign(n, 0);
+}
+
+bool FaceList::within(const V& q, double r, std::vector<int32_t>& positions) const {
+  positions.clear();
+  if (!indexed()) {
+    for (size_t p = 0; p < faces_.size(); ++p) positions.push_back(static_cast<int32_t>(p));
+    return true;
+  }
+  std::array<int32_t, 3> low{}, high{};
+  bool all = true;
+  for (int a = 0; a < 3; ++a) {
+    if (q[a] + r < origin_[a] || q[a] - r > top_[a]) return false;
+    all = all && q[a] - r <= origin_[a] && q[a] + r >= top_[a];
+    low[a] = std::clamp(static_cast<int32_t>(std::floor((q[a] - r - origin_[a]) / cell_)), 0, cells_[a] - 1);
+    high[a] = std::clamp(static_cast<int32_t>(std::floor((q[a] + r - origin_[a]) / cell_)), 0, cells_[a] - 1);
+  }
+  if (++visit_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    visit_ = 1;
+  }
+  for (int32_t k = low[2]; k <= high[2]; ++k)
+    for (int32_t j = low[1]; j <= high[1]; ++j)
+      for (int32_t i = low[0]; i <= high[0]; ++i) {
+        const int32_t c = i + cells_[0] * (j + cells_[1] * k);
+        for (int32_t e = cell_start_[c]; e < cell_start_[c + 1]; ++e) {
+          const int32_t p = cell_items_[e];
+          if (stamp_[p] == visit_) continue;
+          stamp_[p] = visit_;
+          if (box_distance(&box_[6 * static_cast<size_t>(p)], q) <= r) positions.push_back(p);
+        }
+      }
+  std::sort(positions.begin(), positions.end());
+  return all;
+}
+
+bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d,
                    const V& s, int mode, double threshold, const V& q, V& point, int32_t& face) {
-  double best = 1e20;
-  bool found = false;
-  for (const int32_t f : list) {
+  const std::vector<int32_t>& faces = list.faces();
+  auto project = [&](int32_t f, Hit& hit) {
     const V n = mesh.normal(f);
     const double c = dot_(n.data(), s.data());
-    if (mode == 1 ? !(c > threshold) : !(c < threshold)) continue;
+    if (mode == 1 ? !(c > threshold) : !(c < threshold)) return false;
+    return project_face(mesh, f, q, along_d ? d : n, hit);
+  };
+  // With a grid: an upper bound of the smallest distance from the faces
+  // near q, then every face whose box is near enough to reach it. The
+  // distance is at least |q - point| / sqrt 2 (D is a unit vector), and
+  // |q - point| at least the distance to the face's box.
+  thread_local std::vector<int32_t> positions;
+  if (list.indexed()) {
+    double bound = 1e300;
+    for (double r = list.reach();; r *= 4.0) {
+      const bool all = list.within(q, r, positions);
+      for (const int32_t p : positions) {
+        Hit hit;
+        if (project(faces[static_cast<size_t>(p)], hit)) bound = std::min(bound, hit.distance);
+      }
+      if (bound < 1e300 || all) break;
+    }
+    if (!(bound < 1e300)) return false;
+    list.within(q, 1.4142135623730951 * bound * (1.0 + 1e-9) + 1e-300, positions);
+  } else {
+    list.within(q, 0.0, positions);
+  }
+  double best = 1e20;
+  bool found = false;
+  for (const int32_t p : positions) {
+    const int32_t f = faces[static_cast<size_t>(p)];
     Hit hit;
-    if (!project_face(mesh, f, q, along_d ? d : n, hit) || !(hit.distance < best)) continue;
+    if (!project(f, hit) || !(hit.distance < best)) continue;
     best = hit.distance;
     point = hit.point;
     face = f;
@@ -123,7 +262,7 @@ bool weld_project_(const Mesh& mesh, const std::vector<int32_t>& list, const V& 
   return found;
 }
 
-Nearest weld_nearest_(const Mesh& mesh, const std::vector<int32_t>& list, int32_t node, const V& q,
+Nearest weld_nearest_(const Mesh& mesh, const FaceList& list, int32_t node, const V& q,
                       double dmax) {
   Nearest out;
   out.distance.fill(1e20);
@@ -138,7 +277,11 @@ Nearest weld_nearest_(const Mesh& mesh, const std::vector<int32_t>& list, int32_
     }
     return false;
   };
-  for (const int32_t f : list) {
+  // Only faces whose boxes lie within dmax can be kept.
+  thread_local std::vector<int32_t> positions;
+  list.within(q, dmax, positions);
+  for (const int32_t p : positions) {
+    const int32_t f = list.faces()[static_cast<size_t>(p)];
     bool skip = false;
     for (int k = 1; k <= (mesh.triangle(f) ? 3 : 4) && !skip; ++k) skip = shares_element(mesh.corner(f, k));
     if (skip) continue;

@@ -53,7 +53,7 @@ constexpr bool kNodeOnBoundary[7] = {true, true, true, false, true, true, false}
 // A projection that finds no face keeps the point as computed.
 struct Projector {
   const Mesh& mesh;
-  const std::vector<int32_t>& list;
+  const FaceList& list;
   V along(const V& q, const V& d, const V& s, int mode, double threshold) const {
     V out = q;
     int32_t face = 0;
@@ -185,7 +185,7 @@ bool section_node_snapped(int32_t type, int32_t c) {
   return kNodeOnBoundary[c - 1];
 }
 
-V weld_snap(const Mesh& mesh, const std::vector<int32_t>& face_list, const V& q) {
+V weld_snap(const Mesh& mesh, const FaceList& face_list, const V& q) {
   // Threshold -5 below every n.s: each face of the list qualifies.
   return Projector{mesh, face_list}.normals(q, V{}, 1, -5.0);
 }
@@ -221,7 +221,7 @@ std::vector<int32_t> weld_face_list(const Mesh& mesh, const std::vector<int32_t>
   return list;
 }
 
-Stations weld_stations(const Mesh& mesh, const std::vector<int32_t>& face_list, const Command& c,
+Stations weld_stations(const Mesh& mesh, const FaceList& face_list, const Command& c,
                        const std::vector<int32_t>& path, int32_t node1, int32_t node2) {
   const Projector project{mesh, face_list};
   const size_t k = path.size();
