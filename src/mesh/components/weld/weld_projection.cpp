@@ -222,11 +222,13 @@ bool FaceList::within(const V& q, double r, std::vector<int32_t>& positions) con
 bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d,
                    const V& s, int mode, double threshold, const V& q, V& point, int32_t& face) {
   const std::vector<int32_t>& faces = list.faces();
-  auto project = [&](int32_t f, Hit& hit) {
+  auto qualifies = [&](int32_t f) {
     const V n = mesh.normal(f);
     const double c = dot_(n.data(), s.data());
-    if (mode == 1 ? !(c > threshold) : !(c < threshold)) return false;
-    return project_face(mesh, f, q, along_d ? d : n, hit);
+    return mode == 1 ? c > threshold : c < threshold;
+  };
+  auto project = [&](int32_t f, Hit& hit) {
+    return qualifies(f) && project_face(mesh, f, q, along_d ? d : mesh.normal(f), hit);
   };
   // With a grid: an upper bound of the smallest distance from the faces
   // near q, then every face whose box is near enough to reach it. The
@@ -234,6 +236,8 @@ bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool alon
   // |q - point| at least the distance to the face's box.
   thread_local std::vector<int32_t> positions;
   if (list.indexed()) {
+    // Without any qualifying face the search would widen to the whole list.
+    if (std::none_of(faces.begin(), faces.end(), qualifies)) return false;
     double bound = 1e300;
     for (double r = list.reach();; r *= 4.0) {
       const bool all = list.within(q, r, positions);
