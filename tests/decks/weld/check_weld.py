@@ -208,6 +208,19 @@ def file_cases(folder):
     r = run(KESTROM, folder, straight_deck(2, 0, extra=weld(9, 2, 3, 0, A)))
     with open(path) as f:
         check(r.returncode == 1 and f.read() == old, "a failed run leaves weld.k as it was")
+    # IDs beyond eight columns stop the run before a line is written.
+    hexahedron = ("*NODE\n" + "".join(f"{5001 + k}, {10 + k % 2}, {10 + k // 2 % 2}, {10 + k // 4}\n" for k in range(8)) +
+                  "*ELEMENT_SOLID\n99999995, 1, " + ", ".join(str(5001 + k) for k in (0, 1, 3, 2, 4, 5, 7, 6)) + "\n")
+    for name, extra, text in (("node", "*NODE\n99999980, 10.0, 10.0, 10.0\n", "Invalid node ID (100000015)"),
+                              ("element", hexahedron, "Invalid element ID (100000007)")):
+        os.remove(path)
+        r = run(KESTROM, folder, straight_deck(2, 0, extra=extra))
+        screen = [l.strip() for l in r.stdout.splitlines()]
+        check(r.returncode == 1 and text in screen and any(l.startswith("Error in command *WELD") for l in screen),
+              f"{name} IDs beyond eight columns: {screen[-4:]}")
+        check(not os.path.exists(path) and not os.path.exists(path + ".tmp"), f"{name} IDs: no weld.k written")
+        with open(path, "w") as f:
+            f.write(old)
     # A run killed at any moment leaves the old file or the whole new one.
     with open(GOLDEN) as f:
         golden = f.read()
