@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numerics.h"
-#include "weld.h"
+#include "weld_vectors.h"
 
 namespace weld {
 
 namespace {
-
-double distance(const V& a, const V& b) {
-  const V d = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  return std::sqrt(dot_(d.data(), d.data()));
-}
 
 // Cells of each section type as section node numbers (0: a triangle).
 struct Cells {
@@ -48,7 +42,7 @@ int32_t weld_bead(const Mesh& mesh, const FaceList& face_list, const Command& c,
   // Arc positions of the root line; a closed path's last step ends at station 1.
   std::vector<double> sigma(k, 0.0);
   for (size_t l = 1; l < k; ++l)
-    sigma[l] = sigma[l - 1] + distance(point(closed && l == k - 1 ? 0 : l, 0), point(l - 1, 0));
+    sigma[l] = sigma[l - 1] + norm(point(closed && l == k - 1 ? 0 : l, 0) - point(l - 1, 0));
   const double total = sigma[k - 1];
   if (!(total > 0.0)) return 1;
   std::vector<double> breaks = {0.0};

@@ -3,32 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numerics.h"
-#include "weld.h"
+#include "weld_vectors.h"
 
 namespace weld {
 
 namespace {
-
-V sub(const V& a, const V& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V along(const V& a, double t, const V& e) {
-  return {a[0] + t * e[0], a[1] + t * e[1], a[2] + t * e[2]};
-}
-double norm(const V& a) {
-  return std::sqrt(dot_(a.data(), a.data()));
-}
-V cross(const V& a, const V& b) {
-  V c{};
-  cross_(a.data(), b.data(), c.data());
-  return c;
-}
-V unit(V v) {
-  double length = 0.0;
-  normalize_(v.data(), length);
-  return v;
-}
 
 // The better of the face's triangles (the first on ties); false when neither
 // is a candidate.
@@ -50,7 +29,7 @@ bool project_face(const Mesh& mesh, int32_t f, const V& q, const V& d, Hit& best
 }  // namespace
 
 bool weld_project_2_(const V& p1, const V& p2, const V& p3, const V& q, const V& d, Hit& hit) {
-  const V e1 = sub(p2, p1), e13 = sub(p3, p1), r = sub(q, p1);
+  const V e1 = p2 - p1, e13 = p3 - p1, r = q - p1;
   // Columns P2 - P1, P3 - P1, D.
   const double m[9] = {e1[0], e1[1], e1[2], e13[0], e13[1], e13[2], d[0], d[1], d[2]};
   double inverse[9], det = 0.0;
@@ -70,13 +49,13 @@ bool weld_project_2_(const V& p1, const V& p2, const V& p3, const V& q, const V&
     return true;
   }
   const V starts[3] = {p1, p2, p3};
-  const V edges[3] = {e1, sub(p3, p2), sub(p1, p3)};
+  const V edges[3] = {e1, p3 - p2, p1 - p3};
   V t[3];
   double length[3], param[3];
   for (int k = 0; k < 3; ++k) {
     t[k] = edges[k];
     normalize_(t[k].data(), length[k]);
-    param[k] = dot_(sub(foot, starts[k]).data(), t[k].data()) / length[k];
+    param[k] = dot(foot - starts[k], t[k]) / length[k];
   }
   const V n = unit(cross(e1, e13));
   V nearest = foot;
@@ -84,19 +63,19 @@ bool weld_project_2_(const V& p1, const V& p2, const V& p3, const V& q, const V&
   const double i = param[0], j = param[1], k = param[2];
   if (i <= 0.0 && k >= 1.0) {
     nearest = p1;
-    lateral = norm(sub(foot, p1));
+    lateral = norm(foot - p1);
   } else if (j <= 0.0 && i >= 1.0) {
     nearest = p2;
-    lateral = norm(sub(foot, p2));
+    lateral = norm(foot - p2);
   } else if (k <= 0.0 && j >= 1.0) {
     nearest = p3;
-    lateral = norm(sub(foot, p3));
+    lateral = norm(foot - p3);
   } else {
     for (int e = 0; e < 3; ++e) {
       if (param[e] < 0.0 || param[e] > 1.0) continue;
-      const V side = cross(sub(foot, starts[e]), t[e]);
+      const V side = cross(foot - starts[e], t[e]);
       if (dot_(side.data(), n.data()) < 0.0) continue;
-      nearest = along(starts[e], param[e], edges[e]);
+      nearest = starts[e] + param[e] * edges[e];
       lateral = norm(side);
     }
   }
@@ -291,7 +270,7 @@ Nearest weld_nearest_(const Mesh& mesh, const FaceList& list, int32_t node, cons
     if (skip) continue;
     Hit hit;
     if (!project_face(mesh, f, q, mesh.normal(f), hit)) continue;
-    const double distance = norm(sub(q, hit.point));
+    const double distance = norm(q - hit.point);
     if (distance > dmax) continue;
     const auto largest = std::max_element(out.distance.begin(), out.distance.end());
     if (!(distance < *largest)) continue;

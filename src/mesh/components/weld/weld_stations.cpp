@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numerics.h"
-#include "weld.h"
+#include "weld_vectors.h"
 
 namespace weld {
 
@@ -13,31 +12,6 @@ namespace {
 
 constexpr double kSqrt2 = 1.4142135623730951;
 
-V operator+(const V& a, const V& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V operator-(const V& a, const V& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V operator*(double s, const V& a) {
-  return {s * a[0], s * a[1], s * a[2]};
-}
-double dot(const V& a, const V& b) {
-  return dot_(a.data(), b.data());
-}
-double norm(const V& a) {
-  return std::sqrt(dot(a, a));
-}
-V cross(const V& a, const V& b) {
-  V c{};
-  cross_(a.data(), b.data(), c.data());
-  return c;
-}
-V unit(V v) {
-  double length = 0.0;
-  normalize_(v.data(), length);
-  return v;
-}
 // The part of v perpendicular to the unit vector t, normalised.
 V perpendicular(const V& v, const V& t) {
   return unit(v - dot(v, t) * t);
