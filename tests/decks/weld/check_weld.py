@@ -31,8 +31,8 @@ def near(a, b, tol):
     return abs(a - b) <= tol
 
 
-def straight_deck(section, elements, offset=0.0, extra=""):
-    text, _, web = plates()
+def straight_deck(section, elements, offset=0.0, extra="", cubic=False):
+    text, _, web = plates(cubic)
     path = [web[(1, j, 0)] for j in range(5)]
     return (HEAD.format(end="1e-6") + text + node_set(1, path) +
             weld(1, section, 3, elements, A, offset) + extra + "*END\n")
@@ -100,6 +100,15 @@ def straight_cases(folder):
         check(all(on_plates(x, 1e-9) for x in nodes.values()), f"type {section}: nodes on the plates")
         v = volumes(blocks[0])
         check(min(v) > 0.0 and near(sum(v), 4.0 * area, 1e-6 * 4.0 * area), f"type {section}: volume {sum(v)} for {4 * area}")
+
+    # Plates of cubic hexahedra: the faces' corners carry the same bead.
+    _, blocks, _ = generated(folder, straight_deck(2, 0, cubic=True), "cubic plates")
+    nodes, elements = blocks[0]
+    v = volumes(blocks[0])
+    check(len(nodes) == 35 and len(elements) == 12 and min(v) > 0.0, "cubic plates: 35 nodes, 12 elements")
+    check(near(sum(v), A * A * 4.0, 1e-6 * A * A * 4.0), f"cubic plates: volume {sum(v)}")
+    snapped = [x for n, x in sorted(nodes.items()) if (n - min(nodes)) % 7 not in (3, 6)]
+    check(all(on_plates(x, 1e-9) for x in snapped), "cubic plates: nodes on the plates")
 
     # Several commands: IDs continue across them, one *END.
     second = node_set(2, [1001 + 2 * j + 1 for j in range(5)]) + weld(2, 1, 4, 0, A)

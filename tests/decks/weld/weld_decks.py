@@ -1,10 +1,11 @@
 """Decks of two plates meeting at a right angle, with WELD commands along
 their joint, and readers of the written "weld.k"."""
 
-import math
 import os
-import re
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trim"))
 
 HEAD = """*KEYWORD
 *TIME
@@ -45,10 +46,39 @@ def block(first_node, first_element, part, n, lower, size):
     return nodes, elements, ids
 
 
-def plates():
+def cubic_block(first_node, first_element, part, n, lower, size):
+    """As block, of cubic hexahedra (64 nodes on a grid of thirds); the map
+    holds the element corner nodes under (i, j, k)."""
+    from run_trim_case import HEXC
+    g = [3 * m + 1 for m in n]
+    nid = lambda i, j, k: first_node + i + g[0] * (j + g[1] * k)  # noqa: E731
+    nodes = []
+    for k in range(g[2]):
+        for j in range(g[1]):
+            for i in range(g[0]):
+                x = [lower[a] + (i, j, k)[a] * size[a] / 3.0 for a in range(3)]
+                nodes.append(f"{nid(i, j, k)}, {x[0]!r}, {x[1]!r}, {x[2]!r}")
+    elements, eid = ["*ELEMENT_CHEX"], first_element
+    for k in range(n[2]):
+        for j in range(n[1]):
+            for i in range(n[0]):
+                ids = [nid(3 * i + (a + 3) // 2, 3 * j + (b + 3) // 2, 3 * k + (c + 3) // 2) for a, b, c in HEXC]
+                elements.append(f"{eid}, {part}")
+                elements += [", ".join(str(v) for v in ids[r:r + 10]) for r in range(0, 64, 10)]
+                eid += 1
+    corners = {(i, j, k): nid(3 * i, 3 * j, 3 * k) for i in range(n[0] + 1) for j in range(n[1] + 1)
+               for k in range(n[2] + 1)}
+    return nodes, elements, corners
+
+
+def plates(cubic=False):
     """A base plate x 0..4, y 0..4, z 0..1 and a web x 0..1, y 0..4, z 1..4
     standing on it with nodes of its own; elements of size 1. The joint runs
     along y at x = 1, z = 1; the web's nodes there are ids_web[(1, j, 0)]."""
+    if cubic:
+        bn, be, base = cubic_block(1, 1, 1, (4, 4, 1), (0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
+        wn, we, web = cubic_block(1001, 1001, 2, (1, 4, 3), (0.0, 0.0, 1.0), (1.0, 1.0, 1.0))
+        return "*NODE\n" + "\n".join(bn + wn) + "\n" + "\n".join(be + we) + "\n", base, web
     bn, be, base = block(1, 1, 1, (4, 4, 1), (0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
     wn, we, web = block(1001, 1001, 2, (1, 4, 3), (0.0, 0.0, 1.0), (1.0, 1.0, 1.0))
     text = "*NODE\n" + "\n".join(bn + wn) + "\n*ELEMENT_SOLID\n" + "\n".join(be + we) + "\n"
