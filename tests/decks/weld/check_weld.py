@@ -92,6 +92,18 @@ def straight_cases(folder):
         check(TERMINATION + " " * 17 in f.read().splitlines(), "termination line in kestrom.info")
     check(not os.path.exists(os.path.join(folder, "weld.k.tmp")), "no temporary file left")
 
+    # Leg directions from Node 1 (up the web), Node 2 (along the base) or
+    # both give the bead of the legs found from the plates' faces.
+    text, base, web = plates()
+    deck_lines = straight_deck(2, 0).splitlines()
+    for name, node1, node2 in (("node 1", web[(1, 0, 1)], 0), ("node 2", 0, base[(2, 0, 1)]),
+                               ("nodes 1 and 2", web[(1, 0, 1)], base[(2, 0, 1)])):
+        card = weld(1, 2, 3, 0, A, node1=node1, node2=node2).splitlines()
+        at = deck_lines.index("*WELD")
+        deck = "\n".join(deck_lines[:at] + card + deck_lines[at + 3:]) + "\n"
+        _, _, given = generated(folder, deck, name)
+        check(given == lines, f"{name}: the bead differs from the one of the plates' faces")
+
     # Types 1 and 3: 3 and 4 nodes per station, every node on a plate surface.
     for section, offset, per, area in ((1, 0.0, 3, A * A), (3, 0.05, 4, ((0.05 + H) ** 2 - 0.05 ** 2) / 2.0)):
         _, blocks, _ = generated(folder, straight_deck(section, 0, offset), f"type {section}")
