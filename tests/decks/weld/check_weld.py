@@ -172,6 +172,13 @@ def corner_cases(folder):
     _, blocks, _ = generated(folder, column_deck(2, 2, ring, 2, 0), "closed type 2")
     check(len(blocks[0][0]) == 28 and len(blocks[0][1]) == 12 and min(volumes(blocks[0])) > 0.0, "closed type 2")
 
+    # The ring through its mid-side nodes with 12 elements: 3 per side.
+    ring = [(0, 0), (1, 0), (2, 0), (2, 1), (2, 2), (1, 2), (0, 2), (0, 1), (0, 0)]
+    _, blocks, _ = generated(folder, column_deck(2, 2, ring, 1, 12), "closed count 12")
+    v = volumes(blocks[0])
+    check(len(blocks[0][0]) == 36 and len(blocks[0][1]) == 12, "closed count 12: 12 stations, 12 elements")
+    check(min(v) > 0.0 and near(sum(v), want, 1e-6 * want), f"closed count 12: volume {sum(v)} for {want}")
+
     # A count of 10 on a path of root lengths 3 and 1 with one corner: 7 + 3.
     path = [(0, 0), (1, 0), (2, 0), (3, 0), (3, 1)]
     _, blocks, _ = generated(folder, column_deck(3, 1, path, 1, 10), "count 10")
