@@ -28,7 +28,8 @@ struct Plates {
       for (int j = 0; j <= kAlong; ++j)
         for (int i = 0; i <= kAcross; ++i) {
           coord.insert(coord.end(), {web ? 0.0 : double(i), double(j), web ? double(i) : 0.0});
-          node_normal.insert(node_normal.end(), {web ? 0.7071 : -0.7071, 0.0, web ? -0.7071 : 0.7071});
+          node_normal.insert(node_normal.end(),
+                             {web ? 0.7071 : -0.7071, 0.0, web ? -0.7071 : 0.7071});
         }
       auto id = [&](int i, int j) { return first + i + (kAcross + 1) * j; };
       for (int j = 0; j < kAlong; ++j)
@@ -44,13 +45,19 @@ struct Plates {
     const int32_t nodes = static_cast<int32_t>(coord.size() / 3);
     std::vector<std::vector<int32_t>> of(static_cast<size_t>(nodes));
     for (size_t f = 0; f < face.size() / 6; ++f)
-      for (int k = 0; k < 4; ++k) of[static_cast<size_t>(face[6 * f + k] - 1)].push_back(static_cast<int32_t>(f) + 1);
+      for (int k = 0; k < 4; ++k)
+        of[static_cast<size_t>(face[6 * f + k] - 1)].push_back(static_cast<int32_t>(f) + 1);
     ccon1.push_back(1);
     for (const std::vector<int32_t>& list : of) {
       for (const int32_t e : list) ccon2.insert(ccon2.end(), {e, 1});
       ccon1.push_back(ccon1.back() + static_cast<int32_t>(list.size()));
     }
-    mesh = {face.data(), normal.data(), coord.data(), node_normal.data(), ccon1.data(), ccon2.data(),
+    mesh = {face.data(),
+            normal.data(),
+            coord.data(),
+            node_normal.data(),
+            ccon1.data(),
+            ccon2.data(),
             static_cast<int32_t>(face.size() / 6)};
   }
 };
@@ -60,7 +67,8 @@ void stations(benchmark::State& state, bool indexed, size_t path_nodes) {
   std::vector<int32_t> all(static_cast<size_t>(plates.mesh.faces));
   for (size_t f = 0; f < all.size(); ++f) all[f] = static_cast<int32_t>(f) + 1;
   const weld::FaceList list(plates.mesh, all, indexed);
-  const std::vector<int32_t> path(plates.path.begin(), plates.path.begin() + static_cast<long>(path_nodes));
+  const std::vector<int32_t> path(plates.path.begin(),
+                                  plates.path.begin() + static_cast<long>(path_nodes));
   weld::Command c;
   c.type = 2;
   c.elements = static_cast<int32_t>(10 * (path_nodes - 1));
@@ -72,9 +80,9 @@ void stations(benchmark::State& state, bool indexed, size_t path_nodes) {
     benchmark::DoNotOptimize(bead.nodes.data());
   }
   // Seconds per station.
-  state.counters["per_station"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(path_nodes),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_station"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(path_nodes),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["faces"] = static_cast<double>(all.size());
 }
 

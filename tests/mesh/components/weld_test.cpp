@@ -1,13 +1,13 @@
 // Weld beads: the triangle projection in each region of its plane, the
 // face-list projection's selection, the nearest-face slots, the leg factor
 // and the element counts per interval.
+#include "mesh/components/weld/weld.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "mesh/components/weld/weld.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST_P(WeldTriangle, ProjectsToTheNearestPointOfItsRegion) {
 INSTANTIATE_TEST_SUITE_P(
     Regions, WeldTriangle,
     testing::Values(ProjectionCase{"inside", {0.25, 0.25, -2.0}, {0.25, 0.25, 0.0}, 2.0},
-                    ProjectionCase{"inside_margin", {1.0000005, 0.0, 1.0}, {1.0000005, 0.0, 0.0}, 1.0},
+                    ProjectionCase{
+                        "inside_margin", {1.0000005, 0.0, 1.0}, {1.0000005, 0.0, 0.0}, 1.0},
                     ProjectionCase{"edge_1", {0.5, -0.5, 1.0}, {0.5, 0.0, 0.0}, std::sqrt(3.5)},
                     ProjectionCase{"edge_2", {1.0, 1.0, 0.0}, {0.5, 0.5, 0.0}, std::sqrt(5.0)},
                     ProjectionCase{"edge_3", {-0.5, 0.5, 0.0}, {0.0, 0.5, 0.0}, std::sqrt(2.5)},
@@ -50,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WeldTriangle, SingularSystemIsNoCandidate) {
   weld::Hit hit;
   hit.distance = -1.0;
-  EXPECT_FALSE(weld::weld_project_2_({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 1}, {1, 0, 0}, hit));
-  EXPECT_FALSE(weld::weld_project_2_({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0.2, 0.2, 1}, {0, 0, 1}, hit));
+  EXPECT_FALSE(
+      weld::weld_project_2_({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 1}, {1, 0, 0}, hit));
+  EXPECT_FALSE(
+      weld::weld_project_2_({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0.2, 0.2, 1}, {0, 0, 1}, hit));
   EXPECT_EQ(hit.distance, -1.0);
 }
 
@@ -120,20 +123,24 @@ TEST(WeldFaceList, ProjectsOntoTheNearestQualifyingFace) {
   const weld::FaceList list(mesh, {up, down, quad});
   V point{9, 9, 9};
   int32_t face = 0;
-  ASSERT_TRUE(weld::weld_project_(mesh, list, {}, false, {0, 0, 1}, 1, 0.3, {0, 0, 0}, point, face));
+  ASSERT_TRUE(
+      weld::weld_project_(mesh, list, {}, false, {0, 0, 1}, 1, 0.3, {0, 0, 0}, point, face));
   EXPECT_EQ(face, up);
   EXPECT_DOUBLE_EQ(point[2], -2.0);
-  ASSERT_TRUE(weld::weld_project_(mesh, list, {0, 0, 1}, true, {0, 0, 1}, 2, -0.5, {0, 0, 0}, point, face));
+  ASSERT_TRUE(
+      weld::weld_project_(mesh, list, {0, 0, 1}, true, {0, 0, 1}, 2, -0.5, {0, 0, 0}, point, face));
   EXPECT_EQ(face, down);
   EXPECT_DOUBLE_EQ(point[2], -1.0);
-  ASSERT_TRUE(weld::weld_project_(mesh, weld::FaceList(mesh, {quad}), {}, false, {0, 0, 1}, 1, 0.3, {-0.5, 0.6, 0}, point, face));
+  ASSERT_TRUE(weld::weld_project_(mesh, weld::FaceList(mesh, {quad}), {}, false, {0, 0, 1}, 1, 0.3,
+                                  {-0.5, 0.6, 0}, point, face));
   EXPECT_EQ(face, quad);
   EXPECT_NEAR(point[0], -0.5, 1e-15);
   EXPECT_NEAR(point[1], 0.6, 1e-15);
   // No face qualifies: both outputs stay as they were.
   point = {7, 7, 7};
   face = -4;
-  EXPECT_FALSE(weld::weld_project_(mesh, list, {}, false, {1, 0, 0}, 1, 0.3, {0, 0, 0}, point, face));
+  EXPECT_FALSE(
+      weld::weld_project_(mesh, list, {}, false, {1, 0, 0}, 1, 0.3, {0, 0, 0}, point, face));
   EXPECT_EQ(face, -4);
   EXPECT_EQ(point, (V{7, 7, 7}));
 }
@@ -149,7 +156,8 @@ TEST(WeldNearest, KeepsTheFiveNearestFacesNotTouchingTheNode) {
   const int32_t touching = m.add_face(plate_at(-0.5), {0, 0, 1}, true);
   list.push_back(touching);
   const weld::Mesh& mesh = m.finish();
-  const weld::Nearest near = weld::weld_nearest_(mesh, weld::FaceList(mesh, list), 1, {0, 0, 0}, 8.0);
+  const weld::Nearest near =
+      weld::weld_nearest_(mesh, weld::FaceList(mesh, list), 1, {0, 0, 0}, 8.0);
   // Faces 1..8 at 6, 3, 1, 7, 4, 2, 5, 9: after the first five slots fill
   // with 6, 3, 1, 7, 4, the 2 replaces the 7 and the 5 replaces the 6; the 9
   // is beyond dmax.
@@ -158,7 +166,8 @@ TEST(WeldNearest, KeepsTheFiveNearestFacesNotTouchingTheNode) {
   EXPECT_EQ(near.face, faces);
   for (size_t k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(near.distance[k], distances[k]) << k;
   // Fewer faces than slots: the rest stay empty.
-  const weld::Nearest few = weld::weld_nearest_(mesh, weld::FaceList(mesh, {list[2], touching}), 1, {0, 0, 0}, 8.0);
+  const weld::Nearest few =
+      weld::weld_nearest_(mesh, weld::FaceList(mesh, {list[2], touching}), 1, {0, 0, 0}, 8.0);
   EXPECT_EQ(few.face, (std::array<int32_t, 5>{3, 0, 0, 0, 0}));
   EXPECT_EQ(few.distance[1], 1e20);
 }
@@ -231,13 +240,14 @@ TEST(WeldElementCounts, RoundsSharesAndReducesTheLargest) {
     int32_t elements;
     std::vector<int32_t> counts;
   } cases[] = {
-      {{3.0, 1.0}, 10, {7, 3}},          // 7.5, 2.5 round to 8, 3: the 8 loses one
+      {{3.0, 1.0}, 10, {7, 3}},  // 7.5, 2.5 round to 8, 3: the 8 loses one
       {{1.0, 1.0, 1.0}, 100, {33, 33, 33}},
-      {{1.0, 1.0}, 3, {1, 1}},           // 1.5, 1.5 round to 2, 2: both lose one
-      {{10.0, 0.01}, 5, {4, 1}},         // at least one each
+      {{1.0, 1.0}, 3, {1, 1}},    // 1.5, 1.5 round to 2, 2: both lose one
+      {{10.0, 0.01}, 5, {4, 1}},  // at least one each
       {{2.0}, 4, {4}},
   };
-  for (const Case& c : cases) EXPECT_EQ(weld::weld_element_counts_(c.lengths, c.elements), c.counts);
+  for (const Case& c : cases)
+    EXPECT_EQ(weld::weld_element_counts_(c.lengths, c.elements), c.counts);
 }
 
 }  // namespace

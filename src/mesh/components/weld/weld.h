@@ -26,7 +26,9 @@ struct Mesh {
 
   int32_t corner(int32_t f, int k) const { return face[6 * (f - 1) + k - 1]; }
   bool triangle(int32_t f) const { return face[6 * (f - 1) + 4] % 2 != 0; }
-  V x(int32_t n) const { return {coord[3 * (n - 1)], coord[3 * (n - 1) + 1], coord[3 * (n - 1) + 2]}; }
+  V x(int32_t n) const {
+    return {coord[3 * (n - 1)], coord[3 * (n - 1) + 1], coord[3 * (n - 1) + 2]};
+  }
   V normal(int32_t f) const {
     return {face_normal[3 * (f - 1)], face_normal[3 * (f - 1) + 1], face_normal[3 * (f - 1) + 2]};
   }
@@ -79,8 +81,8 @@ class FaceList {
 // along_d, else along each face's normal. Quadrilaterals as the triangles
 // (1, 2, 3) and (1, 3, 4). point and face are left as they are when no face
 // qualifies (false).
-bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d,
-                   const V& s, int mode, double threshold, const V& q, V& point, int32_t& face);
+bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d, const V& s,
+                   int mode, double threshold, const V& q, V& point, int32_t& face);
 
 // The five faces nearest to q (straight distance to the projection along the
 // face normal, at most dmax), skipping faces with a node in an element of

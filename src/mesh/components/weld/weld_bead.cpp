@@ -15,9 +15,8 @@ struct Cells {
   int32_t count;
   int32_t nodes[3][4];
 };
-constexpr Cells kCells[3] = {{1, {{1, 3, 2, 0}}},
-                             {3, {{1, 6, 4, 5}, {4, 6, 3, 7}, {2, 5, 4, 7}}},
-                             {1, {{2, 4, 3, 1}}}};
+constexpr Cells kCells[3] = {
+    {1, {{1, 3, 2, 0}}}, {3, {{1, 6, 4, 5}, {4, 6, 3, 7}, {2, 5, 4, 7}}}, {1, {{2, 4, 3, 1}}}};
 
 // The eight nodes of one cell between the front and back stations.
 std::array<int32_t, 8> cell_nodes(const int32_t* cell, int32_t front, int32_t back, bool flipped) {

@@ -84,15 +84,18 @@ Written build_command(const weld::Mesh& mesh, const std::vector<int32_t>& exteri
   const weld::Command m = read_command(c);
   const int32_t node1 = optional_node(m.node1, c), node2 = optional_node(m.node2, c);
   if (m.type < 1 || m.type > 3) error0_(kw, c, 1, 2, kMsgInvalidWeldSectionType, 1);
-  if (m.type == 3 && m.root_offset == 0.0) error0_(kw, c, 1, 6, kMsgOneQuadSectionZeroRootOffset, 1);
-  if (m.type != 3 && m.root_offset != 0.0) error0_(kw, c, 1, 6, kMsgRootOffsetNeedsOneQuadSection, 1);
+  if (m.type == 3 && m.root_offset == 0.0)
+    error0_(kw, c, 1, 6, kMsgOneQuadSectionZeroRootOffset, 1);
+  if (m.type != 3 && m.root_offset != 0.0)
+    error0_(kw, c, 1, 6, kMsgRootOffsetNeedsOneQuadSection, 1);
   const std::vector<int32_t> path = read_path(m, c);
   if (m.elements < 0) error1_(kw, c, 1, 4, kMsgInvalidValue, 1, m.elements, 0, 0);
   // An open path needs two nodes, a closed one three besides the repeated node.
   const bool closed = path.size() >= 2 && path.front() == path.back();
   if (path.size() < 2 || (closed && path.size() < 4))
     error1_(kw, c, 1, 1, kMsgInvalidValue, 1, m.set_id, 0, 0);
-  const weld::FaceList faces(mesh, weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat));
+  const weld::FaceList faces(
+      mesh, weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat));
   const weld::Stations stations = weld::weld_stations(mesh, faces, m, path, node1, node2);
   Written w;
   w.part_id = m.part_id;
@@ -131,8 +134,12 @@ void generate_weld_() {
     const weld::Bead& b = beads[static_cast<size_t>(c - 1)].bead;
     node_id += static_cast<int64_t>(b.nodes.size());
     element_id += static_cast<int64_t>(b.elements.size());
-    if (node_id > kLargestWrittenId) error1_(kw, c, 0, 0, kMsgInvalidNodeId, 1, static_cast<int32_t>(std::min<int64_t>(node_id, INT32_MAX)), 0, 0);
-    if (element_id > kLargestWrittenId) error1_(kw, c, 0, 0, kMsgInvalidElementId, 1, static_cast<int32_t>(std::min<int64_t>(element_id, INT32_MAX)), 0, 0);
+    if (node_id > kLargestWrittenId)
+      error1_(kw, c, 0, 0, kMsgInvalidNodeId, 1,
+              static_cast<int32_t>(std::min<int64_t>(node_id, INT32_MAX)), 0, 0);
+    if (element_id > kLargestWrittenId)
+      error1_(kw, c, 0, 0, kMsgInvalidElementId, 1,
+              static_cast<int32_t>(std::min<int64_t>(element_id, INT32_MAX)), 0, 0);
   }
   SolidMeshText file("weld.k");
   int32_t next_node = ig(kLargestNodeId), next_element = ig(kLargestElementId);
@@ -143,7 +150,8 @@ void generate_weld_() {
     file.line("*ELEMENT_SOLID");
     for (const std::array<int32_t, 8>& e : w.bead.elements) {
       std::array<int32_t, 10> words{++next_element, w.part_id};
-      for (int k = 0; k < 8; ++k) words[static_cast<size_t>(k + 2)] = base + e[static_cast<size_t>(k)];
+      for (int k = 0; k < 8; ++k)
+        words[static_cast<size_t>(k + 2)] = base + e[static_cast<size_t>(k)];
       file.element(words);
     }
   }

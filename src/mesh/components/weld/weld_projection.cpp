@@ -176,8 +176,10 @@ bool FaceList::within(const V& q, double r, std::vector<int32_t>& positions) con
   for (int a = 0; a < 3; ++a) {
     if (q[a] + r < origin_[a] || q[a] - r > top_[a]) return false;
     all = all && q[a] - r <= origin_[a] && q[a] + r >= top_[a];
-    low[a] = std::clamp(static_cast<int32_t>(std::floor((q[a] - r - origin_[a]) / cell_)), 0, cells_[a] - 1);
-    high[a] = std::clamp(static_cast<int32_t>(std::floor((q[a] + r - origin_[a]) / cell_)), 0, cells_[a] - 1);
+    low[a] = std::clamp(static_cast<int32_t>(std::floor((q[a] - r - origin_[a]) / cell_)), 0,
+                        cells_[a] - 1);
+    high[a] = std::clamp(static_cast<int32_t>(std::floor((q[a] + r - origin_[a]) / cell_)), 0,
+                         cells_[a] - 1);
   }
   if (++visit_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
@@ -198,8 +200,8 @@ bool FaceList::within(const V& q, double r, std::vector<int32_t>& positions) con
   return all;
 }
 
-bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d,
-                   const V& s, int mode, double threshold, const V& q, V& point, int32_t& face) {
+bool weld_project_(const Mesh& mesh, const FaceList& list, const V& d, bool along_d, const V& s,
+                   int mode, double threshold, const V& q, V& point, int32_t& face) {
   const std::vector<int32_t>& faces = list.faces();
   auto qualifies = [&](int32_t f) {
     const V n = mesh.normal(f);
@@ -266,7 +268,8 @@ Nearest weld_nearest_(const Mesh& mesh, const FaceList& list, int32_t node, cons
   for (const int32_t p : positions) {
     const int32_t f = list.faces()[static_cast<size_t>(p)];
     bool skip = false;
-    for (int k = 1; k <= (mesh.triangle(f) ? 3 : 4) && !skip; ++k) skip = shares_element(mesh.corner(f, k));
+    for (int k = 1; k <= (mesh.triangle(f) ? 3 : 4) && !skip; ++k)
+      skip = shares_element(mesh.corner(f, k));
     if (skip) continue;
     Hit hit;
     if (!project_face(mesh, f, q, mesh.normal(f), hit)) continue;

@@ -19,7 +19,7 @@ V perpendicular(const V& v, const V& t) {
 
 // Leg coordinates (a, b) of the seven section nodes, the section nodes of
 // each type, which of them lie on the plates, and the cells of each type.
-constexpr double kMeshCoord[7][2] = {{0.0, 0.0}, {1.0, 0.0},  {0.0, 1.0}, {0.33, 0.33},
+constexpr double kMeshCoord[7][2] = {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {0.33, 0.33},
                                      {0.5, 0.0}, {0.0, 0.5}, {0.5, 0.5}};
 constexpr int32_t kSectionNodeCount[3] = {3, 7, 4};
 constexpr bool kNodeOnBoundary[7] = {true, true, true, false, true, true, false};
@@ -135,9 +135,9 @@ V correct_toe(const Projector& project, int32_t node, const V& toe, const V& l2,
     Hit a, b;
     const bool first = weld_project_2_(mesh.x(mesh.corner(f, 1)), mesh.x(mesh.corner(f, 2)),
                                        mesh.x(mesh.corner(f, 3)), t2, nf, a);
-    const bool second = !mesh.triangle(f) &&
-                        weld_project_2_(mesh.x(mesh.corner(f, 3)), mesh.x(mesh.corner(f, 4)),
-                                        mesh.x(mesh.corner(f, 1)), t2, nf, b);
+    const bool second =
+        !mesh.triangle(f) && weld_project_2_(mesh.x(mesh.corner(f, 3)), mesh.x(mesh.corner(f, 4)),
+                                             mesh.x(mesh.corner(f, 1)), t2, nf, b);
     if (second && (!first || b.distance <= a.distance)) {
       t2 = b.point;
     } else if (first) {
@@ -237,7 +237,8 @@ Stations weld_stations(const Mesh& mesh, const FaceList& face_list, const Comman
     V t2 = project.normals(r + s2 * legs.l2, legs.l1, 1, 0.3);
     if (i == 0) s.flipped = dot(cross(legs.l2, legs.l1), mesh.x(path[1]) - p) < 0.0;
     const V u = unit(p - b);
-    const double delta = std::fabs(dot(u, legs.l1)) > 0.9 ? std::fabs(dot(u, legs.l1)) * norm(p - b) : 0.0;
+    const double delta =
+        std::fabs(dot(u, legs.l1)) > 0.9 ? std::fabs(dot(u, legs.l1)) * norm(p - b) : 0.0;
     if (s.theta[i] > 0.5) t2 = correct_toe(project, path[i], t2, legs.l2, h);
     legs.l2 = unit(t2 - b);
     // Section nodes.
