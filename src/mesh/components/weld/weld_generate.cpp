@@ -2,6 +2,10 @@
 // ELEMENT_SOLID blocks to "weld.k" in the working folder; the run then ends.
 // The model itself is not changed. Every command is checked and its bead
 // built before the file is opened, so a fault never leaves a cut file.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "database.h"
