@@ -206,6 +206,9 @@ MESSAGES = [
      ["Error in command *SET_NODE at line {s1},2 in file deck.k", "Invalid node ID (999999)"]),
     ("negative count", weld(1, 2, 3, -2, A), ["Error in command *WELD at line {w},4 in file deck.k", "Invalid value (-2)"]),
     ("one node", node_set(3, [1001, 0]) + weld(3, 2, 3, 0, A), ["Error in command *WELD at line {w3},1 in file deck.k", "Invalid value (3)"]),
+    # Along the web's free top edge there is no second plate to lay leg 1 on.
+    ("free edge", node_set(3, [1032 + 2 * j for j in range(5)]) + weld(3, 2, 3, 0, A),
+     ["Error in command *WELD at line {w3},1 in file deck.k", "Invalid value (3)"]),
 ]
 
 

@@ -115,6 +115,9 @@ struct Stations {
   std::vector<V> points;
   std::vector<double> theta;
   bool flipped = false;
+  // A station without two leg directions or with a point not finite: the
+  // path does not run along a joint of two plates.
+  bool legless = false;
 };
 
 // Section nodes per type and whether each is snapped to the plates.

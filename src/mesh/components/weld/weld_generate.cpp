@@ -101,6 +101,7 @@ Written build_command(const weld::Mesh& mesh, const std::vector<int32_t>& exteri
   const weld::FaceList faces(
       mesh, weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat));
   const weld::Stations stations = weld::weld_stations(mesh, faces, m, path, node1, node2);
+  if (stations.legless) error1_(kw, c, 1, 1, kMsgInvalidValue, 1, m.set_id, 0, 0);
   Written w;
   w.part_id = m.part_id;
   const int32_t field = weld::weld_bead(mesh, faces, m, path, stations, w.bead);

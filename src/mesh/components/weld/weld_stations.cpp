@@ -257,7 +257,10 @@ Stations weld_stations(const Mesh& mesh, const FaceList& face_list, const Comman
       }
     }
     if (half > 0.0) rotate(legs, g, half, c);
+    if (!(norm(legs.l1) > 0.0) || !(norm(legs.l2) > 0.0)) s.legless = true;
   }
+  for (const V& x : s.points)
+    if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) s.legless = true;
   return s;
 }
 
