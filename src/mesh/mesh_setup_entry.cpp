@@ -2,8 +2,6 @@
 // sheet forming (the trim lines are read in trim/trim_line_input.cpp).
 #include "model/build/build_setup_services.h"
 
-// placeholder: no weld mesh is generated (the model build refuses *WELD).
-void generate_weld_() {}
 // placeholder: no forming node is marked (the model build refuses *FORMING).
 void init_forming_1_() {}
 // placeholder: no forming direction is set (the model build refuses *FORMING).

@@ -6,7 +6,7 @@ set(_end ${KESTROM_DECKS}/build_end)
 # not name, by their line). Each entry: keyword, number of cards, 1 when the
 # message names the command.
 set(_refused
-  CFD_MAP:1:0 WELD:2:1)
+  CFD_MAP:1:0)
 foreach(_entry IN LISTS _refused)
   string(REPLACE ":" ";" _parts ${_entry})
   list(GET _parts 0 _kw)

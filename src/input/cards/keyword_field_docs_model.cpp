@@ -1581,6 +1581,17 @@ constexpr FieldDoc kDocs[] = {
   {210, 1, "cid", "command ID"},
   {210, 2, "type", "entity type of the parts whose one-layer mesh is written to \"test_mesh.k\": 6 part, 7 part set"},
   {210, 3, "id", "entity ID"},
+  // WELD
+  {72, 1, "nsid", "node set of the path, members in order (zeros skipped); first = last closes it"},
+  {72, 2, "type", "section: 1 triangle, 2 triangle of three quadrilaterals, 3 one quadrilateral with root offset"},
+  {72, 3, "pid", "part ID written into every bead element (not checked)"},
+  {72, 4, "nelem", "elements along the path; 0 one per path segment (at least one per corner interval)"},
+  {72, 5, "throat", "throat thickness a; the nominal leg is sqrt(2) a"},
+  {72, 6, "offset", "root offset; required by type 3, 0 for types 1 and 2"},
+  {72, 7, "node1", "optional node giving the direction of leg 1 at the start"},
+  {72, 8, "node2", "optional node giving the direction of leg 2 at the start"},
+  {72, 9, "bend2", "1: at bends only leg 2 turns and stretches"},
+  {72, 10, "bend1", "1: at bends only leg 1 turns and stretches (ignored when bend2 is 1)"},
   // OUTPUT_STATE
   {68, 1, "type", "parts of the state deck: 6 part, 7 part set, 100 all parts"},
   {68, 2, "id", "part or part-set ID"},

@@ -76,6 +76,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordCoordinateSystem,
     // Generated meshes of boxes, pipes and bolt sets.
     kKeywordComponent,
+    // Weld beads written to a keyword file (the run ends after them).
+    kKeywordWeld,
     // Element sets chosen at the end of the run; paths laid on surfaces.
     kKeywordDefineElementSet, kKeywordPathProject,
     // Higher-order solid elements and the order change.
