@@ -201,12 +201,11 @@ void kernelSPHALEMaterial(const float4* positions, float* densities, float4* str
                           float4* stressShear, float4* stressDiagOld, float4* stressShearOld,
                           float* energies, float* pressures, float* soundSpeeds,
                           const float4* stressDiagRate, const float4* stressShearRate,
-                          const float4* strainDiag, const float4* strainShear,
-                          float* plasticStrain, const float4* historyRate, float4* history,
-                          float* equivalentStress, const float* lightingTimes, float dt,
-                          float dtPrevious, float time, const uint32_t* status,
-                          uint32_t* failureFlag, const uint32_t* material, const float* table,
-                          int dimension, int n);
+                          const float4* strainDiag, const float4* strainShear, float* plasticStrain,
+                          const float4* historyRate, float4* history, float* equivalentStress,
+                          const float* lightingTimes, float dt, float dtPrevious, float time,
+                          const uint32_t* status, uint32_t* failureFlag, const uint32_t* material,
+                          const float* table, int dimension, int n);
 // The lowest particle index whose sound speed a material update since the
 // last call made negative or not a number (0xFFFFFFFF: none); clears it.
 uint32_t kernelSPHALEMaterialFault();

@@ -154,9 +154,10 @@ __global__ void kernel_sph2d_ghost_step2(Integration2D a, int axis, uint32_t n) 
 }
 
 __global__ void kernel_sph2d_ghost_reference(const uint32_t* index, const int32_t* ghost,
-                                             float4* reference, float4* sorted_reference,
-                                             int axis, uint32_t n) {
-  KESTROM_THREAD_INDEX(k, n) ghost_reference_2d_body(k, index, ghost, reference, sorted_reference, axis);
+                                             float4* reference, float4* sorted_reference, int axis,
+                                             uint32_t n) {
+  KESTROM_THREAD_INDEX(k, n)
+  ghost_reference_2d_body(k, index, ghost, reference, sorted_reference, axis);
 }
 
 // The ghost kernel of a step after its integration, when there is a mirror
@@ -354,10 +355,11 @@ void kernelSPHALEMaterial(const float4* positions, float* densities, float4* str
                           float dt, float dtPrevious, float time, const uint32_t* status,
                           uint32_t* failureFlag, const uint32_t* material, const float* table, int,
                           int n) {
-  const Material2D a{positions,      densities,   stressDiag,     stressShear,     energies,
-                     pressures,      soundSpeeds, stressDiagRate, stressShearRate, strainDiag,
-                     strainShear,    plasticStrain, history,      equivalentStress, lightingTimes,
-                     status,         failureFlag, material,       table};
+  const Material2D a{positions,       densities,        stressDiag,    stressShear,
+                     energies,        pressures,        soundSpeeds,   stressDiagRate,
+                     stressShearRate, strainDiag,       strainShear,   plasticStrain,
+                     history,         equivalentStress, lightingTimes, status,
+                     failureFlag,     material,         table};
   launch2d<kernel_sph2d_material>("kernel_sph_ALE_material", __LINE__, count_of(n), a, dt,
                                   dtPrevious, time, static_cast<uint32_t>(count_of(n)));
 }

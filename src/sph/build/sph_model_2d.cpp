@@ -328,7 +328,8 @@ Sph2dPass init_sph_2d_1_(int32_t pass) {
     // The 2-D step has no ceramic strength yet: a check run builds the row,
     // a normal run stops by name.
     if (pass == 1 && mtype == 20 && ig(kCheckRunFlag) != 1) {
-      error_note_(" The ceramic strength of the 2-D SPH solver (material type 20) is not built yet.");
+      error_note_(
+          " The ceramic strength of the 2-D SPH solver (material type 20) is not built yet.");
       error0_(kKeywordSph, 1, k + 1, 1, kMsgCommandNotAvailable, 0);
       refused = true;
     }
