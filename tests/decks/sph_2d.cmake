@@ -17,7 +17,7 @@ $w/Energy_levels.out; \
 awk '$1 !~ /#/ { n++; if ($2 != 1000) exit 1 } END { if (n < 10) exit 1 }' $w/Mass.out"
          $<TARGET_FILE:kestrom>)
 
-# An elastic steel block (K 160 GPa, G 80 GPa) at 10 m/s onto its mirror
+# A Johnson-Cook steel block far below yield (K 160 GPa, G 80 GPa) at 10 m/s onto its mirror
 # image across y = 0: the compression front (probe velocity up to half)
 # passes the two probes 0.32 m apart at the plane-strain speed
 # sqrt((K + 4 G / 3) / rho0) = 5829 m/s (3 %); the model's mass stays

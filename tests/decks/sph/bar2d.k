@@ -5,9 +5,11 @@ SI
 1.4e-4
 *OUTPUT
 1.0, 2.0e-6, 0.7e-4
-*MAT_ELASTIC
+*MAT_JC
 "steel"
-1, 7850.0, 2.057142857e11, 0.2857142857
+1, 7850.0, 2.057142857e11, 0.2857142857, 0, 0, 0, 0
+1.0e10, 2.75e8, 0.36, 0.022, 1.0, 293.0, 1800.0, 1.0
+452.0, 0.9, 0, 0, 0, 0, 0, 0
 *PART
 "bar"
 1, 1
@@ -30,7 +32,7 @@ SI
 *INITIAL_VELOCITY
 6, 1, 0.0, -10.0, 0.0
 0.0, 0.0, 0.0
-$ A plane elastic steel block (K 160 GPa, G 80 GPa) runs at 10 m/s onto
+$ A plane Johnson-Cook steel block far below yield (K 160 GPa, G 80 GPa) runs at 10 m/s onto
 $ its mirror image across y = 0 (symmetry ghosts): the compression front
 $ passes two probes 0.32 m apart.
 *SPH
