@@ -35,6 +35,8 @@
 #include "scratch_folder.h"
 #include "sph/solver/run_sph.h"
 #include "sph/solver/sph_fluid.h"
+#include "sph/twod/run_sph_2D.h"
+#include "sph/twod/sph_2D.h"
 #include "sph_entry.h"
 #include "vesk.h"
 
@@ -530,8 +532,83 @@ void BM_SolidAleStep(benchmark::State& state) {
   BM_ClassicStep(state);
 }
 
+// Steps of the 2-D solver over a plane steel lattice (spacing 1 mm, h =
+// 1.6 mm, about 12 neighbours within 2h) at rest with small random
+// velocities, in us per particle-cycle: the upload, the box, the launcher
+// sequence (first half step, grid, renormalisation, reference velocity,
+// momentum sums, second half step, rotation, material, time step) and the
+// download. "bytes": the arrays the sequence reads and writes once each
+// (about 60 floats a particle, the neighbour gathers not counted).
+//   sph_bench --benchmark_filter=Step2D
+void BM_Step2D(benchmark::State& state) {
+  const Threads threads(state.range(1));
+  auto n = static_cast<int32_t>(state.range(0));
+  const auto row = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
+  const float dx = 1e-3f, h = 1.6e-3f;
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<float> coord, velo, density(n, 7850.0f), pres(n, 0.0f), eint(n, 0.0f),
+      history(4 * size_t(n), 0.0f), stress(6 * size_t(n)), force(4 * size_t(n), 0.0f);
+  std::vector<int32_t> ghost(n, 0), fail(n, 0), geo(n, 1);
+  for (int32_t i = 0; i < n; ++i) {
+    coord.insert(coord.end(), {dx * float(i % row), dx * float(i / row), 0.0f, h});
+    velo.insert(velo.end(), {u(gen), u(gen), 0.0f, 7850.0f * dx * dx});
+  }
+  std::vector<float> prop(kSPH2DPartValues, 0.0f);
+  prop[0] = 7850.0f, prop[1] = 1.6e11f, prop[3] = -1e15f, prop[8] = 1e15f, prop[30] = 1.0f;
+  prop[33] = 8.0e10f;
+  ScratchFolder folder{"sph_bench"};
+  const std::string prefix = folder.path().string() + "/";
+  int32_t parts = 1, restart = 0, cells = -1, dimension = 2, formulation = 1000, symmetry = 0;
+  int32_t requested = -1, order = 0;
+  float support = 2.0f * h;
+  gpu_sph_2d_create_(prefix.c_str(), coord.data(), velo.data(), density.data(), pres.data(),
+                     prop.data(), ghost.data(), fail.data(), geo.data(), eint.data(),
+                     history.data(), &parts, &restart, &cells, &n, &support, &dimension,
+                     &formulation, &symmetry, &requested, &order);
+  SPH2DSolver& s = *sph_2D_solver;
+  float stepSum = 0.0f, newDt = 0.0f;
+  SPH2DStructureRun r{};
+  r.coord = coord.data();
+  r.velo = velo.data();
+  r.force = force.data();
+  r.pres = pres.data();
+  r.eint = eint.data();
+  r.density = density.data();
+  r.fail = fail.data();
+  r.prop = prop.data();
+  r.stepSumOut = &stepSum;
+  r.stress = stress.data();
+  r.history = history.data();
+  r.dt = r.dtPrevious = 1e-8f;
+  r.newTimeStepOut = &newDt;
+  r.time = 1e-6f;
+  r.resultInterval = r.asciiInterval = 1.0f;
+  double best[4] = {1e30, 1e30, 1e30, 1e30};
+  for (auto _ : state) {
+    double t[4];
+    t[0] = seconds_of([&] { s.setDeviceMemory(r); });
+    t[1] = seconds_of([&] { s.calculateDomain(); });
+    t[2] = seconds_of([&] { s.calculateParticleInteraction(r); });
+    t[3] = seconds_of([&] { s.getDeviceMemory(r); });
+    for (int k = 0; k < 4; ++k) best[k] = std::min(best[k], t[k]);
+  }
+  const double us = 1e6 / double(n);
+  state.counters["upload_us"] = best[0] * us;
+  state.counters["box_us"] = best[1] * us;
+  state.counters["sequence_us"] = best[2] * us;
+  state.counters["download_us"] = best[3] * us;
+  state.counters["step_us"] = (best[0] + best[1] + best[2] + best[3]) * us;
+  state.counters["bytes"] = 60.0 * 4.0;
+  gpu_sph_2d_destroy_();
+}
+
 }  // namespace
 
+BENCHMARK(BM_Step2D)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Symplectic)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

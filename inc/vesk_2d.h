@@ -118,6 +118,13 @@ void kernelSPH2DSolvelref(const uint32_t* status, const float4* sortedPositions,
                           const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
                           float dt, int n, uint32_t cells);
 
+// With mirrorAxis 1, 2 or 3: the reference velocity of every symmetry ghost
+// (sorted place k, particle index[k]) is its source's mirrored, at both
+// places. Runs after kernelSPH2DSolvelref, which gives a ghost the value of
+// its own cut-off neighbourhood.
+void kernelsph2DGhostReference(const uint32_t* index, const int32_t* ghost, float4* reference,
+                               float4* sortedReference, int mirrorAxis, int n);
+
 // Solid ALE momentum sums of every sorted particle of status 0 over its
 // neighbours not removed: volume rate, conserved rates (mass, momentum x,
 // y, energy), strain rate (xx, yy, 0, mean), shear rate and spin (xy), the
@@ -181,6 +188,27 @@ void kernelsph2DALESolIntegration_step2(
 void kernelSPHALEJaumann(const float4* positions, float4* stressDiag, float4* stressShear,
                          const float4* spin, float dt, const uint32_t* status, int dimension,
                          uint32_t n);
+// Material update of every particle: status 1 clears its pressure, sound
+// speed and stress, status 2 keeps everything; the others take the elastic
+// trial with the stress convection, their strength model by slot 30 (2
+// Johnson-Cook, 8 fluid, any other elastic), the plastic strain and von
+// Mises stress, and the equation of state by slot 9 (0, 2, 3, 4 as in the
+// integration without the burn factor in the sound speed, 1 Mie-Grüneisen
+// with its tensile cut-off, any other unchanged). The old stresses, the
+// history rate and the dimension are not read. A sound speed that ends
+// negative or not a number is kept for kernelSPHALEMaterialFault.
+void kernelSPHALEMaterial(const float4* positions, float* densities, float4* stressDiag,
+                          float4* stressShear, float4* stressDiagOld, float4* stressShearOld,
+                          float* energies, float* pressures, float* soundSpeeds,
+                          const float4* stressDiagRate, const float4* stressShearRate,
+                          const float4* strainDiag, const float4* strainShear, float* plasticStrain,
+                          const float4* historyRate, float4* history, float* equivalentStress,
+                          const float* lightingTimes, float dt, float dtPrevious, float time,
+                          const uint32_t* status, uint32_t* failureFlag, const uint32_t* material,
+                          const float* table, int dimension, int n);
+// The lowest particle index whose sound speed a material update since the
+// last call made negative or not a number (0xFFFFFFFF: none); clears it.
+uint32_t kernelSPHALEMaterialFault();
 // Stable step 0.2 h / (c + |v|) per particle; 1e15 for status 1 and for a
 // value that is not a number, below 2e-15 or above 1e15.
 void kernelALETimeStep(const float4* positions, const float4* velocities, const float* soundSpeeds,

@@ -10,6 +10,7 @@
 #include "sph2d_grid_bodies.h"
 #include "sph2d_integration_bodies.h"
 #include "sph2d_kernel_bodies.h"
+#include "sph2d_material_bodies.h"
 #include "sph2d_momentum_bodies.h"
 #include "sph2d_stress_bodies.h"
 #include "vesk_2d.h"
@@ -25,6 +26,10 @@ constexpr const char* kGhostKernel = "kernel_sph2D_ghost_symmetry";
 // the equation-of-state block, which no launcher writes and no kernel reads.
 __constant__ SPH2DParams dp_params;
 [[maybe_unused]] __constant__ float dp_eos_params[6];
+// The lowest index of a particle whose sound speed the material update made
+// negative or not a number (none: all bits set).
+constexpr uint32_t kNoMaterialFault = 0xFFFFFFFFu;
+__device__ uint32_t dp_material_fault_2d = kNoMaterialFault;
 
 // The launch of every launcher of the module: ceil(n / 256) blocks of 256
 // threads on the default stream, then the launch check, the wait and its
@@ -74,6 +79,13 @@ __global__ void kernel_sph2d_reorder(CellTables2D t, uint32_t n, GatherPair<T>..
 __global__ void kernel_sph2d_jaumann(float4* diag, float4* shear, const float4* spin, float dt,
                                      const uint32_t* status, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) jaumann_2d_body(i, diag, shear, spin, dt, status);
+}
+
+__global__ void kernel_sph2d_material(Material2D a, float dt, float dt_previous, float time,
+                                      uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) {
+    if (!material_2d_body(i, a, dt, dt_previous, time)) atomicMin(&dp_material_fault_2d, i);
+  }
 }
 
 __global__ void kernel_sph2d_time_step(const float4* positions, const float4* velocities,
@@ -139,6 +151,13 @@ __global__ void kernel_sph2d_ghost_step1(Integration2D a, int axis, uint32_t n) 
 
 __global__ void kernel_sph2d_ghost_step2(Integration2D a, int axis, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) ghost_step2_2d_body(i, a, axis);
+}
+
+__global__ void kernel_sph2d_ghost_reference(const uint32_t* index, const int32_t* ghost,
+                                             float4* reference, float4* sorted_reference, int axis,
+                                             uint32_t n) {
+  KESTROM_THREAD_INDEX(k, n)
+  ghost_reference_2d_body(k, index, ghost, reference, sorted_reference, axis);
 }
 
 // The ghost kernel of a step after its integration, when there is a mirror
@@ -252,6 +271,16 @@ void kernelSPH2DSolvelref(const uint32_t*, const float4* positions, const float4
       cellEnd, static_cast<uint32_t>(count_of(n)));
 }
 
+void kernelsph2DGhostReference(const uint32_t* index, const int32_t* ghost, float4* reference,
+                               float4* sortedReference, int mirrorAxis, int n) {
+  if (mirrorAxis > 0) {
+    launch_kernel<kernel_sph2d_ghost_reference>(count_of(n), nullptr, index, ghost, reference,
+                                                sortedReference, mirrorAxis,
+                                                static_cast<uint32_t>(count_of(n)));
+  }
+  check_ghost_launch(__LINE__);
+}
+
 void kernelSPH2DALESolMomentumRenormalized(
     const uint32_t* status, const float4* positions, const float4* velocities,
     const float4* reference, const float* volumes, const float* densities, const float4* stressDiag,
@@ -315,6 +344,33 @@ void kernelSPHALEJaumann(const float4*, float4* stressDiag, float4* stressShear,
                          float dt, const uint32_t* status, int, uint32_t n) {
   launch2d<kernel_sph2d_jaumann>("kernel_sph_ALE_jaumann", __LINE__, n, stressDiag, stressShear,
                                  spin, dt, status, n);
+}
+
+void kernelSPHALEMaterial(const float4* positions, float* densities, float4* stressDiag,
+                          float4* stressShear, float4*, float4*, float* energies, float* pressures,
+                          float* soundSpeeds, const float4* stressDiagRate,
+                          const float4* stressShearRate, const float4* strainDiag,
+                          const float4* strainShear, float* plasticStrain, const float4*,
+                          float4* history, float* equivalentStress, const float* lightingTimes,
+                          float dt, float dtPrevious, float time, const uint32_t* status,
+                          uint32_t* failureFlag, const uint32_t* material, const float* table, int,
+                          int n) {
+  const Material2D a{positions,       densities,        stressDiag,    stressShear,
+                     energies,        pressures,        soundSpeeds,   stressDiagRate,
+                     stressShearRate, strainDiag,       strainShear,   plasticStrain,
+                     history,         equivalentStress, lightingTimes, status,
+                     failureFlag,     material,         table};
+  launch2d<kernel_sph2d_material>("kernel_sph_ALE_material", __LINE__, count_of(n), a, dt,
+                                  dtPrevious, time, static_cast<uint32_t>(count_of(n)));
+}
+
+uint32_t kernelSPHALEMaterialFault() {
+  uint32_t first = kNoMaterialFault;
+  __gpuErrorCheck(cudaMemcpyFromSymbol(&first, dp_material_fault_2d, sizeof first), kModule,
+                  __LINE__);
+  const uint32_t none = kNoMaterialFault;
+  __gpuErrorCheck(cudaMemcpyToSymbol(dp_material_fault_2d, &none, sizeof none), kModule, __LINE__);
+  return first;
 }
 
 void kernelALETimeStep(const float4* positions, const float4* velocities, const float* soundSpeeds,

@@ -213,9 +213,27 @@ KESTROM_HD inline float4 mirrored(float4 v, int axis) {
   return v;
 }
 
+// The deviatoric stress of the mirror image: the in-plane shear changes
+// sign across a mirror plane x = 0 or y = 0, the normal components stay.
+KESTROM_HD inline float4 mirrored_shear(float4 t, int axis) {
+  if (axis == 1) t = float4{-t.x, t.y, -t.z, t.w};
+  if (axis == 2) t = float4{-t.x, -t.y, t.z, t.w};
+  if (axis == 3) t = float4{t.x, -t.y, -t.z, t.w};
+  return t;
+}
+
+// A ghost takes its source's volume and stress too, so that a pair across
+// the plane sees the same interface from either side and the model's mass
+// and momentum stay its own.
 KESTROM_HD inline void ghost_step1_2d_body(uint32_t i, const Integration2D& a, int axis) {
   const int32_t s = a.ghost[i] - 1;
   if (a.status[i] == 1 || s < 0) return;
+  a.volume[i] = a.volume[s];
+  a.volume_old[i] = a.volume_old[s];
+  a.stress_diag[i] = a.stress_diag[s];
+  a.stress_diag_old[i] = a.stress_diag_old[s];
+  a.stress_shear[i] = mirrored_shear(a.stress_shear[s], axis);
+  a.stress_shear_old[i] = mirrored_shear(a.stress_shear_old[s], axis);
   a.velocity[i] = mirrored(a.velocity[s], axis);
   a.velocity_old[i] = mirrored(a.velocity_old[s], axis);
   a.density[i] = a.density[s];
@@ -231,10 +249,24 @@ KESTROM_HD inline void ghost_step2_2d_body(uint32_t i, const Integration2D& a, i
   if (a.status[i] == 1 || s < 0) return;
   a.position[i] = mirrored(a.position[s], axis);
   a.velocity[i] = mirrored(a.velocity[s], axis);
+  a.volume[i] = a.volume[s];
   a.density[i] = a.density[s];
   a.energy[i] = a.energy[s];
   a.pressure[i] = a.pressure[s];
   a.sound[i] = a.sound[s];
+}
+
+// The reference velocity of ghost particle o = index[k] (sorted place k):
+// its source's, mirrored, at both places.
+KESTROM_HD inline void ghost_reference_2d_body(uint32_t k, const uint32_t* index,
+                                               const int32_t* ghost, float4* reference,
+                                               float4* sorted_reference, int axis) {
+  const uint32_t o = index[k];
+  const int32_t s = ghost[o] - 1;
+  if (s < 0) return;
+  const float4 r = mirrored(reference[s], axis);
+  reference[o] = r;
+  sorted_reference[k] = r;
 }
 
 }  // namespace vesk

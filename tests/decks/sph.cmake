@@ -128,8 +128,8 @@ kestrom_deck(sph_emitter_side_undefined 1
   --expect "^ iemitter side is undefined$"
   -- i=emitter_side7.k m=1)
 # The 2-D model (formulation 24): a check run builds it in the x-y plane
-# (ghosts mirrored across y = 0 with the y-plane switch); a normal run stops
-# by name, as its solver waits for its stage.
+# (ghosts mirrored across y = 0 with the y-plane switch); its runs are in
+# sph_2d.cmake.
 kestrom_sph_count(formulation24 100)
 kestrom_sph_count(box2d_symmetry 160)
 # Its summary: 100 + 60 particles of rho0 dx dy = 10, the step
@@ -138,8 +138,6 @@ kestrom_deck(sph_2d_summary_block 0
   --copy ${KESTROM_SPH_DECKS}/box2d_symmetry.k
   --block kestrom.info ${KESTROM_SPH_DECKS}/box2d_symmetry_summary.txt
   -- i=box2d_symmetry.k m=4)
-kestrom_sph_stop(formulation24_normal_run_refused 2 formulation24
-  "Error in command \\*SPH at line 19" "This command is not available in this version of the solver")
 kestrom_deck(sph_2d_x_plane_stops 1
   --copy ${KESTROM_SPH_DECKS}/box2d_x_plane.k
   --expect "^ Error only Y symmetry axis to be defined$"

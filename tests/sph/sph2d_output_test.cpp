@@ -76,9 +76,12 @@ class Sph2dOutput : public Sph2dSolver {
     r.resultInterval = 1e-4f;
     return r;
   }
+  // The sums of the model's own particles: the symmetry ghosts (every
+  // fifth particle here) are images and count neither energy nor mass.
   std::string energy_row(float time) const {
     float sums[4] = {0, 0, 0, 0}, kinetic = 0;
     for (size_t i = 0; i < 16; ++i) {
+      if (model_.ghost[i] > 0) continue;
       for (int k = 0; k < 4; ++k) sums[k] += levels_[4 * i + k];
       const float* v = model_.velo.data() + 4 * i;
       kinetic += 0.5f * v[3] * (v[0] * v[0] + v[1] * v[1]);
@@ -91,7 +94,8 @@ class Sph2dOutput : public Sph2dSolver {
   }
   std::string mass_row(float time) const {
     double mass = 0;
-    for (size_t i = 0; i < 16; ++i) mass += model_.velo[4 * i + 3];
+    for (size_t i = 0; i < 16; ++i)
+      if (model_.ghost[i] == 0) mass += model_.velo[4 * i + 3];
     char line[80];
     std::snprintf(line, sizeof line, " %e  %e  \n", double(time), mass);
     return line;

@@ -449,25 +449,18 @@ TEST_F(Sph2dBuild, ArraysDoNotDependOnTheThreadCount) {
   }
 }
 
-TEST_F(Sph2dBuild, RestartCreatesThe2dSolverAgain) {
+TEST_F(Sph2dBuild, ContinuedRunIsRefusedByName) {
+  // No dump holds the solver's volumes, conserved state, stresses or
+  // history: a continuation would restart every stress, so it stops.
   build_sph(sph_deck(water() + kParts + box(5, 0, 0, 1, 0.5) + sph2d({{1, 5}})));
-  const std::vector<char> before = arrays();
   gpu_sph_2d_destroy_();
-  const int32_t fluid_calls = restart_sph_from_dump_calls_;
-  restart_sph_from_dump_();
-  EXPECT_EQ(restart_sph_from_dump_calls_, fluid_calls + 1);
-  ASSERT_NE(sph_2D_solver, nullptr);
-  EXPECT_TRUE(sph_2D_solver->restarted());
-  EXPECT_EQ(sph_2D_solver->particles(), 50);
-  EXPECT_EQ(sph_2D_solver->spatialDimension(), 2);
-  EXPECT_EQ(sph_2D_solver->formulationNumber(), 1000);
-  // The solver starts from the model's positions.
-  std::vector<float> pos(4 * 50);
-  __copyArrayDtoH(pos.size(), 4, sph_2D_solver->arrays().pos, pos.data(), "test", __LINE__);
-  const float* coord = db_view(slot::ip_sph_coord).data();
-  EXPECT_TRUE(std::equal(pos.begin(), pos.end(), coord));
-  EXPECT_EQ(sph_fluid_solver, nullptr);
-  EXPECT_EQ(arrays(), before);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        restart_sph_from_dump_();
+      },
+      testing::ExitedWithCode(2),
+      "A continued run of a 2-D SPH model \\(formulation 24\\) is not built yet");
 }
 
 }  // namespace

@@ -690,7 +690,7 @@ constexpr FieldDoc kDocs[] = {
   {47, 4, "vmax", "velocity limit of the particles; below 1e-10 none"},
   {47, 5, "erode", "ID of a box geometry outside which particles erode; 0 none"},
   {47, 6, "k0", "contact stiffness; 0 takes it from the time step"},
-  {47, 7, "form", "formulation: 101 symplectic fluid; 1 classic and 4 renormalised classic fluid; 6 Nerivald-ALE fluid; 1000 solid; 1006 (0) solid Nerivald-ALE (elastic and fluid materials); 24 the 2-D model, check runs only"},
+  {47, 7, "form", "formulation: 101 symplectic fluid; 1 classic and 4 renormalised classic fluid; 6 Nerivald-ALE fluid; 1000 solid; 1006 (0) solid Nerivald-ALE (elastic and fluid materials); 24 the 2-D model in the x-y plane"},
   {47, 8, "pid", "part ID of the fill row (one row per line)"},
   {47, 9, "gid", "geometry ID the row fills, or of an included SPH state file's part"},
   {47, 10, "dx", "particle spacing"},

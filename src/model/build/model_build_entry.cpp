@@ -324,10 +324,13 @@ void refuse_unbuilt_commands() {
         keyword_command_count(kKeywordSph) > 0) {
       const int32_t code = command_integer(kKeywordSph, 3);
       const int32_t formulation = sph::sph_decode_formulation_(code == 0 ? 1006 : code).first;
+      // The 2-D solver (formulation 24) runs its own step, without emitters.
       if (id == kKeywordSph && code == 24) {
-        error_note_(" The 2-D SPH solver (formulation 24) is not built yet.");
-        error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
-        refused = true;
+        if (keyword_command_count(kKeywordSphEmitter) > 0) {
+          error_note_(" The 2-D SPH solver (formulation 24) has no emitters.");
+          error0_(kKeywordSphEmitter, 1, 0, 0, kMsgCommandNotAvailable, 0);
+          refused = true;
+        }
         continue;
       }
       const bool built = code != 24 && formulation != 0 && sph_fluid_step_built_(formulation);

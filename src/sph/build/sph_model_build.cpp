@@ -646,10 +646,12 @@ void restart_sph_from_dump_() {
   // A dump without the SPH model record holds no model to continue.
   if (db_view(slot::ip_sph_idata).span().size() < 50) return;
   sph_ig(kSphDimension) = db_at(slot::ip_sph_idata, 6);
-  // A 2-D model continues on the 2-D solver, the one its step calls.
+  // No dump holds the 2-D solver's volumes, conserved state, stresses,
+  // history or energy levels: a continuation would restart every stress.
   if (ig(kModel2d) == 1) {
-    sph_2d_create_solver_(1);
-    return;
+    error_note_(" A continued run of a 2-D SPH model (formulation 24) is not built yet.");
+    error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
+    stop_code_(2);
   }
   const int32_t f = db_at(slot::ip_sph_idata, 7);
   create_solver(1, f);

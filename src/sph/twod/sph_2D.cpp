@@ -82,6 +82,7 @@ SPH2DSolver::SPH2DSolver(SPH2DStructureCreate create, std::string prefix_)
   symmetryCode = create.symmetryCode;
   restartFlag = create.restartFlag;
 
+  ghostMarks.assign(create.ghost, create.ghost + particleCount);
   allocateDeviceMemory();
   sortTimer->startTimer(TimerType::send);
   setDeviceMemoryInit(create);
@@ -229,11 +230,12 @@ uint32_t SPH2DSolver::printAllocatedSize(std::FILE* file) const {
   return mb;
 }
 
-// placeholder: the 2-D step is not built yet; execute makes the solver's device current and uploads
-// the forces and states only.
 void SPH2DSolver::execute(SPH2DStructureRun run) {
   setDevice(device);
   setDeviceMemory(run);
+  calculateDomain();
+  calculateParticleInteraction(run);
+  getDeviceMemory(run);
 }
 
 void SPH2DSolver::setDeviceMemory(const SPH2DStructureRun& run) {

@@ -120,6 +120,10 @@ class SPH2DSolver {
   // The parameter block over the box, widened in place; the neighbour grid
   // sized to it: the cell tables grown or the cells enlarged.
   SPH2DParams constructParams(const SPH2DStructureRun& run);
+  // The step's launcher sequence over the block of constructParams; the
+  // energy increment sum into *stepSumOut, the next stable step into
+  // *newTimeStepOut.
+  void calculateParticleInteraction(const SPH2DStructureRun& run);
   // The step's results into the host arrays of the record, and the energy
   // and mass rows at the ASCII interval ("Energy_levels.out", "Mass.out"
   // behind the output prefix, created anew at time 0).
@@ -173,6 +177,9 @@ class SPH2DSolver {
   // The cell size enlarged until the grid fits the cell tables.
   uint64_t enlargeCells(const float length[3], uint64_t total, uint32_t counts[3], float sizes[3]);
   void reallocateCellTables(uint32_t capacity);
+  // Stops the run when the material update left a sound speed negative or
+  // not a number.
+  void checkMaterialFault() const;
   // The energy and mass files of the step.
   void writeLevels(const SPH2DStructureRun& run);
 
@@ -195,6 +202,7 @@ class SPH2DSolver {
   CachedAllocator cachedAllocator;
   MemoryQuery memoryQuery;
   std::vector<float> hostLevels;  // energy levels, then reference velocities, 4 n
+  std::vector<int32_t> ghostMarks;  // the symmetry source of each particle, 0 for none
   std::string energyFile, massFile;
   int32_t device = -1;
   SPH2DDeviceArrays d;

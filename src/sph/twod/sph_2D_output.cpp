@@ -41,10 +41,12 @@ void SPH2DSolver::writeLevels(const SPH2DStructureRun& run) {
     hostLevels.resize(4 * n);
     if (n > 0) __copyArrayDtoH(4 * n, 4, d.energyLevels, hostLevels.data(), kFile, __LINE__);
     // Single-precision sums in particle order; the kinetic energy of the
-    // in-plane velocities.
+    // in-plane velocities. Symmetry ghosts are images of their sources, not
+    // part of the model: the sums are those of the model's own particles.
     float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float kinetic = 0.0f;
     for (uint64_t i = 0; i < n; ++i) {
+      if (ghostMarks[i] > 0) continue;
       for (int k = 0; k < 4; ++k) sums[k] += hostLevels[4 * i + k];
       const float* v = run.velo + 4 * i;
       kinetic += 0.5f * v[3] * (v[0] * v[0] + v[1] * v[1]);
@@ -60,7 +62,8 @@ void SPH2DSolver::writeLevels(const SPH2DStructureRun& run) {
   if (first) write_file(massFile, "w", "#! Time [s]\n#! Total Mass [g]\n");
   if (due) {
     double mass = 0.0;
-    for (uint64_t i = 0; i < n; ++i) mass += run.velo[4 * i + 3];
+    for (uint64_t i = 0; i < n; ++i)
+      if (ghostMarks[i] <= 0) mass += run.velo[4 * i + 3];
     write_file(massFile, "a", formatted(" %e  %e  \n", run.time, mass));
   }
 }

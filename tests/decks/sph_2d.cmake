@@ -1,0 +1,81 @@
+# ---- 2-D SPH runs (formulation 24, plane, x-y) ------------------------------------------
+set(KESTROM_SPH2D_DECKS ${KESTROM_DECKS}/sph)
+
+# A water block at rest stays exactly at rest: every energy column 0 and the
+# mass constant at every ASCII step.
+kestrom_deck(sph_2d_block_at_rest 0
+  --copy ${KESTROM_SPH2D_DECKS}/formulation24.k
+  --expect "^ Termination at time  0\\.001$"
+  --grep Energy_levels.out "^#! Total \\[J\\]$"
+  --grep Mass.out "^#! Total Mass \\[g\\]$"
+  -- i=formulation24.k)
+add_test(NAME deck.sph_2d_block_at_rest_exactly
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/formulation24.k $w/; (cd $w && \"$0\" i=formulation24.k >/dev/null); \
+awk '$1 !~ /#/ { n++; for (k = 2; k <= 7; k++) if ($k != 0) exit 1 } END { if (n < 10) exit 1 }' \
+$w/Energy_levels.out; \
+awk '$1 !~ /#/ { n++; if ($2 != 1000) exit 1 } END { if (n < 10) exit 1 }' $w/Mass.out"
+         $<TARGET_FILE:kestrom>)
+
+# A Johnson-Cook steel block far below yield (K 160 GPa, G 80 GPa) at 10 m/s onto its mirror
+# image across y = 0: the compression front (probe velocity up to half)
+# passes the two probes 0.32 m apart at the plane-strain speed
+# sqrt((K + 4 G / 3) / rho0) = 5829 m/s (3 %); the model's mass stays
+# (1e-6) and the total energy within 2 % of the starting kinetic energy.
+add_test(NAME deck.sph_2d_bar_wave_speed_and_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/bar2d.k $w/; (cd $w && \"$0\" i=bar2d.k >/dev/null); \
+awk '$1 !~ /#/ { t = $1; s = $2; v = $8; \
+  if (s in last && !(s in cross) && last[s] < -5 && v >= -5) \
+    cross[s] = lt[s] + (t - lt[s]) * (-5 - last[s]) / (v - last[s]); \
+  last[s] = v; lt[s] = t } \
+END { c = 0.32 / (cross[2] - cross[1]); printf \"front speed %.1f m/s\\n\", c; \
+  if (!(c > 0.97 * 5829 && c < 1.03 * 5829)) exit 1 }' $w/sph_sensor_state.out; \
+awk '$1 !~ /#/ { if (n == 0) { k0 = $5; e0 = $7 } d = $7 - e0; if (d < 0) d = -d; \
+  if (d > 0.02 * k0) exit 1; n++ } END { if (n < 10 || k0 <= 0) exit 1 }' $w/Energy_levels.out; \
+awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
+END { if (n < 10) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
+
+# A Johnson-Cook copper block (Mie-Grueneisen pressure) at 200 m/s onto its
+# mirror image: it yields, the mass stays (1e-6) and the total energy stays
+# within 2 % of the starting kinetic energy while a third of it turns into
+# internal energy.
+add_test(NAME deck.sph_2d_copper_impact_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/; (cd $w && \"$0\" i=jc2d_copper.k >/dev/null); \
+awk '$1 !~ /#/ { if (n == 0) { k0 = $5; e0 = $7 } d = $7 - e0; if (d < 0) d = -d; \
+  if (d > 0.02 * k0) exit 1; k = $5; n++ } END { if (n < 50 || k0 <= 0 || k > 0.8 * k0) exit 1 }' \
+$w/Energy_levels.out; \
+awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
+END { if (n < 50) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
+
+# The copper run at 1 and 4 threads: both files and the last result frame
+# byte for byte.
+add_test(NAME deck.sph_2d_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=jc2d_copper.k >/dev/null); done; \
+cmp $w/1/Energy_levels.out $w/4/Energy_levels.out; cmp $w/1/Mass.out $w/4/Mass.out; \
+f=$(cd $w/1 && ls kestrom_0*.zek | tail -1); cmp $w/1/$f $w/4/$f" $<TARGET_FILE:kestrom>)
+
+# The velocity limit (100 m/s) deletes the block at 150 m/s in the first
+# step, and it stays deleted through the result steps: the other block's
+# mass only, and no energy of a revived particle.
+add_test(NAME deck.sph_2d_velocity_limit_deletion_kept
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/limit2d.k $w/; (cd $w && \"$0\" i=limit2d.k >/dev/null); \
+awk '$1 !~ /#/ { n++; if ($2 != 78.5) exit 1 } END { if (n < 5) exit 1 }' $w/Mass.out; \
+awk '$1 !~ /#/ { n++; for (k = 2; k <= 7; k++) if ($k != 0) exit 1 } END { if (n < 5) exit 1 }' \
+$w/Energy_levels.out" $<TARGET_FILE:kestrom>)
+
+# The ceramic strength waits: a normal run stops by name, a check run builds.
+kestrom_deck(sph_2d_ceramic_refused 2
+  --copy ${KESTROM_SPH2D_DECKS}/ceramic2d.k
+  --expect "^  The ceramic strength of the 2-D SPH solver \\(material type 20\\) is not built yet\\.$"
+  --expect "^ Error in command \\*SPH at line 21,1 in file ceramic2d\\.k$"
+  --expect "^ This command is not available in this version of the solver"
+  -- i=ceramic2d.k)
+kestrom_deck(sph_2d_ceramic_check_run 0
+  --copy ${KESTROM_SPH2D_DECKS}/ceramic2d.k
+  --expect "^ Check run finished"
+  -- i=ceramic2d.k m=1)
