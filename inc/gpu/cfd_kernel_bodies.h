@@ -494,6 +494,13 @@ KESTROM_HD inline void advection_step2_body(
   if (td > 0.0f) {
     *stepFactor = 0.2f;
     c2 = fmaxf(c2, gas.D * gas.D);
+  } else if (h > 0.0f && rho > 10.0f * gas.rho0) {
+    // So do dense products just released: they drive the air beside them at
+    // speeds the still gas does not show yet (a charge of a few cells lit at
+    // once otherwise creates energy in the next long step, or loses it to
+    // the clamp of the work), until they have expanded.
+    *stepFactor = 0.2f;
+    c2 = fmaxf(c2, gas.D * gas.D);
   }
   const float en = static_cast<float>(
       fmax(0.0, double(e) - 0.5 * double(ptot) * double(div) * double(dt)));

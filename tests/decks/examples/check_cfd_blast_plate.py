@@ -8,8 +8,10 @@ emulated host device, checked against physics:
   shock's arrival within three cells' travel; the gas mass constant to 1e-6;
   1 and 4 threads byte for byte;
 - closed: the charge in the closed box (cells of 12.5 mm): mass to 1e-6,
-  Wi + Wk + Wc within 3 % of its start at every row, the momentum columns
-  near 0 against what the gas carries, the mirror sensors equal to 1e-5;
+  Wi + Wk + Wc within 3 % of its start at every row (also in cells of the
+  charge's radius, a charge of eight part-filled cells lit at once), the
+  momentum columns near 0 against what the gas carries, the mirror sensors
+  equal to 1e-5;
 - free_air: 1 kg in free air, the eighth model of one cell per charge
   eighth, the sensors at Z = 2: arrival within 10 %, positive-phase impulse
   within 30 % and the peak within 40 % of the empirical curves (evaluated by
@@ -119,14 +121,26 @@ def sod(exe, generator):
           "threads equal" % drift)
 
 
-def closed(exe, generator):
-    base = scratch("closed")
-    run(exe, generator, base, ["--closed", "--cell", "0.0125"], 4)
-    t = gas.table(base, "cfd.out")
-    drift = gas.check_mass(base)
+def box_energy(work):
+    t = gas.table(work, "cfd.out")
     total = lambda r: r[2] + r[3] + r[4]
     worst = max(abs(total(r) / total(t[0]) - 1) for r in t)
-    check(worst <= 0.03, "Wi + Wk + Wc moves by %.3g of its start" % worst)
+    check(worst <= 0.03, "Wi + Wk + Wc moves by %.3g of its start (%s)" % (worst, work))
+    return t, worst
+
+
+def closed(exe, generator):
+    # Cells of the charge's radius first: the charge of eight part-filled
+    # cells lights at once, and its dense products drive the air beside them.
+    coarse = scratch("closed_coarse")
+    run(exe, generator, coarse, ["--closed", "--cell", "0.025"], 4)
+    gas.check_mass(coarse)
+    _, coarse_worst = box_energy(coarse)
+    shutil.rmtree(coarse, ignore_errors=True)
+    base = scratch("closed")
+    run(exe, generator, base, ["--closed", "--cell", "0.0125"], 4)
+    drift = gas.check_mass(base)
+    t, worst = box_energy(base)
     check(t[-1][4] < 1e-3 * t[0][4], "the charge is not burnt: %s" % t[-1])
     carried = max(r[11] * r[10] for r in t)
     imbalance = max(max(abs(m) for m in r[6:9]) for r in t) / carried
@@ -140,8 +154,9 @@ def closed(exe, generator):
                   "mirror sensors %d, %d differ: %s %s" % (a, b, x, y))
     check(peak > 0.1 * gas.P0, "the blast does not reach the sensors (%.3g Pa)" % peak)
     shutil.rmtree(base, ignore_errors=True)
-    print("closed box: mass drift %.2g, Wi + Wk + Wc within %.3g, momentum %.2g, mirror "
-          "sensors equal, peak %.3g Pa" % (drift, worst, imbalance, peak))
+    print("closed box: mass drift %.2g, Wi + Wk + Wc within %.3g (%.3g in cells of the charge's "
+          "radius), momentum %.2g, mirror sensors equal, peak %.3g Pa"
+          % (drift, worst, coarse_worst, imbalance, peak))
 
 
 def free_air_case(exe, generator, cell, far, peak_bound, threads):
