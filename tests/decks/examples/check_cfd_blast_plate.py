@@ -36,10 +36,13 @@ emulated host device, checked against physics:
   finishes cleanly;
 - energy (not registered, see the note in examples.cmake): charge + air
   energy = Wi + Wk + Wc + Wf + the plate's energies within 3 % at every row;
-- convergence_long: the plate impulse at cells of 10, 7.07 and 5 mm, the two
-  finest within 5 %;
-- deflection_long: the peak centre deflection within 30 % of the same plate
-  under LOAD_AIR_BLAST (particle_blast_plate.py --air-blast).
+- convergence_long (run by hand, not among the CTest cases): the plate
+  impulse at cells of 10, 7.07 and 5 mm, the two finest within 5 %; they
+  give 29.3, 35.5 and 32.3 N s, so the check fails by 4 %;
+- deflection_long: the held run on cells of 5 mm, its peak centre
+  deflection within 30 % of the same plate under LOAD_AIR_BLAST
+  (particle_blast_plate.py --air-blast): 6.0 mm against 7.8 mm (on cells
+  of 10 mm 5.1 mm, 0.66 of it).
 
 usage: check_cfd_blast_plate.py <kestrom> <cfd_blast_plate.py> <case>
 """
@@ -218,11 +221,11 @@ def frame_fields(work):
             for n, t in db.frames()}
 
 
-def held(exe, generator):
+def held(exe, generator, args=()):
     base = scratch("held")
     one, four = os.path.join(base, "t1"), os.path.join(base, "t4")
-    run(exe, generator, one, [], 1)
-    run(exe, generator, four, [], 4)
+    run(exe, generator, one, list(args), 1)
+    run(exe, generator, four, list(args), 4)
     gas.same_files(one, four, "1 and 4 threads")
     check(frame_fields(one) == frame_fields(four), "the frames' gas fields differ at 1 and 4")
     impulse, share = held_checks(one, "held")
@@ -319,7 +322,7 @@ def convergence_long(exe, generator):
 
 
 def deflection_long(exe, generator):
-    dent = held(exe, generator)
+    dent = held(exe, generator, ["--cell", "0.005"])
     work = scratch("air_blast")
     particle = os.path.join(os.path.dirname(generator), "particle_blast_plate.py")
     text = subprocess.run([sys.executable, particle, "--air-blast"], stdout=subprocess.PIPE,
