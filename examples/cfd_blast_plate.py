@@ -60,7 +60,8 @@ def arguments(argv=None):
     p.add_argument("--cell", type=float, default=None,
                    help="gas cell size (m); 10 mm, with --free-air the charge's eighth (42.5 mm)")
     p.add_argument("--thick", type=int, choices=(0, 1, 2), default=0,
-                   help="thick-structure mode of the coupled plate: 0 no, 1 yes, 2 mixed")
+                   help="thick-structure mode of the coupled plate: 0 no, 1 yes, 2 mixed "
+                        "(1 and 2 need a plate of three cells or more)")
     p.add_argument("--across", type=int, default=10,
                    help="elements along a side of the plate's quarter")
     p.add_argument("--end", type=float, default=None,
@@ -81,6 +82,12 @@ def arguments(argv=None):
     a = p.parse_args(argv)
     if a.cell is None:
         a.cell = 1.0 if a.free_air else 0.01
+    # The blocking modes block the cells a structure encloses (1) or mostly
+    # covers (2): a plate thinner than that leaves every cell open, and the
+    # gas passes through it without loading it.
+    if a.thick and not (a.sod or a.closed or a.free_air) and a.thickness < 3.0 * a.cell - 1e-12:
+        p.error("--thick %d blocks cells the plate encloses: give it at least three cells' "
+                "thickness (--thickness %g or more, or a smaller --cell)" % (a.thick, 3 * a.cell))
     if a.end is None:
         a.end = (6.325e-4 if a.sod else 1.0e-3 if a.closed else
                  (4.0e-3 if a.far <= 2.0 else 1.4e-2) if a.free_air else 8.0e-4)
