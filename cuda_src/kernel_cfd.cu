@@ -117,11 +117,13 @@ __global__ void kernel_cfd_advection_step1(const float* sf, float* cellEnergy,
                                            const float* material, float* weightedMaterial,
                                            const float* energy, const float* omega,
                                            const float* energyOffset, const float* eta,
-                                           const float* density, float dt) {
+                                           const float* density, const float* pressure,
+                                           float dt) {
   KESTROM_CFD_CELL(at)
     advection_step1_body(dp_params, at, sf, cellEnergy, weightedOmega, weightedOffset, mass,
                          kinetic, boundaryOutflow, velocity, momentum, material,
-                         weightedMaterial, energy, omega, energyOffset, eta, density, dt);
+                         weightedMaterial, energy, omega, energyOffset, eta, density, pressure,
+                         dt);
 }
 
 __global__ void kernel_cfd_advection_step2(const float2* mass, const float* cellEnergy,
@@ -271,12 +273,12 @@ void kernelCFDAdvectionPart1(const float* fluxFactors, float* cellEnergy, float*
                              float* boundaryOutflow, const float4* velocity, float4* momentum,
                              const float* material, float* weightedMaterial, const float* energy,
                              const float* omega, const float* energyOffset, const float* eta,
-                             const float* density, float dt, uint32_t nx, uint32_t ny,
-                             uint32_t nz, cudaStream_t stream) {
+                             const float* density, const float* pressure, float dt, uint32_t nx,
+                             uint32_t ny, uint32_t nz, cudaStream_t stream) {
   run_cells<cfd::kernel_cfd_advection_step1>(
       "kernel_cfd_advection_step1", __LINE__, nx, ny, nz, stream, fluxFactors, cellEnergy,
       weightedOmega, weightedOffset, mass, kinetic, boundaryOutflow, velocity, momentum, material,
-      weightedMaterial, energy, omega, energyOffset, eta, density, dt);
+      weightedMaterial, energy, omega, energyOffset, eta, density, pressure, dt);
 }
 
 void kernelCFDAdvectionPart2(const float2* mass, const float* cellEnergy,

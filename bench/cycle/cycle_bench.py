@@ -65,12 +65,24 @@ own work and its host copies ("general get/set"), with that rest as a share
 of the kernels (target: at most 5 % in cycles without a due copy).
 --gas-box "" leaves it out.
 
+Then the gas blast plate of examples/cfd_blast_plate.py (a TNT charge in a gas
+domain of cells of --gas-plate m, by default the example's 0.01, loading the
+clamped quarter plate coupled to it; --gas-plate-window of simulated time
+from the detonation, by default the example's 0.8 ms, output off) at the same
+thread counts: us per cell and gas step of the gas stopwatch ("cfd") and of
+each device stage (gpu.info: flux and velocity, density and energy,
+advection, diffusion, the driver's copies "general get/set"), the face
+loads ("external forces") in us per coupled face and gas step, and the gas
+step's share of the cycle. --gas-plate "" leaves it out.
+
 Usage: cycle_bench.py KESTROM [--sizes 10000,100000,1000000] [--cycles 100]
                       [--threads 1,N] [--materials elastic,jc] [--repeat 2]
                       [--taylor 11,11,271] [--taylor-window 1e-5] [--keep DIR]
                       [--device] [--taylor-materials jc]
                       [--slab 20] [--slab-window 1e-4] [--slab-blast]
                       [--particle-blast 10000] [--particle-window 2e-4]
+                      [--gas-box 60] [--gas-window 5e-4]
+                      [--gas-plate 0.01] [--gas-plate-window 8e-4]
        (--sizes "" or --taylor "" leaves those cases out)
 """
 import argparse
@@ -575,6 +587,54 @@ def run_gas_box(kestrom, args, root):
               f"{os.getloadavg()[0]:6.1f}  {detail} ({gas_steps(folder)} gas steps)", flush=True)
 
 
+GAS_PLATE_SCRIPT = os.path.join(HERE, "..", "..", "examples", "cfd_blast_plate.py")
+
+
+def gas_cells(workdir):
+    """Cells of the gas grid, from the deck's domain box and cell size."""
+    with open(os.path.join(workdir, "plate.k")) as f:
+        lines = [l for l in f.read().splitlines() if not l.startswith("$")]
+    at = lines.index("*CFD_DOMAIN")
+    size = float(lines[at + 3].split(",")[2])
+    box = [float(v) for v in lines[at + 4].split(",")[:6]]
+    return round((box[3] - box[0]) / size) * round((box[4] - box[1]) / size) * \
+        round((box[5] - box[2]) / size)
+
+
+def run_gas_plate(kestrom, args, root):
+    case = f"gas_plate_{args.gas_plate}"
+    folder = os.path.join(root, case)
+    os.makedirs(folder, exist_ok=True)
+    deck = os.path.join(folder, "plate.k")
+    across = 10
+    text = subprocess.run([sys.executable, GAS_PLATE_SCRIPT, "--cell", args.gas_plate,
+                           "--across", str(across), "--end", args.gas_plate_window,
+                           "--output", "1.0", "--frames", "1.0"],
+                          stdout=subprocess.PIPE, check=True, text=True).stdout
+    with open(deck, "w") as f:
+        f.write(text)
+    cells = gas_cells(folder)
+    faces = 2 * across * across + 4 * across * 2  # the quarter plate's surface quadrilaterals
+    print(f"{'case':24s}{'threads':>8s}{'us/c-step':>11s}{'kernels':>9s}{'copies':>8s}"
+          f"{'us/face':>9s}{'gas %':>7s}{'load':>6s}  gas stages (us/cell-step)")
+    for threads in (int(t) for t in args.threads.split(",")):
+        runs = [run_case(kestrom, deck, threads, folder, {"KESTROM_HOST_DEVICES": "1"})
+                for _ in range(args.repeat)]
+        best = min(runs, key=lambda r: r["cycle_time"])
+        steps = gas_steps(folder)
+        per = 1e6 / (cells * steps)
+        gas = best["clocks"].get("cfd", 0.0)
+        kernels = {k: v for k, v in best["gpu"].items() if k.startswith("fluid ")}
+        kernel_total = sum(v[1] + v[2] + v[3] for v in kernels.values())
+        copies = best["gpu"].get("general get/set", (0.0,))[0]
+        loads = best["clocks"].get("external forces", 0.0) * 1e6 / (faces * steps)
+        detail = ", ".join(f"{k[6:]} {v[0] * per:.4f}" for k, v in kernels.items())
+        print(f"{case:24s}{threads:8d}{gas * per:11.4f}{kernel_total * per:9.4f}"
+              f"{copies * per:8.4f}{loads:9.3f}{100 * gas / max(best['cycle_time'], 1e-30):7.1f}"
+              f"{os.getloadavg()[0]:6.1f}  {detail} ({cells} cells, {steps} gas steps, "
+              f"{best['cycles']} cycles)", flush=True)
+
+
 ELEMENT_STAGES = ("strains and rotations", "stress update", "internal forces")
 NODAL_STAGES = ("acceleration", "time integration")
 
@@ -668,6 +728,8 @@ def main():
     parser.add_argument("--particle-window", default="2.0e-4")
     parser.add_argument("--gas-box", default="60")
     parser.add_argument("--gas-window", default="5.0e-4")
+    parser.add_argument("--gas-plate", default="0.01")
+    parser.add_argument("--gas-plate-window", default="8.0e-4")
     args = parser.parse_args()
     if args.taylor is None:
         args.taylor = "4,3,54:11,11,271" if args.device else "11,11,271"
@@ -704,6 +766,8 @@ def main():
         run_particle_blast(kestrom, args, root)
     if args.gas_box:
         run_gas_box(kestrom, args, root)
+    if args.gas_plate:
+        run_gas_plate(kestrom, args, root)
     if not args.keep:
         shutil.rmtree(root)
 

@@ -373,7 +373,7 @@ KESTROM_HD inline void advection_step1_body(
     float* weightedOmega, float* weightedOffset, float2* mass, float* kinetic,
     float* boundaryOutflow, const float4* velocity, float4* momentum, const float* material,
     float* weightedMaterial, const float* energy, const float* omega, const float* energyOffset,
-    const float* eta, const float* density, float dt) {
+    const float* eta, const float* density, const float* pressure, float dt) {
   const uint64_t c = at.c, n = g.n;
   const float4 vc = velocity[c];
   float ce = cellEnergy[c], wo = weightedOmega[c], woff = weightedOffset[c], kin = kinetic[c];
@@ -418,9 +418,13 @@ KESTROM_HD inline void advection_step1_body(
   cellEnergy[c] = ce, weightedOmega[c] = wo, weightedOffset[c] = woff, kinetic[c] = kin;
   mass[c] = m2;
   for (int q = 0; q < kMaterialValues; ++q) weightedMaterial[c + q * n] = wm[q];
-  boundaryOutflow[c] = boundaryVolume != 0.0f
-                           ? boundaryVolume * (0.5f * density[c] * squared(vc) + energy[c])
-                           : 0.0f;
+  // What crosses the domain's faces carries its energy and the work p V
+  // that pushes it across (the total enthalpy), so that the gas energies and
+  // the outflow account together keep the energy the domain started with.
+  boundaryOutflow[c] =
+      boundaryVolume != 0.0f
+          ? boundaryVolume * (0.5f * density[c] * squared(vc) + energy[c] + pressure[c])
+          : 0.0f;
 }
 
 // Equation of state of the air and products mixture, viscosity and the
@@ -488,6 +492,13 @@ KESTROM_HD inline void advection_step2_body(
   // fraction: a partly filled cell that detonates in a long step releases
   // its energy at a pressure the step cannot carry, and the gas loses energy.
   if (td > 0.0f) {
+    *stepFactor = 0.2f;
+    c2 = fmaxf(c2, gas.D * gas.D);
+  } else if (h > 0.0f && rho > 10.0f * gas.rho0) {
+    // So do dense products just released: they drive the air beside them at
+    // speeds the still gas does not show yet (a charge of a few cells lit at
+    // once otherwise creates energy in the next long step, or loses it to
+    // the clamp of the work), until they have expanded.
     *stepFactor = 0.2f;
     c2 = fmaxf(c2, gas.D * gas.D);
   }

@@ -84,8 +84,8 @@ void kernelCFDAdvectionPart1(const float* fluxFactors, float* cellEnergy, float*
                              float* boundaryOutflow, const float4* velocity, float4* momentum,
                              const float* material, float* weightedMaterial, const float* energy,
                              const float* omega, const float* energyOffset, const float* eta,
-                             const float* density, float dt, uint32_t nx, uint32_t ny,
-                             uint32_t nz, cudaStream_t stream);
+                             const float* density, const float* pressure, float dt, uint32_t nx,
+                             uint32_t ny, uint32_t nz, cudaStream_t stream);
 void kernelCFDAdvectionPart2(const float2* mass, const float* cellEnergy,
                              const float* weightedOmega, const float* weightedOffset,
                              const float* detonationTime, const float* divergence,

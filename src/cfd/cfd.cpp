@@ -239,8 +239,8 @@ void CFD::calculateCFD(const CFDParam& p) {
                       dVelocity_, dMomentum_, dMaterial_, dWeightedMaterial_, nx, ny, nz, s0);
   kernelCFDAdvectionPart1(dFlux_, dCellEnergy_, dWeightedOmega_, dWeightedOffset_, dMass_,
                           dKinetic_, dOutflow_, dVelocity_, dMomentum_, dMaterial_,
-                          dWeightedMaterial_, dEnergy_, dOmega_, dOffset_, dEta_, density, dt, nx,
-                          ny, nz, s0);
+                          dWeightedMaterial_, dEnergy_, dOmega_, dOffset_, dEta_, density,
+                          dPressure_, dt, nx, ny, nz, s0);
   reduced_[2] = kernelReductionCubFloatAddAsync(dOutflow_, storage_, cells, s0);
   kernelCFDAdvectionPart2(dMass_, dCellEnergy_, dWeightedOmega_, dWeightedOffset_, dDetonation_,
                           dDivergence_, dVelocity_, dMaterial_, dWeightedMaterial_, dOmega_,

@@ -148,6 +148,33 @@ TEST(CfdGpuBodies, AnisotropyKeepsTheWithheldWorkAsInternalEnergy) {
   EXPECT_EQ(e2[1], 1e6f);
 }
 
+// Uniform flow along x through a row of two cells with open faces: what
+// the outflow account books at each domain face is the gas's total enthalpy
+// (kinetic and internal energy and the work p V that pushes it across),
+// leaving at the x+ face, entering at the x- face.
+TEST(CfdGpuBodies, OpenFaceOutflowCarriesTheFlowWork) {
+  const CFDGridParams g = grid_of(2, 1, 1, 0.5f, 0);
+  const uint64_t n = g.n;
+  const float rho = 1.2f, u = 20.0f, e = 2.5e5f, p = 1e5f, dt = 1e-4f;
+  std::vector<float> sf(6 * n, 1.0f), cellEnergy(n, e * 0.125f), weightedOmega(n, 0.0f),
+      weightedOffset(n, 0.0f), kinetic(n, 0.0f), outflow(n, 0.0f),
+      material(kMaterialValues * n, 0.0f), weightedMaterial(kMaterialValues * n, 0.0f),
+      energy(n, e), omega(n, 0.4f), offset(n, 0.0f), eta(n, 0.0f), density(n, rho),
+      pressure(n, p);
+  std::vector<float2> mass(n, float2{rho * 0.125f, 0.0f});
+  std::vector<float4> velocity(n, float4{u, 0.0f, 0.0f, 0.0f}), momentum(n);
+  for (uint32_t i = 0; i < 2; ++i)
+    advection_step1_body(g, cell_at(g, i, 0, 0), sf.data(), cellEnergy.data(),
+                         weightedOmega.data(), weightedOffset.data(), mass.data(), kinetic.data(),
+                         outflow.data(), velocity.data(), momentum.data(), material.data(),
+                         weightedMaterial.data(), energy.data(), omega.data(), offset.data(),
+                         eta.data(), density.data(), pressure.data(), dt);
+  const float volume = u * 0.25f * dt;  // u A dt through a face of 0.5 x 0.5
+  const float enthalpy = 0.5f * rho * u * u + e + p;
+  EXPECT_FLOAT_EQ(outflow[1], volume * enthalpy);
+  EXPECT_FLOAT_EQ(outflow[0], -volume * enthalpy);
+}
+
 TEST(CfdGpuBodies, DivergenceAtWallsAndOnOneCellAxes) {
   const CFDGridParams g = grid_of(3, 1, 1, 0.5f, 1);
   std::vector<float4> v = {{1, 7, 7, 0}, {2, 7, 7, 0}, {4, 7, 7, 0}};

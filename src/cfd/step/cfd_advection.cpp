@@ -109,7 +109,7 @@ double transport(const Grid& g, const Cells& s, const std::array<bool, 6>& close
 
 struct State {
   float largest_c2 = 0.0f, largest_u2 = 0.0f;
-  bool pending = false;
+  bool pending = false, dense = false;  // a lighting pending; dense products
   double released = 0.0;  // detonation energy of explosive carried into lit cells
   double kinetic = 0.0, internal = 0.0;
   std::array<double, 3> momentum{};
@@ -118,6 +118,7 @@ struct State {
     if (o.largest_c2 > largest_c2) largest_c2 = o.largest_c2;
     if (o.largest_u2 > largest_u2) largest_u2 = o.largest_u2;
     pending = pending || o.pending;
+    dense = dense || o.dense;
     released += o.released;
     kinetic += o.kinetic, internal += o.internal;
     for (int d = 0; d < 3; ++d) momentum[d] += o.momentum[d];
@@ -153,7 +154,8 @@ inline void velocity_of(const Cells& s, int64_t c, float volume, State& acc) {
 
 // Cell state from the totals, the pressure, the second half of the work and
 // the velocity.
-State recover(const Grid& g, const Cells& s, const Products& he, float vacuum, float step) {
+State recover(const Grid& g, const Cells& s, const Products& he, float vacuum, float dense,
+              float step) {
   const float volume = g.size[0] * g.size[1] * g.size[2];
   return fold(g, State{}, [&](const Row& w, State& acc) {
     for (int64_t i = 1; i <= g.nx; ++i) {
@@ -196,6 +198,7 @@ State recover(const Grid& g, const Cells& s, const Products& he, float vacuum, f
         acc.bad.note(c, {double(i), double(w.j), double(w.k), double(v), double(omega), double(p),
                          double(e), double(rho)});
       if (t_d > 0.0f) acc.pending = true;
+      if (x > 0.0f && rho > dense) acc.dense = true;
       e = std::max(e - 0.5f * p * s.rate[c] * step, 0.0f);
       s.enrg[c] = e, s.densg[c] = rho, s.pres[c] = p, s.eta[c] = x, s.ohm[c] = omega;
       velocity_of(s, c, volume, acc);
@@ -219,7 +222,7 @@ void cfd_advection_(const int32_t* idata, float* rdata, float* pres, float* velo
   const Products he{r(rdata::kHeDensity), r(rdata::kJwlA), r(rdata::kJwlB), r(rdata::kJwlR1),
                     r(rdata::kJwlR2)};
   const float vacuum = r(rdata::kAmbientDensity) / 1.3f * 1e-6f;
-  const State state = recover(g, s, he, vacuum, step);
+  const State state = recover(g, s, he, vacuum, 10.0f * r(rdata::kAmbientDensity), step);
   rg(kCfdEnergyFirst + 2) -= state.released;
   if (state.bad.cell >= 0) {
     const std::array<double, 8>& v = state.bad.values;
@@ -236,7 +239,11 @@ void cfd_advection_(const int32_t* idata, float* rdata, float* pres, float* velo
   }
   float largest_c2 = state.largest_c2;
   float factor = 1.0f;
-  if (state.pending) {
+  // A pending lighting shortens the step to a fifth of the detonation's
+  // crossing time; so do dense products just released, which drive the air
+  // beside them at speeds the still gas does not show yet, until they have
+  // expanded.
+  if (state.pending || state.dense) {
     const float det = r(rdata::kDetVelocity);
     largest_c2 = std::max(largest_c2, det * det);
     factor = 0.2f;

@@ -16,10 +16,7 @@ closed_box   Air at rest in a closed box stays at rest (no gas speed at all)
 tnt_box      A closed box with a centred TNT charge: mass within 1e-6, the
              charge burnt, momentum near 0 against the momentum the gas
              carries, mirror sensors equal within 1e-5.
-tnt_energy   The same box keeps Wi + Wk + Wc within 3 % of its start (not
-             registered: the device's gas step loses 7 % there, from the
-             anisotropy factor of its velocity update, which withholds
-             acceleration but not compression work).
+tnt_energy   The same box keeps Wi + Wk + Wc within 3 % of its start.
 open_blast   The uncoupled blast deck with open upper faces runs to its end;
              Wf grows and the gas mass falls.
 restart      The shock tube stopped with a dump at half time and continued
