@@ -4,9 +4,3 @@
 
 // placeholder: no weld mesh is generated (the model build refuses *WELD).
 void generate_weld_() {}
-// placeholder: no forming node is marked (the model build refuses *FORMING).
-void init_forming_1_() {}
-// placeholder: no forming direction is set (the model build refuses *FORMING).
-void init_forming_2_() {}
-// placeholder: no initial sheet thickness is set (the model build refuses *INITIAL_THICKNESS).
-void initial_sheet_thickness_() {}
