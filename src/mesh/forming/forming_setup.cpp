@@ -22,23 +22,6 @@ namespace {
 constexpr double kNoPair = 1e20;
 constexpr double kPairLimit = 1e10;
 
-slot::I forming_dir_slot(int32_t cls) {
-  switch (cls) {
-    case kHexl:
-      return slot::ip_hexl_forming_dir;
-    case kHexq:
-      return slot::ip_hexq_forming_dir;
-    case kHexc:
-      return slot::ip_hexc_forming_dir;
-    case kPril:
-      return slot::ip_pril_forming_dir;
-    case kPriq:
-      return slot::ip_priq_forming_dir;
-    default:
-      return slot::ip_pric_forming_dir;
-  }
-}
-
 // What a face is to the sheet and where its centre lies.
 struct FaceSide {
   int32_t flag = 0;  // 1 free surface, -1 against another part, 0 inside the part
@@ -133,9 +116,10 @@ void initial_sheet_thickness_() {
   std::fill(thick.begin() + nodes, thick.begin() + 2 * nodes, 0.0f);
   const int32_t records = command_count(kKeywordInitialThickness);
   for (int32_t k = 1; k <= records; ++k) {
-    error_code_(kKeywordInitialThickness, k, 0, 1);
-    const int32_t n =
-        node_u2i_(command_record_integer(kKeywordInitialThickness, k, 1), kKeywordInitialThickness);
+    const int32_t id = command_record_integer(kKeywordInitialThickness, k, 1);
+    const int32_t n = node_u2i_(id, 0);
+    // Reported on the record's own line and field.
+    if (n == 0) error1_(kKeywordInitialThickness, k, 1, 1, kMsgInvalidNodeId, 1, id, 0, 0);
     db_at(slot::ip_forming_thick, nodes + n) =
         static_cast<float>(command_record_real(kKeywordInitialThickness, k, 1));
   }

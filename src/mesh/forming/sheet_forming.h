@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <span>
 
+#include "database/slots.h"
+
 // The solid classes that carry a forming direction, in the order the set-up
 // and the thickness walk them.
 inline constexpr int32_t kFormingClasses[6] = {2, 4, 6, 7, 8, 9};  // hexl hexq hexc pril priq pric
+
+// The forming-direction array of a forming class (pric for any other code).
+slot::I forming_dir_slot(int32_t cls);
 
 // Stacks per element of a forming class (hexl, hexq, hexc, pril, priq, pric:
 // 4, 9, 16, 3, 6, 10); 0 for any other class.

@@ -23,23 +23,6 @@ namespace {
 
 constexpr int32_t kMaxStacks = 16;
 
-slot::I forming_dir_slot(int32_t cls) {
-  switch (cls) {
-    case kHexl:
-      return slot::ip_hexl_forming_dir;
-    case kHexq:
-      return slot::ip_hexq_forming_dir;
-    case kHexc:
-      return slot::ip_hexc_forming_dir;
-    case kPril:
-      return slot::ip_pril_forming_dir;
-    case kPriq:
-      return slot::ip_priq_forming_dir;
-    default:
-      return slot::ip_pric_forming_dir;
-  }
-}
-
 struct SheetArrays {
   const double* coord;
   const double* norm;  // null without node normals

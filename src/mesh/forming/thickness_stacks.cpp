@@ -77,6 +77,23 @@ const int32_t ihexc_thickness_node[3][64] = {
      61, 53, 52, 58, 62, 54, 11, 37, 40, 19, 15, 36, 35, 23, 50, 60, 64, 56, 51, 59, 63, 55,
      12, 38, 39, 20, 4,  31, 32, 8,  14, 45, 46, 22, 13, 48, 47, 21, 3,  29, 30, 7}};
 
+slot::I forming_dir_slot(int32_t cls) {
+  switch (cls) {
+    case kHexl:
+      return slot::ip_hexl_forming_dir;
+    case kHexq:
+      return slot::ip_hexq_forming_dir;
+    case kHexc:
+      return slot::ip_hexc_forming_dir;
+    case kPril:
+      return slot::ip_pril_forming_dir;
+    case kPriq:
+      return slot::ip_priq_forming_dir;
+    default:
+      return slot::ip_pric_forming_dir;
+  }
+}
+
 int32_t forming_stack_count(int32_t cls) {
   const int32_t length = stack_length(cls);
   return length == 0 ? 0 : kClassNodes[cls] / length;
