@@ -21,6 +21,10 @@ restart: the keyword restart of the squashed sheet with an
 INITIAL_THICKNESS carries the initial thicknesses as "*INITIAL_THICKNESS":
 the continued deck built from it reports the same R at that node.
 
+dump_restart: the squashed sheet with an INITIAL_THICKNESS continued from
+its halfway dump: the final dump is bitwise the whole run's and the
+continued frames measure R against the kept T0.
+
 usage: run_case.py <kestrom> <case>
 """
 import os
@@ -30,7 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
 from scratch_runs import (check, hex_block, main, run_deck_ok, run_threads,  # noqa: E402
-                          thread_free_contents)
+                          thread_free_contents, whole_and_continued)
 import zek  # noqa: E402
 
 N, A, T0 = 4, 0.01, 0.002
@@ -38,11 +42,11 @@ T_END = 1.0e-4
 FRAME = 2.0e-5
 
 
-def sheet(velocity, extra="", order=1, state=False):
+def sheet(velocity, extra="", order=1, state=False, dump=False):
     """The deck of the sheet; velocity = (vx, dvx/dx, dvz/dz) about the origin."""
     nodes, elements, _ = hex_block((N, N, 1), lambda i, j, k: (A * i, A * j, T0 * k), 1)
     lines = ["*KEYWORD", "*UNIT_SYSTEM", "SI", "*TIME", "%g, 0.0, 0.0, 1e-7" % T_END, "*OUTPUT",
-             "%g, %g, %g" % (FRAME, FRAME, T_END / 2 if state else 0.0)]
+             "%g, %g, %g" % (FRAME, FRAME, T_END / 2 if state or dump else 0.0)]
     if state:
         lines += ["*OUTPUT_STATE", "100"]
     lines += ["*MAT_ELASTIC", '"soft"', "1, 7850.0, 1.0, 0.3", "*PART", '"sheet"', "1, 1",
@@ -54,7 +58,7 @@ def sheet(velocity, extra="", order=1, state=False):
     return "\n".join(lines) + "\n" + extra + "*END\n"
 
 
-def frames(folder):
+def frames(folder, least=5):
     """(time, T, R) of every frame, T and R one value per node."""
     db = zek.Database(folder)
     out = []
@@ -64,7 +68,7 @@ def frames(folder):
               "frame %d holds no sheet thickness: %s" % (number, f.names()))
         out.append((time, [float(v) for v in f.array("Thickness")],
                     [float(v) for v in f.array("Thickness reduction")]))
-    check(len(out) >= 5, "%d frames" % len(out))
+    check(len(out) >= least, "%d frames" % len(out))
     return out
 
 
@@ -160,7 +164,22 @@ def restart(exe, work):
     check(len(t0_run) >= 5, "full run frames")
 
 
-CASES = {"squash": squash, "stretch": stretch, "cubic_rest": cubic_rest, "restart": restart}
+def dump_restart(exe, work):
+    def run_ok(exe, text, folder, threads=None, args=()):
+        return run_deck_ok(exe, text, folder, "deck.k", args, threads)
+
+    _, cont = whole_and_continued(run_ok, exe, sheet(SQUASH, INITIAL, dump=True), work,
+                                  ("part.out", "energy.out"))
+    # The continuation measures against the kept initial thicknesses.
+    continued = frames(cont, 3)
+    for time, t, r in continued:
+        check(abs(t[0] - (T0 - V * time)) <= 1e-6 * T0, "t = %g: T = %g" % (time, t[0]))
+        check(abs(r[0] - (1.0 - t[0] / 0.0025) * 100.0) <= 1e-4, "t = %g: R = %g" % (time, r[0]))
+    check(continued[-1][0] > T_END * 0.99, "the continuation ends at %g" % continued[-1][0])
+
+
+CASES = {"squash": squash, "stretch": stretch, "cubic_rest": cubic_rest, "restart": restart,
+         "dump_restart": dump_restart}
 
 if __name__ == "__main__":
     sys.exit(main(CASES, "forming"))
