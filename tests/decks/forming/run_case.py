@@ -23,7 +23,9 @@ the continued deck built from it reports the same R at that node.
 
 dump_restart: the squashed sheet with an INITIAL_THICKNESS continued from
 its halfway dump: the final dump is bitwise the whole run's and the
-continued frames measure R against the kept T0.
+continued frames measure R against the kept T0; the wall thickness of the
+sheet's faces in the final dump is the squashed one (it runs at every
+output).
 
 usage: run_case.py <kestrom> <case>
 """
@@ -33,8 +35,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
-from scratch_runs import (check, hex_block, main, run_deck_ok, run_threads,  # noqa: E402
-                          thread_free_contents, whole_and_continued)
+from scratch_runs import (check, dump_array, hex_block, main, run_deck_ok,  # noqa: E402
+                          run_threads, thread_free_contents, whole_and_continued)
 import zek  # noqa: E402
 
 N, A, T0 = 4, 0.01, 0.002
@@ -168,7 +170,7 @@ def dump_restart(exe, work):
     def run_ok(exe, text, folder, threads=None, args=()):
         return run_deck_ok(exe, text, folder, "deck.k", args, threads)
 
-    _, cont = whole_and_continued(run_ok, exe, sheet(SQUASH, INITIAL, dump=True), work,
+    whole, cont = whole_and_continued(run_ok, exe, sheet(SQUASH, INITIAL, dump=True), work,
                                   ("part.out", "energy.out"))
     # The continuation measures against the kept initial thicknesses.
     continued = frames(cont, 3)
@@ -176,6 +178,14 @@ def dump_restart(exe, work):
         check(abs(t[0] - (T0 - V * time)) <= 1e-6 * T0, "t = %g: T = %g" % (time, t[0]))
         check(abs(r[0] - (1.0 - t[0] / 0.0025) * 100.0) <= 1e-4, "t = %g: R = %g" % (time, r[0]))
     check(continued[-1][0] > T_END * 0.99, "the continuation ends at %g" % continued[-1][0])
+    # The wall thickness runs at every output too: the sheet's faces carry
+    # the squashed thickness at the end, not the built one.
+    faces = [v for v in dump_array(whole[1], "s", "ip_face_thickness", "kestrom_database2.bin")
+             if v != 0.0]
+    end = T0 - V * T_END
+    check(len(faces) >= 2 * N * N, "%d faces with a thickness" % len(faces))
+    check(all(abs(v - end) <= 1e-6 * T0 for v in faces),
+          "face thicknesses %s, expected %g" % (sorted(set(faces))[:6], end))
 
 
 CASES = {"squash": squash, "stretch": stretch, "cubic_rest": cubic_rest, "restart": restart,
