@@ -6,12 +6,13 @@ whose nodes keep their initial velocities, so that every frame has a closed
 form.
 
 squash: the top nodes move down at 4 m/s: T = t - 4 time at every node of
-every frame (1e-6 t), R = (1 - T / t) 100.
+every frame (1e-6 t), R = (1 - T / t) 100; linear and cubic hexahedra.
 
 stretch: v_x = c x, v_z = -c' z with c t_end = 0.2 and c' t_end = 1 - 1/1.2:
 plane strain at constant volume at the end (lambda = 1.2), T = t (1 - c'
-time) on the way, R = 16.67 % in the last frame; 1 and 4 threads give the
-same frames and ".out" files byte for byte.
+time) on the way, R = 16.67 % in the last frame (linear and cubic
+hexahedra); 1 and 4 threads of the linear sheet give the same frame files and
+".out" files byte for byte.
 
 cubic_rest: the sheet raised to cubic hexahedra moving as a rigid body:
 T = t and R = 0 at every node of every frame, but at the node whose
@@ -93,9 +94,11 @@ SQUASH = (0.0, 0.0, -V / T0)
 
 
 def squash(exe, work):
-    run_deck_ok(exe, sheet(SQUASH), work, "deck.k")
-    expect_frames(work, lambda time: T0 - V * time,
-                  lambda time, n: V * time / T0 * 100.0)
+    for order in (1, 3):
+        folder = os.path.join(work, "order%d" % order)
+        run_deck_ok(exe, sheet(SQUASH, order=order), folder, "deck.k")
+        expect_frames(folder, lambda time: T0 - V * time,
+                      lambda time, n: V * time / T0 * 100.0)
 
 
 C = 0.2 / T_END
@@ -109,8 +112,11 @@ def stretch(exe, work):
     text = sheet(STRETCH)
     one = run_threads(exe, text, 1, "forming_stretch")
     four = run_threads(exe, text, 4, "forming_stretch")
-    expect_frames(one, lambda time: T0 * (1.0 - CZ * time),
-                  lambda time, n: CZ * time * 100.0)
+    cubic = os.path.join(work, "cubic")
+    run_deck_ok(exe, sheet(STRETCH, order=3), cubic, "deck.k")
+    for folder in (one, cubic):
+        expect_frames(folder, lambda time: T0 * (1.0 - CZ * time),
+                      lambda time, n: CZ * time * 100.0)
     last_time, _, r = frames(one)[-1]
     check(abs(last_time - T_END) <= 1e-9, "last frame at %g" % last_time)
     check(all(abs(v - 100.0 / 6.0) <= 1e-3 for v in r), "R at the end: %s" % r[:4])

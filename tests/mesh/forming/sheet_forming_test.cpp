@@ -133,6 +133,7 @@ struct Sheet {
   std::vector<double> layers{0.3};
   bool parts = false, prisms = false;
   int order = 1;
+  int second_material = 1;  // material of the second part
   std::string extra;
 
   std::string deck() const {
@@ -140,7 +141,8 @@ struct Sheet {
     d << "*KEYWORD\n*TIME\n0.01, 0.0, 0.0, 0.001\n*MAT_ELASTIC\n\"steel\"\n1, 7850.0, 2.1e11, "
          "0.3\n";
     const int nparts = parts ? static_cast<int>(layers.size()) : 1;
-    for (int p = 1; p <= nparts; ++p) d << "*PART\n\"layer " << p << "\"\n" << p << ", 1\n";
+    for (int p = 1; p <= nparts; ++p)
+      d << "*PART\n\"layer " << p << "\"\n" << p << ", " << (p == 2 ? second_material : 1) << "\n";
     d << "*OUTPUT_FORMING\n1\n*NODE\n";
     const auto id = [&](int i, int j, int k) { return 1 + i + (nx + 1) * (j + (ny + 1) * k); };
     double z = 0.0;
@@ -304,6 +306,19 @@ TEST_F(SheetForming, TwoLayersInOneAndInTwoParts) {
   for (int32_t e = 1; e <= 8; ++e) EXPECT_EQ(direction(kHexl, e), 3) << e;
   for (int32_t n = 1; n <= nodes(); ++n)
     EXPECT_NEAR(thickness(n), z(n) < 0.1 ? 0.2 : 0.3, 1e-7) << n;
+}
+
+// The nodes of a rigid body are marked, the others not.
+TEST_F(SheetForming, RigidBodyNodesMarked) {
+  Sheet sheet;
+  sheet.layers = {0.2, 0.3};
+  sheet.parts = true;
+  sheet.second_material = 2;
+  sheet.extra = "*MAT_RIGID\n\"rigid\"\n2, 7850.0, 2.1e11, 0.3\n";
+  build(sheet);
+  ASSERT_EQ(ig(kRigidBodyCount), 1);
+  for (int32_t n = 1; n <= nodes(); ++n)
+    EXPECT_EQ(db_at(slot::ip_forming_rigid, n), z(n) > 0.1 ? 1 : 0) << n;
 }
 
 // INITIAL_THICKNESS keeps T0 (a later record for a node wins), so R at the
