@@ -90,11 +90,16 @@ class FaceNormals {
   // Unit normal of the face at its node `node`.
   void normal(const StackFace& f, int32_t node, const double* coord, double scale,
               double* out) const {
-    const NodeDerivatives* t = f.type >= 1 && f.type <= 6 ? &types_[f.type] : nullptr;
+    // Without a face there is no direction: the stack measures 0.
+    if (f.face < 1 || f.type < 1 || f.type > 6) {
+      std::fill(out, out + 3, 0.0);
+      return;
+    }
+    const NodeDerivatives* t = &types_[f.type];
     int32_t k = 0;
-    if (t != nullptr && t->ready)
+    if (t->ready)
       while (k < t->count && f.nodes[k] != node) ++k;
-    if (t == nullptr || !t->ready || k == t->count) {
+    if (!t->ready || k == t->count) {
       library_normal(f.face, node, scale, out);
       return;
     }
