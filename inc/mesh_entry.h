@@ -78,7 +78,7 @@ void mark_split_copies_of_(int32_t node, std::span<int32_t> mask);
 int32_t split_face_neighbor_(int32_t face);
 // Output services: nodal sheet thickness for forming output; element wall
 // thickness (mode 1) and the part thickness kept as a history variable (mode 2).
-void compute_sheet_thickness_();
+void compute_sheet_thickness_(int32_t initial);
 void thickness_(int32_t mode);
 // Line through p along the unit direction n against triangle (a, b, c):
 // barycentric coordinates l of p in the projected triangle; inside becomes 1

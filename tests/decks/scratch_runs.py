@@ -131,8 +131,8 @@ def dumps_alike(a, b, kinds="irs", exempt=THREAD_EXEMPT, globals_too=True):
 
 
 def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
-    """The values of one named array of a pool ('i' integer, 'r' real) of the
-    dump in folder."""
+    """The values of one named array of a pool ('i' integer, 'r' real, 's'
+    32-bit real) of the dump in folder."""
     import struct
     if RESTART_SCRIPTS not in sys.path:
         sys.path.insert(0, RESTART_SCRIPTS)
@@ -140,7 +140,7 @@ def dump_array(folder, pool, name, dump_name="kestrom_database1.bin"):
     dump = compare_dumps.Dump(os.path.join(folder, dump_name))
     names = compare_dumps.slot_names()[pool]
     raw = compare_dumps.content(dump, pool, names.index(name), len(names))
-    return [v[0] for v in struct.iter_unpack({"i": "<i", "r": "<d"}[pool], raw)]
+    return [v[0] for v in struct.iter_unpack({"i": "<i", "r": "<d", "s": "<f"}[pool], raw)]
 
 
 def dumps_equal(whole, continued):

@@ -68,6 +68,11 @@ constexpr FieldDoc kDocs[] = {
   {177, 8, "-", "not used"},
   {177, 9, "-", "not used"},
   {177, 10, "transform", "set by the reader: the include transformation in force"},
+  // OUTPUT_FORMING (sheet thickness and thinning of solid sheets in every result frame)
+  {45, 1, "switch", "1 measures the sheet thickness through the element stacks at the build and at every result frame; 0 leaves it off"},
+  // INITIAL_THICKNESS (the initial sheet thickness of a node; read with OUTPUT_FORMING 1 only)
+  {104, 1, "nid", "node (one record per line; a later record for the node wins)"},
+  {104, 2, "t0", "initial sheet thickness the thinning is measured against; 0 takes the thickness measured at the build"},
   // TRIM (a polyline swept along a direction cuts the cubic solids of its parts once during the run)
   {41, 1, "type", "entity type: 6 part, 7 part set"},
   {41, 2, "id", "part or part set that is trimmed"},

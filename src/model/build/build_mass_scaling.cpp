@@ -179,6 +179,7 @@ void sheet_forming() {
   // Compared as unsigned, so that negative values are refused too.
   if (static_cast<uint32_t>(forming_on) > 1U)
     error0_(kKeywordForming, 1, 0, 1, kMsgInvalidValue, 1);
+  ig(kFormingOutput) = forming_on;
   if (forming_on == 0) return;
   create_array(slot::ip_forming_rigid, nodes());
   create_array(slot::ip_forming_thick, 3 * nodes());
@@ -192,7 +193,7 @@ void sheet_forming() {
   init_forming_1_();
   init_forming_2_();
   initial_sheet_thickness_();
-  compute_sheet_thickness_();
+  compute_sheet_thickness_(1);
 }
 
 // Step 19: particle domains (ignored in a check run unless kept by option

@@ -165,6 +165,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordTrimSlab,
     // Trim lines cut during the run.
     kKeywordTrim,
+    // Sheet thickness output of forming and the initial sheet thickness.
+    kKeywordForming, kKeywordInitialThickness,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.

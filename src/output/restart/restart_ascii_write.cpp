@@ -400,6 +400,25 @@ void write_velocity_file(std::span<const int32_t> mask, std::span<const double> 
   file.end();
 }
 
+// The initial sheet thickness of every restarted node that has one, so that
+// a continued run measures its thinning against the same T0.
+void write_initial_thickness(std::span<const int32_t> node_mask) {
+  const int64_t nodes = ig(kNodeCount);
+  const DbView<float> thick = db_view(slot::ip_forming_thick);
+  if (thick.size() < 3 * nodes) return;
+  bool first = true;
+  for (int32_t n = 1; n <= static_cast<int32_t>(node_mask.size()) && n <= nodes; ++n) {
+    const float t0 = thick(nodes + n);
+    if (node_mask[n - 1] != 1 || t0 == 0.0f) continue;
+    if (first) write_restart_line_("*INITIAL_THICKNESS", kUnitStateDeck);
+    first = false;
+    write_restart_line_(
+        restart_card("(i10,(\",\",e10.3))", {node_i2u_(n), static_cast<double>(t0)},
+                     kRestartShortLine),
+        kUnitStateDeck);
+  }
+}
+
 void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart_list,
                          std::span<int32_t> node_mask, std::span<const double> node_velocities);
 
@@ -537,7 +556,7 @@ void write_restart_files(RestartFileSet& files, std::span<const int32_t> restart
 
   if (velocities) write_velocity_file(node_mask, node_velocities);
 
-  // placeholder: sheet thicknesses are not kept by any run yet, so no *INITIAL_THICKNESS block.
+  if (ig(kFormingOutput) == 1) write_initial_thickness(node_mask);
 
   ElementWriter elements{files, part_flags};
   for (const CardForm& form : kCardForms) elements.write_class(form);
