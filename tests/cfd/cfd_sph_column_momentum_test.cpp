@@ -5,28 +5,23 @@
 // particle step over the structural steps: the column's momentum at the end
 // (its pair forces cancel) must equal that integral.
 #include <gtest/gtest.h>
-#include <omp.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cfd/step/cfd_driver.h"
+#include "cfd_whole_run.h"
 #include "database.h"
 #include "globals.h"
-#include "startup.h"
-#include "cfd/step/cfd_driver.h"
 #include "support/test_folder.h"
-#include "units.h"
 
 namespace {
-
 // The gas module's own pressure entry and the total force it leaves on the
 // particles at each call, with the time of the call.
 cfd::driver::GpuEntries own_entries{};
@@ -57,20 +52,10 @@ std::array<double, 3> impulse_until(double end) {
   return impulse;
 }
 
-std::string gpu_card() {
-  std::string card = "*GPU\n";
-  char field[16];
-  for (int v : {0, 0, 1, 0, 1, 0, 0, 0}) {
-    std::snprintf(field, sizeof field, "%10d", v);
-    card += field;
-  }
-  return card + "\n";
-}
-
 // The column deck of the particle-domain deck tests: a closed 0.4 m gas box,
 // gas at 1 MPa for x < 0.1 m and 1000 water particles in a 0.1 m cube.
 std::string column_deck() {
-  return "*KEYWORD\n" + gpu_card() +
+  return "*KEYWORD\n" + cfd_whole_run::gpu_card() +
          "*UNIT_SYSTEM\nSI\n*TIME\n1.000000e-04, 0.9, 0.0, 0.0\n"
          "*OUTPUT\n1.000000e-04, 5.000000e-06, 0.0\n"
          "*CFD_DOMAIN\n\"gas\"\n1\n0, 0, 0.02, 1, 2, 0, 0, 0\n0, 0, 0, 0.4, 0.4, 0.4, 0\n"
@@ -84,54 +69,41 @@ std::string column_deck() {
          "*END\n";
 }
 
-// The numbers of the last row of a history file.
-std::vector<double> last_row(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '#') last = line;
-  std::istringstream text(last);
-  std::vector<double> row;
-  for (double v; text >> v;) row.push_back(v);
-  return row;
-}
-
 TEST(CfdSphColumnMomentum, ColumnMomentumIsTheIntegralOfTheGasForces) {
   const std::filesystem::path folder = make_test_folder("sph_column_momentum");
-  {
-    std::ofstream deck(folder / "deck.k");
-    deck << column_deck();
-  }
-  const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  ::setenv("KESTROM_HOST_DEVICES", "1", 1);
-  omp_set_num_threads(2);
-  own_entries = cfd::driver::gpu_entries();
-  cfd::driver::gpu_entries().pressure_run = recording_pressure_run;
-  std::string program = "kestrom", input = "i=deck.k";
-  char* argv[] = {program.data(), input.data()};
-  set_command_line(2, argv);
-  testing::internal::CaptureStdout();
-  main_();
-  unit_finish_all();
-  const std::string screen = testing::internal::GetCapturedStdout();
-  const std::array<double, 3> impulse = impulse_until(rg(kCurrentTime));
-  cfd::driver::reset_gpu_entries();
-  std::filesystem::current_path(here);
+  // The child integrates the loads and writes the impulse for the parent.
+  const auto wrap = [] {
+    own_entries = cfd::driver::gpu_entries();
+    cfd::driver::gpu_entries().pressure_run = recording_pressure_run;
+  };
+  const auto write = [] {
+    const std::array<double, 3> impulse = impulse_until(rg(kCurrentTime));
+    std::FILE* f = std::fopen("impulse.txt", "w");
+    if (f == nullptr) return;
+    std::fprintf(f, "%.17g %.17g %.17g %d\n", impulse[0], impulse[1], impulse[2],
+                 static_cast<int>(loads.size()));
+    std::fclose(f);
+  };
+  ASSERT_TRUE(cfd_whole_run::run_deck(folder, column_deck(), wrap, write));
+  const auto result = cfd_whole_run::rows(folder / "impulse.txt");
+  ASSERT_EQ(result.size(), 1u);
+  const std::array<double, 3> impulse = {result[0][0], result[0][1], result[0][2]};
+  const int count = static_cast<int>(result[0][3]);
 
   // particle_sub_domain.out: time, id, mass, mean velocity, momentum x, y, z.
-  const std::vector<double> row = last_row(folder / "particle_sub_domain.out");
-  ASSERT_NE(screen.find("Termination at time"), std::string::npos) << screen;
+  const auto table = cfd_whole_run::rows(folder / "particle_sub_domain.out");
+  ASSERT_FALSE(table.empty());
+  const std::vector<double>& row = table.back();
   ASSERT_GE(row.size(), 9u);
-  ASSERT_GT(loads.size(), 10u);
+  ASSERT_GT(count, 10);
   const double px = row[6], py = row[7], pz = row[8];
   ASSERT_GT(impulse[0], 0.0) << "the gas does not push the column";
   const double scale = std::hypot(impulse[0], impulse[1], impulse[2]);
   EXPECT_NEAR(px, impulse[0], 1e-4 * scale);
   EXPECT_NEAR(py, impulse[1], 1e-4 * scale);
   EXPECT_NEAR(pz, impulse[2], 1e-4 * scale);
-  std::printf("column momentum %.6g %.6g %.6g, force integral %.6g %.6g %.6g over %d loads\n",
-              px, py, pz, impulse[0], impulse[1], impulse[2], static_cast<int>(loads.size()));
+  std::printf("column momentum %.6g %.6g %.6g, force integral %.6g %.6g %.6g over %d loads\n", px,
+              py, pz, impulse[0], impulse[1], impulse[2], count);
 }
 
 }  // namespace
