@@ -18,9 +18,14 @@ soil_charge  Soil particles beside a charge in a gas domain large enough that
              the blast reaches no wall: the momentum the soil gains is the
              momentum the gas loses, within 5 % of what the soil carries: the
              exchange itself keeps the momentum to float rounding, but the gas
-             step's anisotropy factor (which slows the transverse push of
-             dense products) does not conserve the gas momentum, which leaves
-             3.2 % here (1.0 % with the factor off).
+             step does not conserve the gas momentum exactly: the anisotropy
+             factor (which slows the transverse push of dense products) gives
+             the gas +4.2 % of the soil's momentum, the pressure-driven
+             smoothing (mass moved between cells, velocities kept) -1.9 %;
+             and "cfd.out" reports the total of the advection, before the
+             step's exchange and smoothing (466 N s where the cells hold
+             471): 3.2 % here against "cfd.out", 2.2 % against the cells.
+             The runs at 1, 4 and 8 threads write the same files.
 """
 import os
 import shutil
@@ -152,6 +157,13 @@ def soil_charge(exe):
             "*PARTICLE_DOMAIN\n0, 0, 2000\n-1, -1, -1, 1, 1, 1\n0, 0, 0, 0, 0, 0\n"
             "0.0, 0, 0\n*PARTICLE_SOIL\n\"sand\"\n1, 0\n%-20s%10d\n0.0\n0.0\n" % ("DRY", 2))
     run(exe, base, deck(end, 5e-6, body), 4)
+    # The exchange runs particle after particle: any thread count gives the
+    # same files.
+    names = ("particle_domain.out", "particle_sub_domain.out", "cfd.out")
+    for threads in (1, 8):
+        other = os.path.join(base, "t%d" % threads)
+        run(exe, other, deck(end, 5e-6, body), threads)
+        same_files(base, other, names, "4 and %d" % threads)
     gas = table(base, "cfd.out")
     particles = table(base, "particle_domain.out")
     # particle_domain.out: soil momentum x, y, z in the columns before SPH's.
@@ -162,15 +174,16 @@ def soil_charge(exe):
         raise AssertionError("the soil takes no momentum")
     total = abs((soil[-1] + gas_x[-1]) - (soil[0] + gas_x[0]))
     # The common velocity of soil and gas keeps their momentum to float
-    # rounding (tests/cfd); what the gas step itself does not conserve stays:
-    # the anisotropy factor of the velocity update slows the transverse push
-    # of dense products, which leaves 3.2 % of the soil's momentum unmatched
-    # here (1.0 % with the factor off).
+    # rounding (tests/cfd); what the gas step itself does not conserve stays
+    # (the anisotropy factor of the velocity update and the pressure-driven
+    # smoothing), and "cfd.out" carries the total before the last step's
+    # exchange: 3.2 % of the soil's momentum here.
     if total > 0.05 * carried:
         raise AssertionError("gas and soil momentum change by %.3g of what the soil carries "
                              "(soil %.5g, gas %.5g)" % (total / carried, soil[-1], gas_x[-1]))
     shutil.rmtree(base, ignore_errors=True)
-    print("soil charge: the soil takes %.5g Ns, gas and soil together keep it to %.2g" %
+    print("soil charge: the soil takes %.5g Ns, gas and soil together keep it to %.2g; "
+          "1, 4 and 8 threads equal" %
           (soil[-1], total / carried))
 
 
