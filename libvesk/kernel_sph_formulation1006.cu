@@ -259,13 +259,14 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
       const R4* diffusionOff, const R4* rateDiag, const R4* rateOff, R4* strainDiag,               \
       R4* strainOff, R* planes, R* history, const R* detonation, R dt, R dtPrevious, R time,       \
       uint32_t* status, const uint32_t* parts, const R* properties, int dimension, uint32_t n,     \
-      uint32_t stride, const int32_t*, const double*, cudaStream_t* streams, uint32_t slice) {     \
+      uint32_t stride, const int32_t* curveInts, const double* curveValues, cudaStream_t* streams, \
+      uint32_t slice) {                                                                            \
     const uint64_t s = streams == nullptr ? 0u : uint64_t{slice} * n;                              \
     material<R>(                                                                                   \
         {positions, velocities, densities,     volumes,      stressDiag, stressOff, energies,      \
          pressures, sound,      diffusionDiag, diffusionOff, rateDiag,   rateOff,   strainDiag,    \
          strainOff, planes,     history,       detonation,   status,     parts,     properties,    \
-         s,         stride},                                                                       \
+         s,         stride,        curveInts,    curveValues},                                    \
         dt, dtPrevious, time, dimension, n, streams, __LINE__);                                    \
   }                                                                                                \
   void kernelSPHJaumann05##SUFFIX(R4* diag, R4* off, const R4* spin, const R4*, const R4*,         \

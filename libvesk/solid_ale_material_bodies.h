@@ -12,6 +12,7 @@
 
 #include "module_frame.h"
 #include "solid_common.h"
+#include "solid_ale_metal_bodies.h"
 #include "solid_eos_bodies.h"
 
 namespace vesk::ale {
@@ -67,6 +68,8 @@ struct MaterialIo {
   const Real* properties;
   uint64_t slice;
   uint32_t stride;  // particles of the host arrays: the history stride
+  const int32_t* curveInts;  // the load-curve table
+  const double* curveValues;
 };
 
 // Two-phase explosive (4) and programmed burn (40): the JWL pressure and the
@@ -293,6 +296,10 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
     hist[plane::kEquivalentStress] = vm;
     if (has(plane::kPrincipalStrain)) hist[plane::kPrincipalStrain] = principal[0];
     if (has(plane::kTriaxiality)) hist[plane::kTriaxiality] = vm != Real(0) ? -q.p / vm : Real(0);
+  } else {
+    ModelStep<Real> step{{rd, ro}, fd, fo, ed, eo, {principal[0], principal[1], principal[2]},
+                         dt, span, a.curveInts, a.curveValues};
+    ale_metal_model(model, pr, step, q, hist, a.status[i]);
   }
   // 6: the equation of state.
   const Real rho_before = q.rho;

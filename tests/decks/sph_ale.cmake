@@ -38,14 +38,15 @@ for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_bar.k $w/$t/; \
 cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
 cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
 cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
-# A formulation-1006 row of a material the step has no model for (here
-# Johnson-Cook) stops the build naming the part and the material type.
+# A formulation-1006 row of a material the step has no model for (here the
+# Holmquist-Johnson-Cook concrete) stops the build naming the part and the
+# material type.
 kestrom_deck(sph_ale_material_refused 1
-  --copy ${KESTROM_DECKS}/sph/ale_jc.k
-  --expect "^ SPH formulation 1006 has no material model for part 1, material type 2$"
-  --expect "^ Error in command \\*SPH at line 20,1 in file ale_jc\\.k$"
-  --expect "^ Invalid material type \\(2\\)"
-  -- i=ale_jc.k)
+  --copy ${KESTROM_DECKS}/sph/ale_concrete.k
+  --expect "^ SPH formulation 1006 has no material model for part 1, material type 21$"
+  --expect "^ Error in command \\*SPH at line 21,1 in file ale_concrete\\.k$"
+  --expect "^ Invalid material type \\(21\\)"
+  -- i=ale_concrete.k)
 # Two free blocks of water run into each other at 2 m/s (with
 # shear velocities), about 1,000 steps: the mean velocity of all particles
 # (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic
