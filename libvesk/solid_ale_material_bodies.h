@@ -13,6 +13,7 @@
 #include "module_frame.h"
 #include "solid_common.h"
 #include "solid_ale_metal_bodies.h"
+#include "solid_ale_pressure_bodies.h"
 #include "solid_eos_bodies.h"
 
 namespace vesk::ale {
@@ -89,11 +90,6 @@ KESTROM_HD inline Jwl<Real> jwl_of(const Real* pr, Real rho, Real u) {
   j.p = A * (Real(1) - w / (R1 * V)) * e1 + B * (Real(1) - w / (R2 * V)) * e2 + w * energy / V;
   j.q = A * (R1 * V - w - Real(1)) * e1 + B * (R2 * V - w - Real(1)) * e2;
   return j;
-}
-
-template <class Real>
-KESTROM_HD inline Real max_of(Real a, Real b) {
-  return a > b ? a : b;
 }
 
 // Equation of state 4: burn fraction from the front, the compression and
@@ -297,9 +293,23 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
     if (has(plane::kPrincipalStrain)) hist[plane::kPrincipalStrain] = principal[0];
     if (has(plane::kTriaxiality)) hist[plane::kTriaxiality] = vm != Real(0) ? -q.p / vm : Real(0);
   } else {
-    ModelStep<Real> step{{rd, ro}, fd, fo, ed, eo, {principal[0], principal[1], principal[2]},
-                         dt, span, a.curveInts, a.curveValues};
-    ale_metal_model(model, pr, step, q, hist, a.status[i]);
+    const ModelStep<Real> step{{rd, ro},
+                               fd,
+                               fo,
+                               ed,
+                               eo,
+                               {principal[0], principal[1], principal[2]},
+                               dt,
+                               dt_previous,
+                               span,
+                               a.curveInts,
+                               a.curveValues};
+    if (model == 12)
+      ale_reactive_explosive(pr, step, q, hist);
+    else if (model == 34)
+      ale_concrete(pr, step, q, hist, time);
+    else
+      ale_metal_model(model, pr, step, q, hist, a.status[i]);
   }
   // 6: the equation of state.
   const Real rho_before = q.rho;

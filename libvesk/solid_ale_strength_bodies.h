@@ -41,10 +41,15 @@ struct ModelStep {
   Real4<Real> diffusion_d, diffusion_o;  // stress diffusion rate
   Real4<Real> strain_d, strain_o;        // accumulated strain
   Real principal[3];                     // its principal values, largest first
-  Real dt, span;                         // Δt and Δt̄
+  Real dt, dt_previous, span;            // Δt, the previous Δt and Δt̄
   const int32_t* curve_ints;
   const double* curve_values;
 };
+
+template <class Real>
+KESTROM_HD inline Real max_of(Real a, Real b) {
+  return a > b ? a : b;
+}
 
 // Models 2, 3 and 32: a particle damaged through carries no deviator, keeps
 // D = 1 with code 222, and is eroded when the record asks for it (slot 47).

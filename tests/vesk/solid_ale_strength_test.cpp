@@ -12,6 +12,7 @@
 
 #include "gpu/launch_fixture.h"
 #include "solid_ale_material_bodies.h"
+#include "solid_concrete_body.h"
 #include "stress_bodies.h"
 #include "vesk.h"
 #include "vesk_solid_ale.h"
@@ -21,7 +22,7 @@ namespace {
 namespace mp = vesk::ale::metal_plane;
 
 constexpr double kG = 80e9, kA = 300e6, kB = 2e9, kRho0 = 7850, kCp = 450, kBeta = 0.9;
-constexpr int kPlanes = 18, kStatePlane = 16;
+constexpr int kPlanes = 26, kStatePlane = 24;
 
 template <class Real>
 using V4 = vesk::Real4<Real>;
@@ -444,6 +445,84 @@ TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfEveryModel) {
     EXPECT_NEAR(q.seq(), before, before * 200 * (omega * dt) * (omega * dt)) << model;
     EXPECT_NE(q.sd.x, 1e8) << model;
   }
+}
+
+// Model 12: a Murnaghan solid ((1/V)^nM − 1)/(nM·κ) below the ignition
+// pressure never burns; above it the fraction grows by Δt̄·Gb·p/p_ref (bp
+// = 1, b1 = bF = 0), at most ΔFmax per update, to 1, where the pressure is
+// the products' Aj·e^(−R1·V) + Bj·e^(−R2·V) + Cj/V^(ω+1), never below 0.
+Particle<double> explosive(double compression) {
+  Particle<double> q;
+  q.prop(0) = 1800;
+  q.prop(30) = 12;
+  q.prop(33) = 3e9;
+  q.prop(37) = 5e11, q.prop(38) = 1e10, q.prop(39) = 1e9;  // Aj, Bj, Cj
+  q.prop(40) = 4.5, q.prop(41) = 1.2, q.prop(42) = 0.3;    // R1, R2, ω
+  q.prop(44) = 100;                                        // floor speed
+  q.prop(45) = 4, q.prop(46) = 1e-10;                      // nM, κ
+  q.prop(47) = 1e9, q.prop(48) = 1e9;                      // p_ign, p_ref
+  q.prop(50) = 0.3, q.prop(51) = 1e5, q.prop(53) = 1;      // ΔFmax, Gb, bp
+  q.rho = 1800 * compression;
+  return q;
+}
+
+TEST(VeskSolidAleStrength, ReactiveExplosiveBurnsOnlyAboveItsIgnitionPressure) {
+  Particle<double> cold = explosive(1.01);
+  for (int k = 0; k < 10; ++k) cold.step(1e-6);
+  EXPECT_EQ(cold.plane(mp::kDamage), 0.0);
+  EXPECT_LT(rel(cold.p, (std::pow(1.01, 4) - 1) / (4 * 1e-10)), 1e-12);
+  EXPECT_LT(rel(cold.c, std::sqrt(std::pow(1.01, 3) / (1800 * 1e-10))), 1e-12);
+  Particle<double> hot = explosive(1.1);
+  const double ps = (std::pow(1.1, 4) - 1) / (4 * 1e-10);
+  hot.step(1e-6);
+  EXPECT_LT(rel(hot.plane(mp::kDamage), 1e-6 * 1e5 * ps / 1e9), 1e-12);
+  double previous = 0;
+  int steps = 1;
+  while (hot.plane(mp::kDamage) < 1 && steps < 100) {
+    previous = hot.plane(mp::kDamage);
+    hot.step(1e-6);
+    ++steps;
+    EXPECT_LE(hot.plane(mp::kDamage) - previous, 0.3 + 1e-15);
+    EXPECT_EQ(hot.plane(mp::kSecondDamage), hot.plane(mp::kDamage));
+  }
+  EXPECT_EQ(hot.plane(mp::kDamage), 1.0);
+  hot.step(1e-6);
+  const double V = 1 / 1.1;
+  const double pg = 5e11 * std::exp(-4.5 * V) + 1e10 * std::exp(-1.2 * V) + 1e9 / std::pow(V, 1.3);
+  EXPECT_LT(rel(hot.p, pg), 1e-12);
+  EXPECT_EQ(hot.plane(mp::kRate), 0.0);
+  // Products pulled apart far enough to go negative stay at 0.
+  Particle<double> spent = explosive(0.05);
+  spent.prop(39) = -1e9;  // products in tension: Cj/V^(ω+1) < 0
+  spent.prop(3) = -1e12;
+  spent.plane(mp::kDamage) = 1, spent.plane(mp::kSecondDamage) = 1;
+  spent.step(1e-6);
+  EXPECT_EQ(spent.p, 0.0);
+}
+
+// Model 34 is the solid particles' concrete body on the trial stress: the
+// shear region returns to τ0 = k·(p − p_t).
+TEST(VeskSolidAleStrength, ConcreteEqualsTheSolidParticlesBody) {
+  Particle<double> q;
+  q.prop(0) = 2400;
+  q.prop(30) = 34;
+  q.prop(33) = 1e10;
+  q.prop(34) = 1e10, q.prop(35) = 1e10, q.prop(36) = 1e8, q.prop(37) = 1e8, q.prop(38) = 0.01;
+  q.prop(44) = 1, q.prop(45) = 1, q.prop(48) = 1, q.prop(50) = -1e6, q.prop(51) = 1;
+  q.rho = 2400;
+  q.plane(8) = -1e-3;
+  q.sd = V4<double>{2e7 * 2 / 3, -2e7 / 3, -2e7 / 3, 0};
+  Particle<double> direct = q;
+  q.step(1e-6);
+  vesk::solid::Point<double> t{direct.rho, 0, 0, 0, direct.x.w, direct.det, direct.sd, direct.so};
+  const vesk::solid::History<double> h{direct.history.data(), 1, 0, kStatePlane + 1};
+  const vesk::solid::StepInput<double> in{{direct.rd, direct.ro}, 1e-6, 1e-6, 1e-6, nullptr,
+                                          nullptr};
+  vesk::solid::concrete(direct.props.data(), t, h, in, 0.0);
+  EXPECT_LT(rel(q.seq(), 1.1e7), 1e-7);
+  EXPECT_EQ(q.p, t.p);
+  EXPECT_EQ(q.sd.x, t.d.x);
+  for (int k = 0; k < kStatePlane; ++k) EXPECT_EQ(q.plane(k), direct.plane(k)) << k;
 }
 
 // The material launcher on the host device equals the body in a plain loop
