@@ -74,6 +74,28 @@ for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_jc_bar.k $w/$t/; \
 cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
 cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
 cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+# A column of reactive explosive (model 12, the unreacted solid with a
+# 50 MPa strength) runs at 500 m/s onto a mirror wall. The impact pressure
+# ignites it and the burn runs through: over the whole column the mean von
+# Mises stress and plastic strain, non-zero while unreacted, are 0 at the end
+# (the products carry no deviator, so F = 1 everywhere). Kinetic plus
+# internal energy stays constant within 2 % of the largest kinetic energy
+# (the products' expansion multiplies the kinetic energy 18-fold).
+add_test(NAME deck.sph_ale_charge_burns_through
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_charge.k $w/; (cd $w && \"$0\" i=ale_charge.k >/dev/null); \
+awk '$1 !~ /#/ && $2 == 1 { if ($12 > vm) vm = $12; last_vm = $12; last_ep = $11; n++ } \
+END { if (n < 10 || vm <= 0 || last_vm != 0 || last_ep != 0) exit 1 }' $w/sph_sensor_state.out; \
+awk 'BEGIN { n = 0 } $1 !~ /#/ { e[n] = $3 + $5; if ($5 > k) k = $5; n++ } \
+END { for (i = 0; i < n; i++) { d = e[i] - e[0]; if (d < 0) d = -d; if (d > 0.02 * k) exit 1 } \
+  if (n < 10 || k < 10 * (e[0])) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
+add_test(NAME deck.sph_ale_charge_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_charge.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_charge.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
+cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 # A formulation-1006 row of a material the step has no model for (here the
 # Holmquist-Johnson-Cook concrete) stops the build naming the part and the
 # material type.
