@@ -306,6 +306,12 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
                                a.curveValues};
     if (model == 12)
       ale_reactive_explosive(pr, step, q, hist);
+    else if (model == 20)
+      ale_ceramic<false>(pr, step, q, hist);
+    else if (model == 200)
+      ale_ceramic<true>(pr, step, q, hist);
+    else if (model == 21)
+      ale_hjc(pr, step, q, hist);
     else if (model == 34)
       ale_concrete(pr, step, q, hist, time);
     else

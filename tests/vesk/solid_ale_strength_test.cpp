@@ -525,6 +525,104 @@ TEST(VeskSolidAleStrength, ConcreteEqualsTheSolidParticlesBody) {
   for (int k = 0; k < kStatePlane; ++k) EXPECT_EQ(q.plane(k), direct.plane(k)) << k;
 }
 
+// Model 21 pressure paths against its closed forms: the elastic line
+// Kel·μ, loading past μcrush along the crush pressure, unloading along
+// K·(μ − μp) with K between Kel and K1 by the compaction, and the locked
+// cubic once μp reaches μlock.
+Particle<double> hjc(double mu, double mu_p) {
+  Particle<double> q;
+  q.prop(0) = 2440;
+  q.prop(30) = 21;
+  q.prop(33) = 14.86e9;
+  const double values[] = {0.79, 1.6,  0.61, 0.0,  48e6, 4e6,    1.0,     0.01, 7.0,
+                           16e6, 1e-3, 800e6, 0.1, 0.04, 1.0, 85e9, -171e9, 208e9};
+  for (int k = 0; k < 18; ++k) q.prop(34 + k) = values[k];
+  q.rho = 2440 * (1 + mu);
+  q.plane(mp::kRate) = mu_p;
+  return q;
+}
+
+TEST(VeskSolidAleStrength, HjcPressureFollowsItsCompactionPaths) {
+  Particle<double> line = hjc(5e-4, 0);
+  line.step(1e-6);
+  EXPECT_LT(rel(line.p, 16e9 * 5e-4), 1e-12);
+  EXPECT_EQ(line.plane(mp::kRate), 0.0);
+  // Crushing: the pressure stays at the crush pressure of the compaction
+  // reached, which grows.
+  Particle<double> crush = hjc(0.02, 0);
+  crush.step(1e-6);
+  const double mu_p = crush.plane(mp::kRate);
+  EXPECT_GT(mu_p, 0.0);
+  const double f = mu_p / 0.1;
+  EXPECT_LT(rel(crush.p, 16e6), 1e-12);
+  // Unloading from that state runs along K·(μ − μp).
+  Particle<double> back = hjc(mu_p + 2e-4, mu_p);
+  back.step(1e-6);
+  const double k = 85e9 * f + 16e9 * (1 - f);
+  EXPECT_LT(rel(back.p, k * 2e-4), 1e-9);
+  EXPECT_EQ(back.plane(mp::kRate), mu_p);
+  Particle<double> locked = hjc(0.12, 0.1);
+  locked.step(1e-6);
+  const double m = 0.02;
+  EXPECT_LT(rel(locked.p, 85e9 * m - 171e9 * m * m + 208e9 * m * m * m), 1e-12);
+  EXPECT_LT(rel(locked.c, std::sqrt((85e9 - 2 * 171e9 * m + 3 * 208e9 * m * m) / 2440)), 1e-12);
+}
+
+// Models 20 and 200: a compressed particle below its strength keeps its
+// deviator, with the pressure K1·μ and the sound speed √(K1·e^μ/ρ0); past
+// it the deviator scales down, damage and bulking grow (ΔP in plane 4, the
+// pressure p + ΔP for model 20); model 200 fails in tension at once. The 3-D
+// update equals the shared body on the same σvm and rate.
+Particle<double> ceramic_particle(int model, double mu, double seq) {
+  Particle<double> q;
+  q.prop(0) = 3700;
+  q.prop(30) = model;
+  q.prop(33) = 90.16e9;
+  const double values[] = {0.93, 0.31, 0.0,    0.6, 0.6, 1.0, 0.2e9, 0.2,
+                           2.79e9, 1.46e9, 1.0, 0.005, 1.0, 130.95e9, 0.0, 0.0};
+  for (int k = 0; k < 16; ++k) q.prop(34 + k) = values[k];
+  q.rho = 3700 * (1 + mu);
+  q.sd = V4<double>{seq * 2 / 3, -seq / 3, -seq / 3, 0};
+  return q;
+}
+
+TEST(VeskSolidAleStrength, CeramicsHoldBelowTheirStrengthAndBulkPastIt) {
+  for (int model : {20, 200}) {
+    Particle<double> calm = ceramic_particle(model, 0.01, 1e8);
+    const auto sd = calm.sd;
+    calm.step(1e-6);
+    EXPECT_EQ(calm.sd.x, sd.x) << model;
+    EXPECT_LT(rel(calm.p, 130.95e9 * 0.01), 1e-12) << model;
+    EXPECT_LT(rel(calm.c, std::sqrt(130.95e9 * std::exp(0.01) / 3700)), 1e-12) << model;
+    EXPECT_EQ(calm.plane(mp::kDamage), 0.0);
+    Particle<double> hard = ceramic_particle(model, 0.01, 6e9);
+    Particle<double> copy = hard;
+    hard.step(1e-6);
+    EXPECT_LT(hard.seq(), 6e9) << model;
+    EXPECT_GT(hard.plane(mp::kDamage), 0.0) << model;
+    EXPECT_GT(hard.plane(mp::kRate), 0.0) << model;  // ΔP
+    vesk::ceramic::CeramicState<double> c{};
+    c.seq = 6e9, c.rate = 0, c.mu = 0.01;
+    const auto k = vesk::ceramic::ceramic_parameters(copy.props.data(), 90.16e9);
+    if (model == 20)
+      vesk::ceramic::ceramic_strength<false>(k, c);
+    else
+      vesk::ceramic::ceramic_strength<true>(k, c);
+    // A particle damaged through carries no deviator (failure code 1).
+    EXPECT_NEAR(hard.seq(), c.damage < 1 ? 6e9 * c.scale : 0.0, 1e-9 * 6e9) << model;
+    EXPECT_NEAR(hard.plane(mp::kDamage), c.damage, 1e-9) << model;
+    EXPECT_LT(rel(hard.plane(mp::kRate), c.bulking), 1e-9) << model;
+    EXPECT_LT(rel(hard.p, c.pressure), 1e-9) << model;
+    if (model == 20) EXPECT_LT(rel(hard.p, 130.95e9 * 0.01 + c.bulking), 1e-12);
+  }
+  Particle<double> pulled = ceramic_particle(200, -0.01, 1e8);
+  pulled.step(1e-6);
+  EXPECT_EQ(pulled.plane(mp::kDamage), 1.0);
+  EXPECT_EQ(pulled.state(), 1.0);
+  EXPECT_EQ(pulled.seq(), 0.0);
+  EXPECT_EQ(pulled.p, 0.0);
+}
+
 // The material launcher on the host device equals the body in a plain loop
 // bit for bit, and float follows double within 1e-5, on a row of
 // Johnson-Cook particles with damage along different strain rates.
