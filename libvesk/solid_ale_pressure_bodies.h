@@ -2,7 +2,7 @@
 // update (formulation 1006): the reactive explosive 12 (Murnaghan solid,
 // JWL-type products, pressure-driven burn), the ceramics 20 and 200 (the
 // shared ceramic body on the 3-D trial stress), the Holmquist-Johnson-Cook
-// form 21 and the concrete 34 (the solid particles' code-34 body on the same
+// form 21, the granular cap 27 and the concrete 34 (the solid particles' code-34 body on the same
 // slots and planes). Each sets its own pressure and sound speed; an
 // equation of state selected by slot 9 overwrites them.
 #pragma once
@@ -204,6 +204,98 @@ KESTROM_HD inline void ale_hjc(const Real* pr, const ModelStep<Real>& s, Point<R
   hist[mp::kRate] = mu_p;
   q.p = p;
   q.c = std::sqrt(max_of(Real(0), bulk) / rho0);
+}
+
+// Model 27, granular cap: the pressure follows the volumetric strain rate
+// with K = E/(3(1 − 2ν)); on the cap (p ≥ r·Pc) an elliptic return of at
+// most 10 passes moves the deviator and the volumetric plastic strain; on
+// the cone and in tension the deviator is limited to the shear strength
+// (plane 6), with damage by the plastic strain; planes 1 εp, 2 D, 4 εv,
+// 5 εvp.
+template <class Real>
+KESTROM_HD inline void ale_granular_cap(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
+                                        const History<Real>& hist) {
+  namespace mp = metal_plane;
+  constexpr int kVolumetric = 4, kVolumetricPlastic = 5, kShearStrength = 6;
+  const Real bulk = pr[31] / (Real(3) * (Real(1) - Real(2) * pr[32]));
+  const Real g3 = Real(3) * pr[solid::entry::kShearModulus];
+  const int32_t cap_curve = solid::code_of(pr[34]), tension_curve = solid::code_of(pr[35]);
+  const Real ratio = pr[36], shear_factor = pr[37], shear_limit = pr[38];
+  const Real divisor = pr[39], exponent = pr[40];
+  const bool tension_fails = pr[41] == Real(0);
+  Real eps_p = hist[mp::kPlasticStrain], damage = hist[mp::kDamage];
+  Real eps_vp = hist[kVolumetricPlastic];
+  const Real d_ev = s.span * (s.rate.d.x + s.rate.d.y + s.rate.d.z);
+  const Real eps_v = hist[kVolumetric] - d_ev;
+  Real p = q.p - bulk * d_ev;
+  const Real pc_cap = max_of(
+      Real(1e-10), solid::curve_value<Real>(s.curve_ints, s.curve_values, cap_curve, eps_vp));
+  const Real t = (tension_curve == 0 || damage >= Real(1))
+                     ? Real(0)
+                     : solid::curve_value<Real>(s.curve_ints, s.curve_values, tension_curve, eps_vp);
+  const Real s_max = shear_limit < shear_factor * pc_cap ? shear_limit : shear_factor * pc_cap;
+  const Real x = ratio != Real(0) ? p / (ratio * pc_cap) : Real(0);
+  Real seq = solid::equivalent_stress(q.d, q.o);
+  if (x >= Real(1)) {
+    const Real a = ratio * pc_cap;
+    const Real b = max_of((Real(1) - ratio) * pc_cap, Real(1e-10));
+    const Real qs = max_of(s_max + t, Real(1e-10));
+    Real pc = p - a;
+    Real f = (seq / qs) * (seq / qs) + (pc / b) * (pc / b);
+    for (int pass = 0; pass < 10 && std::sqrt(f) - Real(1) > Real(0.001); ++pass) {
+      const Real rf = std::sqrt(f);
+      const Real nq = seq / (rf * qs * qs), np = pc / (rf * b * b);
+      const Real lambda = (rf - Real(1)) / (nq * nq + np * np);
+      if (seq != Real(0)) {
+        const Real scale = max_of(Real(0), Real(1) - nq * lambda / seq);
+        solid::scale_stress(q, scale);
+        seq *= scale;
+        eps_p += seq * (Real(1) - scale) / g3;
+      }
+      if (pc != Real(0)) {
+        const Real step = np * lambda / pc;
+        const Real d_vp = pc * (step < Real(1) ? step : Real(1)) / bulk;
+        eps_vp += d_vp;
+        p -= bulk * d_vp;
+        pc = p - a;
+        if (eps_v > eps_vp) damage = Real(0);
+      }
+      f = (seq / qs) * (seq / qs) + (pc / b) * (pc / b);
+    }
+    hist[kShearStrength] = qs;
+  } else {
+    Real qy;
+    if (x >= Real(0)) {
+      qy = s_max * x + t;
+    } else if (tension_fails && t != Real(0)) {
+      const Real share = std::fabs(p) / std::fabs(t);
+      qy = t * (Real(1) - (share < Real(1) ? share : Real(1)));
+    } else {
+      qy = hist[kShearStrength];
+    }
+    qy = max_of(Real(0), qy);
+    hist[kShearStrength] = qy;
+    if (seq > qy) {
+      const Real scale = qy / seq;
+      solid::scale_stress(q, scale);
+      const Real dep = seq * (Real(1) - scale) / g3;
+      seq *= scale;
+      eps_p += dep;
+      if (divisor != Real(0) && pc_cap > Real(0))
+        damage += dep * power_of(Real(1) - p / pc_cap, exponent) / divisor;
+    }
+  }
+  if (tension_fails && p <= -t) damage = Real(1);
+  if (damage >= Real(1)) {
+    damage = Real(1);
+    p = max_of(Real(0), p);
+  }
+  q.p = p;
+  hist[mp::kEquivalentStress] = solid::equivalent_stress(q.d, q.o);
+  hist[mp::kPlasticStrain] = eps_p;
+  hist[mp::kDamage] = damage;
+  hist[kVolumetric] = eps_v;
+  hist[kVolumetricPlastic] = eps_vp;
 }
 
 // Model 34: the solid particles' concrete body on the same slots and on

@@ -623,6 +623,48 @@ TEST(VeskSolidAleStrength, CeramicsHoldBelowTheirStrengthAndBulkPastIt) {
   EXPECT_EQ(pulled.p, 0.0);
 }
 
+// Model 27 (cap pressure 10 MPa, r = 0.5, shear strength Smax·x on the
+// cone): a state inside the cone is unchanged; beyond it the deviator
+// returns to Smax·x with Δεp = (σvm − qy)/(3G); a state past the cap
+// returns onto the ellipse (σvm/q)² + ((p − a)/b)² = 1 within 1e-3, with
+// volumetric plastic strain; tension with no tensile strength fails.
+Particle<double> cap_particle(double p, double seq) {
+  Particle<double> q;
+  q.prop(30) = 27;
+  q.prop(31) = 1e9, q.prop(32) = 0.25, q.prop(33) = 4e8;
+  q.prop(34) = 1, q.prop(36) = 0.5, q.prop(37) = 1, q.prop(38) = 1e9;
+  q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+  q.curve_values = {0, 1e7, 1, 1e7};
+  q.p = p;
+  q.sd = V4<double>{seq * 2 / 3, -seq / 3, -seq / 3, 0};
+  return q;
+}
+
+TEST(VeskSolidAleStrength, GranularCapConeCapAndTension) {
+  Particle<double> inside = cap_particle(3e6, 1e6);
+  const auto sd = inside.sd;
+  inside.step(1e-6);
+  EXPECT_EQ(inside.sd.x, sd.x);
+  EXPECT_EQ(inside.p, 3e6);
+  EXPECT_EQ(inside.plane(6), 6e6);
+  EXPECT_EQ(inside.plane(mp::kPlasticStrain), 0.0);
+  Particle<double> cone = cap_particle(3e6, 8e6);
+  cone.step(1e-6);
+  EXPECT_LT(rel(cone.seq(), 6e6), 1e-12);
+  EXPECT_LT(rel(cone.plane(mp::kPlasticStrain), 2e6 / 1.2e9), 1e-12);
+  Particle<double> cap = cap_particle(2e7, 4e6);
+  cap.step(1e-6);
+  const double a = 5e6, b = 5e6, qs = 1e7;
+  const double f = std::pow(cap.seq() / qs, 2) + std::pow((cap.p - a) / b, 2);
+  EXPECT_NEAR(std::sqrt(f), 1.0, 1e-3);
+  EXPECT_GT(cap.plane(5), 0.0);
+  EXPECT_LT(rel(cap.p, 2e7 - 1e9 / 1.5 * cap.plane(5)), 1e-9);
+  Particle<double> pulled = cap_particle(-1e5, 0);
+  pulled.step(1e-6);
+  EXPECT_EQ(pulled.plane(mp::kDamage), 1.0);
+  EXPECT_EQ(pulled.p, 0.0);
+}
+
 // The material launcher on the host device equals the body in a plain loop
 // bit for bit, and float follows double within 1e-5, on a row of
 // Johnson-Cook particles with damage along different strain rates.
