@@ -69,13 +69,14 @@ __global__ void kernel_sph_ale_material(MaterialIo<Real> io, Real dt, Real dt_pr
 template <class Real>
 __global__ void kernel_sph_ale_time_step(const Real4<Real>* positions,
                                          const Real4<Real>* velocities, const Real4<Real>* xsph,
-                                         const Real* sound, const Real4<Real>* force, Real* out,
+                                         const Real* sound, const Real* pressure,
+                                         const Real4<Real>* force, Real* out,
                                          const uint32_t* status, const uint32_t* parts,
                                          const Real* properties, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) {
     out[i] = status[i] != 0 ? Real(1e15)
                             : ale_time_step(positions[i], velocities[i], xsph[i], sound[i],
-                                            force[i], record_of(properties, parts[i]));
+                                            pressure[i], force[i], record_of(properties, parts[i]));
   }
 }
 
@@ -309,20 +310,23 @@ void kernelSPHRenormalizedSolidAleBoundaryCondition_d(
 }
 
 void kernelAleTimeStep(const float4* positions, const float4* velocities, const float4* xsph,
-                       const float* sound, const float*, const float4* force, float* out,
+                       const float* sound, const float* pressure, const float4* force, float* out,
                        const uint32_t* status, const uint32_t* parts, const float* properties,
                        uint32_t n, cudaStream_t* streams) {
   const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, __LINE__}, streams);
   launch_kernel<kernel_sph_ale_time_step<float>>(n, stream, positions, velocities, xsph, sound,
-                                                 force, out, status, parts, properties, n);
+                                                 pressure, force, out, status, parts, properties,
+                                                 n);
 }
 void kernelAleTimeStep_d(const double4* positions, const double4* velocities, const double4* xsph,
-                         const double* sound, const double4* force, double* out,
+                         const double* sound, const double* pressure, const double4* force,
+                         double* out,
                          const uint32_t* status, const uint32_t* parts, const double* properties,
                          uint32_t n, cudaStream_t* streams) {
   const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, __LINE__}, streams);
   launch_kernel<kernel_sph_ale_time_step<double>>(n, stream, positions, velocities, xsph, sound,
-                                                  force, out, status, parts, properties, n);
+                                                  pressure, force, out, status, parts, properties,
+                                                  n);
 }
 
 }  // extern "C"

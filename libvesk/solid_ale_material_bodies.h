@@ -364,11 +364,12 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
 }
 
 // Stable step of host particle i: the sound (or fastest relative) speed
-// limit and the force limit 0.25 sqrt(h m / |F|); 1e15 for a particle that
-// must not limit it.
+// limit, the force limit 0.25 sqrt(h m / |F|) and, for the reactive
+// explosive (model 12), the burn limit of its fraction rate; 1e15 for a
+// particle that must not limit it.
 template <class Real>
 KESTROM_HD inline Real ale_time_step(const Real4<Real>& x, const Real4<Real>& v,
-                                     const Real4<Real>& xsph, Real c, const Real4<Real>& F,
+                                     const Real4<Real>& xsph, Real c, Real p, const Real4<Real>& F,
                                      const Real* pr) {
   const Real alpha = pr[5];
   const Real h = x.w, m = v.w;
@@ -376,7 +377,15 @@ KESTROM_HD inline Real ale_time_step(const Real4<Real>& x, const Real4<Real>& v,
   const Real dt1 = Real(0.3) * h / ((Real(1) + Real(1.2) * alpha) * speed);
   const Real force = std::sqrt(F.x * F.x + F.y * F.y + F.z * F.z + F.w * F.w);
   const Real dt2 = force <= Real(1e-15) ? Real(2.5e14) : Real(0.25) * std::sqrt(h * m / force);
-  const Real dt3 = Real(1e15);
+  Real dt3 = Real(1e15);
+  if (solid::code_of(pr[entry::kModel]) == 12) {
+    Real front = pr[50] * h / pr[44];
+    if (!(front < Real(1e15))) front = Real(1e15);
+    const Real base = p > Real(1e-6) ? p : Real(1e-6);
+    const Real burn = solid::clamp(pr[50] / (Real(1.5) * pr[51] * power_of(base, pr[53])), Real(0),
+                                   Real(1e15));
+    dt3 = front > burn ? front : burn;
+  }
   Real step = dt1 < dt2 ? dt1 : dt2;
   step = step < dt3 ? step : dt3;
   if (step != step || step < Real(2e-15)) step = Real(1e15);
