@@ -17,6 +17,12 @@
 
 namespace vesk::ale {
 
+// The step as the solid particles' bodies read it.
+template <class Real>
+KESTROM_HD inline solid::StepInput<Real> step_input(const ModelStep<Real>& s) {
+  return solid::StepInput<Real>{s.rate, s.dt, s.dt_previous, s.span, s.curve_ints, s.curve_values};
+}
+
 // x^e, 1 when the base is 1 or the exponent 0.
 template <class Real>
 KESTROM_HD inline Real power_of(Real x, Real e) {
@@ -120,90 +126,13 @@ KESTROM_HD inline void ale_ceramic(const Real* pr, const ModelStep<Real>& s, Poi
   if (c.flag != 0) hist.set_state(Real(c.flag));
 }
 
-// Model 21: pressure from the compaction state (elastic line, crush curve,
-// unloading along K·(μ − μp), locked cubic, tension limit), strength capped
-// at fc·Smax and yield fc·(a_c·(1 − D) + b_c) with damage by crushing and
-// by flow; planes 1 εp, 2 D, 4 μp.
+// Model 21: the solid particles' Holmquist-Johnson-Cook body in its
+// Solid Nerivald-ALE form (the crushing increment damages too; no failure
+// code); planes 1 εp, 2 D, 4 μp.
 template <class Real>
 KESTROM_HD inline void ale_hjc(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
                                const History<Real>& hist) {
-  namespace mp = metal_plane;
-  const Real a = pr[34], b = pr[35], n = pr[36], c = pr[37], fc = pr[38], t = pr[39];
-  const Real rate0 = pr[40], ef_min = pr[41], s_max = pr[42], p_crush = pr[43];
-  const Real mu_crush = pr[44], p_lock = pr[45], mu_lock = pr[46], d1 = pr[47], d2 = pr[48];
-  const Real k1 = pr[49], k2 = pr[50], k3 = pr[51];
-  const Real rho0 = pr[solid::entry::kDensity], g3 = Real(3) * pr[solid::entry::kShearModulus];
-  const Real mu = q.rho / rho0 - Real(1);
-  Real mu_p = hist[mp::kRate], damage = hist[mp::kDamage];
-  const Real k_el = p_crush / mu_crush, k_tr = (p_lock - p_crush) / (mu_lock - mu_crush);
-  const Real f = max_of(Real(0), mu_p / mu_lock);
-  Real bulk = k1 * f + k_el * (Real(1) - f);
-  if (mu > mu_crush && k_tr > bulk) bulk = k_tr;
-  const Real p_t = -t * (Real(1) - damage);
-  Real p, d_mu = Real(0);
-  if (f >= Real(1)) {
-    const Real m = mu - mu_lock;
-    p = k1 * m + k2 * m * m + k3 * m * m * m;
-    bulk = k1 + Real(2) * k2 * m + Real(3) * k3 * m * m;
-    if (p < p_t) {
-      d_mu = (p_t - p) / k_el;
-      mu_p -= d_mu;
-      p = p_t;
-    }
-  } else {
-    const Real p_trial = bulk * (mu - mu_p);
-    const Real p_c = p_lock * f + p_crush * (Real(1) - f);
-    if (p_trial > p_c) {
-      d_mu = (p_trial - p_c) / bulk;
-      p = p_c;
-      if (p_c - k_el * mu < Real(0)) {
-        const Real qa = mu_lock * (k1 - k_el);
-        const Real qb = (k_el * (mu_lock + mu) - k1 * mu) / qa;
-        mu_p = mu_lock * (-qb / Real(2) + std::sqrt(qb * qb / Real(4) - (p_c - k_el * mu) / qa));
-      } else {
-        mu_p += d_mu;
-      }
-    } else if (p_trial < p_t) {
-      d_mu = (p_t - p_trial) / k_el;
-      mu_p -= d_mu;
-      p = p_t;
-    } else {
-      p = p_trial;
-    }
-  }
-  const Real ratio = solid::effective_rate(s.rate) / rate0;
-  const Real r = Real(1) + c * std::log(ratio > Real(1) ? ratio : Real(1));
-  const Real p_star = p / fc, t_star = t / fc;
-  const Real a_c = p_star > Real(0) ? a * r : a * r * (Real(1) + p / t);
-  const Real b_c = p_star > Real(0) ? b * r * power_of(p_star, n) : Real(0);
-  const Real eps_f = max_of(ef_min, d1 * power_of(max_of(Real(1e-15), p_star + t_star), d2));
-  const auto grow = [&](Real by) {
-    damage += by;
-    if (damage > Real(1)) damage = Real(1);
-  };
-  if (d_mu > Real(0)) grow(d_mu / eps_f);
-  Real seq = solid::equivalent_stress(q.d, q.o);
-  Real q3 = seq / g3, dep = Real(0);
-  if (seq > fc * s_max) {
-    const Real scale = fc * s_max / seq;
-    dep = q3 * (Real(1) - scale);
-    grow(dep / eps_f);
-    seq *= scale, q3 *= scale;
-    solid::scale_stress(q, scale);
-  }
-  const Real sy = fc * (a_c * (Real(1) - damage) + b_c);
-  if (seq > sy) {
-    grow((seq - sy) / (g3 * eps_f - a * fc * r));
-    const Real scale = fc * (a_c * (Real(1) - damage) + b_c) / seq;
-    dep += q3 * (Real(1) - scale);
-    solid::scale_stress(q, scale);
-  }
-  hist[mp::kEquivalentStress] = solid::equivalent_stress(q.d, q.o);
-  hist[mp::kPlasticStrain] += dep;
-  hist[mp::kDamage] = damage;
-  hist[mp::kRate] = mu_p;
-  q.p = p;
-  q.c = std::sqrt(max_of(Real(0), bulk) / rho0);
+  solid::hjc_concrete<Real, true>(pr, q, hist, step_input(s));
 }
 
 // Model 27, granular cap: the pressure follows the volumetric strain rate
@@ -303,9 +232,7 @@ KESTROM_HD inline void ale_granular_cap(const Real* pr, const ModelStep<Real>& s
 template <class Real>
 KESTROM_HD inline void ale_concrete(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
                                     const History<Real>& hist, Real time) {
-  const solid::StepInput<Real> in{s.rate,       s.dt,          s.dt_previous, s.span,
-                                  s.curve_ints, s.curve_values};
-  solid::concrete(pr, q, hist, in, time);
+  solid::concrete(pr, q, hist, step_input(s), time);
 }
 
 }  // namespace vesk::ale
