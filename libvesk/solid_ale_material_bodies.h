@@ -312,6 +312,8 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
       ale_ceramic<true>(pr, step, q, hist);
     else if (model == 21)
       ale_hjc(pr, step, q, hist);
+    else if (model == 22)
+      ale_foam(pr, step, q, hist);
     else if (model == 27)
       ale_granular_cap(pr, step, q, hist);
     else if (model == 34)

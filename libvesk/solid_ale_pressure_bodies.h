@@ -2,7 +2,8 @@
 // update (formulation 1006): the reactive explosive 12 (Murnaghan solid,
 // JWL-type products, pressure-driven burn), the ceramics 20 and 200 (the
 // shared ceramic body on the 3-D trial stress), the Holmquist-Johnson-Cook
-// form 21, the granular cap 27 and the concrete 34 (the solid particles' code-34 body on the same
+// form 21, the foam 22 (the element library's FOAM point body), the
+// granular cap 27 and the concrete 34 (the solid particles' code-34 body on the same
 // slots and planes). Each sets its own pressure and sound speed; an
 // equation of state selected by slot 9 overwrites them.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "ceramic_strength_body.h"
+#include "materials/models/mat_foam.h"
 #include "solid_ale_strength_bodies.h"
 #include "solid_brittle_bodies.h"
 #include "solid_concrete_body.h"
@@ -133,6 +135,49 @@ template <class Real>
 KESTROM_HD inline void ale_hjc(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
                                const History<Real>& hist) {
   solid::hjc_concrete<Real, true>(pr, q, hist, step_input(s));
+}
+
+// Model 22: the element library's FOAM point body on the particle, without
+// the update's elastic trial: slots 33 G, 34 K, 35 the cap curve, 36 the
+// tensile cut-off, 37 the damping factor (the smoothing length as the
+// element size); its state (damping stress, compaction, εp, D, second
+// damage) in planes 7-16. The body works on the whole stress −p·I + S and
+// the accumulated strain (engineering shears); the damage block is not
+// applied yet.
+template <class Real>
+KESTROM_HD inline void ale_foam(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
+                                const History<Real>& hist) {
+  namespace mp = metal_plane;
+  constexpr int kState = 7;
+  double cmat[mat_slot::kRecordWidth] = {};
+  cmat[mat_slot::kDensity] = double(pr[solid::entry::kDensity]);
+  cmat[mat_slot::kShearModulus] = double(pr[33]);
+  cmat[mat_slot::kBulkModulus] = double(pr[34]);
+  cmat[foam_slot::kCurve] = double(pr[35]);
+  cmat[foam_slot::kTensileCutoff] = double(pr[36]);
+  cmat[foam_slot::kDamping] = double(pr[37]);
+  const double strain[6] = {s.strain_d.x,       s.strain_d.y,       s.strain_d.z,
+                            2.0 * s.strain_o.x, 2.0 * s.strain_o.y, 2.0 * s.strain_o.z};
+  const double span = s.span;
+  const double deps[6] = {span * s.rate.d.x,       span * s.rate.d.y,
+                          span * s.rate.d.z,       2.0 * span * s.rate.o.x,
+                          2.0 * span * s.rate.o.y, 2.0 * span * s.rate.o.z};
+  double stress[6] = {q.d.x - q.p, q.d.y - q.p, q.d.z - q.p, q.o.x, q.o.y, q.o.z};
+  double state[foam_hist::kCount];
+  for (int k = 0; k < foam_hist::kCount; ++k) state[k] = hist[kState + k];
+  int32_t failed = 0;
+  const TabulatedCurves curves{s.curve_ints, s.curve_values};
+  mat_foam_point(strain, deps, stress, double(q.h), state, cmat, failed, double(s.dt), curves,
+                 NoDamage{});
+  const double mean = (stress[0] + stress[1] + stress[2]) / 3.0;
+  q.p = Real(-mean);
+  q.d = Real4<Real>{Real(stress[0] - mean), Real(stress[1] - mean), Real(stress[2] - mean),
+                    Real(0)};
+  q.o = Real4<Real>{Real(stress[3]), Real(stress[4]), Real(stress[5]), Real(0)};
+  for (int k = 0; k < foam_hist::kCount; ++k) hist[kState + k] = Real(state[k]);
+  hist[mp::kEquivalentStress] = solid::equivalent_stress(q.d, q.o);
+  hist[mp::kDamage] = Real(state[foam_hist::kDamage]);
+  hist[mp::kSecondDamage] = Real(state[foam_hist::kDamage2]);
 }
 
 // Model 27, granular cap: the pressure follows the volumetric strain rate

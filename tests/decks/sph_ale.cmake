@@ -97,13 +97,14 @@ cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
 cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
 cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 # A formulation-1006 row of a material the step has no model for (here the
-# foam) stops the build naming the part and the material type.
+# Lee-Tarver explosive) stops the build naming the part and the material
+# type.
 kestrom_deck(sph_ale_material_refused 1
-  --copy ${KESTROM_DECKS}/sph/ale_foam.k
-  --expect "^ SPH formulation 1006 has no material model for part 1, material type 22$"
-  --expect "^ Error in command \\*SPH at line 23,1 in file ale_foam\\.k$"
-  --expect "^ Invalid material type \\(22\\)"
-  -- i=ale_foam.k)
+  --copy ${KESTROM_DECKS}/sph/ale_lee_tarver.k
+  --expect "^ SPH formulation 1006 has no material model for part 1, material type 46$"
+  --expect "^ Error in command \\*SPH at line 23,1 in file ale_lee_tarver\\.k$"
+  --expect "^ Invalid material type \\(46\\)"
+  -- i=ale_lee_tarver.k)
 # Two free blocks of water run into each other at 2 m/s (with
 # shear velocities), about 1,000 steps: the mean velocity of all particles
 # (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic

@@ -665,6 +665,42 @@ TEST(VeskSolidAleStrength, GranularCapConeCapAndTension) {
   EXPECT_EQ(pulled.p, 0.0);
 }
 
+// Model 22 on the element library's FOAM body (K 2 MPa, cap curve
+// 0.1 MPa + 0.9 MPa·φ, tensile cut-off 10 kPa): a small hydrostatic
+// compression gives p = −K·tr ε; a large one is capped at the curve at
+// φ = 1 − e^(tr ε); a stretch stops at the cut-off; each equals the element
+// body on the same strain.
+TEST(VeskSolidAleStrength, FoamFollowsTheElementBody) {
+  struct Case {
+    double rate, expected;
+  };
+  const double dt = 1e-3;
+  for (const Case& k : {Case{-0.1, 2e6 * 3e-4}, Case{-100, 1e5 + 9e5 * (1 - std::exp(-0.3))},
+                        Case{10, -1e4}}) {
+    Particle<double> q;
+    q.prop(0) = 50, q.prop(30) = 22, q.prop(33) = 1e6, q.prop(34) = 2e6;
+    q.prop(35) = 1, q.prop(36) = 1e4;
+    q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+    q.curve_values = {0, 1e5, 1, 1e6};
+    q.rate(k.rate, k.rate, k.rate);
+    q.step(dt);
+    EXPECT_LT(rel(q.p, k.expected), 1e-10) << k.rate;
+    EXPECT_LT(q.seq(), 1e-9 * std::fabs(k.expected)) << k.rate;
+    double cmat[mat_slot::kRecordWidth] = {};
+    cmat[mat_slot::kDensity] = 50, cmat[mat_slot::kShearModulus] = 1e6;
+    cmat[mat_slot::kBulkModulus] = 2e6, cmat[foam_slot::kCurve] = 1;
+    cmat[foam_slot::kTensileCutoff] = 1e4;
+    const double e = k.rate * dt;
+    const double strain[6] = {e, e, e, 0, 0, 0}, deps[6] = {e, e, e, 0, 0, 0};
+    double stress[6] = {}, state[foam_hist::kCount] = {};
+    int32_t failed = 0;
+    mat_foam_point(strain, deps, stress, 0.01, state, cmat, failed, dt,
+                   TabulatedCurves{q.curve_ints.data(), q.curve_values.data()}, NoDamage{});
+    EXPECT_LT(rel(q.p, -stress[0]), 1e-10) << k.rate;
+    EXPECT_EQ(q.plane(7 + foam_hist::kCompaction), state[foam_hist::kCompaction]) << k.rate;
+  }
+}
+
 // The material launcher on the host device equals the body in a plain loop
 // bit for bit, and float follows double within 1e-5, on a row of
 // Johnson-Cook particles with damage along different strain rates.
