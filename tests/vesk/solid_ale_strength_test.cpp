@@ -418,6 +418,25 @@ TEST(VeskSolidAleStrength, WorkMetalYieldsAtItsOwnYieldStress) {
   EXPECT_EQ(q.status, 0u);
 }
 
+// A particle prestressed to (1, -0.5, -0.5; 0.3)·scale·1e8 turning rigidly
+// at 100 rad/s, with half-step rotations about each update: σvm stays to
+// O(Δt²) over 200 steps while the components turn.
+void expect_rotation_keeps_the_equivalent_stress(Particle<double>& q, double scale, int model) {
+  q.sd = V4<double>{1e8 * scale, -5e7 * scale, -5e7 * scale, 0};
+  q.so = V4<double>{3e7 * scale, 0, 0, 0};
+  const double before = q.seq();
+  const double omega = 100.0, dt = 1e-5;
+  const V4<double> spin{-omega, 0, 0, 0};
+  const uint32_t status = 0;
+  for (int k = 0; k < 200; ++k) {
+    vesk::jaumann_body<double>(0, &q.sd, &q.so, &spin, dt / 2, &status, 1, 0);
+    q.step(dt);
+    vesk::jaumann_body<double>(0, &q.sd, &q.so, &spin, dt / 2, &status, 1, 0);
+  }
+  EXPECT_NEAR(q.seq(), before, before * 200 * (omega * dt) * (omega * dt)) << model;
+  EXPECT_NE(q.sd.x, 1e8 * scale) << model;
+}
+
 // Every metal model keeps σvm of a prestressed elastic particle under a
 // rigid rotation (half-step rotations about the update) to O(Δt²).
 TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfEveryModel) {
@@ -431,19 +450,7 @@ TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfEveryModel) {
     if (model == 3) q.curve_values = {0, 1e12, 1, 1e12};
     if (model == 41) q.prop(39) = 0;
     if (model == 57) q.prop(41) = 1e9, q.prop(44) = 0;
-    q.sd = V4<double>{1e8, -5e7, -5e7, 0};
-    q.so = V4<double>{3e7, 0, 0, 0};
-    const double before = q.seq();
-    const double omega = 100.0, dt = 1e-5;
-    const V4<double> spin{-omega, 0, 0, 0};
-    const uint32_t status = 0;
-    for (int k = 0; k < 200; ++k) {
-      vesk::jaumann_body<double>(0, &q.sd, &q.so, &spin, dt / 2, &status, 1, 0);
-      q.step(dt);
-      vesk::jaumann_body<double>(0, &q.sd, &q.so, &spin, dt / 2, &status, 1, 0);
-    }
-    EXPECT_NEAR(q.seq(), before, before * 200 * (omega * dt) * (omega * dt)) << model;
-    EXPECT_NE(q.sd.x, 1e8) << model;
+    expect_rotation_keeps_the_equivalent_stress(q, 1.0, model);
   }
 }
 
@@ -699,6 +706,22 @@ TEST(VeskSolidAleStrength, FoamFollowsTheElementBody) {
     EXPECT_LT(rel(q.p, -stress[0]), 1e-10) << k.rate;
     EXPECT_EQ(q.plane(7 + foam_hist::kCompaction), state[foam_hist::kCompaction]) << k.rate;
   }
+}
+
+// The pressure-dependent and reactive models keep σvm of a prestressed
+// particle inside their strength under a rigid rotation.
+TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfThePressureModels) {
+  Particle<double> e = explosive(1.01);
+  e.prop(34) = 1e9;
+  expect_rotation_keeps_the_equivalent_stress(e, 1.0, 12);
+  for (int model : {20, 200}) {
+    Particle<double> c = ceramic_particle(model, 0.01, 0);
+    expect_rotation_keeps_the_equivalent_stress(c, 1.0, model);
+  }
+  Particle<double> h = hjc(5e-4, 0);
+  expect_rotation_keeps_the_equivalent_stress(h, 0.1, 21);
+  Particle<double> g = cap_particle(3e6, 0);
+  expect_rotation_keeps_the_equivalent_stress(g, 0.01, 27);
 }
 
 // The material launcher on the host device equals the body in a plain loop
