@@ -14,6 +14,10 @@
 //   sph_bench --benchmark_filter=ClassicStep
 // The same for Solid Nerivald-ALE (formulation 1006):
 //   sph_bench --benchmark_filter=SolidAleStep
+// Its material update alone, per strength model (arguments: model row of
+// the table in BM_AleMaterial, thread count (0: all cores), precision (0
+// float, 1 double); us per particle-update and bytes per particle-update):
+//   sph_bench --benchmark_filter=AleMaterial
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -39,6 +43,7 @@
 #include "sph/twod/sph_2D.h"
 #include "sph_entry.h"
 #include "vesk.h"
+#include "vesk_solid_ale.h"
 
 namespace {
 
@@ -603,10 +608,179 @@ void BM_Step2D(benchmark::State& state) {
   gpu_sph_2d_destroy_();
 }
 
+// The Solid Nerivald-ALE material update over 10^5 particles of one part,
+// every particle yielding (or compressed past its strength) in each timed
+// update: the state is restored before each launch.
+struct AleModel {
+  const char* name;
+  int code, damage;
+  int planes;  // history planes the model reads and writes
+  double rho0, compression;
+  std::vector<std::pair<int, double>> values;
+};
+
+const std::vector<AleModel>& ale_models() {
+  static const std::vector<AleModel> table{
+      {"jc_damage1", 2, 1, 8, 7850, 1.0,
+       {{34, 3e8}, {35, 2e9}, {36, 0.8}, {37, 0.01}, {38, 1.0}, {39, 293}, {40, 1800}, {41, 1},
+        {42, 450}, {43, 0.9}, {48, 0.05}, {49, 3.44}, {50, -2.12}, {51, 0.002}, {52, 0.61},
+        {53, 1}, {54, 293}, {55, 1356}}},
+      {"metal3_rate", 3, 0, 8, 7850, 1.0,
+       {{34, 1}, {37, 0.2}, {38, 40}, {40, 293}, {41, 1800}, {59, 450}, {60, 0.9}}},
+      {"work11", 11, 0, 16, 7850, 1.0,
+       {{35, 2e9}, {36, 0.8}, {37, 0.01}, {40, 1800}, {41, 1}, {42, 450}, {45, 1e3}, {47, 1e6},
+        {48, 1e8}, {49, 1e6}, {51, 0.05}, {52, 3.4}, {53, -2.1}}},
+      {"zerilli41", 41, 0, 9, 7850, 1.0,
+       {{34, 1.5e8}, {35, 1e4}, {36, 1e-4}, {37, 3e8}, {38, 0.5}, {39, 1e8}, {40, 5e8},
+        {41, 1}, {42, 0.003}, {43, 0.0002}, {44, 0.005}, {45, 0.0003}, {59, 450}, {60, 0.9}}},
+      {"steinberg57", 57, 0, 8, 7850, 1.0,
+       {{34, 4e8}, {35, 36}, {36, 0.45}, {37, 0.01}, {38, 1.8}, {39, -2e7}, {40, 6.8e8},
+        {41, 1790}, {42, 1.67}, {43, 1.5}, {44, 293}, {59, 450}, {60, 0.9}}},
+      {"explosive12", 12, 0, 6, 1800, 1.1,
+       {{34, 5e7}, {36, 1}, {37, 5e11}, {38, 1e10}, {39, 1e9}, {40, 4.5}, {41, 1.2}, {42, 0.3},
+        {44, 100}, {45, 4}, {46, 1e-10}, {47, 1e9}, {48, 1e9}, {50, 0.3}, {51, 1e5}, {53, 1}}},
+      {"ceramic20", 20, 0, 5, 3700, 1.01,
+       {{34, 0.93}, {35, 0.31}, {37, 0.6}, {38, 0.6}, {39, 1}, {40, 0.2e9}, {42, 2.79e9},
+        {43, 1.46e9}, {44, 1}, {45, 0.005}, {46, 1}, {47, 130.95e9}}},
+      {"hjc21", 21, 0, 5, 2440, 1.002,
+       {{34, 0.79}, {35, 1.6}, {36, 0.61}, {38, 48e6}, {39, 4e6}, {40, 1}, {41, 0.01},
+        {42, 7}, {43, 16e6}, {44, 1e-3}, {45, 800e6}, {46, 0.1}, {47, 0.04}, {48, 1},
+        {49, 85e9}, {50, -171e9}, {51, 208e9}}},
+      {"concrete34", 34, 0, 24, 2400, 1.0,
+       {{34, 1e10}, {35, 2e10}, {36, 1e8}, {37, 2e8}, {38, 0.01}, {39, 2}, {42, 1e3}, {43, 1e3},
+        {44, 1}, {45, 2}, {46, 0.1}, {47, 1e-5}, {48, 0.5}, {49, 0.2}, {50, -1e6}, {51, 1},
+        {52, 1}}},
+  };
+  return table;
+}
+
+template <class Real>
+void ale_material_run(benchmark::State& state, const AleModel& m) {
+  using V4 = typename std::conditional<sizeof(Real) == 4, float4, double4>::type;
+  using R3 = typename std::conditional<sizeof(Real) == 4, float3, double3>::type;
+  constexpr uint32_t kPlanes = 26;
+  const uint32_t n = 100000;
+  Threads threads(state.range(1));
+  std::vector<Real> props(61, Real(0));
+  props[0] = Real(m.rho0), props[1] = Real(160e9), props[3] = Real(-1e9), props[9] = Real(7);
+  props[30] = Real(m.code), props[33] = Real(80e9), props[46] = Real(m.damage);
+  props[31] = Real(2e11), props[32] = Real(0.25);
+  for (const auto& [k, v] : m.values) props[static_cast<size_t>(k)] = Real(v);
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<V4> x, v, sd(n), so(n), fd(n), fo(n), rd, ro, ed(n), eo(n);
+  std::vector<Real> rho, V, e(n, Real(1e4)), p(n, Real(1e8)), c(n, Real(4000)),
+      light(n, Real(1e15)), hist(size_t{kPlanes} * n, Real(0)), planes(size_t{kPlanes} * n);
+  std::vector<uint32_t> status(n, 0), part(n, 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    x.push_back(V4{Real(u(gen)), Real(u(gen)), Real(u(gen)), Real(0.001)});
+    v.push_back(V4{0, 0, 0, Real(1e-6)});
+    rho.push_back(Real(m.rho0 * m.compression * (1 + 1e-4 * u(gen))));
+    V.push_back(Real(1e-6) / rho.back());
+    // About 1.5 times the yield stress of the metals in one step of 1 us.
+    const double r = 2e3 * (2 + u(gen)), y = -r / 2 + 0.1 * r * u(gen), z = -r - y;
+    rd.push_back(V4{Real(r), Real(y), Real(z), Real(0)});
+    ro.push_back(V4{Real(0.2 * r * u(gen)), Real(0.2 * r * u(gen)), Real(0.2 * r * u(gen)), 0});
+    hist[3u * n + i] = Real(293);
+    hist[6u * n + i] = Real(1356);
+    hist[8u * n + i] = Real(3e8);
+  }
+  std::vector<int32_t> curve_ints{0, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<double> curve_values{0, 3e8, 0.1, 5e8, 1, 7e8};
+  SPHParamsBlock<Real> params{};
+  params.state_slot = kPlanes - 1;
+  params.history_count = kPlanes;
+  auto* dx = deviceCopy(x);
+  auto* dv = deviceCopy(v);
+  auto* dsd = deviceCopy(sd);
+  auto* dso = deviceCopy(so);
+  auto* dfd = deviceCopy(fd);
+  auto* dfo = deviceCopy(fo);
+  auto* drd = deviceCopy(rd);
+  auto* dro = deviceCopy(ro);
+  auto* ded = deviceCopy(ed);
+  auto* deo = deviceCopy(eo);
+  auto* drho = deviceCopy(rho);
+  auto* dV = deviceCopy(V);
+  auto* de = deviceCopy(e);
+  auto* dp = deviceCopy(p);
+  auto* dc = deviceCopy(c);
+  auto* dl = deviceCopy(light);
+  auto* dh = deviceCopy(hist);
+  auto* dpl = deviceCopy(planes);
+  auto* dpr = deviceCopy(props);
+  auto* dst = deviceCopy(status);
+  auto* dpa = deviceCopy(part);
+  auto* dci = deviceCopy(curve_ints);
+  auto* dcv = deviceCopy(curve_values);
+  // The renormalisation launcher uploads the block the material launcher
+  // reads (here over no particles).
+  const auto upload = [&](auto* none3) {
+    if constexpr (sizeof(Real) == 4)
+      kernelSPHRenormalizedSolidAle(nullptr, nullptr, nullptr, nullptr, none3, none3, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, 3, 0, 1, params,
+                                    nullptr, 0, 1);
+    else
+      kernelSPHRenormalizedSolidAle_d(nullptr, nullptr, nullptr, nullptr, none3, none3, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, 3, 0, 1,
+                                      params, nullptr, 0, 1);
+  };
+  upload(static_cast<R3*>(nullptr));
+  const auto restore = [](auto* device, const auto& values) {
+    cudaMemcpy(device, values.data(), values.size() * sizeof(values[0]), cudaMemcpyHostToDevice);
+  };
+  double best = 1e30;
+  for (auto _ : state) {
+    restore(dsd, sd), restore(dso, so), restore(drho, rho), restore(dp, p), restore(dh, hist);
+    restore(ded, ed), restore(deo, eo), restore(dst, status);
+    best = std::min(best, seconds_of([&] {
+                      const Real dt = Real(1e-6);
+                      if constexpr (sizeof(Real) == 4)
+                        kernelSPHAleMaterial(dx, dv, nullptr, drho, dV, dsd, dso, de, dp, dc, dfd,
+                                             dfo, drd, dro, ded, deo, dpl, dh, dl, dt, dt,
+                                             Real(1e-5), dst, dpa, dpr, 3, n, n, dci, dcv,
+                                             nullptr, 0);
+                      else
+                        kernelSPHAleMaterial_d(dx, dv, nullptr, drho, dV, dsd, dso, de, dp, dc,
+                                               dfd, dfo, drd, dro, ded, deo, dpl, dh, dl, dt, dt,
+                                               Real(1e-5), dst, dpa, dpr, 3, n, n, dci, dcv,
+                                               nullptr, 0);
+                      cudaDeviceSynchronize();
+                    }));
+  }
+  // Read: position and velocity w, density, both stress arrays, energy,
+  // pressure, the diffusion, rate and strain arrays, the dissipation plane,
+  // status and part; written: the stresses, pressure, sound speed, energy,
+  // strain and the dissipation plane; each touched history plane both ways.
+  const double r = sizeof(Real);
+  const double reads = 2 * r + r + 8 * r + 2 * r + 24 * r + r + 8;
+  const double writes = 8 * r + 3 * r + 8 * r + r;
+  state.counters["us_per_update"] = best * 1e6 / double(n);
+  state.counters["bytes"] = reads + writes + 2 * r * (m.planes + 1);
+  state.SetLabel(m.name);
+  for (void* a : std::initializer_list<void*>{dx, dv, dsd, dso, dfd, dfo, drd, dro, ded, deo,
+                                              drho, dV, de, dp, dc, dl, dh, dpl, dpr, dst, dpa,
+                                              dci, dcv})
+    cudaFree(a);
+}
+
+void BM_AleMaterial(benchmark::State& state) {
+  const AleModel& m = ale_models()[static_cast<size_t>(state.range(0))];
+  if (state.range(2) == 0)
+    ale_material_run<float>(state, m);
+  else
+    ale_material_run<double>(state, m);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Step2D)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AleMaterial)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 0}, {0, 1}})
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Symplectic)

@@ -130,14 +130,15 @@ KESTROM_SOLID_ALE_DECLARATIONS(_d, double, double3, double4, SPHParams_d)
 #undef KESTROM_SOLID_ALE_DECLARATIONS
 
 // Stable step of each particle of the window (1e15 for one not active);
-// the single-precision form takes the pressures, which it does not read.
+// the pressures enter the burn limit of the reactive explosive.
 void kernelAleTimeStep(const float4* positions, const float4* velocities, const float4* xsphSums,
                        const float* soundSpeeds, const float* pressures, const float4* force,
                        float* timeStep, const uint32_t* status, const uint32_t* parts,
                        const float* properties, uint32_t n, cudaStream_t* streams);
 void kernelAleTimeStep_d(const double4* positions, const double4* velocities,
-                         const double4* xsphSums, const double* soundSpeeds, const double4* force,
-                         double* timeStep, const uint32_t* status, const uint32_t* parts,
-                         const double* properties, uint32_t n, cudaStream_t* streams);
+                         const double4* xsphSums, const double* soundSpeeds,
+                         const double* pressures, const double4* force, double* timeStep,
+                         const uint32_t* status, const uint32_t* parts, const double* properties,
+                         uint32_t n, cudaStream_t* streams);
 
 }  // extern "C"

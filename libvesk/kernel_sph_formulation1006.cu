@@ -69,13 +69,14 @@ __global__ void kernel_sph_ale_material(MaterialIo<Real> io, Real dt, Real dt_pr
 template <class Real>
 __global__ void kernel_sph_ale_time_step(const Real4<Real>* positions,
                                          const Real4<Real>* velocities, const Real4<Real>* xsph,
-                                         const Real* sound, const Real4<Real>* force, Real* out,
+                                         const Real* sound, const Real* pressure,
+                                         const Real4<Real>* force, Real* out,
                                          const uint32_t* status, const uint32_t* parts,
                                          const Real* properties, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n) {
     out[i] = status[i] != 0 ? Real(1e15)
                             : ale_time_step(positions[i], velocities[i], xsph[i], sound[i],
-                                            force[i], record_of(properties, parts[i]));
+                                            pressure[i], force[i], record_of(properties, parts[i]));
   }
 }
 
@@ -259,13 +260,14 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
       const R4* diffusionOff, const R4* rateDiag, const R4* rateOff, R4* strainDiag,               \
       R4* strainOff, R* planes, R* history, const R* detonation, R dt, R dtPrevious, R time,       \
       uint32_t* status, const uint32_t* parts, const R* properties, int dimension, uint32_t n,     \
-      uint32_t stride, const int32_t*, const double*, cudaStream_t* streams, uint32_t slice) {     \
+      uint32_t stride, const int32_t* curveInts, const double* curveValues, cudaStream_t* streams, \
+      uint32_t slice) {                                                                            \
     const uint64_t s = streams == nullptr ? 0u : uint64_t{slice} * n;                              \
     material<R>(                                                                                   \
         {positions, velocities, densities,     volumes,      stressDiag, stressOff, energies,      \
          pressures, sound,      diffusionDiag, diffusionOff, rateDiag,   rateOff,   strainDiag,    \
          strainOff, planes,     history,       detonation,   status,     parts,     properties,    \
-         s,         stride},                                                                       \
+         s,         stride,        curveInts,    curveValues},                                    \
         dt, dtPrevious, time, dimension, n, streams, __LINE__);                                    \
   }                                                                                                \
   void kernelSPHJaumann05##SUFFIX(R4* diag, R4* off, const R4* spin, const R4*, const R4*,         \
@@ -308,20 +310,23 @@ void kernelSPHRenormalizedSolidAleBoundaryCondition_d(
 }
 
 void kernelAleTimeStep(const float4* positions, const float4* velocities, const float4* xsph,
-                       const float* sound, const float*, const float4* force, float* out,
+                       const float* sound, const float* pressure, const float4* force, float* out,
                        const uint32_t* status, const uint32_t* parts, const float* properties,
                        uint32_t n, cudaStream_t* streams) {
   const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, __LINE__}, streams);
   launch_kernel<kernel_sph_ale_time_step<float>>(n, stream, positions, velocities, xsph, sound,
-                                                 force, out, status, parts, properties, n);
+                                                 pressure, force, out, status, parts, properties,
+                                                 n);
 }
 void kernelAleTimeStep_d(const double4* positions, const double4* velocities, const double4* xsph,
-                         const double* sound, const double4* force, double* out,
+                         const double* sound, const double* pressure, const double4* force,
+                         double* out,
                          const uint32_t* status, const uint32_t* parts, const double* properties,
                          uint32_t n, cudaStream_t* streams) {
   const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, __LINE__}, streams);
   launch_kernel<kernel_sph_ale_time_step<double>>(n, stream, positions, velocities, xsph, sound,
-                                                  force, out, status, parts, properties, n);
+                                                  pressure, force, out, status, parts, properties,
+                                                  n);
 }
 
 }  // extern "C"

@@ -12,6 +12,8 @@
 
 #include "module_frame.h"
 #include "solid_common.h"
+#include "solid_ale_metal_bodies.h"
+#include "solid_ale_pressure_bodies.h"
 #include "solid_eos_bodies.h"
 
 namespace vesk::ale {
@@ -67,6 +69,8 @@ struct MaterialIo {
   const Real* properties;
   uint64_t slice;
   uint32_t stride;  // particles of the host arrays: the history stride
+  const int32_t* curveInts;  // the load-curve table
+  const double* curveValues;
 };
 
 // Two-phase explosive (4) and programmed burn (40): the JWL pressure and the
@@ -86,11 +90,6 @@ KESTROM_HD inline Jwl<Real> jwl_of(const Real* pr, Real rho, Real u) {
   j.p = A * (Real(1) - w / (R1 * V)) * e1 + B * (Real(1) - w / (R2 * V)) * e2 + w * energy / V;
   j.q = A * (R1 * V - w - Real(1)) * e1 + B * (R2 * V - w - Real(1)) * e2;
   return j;
-}
-
-template <class Real>
-KESTROM_HD inline Real max_of(Real a, Real b) {
-  return a > b ? a : b;
 }
 
 // Equation of state 4: burn fraction from the front, the compression and
@@ -293,6 +292,34 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
     hist[plane::kEquivalentStress] = vm;
     if (has(plane::kPrincipalStrain)) hist[plane::kPrincipalStrain] = principal[0];
     if (has(plane::kTriaxiality)) hist[plane::kTriaxiality] = vm != Real(0) ? -q.p / vm : Real(0);
+  } else {
+    const ModelStep<Real> step{{rd, ro},
+                               fd,
+                               fo,
+                               ed,
+                               eo,
+                               {principal[0], principal[1], principal[2]},
+                               dt,
+                               dt_previous,
+                               span,
+                               a.curveInts,
+                               a.curveValues};
+    if (model == 12)
+      ale_reactive_explosive(pr, step, q, hist);
+    else if (model == 20)
+      ale_ceramic<false>(pr, step, q, hist);
+    else if (model == 200)
+      ale_ceramic<true>(pr, step, q, hist);
+    else if (model == 21)
+      ale_hjc(pr, step, q, hist);
+    else if (model == 22)
+      ale_foam(pr, step, q, hist);
+    else if (model == 27)
+      ale_granular_cap(pr, step, q, hist);
+    else if (model == 34)
+      ale_concrete(pr, step, q, hist, time);
+    else
+      ale_metal_model(model, pr, step, q, hist, a.status[i]);
   }
   // 6: the equation of state.
   const Real rho_before = q.rho;
@@ -339,11 +366,12 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
 }
 
 // Stable step of host particle i: the sound (or fastest relative) speed
-// limit and the force limit 0.25 sqrt(h m / |F|); 1e15 for a particle that
-// must not limit it.
+// limit, the force limit 0.25 sqrt(h m / |F|) and, for the reactive
+// explosive (model 12), the burn limit of its fraction rate; 1e15 for a
+// particle that must not limit it.
 template <class Real>
 KESTROM_HD inline Real ale_time_step(const Real4<Real>& x, const Real4<Real>& v,
-                                     const Real4<Real>& xsph, Real c, const Real4<Real>& F,
+                                     const Real4<Real>& xsph, Real c, Real p, const Real4<Real>& F,
                                      const Real* pr) {
   const Real alpha = pr[5];
   const Real h = x.w, m = v.w;
@@ -351,7 +379,15 @@ KESTROM_HD inline Real ale_time_step(const Real4<Real>& x, const Real4<Real>& v,
   const Real dt1 = Real(0.3) * h / ((Real(1) + Real(1.2) * alpha) * speed);
   const Real force = std::sqrt(F.x * F.x + F.y * F.y + F.z * F.z + F.w * F.w);
   const Real dt2 = force <= Real(1e-15) ? Real(2.5e14) : Real(0.25) * std::sqrt(h * m / force);
-  const Real dt3 = Real(1e15);
+  Real dt3 = Real(1e15);
+  if (solid::code_of(pr[entry::kModel]) == 12) {
+    Real front = pr[50] * h / pr[44];
+    if (!(front < Real(1e15))) front = Real(1e15);
+    const Real base = p > Real(1e-6) ? p : Real(1e-6);
+    const Real burn = solid::clamp(pr[50] / (Real(1.5) * pr[51] * power_of(base, pr[53])), Real(0),
+                                   Real(1e15));
+    dt3 = front > burn ? front : burn;
+  }
   Real step = dt1 < dt2 ? dt1 : dt2;
   step = step < dt3 ? step : dt3;
   if (step != step || step < Real(2e-15)) step = Real(1e15);

@@ -133,8 +133,9 @@ KESTROM_HD inline void ceramic(const Real* pr, Point<Real>& q, const History<Rea
 
 // Code 21, Holmquist–Johnson–Cook concrete: crush curve, unloading line and
 // locked cubic for the pressure; strength with damage by plastic and
-// tensile volumetric strain.
-template <class Real>
+// tensile volumetric strain. The Solid Nerivald-ALE form (Ale) also damages
+// by the crushing increment and leaves the failure code to the update.
+template <class Real, bool Ale = false>
 KESTROM_HD inline void hjc_concrete(const Real* pr, Point<Real>& q, const History<Real>& hist,
                                     const StepInput<Real>& in) {
   const Real a = pr[34], b = pr[35], n = pr[36], c = pr[37], fc = pr[38], tens = pr[39];
@@ -166,6 +167,7 @@ KESTROM_HD inline void hjc_concrete(const Real* pr, Point<Real>& q, const Histor
     const Real pu = ku * (mu - mu_p);
     const Real pc = p_lock * lambda + p_crush * (Real(1) - lambda);
     if (pu > pc) {
+      if (Ale) dmu_t = (pu - pc) / ku;
       const Real qq = pc - ke * mu;
       if (qq >= Real(0)) {
         mu_p += (pu - pc) / ku;
@@ -221,7 +223,7 @@ KESTROM_HD inline void hjc_concrete(const Real* pr, Point<Real>& q, const Histor
     dep += (seq / g3) * (Real(1) - ratio);
     scale_stress(q, ratio);
   }
-  if (damage >= Real(1)) hist.set_state(Real(state::kFractured));
+  if (!Ale && damage >= Real(1)) hist.set_state(Real(state::kFractured));
   hist[slot::kEquivalentStress] = equivalent_stress(q.d, q.o);
   hist[slot::kPlasticStrain] += dep;
   hist[slot::kDamage] = damage;

@@ -134,18 +134,25 @@ struct DamageInput {
   Real dt;
 };
 
-// Damage model 1: D += Δε_p/ε_f of the Johnson–Cook fracture strain.
+// Johnson–Cook fracture strain (d1 + d2·exp(|d3|·p/σ_eq)) times its rate
+// and temperature factors, entries 48–55; 0 when σ_eq ≤ 0.
 template <class Real>
-KESTROM_HD inline void sphdamage_jc(const Real* pr, const DamageInput<Real>& in, Real& damage) {
-  if (in.dep == Real(0)) return;
+KESTROM_HD inline Real jc_fracture_strain(const Real* pr, const DamageInput<Real>& in) {
   const Real d1 = pr[48], d2 = pr[49], d3 = pr[50], d4 = pr[51], d5 = pr[52];
   const Real rate0 = pr[53], t_r = pr[54], t_m = pr[55];
   const Real rate = in.rate;
   const Real r = (d4 != Real(0) && rate > rate0) ? Real(1) + d4 * std::log(rate / rate0) : Real(1);
   const Real theta =
       (d5 != Real(0) && t_m > t_r) ? Real(1) + d5 * (in.t - t_r) / (t_m - t_r) : Real(1);
-  if (!(in.seq > Real(0))) return;
-  const Real ef = r * theta * (d1 + d2 * std::exp(std::fabs(d3) * in.pressure / in.seq));
+  if (!(in.seq > Real(0))) return Real(0);
+  return r * theta * (d1 + d2 * std::exp(std::fabs(d3) * in.pressure / in.seq));
+}
+
+// Damage model 1: D += Δε_p/ε_f of the Johnson–Cook fracture strain.
+template <class Real>
+KESTROM_HD inline void sphdamage_jc(const Real* pr, const DamageInput<Real>& in, Real& damage) {
+  if (in.dep == Real(0)) return;
+  const Real ef = jc_fracture_strain(pr, in);
   if (ef > Real(0)) damage += in.dep / ef;
 }
 

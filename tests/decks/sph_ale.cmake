@@ -38,14 +38,73 @@ for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_bar.k $w/$t/; \
 cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
 cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
 cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
-# A formulation-1006 row of a material the step has no model for (here
-# Johnson-Cook) stops the build naming the part and the material type.
+# A Johnson-Cook copper bar (Mie-Grueneisen, K 129 GPa, G 46 GPa) between
+# lateral mirror planes onto a mirror wall. At 2 m/s it stays elastic: the
+# front (the probe velocity at half) passes the probes 0.2 m apart at
+# sqrt((K + 4 G / 3) / rho0) = 4623 m/s (3 %).
+add_test(NAME deck.sph_ale_jc_bar_elastic_front
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+sed 's/^6, 1, -200.0,/6, 1, -2.0,/' ${KESTROM_DECKS}/sph/ale_jc_bar.k > $w/ale_jc_bar.k; \
+(cd $w && \"$0\" i=ale_jc_bar.k >/dev/null); \
+awk '$1 !~ /#/ { t = $1; s = $2; v = $7; \
+  if (s in last && !(s in cross) && last[s] < -1 && v >= -1) \
+    cross[s] = lt[s] + (t - lt[s]) * (-1 - last[s]) / (v - last[s]); \
+  last[s] = v; lt[s] = t } \
+END { c = 0.2 / (cross[2] - cross[1]); printf \"front speed %.1f m/s\\n\", c; \
+  if (c < 0.97 * 4623 || c > 1.03 * 4623) exit 1 }' $w/sph_sensor_state.out" $<TARGET_FILE:kestrom>)
+# At 200 m/s it yields: behind the shock the near probe's pressure is the
+# Hugoniot's rho0 (c0 + s u) u = 7.33 GPa (5 %, c0 = sqrt(K / rho0), u the
+# impact speed, mean from 85 us on), and kinetic plus internal energy stays
+# within 2 % of the start's kinetic energy.
+add_test(NAME deck.sph_ale_jc_bar_plastic_impact
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_jc_bar.k $w/; (cd $w && \"$0\" i=ale_jc_bar.k >/dev/null); \
+awk '$1 !~ /#/ { if ($2 == 1 && $1 >= 8.5e-5) { p += $10; n++ } } \
+END { p /= n; printf \"pressure %.4g Pa\\n\", p; if (n < 5 || p < 0.95 * 7.33e9 || p > 1.05 * 7.33e9) exit 1 }' \
+$w/sph_sensor_state.out; \
+awk '$1 !~ /#/ { if (n == 0) { e0 = $3 + $5; k0 = $5 } e = $3 + $5; k = $5; \
+  d = e - e0; if (d < 0) d = -d; if (d > 0.02 * k0) bad++; n++ } \
+END { if (n < 10 || bad > 0 || k > 0.5 * k0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
+# The plastic impact at 1 and 4 threads: energies, probes and state file
+# byte for byte.
+add_test(NAME deck.sph_ale_jc_bar_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_jc_bar.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_jc_bar.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
+cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+# A column of reactive explosive (model 12, the unreacted solid with a
+# 50 MPa strength) runs at 500 m/s onto a mirror wall. The impact pressure
+# ignites it and the burn runs through: over the whole column the mean von
+# Mises stress and plastic strain, non-zero while unreacted, are 0 at the end
+# (the products carry no deviator, so F = 1 everywhere). Kinetic plus
+# internal energy stays constant within 2 % of the largest kinetic energy
+# (the products' expansion multiplies the kinetic energy 18-fold).
+add_test(NAME deck.sph_ale_charge_burns_through
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_charge.k $w/; (cd $w && \"$0\" i=ale_charge.k >/dev/null); \
+awk '$1 !~ /#/ && $2 == 1 { if ($12 > vm) vm = $12; last_vm = $12; last_ep = $11; n++ } \
+END { if (n < 10 || vm <= 0 || last_vm != 0 || last_ep != 0) exit 1 }' $w/sph_sensor_state.out; \
+awk 'BEGIN { n = 0 } $1 !~ /#/ { e[n] = $3 + $5; if ($5 > k) k = $5; n++ } \
+END { for (i = 0; i < n; i++) { d = e[i] - e[0]; if (d < 0) d = -d; if (d > 0.02 * k) exit 1 } \
+  if (n < 10 || k < 10 * (e[0])) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
+add_test(NAME deck.sph_ale_charge_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_charge.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_charge.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
+cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+# A formulation-1006 row of a material the step has no model for (here the
+# Lee-Tarver explosive) stops the build naming the part and the material
+# type.
 kestrom_deck(sph_ale_material_refused 1
-  --copy ${KESTROM_DECKS}/sph/ale_jc.k
-  --expect "^ SPH formulation 1006 has no material model for part 1, material type 2$"
-  --expect "^ Error in command \\*SPH at line 20,1 in file ale_jc\\.k$"
-  --expect "^ Invalid material type \\(2\\)"
-  -- i=ale_jc.k)
+  --copy ${KESTROM_DECKS}/sph/ale_lee_tarver.k
+  --expect "^ SPH formulation 1006 has no material model for part 1, material type 46$"
+  --expect "^ Error in command \\*SPH at line 23,1 in file ale_lee_tarver\\.k$"
+  --expect "^ Invalid material type \\(46\\)"
+  -- i=ale_lee_tarver.k)
 # Two free blocks of water run into each other at 2 m/s (with
 # shear velocities), about 1,000 steps: the mean velocity of all particles
 # (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic

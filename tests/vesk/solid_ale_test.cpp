@@ -333,10 +333,20 @@ TEST(SolidAle, TimeStepLimits) {
   const R4 x{0, 0, 0, 0.01}, v{0, 0, 0, 2.0}, xsph{0, 0, 0, 0};
   const double c = 1000;
   const double dt1 = 0.3 * 0.01 / (2.2 * 1000);
-  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, R4{0, 0, 0, 0}, pr.data()), dt1);
+  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, 0.0, R4{0, 0, 0, 0}, pr.data()), dt1);
   const R4 F{3e9, 4e9, 0, 0};  // |F| = 5e9 N
-  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, F, pr.data()),
+  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, 0.0, F, pr.data()),
                    0.25 * std::sqrt(0.01 * 2.0 / 5e9));
+  // The reactive explosive's burn limit: the larger of ΔFmax·h/cf and
+  // ΔFmax/(1.5·Gb·p^bp).
+  pr[30] = 12, pr[44] = 1e5, pr[50] = 0.3, pr[51] = 1e5, pr[53] = 1;
+  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, 100.0, R4{0, 0, 0, 0}, pr.data()),
+                   0.3 * 0.01 / 1e5);
+  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, 10.0, R4{0, 0, 0, 0}, pr.data()),
+                   0.3 / (1.5 * 1e5 * 10.0));
+  pr[53] = 0;
+  EXPECT_DOUBLE_EQ(vesk::ale::ale_time_step(x, v, xsph, c, 10.0, R4{0, 0, 0, 0}, pr.data()),
+                   std::min(dt1, 0.3 / 1.5e5));
 }
 
 // Arrays of one integration step over n particles, all at rest.

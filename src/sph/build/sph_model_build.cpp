@@ -122,11 +122,18 @@ void solid_row_check(int32_t k, int32_t part_id, int32_t mtype, int32_t eos_type
   }
 }
 
-// The Solid Nerivald-ALE step (formulation 1006) updates elastic (1) and
-// fluid (8) rows; a row of another material would keep its elastic trial
-// stress without limit: it stops a normal run's build (check runs build it).
+// Material types the Solid Nerivald-ALE step (formulation 1006) updates.
+bool ale_material_built(int32_t mtype) {
+  for (int32_t t : {1, 2, 3, 8, 11, 12, 20, 21, 22, 27, 34, 41, 57, 200})
+    if (mtype == t) return true;
+  return false;
+}
+
+// A formulation-1006 row of a material the step has no model for would keep
+// its elastic trial stress without limit: it stops a normal run's build
+// (check runs build it).
 void ale_row_check(int32_t k, int32_t part_id, int32_t mtype) {
-  if (mtype == 1 || mtype == 8 || ig(kCheckRunFlag) == 1) return;
+  if (ale_material_built(mtype) || ig(kCheckRunFlag) == 1) return;
   list_write(kUnitScreen, "SPH formulation 1006 has no material model for part " +
                               std::to_string(part_id) + ", material type " +
                               std::to_string(mtype));

@@ -196,7 +196,8 @@ void SPHFluidSolver::solidAleStep(const SPHFluidStructureRun& run) {
   } else {
     kernelAleTimeStep_d(real4<double>(d.positions), real4<double>(d.velocities),
                         real4<double>(d.xsphSums), real<double>(d.soundSpeeds),
-                        real4<double>(d.rates), real<double>(d.reductionScratch), uints(d.status),
+                        real<double>(d.pressures), real4<double>(d.rates),
+                        real<double>(d.reductionScratch), uints(d.status),
                         uints(d.partIndex), real<double>(d.partProperties), window, nullptr);
   }
   (void)cudaDeviceSynchronize();
