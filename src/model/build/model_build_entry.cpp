@@ -163,6 +163,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordTrimSlab,
     // Trim lines cut during the run.
     kKeywordTrim,
+    // The damped settling phase after the termination time.
+    kKeywordSpringback,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.
