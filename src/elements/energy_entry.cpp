@@ -706,12 +706,8 @@ Totals part_totals(double* rdata, int32_t write_rows) {
       s.min_step = w[kSmallestStep];
       s.min_step_id = std::lround(w[kSmallestStepElement]);
     }
-    // The scaling level is summed over the cycles between two rows: an
-    // evaluation without rows leaves it for the next row.
-    if (write_rows == 1) {
-      w[kMassScalingLevel] = 0.0;
-      w[kMassScalingElement] = 0.0;
-    }
+    w[kMassScalingLevel] = 0.0;
+    w[kMassScalingElement] = 0.0;
     rg(kTotalInternalEnergy) += w[kInternalEnergy];
     rg(kTotalKineticEnergy) += w[kKineticEnergy] + w[kNonPhysicalKinetic];
     rg(kTotalPhysicalKinetic) += w[kKineticEnergy];
