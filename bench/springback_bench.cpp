@@ -58,7 +58,7 @@ void BM_SpringbackBetweenSamples(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SpringbackSample)
-    ->ArgsProduct({{10000, 1000000}, {1, 0}})
+    ->ArgsProduct({{10000, 1000000}, {1, 4, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_SpringbackBetweenSamples)
