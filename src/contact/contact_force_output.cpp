@@ -25,6 +25,7 @@
 #include "model_sets.h"
 #include "model_tables.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ ContactForceRow contact_force_row_(std::span<const int32_t> faces, const float* 
 void output_contact_force_() {
   const int32_t commands = ig(kContactForceOutputCount);
   if (commands < 1) return;
-  if (rg(kAsciiAccumulator) < rg(kAsciiInterval) && rg(kCurrentTime) < rg(kTerminationTime)) return;
+  if (!ascii_row_due_()) return;
   if (!unit_is_open(kUnitContactForce)) return;
   const auto cforce = db_view(slot::ip_face_cforce);
   const auto area = db_view(slot::ip_face_area);

@@ -37,6 +37,7 @@
 #include "time_step.h"
 #include "units.h"
 #include "units_system.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ Nodes node_arrays() {
 }
 
 bool output_time() {
-  return rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  return ascii_row_due_();
 }
 
 void write_row(std::string_view format, std::initializer_list<FortItem> items) {

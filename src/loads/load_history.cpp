@@ -12,6 +12,7 @@
 #include "keyword_ids.h"
 #include "text.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 constexpr std::string_view kRuler =
@@ -49,5 +50,5 @@ void load_title_table_end(int unit) {
 
 bool load_history_row_due() {
   if (ig(kLogFilesFlag) == 0) return false;
-  return rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  return ascii_row_due_();
 }

@@ -497,13 +497,30 @@ void end_of_run() {
 
 }  // namespace
 
+namespace {
+
+// The cycle moves the nodes past the termination time with its stable step:
+// the springback phase was on when the step was fixed. The phase may end in
+// the same cycle; the time then still advances by the step taken.
+bool& settling_step() {
+  static bool stepped = false;
+  return stepped;
+}
+
+}  // namespace
+
 void clip_final_step_() {
   const double t = rg(kCurrentTime);
   const double t_end = rg(kTerminationTime);
   double& dt = rg(kTimeStep);
+  settling_step() = false;
   if (t >= t_end) {
-    // Without springback the time does not advance in this cycle.
-    if (ig(kSpringbackActive) == 0) dt = kNoStep;
+    // Without springback the time does not advance in this cycle; the
+    // springback phase goes on with the stable step.
+    if (ig(kSpringbackActive) == 0)
+      dt = kNoStep;
+    else
+      settling_step() = true;
     return;
   }
   if (t + dt > t_end || t_end - t < 1.01 * dt) dt = t_end - t;
@@ -513,22 +530,32 @@ void advance_time_() {
   double& t = rg(kCurrentTime);
   double& dt = rg(kTimeStep);
   const double t_end = rg(kTerminationTime);
-  if (t >= t_end && ig(kSpringbackActive) == 0) {
+  const bool settling = t >= t_end && (ig(kSpringbackActive) == 1 || settling_step());
+  settling_step() = false;
+  if (t >= t_end && !settling) {
     ig(kTerminateFlag) = 1;
     return;
   }
-  if (t + dt > t_end || t_end - t < 1.01 * dt) {
+  if (settling) {
+    // Past the termination time the run ends with the cycle that ended the
+    // springback phase.
+    t += dt;
+    if (ig(kSpringbackActive) == 0) ig(kTerminateFlag) = 1;
+  } else if (t + dt > t_end || t_end - t < 1.01 * dt) {
     dt = t_end - t;
     if (dt == 0.0) dt = kNoStep;
     t = t_end;
-    ig(kTerminateFlag) = 1;
+    // A springback phase follows: the run goes on past the termination time.
+    if (ig(kSpringbackActive) == 0) ig(kTerminateFlag) = 1;
   } else {
     t += dt;
   }
   rg(kResultAccumulator) += dt;
   rg(kAsciiAccumulator) += dt;
   rg(kDumpAccumulator) += dt;
-  if (t + 2.0 * dt >= t_end) rg(kAsciiAccumulator) = rg(kAsciiInterval);
+  // The last cycles before the end write their rows; while springback runs
+  // on past the end only the interval decides.
+  if (t + 2.0 * dt >= t_end && !settling) rg(kAsciiAccumulator) = rg(kAsciiInterval);
   reset_time_history_data_();
   // The intervals of this time first: the fragment search asks the same
   // test as the output whether a frame is due, and an interval lowered by

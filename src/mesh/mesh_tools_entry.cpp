@@ -3,5 +3,3 @@
 #include "mesh_entry.h"
 #include "model/build/build_placeholders.h"
 
-// placeholder: springback is not built yet (the model build refuses *SPRINGBACK).
-void springback_() {}

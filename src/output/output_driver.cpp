@@ -200,10 +200,12 @@ void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) 
   if (ig(kParticleDomainCount) > 0 && ig(kGpuParticleDomain) > 0) device.particles_surface();
   if (ig(kGpuCfd) == 1 && ig(kCfdOn) != 0) {
     device.cfd_data();
-    if (rg(kCurrentTime) >= rg(kTerminationTime) || ig(kTerminateFlag) == 1) cfd_db_end_();
+    if (reached_end() || ig(kTerminateFlag) == 1) cfd_db_end_();
   }
   cfd_cell_fields();
-  if (ig(kContactWear) == 1 && (rg(kCurrentTime) > rg(kTerminationTime) || ig(kTerminateFlag) == 1))
+  if (ig(kContactWear) == 1 &&
+      ((rg(kCurrentTime) > rg(kTerminationTime) && ig(kSpringbackActive) == 0) ||
+       ig(kTerminateFlag) == 1))
     output_contact_wear_displacements_();
   write_output_(ig(kFrameCounter), contact_data, thickness_offset);
 }

@@ -41,6 +41,7 @@
 #include "thermal/thermal_internal.h"
 #include "thermal_entry.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void heat_point(int32_t e, int32_t c, int32_t p, int32_t slot_t, const double* r
 }
 
 bool output_due() {
-  return rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  return ascii_row_due_();
 }
 
 // Parts of a part (6) or part-set (7) entity, as internal indices, in list

@@ -61,15 +61,53 @@ TEST_F(TimeAdvance, NoAdvanceAtOrAfterTheTerminationTime) {
   EXPECT_LE(rg(kTimeStep), 1e-20);  // nothing moves in that cycle
 }
 
-TEST_F(TimeAdvance, SpringbackGoesThroughTheFinalStepRule) {
+// With a springback phase to follow, reaching the termination time does not
+// end the run; past it the time goes on with the stable step, and the cycle
+// in which the phase ends is the last one.
+TEST_F(TimeAdvance, SpringbackRunsOnPastTheTerminationTime) {
   ig(kSpringbackActive) = 1;
-  rg(kCurrentTime) = 0.5;
-  rg(kTerminationTime) = 0.5;
-  rg(kTimeStep) = 1e-3;
-  advance_time_();
-  EXPECT_EQ(rg(kTimeStep), 1e-20);  // a rest of exactly 0 becomes 1e-20
+  cycle(0.4995, 1e-3, 0.5);  // the final step of the transient run
   EXPECT_EQ(rg(kCurrentTime), 0.5);
+  EXPECT_EQ(ig(kTerminateFlag), 0);
+  for (int k = 1; k <= 3; ++k) {
+    cycle(rg(kCurrentTime), 1e-3, 0.5);
+    EXPECT_EQ(rg(kTimeStep), 1e-3) << k;
+    EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.5 + k * 1e-3) << k;
+    EXPECT_EQ(ig(kTerminateFlag), 0) << k;
+  }
+  // The phase ends within the cycle, after the step was fixed: the time
+  // still advances by the step the nodes took, and the run ends.
+  rg(kTimeStep) = 1e-3;
+  clip_final_step_();
+  ig(kSpringbackActive) = 0;
+  advance_time_();
+  EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.504);
   EXPECT_EQ(ig(kTerminateFlag), 1);
+}
+
+TEST_F(TimeAdvance, PastTheEndOnlyTheIntervalDecidesTheAsciiRows) {
+  ig(kSpringbackActive) = 1;
+  rg(kAsciiInterval) = 0.05;
+  rg(kAsciiAccumulator) = 0.0;
+  cycle(0.6, 0.01, 0.5);
+  EXPECT_DOUBLE_EQ(rg(kAsciiAccumulator), 0.01);
+}
+
+// The step limit of the termination time holds before it only: past it the
+// springback phase takes the stable step.
+TEST_F(TimeAdvance, TheStableStepPastTheEndWhileSpringbackRuns) {
+  ig(kSpringbackActive) = 1;
+  rg(kTerminationTime) = 0.01;
+  rg(kCurrentTime) = 0.02;
+  rg(kTimeStepMax) = 1e-3;
+  rg(kTimeStepScaleFactor) = 0.9;
+  rg(kTimeStep) = 1e-3;
+  compute_time_step_size_();
+  clip_final_step_();
+  EXPECT_EQ(rg(kTimeStep), 1e-3);
+  advance_time_();
+  EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.021);
+  EXPECT_EQ(ig(kTerminateFlag), 0);
 }
 
 TEST_F(TimeAdvance, AccumulatorsGrowAndTheLastCyclesWriteAsciiRows) {

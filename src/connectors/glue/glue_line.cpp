@@ -30,6 +30,7 @@
 #include "paths.h"
 #include "shape_functions.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -405,8 +406,7 @@ void glue_line_forces_() {
   if (lines <= 0) return;
   rg(kGlueEnergyFirst) = 0.0;
   rg(kGlueEnergyFirst + 1) = 0.0;
-  const bool rows =
-      rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  const bool rows = ascii_row_due_();
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   // Points of all lines, spare records after the last line's included.

@@ -27,6 +27,7 @@
 #include "model_sets.h"
 #include "shape_functions.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -434,8 +435,7 @@ void glue_surface_forces_() {
     rg(kGlueEnergyFirst) = 0.0;
     rg(kGlueEnergyFirst + 1) = 0.0;
   }
-  const bool rows =
-      rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  const bool rows = ascii_row_due_();
   const double* coord = db_view(slot::ip_node_coord).data();
   double* force = db_view(slot::ip_node_force).data();
   const int32_t* ext = db_view(slot::ip_face_ext).data();

@@ -36,6 +36,7 @@
 #include "numerics.h"
 #include "tables.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ void bolt_failure_() {
   if (bolts_watched <= 0) return;
   const bool rows =
       ig(kLogFilesFlag) == 1 && unit_is_open(kUnit) &&
-      (rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime));
+      ascii_row_due_();
   const float* contact = db_view(slot::ip_csup_force).size() >= 3LL * ig(kNodeCount)
                              ? db_view(slot::ip_csup_force).data()
                              : nullptr;

@@ -35,6 +35,7 @@
 #include "shape_functions.h"
 #include "tables.h"
 #include "units.h"
+#include "output_entry.h"
 
 namespace {
 
@@ -947,8 +948,7 @@ void spot_weld_forces_() {
   if (records <= 0) return;
   rg(kSpotWeldEnergyFirst) = 0.0;
   rg(kSpotWeldEnergyFirst + 1) = 0.0;
-  const bool rows =
-      rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  const bool rows = ascii_row_due_();
   const double* coord = db_view(slot::ip_node_coord).data();
   const double* normals = db_view(slot::ip_face_norm).data();
   double* force = db_view(slot::ip_node_force).data();

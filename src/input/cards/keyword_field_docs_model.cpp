@@ -85,6 +85,15 @@ constexpr FieldDoc kDocs[] = {
   {41, 10, "x", "trim-line point, x (one card per point, in order along the line)"},
   {41, 11, "y", "trim-line point, y"},
   {41, 12, "z", "trim-line point, z"},
+  // SPRINGBACK (a damped settling phase after the termination time; the run ends when it has settled)
+  {40, 1, "tol", "convergence tolerance (> 0): the phase ends when the spread of the last six samples of the largest node displacement, relative to its maximum, falls below it"},
+  {40, 2, "dts", "sample interval (time between two samples; >= 0, 0 samples every cycle)"},
+  {40, 3, "damp", "velocity factor at the damping samples until the first frequency estimate (the 50th sample); 0 zeroes the velocities"},
+  {40, 4, "w0", "initial time since the last sample; 0 for a normal start"},
+  {40, 5, "ek0", "initial kinetic energy of the previous sample; 0 for a normal start"},
+  {40, 6, "start", "0: the phase starts with velocities 0 and measures from the displacements then; non-zero: no start step, measured from the undeformed state"},
+  {40, 7, "-", "not read"},
+  {40, 8, "-", "not read"},
   // COMPONENT_BOX, COMPONENT_BOX_IRREGULAR, COMPONENT_SPHERE, COMPONENT_SPHERE_PREPACKED,
   // COMPONENT_CYLINDER, COMPONENT_PIPE, COMPONENT_BOLT; the fields a shape does not use are not read.
   {2001, 1, "cid", "component ID (echoed)"},

@@ -14,6 +14,7 @@
 #include "globals.h"
 #include "keyword_directory.h"
 #include "keyword_ids.h"
+#include "mesh/forming/springback.h"
 #include "mesh_entry.h"
 #include "messages.h"
 #include "sms.h"
@@ -132,6 +133,7 @@ void boosts_and_springback() {
   create_array(slot::ip_sback_coord, 3 * nodes());
   for (int64_t k = 1; k <= 8; ++k)
     db_at(slot::ip_sback_data, k) = command_real(kKeywordSpringback, k);
+  springback_setup_(db_view(slot::ip_sback_data).span());
 }
 
 // Steps 12-16: trim lines, slab trimming, teleports, rigid-body damping and

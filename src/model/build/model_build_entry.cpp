@@ -167,6 +167,8 @@ constexpr int32_t kBuiltKeywords[] = {
     kKeywordTrim,
     // Sheet thickness output of forming and the initial sheet thickness.
     kKeywordForming, kKeywordInitialThickness,
+    // The damped settling phase after the termination time.
+    kKeywordSpringback,
     // The particle domain with its air, HE, soil and SPH sub-domains, their
     // detonation points and structure contact, the prescribed blast-gas
     // states and the clean-up commands.

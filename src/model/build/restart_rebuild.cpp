@@ -14,6 +14,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "material_layout.h"
+#include "mesh/forming/springback.h"
 #include "mesh_setup.h"
 #include "messages.h"
 #include "model_entry.h"
@@ -27,8 +28,6 @@
 namespace {
 
 constexpr int kGpuSwitches = 8;
-constexpr int kSpringbackReals = 8;
-constexpr int kSpringbackDataLength = 20;
 constexpr int kPartSetTitleWidth = 80;
 
 // The array holds exactly n entries' room: the dump's copy is reused when it
@@ -108,10 +107,13 @@ void restart_springback() {
   }
   if (commands > 1) error0_(kKeywordSpringback, 2, 0, 0, kMsgMultipleCommandsNotAllowed, 1);
   ig(kSpringbackActive) = 1;
-  ensure_array(slot::ip_sback_data, kSpringbackDataLength);
+  ensure_array(slot::ip_sback_data, sback::kDataWords);
   ensure_array(slot::ip_sback_coord, 3LL * ig(kNodeCount));
-  for (int k = 1; k <= kSpringbackReals; ++k)
-    db_at(slot::ip_sback_data, k) = command_real(kKeywordSpringback, k);
+  // The phase starts afresh: the dumped run's state of the phase is dropped.
+  for (int k = 1; k <= sback::kDataWords; ++k)
+    db_at(slot::ip_sback_data, k) = k <= sback::kCardReals ? command_real(kKeywordSpringback, k) : 0.0;
+  for (int64_t k = 1; k <= 3LL * ig(kNodeCount); ++k) db_at(slot::ip_sback_coord, k) = 0.0;
+  springback_setup_(db_view(slot::ip_sback_data).span());
 }
 
 // The dump keeps the unit-system code but not the unit names: they come back

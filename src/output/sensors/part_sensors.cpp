@@ -175,8 +175,7 @@ double air_blast_sensor_pressure_(int32_t s, double time) {
 void write_output_sensor_air_() {
   using namespace sensors;
   if (ig(kLogFilesFlag) == 0 || ig(kSensorCount) <= 0 || !unit_is_open(kAirBlastStream)) return;
-  const bool due =
-      rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime);
+  const bool due = ascii_row_due_();
   if (!due) return;
   const double t = rg(kCurrentTime);
   std::string row;

@@ -652,7 +652,7 @@ void output_sensor_thickness_() {
   if (mask.size() < 2 * static_cast<size_t>(std::max(ig(kFaceCount), 0))) mask.clear();
   const bool rows =
       ig(kLogFilesFlag) != 0 && unit_is_open(kStream) &&
-      (rg(kAsciiAccumulator) >= rg(kAsciiInterval) || rg(kCurrentTime) >= rg(kTerminationTime));
+      ascii_row_due_();
   std::string row;
   for (int32_t s = 1; s <= sensors; ++s) {
     std::array<double, 3> point{}, direction{};

@@ -91,6 +91,21 @@ TEST_F(RestartRebuild, OneSpringbackCommandSwitchesItOn) {
   EXPECT_GE(db_capacity(kPoolR, slot::ip_sback_coord), 3LL * ig(kNodeCount));
 }
 
+// A dump written during the phase holds its state (start marker, time since
+// the sample, the saved start displacements): the continued run starts the
+// phase afresh from the restart deck's card.
+TEST_F(RestartRebuild, TheDumpedPhaseStateIsDropped) {
+  restart("*SPRINGBACK\n1e-3, 2e-6\n");
+  for (int k = 1; k <= 20; ++k) db_at(slot::ip_sback_data, k) = 9.0;
+  for (int64_t k = 1; k <= 3LL * ig(kNodeCount); ++k) db_at(slot::ip_sback_coord, k) = 0.25;
+  process_input_data_dump_();
+  EXPECT_EQ(db_at(slot::ip_sback_data, 1), 1e-3);
+  EXPECT_EQ(db_at(slot::ip_sback_data, 2), 2e-6);
+  for (int k = 3; k <= 20; ++k) EXPECT_EQ(db_at(slot::ip_sback_data, k), 0.0) << k;
+  for (int64_t k = 1; k <= 3LL * ig(kNodeCount); ++k)
+    EXPECT_EQ(db_at(slot::ip_sback_coord, k), 0.0) << k;
+}
+
 TEST_F(RestartRebuild, PartSetsOfBothDecksAreRebuilt) {
   restart("*SET_PART\n\"first\"\n4\n1\n*SET_PART\n\"second\"\n9\n1\n");
   // The dump's pointers are stale.
