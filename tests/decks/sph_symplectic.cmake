@@ -35,3 +35,34 @@ paste <(grep -v '#' $w/energy.out) <(grep -v '#' $w/sph_part_energy.out) | awk '
   if ((ie - pie) ^ 2 > (1e-4 * pie + 1e-9) ^ 2 || (ke - pke) ^ 2 > (1e-4 * pke + 1e-9) ^ 2) \
     { print \"row \" n \": internal \" ie \" / \" pie \", kinetic \" ke \" / \" pke; bad = 1 } } \
 END { if (n < 10 || held < 9) { print n \" rows, \" held \" with internal energy\"; exit 1 } exit bad }'" $<TARGET_FILE:kestrom>)
+
+# ---- Emitters and explosive rows -------------------------------------------------------
+# Checked against physics by sph/run_sph_feed_case.py: an emitter feeds a
+# stream of mass flux rho v A; a TNT column lit at one end burns at its
+# detonation speed with the Chapman-Jouguet pressure order behind the front.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_sph_python ${Python3_EXECUTABLE})
+else()
+  set(_sph_python python3)
+endif()
+foreach(_case emitter_stream tnt_column)
+  add_test(NAME deck.sph_symplectic_${_case}
+           COMMAND ${_sph_python} ${KESTROM_DECKS}/sph/run_sph_feed_case.py $<TARGET_FILE:kestrom>
+                   ${_case} ${KESTROM_DECKS}/sph/${_case}.k)
+  set_tests_properties(deck.sph_symplectic_${_case} PROPERTIES TIMEOUT 180)
+  # At 1 and 4 threads: energies, particle energies, particle files and state
+  # files byte for byte.
+  add_test(NAME deck.sph_symplectic_${_case}_threads_identical
+           COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/${_case}.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=${_case}.k >/dev/null); done; \
+n=0; for f in $w/1/energy.out $w/1/sph_part_energy.out $w/1/kestrom_state_sph*.bin $w/1/sph_*.vtu; do \
+cmp $f $w/4/\${f##*/}; n=$((n + 1)); done; [ $n -ge 4 ]" $<TARGET_FILE:kestrom>)
+endforeach()
+# The emitter deck dumped at half time and continued with "d=" at one and four
+# threads: the window of the emitter passes travels in the dump, so the
+# continued run takes the uninterrupted run's steps bit for bit.
+add_test(NAME deck.sph_symplectic_emitter_restart_bitwise
+         COMMAND bash ${KESTROM_DECKS}/sph/restart_bitwise.sh $<TARGET_FILE:kestrom>
+                 ${KESTROM_DECKS}/sph/emitter_stream.k ${KESTROM_DECKS}/restart)
