@@ -46,11 +46,19 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_sph_python python3)
 endif()
-foreach(_case emitter_stream tnt_column)
-  add_test(NAME deck.sph_symplectic_${_case}
+# The other steps with an emitter pass (6, 1006) feed the same stream; the
+# Classic steps (1, 4) burn the same column.
+foreach(_run emitter_stream:101 emitter_stream:6 emitter_stream:1006 tnt_column:101
+             tnt_column:1 tnt_column:4)
+  string(REPLACE ":" ";" _run ${_run})
+  list(GET _run 0 _case)
+  list(GET _run 1 _f)
+  add_test(NAME deck.sph_feed_${_case}_${_f}
            COMMAND ${_sph_python} ${KESTROM_DECKS}/sph/run_sph_feed_case.py $<TARGET_FILE:kestrom>
-                   ${_case} ${KESTROM_DECKS}/sph/${_case}.k)
-  set_tests_properties(deck.sph_symplectic_${_case} PROPERTIES TIMEOUT 180)
+                   ${_case} ${KESTROM_DECKS}/sph/${_case}.k ${_f})
+  set_tests_properties(deck.sph_feed_${_case}_${_f} PROPERTIES TIMEOUT 180)
+endforeach()
+foreach(_case emitter_stream tnt_column)
   # At 1 and 4 threads: energies, particle energies, particle files and state
   # files byte for byte.
   add_test(NAME deck.sph_symplectic_${_case}_threads_identical

@@ -507,6 +507,10 @@ class SPHFluidSolver {
   double domainMinD[3] = {}, domainMaxD[3] = {};
   float supportRadiusF = 0, smoothingRatioF = 0;
   float domainMinF[3] = {}, domainMaxF[3] = {};
+  // The box before the last widening, while no particle was in play to
+  // measure a new one (the widening then starts from it again).
+  double unwidenedBox[6] = {};
+  bool boxWidened = false;
   bool hasExplosive = false;
   int32_t restartFlag = 0;
   // The step frame's own state.
