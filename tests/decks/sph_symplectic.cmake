@@ -74,3 +74,9 @@ endforeach()
 add_test(NAME deck.sph_symplectic_emitter_restart_bitwise
          COMMAND bash ${KESTROM_DECKS}/sph/restart_bitwise.sh $<TARGET_FILE:kestrom>
                  ${KESTROM_DECKS}/sph/emitter_stream.k ${KESTROM_DECKS}/restart)
+# A detonation point with no explosive row lights nothing: refused by name.
+kestrom_deck(sph_symplectic_detonation_without_charge_refused 2
+  --copy ${KESTROM_DECKS}/sph/detonation_no_charge.k
+  --expect "^ Error in command \\*DETONATION_POINT at line 29 in file detonation_no_charge\\.k$"
+  --expect "^ This command is not available in this version of the solver"
+  -- i=detonation_no_charge.k)

@@ -18,12 +18,11 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from deck_case import Failure, check, print_failure  # noqa: E402
+from deck_case import check, run_case  # noqa: E402
 
 
 def read_vtu(path):
@@ -138,32 +137,20 @@ CASES = {"emitter_stream": emitter_stream, "tnt_column": tnt_column}
 
 
 def main(argv):
-    exe, case, deck = os.path.abspath(argv[1]), argv[2], os.path.abspath(argv[3])
-    work = tempfile.mkdtemp(prefix="kestrom_sph_feed_%d_" % os.getpid())
-    screen = ""
+    case, deck = argv[2], os.path.abspath(argv[3])
+    text = open(deck).read()
+    if case == "emitter_stream":
+        # Particle files every 0.01 in place of the deck's one at the end.
+        text = re.sub(r"\*OUTPUT\n[^\n]*\n", "*OUTPUT\n0.01, 0.005, 0.0, 0, 1.0\n", text)
+    if len(argv) > 4:
+        text = re.sub(r"(\*SPH\n0, 0, 0\.0, 0\.0, 0\.0, 0\.0, )\d+\n", r"\g<1>%s\n" % argv[4], text)
+    decks = tempfile.mkdtemp(prefix="kestrom_sph_feed_%d_" % os.getpid())
     try:
-        text = open(deck).read()
-        if case == "emitter_stream":
-            # Particle files every 0.01 in place of the deck's one at the end.
-            text = re.sub(r"\*OUTPUT\n[^\n]*\n", "*OUTPUT\n0.01, 0.005, 0.0, 0, 1.0\n", text)
-        if len(argv) > 4:
-            text = re.sub(r"(\*SPH\n0, 0, 0\.0, 0\.0, 0\.0, 0\.0, )\d+\n", r"\g<1>%s\n" % argv[4],
-                          text)
-        open(os.path.join(work, "deck.k"), "w").write(text)
-        os.chdir(work)
-        run = subprocess.run([exe, "i=deck.k"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, timeout=150)
-        screen = run.stdout.decode(errors="replace")
-        check(run.returncode == 0, "exit code %d" % run.returncode)
-        check("Termination at time" in screen, "the run did not end normally")
-        CASES[case]()
-    except (Failure, OSError, ValueError, IndexError, KeyError, ZeroDivisionError) as fault:
-        print_failure(fault, screen, case)
-        return 1
+        path = os.path.join(decks, os.path.basename(deck))
+        open(path, "w").write(text)
+        return run_case([argv[0], argv[1], case, path], CASES, prefix="kestrom_sph_feed_")
     finally:
-        os.chdir("/")
-        shutil.rmtree(work, ignore_errors=True)
-    return 0
+        shutil.rmtree(decks, ignore_errors=True)
 
 
 if __name__ == "__main__":
