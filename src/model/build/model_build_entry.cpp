@@ -423,12 +423,14 @@ bool keyword_built_(int32_t keyword_id) {
 }
 
 bool keyword_accepted_(int32_t keyword_id) {
-  // The SPH model and its walls run when the step of their formulation is
-  // built, the gas commands without a particle domain (refuse_unbuilt_commands
-  // names the others).
+  // The SPH model, its walls and its emitter run when the step of their
+  // formulation is built (and feeds emitters), detonation points with SPH
+  // explosive rows, the gas commands without a particle domain
+  // (refuse_unbuilt_commands names the others).
   return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id) ||
          listed(kCfdKeywords, keyword_id) || keyword_id == kKeywordSph ||
-         keyword_id == kKeywordSphDomain;
+         keyword_id == kKeywordSphDomain || keyword_id == kKeywordSphEmitter ||
+         keyword_id == kKeywordDetonationPoint;
 }
 
 // ---- Keyword store readers ----------------------------------------------------------
