@@ -201,7 +201,9 @@ kestrom_deck(sph_activation_of_a_part_stops 1
 # An explosive row in a check run: the JWL equation of state and the
 # detonation points of an SPH part are taken; the published TNT set passes
 # the CJ check, A raised by 20 % writes the three lines naming the geometry.
-# A normal run still refuses both commands.
+# A normal run of this deck's formulation 1006, whose step does not burn
+# fluid rows, still refuses both commands (the fluid steps burn them: see
+# the TNT column of the Symplectic runs).
 kestrom_deck(sph_tnt_row_consistent 0
   --copy ${KESTROM_SPH_DECKS}/tnt.k
   --reject "Inconsistent JWL/CJ|outside the High Explosive|Error in command"

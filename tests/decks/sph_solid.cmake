@@ -46,3 +46,10 @@ kestrom_deck(sph_solid_jc_at_rest 0
   --grep sph_part_energy.out "^  0\\.99665E-03         1  0\\.00000E\\+00  0\\.00000E\\+00  0\\.00000E\\+00$"
   -- i=solid_jc.k)
 
+
+# Solid SPH has no emitter pass: a deck with an emitter stops naming it.
+kestrom_deck(sph_solid_emitter_refused 2
+  --copy ${KESTROM_DECKS}/sph/emitter_solid.k
+  --expect "^ +SPH formulation 1000 has no emitters\\.$"
+  --expect "^ Error in command \\*SPH_EMITTER at line"
+  -- i=emitter_solid.k)

@@ -53,9 +53,12 @@ TEST(KeywordReference, ListsEveryBuiltCommandAndNoOther) {
     const bool built = keyword_name_refused_(e.name)     ? false
                        : e.family == KeywordFamily::kMat ? material_type_accepted(e.sub_id)
                        : e.family == KeywordFamily::kEos
-                           ? keyword_accepted_(e.keyword_id) && e.sub_id == 1
+                           ? keyword_accepted_(e.keyword_id) && (e.sub_id == 1 || e.sub_id == 4)
                        : e.family == KeywordFamily::kComponent && e.keyword_id == kKeywordComponent
                            ? component_type_built_(e.sub_id)
+                       // Detonation points light SPH explosive rows by coordinates.
+                       : e.keyword_id == kKeywordDetonationPoint
+                           ? e.name == "DETONATION_POINT_COORDINATE"
                            : keyword_accepted_(e.keyword_id);
     const std::string name(e.name);
     const bool listed = text.find("*" + name + "\n") != std::string::npos ||

@@ -3,6 +3,7 @@
 // with the timing table, the memory estimate and the released memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -132,13 +133,29 @@ TEST_F(SolverFrame, BoundarySetFromFaceTypesAndSymmetryPlanes) {
   }
 }
 
-TEST_F(SolverFrame, EmitterParticleStartsWithNoActiveParticles) {
+// With emitters the first step's window follows the emitter rule: none when
+// every particle waits, else up to the last active one with the margin of
+// twice the active count (particles of parts that do not emit take part in
+// the first step).
+TEST_F(SolverFrame, EmitterParticlesStartWithTheEmitterWindow) {
   Model model;
   model.fail[6] = 2;  // particle 7 waits in an emitter
   EXPECT_EQ(created(model, prefix()), "SPH formulation: 101\nEmitter activated\n");
   EXPECT_TRUE(sph_fluid_solver->emitters());
+  EXPECT_EQ(sph_fluid_solver->activeParticles(), 1000u);
+  EXPECT_EQ(sph_fluid_solver->firstActiveParticles(), 999);
+  gpu_sph_fluid_destroy_();
+  Model waiting;
+  std::fill(waiting.fail.begin(), waiting.fail.end(), 2);
+  created(waiting, prefix());
   EXPECT_EQ(sph_fluid_solver->activeParticles(), 0u);
   EXPECT_EQ(sph_fluid_solver->firstActiveParticles(), -1);
+  gpu_sph_fluid_destroy_();
+  Model front;
+  std::fill(front.fail.begin() + 10, front.fail.end(), 2);  // 10 active, then waiting
+  created(front, prefix());
+  EXPECT_EQ(sph_fluid_solver->activeParticles(), 30u);
+  EXPECT_EQ(sph_fluid_solver->firstActiveParticles(), 10);
   gpu_sph_fluid_destroy_();
   Model plain;
   created(plain, prefix());

@@ -355,6 +355,35 @@ INSTANTIATE_TEST_SUITE_P(Precision, SolverParams, testing::Values(0, 1),
                            return i.param == 1 ? std::string("Double") : std::string("Single");
                          });
 
+// While every particle waits in an emitter the box stays, and so does the
+// grid built over it: each rebuild widens the kept box by two cells once,
+// not the last widened one again (the tables grew to 27 million cells in
+// 200 steps of an emitter deck, cleared at every step).
+TEST_F(SolverFrame, GridStaysWhileEveryParticleWaits) {
+  for (int32_t precision : {0, 1}) {
+    SCOPED_TRACE(precision);
+    const std::vector<std::array<float, 3>> points{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+    Model m = at_points(points, 0.1f, 0.2f);
+    m.precision = precision;
+    std::fill(m.fail.begin(), m.fail.end(), 2);
+    created(m, prefix());
+    SPHFluidSolver& s = *sph_fluid_solver;
+    Step step;
+    s.refreshNeighbourGrid(step.record(m, 0.0, 1e-4));
+    const uint32_t cells = s.cells();
+    double box[6];
+    for (int k = 0; k < 3; ++k) box[k] = s.domainMin(k), box[3 + k] = s.domainMax(k);
+    EXPECT_LT(box[0], 0.0);
+    for (int call = 0; call < 50; ++call) s.refreshNeighbourGrid(step.record(m, 0.0, 1e-4));
+    EXPECT_EQ(s.cells(), cells);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(s.domainMin(k), box[k]);
+      EXPECT_EQ(s.domainMax(k), box[3 + k]);
+    }
+    gpu_sph_fluid_destroy_();
+  }
+}
+
 // The box of the active particles; without any the box stays; an inactive
 // particle gives the centre of the previous box, not its own position.
 TEST_F(SolverFrame, DomainBoundsOfTheActiveParticles) {

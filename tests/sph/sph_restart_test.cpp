@@ -60,12 +60,15 @@ void dump_model(Edit&& edit) {
     db_at(slot::ip_sph_id, i + 1) = i + 1;
   }
   const slot::S carried = db_sub(slot::ip_sph_sptr, 1);
-  std::vector<int32_t> head = {kSPHCarriedMark, kSPHCarriedLayout, 1000, n};
-  int64_t length = 4 + int64_t{kCarriedPerParticle} * n;
+  // The head: mark, layout, formulation, particles, the emitters' first
+  // active count and window (no emitters here).
+  std::vector<int32_t> head = {kSPHCarriedMark, kSPHCarriedLayout, 1000, n, -1, n};
+  const int64_t words = int64_t{kSPHCarriedHeadWords};
+  int64_t length = words + int64_t{kCarriedPerParticle} * n;
   edit(head, length);
   db_expand(carried, length);
   float* record = db_view(carried).data();
-  for (int64_t k = 0; k < length; ++k) record[k] = 0.25f + float(k - 4);
+  for (int64_t k = 0; k < length; ++k) record[k] = 0.25f + float(k - words);
   for (size_t k = 0; k < head.size() && int64_t(k) < length; ++k)
     std::memcpy(record + k, &head[k], 4);
 }
@@ -110,7 +113,7 @@ TEST_F(SolverFrame, RestartRecreatesTheSolverFromTheDumpedRecord) {
     EXPECT_EQ(deviators[k], 0.25f + float(11 * n + k)) << k;
   }
   for (int32_t i = 0; i < n; ++i) EXPECT_EQ(densityRates[i], 0.25f + float(4 * n + i)) << i;
-  EXPECT_EQ(s.carriedLength(), 4u + kCarriedPerParticle * n);
+  EXPECT_EQ(s.carriedLength(), kSPHCarriedHeadWords + kCarriedPerParticle * n);
   EXPECT_NE(info().find("KESTROM SPH 3D module activated"), std::string::npos);
   EXPECT_NE(info().find("  Solid SPH formulation\n"), std::string::npos);
   gpu_sph_fluid_destroy_();
@@ -134,10 +137,11 @@ TEST_F(SolverFrame, RestartWithoutTheLastRatesIsRefused) {
   const Case cases[] = {
       {"missing", -1, 0, 0, "it holds no SPH step rates \\(written by an earlier version\\)"},
       {"other mark", 0, 7, -1, "it holds no SPH step rates"},
-      {"other layout", 1, 2, -1, "SPH step rates are of layout 2, formulation 1000 and 9"},
-      {"other formulation", 2, 1, -1, "layout 1, formulation 1 and 9 particles, not of this"},
+      {"other layout", 1, 1, -1, "SPH step rates are of layout 1, formulation 1000 and 9"},
+      {"other formulation", 2, 1, -1, "layout 2, formulation 1 and 9 particles, not of this"},
       {"other count", 3, 8, -1, "formulation 1000 and 8 particles"},
-      {"one short", -1, 0, 4 + kCarriedPerParticle * n - 1, "1000 and 9 particles, not of this"},
+      {"one short", -1, 0, int64_t{kSPHCarriedHeadWords} + kCarriedPerParticle * n - 1,
+       "1000 and 9 particles, not of this"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

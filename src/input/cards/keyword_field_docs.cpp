@@ -322,6 +322,18 @@ constexpr FieldDoc kDocs[] = {
   {9001, 4, "L", "length of the bulk viscosity; 0 uses the element size"},
   {9001, 5, "Pcut", "pressure cut-off; 0 gives -1e20"},
   {9001, 16, "type", "set by the reader: the equation-of-state type"},
+  // EOS_JWL: the explosive of SPH fluid rows, burnt from their detonation point
+  {9004, 1, "eosid", "equation-of-state ID"},
+  {9004, 2, "A", "first JWL coefficient"},
+  {9004, 3, "B", "second JWL coefficient"},
+  {9004, 4, "R1", "first JWL rate"},
+  {9004, 5, "R2", "second JWL rate"},
+  {9004, 6, "Omega", "Grueneisen coefficient of the products"},
+  {9004, 7, "E0", "detonation energy per unit volume"},
+  {9004, 8, "unused", "not read"}, {9004, 9, "unused", "not read"}, {9004, 10, "unused", "not read"},
+  {9004, 11, "unused", "not read"}, {9004, 12, "unused", "not read"}, {9004, 13, "unused", "not read"},
+  {9004, 14, "unused", "not read"}, {9004, 15, "unused", "not read"},
+  {9004, 16, "type", "set by the reader: the equation-of-state type"},
   // Geometries (3000 + type): card 1 holds the ID and system; cards 2 and 3 the values.
   {3001, 1, "gid", "geometry ID"},
   {3001, 2, "csid", "coordinate system of the values below, 0 for the global axes"},
@@ -699,6 +711,21 @@ constexpr FieldDoc kDocs[] = {
   {47, 13, "alpha", "artificial viscosity, linear term"},
   {47, 14, "beta", "artificial viscosity, quadratic term"},
   {47, 15, "shift", "particle shifting value (formulation 1006)"},
+  // SPH_EMITTER: the first command's part emits (Symplectic, Nerivald-ALE and
+  // Solid Nerivald-ALE steps)
+  {95, 1, "pid", "part ID of the emitting SPH fill rows"},
+  {95, 2, "axis", "emitter axis: 1, 2, 3 for +x, +y, +z, negative for -x, -y, -z (a pipe's emitter side 1-6)"},
+  {95, 3, "v", "emitter speed: waiting particles move along the axis and enter at the box face (or pipe end) it names"},
+  {95, 4, "unused", "not read"},
+  // DETONATION_POINT_COORDINATE: lights SPH explosive (JWL) rows
+  {85, 1, "x", "detonation point"},
+  {85, 2, "y", ""},
+  {85, 3, "z", ""},
+  {85, 4, "t", "lighting time"},
+  {85, 5, "D", "detonation speed: a particle lights at t + distance / D"},
+  {85, 6, "radius", "lighting radius; 0 lights the whole row"},
+  {85, 7, "Pcj", "Chapman-Jouguet pressure of the check against the JWL set; 0 no check"},
+  {85, 8, "type", "set by the reader: the entity type"},
   // SPH_DOMAIN
   {156, 1, "x1", "box corner, minimum x"},
   {156, 2, "y1", "box corner, minimum y"},

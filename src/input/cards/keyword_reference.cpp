@@ -25,7 +25,8 @@ namespace {
 constexpr int32_t kMatBase = 1000;
 constexpr int32_t kDamageBase = 6000;
 constexpr int32_t kEosBase = 9000;
-constexpr int32_t kEosGruneisen = 1;  // the one equation of state with a stage
+constexpr int32_t kEosGruneisen = 1;  // the equation of state of the element stages
+constexpr int32_t kEosJwl = 4;        // of SPH explosive rows
 
 struct Field {
   char type = 0;  // 'i', 'e', 'a', 'l'
@@ -173,7 +174,9 @@ bool row_built(const KeywordEntry& e) {
   if (keyword_name_refused_(e.name)) return false;
   if (e.family == KeywordFamily::kMat) return material_type_accepted(e.sub_id);
   if (!keyword_accepted_(e.keyword_id)) return false;
-  if (e.family == KeywordFamily::kEos) return e.sub_id == kEosGruneisen;
+  if (e.family == KeywordFamily::kEos) return e.sub_id == kEosGruneisen || e.sub_id == kEosJwl;
+  // Detonation points light SPH explosive rows, given by coordinates.
+  if (e.keyword_id == kKeywordDetonationPoint) return e.name == "DETONATION_POINT_COORDINATE";
   if (e.family == KeywordFamily::kComponent && e.keyword_id == kKeywordComponent)
     return component_type_built_(e.sub_id);
   return true;

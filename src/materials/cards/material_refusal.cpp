@@ -13,6 +13,7 @@
 #include "materials_entry.h"
 #include "messages.h"
 #include "model/build/build_internal.h"
+#include "sph/build/sph_explosive_rows.h"
 #include "text.h"
 #include "util.h"
 
@@ -83,18 +84,6 @@ bool eos_accepted(int32_t id, int32_t type) {
   if (!eos_column(type) || !material_type_built(type)) return false;
   const int32_t e = command_with_id(kKeywordEos, id);
   return e != 0 && command_record_integer(kKeywordEos, e, 2) == kEosGruneisen;
-}
-
-// A check run builds the SPH model, whose property records take the
-// equation of state of every fill-row part: such a part may name any EOS.
-bool sph_row_part_in_check_run(int32_t part_id) {
-  constexpr int32_t kEndOfSphRows = -14378;
-  if (ig(kCheckRunFlag) != 1 || command_count(kKeywordSph) < 1) return false;
-  for (int64_t k = 4;; k += 2) {
-    const int32_t id = command_integer(kKeywordSph, k);
-    if (id == kEndOfSphRows || id == 0) return false;
-    if (id == part_id) return true;
-  }
 }
 
 // Material type of the material command with ID id; 0 when none.
@@ -207,7 +196,7 @@ bool refuse_unbuilt_materials_() {
       const int32_t n = db_at(records, start);
       const int32_t eos = db_at(records, start + n + 2);
       if (eos != 0 && !eos_accepted(eos, material_type_of(db_at(records, start + n + 1))) &&
-          !sph_row_part_in_check_run(db_at(records, start + 1))) {
+          !sph::sph_row_takes_eos_(db_at(records, start + 1), eos)) {
         refuse_eos(eos, kKeywordPart, k);
         refused = true;
       }

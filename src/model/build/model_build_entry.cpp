@@ -35,6 +35,7 @@
 #include "model_tables.h"
 #include "output/sensors/sensor_setup.h"
 #include "particles/particle_domain.h"
+#include "sph/build/sph_explosive_rows.h"
 #include "sph/build/sph_row_build.h"
 #include "sph/solver/run_sph.h"
 #include "units.h"
@@ -324,8 +325,8 @@ void refuse_unbuilt_commands() {
     if (id == kKeywordParticleDomain) refused = refuse_unbuilt_particle_domain_kinds_() || refused;
     // An SPH model runs only with the step of its formulation (check runs
     // build it without stepping).
-    if ((id == kKeywordSph || id == kKeywordSphDomain) && ig(kCheckRunFlag) != 1 &&
-        keyword_command_count(kKeywordSph) > 0) {
+    if ((id == kKeywordSph || id == kKeywordSphDomain || id == kKeywordSphEmitter) &&
+        ig(kCheckRunFlag) != 1 && keyword_command_count(kKeywordSph) > 0) {
       const int32_t code = command_integer(kKeywordSph, 3);
       const int32_t formulation = sph::sph_decode_formulation_(code == 0 ? 1006 : code).first;
       // The 2-D solver (formulation 24) runs its own step, without emitters.
@@ -345,16 +346,17 @@ void refuse_unbuilt_commands() {
         refused = true;
         continue;
       }
-      // The Classic steps have no emitter pass: emitted particles would wait
-      // for ever.
-      if (id == kKeywordSph && (formulation == 1 || formulation == 4) &&
+      // The Classic and Solid steps have no emitter pass: emitted particles
+      // would wait for ever.
+      if (id == kKeywordSph && built && !sph_fluid_step_emits_(formulation) &&
           keyword_command_count(kKeywordSphEmitter) > 0) {
         error_note_(" SPH formulation " + std::to_string(formulation) + " has no emitters.");
         error0_(kKeywordSphEmitter, 1, 0, 0, kMsgCommandNotAvailable, 0);
         refused = true;
         continue;
       }
-      // The model and its domain walls run with the step of their formulation.
+      // The model, its domain walls and its emitter run with the step of
+      // their formulation.
       if (built) continue;
     }
     // Component shapes whose generators wait.
@@ -364,9 +366,10 @@ void refuse_unbuilt_commands() {
     // Read and checked by the build, refused after it (refuse_unrun_commands).
     if (listed(kCheckedKeywords, id)) continue;
     if (ig(kCheckRunFlag) == 1 && listed(kCheckRunKeywords, id)) continue;
-    // The detonation points of SPH explosive rows, read by the SPH build.
-    if (ig(kCheckRunFlag) == 1 && id == kKeywordDetonationPoint &&
-        keyword_command_count(kKeywordSph) > 0)
+    // The detonation points of SPH explosive rows, read by the SPH build
+    // (check runs), lighting the rows' charges (runs whose step burns them).
+    if (id == kKeywordDetonationPoint && keyword_command_count(kKeywordSph) > 0 &&
+        (ig(kCheckRunFlag) == 1 || sph::sph_explosive_rows_()))
       continue;
     if (ig(kCheckRunFlag) == 1 && ig(kCheckRunOptionBitFirst + 3) == 1 &&
         listed(kCheckRunParticleKeywords, id))
@@ -429,12 +432,14 @@ bool keyword_built_(int32_t keyword_id) {
 }
 
 bool keyword_accepted_(int32_t keyword_id) {
-  // The SPH model and its walls run when the step of their formulation is
-  // built, the gas commands without a particle domain (refuse_unbuilt_commands
-  // names the others).
+  // The SPH model, its walls and its emitter run when the step of their
+  // formulation is built (and feeds emitters), detonation points with SPH
+  // explosive rows, the gas commands without a particle domain
+  // (refuse_unbuilt_commands names the others).
   return listed(kBuiltKeywords, keyword_id) || listed(kExemptKeywords, keyword_id) ||
          listed(kCfdKeywords, keyword_id) || keyword_id == kKeywordSph ||
-         keyword_id == kKeywordSphDomain;
+         keyword_id == kKeywordSphDomain || keyword_id == kKeywordSphEmitter ||
+         keyword_id == kKeywordDetonationPoint;
 }
 
 // ---- Keyword store readers ----------------------------------------------------------

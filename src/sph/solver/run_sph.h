@@ -169,3 +169,7 @@ bool gpu_sph_carried_from_host_(const float* host, int64_t length, std::string& 
 // Whether the step of an SPH formulation (1, 4, 6, 101, 1000, 1006) is
 // built; a run of a formulation without one is refused in the model build.
 bool sph_fluid_step_built_(int32_t formulation);
+// Whether the step of an SPH formulation feeds particles waiting in an
+// emitter into the model (6, 101 and 1006); with the others they would wait
+// for ever, so their emitters are refused in the model build.
+bool sph_fluid_step_emits_(int32_t formulation);

@@ -76,8 +76,10 @@ SPHFluidSolver::SPHFluidSolver(SPHFluidStructureCreate create, std::string prefi
   emitterActive = std::any_of(create.fail, create.fail + n, [](int32_t s) { return s == 2; });
   if (emitterActive) {
     std::printf("Emitter activated\n");
-    activeCount = 0;
+    // The particles active from the start (of parts that do not emit) take
+    // part in the first step: the window of the emitter rule.
     firstActiveCount = -1;
+    emitterWindow(reinterpret_cast<const uint32_t*>(create.fail));
   } else {
     activeCount = particleCount;
   }

@@ -142,8 +142,8 @@ struct SPHDeviceArrays {
 // Head of the restart record of the solver's last rates: four words (this
 // mark, the layout, the formulation, the particle count) before the arrays.
 inline constexpr int32_t kSPHCarriedMark = 0x53504852;
-inline constexpr int32_t kSPHCarriedLayout = 1;
-inline constexpr uint64_t kSPHCarriedHeadWords = 4;
+inline constexpr int32_t kSPHCarriedLayout = 2;
+inline constexpr uint64_t kSPHCarriedHeadWords = 6;
 
 // What decides the presence of a planned array.
 struct SPHPlanCase {
@@ -380,6 +380,7 @@ class SPHFluidSolver {
   template <class Real>
   void symplecticPopulation(const SPHFluidStructureRun& run, bool reorder = true);
   void countEmitted();
+  void emitterWindow(const uint32_t* status);
   // Part activation and deactivation times reached by the step.
   void partWindows(const SPHFluidStructureRun& run);
 
@@ -506,6 +507,10 @@ class SPHFluidSolver {
   double domainMinD[3] = {}, domainMaxD[3] = {};
   float supportRadiusF = 0, smoothingRatioF = 0;
   float domainMinF[3] = {}, domainMaxF[3] = {};
+  // The box before the last widening, while no particle was in play to
+  // measure a new one (the widening then starts from it again).
+  double unwidenedBox[6] = {};
+  bool boxWidened = false;
   bool hasExplosive = false;
   int32_t restartFlag = 0;
   // The step frame's own state.

@@ -2,9 +2,10 @@
 // the last forces, density rates and energy rates, which the two-stage
 // steps' predictor kicks with and the leapfrog step predicts the step-time
 // velocity from, and the solids' sound speeds and deviatoric stresses. It
-// travels in the restart dump as one float record: a four-word head (mark,
-// layout, formulation, particles) and the arrays one after the other, each
-// in its device layout.
+// travels in the restart dump as one float record: a six-word head (mark,
+// layout, formulation, particles, and the emitters' first active count and
+// window of the next step) and the arrays one after the other, each in its
+// device layout.
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,8 @@ void SPHFluidSolver::carriedToHost(float* host) const {
   put_word(host, 1, kCarriedLayout);
   put_word(host, 2, formulation);
   put_word(host, 3, static_cast<int32_t>(particleCount));
+  put_word(host, 4, firstActiveCount);
+  put_word(host, 5, static_cast<int32_t>(activeCount));
   uint64_t at = kHeadWords;
   for (const CarriedArray& a : kCarried) {
     const void* source = d.*a.slot;
@@ -87,6 +90,13 @@ bool SPHFluidSolver::carriedFromHost(const float* host, uint64_t length, std::st
             ", formulation " + std::to_string(get_word(host, 2)) + " and " +
             std::to_string(get_word(host, 3)) + " particles, not of this model";
     return false;
+  }
+  // With emitters the window of the next step follows the emitter passes
+  // so far, which the particle arrays do not tell.
+  if (emitterActive) {
+    firstActiveCount = get_word(host, 4);
+    activeCount = static_cast<uint32_t>(get_word(host, 5));
+    if (activeCount > particleCount) activeCount = particleCount;
   }
   uint64_t at = kHeadWords;
   for (const CarriedArray& a : kCarried) {

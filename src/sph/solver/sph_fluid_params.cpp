@@ -87,6 +87,7 @@ template <class Real>
 void SPHFluidSolver::measureDomain() {
   const uint32_t count = std::min(activeCount, particleCount);
   if (count == 0) return;
+  boxWidened = false;
   const SPHRealFields<Real> f = realFields<Real>();
   Real centre[3];
   for (int k = 0; k < 3; ++k) centre[k] = (f.domainMin[k] + f.domainMax[k]) * Real(0.5);
@@ -129,7 +130,19 @@ SPHParamsBlock<Real> SPHFluidSolver::buildParams(const SPHFluidStructureRun& run
   Real* upper = f.domainMax;
   Real s = *f.supportRadius;
 
-  // Widen by two cells; clip to the closed planes that the box reaches.
+  // Widen by two cells; clip to the closed planes that the box reaches. A
+  // box kept since the last widening (no particle in play) is widened from
+  // where it was, so that waiting in an emitter does not grow the grid.
+  for (int k = 0; k < 3; ++k) {
+    if (boxWidened) {
+      lower[k] = static_cast<Real>(unwidenedBox[k]);
+      upper[k] = static_cast<Real>(unwidenedBox[3 + k]);
+    } else {
+      unwidenedBox[k] = static_cast<double>(lower[k]);
+      unwidenedBox[3 + k] = static_cast<double>(upper[k]);
+    }
+  }
+  boxWidened = true;
   for (int k = 0; k < 3; ++k) {
     lower[k] -= Real(2) * s;
     upper[k] += Real(2) * s;

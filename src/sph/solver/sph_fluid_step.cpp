@@ -95,6 +95,10 @@ bool sph_fluid_step_built_(int32_t formulation) {
   return false;
 }
 
+bool sph_fluid_step_emits_(int32_t formulation) {
+  return formulation == 6 || formulation == 101 || formulation == 1006;
+}
+
 void SPHFluidSolver::execute(SPHFluidStructureRun run) {
   setDevice(device);
   const bool first = !firstCallDone;

@@ -334,16 +334,21 @@ void SPHFluidSolver::symplecticPopulation(const SPHFluidStructureRun& run, bool 
                           index, particles, n, cellCount, n);
 }
 
-// The particles in play after the emitter pass, from the device's statuses:
-// up to one past the highest active one, with room for twice the first
-// active count beyond it (the host copy lags until the next pull).
+// The particles in play after the emitter pass, from the device's statuses.
 void SPHFluidSolver::countEmitted() {
+  hostStatus.resize(particleCount);
+  __copyArrayDtoH(particleCount, 4, d.status, hostStatus.data(), kFile, __LINE__);
+  emitterWindow(hostStatus.data());
+}
+
+// The window of the emitter rule: up to one past the highest active
+// particle, with room for twice the first active count beyond it (the host
+// copy lags until the next pull).
+void SPHFluidSolver::emitterWindow(const uint32_t* status) {
   const uint32_t all = particleCount;
-  hostStatus.resize(all);
-  __copyArrayDtoH(all, 4, d.status, hostStatus.data(), kFile, __LINE__);
   uint32_t active = 0, last = 0;
   for (uint32_t i = 0; i < all; ++i) {
-    if (hostStatus[i] != 0) continue;
+    if (status[i] != 0) continue;
     ++active;
     last = i + 1;
   }
