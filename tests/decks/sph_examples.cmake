@@ -92,3 +92,11 @@ foreach(_ex sph_dam_break sph_taylor_bar)
     --expect "^ Check run finished"
     -- i=${_ex}.k m=1)
 endforeach()
+# The Taylor bar's variants that need what does not run yet are refused by
+# name by the generator, with no deck written.
+foreach(_word fragments 2d)
+  add_test(NAME deck.example_sph_taylor_bar_${_word}_refused
+           COMMAND bash -c "out=$(\"$0\" \"$1\" --${_word} 2>&1 >/dev/null); rc=$?; \
+[ $rc -ne 0 ] && echo \"$out\" | grep -q '^sph_taylor_bar.py: --${_word}: '"
+                   ${_sph_ex_python} ${PROJECT_SOURCE_DIR}/examples/sph_taylor_bar.py)
+endforeach()
