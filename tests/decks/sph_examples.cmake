@@ -6,6 +6,30 @@ else()
   set(_sph_ex_python python3)
 endif()
 
+# sph_example_cases(example disabled-list cases...): one test per case of
+# tests/decks/examples/check_<example>.py; "_long" cases under the label
+# "long", the cases of the disabled list registered but not run.
+function(sph_example_cases example disabled)
+  foreach(_case ${ARGN})
+    set(_name deck.example_${example}_${_case})
+    add_test(NAME ${_name}
+             COMMAND ${_sph_ex_python} ${KESTROM_DECKS}/examples/check_${example}.py
+                     $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/${example}.py
+                     ${_case})
+    if(_case MATCHES "_long$")
+      set_tests_properties(${_name} PROPERTIES TIMEOUT 14400 LABELS "long"
+                           ENVIRONMENT "OMP_WAIT_POLICY=passive")
+    elseif(KESTROM_SANITIZE)
+      set_tests_properties(${_name} PROPERTIES TIMEOUT 3600)
+    else()
+      set_tests_properties(${_name} PROPERTIES TIMEOUT 600)
+    endif()
+    if(_case IN_LIST disabled)
+      set_tests_properties(${_name} PROPERTIES DISABLED TRUE)
+    endif()
+  endforeach()
+endfunction()
+
 # The dam break (examples/sph_dam_break.py) on coarse copies, H = 0.2 m and
 # 0.01 m particles (1,600): the surge front against Martin and Moyce's
 # experiment up to T = 2.5 (10 %), the mass constant, kinetic plus internal
@@ -30,27 +54,10 @@ endif()
 #   (101), 931 Pa (1), 836 Pa (4), 827 Pa (6) against 981 Pa.
 set(_sph_ex_disabled front_101 mass_6 wedge_wagner still_101 still_1 still_4 still_6
                      front_101_long still_101_long still_1_long still_4_long still_6_long)
-foreach(_case front_101 front_6 mass_101 mass_6 still_101 still_1 still_4 still_6 wedge_momentum
-              wedge_wagner threads restart
-              front_101_long front_6_long still_101_long still_1_long still_4_long
-              still_6_long)
-  set(_name deck.example_sph_dam_break_${_case})
-  add_test(NAME ${_name}
-           COMMAND ${_sph_ex_python} ${KESTROM_DECKS}/examples/check_sph_dam_break.py
-                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/sph_dam_break.py
-                   ${_case})
-  if(_case MATCHES "_long$")
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 14400 LABELS "long"
-                         ENVIRONMENT "OMP_WAIT_POLICY=passive")
-  elseif(KESTROM_SANITIZE)
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 3600)
-  else()
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 600)
-  endif()
-  if(_case IN_LIST _sph_ex_disabled)
-    set_tests_properties(${_name} PROPERTIES DISABLED TRUE)
-  endif()
-endforeach()
+sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
+  front_101 front_6 mass_101 mass_6 still_101 still_1 still_4 still_6 wedge_momentum
+  wedge_wagner threads restart front_101_long front_6_long still_101_long still_1_long
+  still_4_long still_6_long)
 
 # The SPH Taylor bar (examples/sph_taylor_bar.py) on a coarse copy (0.5 mm
 # particles): the final length within 3 % and the impact face's radius
@@ -62,25 +69,8 @@ endforeach()
 # sqrt((K + 4G/3)/rho0) = 4,586 m/s; plastic_1006, the Nerivald-ALE solid
 # refuses the Johnson-Cook material ("Invalid material type (2)").
 set(_sph_tb_disabled elastic_1000 elastic_1006 plastic_1006)
-foreach(_case plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart
-              plastic_1000_long)
-  set(_name deck.example_sph_taylor_bar_${_case})
-  add_test(NAME ${_name}
-           COMMAND ${_sph_ex_python} ${KESTROM_DECKS}/examples/check_sph_taylor_bar.py
-                   $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/sph_taylor_bar.py
-                   ${_case})
-  if(_case MATCHES "_long$")
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 14400 LABELS "long"
-                         ENVIRONMENT "OMP_WAIT_POLICY=passive")
-  elseif(KESTROM_SANITIZE)
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 3600)
-  else()
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 600)
-  endif()
-  if(_case IN_LIST _sph_tb_disabled)
-    set_tests_properties(${_name} PROPERTIES DISABLED TRUE)
-  endif()
-endforeach()
+sph_example_cases(sph_taylor_bar "${_sph_tb_disabled}"
+  plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long)
 
 # The example decks are their generators' default output and pass a check run.
 foreach(_ex sph_dam_break sph_taylor_bar)

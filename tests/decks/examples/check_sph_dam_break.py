@@ -24,13 +24,13 @@ usage: check_sph_dam_break.py <kestrom> <sph_dam_break.py> <case>
 """
 import math
 import os
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from scratch_runs import Failure, check, data_lines, near  # noqa: E402
+from scratch_runs import Failure, check, near  # noqa: E402
 from example_runs import frames_alike, without_clock  # noqa: E402
+from sph_example_runs import main, restart as continued, rows, run, timing_free  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])))
 import sph_dam_break as dam  # noqa: E402
@@ -42,23 +42,6 @@ MARTIN_MOYCE = ((0.41, 1.11), (0.84, 1.22), (1.19, 1.44), (1.43, 1.67), (1.63, 1
 HEIGHT = 0.2
 COARSE = {101: 0.01, 1: 0.01, 4: 0.01, 6: 0.01}
 LONG = 0.005
-
-
-def rows(folder, name):
-    return [[float(v) for v in line.split()] for line in data_lines(folder, name)]
-
-
-def run(exe, generator, folder, args, threads=1, timeout=3000):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "d.k"), "w") as f:
-        subprocess.run([sys.executable, generator] + [str(a) for a in args], stdout=f,
-                       check=True)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
-    done = subprocess.run([exe, "i=d.k"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-    screen = done.stdout.decode(errors="replace")
-    check(done.returncode == 0 and "Termination at time" in screen,
-          "the run in %s ended with %d:\n%s" % (folder, done.returncode, screen[-3000:]))
 
 
 def interpolate(table, t):
@@ -165,12 +148,6 @@ def wedge_wagner(exe, generator, work, form, dx):
     check(worst <= 0.2, "the force is %.0f %% from Wagner's" % (100 * worst))
 
 
-def timing_free(path):
-    with open(path) as f:
-        text = f.read()
-    return text.split("[ SPH TIMING INFO ]")[0]
-
-
 def threads(exe, generator, work, form, dx):
     one, four = os.path.join(work, "1"), os.path.join(work, "4")
     run(exe, generator, one, [HEIGHT, dx, form], threads=1)
@@ -189,23 +166,7 @@ def threads(exe, generator, work, form, dx):
 
 
 def restart(exe, generator, work, form, dx):
-    os.makedirs(work, exist_ok=True)
-    deck = os.path.join(work, "sph_dam_break.k")
-    text = subprocess.run([sys.executable, generator, str(HEIGHT), str(dx), str(form)],
-                          stdout=subprocess.PIPE, check=True).stdout.decode()
-    # One result frame at the end (the comparison takes the frame of number 1).
-    lines = text.split("\n")
-    at = lines.index("*OUTPUT") + 2
-    fields = lines[at].split(", ")
-    fields[0] = "%.6e" % dam.end_time(HEIGHT, False)
-    lines[at] = ", ".join(fields)
-    with open(deck, "w") as f:
-        f.write("\n".join(lines))
-    done = subprocess.run(["bash", os.path.join(HERE, "..", "sph", "restart_bitwise.sh"), exe,
-                           deck, os.path.join(HERE, "..", "restart")],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    print(done.stdout.decode(errors="replace"))
-    check(done.returncode == 0, "the continued run differs")
+    continued(exe, generator, work, [HEIGHT, dx, form], dam.end_time(HEIGHT, False))
 
 
 def cases():
@@ -225,21 +186,5 @@ def cases():
     return out
 
 
-def main():
-    import shutil
-    import tempfile
-    exe, generator, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    routine, form, dx = cases()[case]
-    work = tempfile.mkdtemp(prefix="kestrom_sph_dam_break_%s_%d_" % (case, os.getpid()))
-    try:
-        routine(exe, generator, work, form, dx)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(cases(), "sph_dam_break"))

@@ -22,39 +22,19 @@ import math
 import os
 import re
 import struct
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from scratch_runs import Failure, check, data_lines, near  # noqa: E402
+from scratch_runs import check, near  # noqa: E402
 from example_runs import without_clock  # noqa: E402
+from sph_example_runs import main, restart as continued, rows, run, timing_free  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])))
 import sph_taylor_bar as bar  # noqa: E402
 
 FE_LENGTH, FE_RADIUS = 21.4e-3, 7.1e-3  # the FE rod's final length and face radius
 COARSE, FINE = 0.5e-3, 0.4e-3
-
-
-def rows(folder, name):
-    """The data rows of a history file ("sph_part_energy.out" indents its
-    header lines)."""
-    return [[float(v) for v in line.split()] for line in data_lines(folder, name)
-            if not line.lstrip().startswith("#")]
-
-
-def run(exe, generator, folder, args, threads=1, timeout=3000):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "t.k"), "w") as f:
-        subprocess.run([sys.executable, generator] + [str(a) for a in args], stdout=f,
-                       check=True)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
-    done = subprocess.run([exe, "i=t.k"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-    screen = done.stdout.decode(errors="replace")
-    check(done.returncode == 0 and "Termination at time" in screen,
-          "the run in %s ended with %d:\n%s" % (folder, done.returncode, screen[-3000:]))
 
 
 def vtu_points(path):
@@ -112,11 +92,6 @@ def elastic(exe, generator, work, form, dx):
     check(near(speed, bar.front_speed(), 0.03), "front speed %.1f m/s" % speed)
 
 
-def timing_free(path):
-    with open(path) as f:
-        return f.read().split("[ SPH TIMING INFO ]")[0]
-
-
 def threads(exe, generator, work, form, dx):
     one, four = os.path.join(work, "1"), os.path.join(work, "4")
     run(exe, generator, one, [dx, form], threads=1)
@@ -134,23 +109,7 @@ def threads(exe, generator, work, form, dx):
 
 
 def restart(exe, generator, work, form, dx):
-    os.makedirs(work, exist_ok=True)
-    deck = os.path.join(work, "sph_taylor_bar.k")
-    text = subprocess.run([sys.executable, generator, str(dx), str(form)],
-                          stdout=subprocess.PIPE, check=True).stdout.decode()
-    # One result frame at the end (the comparison takes the frame of number 1).
-    lines = text.split("\n")
-    at = lines.index("*OUTPUT") + 2
-    fields = lines[at].split(", ")
-    fields[0] = "%.6e" % bar.T_END
-    lines[at] = ", ".join(fields)
-    with open(deck, "w") as f:
-        f.write("\n".join(lines))
-    done = subprocess.run(["bash", os.path.join(HERE, "..", "sph", "restart_bitwise.sh"), exe,
-                           deck, os.path.join(HERE, "..", "restart")],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    print(done.stdout.decode(errors="replace"))
-    check(done.returncode == 0, "the continued run differs")
+    continued(exe, generator, work, [dx, form], bar.T_END)
 
 
 CASES = {
@@ -164,21 +123,5 @@ CASES = {
 }
 
 
-def main():
-    import shutil
-    import tempfile
-    exe, generator, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    routine, form, dx = CASES[case]
-    work = tempfile.mkdtemp(prefix="kestrom_sph_taylor_bar_%s_%d_" % (case, os.getpid()))
-    try:
-        routine(exe, generator, work, form, dx)
-    except Failure as failure:
-        print("FAILED:", failure)
-        print("work folder:", work)
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, "sph_taylor_bar"))
