@@ -26,6 +26,7 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # imports of the source tree leave no cache in it
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from scratch_runs import Failure, check, near  # noqa: E402

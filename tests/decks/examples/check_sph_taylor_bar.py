@@ -24,6 +24,7 @@ import re
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # imports of the source tree leave no cache in it
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from scratch_runs import check, near  # noqa: E402
