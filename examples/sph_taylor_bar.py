@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Writes examples/sph_taylor_bar.k: the copper Taylor rod of taylor_bar.py as
+SPH particles (quarter model).
+
+The rod (length L0 = 32.4 mm, radius R0 = 3.2 mm, axis z) strikes the mirror
+plane z = 0 at 227 m/s; the SPH domain's mirror planes x = 0 and y = 0 keep
+the quarter x >= 0, y >= 0. Copper as in taylor_bar.py: Johnson-Cook with
+A = 400 MPa, n = 1, B for a tangent modulus of 100 MPa, no rate or thermal
+softening, no equation of state (the linear law of its bulk modulus).
+
+"--elastic" runs the same rod elastic at 10 m/s: the compression front runs
+up the axis at sqrt((K + 4 G / 3) / rho0).
+
+Usage: sph_taylor_bar.py [spacing [formulation]] [--elastic] > sph_taylor_bar.k
+       (default 0.4 mm, formulation 1000; 1006 is the Nerivald-ALE solid)
+"""
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+from keyword_comments import comment  # noqa: E402
+
+sys.path.insert(0, HERE)
+import taylor_bar as fe  # noqa: E402
+
+L0, R0, V0, T_END = fe.L0, fe.R0, fe.V0, fe.T_END
+RHO, E, NU = 8930.0, 1.17e11, 0.35
+A_JC = 4.0e8
+B_JC = E * 1.0e8 / (E - 1.0e8)
+V_ELASTIC = 10.0
+FORMULATIONS = (1000, 1006)
+REFUSED = {
+    "--fragments": "fragment output of the SPH Taylor bar is not written yet",
+    "--2d": "the 2-D SPH solver does not run normal decks yet",
+}
+
+
+def bulk_and_shear():
+    return E / (3.0 * (1.0 - 2.0 * NU)), E / (2.0 * (1.0 + NU))
+
+
+def front_speed():
+    k, g = bulk_and_shear()
+    return math.sqrt((k + 4.0 * g / 3.0) / RHO)
+
+
+def elastic_end():
+    """The front reaches three quarters of the rod."""
+    return 0.75 * L0 / front_speed()
+
+
+SLABS = 6  # elastic run: state sensors 11, 12, ... on slabs at z = L0 k / 10
+
+
+def slab_sensors(dx):
+    """The elastic run's sensors: the mean state of the particles of a thin
+    slab across the rod at z = L0 k / 10, k = 1 .. SLABS (geometries 11 ...)."""
+    out = ""
+    for k in range(1, SLABS + 1):
+        z = L0 * k / 10.0
+        out += f"""*GEOMETRY_BOX
+"slab {k}"
+{comment("GEOMETRY_BOX", 1)}
+{10 + k}, 0
+{comment("GEOMETRY_BOX", 2)}
+0.0, 0.0, {z - dx:.6e}, {4.0 * R0:.6e}, {4.0 * R0:.6e}, {z + dx:.6e}
+*SPH_SENSOR_STATE
+{comment("SPH_SENSOR_STATE", 1)}
+{10 + k}, {10 + k}, 1
+"""
+    return out
+
+
+def deck(dx, form, elastic):
+    speed = V_ELASTIC if elastic else V0
+    t_end = elastic_end() if elastic else T_END
+    dt_out = t_end / 40.0 if elastic else 1.0e-6
+    if elastic:
+        material = f"""*MAT_ELASTIC
+"copper"
+{comment("MAT_ELASTIC", 1)}
+1, {RHO:.1f}, {E:.6e}, {NU}
+"""
+        what = (f"$ The rod elastic at {V_ELASTIC:g} m/s: the compression front runs up the axis at\n"
+                f"$ sqrt((K + 4G/3)/rho0) = {front_speed():.1f} m/s.")
+    else:
+        material = f"""*MAT_JC
+"copper"
+{comment("MAT_JC", 1)}
+1, {RHO:.1f}, {E:.6e}, {NU}
+{comment("MAT_JC", 2)}
+{A_JC:.6e}, {B_JC:.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
+"""
+        what = ("$ After 80 us the rod has come to rest: the FE rod of taylor_bar.py ends\n"
+                "$ about 21.4 mm long with an impact face of radius about 7.1 mm.")
+    return f"""*KEYWORD
+$ Taylor impact of a copper rod on a mirror plane (SPH, quarter model).
+$
+$ A rod of length L0 = 32.4 mm and radius R0 = 3.2 mm strikes the mirror plane
+$ z = 0 at {speed:g} m/s. Copper: E = 117 GPa, nu = 0.35, rho = 8930 kg/m3,
+$ Johnson-Cook A = 400 MPa, n = 1, B = E*Et/(E - Et) for Et = 100 MPa, no rate
+$ or thermal softening; the linear pressure law of the bulk modulus.
+{what}
+$ Particles on a lattice of {dx * 1e3:g} mm, formulation {form}; the SPH domain's mirror
+$ planes x = 0 and y = 0 keep the quarter. Units: m, s, kg.
+$ Look at:
+$ - sph_sensor_state.out: mean states of particle groups: sensor 1 the axis
+$   row, sensor 2 those on the plane (the layer z < dx); in the elastic run
+$   sensors 11 ... the slabs across the rod at z = L0/10, 2 L0/10, ...: their
+$   velocity drops as the front passes;
+$ - sph_shaped_charge_jet_data.out: the rod's extent along z ("Jet Pos Max"
+$   plus dx/2 is its length);
+$ - sph_part_energy.out: kinetic energy turning into internal energy (plastic
+$   work), and energy.out;
+$ - sph_0000.vtu ...: the particles at each result frame (positions,
+$   velocities, stresses, plastic strain) for a viewer;
+$ - sph.info: the formulation and the time spent in each stage.
+$ Written by sph_taylor_bar.py.
+*UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
+SI
+*TIME
+{comment("TIME", 1)}
+{t_end:.6e}
+*OUTPUT
+{comment("OUTPUT", 1)}
+{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}, 0, 1.0
+{material}*PART
+"rod"
+{comment("PART", 1)}
+1, 1
+*GEOMETRY_CYLINDER
+"rod"
+{comment("GEOMETRY_CYLINDER", 1)}
+1, 0
+{comment("GEOMETRY_CYLINDER", 2)}
+0.0, 0.0, 0.0, 0.0, 0.0, {L0:.6e}, {R0:.6e}, 0.0
+{comment("GEOMETRY_CYLINDER", 3)}
+0.0, 0.0
+*GEOMETRY_BOX
+"axis row"
+{comment("GEOMETRY_BOX", 1)}
+2, 0
+{comment("GEOMETRY_BOX", 2)}
+0.0, 0.0, 0.0, {0.99 * dx:.6e}, {0.99 * dx:.6e}, {2.0 * L0:.6e}
+*GEOMETRY_BOX
+"impact face"
+{comment("GEOMETRY_BOX", 1)}
+3, 0
+{comment("GEOMETRY_BOX", 2)}
+0.0, 0.0, 0.0, {4.0 * R0:.6e}, {4.0 * R0:.6e}, {dx:.6e}
+*INITIAL_VELOCITY
+{comment("INITIAL_VELOCITY", 1)}
+6, 1, 0.0, 0.0, {-speed:g}
+{comment("INITIAL_VELOCITY", 2)}
+0.0, 0.0, 0.0
+*SPH_SENSOR_STATE
+{comment("SPH_SENSOR_STATE", 1)}
+1, 2, 1
+*SPH_SENSOR_STATE
+{comment("SPH_SENSOR_STATE", 1)}
+2, 3, 0
+{slab_sensors(dx) if elastic else ""}*SPH_SENSOR_SHAPED_CHARGE
+{comment("SPH_SENSOR_SHAPED_CHARGE", 1)}
+1
+{comment("SPH_SENSOR_SHAPED_CHARGE", 2)}
+1, 0.0, 0.0, 1.0, 1, 1
+*SPH
+{comment("SPH", 1)}
+0, 0, 0.0, 0.0, 0.0, 0.0, {form}
+{comment("SPH", 2)}
+1, 1, {dx:.6e}, {dx:.6e}, {dx:.6e}, 0.5, 0.0, 0.0
+*SPH_DOMAIN
+{comment("SPH_DOMAIN", 1)}
+0.0, 0.0, 0.0, {4.0 * R0:.6e}, {4.0 * R0:.6e}, {2.0 * L0:.6e}
+{comment("SPH_DOMAIN", 2)}
+1, 1, 1, 0, 0, 0
+*END
+"""
+
+
+def main():
+    words = [w for w in sys.argv[1:] if not w.startswith("--")]
+    flags = [w for w in sys.argv[1:] if w.startswith("--")]
+    for f in flags:
+        if f in REFUSED:
+            sys.exit(f"sph_taylor_bar.py: {f}: {REFUSED[f]}")
+        if f != "--elastic":
+            sys.exit(f"sph_taylor_bar.py: unknown option {f}")
+    dx = float(words[0]) if words else 0.4e-3
+    form = int(words[1]) if len(words) > 1 else 1000
+    if form not in FORMULATIONS:
+        sys.exit(f"sph_taylor_bar.py: formulation {form} is not a solid one (1000, 1006)")
+    sys.stdout.write(deck(dx, form, "--elastic" in flags))
+
+
+if __name__ == "__main__":
+    main()

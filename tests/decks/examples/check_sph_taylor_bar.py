@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Runs coarse copies of the SPH Taylor bar (examples/sph_taylor_bar.py) and
+checks them against physics:
+
+- plastic_<f>: at the end time the rod's length (the z extent of
+  "sph_shaped_charge_jet_data.out" plus half a spacing) within 3 % of the FE
+  rod of examples/taylor_bar.py (21.4 mm) and the impact face's radius (the
+  farthest particle of the last "sph_NNNN.vtu" within a spacing of the plane,
+  plus half a spacing) within 8 % of its 7.1 mm; kinetic plus internal energy
+  ("sph_part_energy.out") within 2 % of the start's kinetic energy;
+- elastic_<f>: the rod at 10 m/s: the times at which the mean velocity of
+  the slabs across the rod (state sensors 11 ...) has fallen by half give
+  the front speed sqrt((K + 4 G / 3) / rho0) (3 %);
+- threads: every ".out" file (wall clock aside), "sph.info" without its
+  timing rows and the particle files alike at one and four threads;
+- restart: dumped at half time and continued with "d=", bitwise
+  (tests/decks/sph/restart_bitwise.sh).
+
+usage: check_sph_taylor_bar.py <kestrom> <sph_taylor_bar.py> <case>
+"""
+import math
+import os
+import re
+import struct
+import sys
+
+sys.dont_write_bytecode = True  # imports of the source tree leave no cache in it
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from scratch_runs import check, near  # noqa: E402
+from example_runs import without_clock  # noqa: E402
+from sph_example_runs import main, restart as continued, rows, run, timing_free  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])))
+import sph_taylor_bar as bar  # noqa: E402
+
+FE_LENGTH, FE_RADIUS = 21.4e-3, 7.1e-3  # the FE rod's final length and face radius
+COARSE, FINE = 0.5e-3, 0.4e-3
+
+
+def vtu_points(path):
+    """The particle positions of a "sph_NNNN.vtu" file (raw appended data)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    head = data[:data.index(b"<AppendedData")].decode()
+    count = int(re.search(r'NumberOfPoints="(\d+)"', head).group(1))
+    points = re.search(r'<Points>\s*<DataArray type="Float(32|64)"[^>]*offset="(\d+)"', head)
+    check(points is not None, "%s has no point coordinates" % path)
+    size = 4 if points.group(1) == "32" else 8
+    start = data.index(b"_", data.index(b"<AppendedData")) + 1 + int(points.group(2)) + 4
+    values = struct.unpack("<%d%s" % (3 * count, "f" if size == 4 else "d"),
+                           data[start:start + 3 * count * size])
+    return [values[3 * k:3 * k + 3] for k in range(count)]
+
+
+def plastic(exe, generator, work, form, dx):
+    run(exe, generator, work, [dx, form])
+    extent = rows(work, "sph_shaped_charge_jet_data.out")
+    length = extent[-1][3] + 0.5 * dx
+    frames = sorted(n for n in os.listdir(work) if re.match(r"sph_\d{4}\.vtu$", n))
+    points = vtu_points(os.path.join(work, frames[-1]))
+    radius = max(math.hypot(x, y) for x, y, z in points if z < dx) + 0.5 * dx
+    energies = rows(work, "sph_part_energy.out")
+    first, last = energies[0], energies[-1]
+    start, end = first[2] + first[4], last[2] + last[4]
+    print("length %.3f mm (FE %.1f), radius %.3f mm (FE %.1f), energy %.4g J of %.4g J"
+          % (1e3 * length, 1e3 * FE_LENGTH, 1e3 * radius, 1e3 * FE_RADIUS, end, start))
+    check(near(length, FE_LENGTH, 0.03), "length %.3f mm" % (1e3 * length))
+    check(near(radius, FE_RADIUS, 0.08), "radius %.3f mm" % (1e3 * radius))
+    check(last[4] < 0.01 * start, "the rod still moves: %.3g J kinetic" % last[4])
+    check(near(end, start, 0.02), "energy %.5g J against %.5g J" % (end, start))
+
+
+def elastic(exe, generator, work, form, dx):
+    run(exe, generator, work, [dx, form, "--elastic"])
+    states = rows(work, "sph_sensor_state.out")
+    times, heights = [], []
+    for k in range(1, bar.SLABS + 1):
+        slab = [r for r in states if r[1] == 10 + k]
+        check(slab and slab[0][2] > 0, "slab %d holds no particles" % k)
+        v0 = slab[0][8]
+        for a, b in zip(slab, slab[1:]):
+            if a[8] < 0.5 * v0 <= b[8]:
+                times.append(a[0] + (b[0] - a[0]) * (0.5 * v0 - a[8]) / (b[8] - a[8]))
+                heights.append(slab[0][5])
+                break
+    check(len(times) >= 3, "the front passed %d slabs" % len(times))
+    n = len(times)
+    mt, mz = sum(times) / n, sum(heights) / n
+    speed = (sum((t - mt) * (z - mz) for t, z in zip(times, heights)) /
+             sum((t - mt) ** 2 for t in times))
+    print("front speed %.1f m/s, sqrt((K + 4G/3)/rho0) %.1f m/s" % (speed, bar.front_speed()))
+    check(near(speed, bar.front_speed(), 0.03), "front speed %.1f m/s" % speed)
+
+
+def threads(exe, generator, work, form, dx):
+    one, four = os.path.join(work, "1"), os.path.join(work, "4")
+    run(exe, generator, one, [dx, form], threads=1)
+    run(exe, generator, four, [dx, form], threads=4)
+    names = sorted(n for n in os.listdir(one) if n.endswith(".out") or n.endswith(".vtu"))
+    check("sph_part_energy.out" in names and "sph_0003.vtu" in names, "files %s" % names)
+    for name in names:
+        check(without_clock(os.path.join(one, name)) == without_clock(os.path.join(four, name))
+              if name.endswith(".out") else
+              open(os.path.join(one, name), "rb").read() == open(os.path.join(four, name), "rb").read(),
+              "%s differs between one and four threads" % name)
+    check(timing_free(os.path.join(one, "sph.info")) == timing_free(os.path.join(four, "sph.info")),
+          "sph.info differs between one and four threads")
+    print("%d files alike" % len(names))
+
+
+def restart(exe, generator, work, form, dx):
+    continued(exe, generator, work, [dx, form], bar.T_END)
+
+
+CASES = {
+    "plastic_1000": (plastic, 1000, COARSE),
+    "plastic_1000_long": (plastic, 1000, FINE),
+    "plastic_1006": (plastic, 1006, COARSE),
+    "elastic_1000": (elastic, 1000, COARSE),
+    "elastic_1006": (elastic, 1006, COARSE),
+    "threads": (threads, 1000, 0.8e-3),
+    "restart": (restart, 1000, 0.8e-3),
+}
+
+
+if __name__ == "__main__":
+    sys.exit(main(CASES, "sph_taylor_bar"))

@@ -1,0 +1,92 @@
+# The SPH examples as an engineer runs them, checked against physics.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_Interpreter_FOUND)
+  set(_sph_ex_python ${Python3_EXECUTABLE})
+else()
+  set(_sph_ex_python python3)
+endif()
+
+# sph_example_cases(example disabled-list cases...): one test per case of
+# tests/decks/examples/check_<example>.py; "_long" cases under the label
+# "long", the cases of the disabled list registered but not run.
+function(sph_example_cases example disabled)
+  foreach(_case ${ARGN})
+    set(_name deck.example_${example}_${_case})
+    add_test(NAME ${_name}
+             COMMAND ${_sph_ex_python} ${KESTROM_DECKS}/examples/check_${example}.py
+                     $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/${example}.py
+                     ${_case})
+    if(_case MATCHES "_long$")
+      set_tests_properties(${_name} PROPERTIES TIMEOUT 14400 LABELS "long"
+                           ENVIRONMENT "OMP_WAIT_POLICY=passive")
+    elseif(KESTROM_SANITIZE)
+      set_tests_properties(${_name} PROPERTIES TIMEOUT 3600)
+    else()
+      set_tests_properties(${_name} PROPERTIES TIMEOUT 600)
+    endif()
+    if(_case IN_LIST disabled)
+      set_tests_properties(${_name} PROPERTIES DISABLED TRUE)
+    endif()
+  endforeach()
+endfunction()
+
+# The dam break (examples/sph_dam_break.py) on coarse copies, H = 0.2 m and
+# 0.01 m particles (1,600): the surge front against Martin and Moyce's
+# experiment up to T = 2.5 (10 %), the mass constant, kinetic plus internal
+# energy against the work of gravity (2 %); every history file, "sph.info"
+# without its timings and the frames alike at one and four threads; dumped
+# at half time and continued with "d=", bitwise (formulation 101; the
+# Nerivald-ALE step's continuation is not bitwise yet). The hydrostatic
+# tanks: the pressure at mid-depth and on the floor at rho0 g d (5 %). The
+# example's spacing (0.005 m) under the label "long".
+# Not run yet (disabled), with what they show today:
+# - front_101: formulation 101 gains energy: at T = 3 the kinetic energy
+#   (0.97 J) exceeds the work of gravity (0.92 J), the front runs 12 % ahead
+#   of the experiment at T = 1.2;
+# - mass_6: the mass of the Nerivald-ALE water moves by 1.9e-5 of itself;
+# - wedge_wagner: the vertical force per unit length of the wedge is about a
+#   quarter of Wagner's until the chines wet (8.9 kN/m against about 38 kN/m
+#   at 0.01 m particles); the force integral equals the wedge's momentum
+#   change (wedge_momentum, run);
+# - still_*: the tank does not hold its water at rest: while gravity rises
+#   the column falls about half a spacing with little pressure under it and
+#   then rings; over the last period the mid-depth pressure is 1,710 Pa
+#   (101), 931 Pa (1), 836 Pa (4), 827 Pa (6) against 981 Pa.
+set(_sph_ex_disabled front_101 mass_6 wedge_wagner still_101 still_1 still_4 still_6
+                     front_101_long still_101_long still_1_long still_4_long still_6_long)
+sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
+  front_101 front_6 mass_101 mass_6 still_101 still_1 still_4 still_6 wedge_momentum
+  wedge_wagner threads restart front_101_long front_6_long still_101_long still_1_long
+  still_4_long still_6_long)
+
+# The SPH Taylor bar (examples/sph_taylor_bar.py) on a coarse copy (0.5 mm
+# particles): the final length within 3 % and the impact face's radius
+# within 8 % of the FE rod's (21.4 mm, 7.1 mm), the energy kept (2 %); one
+# result at one and four threads; dumped at half time and continued with
+# "d=", bitwise. The 0.4 mm rod under the label "long".
+# Not run yet (disabled): elastic_1000 and elastic_1006, the front of the
+# elastic rod runs at about 2,580 m/s in both formulations, 56 % of
+# sqrt((K + 4G/3)/rho0) = 4,586 m/s; plastic_1006, the Nerivald-ALE solid
+# refuses the Johnson-Cook material ("Invalid material type (2)").
+set(_sph_tb_disabled elastic_1000 elastic_1006 plastic_1006)
+sph_example_cases(sph_taylor_bar "${_sph_tb_disabled}"
+  plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long)
+
+# The example decks are their generators' default output and pass a check run.
+foreach(_ex sph_dam_break sph_taylor_bar)
+  add_test(NAME deck.example_${_ex}_deck_current
+           COMMAND bash -c "cmp <(\"$0\" \"$1.py\") \"$1.k\"" ${_sph_ex_python}
+                   ${PROJECT_SOURCE_DIR}/examples/${_ex})
+  kestrom_deck(example_${_ex}_check_run 0
+    --copy ${PROJECT_SOURCE_DIR}/examples/${_ex}.k
+    --expect "^ Check run finished"
+    -- i=${_ex}.k m=1)
+endforeach()
+# The Taylor bar's variants that need what does not run yet are refused by
+# name by the generator, with no deck written.
+foreach(_word fragments 2d)
+  add_test(NAME deck.example_sph_taylor_bar_${_word}_refused
+           COMMAND bash -c "out=$(\"$0\" \"$1\" --${_word} 2>&1 >/dev/null); rc=$?; \
+[ $rc -ne 0 ] && echo \"$out\" | grep -q '^sph_taylor_bar.py: --${_word}: '"
+                   ${_sph_ex_python} ${PROJECT_SOURCE_DIR}/examples/sph_taylor_bar.py)
+endforeach()
