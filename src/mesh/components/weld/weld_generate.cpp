@@ -125,7 +125,11 @@ Written build_command(const weld::Mesh& mesh, const std::vector<int32_t>& exteri
   const weld::FaceList faces(
       mesh, weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat));
   const weld::Stations stations = weld::weld_stations(mesh, faces, m, path, node1, node2);
-  if (stations.legless) error1_(kw, c, 1, 1, kMsgInvalidValue, 1, m.set_id, 0, 0);
+  if (stations.legless) {
+    const int32_t field = stations.legless_field;
+    error1_(kw, c, 1, field, kMsgInvalidValue, 1,
+            field == 7 ? m.node1 : (field == 8 ? m.node2 : m.set_id), 0, 0);
+  }
   Written w;
   w.part_id = m.part_id;
   const int32_t field = weld::weld_bead(mesh, faces, m, path, stations, w.bead);
