@@ -206,6 +206,22 @@ MESSAGES = [
      ["Error in command *SET_NODE at line {s1},2 in file deck.k", "Invalid node ID (999999)"]),
     ("negative count", weld(1, 2, 3, -2, A), ["Error in command *WELD at line {w},4 in file deck.k", "Invalid value (-2)"]),
     ("one node", node_set(3, [1001, 0]) + weld(3, 2, 3, 0, A), ["Error in command *WELD at line {w3},1 in file deck.k", "Invalid value (3)"]),
+    ("zero throat", weld(1, 2, 3, 0, 0.0), ["Error in command *WELD at line {w},5 in file deck.k", "Invalid value"]),
+    ("negative throat", weld(1, 2, 3, 0, -A), ["Error in command *WELD at line {w},5 in file deck.k", "Invalid value"]),
+    # A given node on the line of the path's first segment gives no leg direction.
+    ("node 1 on the path", weld(1, 2, 3, 0, A, node1=1006), ["Error in command *WELD at line {w},7 in file deck.k",
+                                                            "Invalid value (1006)"]),
+    ("node 2 on the path", weld(1, 2, 3, 0, A, node2=1006), ["Error in command *WELD at line {w},8 in file deck.k",
+                                                            "Invalid value (1006)"]),
+    # A count whose element IDs cannot fit eight columns is refused before the bead is built.
+    ("huge count", weld(1, 2, 3, 150000000, A), ["Error in command *WELD at line {w},4 in file deck.k",
+                                                 "Invalid value (150000000)"]),
+    # A repeated node (a segment of no length) or a path doubling back on itself
+    # has no section there: zero or inverted elements.
+    ("repeated node", node_set(3, [1002, 1004, 1004, 1006]) + weld(3, 2, 3, 0, A),
+     ["Error in command *WELD at line {w3},1 in file deck.k", "Invalid value (3)"]),
+    ("doubling back", node_set(3, [1002, 1004, 1006, 1004]) + weld(3, 2, 3, 0, A),
+     ["Error in command *WELD at line {w3},1 in file deck.k", "Invalid value (3)"]),
     # Along the web's free top edge there is no second plate to lay leg 1 on.
     ("free edge", node_set(3, [1032 + 2 * j for j in range(5)]) + weld(3, 2, 3, 0, A),
      ["Error in command *WELD at line {w3},1 in file deck.k", "Invalid value (3)"]),

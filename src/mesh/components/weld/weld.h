@@ -118,6 +118,8 @@ struct Stations {
   // A station without two leg directions or with a point not finite: the
   // path does not run along a joint of two plates.
   bool legless = false;
+  // The field to blame: 1 the path, 7 or 8 a given node on the path's line.
+  int32_t legless_field = 1;
 };
 
 // Section nodes per type and whether each is snapped to the plates.

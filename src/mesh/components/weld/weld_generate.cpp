@@ -21,6 +21,7 @@
 #include "units.h"
 #include "util.h"
 #include "weld.h"
+#include "weld_vectors.h"
 
 namespace {
 
@@ -65,6 +66,22 @@ std::vector<int32_t> read_path(const weld::Command& m, int32_t c) {
   return path;
 }
 
+// Every segment of the path has a length and no node turns the path back
+// on itself (a turn of 180 degrees): a section exists at every station.
+bool path_has_sections(const weld::Mesh& mesh, const std::vector<int32_t>& path) {
+  using weld::operator-;
+  for (size_t l = 1; l < path.size(); ++l)
+    if (!(weld::norm(mesh.x(path[l]) - mesh.x(path[l - 1])) > 0.0)) return false;
+  const bool closed = path.front() == path.back();
+  const size_t k = path.size();
+  for (size_t l = closed ? 0 : 1; l + 1 < k; ++l) {
+    const weld::V before = mesh.x(path[l == 0 ? k - 2 : l - 1]), p = mesh.x(path[l]);
+    const weld::V after = mesh.x(path[l + 1]);
+    if (weld::dot(weld::unit(p - before), weld::unit(after - p)) <= -1.0 + 1e-12) return false;
+  }
+  return true;
+}
+
 weld::Mesh model_mesh() {
   weld::Mesh mesh;
   mesh.face = db_view(slot::ip_face_1).data();
@@ -96,12 +113,23 @@ Written build_command(const weld::Mesh& mesh, const std::vector<int32_t>& exteri
   if (m.elements < 0) error1_(kw, c, 1, 4, kMsgInvalidValue, 1, m.elements, 0, 0);
   // An open path needs two nodes, a closed one three besides the repeated node.
   const bool closed = path.size() >= 2 && path.front() == path.back();
-  if (path.size() < 2 || (closed && path.size() < 4))
+  if (path.size() < 2 || (closed && path.size() < 4) || !path_has_sections(mesh, path))
     error1_(kw, c, 1, 1, kMsgInvalidValue, 1, m.set_id, 0, 0);
+  if (!(m.throat > 0.0)) error0_(kw, c, 1, 5, kMsgInvalidValue, 1);
+  // Element and node IDs of the bead must fit their eight columns; a count
+  // beyond them is refused before its stations are allocated.
+  const int64_t cells = m.type == 2 ? 3 : 1, per_station = std::array<int64_t, 3>{3, 7, 4}[m.type - 1];
+  if (ig(kLargestElementId) + cells * m.elements > kLargestWrittenId ||
+      ig(kLargestNodeId) + per_station * (static_cast<int64_t>(m.elements) + 1) > kLargestWrittenId)
+    error1_(kw, c, 1, 4, kMsgInvalidValue, 1, m.elements, 0, 0);
   const weld::FaceList faces(
       mesh, weld::weld_face_list(mesh, exterior, path, 1.4142135623730951 * m.throat));
   const weld::Stations stations = weld::weld_stations(mesh, faces, m, path, node1, node2);
-  if (stations.legless) error1_(kw, c, 1, 1, kMsgInvalidValue, 1, m.set_id, 0, 0);
+  if (stations.legless) {
+    const int32_t field = stations.legless_field;
+    error1_(kw, c, 1, field, kMsgInvalidValue, 1,
+            field == 7 ? m.node1 : (field == 8 ? m.node2 : m.set_id), 0, 0);
+  }
   Written w;
   w.part_id = m.part_id;
   const int32_t field = weld::weld_bead(mesh, faces, m, path, stations, w.bead);

@@ -64,6 +64,13 @@ void rotate(Legs& legs, const V& g, double h, const Command& c) {
   }
 }
 
+// The part of a given node's direction perpendicular to t, normalised; zero
+// when the node lies on the tangent's line (no direction to take from it).
+V given_leg(const V& v, const V& t) {
+  const V w = v - dot(v, t) * t;
+  return norm(w) > 1e-9 * norm(v) ? unit(w) : V{};
+}
+
 // Leg directions at the first station.
 Legs first_legs(const Projector& project, const Command& c, const std::vector<int32_t>& path,
                 bool closed, int32_t node1, int32_t node2, double h) {
@@ -73,11 +80,11 @@ Legs first_legs(const Projector& project, const Command& c, const std::vector<in
   const V out = unit(mesh.x(path[1]) - p);
   const V t = closed ? unit(out + unit(p - mesh.x(path[k - 2]))) : out;
   Legs legs;
-  if (node1 != 0) legs.l1 = perpendicular(mesh.x(node1) - p, t);
+  if (node1 != 0) legs.l1 = given_leg(mesh.x(node1) - p, t);
   if (node2 != 0) {
     int32_t f = 0;
     const V pb = project.normals(p, n, 2, 0.0, &f);
-    legs.l2 = perpendicular(mesh.x(node2) - pb, t);
+    legs.l2 = given_leg(mesh.x(node2) - pb, t);
     if (node1 == 0) {
       const V nf = f != 0 ? mesh.normal(f) : V{};
       const V q = project.normals(p + (0.1 * h) * nf, legs.l2, 1, 0.3);
@@ -207,6 +214,8 @@ Stations weld_stations(const Mesh& mesh, const FaceList& face_list, const Comman
   std::vector<V> axis(k);
   for (size_t i = 0; i < k; ++i) turning(mesh, path, closed, i, s.theta[i], axis[i]);
   Legs legs = first_legs(project, c, path, closed, node1, node2, h);
+  if (node1 != 0 && !(norm(legs.l1) > 0.0)) s.legless_field = 7;
+  else if (node2 != 0 && !(norm(legs.l2) > 0.0)) s.legless_field = 8;
   for (size_t i = 0; i < k; ++i) {
     const V p = mesh.x(path[i]);
     const double half = s.theta[i] / 2.0;
