@@ -66,9 +66,8 @@ sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
 # "d=", bitwise. The 0.4 mm rod under the label "long".
 # Not run yet (disabled): elastic_1000 and elastic_1006, the front of the
 # elastic rod runs at about 2,580 m/s in both formulations, 56 % of
-# sqrt((K + 4G/3)/rho0) = 4,586 m/s; plastic_1006, the Nerivald-ALE solid
-# refuses the Johnson-Cook material ("Invalid material type (2)").
-set(_sph_tb_disabled elastic_1000 elastic_1006 plastic_1006)
+# sqrt((K + 4G/3)/rho0) = 4,586 m/s.
+set(_sph_tb_disabled elastic_1000 elastic_1006)
 sph_example_cases(sph_taylor_bar "${_sph_tb_disabled}"
   plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long)
 
