@@ -46,6 +46,7 @@ struct Watch {
   bool off = false;
   int32_t forced_cycle = -1;
   int32_t forced_threads = 0;
+  int32_t start_threads = 1;
   std::chrono::steady_clock::time_point last{};
   double last_wait = 0.0;
 };
@@ -55,7 +56,8 @@ void lower_threads(int32_t threads, const std::string& why) {
   omp_set_num_threads(threads);
   if (ig(kLogFilesFlag) == 0) return;
   unit_write_line(kUnitInfo, " " + why + ": the run goes on with " + std::to_string(threads) +
-                                 " threads from cycle " + std::to_string(ig(kCycleCounter)) + ".");
+                                 (threads == 1 ? " thread" : " threads") + " from cycle " +
+                                 std::to_string(ig(kCycleCounter)) + ".");
   unit_flush(kUnitInfo);
 }
 
@@ -68,6 +70,7 @@ void start_watch(Watch& w) {
       w.forced_threads = threads;
     }
   }
+  w.start_threads = omp_get_max_threads();
   w.last = std::chrono::steady_clock::now();
   w.last_wait = run_queue_wait_ns();
   w.off = w.last_wait < 0.0;
@@ -75,10 +78,11 @@ void start_watch(Watch& w) {
 
 }  // namespace
 
-int32_t thread_count_after_wait(double wait_share, int32_t current) {
-  if (current <= 1 || !(wait_share > kTakenWaitShare)) return std::max(current, 1);
+int32_t thread_count_after_wait(double wait_share, int32_t current, int32_t start) {
+  const int32_t lowest = std::max(start / 2, 1);
+  if (current <= lowest || !(wait_share > kTakenWaitShare)) return std::max(current, 1);
   const double served = static_cast<double>(current) * (1.0 - std::min(wait_share, 1.0));
-  return std::clamp(static_cast<int32_t>(std::floor(served)), 1, current - 1);
+  return std::clamp(static_cast<int32_t>(std::floor(served)), lowest, current - 1);
 }
 
 void watch_thread_waits() {
@@ -102,7 +106,7 @@ void watch_thread_waits() {
   const double share = (waited - w.last_wait) * 1e-9 / (seconds * std::max(current, 1));
   w.last = now;
   w.last_wait = waited;
-  const int32_t next = thread_count_after_wait(share, current);
+  const int32_t next = thread_count_after_wait(share, current, w.start_threads);
   if (next < current) {
     char why[96];
     std::snprintf(why, sizeof why, "Cores taken by other work (threads waited %.0f %% for a core)",
