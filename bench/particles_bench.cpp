@@ -1351,7 +1351,9 @@ BENCHMARK(BM_DeviceSphStep)
 // per-face and per-node ones included): 977 -> 634 at 1.02e4 (contact lists
 // by soil number, one gas cell grid and one set of soil face marks instead
 // of one per thread, artificial stress by SPH number, five arrays nothing
-// read dropped), 554 at 4.08e4. What is left is mostly the state: near
+// read dropped), 554 at 4.08e4 (on eight threads 586 -> 556 with the
+// contact's node impulses, node forces, face impulses and part records sized
+// once instead of once per thread). What is left is mostly the state: near
 // faces of the gas contact 80, positions and velocities with their shadow
 // rows 64, contact face grid 45 (per face), scratch 24, detonation values
 // and ignition data 40, output velocity, attachment, old positions, the

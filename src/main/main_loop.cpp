@@ -30,6 +30,7 @@
 #include "scripting_entry.h"
 #include "sph_entry.h"
 #include "steering.h"
+#include "thread_fallback.h"
 #include "thermal_entry.h"
 #include "time_integration.h"
 #include "units.h"
@@ -465,6 +466,7 @@ void one_cycle() {
   interval_bookkeeping();
   cycle_end();
   timer_stop_(kClockCycle);
+  watch_thread_waits();
 }
 
 void end_of_run() {

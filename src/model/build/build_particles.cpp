@@ -53,13 +53,13 @@ int64_t converted_parts() {
 // Step 3: the arrays that exist before the two passes. The sub-domain
 // records and the ID list hold every command (at least 200 and 1,000).
 void domain_arrays() {
-  const int64_t d = ig(kParticleDomainCount), t = ig(kThreadCount), p = ig(kPartCount);
+  const int64_t d = ig(kParticleDomainCount), p = ig(kPartCount);
   const int64_t cleanups = command_count(kKeywordParticleDomainCleanup);
   const int64_t subdomains = command_count(kKeywordParticle);
   create_array(slot::ip_pdomain_idata, 100 * d);
   create_array(slot::ip_pdomain_rdata, 100 * d);
   create_all({slot::ip_pdomain_ptr_node, slot::ip_pdomain_ptr_face}, d + 1);
-  create_array(slot::ip_pdomain_ascii, 20 * t * p);
+  create_array(slot::ip_pdomain_ascii, 20 * p);
   create_array(slot::ip_pdomain_plist, p);
   create_array(slot::ip_pdomain_subid, std::max<int64_t>(1000, subdomains + converted_parts()));
   create_array(slot::ip_pdomain_isub, 100 * std::max<int64_t>(200, subdomains));
@@ -144,7 +144,7 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_all({slot::ip_pdomain_bukcvol, slot::ip_pdomain_bukrmax, slot::ip_pdomain_bukvmax,
               slot::ip_pdomain_xi, slot::ip_pdomain_eint, slot::ip_pdomain_tsearch},
              np);
-  create_array(slot::ip_pdomain_impulse, 3 * t * n);
+  create_array(slot::ip_pdomain_impulse, 3 * n);
   create_array(slot::ip_pdomain_eta, np);
   create_array(slot::ip_pdomain_parloc, 4 * np);
   create_all({slot::ip_pdomain_reactant, slot::ip_pdomain_oxygen, slot::ip_pdomain_relrate,
@@ -162,8 +162,8 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   sph_arrays(np, c.sph);
   if (c.soil > 0) create_array(slot::ip_pdomain_cmat_soil, 4LL * c.soil);
   create_array(slot::ip_pdomain_cont_fdp, 3 * np);
-  create_array(slot::ip_pdomain_cont_fdn, 3 * t * n);
-  create_array(slot::ip_pdomain_face_imp, 6 * t * f);
+  create_array(slot::ip_pdomain_cont_fdn, 3 * n);
+  create_array(slot::ip_pdomain_face_imp, 6 * f);
   create_array(slot::ip_pdomain_vthermal, np);
 }
 

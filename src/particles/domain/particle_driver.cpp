@@ -1,6 +1,8 @@
 // The particle cycle: the driver that the time loop calls once per cycle and
 // the particle step (entry, detonation points, activation, pressure grid,
 // the CPU dynamics or the device hand-off, and the common tail).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -73,6 +75,14 @@ T fold_particles(int32_t first, int32_t last, Body body) {
   for (const T& p : partial) total += p;
   return total;
 }
+
+struct Sum {
+  double v = 0.0;
+  Sum& operator+=(const Sum& o) {
+    v += o.v;
+    return *this;
+  }
+};
 
 struct Vec3Sum {
   double v[3] = {0, 0, 0};
@@ -198,42 +208,72 @@ void end_of_domain(ParticleArrays& a) {
 
 // ---- G. CPU path -----------------------------------------------------------------------------
 
+// The cell of gas particle i in the pressure grid, -1 when it is out of the
+// grid or has left the domain.
+int64_t pressure_cell(const ParticleArrays& a, const PressureGrid& g, int32_t i) {
+  if (a.leak[i - 1] != 0) return -1;
+  int32_t ix[3];
+  for (int c = 0; c < 3; ++c) {
+    const double q = (double{a.coord[4 * (i - 1) + c]} - g.lower[c]) / g.d[c];
+    if (!(q >= 0.0 && q < g.n[c])) return -1;
+    ix[c] = static_cast<int32_t>(q);
+  }
+  return ix[0] + int64_t{g.n[0]} * (ix[1] + int64_t{g.n[1]} * ix[2]);
+}
+
+void add_to_pressure_cell(ParticleArrays& a, int64_t c, int32_t i) {
+  const double m = a.mass[i - 1];
+  a.bukpres[c] = static_cast<float>(a.bukpres[c] + 2.0 * a.eint[i - 1] / a.xi[i - 1]);
+  for (int w = 0; w < 3; ++w)
+    a.bukvelo[4 * c + w] = static_cast<float>(a.bukvelo[4 * c + w] + m * a.velo[4 * (i - 1) + w]);
+  const int w = a.kinds.is_air(i) ? 0 : 1;
+  a.bukmass[2 * c + w] = static_cast<float>(a.bukmass[2 * c + w] + m);
+}
+
+// Each cell sums its particles in particle order whatever the thread count:
+// with a team, the cells are found in parallel and each thread owns a range
+// of cells, adding the particles of its range in order.
 void fill_pressure_grid(ParticleArrays& a, const PressureGrid& g, StepSums& s) {
   const int64_t cells = g.cells();
   if (cells <= 0) return;
-  const KindRanges& k = a.kinds;
-  for (int32_t i = 1; i <= k.last_gas(); ++i) {
-    if (a.leak[i - 1] != 0) continue;
-    int32_t ix[3];
-    bool inside = true;
-    for (int c = 0; c < 3; ++c) {
-      const double q = (double{a.coord[4 * (i - 1) + c]} - g.lower[c]) / g.d[c];
-      if (!(q >= 0.0 && q < g.n[c])) inside = false;
-      ix[c] = inside ? static_cast<int32_t>(q) : 0;
+  const int32_t gas = a.kinds.last_gas();
+  if (gas < kParallelParticles || omp_get_max_threads() == 1) {
+    for (int32_t i = 1; i <= gas; ++i)
+      if (const int64_t c = pressure_cell(a, g, i); c >= 0) add_to_pressure_cell(a, c, i);
+  } else {
+    std::vector<int64_t> cell(static_cast<size_t>(gas));
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+      for (int32_t i = 1; i <= gas; ++i) cell[i - 1] = pressure_cell(a, g, i);
+      const int64_t team = omp_get_num_threads(), rank = omp_get_thread_num();
+      const int64_t lo = cells * rank / team, hi = cells * (rank + 1) / team;
+      for (int32_t i = 1; i <= gas; ++i) {
+        const int64_t c = cell[i - 1];
+        if (c >= lo && c < hi) add_to_pressure_cell(a, c, i);
+      }
     }
-    if (!inside) continue;
-    const int64_t c = ix[0] + int64_t{g.n[0]} * (ix[1] + int64_t{g.n[1]} * ix[2]);
-    const double m = a.mass[i - 1];
-    a.bukpres[c] = static_cast<float>(a.bukpres[c] + 2.0 * a.eint[i - 1] / a.xi[i - 1]);
-    for (int w = 0; w < 3; ++w)
-      a.bukvelo[4 * c + w] = static_cast<float>(a.bukvelo[4 * c + w] + m * a.velo[4 * (i - 1) + w]);
-    const int w = k.is_air(i) ? 0 : 1;
-    a.bukmass[2 * c + w] = static_cast<float>(a.bukmass[2 * c + w] + m);
   }
   const double volume = g.d[0] * g.d[1] * g.d[2];
+#pragma omp parallel for schedule(static) if (cells >= kParallelParticles)
   for (int64_t c = 0; c < cells; ++c) {
-    const double m_air = a.bukmass[2 * c], m_he = a.bukmass[2 * c + 1], m = m_air + m_he;
+    const double m = double{a.bukmass[2 * c]} + double{a.bukmass[2 * c + 1]};
     float* v = a.bukvelo + 4 * c;
     if (m > 0.0) {
       for (int w = 0; w < 3; ++w) v[w] = static_cast<float>(v[w] / m);
       a.bukpres[c] = static_cast<float>(a.bukpres[c] * 0.3333333333333333 / volume);
-      const double v2 = square3(v);
-      s.bulk_air += 0.5 * m_air * v2;
-      s.bulk_he += 0.5 * m_he * v2;
     } else {
       a.bukpres[c] = 0.0f;
       for (int w = 0; w < 4; ++w) v[w] = 0.0f;
     }
+  }
+  // The bulk energies in cell order.
+  for (int64_t c = 0; c < cells; ++c) {
+    const double m_air = a.bukmass[2 * c], m_he = a.bukmass[2 * c + 1];
+    if (!(m_air + m_he > 0.0)) continue;
+    const double v2 = square3(a.bukvelo + 4 * c);
+    s.bulk_air += 0.5 * m_air * v2;
+    s.bulk_he += 0.5 * m_he * v2;
   }
 }
 
@@ -440,14 +480,13 @@ void removed_energy(ParticleArrays& a) {
   const KindRanges& k = a.kinds;
   const bool burn = ig(kPowderBurnPresent) == 1;
   const int32_t first = burn ? k.first_he() : 1, last = burn ? k.last_he() : k.total();
-  double flux = 0.0;
-  for (int32_t i = first; i <= last; ++i) {
+  const Sum flux = fold_particles<Sum>(first, last, [&](int32_t i, Sum& f) {
     if (a.leak[i - 1] != 1 || a.element[2 * (i - 1)] != 0 || a.eint[i - 1] == kEnergyMovedOut)
-      continue;
-    flux += 0.5 * a.mass[i - 1] * square3(a.velo + 4 * (i - 1)) + a.eint[i - 1];
+      return;
+    f.v += 0.5 * a.mass[i - 1] * square3(a.velo + 4 * (i - 1)) + a.eint[i - 1];
     a.eint[i - 1] = kEnergyMovedOut;
-  }
-  rg(kParticleEnergyFirst + 2) += flux;
+  });
+  rg(kParticleEnergyFirst + 2) += flux.v;
 }
 
 void death_times(ParticleArrays& a, double t) {
@@ -525,11 +564,11 @@ void tail(ParticleArrays& a, StepSums& s, bool cpu) {
   }
   clamps(a);
   if (ig(kParticleErosion) == 1) {
-    for (int32_t i = 1; i <= k.total(); ++i) {
-      if (a.element[2 * (i - 1)] == 0) continue;
+    s.chemical_he += fold_particles<Sum>(1, k.total(), [&](int32_t i, Sum& c) {
+      if (a.element[2 * (i - 1)] == 0) return;
       const float* ed = a.edet + 5 * (i - 1);
-      s.chemical_he += ed[3] + 0.5 * a.mass[i - 1] * square3(ed);
-    }
+      c.v += ed[3] + 0.5 * a.mass[i - 1] * square3(ed);
+    }).v;
   }
   real_word(a, dreal::kSoilDampingWork) = static_cast<float>(s.soil_damping);
   real_word(a, dreal::kSoilFrictionWork) = static_cast<float>(s.soil_friction);
