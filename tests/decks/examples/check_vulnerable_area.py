@@ -332,7 +332,7 @@ TIMING = re.compile(r"^ (initialization|output|grid mapping|vulnerable area asse
 def info_without_timing(folder):
     with open(os.path.join(folder, "kestrom.info")) as f:
         return [l for l in f if not TIMING.match(l) and not STAMP.search(l)
-                and not l.startswith(("  Threads in use", "  CPU:"))]
+                and not l.startswith(("  Threads in use", "  CPU:", " Cores taken by other work"))]
 
 
 def threads(extra):
