@@ -2,13 +2,10 @@
 // hydrostatic pressure and sound speed against the closed form, uniaxial
 // strain past the elastic limit onto the intact strength, damage growth to
 // the fractured strength, failure in tension, a rigid rotation that keeps
-// the invariants, and the launcher against the body (1 and 4 threads).
+// the invariants (the launcher is checked with the other models).
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <vector>
 
 #include "sph2d_material_bodies.h"
@@ -222,63 +219,6 @@ TEST_F(Vesk2dCeramic, RigidQuarterTurnSwapsTheNormalStressesAndKeepsTheInvariant
     EXPECT_EQ(p.history.z, 0.0f) << model;
     EXPECT_EQ(p.plastic, 0.0f) << model;
   }
-}
-
-// The launcher over random ceramic particles (both models, compressed,
-// stretched, damaged) against the body in a plain loop, at 1 and 4 threads.
-TEST_F(Vesk2dCeramic, LauncherEqualsItsBodyBitwiseAtOneAndFourThreads) {
-  const uint32_t n = 20000;
-  std::mt19937 gen(5);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  std::vector<float> table = ceramic_row(20, 1.0, 0.005, 10.0);
-  const std::vector<float> second = ceramic_row(200, 1.0, 0.005, 0.2);
-  table.insert(table.end(), second.begin(), second.end());
-  std::vector<float4> pos(n), diag(n), shear(n), rd(n), rs(n), sd(n), ss(n), hist(n);
-  std::vector<float> rho(n), energy(n), pressure(n), sound(n), plastic(n), seq(n), light(n);
-  std::vector<uint32_t> status(n), flag(n), material(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    pos[i] = float4{u(gen), u(gen), 0, 1e-3f};
-    diag[i] = float4{3e9f * u(gen), 3e9f * u(gen), 0, 0};
-    shear[i] = float4{2e9f * u(gen), 0, 0, 0};
-    const float a = 1e4f * u(gen), b = 1e4f * u(gen);
-    sd[i] = float4{a, b, 0, (a + b) / 3.0f};
-    ss[i] = float4{1e4f * u(gen), 0, 0, 0};
-    hist[i] = float4{1e8f * (u(gen) + 1.0f), 0, 0.5f * (u(gen) + 1.0f), 0};
-    rho[i] = float(kRho0) * (1.0f + 0.05f * u(gen));
-    status[i] = gen() % 5 == 0 ? gen() % 3 : 0;
-    material[i] = 1 + gen() % 2;
-  }
-  std::vector<float4> d_ref = diag, s_ref = shear, h_ref = hist;
-  std::vector<float> p_ref = pressure, c_ref = sound, ep_ref = plastic, q_ref = seq, rho_ref = rho,
-                     e_ref = energy;
-  std::vector<uint32_t> f_ref = flag;
-  const vesk::Material2D a{pos.data(),   rho_ref.data(),  d_ref.data(), s_ref.data(),
-                           e_ref.data(), p_ref.data(),    c_ref.data(), rd.data(),
-                           rs.data(),    sd.data(),       ss.data(),    ep_ref.data(),
-                           h_ref.data(), q_ref.data(),    light.data(), status.data(),
-                           f_ref.data(), material.data(), table.data()};
-  for (uint32_t i = 0; i < n; ++i) vesk::material_2d_body(i, a, 1e-7f, 0.9e-7f, 1e-5f);
-  for (int threads : {1, 4}) {
-    omp_set_num_threads(threads);
-    DeviceArray<float4> dp(pos), dd(diag), ds(shear), drd(rd), drs(rs), dsd(sd), dss(ss), dh(hist);
-    DeviceArray<float> drho(rho), de(energy), dpr(pressure), dc(sound), dep(plastic), dq(seq),
-        dl(light), dt(table);
-    DeviceArray<uint32_t> dst(status), df(flag), dm(material);
-    kernelSPHALEMaterial(dp.get(), drho.get(), dd.get(), ds.get(), dd.get(), ds.get(), de.get(),
-                         dpr.get(), dc.get(), drd.get(), drs.get(), dsd.get(), dss.get(), dep.get(),
-                         dh.get(), dh.get(), dq.get(), dl.get(), 1e-7f, 0.9e-7f, 1e-5f, dst.get(),
-                         df.get(), dm.get(), dt.get(), 2, int(n));
-    EXPECT_EQ(kernelSPHALEMaterialFault(), 0xFFFFFFFFu);
-    EXPECT_EQ(std::memcmp(dd.read().data(), d_ref.data(), 16 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(ds.read().data(), s_ref.data(), 16 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(dh.read().data(), h_ref.data(), 16 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(dpr.read().data(), p_ref.data(), 4 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(dc.read().data(), c_ref.data(), 4 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(dq.read().data(), q_ref.data(), 4 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(dep.read().data(), ep_ref.data(), 4 * n), 0) << threads;
-    EXPECT_EQ(std::memcmp(df.read().data(), f_ref.data(), 4 * n), 0) << threads;
-  }
-  omp_set_num_threads(omp_get_num_procs());
 }
 
 }  // namespace
