@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sph2d_material_bodies.h"
+#include "sph2d_one_particle.h"
 #include "sph2d_stress_bodies.h"
 #include "vesk_test_support.h"
 
@@ -33,23 +34,6 @@ std::vector<float> ceramic_row(int model, double beta, double d1, double cap) {
   for (int k = 0; k < 16; ++k) m[34 + k] = float(v[k]);
   return m;
 }
-
-struct One {
-  float4 pos{0, 0, 0, 1e-3f};
-  float rho = float(kRho0), energy = 0.0f, pressure = 0.0f, sound = 0.0f;
-  float4 diag{0, 0, 0, 0}, shear{0, 0, 0, 0}, rate_d{0, 0, 0, 0}, rate_s{0, 0, 0, 0};
-  float4 strain_d{0, 0, 0, 0}, strain_s{0, 0, 0, 0}, history{0, 0, 0, 0};
-  float plastic = 0.0f, seq = 0.0f, lighting = 0.0f;
-  uint32_t status = 0, flag = 0, material = 1;
-  std::vector<float> table;
-  bool run(float dt = 1e-7f) {
-    const vesk::Material2D a{&pos,      &rho,     &diag,     &shear,      &energy,
-                             &pressure, &sound,   &rate_d,   &rate_s,     &strain_d,
-                             &strain_s, &plastic, &history,  &seq,        &lighting,
-                             &status,   &flag,    &material, table.data()};
-    return vesk::material_2d_body(0, a, dt, dt, 0.0f);
-  }
-};
 
 double polynomial(double mu) { return kK1 * mu + kK2 * mu * mu + kK3 * mu * mu * mu; }
 double intact(double p_star) { return kA * kSigmaHel * std::pow(p_star + kTStar, kN); }

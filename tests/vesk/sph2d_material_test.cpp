@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sph2d_material_bodies.h"
+#include "sph2d_one_particle.h"
 #include "sph2d_stress_bodies.h"
 #include "vesk_test_support.h"
 
@@ -41,24 +42,6 @@ void johnson_cook(std::vector<float>& m, float A, float B, float n) {
   m[34] = A, m[35] = B, m[36] = n, m[37] = 0.0f, m[38] = 0.0f;
   m[39] = 293.0f, m[40] = 1356.0f, m[41] = 1.0f, m[42] = 0.0f, m[43] = 0.9f;
 }
-
-// One particle's update on the host body.
-struct One {
-  float4 pos{0, 0, 0, 1e-3f};
-  float rho = 8930.0f, energy = 0.0f, pressure = 0.0f, sound = 0.0f;
-  float4 diag{0, 0, 0, 0}, shear{0, 0, 0, 0}, rate_d{0, 0, 0, 0}, rate_s{0, 0, 0, 0};
-  float4 strain_d{0, 0, 0, 0}, strain_s{0, 0, 0, 0}, history{0, 0, 0, 0};
-  float plastic = 0.0f, seq = 0.0f, lighting = 0.0f;
-  uint32_t status = 0, flag = 0, material = 1;
-  std::vector<float> table;
-  bool run(float dt = 1e-7f) {
-    const vesk::Material2D a{&pos,      &rho,     &diag,     &shear,      &energy,
-                             &pressure, &sound,   &rate_d,   &rate_s,     &strain_d,
-                             &strain_s, &plastic, &history,  &seq,        &lighting,
-                             &status,   &flag,    &material, table.data()};
-    return vesk::material_2d_body(0, a, dt, dt, 0.0f);
-  }
-};
 
 TEST_F(Vesk2dMaterial, JohnsonCookReturnsToTheYieldSurface) {
   // Pure shear far beyond yield. B = 0: the von Mises stress ends at A.
