@@ -1,12 +1,13 @@
 // Per-thread work of the 2-D module's material update: the elastic trial
-// with the convection of the stress, the strength model (Johnson-Cook,
-// fluid, elastic), the common end and the equation of state with the
+// with the convection of the stress, the strength model (Johnson-Cook, the
+// ceramics 20 and 200, fluid, elastic), the common end and the equation of state with the
 // Mie-Grüneisen form. Host-and-device.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "ceramic_strength_body.h"
 #include "sph2d_integration_bodies.h"
 
 namespace vesk {
@@ -19,6 +20,7 @@ inline constexpr int kRho0 = 0, kBulk = 1, kPressureMin = 3, kEos = 9, kEosFirst
 inline constexpr int kA = 34, kB = 35, kN = 36, kC = 37, kM = 38, kRoom = 39, kMelt = 40,
                      kRate0 = 41, kHeat = 42, kChi = 43, kD1 = 44, kDamageLaw = 49;
 inline constexpr int kJohnsonCook = 2, kFluid = 8, kMieGruneisen = 1;
+inline constexpr int kCeramic = 20, kCeramicCapped = 200;
 }  // namespace mat2d
 
 // The particle arrays of the material update (particle order).
@@ -194,6 +196,40 @@ KESTROM_HD inline float johnson_cook_2d(const float* m, float4& d, float4& sh, f
   return dep;
 }
 
+// Ceramic models 20 and 200 (Capped) on the plane-strain trial stress (d, sh)
+// of von Mises measure seq: the shared ceramic body with the rate measure
+// √(0.66667·Σd² + 1.33333·Σs²) of the three deviatoric diagonal and the
+// first three shear strain rates. History (ΔP, σeq of the trial, D, kept);
+// writes pressure and sound speed, raises the failure flag (1 D = 1, 2
+// failed in tension) and returns Δεp.
+template <bool Capped>
+KESTROM_HD inline float ceramic_2d(const float* m, float4& d, float4& sh, float seq,
+                                   const float4& rate_d, const float4& rate_s, float rho,
+                                   float4& hist, uint32_t& flag, float& p, float& c) {
+  using namespace mat2d;
+  const ceramic::CeramicParameters<float> k = ceramic::ceramic_parameters(m, m[kShear]);
+  const float em = rate_d.w;
+  const float a = rate_d.x - em, b = rate_d.y - em, z = rate_d.z - em;
+  ceramic::CeramicState<float> s{};
+  s.seq = seq;
+  s.rate = std::sqrt(0.66667f * (a * a + b * b + z * z) +
+                     1.33333f * (rate_s.x * rate_s.x + rate_s.y * rate_s.y + rate_s.z * rate_s.z));
+  s.mu = rho / m[kRho0] - 1.0f;
+  s.bulking = hist.x;
+  s.damage = hist.z;
+  ceramic::ceramic_strength<Capped>(k, s);
+  // Model 20 below its strength keeps stress and history as they are.
+  const bool yielded = Capped || s.plastic != 0.0f || s.scale != 1.0f;
+  if (yielded) {
+    scale_stress_2d(d, sh, s.scale);
+    hist = float4{s.bulking, seq, s.damage, hist.w};
+  }
+  if (s.flag != 0) flag = static_cast<uint32_t>(s.flag);
+  p = s.pressure;
+  c = s.sound;
+  return s.plastic;
+}
+
 // Material update of particle i. Returns false when its sound speed ends
 // negative or not a number.
 KESTROM_HD inline bool material_2d_body(uint32_t i, const Material2D& a, float dt,
@@ -234,6 +270,17 @@ KESTROM_HD inline bool material_2d_body(uint32_t i, const Material2D& a, float d
     float4 hist = a.history[i];
     dep = johnson_cook_2d(m, d, sh, seq, ed, es, a.pressure[i], dt, hist, ended);
     a.history[i] = hist;
+  } else if (strength == kCeramic || strength == kCeramicCapped) {
+    float4 hist = a.history[i];
+    uint32_t flag = a.failure_flag[i];
+    float p = a.pressure[i], c = a.sound[i];
+    dep = strength == kCeramicCapped
+              ? ceramic_2d<true>(m, d, sh, seq, ed, es, a.density[i], hist, flag, p, c)
+              : ceramic_2d<false>(m, d, sh, seq, ed, es, a.density[i], hist, flag, p, c);
+    a.history[i] = hist;
+    a.failure_flag[i] = flag;
+    a.pressure[i] = p;
+    a.sound[i] = c;
   } else if (strength == kFluid) {
     d = sh = float4{0.0f, 0.0f, 0.0f, 0.0f};
   }

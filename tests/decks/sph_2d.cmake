@@ -68,13 +68,36 @@ awk '$1 !~ /#/ { n++; if ($2 != 78.5) exit 1 } END { if (n < 5) exit 1 }' $w/Mas
 awk '$1 !~ /#/ { n++; for (k = 2; k <= 7; k++) if ($k != 0) exit 1 } END { if (n < 5) exit 1 }' \
 $w/Energy_levels.out" $<TARGET_FILE:kestrom>)
 
-# The ceramic strength waits: a normal run stops by name, a check run builds.
-kestrom_deck(sph_2d_ceramic_refused 2
-  --copy ${KESTROM_SPH2D_DECKS}/ceramic2d.k
-  --expect "^  The ceramic strength of the 2-D SPH solver \\(material type 20\\) is not built yet\\.$"
-  --expect "^ Error in command \\*SPH at line 21,1 in file ceramic2d\\.k$"
-  --expect "^ This command is not available in this version of the solver"
-  -- i=ceramic2d.k)
+# A ceramic tile (model 20) at rest stays exactly at rest in a normal run.
+add_test(NAME deck.sph_2d_ceramic_at_rest
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/ceramic2d.k $w/; (cd $w && \"$0\" i=ceramic2d.k >/dev/null); \
+awk '$1 !~ /#/ { n++; for (k = 2; k <= 7; k++) if ($k != 0) exit 1 } END { if (n < 10) exit 1 }' \
+$w/Energy_levels.out; \
+awk '$1 !~ /#/ { n++; if ($2 != 0.37) exit 1 } END { if (n < 10) exit 1 }' $w/Mass.out"
+         $<TARGET_FILE:kestrom>)
+
+# A ceramic tile (model 20 with bulking) hit by a copper projectile at
+# 300 m/s: the projectile is slowed (kinetic energy below half), the mass
+# stays (1e-6) and the total energy within 1 % of the start's.
+add_test(NAME deck.sph_2d_ceramic_impact_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k $w/; (cd $w && \"$0\" i=ceramic2d_impact.k >/dev/null); \
+awk '$1 !~ /#/ { if (n == 0) { k0 = $5; e0 = $7 } d = $7 - e0; if (d < 0) d = -d; \
+  if (d > 0.01 * e0) exit 1; k = $5; n++ } END { if (n < 40 || k0 <= 0 || k > 0.5 * k0) exit 1 }' \
+$w/Energy_levels.out; \
+awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
+END { if (n < 40) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
+
+# The ceramic impact at 1 and 4 threads: both files and the last result
+# frame byte for byte.
+add_test(NAME deck.sph_2d_ceramic_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ceramic2d_impact.k >/dev/null); done; \
+cmp $w/1/Energy_levels.out $w/4/Energy_levels.out; cmp $w/1/Mass.out $w/4/Mass.out; \
+f=$(cd $w/1 && ls kestrom_0*.zek | tail -1); cmp $w/1/$f $w/4/$f" $<TARGET_FILE:kestrom>)
+
 kestrom_deck(sph_2d_ceramic_check_run 0
   --copy ${KESTROM_SPH2D_DECKS}/ceramic2d.k
   --expect "^ Check run finished"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sph2d_material_bodies.h"
+#include "sph2d_one_particle.h"
 #include "sph2d_stress_bodies.h"
 #include "vesk_test_support.h"
 
@@ -41,24 +42,6 @@ void johnson_cook(std::vector<float>& m, float A, float B, float n) {
   m[34] = A, m[35] = B, m[36] = n, m[37] = 0.0f, m[38] = 0.0f;
   m[39] = 293.0f, m[40] = 1356.0f, m[41] = 1.0f, m[42] = 0.0f, m[43] = 0.9f;
 }
-
-// One particle's update on the host body.
-struct One {
-  float4 pos{0, 0, 0, 1e-3f};
-  float rho = 8930.0f, energy = 0.0f, pressure = 0.0f, sound = 0.0f;
-  float4 diag{0, 0, 0, 0}, shear{0, 0, 0, 0}, rate_d{0, 0, 0, 0}, rate_s{0, 0, 0, 0};
-  float4 strain_d{0, 0, 0, 0}, strain_s{0, 0, 0, 0}, history{0, 0, 0, 0};
-  float plastic = 0.0f, seq = 0.0f, lighting = 0.0f;
-  uint32_t status = 0, flag = 0, material = 1;
-  std::vector<float> table;
-  bool run(float dt = 1e-7f) {
-    const vesk::Material2D a{&pos,      &rho,     &diag,     &shear,      &energy,
-                             &pressure, &sound,   &rate_d,   &rate_s,     &strain_d,
-                             &strain_s, &plastic, &history,  &seq,        &lighting,
-                             &status,   &flag,    &material, table.data()};
-    return vesk::material_2d_body(0, a, dt, dt, 0.0f);
-  }
-};
 
 TEST_F(Vesk2dMaterial, JohnsonCookReturnsToTheYieldSurface) {
   // Pure shear far beyond yield. B = 0: the von Mises stress ends at A.
@@ -255,8 +238,8 @@ TEST_F(Vesk2dMaterial, QuarterTurnSwapsTheNormalStressesAndKeepsVonMises) {
   EXPECT_NEAR(vesk::von_mises_2d(diag, shear), seq0, 0.01f * seq0);
 }
 
-// The launcher over random Johnson-Cook, elastic and fluid particles against
-// the body in a plain loop, at 1 and at 8 threads.
+// The launcher over random Johnson-Cook, elastic, fluid and ceramic (20,
+// 200) particles against the body in a plain loop, at 1 and at 8 threads.
 TEST_F(Vesk2dMaterial, LauncherEqualsItsBodyBitwiseAtOneAndEightThreads) {
   const uint32_t n = 40000;
   std::mt19937 gen(11);
@@ -267,6 +250,13 @@ TEST_F(Vesk2dMaterial, LauncherEqualsItsBodyBitwiseAtOneAndEightThreads) {
     johnson_cook(m, 9.0e7f, 2.92e8f, 0.31f);
     m[37] = 0.025f, m[38] = 1.09f, m[42] = 383.0f, m[44] = 0.5f, m[49] = 1.0f;
     m[10] = 1.49f, m[11] = 2.0f;
+    table.insert(table.end(), m.begin(), m.end());
+  }
+  for (int strength : {20, 200}) {
+    std::vector<float> m = row(3700.0f, 130e9f, strength, 123);
+    const float ceramic[16] = {0.93f, 0.31f,  0.007f, 0.6f,    0.6f,    1.0f,   0.2e9f, 0.2f,
+                               4e9f,  2e9f,   1.0f,   0.005f,  1.0f,    130e9f, 100e9f, 500e9f};
+    for (int k = 0; k < 16; ++k) m[34 + k] = ceramic[k];
     table.insert(table.end(), m.begin(), m.end());
   }
   std::vector<float4> pos(n), diag(n), shear(n), rd(n), rs(n), sd(n), ss(n), hist(n);
@@ -287,16 +277,17 @@ TEST_F(Vesk2dMaterial, LauncherEqualsItsBodyBitwiseAtOneAndEightThreads) {
     pressure[i] = 1e9f * u(gen);
     status[i] = gen() % 5 == 0 ? gen() % 3 : 0;
     flag[i] = gen() % 7 == 0 ? 2 : 0;
-    material[i] = 1 + gen() % 3;
+    material[i] = 1 + gen() % 5;
   }
   std::vector<float4> d_ref = diag, s_ref = shear, h_ref = hist;
   std::vector<float> rho_ref = rho, e_ref = energy, p_ref = pressure, c_ref = sound,
                      ep_ref = plastic, q_ref = seq;
+  std::vector<uint32_t> f_ref = flag;
   const vesk::Material2D a{pos.data(),   rho_ref.data(),  d_ref.data(), s_ref.data(),
                            e_ref.data(), p_ref.data(),    c_ref.data(), rd.data(),
                            rs.data(),    sd.data(),       ss.data(),    ep_ref.data(),
                            h_ref.data(), q_ref.data(),    light.data(), status.data(),
-                           flag.data(),  material.data(), table.data()};
+                           f_ref.data(), material.data(), table.data()};
   for (uint32_t i = 0; i < n; ++i) vesk::material_2d_body(i, a, 1e-7f, 0.9e-7f, 1e-5f);
   for (int threads : {1, 8}) {
     omp_set_num_threads(threads);
@@ -316,6 +307,8 @@ TEST_F(Vesk2dMaterial, LauncherEqualsItsBodyBitwiseAtOneAndEightThreads) {
     EXPECT_EQ(std::memcmp(dc.read().data(), c_ref.data(), 4 * n), 0) << threads;
     EXPECT_EQ(std::memcmp(drho.read().data(), rho_ref.data(), 4 * n), 0) << threads;
     EXPECT_EQ(std::memcmp(dq.read().data(), q_ref.data(), 4 * n), 0) << threads;
+    EXPECT_EQ(std::memcmp(dep.read().data(), ep_ref.data(), 4 * n), 0) << threads;
+    EXPECT_EQ(std::memcmp(df.read().data(), f_ref.data(), 4 * n), 0) << threads;
   }
   omp_set_num_threads(omp_get_num_procs());
 }

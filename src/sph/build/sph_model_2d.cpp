@@ -295,7 +295,6 @@ Sph2dPass init_sph_2d_1_(int32_t pass) {
     sink.geo = db_view(slot::ip_sph_geo).span();
   }
   Material2d material;
-  bool refused = false;
   const int32_t rows = sph_fill_row_count_();
   for (int32_t k = 1; k <= rows; ++k) {
     ig(kRowCount) = k;
@@ -325,14 +324,6 @@ Sph2dPass init_sph_2d_1_(int32_t pass) {
     if (mtype == 20) eos_code = 123;
     if (dispatch(mtype, p, eos_code, e, material) == Dispatch::kUnsupported)
       error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidMaterialType, 0, mtype, 0, 0);
-    // The 2-D step has no ceramic strength yet: a check run builds the row,
-    // a normal run stops by name.
-    if (pass == 1 && mtype == 20 && ig(kCheckRunFlag) != 1) {
-      error_note_(
-          " The ceramic strength of the 2-D SPH solver (material type 20) is not built yet.");
-      error0_(kKeywordSph, 1, k + 1, 1, kMsgCommandNotAvailable, 0);
-      refused = true;
-    }
     float* rec = pass == 2 ? &db_at(slot::ip_sph_prop, int64_t{kSph2dPropPerRow} * (k - 1) + 1)
                            : nullptr;
     if (rec != nullptr) write_record(rec, material, eos_code, e, alpha, beta, shift, field9);
@@ -355,7 +346,6 @@ Sph2dPass init_sph_2d_1_(int32_t pass) {
       rg(kSphTimeStepLimit) = step;
     if (rec != nullptr) rec[7] = fill.h;
   }
-  if (refused) stop_code_(2);
   r.hmax = sink.hmax;
   if (pass == 2) sph_write_summary_(r.hmax);
   return r;

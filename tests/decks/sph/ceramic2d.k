@@ -15,7 +15,7 @@ SI
 "tile"
 5, 0
 0.0, 0.0, 0.0, 0.01, 0.01, 0.0
-$ A plane ceramic tile: the 2-D step has no ceramic strength yet.
+$ A plane ceramic tile at rest.
 *SPH
 0, 0, 0.0, 0.0, 0.0, 0.0, 24
 1, 5, 0.001, 0.001, 0.0, 0.5, 0.0, 0.0
