@@ -51,7 +51,6 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
                                         const Momentum2DOut& out, float dt, const SPH2DParams& p) {
   if (in.status[i] != 0) return;
   const float alpha = p.viscosity_alpha;
-  const float4 xi = in.position[i];
   const float4 vi = in.velocity[i];
   const float4 ri = in.reference[i];
   const float Vi = in.volume[i];

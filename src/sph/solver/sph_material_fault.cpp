@@ -15,24 +15,15 @@ namespace {
 
 constexpr const char* kFile = "cplus/sph_fluid";
 
-template <class T>
-T device_value(const void* array, uint32_t index) {
-  T value{};
-  __gpuErrorCheck(
-      cudaMemcpy(&value, static_cast<const T*>(array) + index, sizeof(T), cudaMemcpyDeviceToHost),
-      kFile, __LINE__);
-  return value;
-}
-
 }  // namespace
 
 void sph_material_fault_check_(bool doublePrecision, const void* partIndex, const void* soundSpeeds,
                                std::span<const float> partRecords) {
   const uint32_t particle = kernelSPHMaterialFault();
   if (particle == 0xFFFFFFFFu) return;
-  const uint32_t part = device_value<uint32_t>(partIndex, particle);
-  const double c = doublePrecision ? device_value<double>(soundSpeeds, particle)
-                                   : double(device_value<float>(soundSpeeds, particle));
+  const uint32_t part = sph_device_value_<uint32_t>(partIndex, particle, kFile);
+  const double c = doublePrecision ? sph_device_value_<double>(soundSpeeds, particle, kFile)
+                                   : double(sph_device_value_<float>(soundSpeeds, particle, kFile));
   const uint64_t field = 61ull * (part - 1) + 58;
   const int32_t part_id =
       part >= 1 && field < partRecords.size() ? static_cast<int32_t>(partRecords[field]) : 0;

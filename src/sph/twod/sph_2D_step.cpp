@@ -9,6 +9,7 @@
 #include "gpu/kernel_reduction.h"
 #include "keyword_ids.h"
 #include "messages.h"
+#include "sph/solver/sph_material_fault.h"
 #include "sph/twod/sph_2D.h"
 #include "util.h"
 
@@ -33,15 +34,6 @@ void clear(void* array, uint64_t floats) {
   if (floats > 0) __gpuErrorCheck(cudaMemset(array, 0, floats * 4), kFile, __LINE__);
 }
 
-template <class T>
-T device_value(const void* array, uint32_t index) {
-  T value{};
-  __gpuErrorCheck(
-      cudaMemcpy(&value, static_cast<const T*>(array) + index, sizeof(T), cudaMemcpyDeviceToHost),
-      kFile, __LINE__);
-  return value;
-}
-
 }  // namespace
 
 // A sound speed that the material update made negative or not a number
@@ -50,8 +42,8 @@ T device_value(const void* array, uint32_t index) {
 void SPH2DSolver::checkMaterialFault() const {
   const uint32_t particle = kernelSPHALEMaterialFault();
   if (particle == 0xFFFFFFFFu) return;
-  const auto row = static_cast<int32_t>(device_value<uint32_t>(d.partIndex, particle));
-  const float c = device_value<float>(d.soundSpeed, particle);
+  const auto row = static_cast<int32_t>(sph_device_value_<uint32_t>(d.partIndex, particle, kFile));
+  const float c = sph_device_value_<float>(d.soundSpeed, particle, kFile);
   char text[160];
   std::snprintf(text, sizeof text,
                 " The material update of SPH fill row %d gave particle %u the sound speed %g.", row,
