@@ -14,6 +14,7 @@
     db.rebar(), frame.rebar("Axial stress"), frame.rebar_failed()  # bars
     frame.particle_groups(), frame.particles(part)  # the particle domain
     frame.fragments(), frame.spot_welds()  # broken bodies; welds
+    db.sph_parts(), frame.sph()          # SPH particles
     db.views(), db.layers()              # vulnerable area assessment
 
 Arrays are numpy arrays when numpy is installed, else lists of rows. From
@@ -148,6 +149,7 @@ PARTICLE_LIVE, PARTICLE_SCALAR, PARTICLE_VECTOR = 1050, 1051, 1052
 FRAGMENT, SPOT_WELD = 1053, 1055
 VIEW, VIEW_LAYERS, VIEW_HITS = 1058, 1060, 1061
 GAS = 1062
+SPH_ID, SPH_PART, SPH_VECTOR, SPH_SCALAR, SPH_ERODED = 1011, 1012, 1013, 1014, 1018
 # Vector types of node and particle vector records.
 VECTOR_NAMES = {2000: "Coordinate", 2001: "Velocity", 2002: "Acceleration", 2003: "Displacement"}
 
@@ -220,6 +222,14 @@ class Database:
     def array(self, name, element_type=None):
         """An array of the initial records (IDs, parts, masses, structure)."""
         return pick(self, self.records, name, element_type)
+
+    def sph_parts(self):
+        """Part ID of every SPH particle, in the order of the frames' SPH
+        arrays (ascending particle ID)."""
+        for r in self.records:
+            if r.kind() == SPH_PART:
+                return rows(r.ints(8), 1)
+        raise KeyError("no SPH particles")
 
     def rebar(self):
         """The bars (trusses) of the model: (part ID, node 1 ID, node 2 ID)
@@ -341,6 +351,26 @@ class Frame:
             out.append({"id": r.word(3), "mass": f[4], "type": r.word(5),
                         "velocity": f[6:9], "cog": f[9:12], "spin": f[12:15],
                         "shape": f[15:24], "members": r.ints(96)})
+        return out
+
+    def sph(self):
+        """The SPH particles of the frame, in the order of db.sph_parts():
+        "Coordinate" (and "Velocity" unless the node output level leaves it
+        out) as (x, y, z) per particle, every scalar by its name ("Pressure",
+        "SPH density", "SPH smoothing length", ...) and "eroded": the
+        positions (0-based) of the particles failed or out of the run."""
+        out = {}
+        for r in self.records:
+            k = r.kind()
+            if k == SPH_VECTOR:
+                out[r.name(12)] = rows(r.floats(52), 3)
+            elif k == SPH_SCALAR:
+                out[r.name(12)] = rows(r.floats(52), 1)
+            elif k == SPH_ERODED:
+                out["eroded"] = r.ints(8)
+        if not out:
+            raise KeyError("no SPH records in frame %d" % self.number)
+        out.setdefault("eroded", [])
         return out
 
     def gas_names(self):

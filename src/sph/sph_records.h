@@ -12,7 +12,7 @@
 inline constexpr int kSphPropValues = 1;       // property values per fill row (61)
 inline constexpr int kSphHistoryCount = 2;     // history values per particle
 inline constexpr int kSphContactOn = 3;        // SPH-to-structure contact switch
-inline constexpr int kSphErosion = 4;          // 2 when a domain wall code is 2
+inline constexpr int kSphErosion = 4;          // 2 eroding domain walls, 1 erosion geometry
 inline constexpr int kSphStateSlot = 5;        // history slot "State" (0 none)
 inline constexpr int kSphBoundarySlot = 6;     // history slot of the boundary code
 inline constexpr int kSphGpuMode = 7;          // GPU distribution mode 0..3

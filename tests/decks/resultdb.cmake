@@ -45,3 +45,10 @@ add_test(NAME deck.resultdb.frames_through_scripts_reader
          COMMAND python3 ${_zek}/frame_reader.py $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(deck.resultdb.frames_through_scripts_reader PROPERTIES TIMEOUT 900
                      ENVIRONMENT "OMP_NUM_THREADS=2")
+
+# SPH records of the frames through the reader of scripts/: fill lattices,
+# initial fields, the erosion list of the erosion box, the centre of mass.
+add_test(NAME deck.resultdb.sph_frames_through_scripts_reader
+         COMMAND python3 ${_zek}/sph_frames.py $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.resultdb.sph_frames_through_scripts_reader PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "OMP_NUM_THREADS=2")

@@ -700,7 +700,7 @@ constexpr FieldDoc kDocs[] = {
   {47, 2, "eid", "contact entity ID"},
   {47, 3, "fric", "contact friction coefficient when positive; negative ties the particles to the faces"},
   {47, 4, "vmax", "velocity limit of the particles; below 1e-10 none"},
-  {47, 5, "erode", "ID of a box geometry outside which particles erode; 0 none"},
+  {47, 5, "erode", "ID of a geometry outside which particles erode after every step; 0 none; not with eroding domain walls (code 2)"},
   {47, 6, "k0", "contact stiffness; 0 takes it from the time step"},
   {47, 7, "form", "formulation: 101 symplectic fluid; 1 classic and 4 renormalised classic fluid; 6 Nerivald-ALE fluid; 1000 solid; 1006 (0) solid Nerivald-ALE (elastic and fluid materials); 24 the 2-D model in the x-y plane"},
   {47, 8, "pid", "part ID of the fill row (one row per line)"},

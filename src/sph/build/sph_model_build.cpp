@@ -153,6 +153,16 @@ void read_domain_and_formulation(int32_t pass, int32_t& formulation) {
     sph_rg(kSphDomainFirst + c) =
         one ? command_real(kKeywordSphDomain, c + 1) : (c < 3 ? -1e15 : 1e15);
   }
+  // An erosion geometry: the host marks the particles outside it after every
+  // step and the solver takes the host state array at the next (switch 1).
+  // The solver's own wall erosion (switch 2) does not take the host state, so
+  // the two cannot be combined.
+  if (static_cast<int32_t>(sph_real(3)) != 0) {
+    if (sph_ig(kSphErosion) == 2)
+      sph_stop_line_("SPH erosion geometry cannot be combined with eroding domain walls (code 2)",
+                     kMsgInvalidValue);
+    sph_ig(kSphErosion) = 1;
+  }
   sph_ig(kSphSolverWord10) = 0;
   const auto [f, mode] = sph_decode_formulation_(formulation);
   if (f == 0) sph_stop_line_("SPH formulation type not correctly defined", kMsgInvalidValue);
