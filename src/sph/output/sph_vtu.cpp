@@ -116,7 +116,11 @@ std::string sph_vtu_file_name_(int32_t c) {
 void sph_vtu_(const float* coord, const float* density, const float* pres, const float* velo,
               const float* stress, const float* history, const int32_t* fail, const int32_t* part) {
   const double c = sph_ig(kSphVtuFilesWritten);
-  if (!(rg(kCurrentTime) + rg(kTimeStep) > c * rg(kResultInterval))) return;
+  const double t = rg(kCurrentTime), next = t + rg(kTimeStep), end = rg(kTerminationTime);
+  // The step that reaches the termination time writes the file of the last
+  // result frame, whether or not an interval ends there.
+  const bool last = t < end && next >= end;
+  if (!(next > c * rg(kResultInterval)) && !last) return;
   vtu_output_(coord, density, pres, velo, stress, history, fail, part);
   ++sph_ig(kSphVtuFilesWritten);
 }

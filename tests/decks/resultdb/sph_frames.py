@@ -9,9 +9,12 @@ rest and partly outside the erosion box of the "SPH" command:
   length 1.3 times the largest lattice step; nothing eroded;
 - later frames: the eroded list is exactly the oil particles outside the box,
   and the water's centre of mass (equal masses) moves at 2 m/s;
+- a particle file ("sph_NNNN.vtu") for every result frame, the end included,
+  each holding the particles not eroded by then;
 - an erosion box with a domain wall of code 2 is refused by name.
 usage: sph_frames.py <kestrom>"""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -27,7 +30,7 @@ SI
 *TIME
 2.0e-4
 *OUTPUT
-1.0e-4, 1.0e-4, 0.0
+1.0e-4, 1.0e-4, 0.0, 0, 1.0
 *MAT_FLUID
 "water"
 1, 1000.0, 2.2e9, 0.0, -1.0, 0, 0
@@ -130,6 +133,14 @@ def main():
             x = sum(float(f["Coordinate"][i][0]) for i in water) / len(water)
             check(abs(x - x0 - SPEED * time) < 1e-6,
                   "frame %d: water centre moved %g against %g" % (number, x - x0, SPEED * time))
+        files = sorted(n for n in os.listdir(work) if re.match(r"sph_\d{4}\.vtu$", n))
+        check(len(files) == len(frames), "particle files %s for %d frames" % (files, len(frames)))
+        for k, name in enumerate(files):
+            with open(os.path.join(work, name), "rb") as f:
+                points = re.search(rb'NumberOfPoints="(\d+)"', f.read(4096))
+            want = len(parts) - (0 if k == 0 else len(outside))
+            check(points is not None and int(points.group(1)) == want,
+                  "%s: %s points against %d" % (name, points and points.group(1), want))
         shutil.rmtree(work)
         work = tempfile.mkdtemp(prefix="kestrom_sph_frames_")
         r = run(kestrom, work, True)
