@@ -49,6 +49,20 @@ $w/Energy_levels.out; \
 awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
 END { if (n < 50) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
 
+# The half model with ghosts against its full model (two fill rows of one
+# material meeting at y = 0): every energy column of the half equals half the
+# full model's within 1e-5 of the starting kinetic energy up to 1e-5 s, and
+# the full model's mass is twice the half's.
+add_test(NAME deck.sph_2d_copper_half_equals_full
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+mkdir $w/half $w/full; cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/half/; \
+cp ${KESTROM_SPH2D_DECKS}/jc2d_copper_full.k $w/full/; \
+(cd $w/half && \"$0\" i=jc2d_copper.k >/dev/null); (cd $w/full && \"$0\" i=jc2d_copper_full.k >/dev/null); \
+awk -v tmax=1e-5 -v tol=1e-5 -f ${KESTROM_SPH2D_DECKS}/half_full_levels.awk \
+$w/half/Energy_levels.out $w/full/Energy_levels.out; \
+paste $w/half/Mass.out $w/full/Mass.out | awk '$1 !~ /#/ && NF == 4 { n++; if ($4 != 2 * $2) exit 1 } \
+END { if (n < 50) exit 1 }'" $<TARGET_FILE:kestrom>)
+
 # The copper run at 1 and 4 threads: both files and the last result frame
 # byte for byte.
 add_test(NAME deck.sph_2d_threads_identical

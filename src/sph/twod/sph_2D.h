@@ -203,6 +203,7 @@ class SPH2DSolver {
   MemoryQuery memoryQuery;
   std::vector<float> hostLevels;  // energy levels, then reference velocities, 4 n
   std::vector<int32_t> ghostMarks;  // the symmetry source of each particle, 0 for none
+  std::vector<int32_t> fillRows;    // the fill row of each particle (the device holds its material)
   std::string energyFile, massFile;
   int32_t device = -1;
   SPH2DDeviceArrays d;

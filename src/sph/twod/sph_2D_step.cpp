@@ -42,7 +42,7 @@ void clear(void* array, uint64_t floats) {
 void SPH2DSolver::checkMaterialFault() const {
   const uint32_t particle = kernelSPHALEMaterialFault();
   if (particle == 0xFFFFFFFFu) return;
-  const auto row = static_cast<int32_t>(sph_device_value_<uint32_t>(d.partIndex, particle, kFile));
+  const int32_t row = fillRows[particle];
   const float c = sph_device_value_<float>(d.soundSpeed, particle, kFile);
   char text[160];
   std::snprintf(text, sizeof text,
