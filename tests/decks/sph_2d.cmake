@@ -63,6 +63,19 @@ $w/half/Energy_levels.out $w/full/Energy_levels.out; \
 paste $w/half/Mass.out $w/full/Mass.out | awk '$1 !~ /#/ && NF == 4 { n++; if ($4 != 2 * $2) exit 1 } \
 END { if (n < 50) exit 1 }'" $<TARGET_FILE:kestrom>)
 
+# The part energies of "sph_part_energy.out" (internal, with the viscous
+# heating, plus kinetic over every part) stay within 1 % of their first
+# total at every ASCII time, in the copper impact (tensile cut-offs in the
+# rebound) and in the ceramic impact (two parts).
+add_test(NAME deck.sph_2d_part_energy_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for d in jc2d_copper ceramic2d_impact; do mkdir $w/$d; cp ${KESTROM_SPH2D_DECKS}/$d.k $w/$d/; \
+(cd $w/$d && \"$0\" i=$d.k >/dev/null); \
+awk '$1 !~ /#/ { if (!($1 in e)) t[++n] = $1; e[$1] += $3 + $5 } \
+END { if (n < 40) exit 1; for (k = 1; k <= n; k++) { d = e[t[k]] - e[t[1]]; if (d < 0) d = -d; \
+  if (!(e[t[1]] > 0) || d > 0.01 * e[t[1]]) exit 1 } }' $w/$d/sph_part_energy.out; done"
+         $<TARGET_FILE:kestrom>)
+
 # The copper run at 1 and 4 threads: both files and the last result frame
 # byte for byte.
 add_test(NAME deck.sph_2d_threads_identical

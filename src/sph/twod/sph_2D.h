@@ -180,6 +180,8 @@ class SPH2DSolver {
   // Stops the run when the material update left a sound speed negative or
   // not a number.
   void checkMaterialFault() const;
+  // The specific energy of every particle into run.eint.
+  void hostSpecificEnergy(const SPH2DStructureRun& run);
   // The energy and mass files of the step.
   void writeLevels(const SPH2DStructureRun& run);
 
