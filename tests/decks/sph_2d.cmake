@@ -39,7 +39,8 @@ END { if (n < 10) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
 # A Johnson-Cook copper block (Mie-Grueneisen pressure) at 200 m/s onto its
 # mirror image: it yields, the mass stays (1e-6) and the total energy stays
 # within 2 % of the starting kinetic energy while a third of it turns into
-# internal energy.
+# internal energy; the first row's total (after the first step, at the
+# impact) is the starting kinetic energy m 200^2 / 2 within 1e-3.
 add_test(NAME deck.sph_2d_copper_impact_balance
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
 cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/; (cd $w && \"$0\" i=jc2d_copper.k >/dev/null); \
@@ -47,7 +48,10 @@ awk '$1 !~ /#/ { if (n == 0) { k0 = $5; e0 = $7 } d = $7 - e0; if (d < 0) d = -d
   if (d > 0.02 * k0) exit 1; k = $5; n++ } END { if (n < 50 || k0 <= 0 || k > 0.8 * k0) exit 1 }' \
 $w/Energy_levels.out; \
 awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
-END { if (n < 50) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
+END { if (n < 50) exit 1 }' $w/Mass.out; \
+m=$(awk '$1 !~ /#/ { print $2; exit }' $w/Mass.out); \
+awk -v m=$m '$1 !~ /#/ { k = 0.5 * m * 200 * 200; d = $7 - k; if (d < 0) d = -d; \
+  if (!(k > 0) || d > 1e-3 * k) exit 1; exit }' $w/Energy_levels.out" $<TARGET_FILE:kestrom>)
 
 # The half model with ghosts against its full model (two fill rows of one
 # material meeting at y = 0): every energy column of the half equals half the

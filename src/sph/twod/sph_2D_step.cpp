@@ -59,6 +59,11 @@ void SPH2DSolver::calculateParticleInteraction(const SPH2DStructureRun& run) {
   const auto count = static_cast<uint64_t>(particleCount);
   const uint32_t cells = cellCapacity;
   const float dt = run.dt, dtPrevious = run.dtPrevious, time = run.time;
+  // The second half step moves the conserved state by this step's rates over
+  // the mean step; the energy shares and the viscous heating of the step are
+  // taken over the same interval, so that they balance the state's change
+  // (the first step, with no previous step, is half a step long).
+  const float rateStep = 0.5f * (dt + dtPrevious);
 
   densityTimer->startTimer(TimerType::compute);
   kernelsph2DALESolIntegration_step1(
@@ -110,7 +115,7 @@ void SPH2DSolver::calculateParticleInteraction(const SPH2DStructureRun& run) {
       U(d.partIndexSorted), F(d.renorm), F(d.rateScalar), F4(d.rates), F4(d.strainRate),
       F4(d.shearRate), F4(d.spin), F(d.step2ScalarB), F4(d.materialInA), F4(d.materialInB),
       F4(d.materialInC), F(d.scratch), F4(d.energyLevels), I(d.ghostFlag), U(d.gridIndex),
-      U(d.cellStart), U(d.cellEnd), F(d.partTable), dt, n, cells);
+      U(d.cellStart), U(d.cellEnd), F(d.partTable), rateStep, n, cells);
   *run.stepSumOut = kernelReductionFloatAdd(F(d.scratch), count, cachedAllocator, nullptr);
   momentumTimer->stopTimer(TimerType::compute);
 
