@@ -120,6 +120,23 @@ $w/Energy_levels.out; \
 awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
 END { if (n < 40) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
 
+# The same impact with the pressure-difference flux (beta 0.5 on both rows)
+# run on to 2e-5 s, past the rebound: the internal share stays positive, the
+# artificial viscosity gains less than 2 % of the starting energy after
+# 1.2e-5 s and the total stays within 0.1 %. (Without that flux the
+# stretched tile goes unstable after 1.2e-5 s: the internal share falls to
+# -30 kJ while the viscosity rises by 32 kJ.)
+add_test(NAME deck.sph_2d_ceramic_impact_late_stable
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+sed -e 's/^1.0e-5$/2.0e-5/' -e 's/^\\([12], [56], 0.0005, 0.0005, 0.0, 0.5\\), 0.0, 0.0$/\\1, 0.5, 0.0/' \
+${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k > $w/impact.k; grep -c ', 0.5, 0.5, 0.0$' $w/impact.k | grep -qx 2; \
+(cd $w && \"$0\" i=impact.k >/dev/null); \
+awk '$1 !~ /#/ { n++; if (n == 1) e0 = $7; if (n > 1 && $2 <= 0) exit 1; \
+  if ($1 >= 1.2e-5 && !late) { late = 1; v0 = $6 } v = $6; t = $1; \
+  d = $7 - e0; if (d < 0) d = -d; if (d > 1e-3 * e0) exit 1 } \
+END { if (n < 90 || t < 1.99e-5 || !late || v - v0 > 0.02 * e0) exit 1 }' $w/Energy_levels.out"
+         $<TARGET_FILE:kestrom>)
+
 # The ceramic impact at 1 and 4 threads: both files and the last result
 # frame byte for byte.
 add_test(NAME deck.sph_2d_ceramic_threads_identical
