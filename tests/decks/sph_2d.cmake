@@ -146,6 +146,25 @@ for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k $w
 cmp $w/1/Energy_levels.out $w/4/Energy_levels.out; cmp $w/1/Mass.out $w/4/Mass.out; \
 f=$(cd $w/1 && ls kestrom_0*.zek | tail -1); cmp $w/1/$f $w/4/$f" $<TARGET_FILE:kestrom>)
 
+# A plane TNT slab (JWL, programmed burn) lit at its end x = 0: the
+# pressure front (5 GPa) passes the probes 0.04 m apart at D = 6930 m/s
+# (2 %), the mass stays, the energy levels' total stays within 1 % of the
+# largest kinetic energy (the chemical energy is in the starting specific
+# energy), and so does the part energies' total of internal and kinetic.
+add_test(NAME deck.sph_2d_explosive_burn_front
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/tnt2d.k $w/; (cd $w && \"$0\" i=tnt2d.k >/dev/null); \
+awk '$1 !~ /#/ { if (!($2 in cross) && $10 >= 5e9) cross[$2] = $1 } \
+END { c = 0.04 / (cross[2] - cross[1]); printf \"front speed %.1f m/s\\n\", c; \
+  if (!(c > 0.98 * 6930 && c < 1.02 * 6930)) exit 1 }' $w/sph_sensor_state.out; \
+awk '$1 !~ /#/ { n++; if (n == 1) e0 = $7; d = $7 - e0; if (d < 0) d = -d; if (d > w) w = d; \
+  if ($5 > k) k = $5 } END { if (n < 100 || !(k > 1e6) || w > 0.01 * k) exit 1 }' $w/Energy_levels.out; \
+awk '$1 !~ /#/ { n++; if ($2 != 1.63) exit 1 } END { if (n < 100) exit 1 }' $w/Mass.out; \
+awk '$1 !~ /#/ { if (!($1 in e)) t[++n] = $1; e[$1] += $3 + $5 } \
+END { for (k = 1; k <= n; k++) { d = e[t[k]] - e[t[1]]; if (d < 0) d = -d; \
+  if (!(e[t[1]] > 0) || d > 0.01 * e[t[1]]) exit 1 } }' $w/sph_part_energy.out"
+         $<TARGET_FILE:kestrom>)
+
 kestrom_deck(sph_2d_ceramic_check_run 0
   --copy ${KESTROM_SPH2D_DECKS}/ceramic2d.k
   --expect "^ Check run finished"
