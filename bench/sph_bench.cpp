@@ -538,11 +538,12 @@ void BM_SolidAleStep(benchmark::State& state) {
 }
 
 // Steps of the 2-D solver over a plane steel lattice (spacing 1 mm, h =
-// 1.6 mm, about 12 neighbours within 2h) at rest with small random
+// 1.6 mm, about 32 neighbours within 2h) at rest with small random
 // velocities, in us per particle-cycle: the upload, the box, the launcher
 // sequence (first half step, grid, renormalisation, reference velocity,
 // momentum sums, second half step, rotation, material, time step) and the
-// download. "bytes": the arrays the sequence reads and writes once each
+// download, and the sequence split by stage (integration counts both half
+// steps, material the rotation and the material update). "bytes": the arrays the sequence reads and writes once each
 // (about 60 floats a particle, the neighbour gathers not counted).
 //   sph_bench --benchmark_filter=Step2D
 void BM_Step2D(benchmark::State& state) {
@@ -590,20 +591,31 @@ void BM_Step2D(benchmark::State& state) {
   r.time = 1e-6f;
   r.resultInterval = r.asciiInterval = 1.0f;
   double best[4] = {1e30, 1e30, 1e30, 1e30};
+  constexpr int stages = SPH2DSolver::kStageCount;
+  double stage[stages], bestStage[stages];
+  std::fill_n(bestStage, stages, 1e30);
+  s.setStageSeconds(stage);
   for (auto _ : state) {
     double t[4];
+    std::fill_n(stage, stages, 0.0);
     t[0] = seconds_of([&] { s.setDeviceMemory(r); });
     t[1] = seconds_of([&] { s.calculateDomain(); });
     t[2] = seconds_of([&] { s.calculateParticleInteraction(r); });
     t[3] = seconds_of([&] { s.getDeviceMemory(r); });
     for (int k = 0; k < 4; ++k) best[k] = std::min(best[k], t[k]);
+    for (int k = 0; k < stages; ++k) bestStage[k] = std::min(bestStage[k], stage[k]);
   }
+  s.setStageSeconds(nullptr);
   const double us = 1e6 / double(n);
   state.counters["upload_us"] = best[0] * us;
   state.counters["box_us"] = best[1] * us;
   state.counters["sequence_us"] = best[2] * us;
   state.counters["download_us"] = best[3] * us;
   state.counters["step_us"] = (best[0] + best[1] + best[2] + best[3]) * us;
+  // The sequence by stage (best of each over the runs).
+  const char* names[stages] = {"integration_us", "grid_us",     "renorm_us", "velref_us",
+                               "momentum_us",    "material_us", "timestep_us"};
+  for (int k = 0; k < stages; ++k) state.counters[names[k]] = bestStage[k] * us;
   state.counters["bytes"] = 60.0 * 4.0;
   gpu_sph_2d_destroy_();
 }

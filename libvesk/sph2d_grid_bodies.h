@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fluid_grid_bodies.h"
+#include "numerics.h"
 #include "sph_neighbours.h"
 #include "vesk_2d.h"
 
@@ -39,6 +40,10 @@ KESTROM_HD inline void calculate_hash_2d_body(uint32_t i, uint32_t* keys, uint32
   keys[i] = point2d_key(q.x, q.y, q.z, p);
   index[i] = i;
 }
+
+// The walks below take their visitors inlined (KESTROM_INLINE on the
+// visitor lambdas): the pair work is the whole of a neighbour kernel, and
+// left as a call it goes through the library's PLT for every pair.
 
 // Calls visit(j) for every sorted place j != i in the nine cells around the
 // cell that holds sorted particle i, in its z layer: rows dy = -1, 0, 1,
@@ -88,14 +93,21 @@ KESTROM_HD inline void for_each_neighbour_2d(uint32_t i, const float4* sorted_po
                                              const uint32_t* cell_start, const uint32_t* cell_end,
                                              const SPH2DParams& p, Visit&& visit) {
   const float4 qi = sorted_positions[i];
-  for_each_cell_particle_2d(i, sorted_positions, cell_start, cell_end, p, [&](uint32_t j) {
+  const auto candidate = [&](uint32_t j) KESTROM_INLINE {
     const float4 qj = sorted_positions[j];
     const float dx = qi.x - qj.x;
     const float dy = qi.y - qj.y;
-    const float r = std::sqrt(dx * dx + dy * dy);
+    const float d2 = dx * dx + dy * dy;
     const float h = 0.5f * (qi.w + qj.w);
-    if (r > 1e-15f && r < 2.0f * h) visit(Neighbour2D{j, dx, dy, r, h});
-  });
+    // Most candidates of the nine cells lie beyond the support: a test on the
+    // square with a margin far above the rounding of the root leaves them
+    // before the root is taken, and the exact test below decides the rest.
+    const float reach = 2.0f * h;
+    if (!(d2 < 1.0001f * (reach * reach))) return;
+    const float r = std::sqrt(d2);
+    if (r > 1e-15f && r < reach) visit(Neighbour2D{j, dx, dy, r, h});
+  };
+  for_each_cell_particle_2d(i, sorted_positions, cell_start, cell_end, p, candidate);
 }
 
 // Cell bounds of sorted place i over a table of `cells` entries.

@@ -18,10 +18,9 @@ KESTROM_HD inline float sigma_g_2d(float h) {
   return h == 1.0f ? 0.68209f : static_cast<float>(0.68209 / (double(h) * double(h)));
 }
 
-// W(r, h).
-KESTROM_HD inline float kernel_2d(float r, float h) {
+// W(r, h) with the normalisation s = sigma_w_2d(h) given.
+KESTROM_HD inline float kernel_2d_scaled(float r, float h, float s) {
   const float q = r / h;
-  const float s = sigma_w_2d(h);
   if (q <= 1.0f) return s * (2.0f / 3.0f - q * q + 0.5f * q * q * q);
   if (q <= 2.0f) {
     const float t = 2.0f - q;
@@ -30,11 +29,15 @@ KESTROM_HD inline float kernel_2d(float r, float h) {
   return 0.0f;
 }
 
-// grad W at x_ij = (dx, dy), r = |x_ij|.
-KESTROM_HD inline void kernel_gradient_2d(float dx, float dy, float r, float h, float& gx,
-                                          float& gy) {
+// W(r, h).
+KESTROM_HD inline float kernel_2d(float r, float h) {
+  return kernel_2d_scaled(r, h, sigma_w_2d(h));
+}
+
+// grad W at x_ij = (dx, dy), r = |x_ij|, with s = sigma_g_2d(h) given.
+KESTROM_HD inline void kernel_gradient_2d_scaled(float dx, float dy, float r, float h, float s,
+                                                 float& gx, float& gy) {
   const float q = r / h;
-  const float s = sigma_g_2d(h);
   float f = 0.0f;  // grad W = f x_ij
   if (q <= 1.0f) {
     f = s * (1.5f * q - 2.0f) / (h * h);
@@ -45,6 +48,33 @@ KESTROM_HD inline void kernel_gradient_2d(float dx, float dy, float r, float h, 
   gx = f * dx;
   gy = f * dy;
 }
+
+// grad W at x_ij = (dx, dy), r = |x_ij|.
+KESTROM_HD inline void kernel_gradient_2d(float dx, float dy, float r, float h, float& gx,
+                                          float& gy) {
+  kernel_gradient_2d_scaled(dx, dy, r, h, sigma_g_2d(h), gx, gy);
+}
+
+// The normalisations of a pair smoothing length h, and for the shifting sum
+// those of its spacing h / 1.6 with W(h / 1.6, h), formed again only when
+// the pair's h changes (within a body of one spacing, never): each costs a
+// division in double precision, which per pair is most of a pass's time.
+struct PairScale2D {
+  float h = -1.0f;
+  float w = 0.0f, g = 0.0f;                                  // sigma_w_2d(h), sigma_g_2d(h)
+  float spacing = 0.0f, g_spacing = 0.0f, w_spacing = 0.0f;  // h / 1.6, its sigma_g, W(h / 1.6, h)
+  KESTROM_HD void update(float pair_h, bool shifting) {
+    if (pair_h == h) return;
+    h = pair_h;
+    w = sigma_w_2d(pair_h);
+    g = sigma_g_2d(pair_h);
+    if (shifting) {
+      spacing = pair_h / 1.6f;
+      g_spacing = sigma_g_2d(spacing);
+      w_spacing = kernel_2d_scaled(spacing, pair_h, w);
+    }
+  }
+};
 
 // Renormalisation of sorted particle i over its neighbours of the same
 // material: L = -sum V_j x_ij (x) grad W (xx, yy, xy). Well-conditioned
@@ -58,17 +88,20 @@ KESTROM_HD inline void renormalise_2d_body(uint32_t i, const float4* positions,
                                            const uint32_t* material, const SPH2DParams& p) {
   float lxx = 0.0f, lyy = 0.0f, lxy = 0.0f;
   uint32_t count = 0;
+  PairScale2D scale;
   const uint32_t mi = material[i];
-  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, [&](const Neighbour2D& b) {
+  const auto pair = [&](const Neighbour2D& b) KESTROM_INLINE {
     if (material[b.j] != mi) return;
     const float v = velocities[b.j].w / densities[b.j];
+    scale.update(b.h, false);
     float gx, gy;
-    kernel_gradient_2d(b.dx, b.dy, b.r, b.h, gx, gy);
+    kernel_gradient_2d_scaled(b.dx, b.dy, b.r, b.h, scale.g, gx, gy);
     lxx -= v * b.dx * gx;
     lyy -= v * b.dy * gy;
     lxy -= v * b.dx * gy;
     ++count;
-  });
+  };
+  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, pair);
   const uint32_t own = index[i];
   eigen_min[own] = 0.0f;
   const float det = lxx * lyy - lxy * lxy;
@@ -106,20 +139,21 @@ KESTROM_HD inline void reference_velocity_2d_body(uint32_t i, const float4* posi
   const uint32_t mi = material[i];
   float g[2] = {0.0f, 0.0f}, sh[2] = {0.0f, 0.0f}, x[2] = {0.0f, 0.0f};
   float grad[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};  // d v_a / d x_b
-  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, [&](const Neighbour2D& b) {
+  PairScale2D scale;
+  const auto pair = [&](const Neighbour2D& b) KESTROM_INLINE {
     if (material[b.j] != mi) return;
     const float4 vj = velocities[b.j];
     const float rhoj = densities[b.j];
     const float v = vj.w / rhoj;
+    scale.update(b.h, true);
     float gx, gy;
-    kernel_gradient_2d(b.dx, b.dy, b.r, b.h, gx, gy);
+    kernel_gradient_2d_scaled(b.dx, b.dy, b.r, b.h, scale.g, gx, gy);
     g[0] += v * gx;
     g[1] += v * gy;
-    const float spacing = b.h / 1.6f;
-    const float w = kernel_2d(b.r, b.h);
-    const float ratio = w / kernel_2d(spacing, b.h);
+    const float w = kernel_2d_scaled(b.r, b.h, scale.w);
+    const float ratio = w / scale.w_spacing;
     float sx, sy;
-    kernel_gradient_2d(b.dx, b.dy, b.r, spacing, sx, sy);
+    kernel_gradient_2d_scaled(b.dx, b.dy, b.r, scale.spacing, scale.g_spacing, sx, sy);
     const float weight = 1.0f + 0.2f * ratio * ratio * ratio * ratio;
     sh[0] += v * sx * weight;
     sh[1] += v * sy * weight;
@@ -131,7 +165,8 @@ KESTROM_HD inline void reference_velocity_2d_body(uint32_t i, const float4* posi
     grad[0][1] += dvx * v * gy;
     grad[1][0] += dvy * v * gx;
     grad[1][1] += dvy * v * gy;
-  });
+  };
+  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, pair);
   const float h = positions[i].w;
   const float ci = sound[i];
   const float exy = 0.5f * (grad[1][0] + grad[0][1]);

@@ -66,7 +66,8 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
   float dxx = 0.0f, dyy = 0.0f, exy = 0.0f, wxy = 0.0f;
   float rxx = 0.0f, ryy = 0.0f, rxy = 0.0f, rh[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float internal = 0.0f, ale = 0.0f, difference = 0.0f, viscous = 0.0f;
-  for_each_neighbour_2d(i, in.position, in.cell_start, in.cell_end, p, [&](const Neighbour2D& b) {
+  PairScale2D scale;
+  const auto pair = [&](const Neighbour2D& b) KESTROM_INLINE {
     const uint32_t j = b.j;
     if (in.status[j] == 1) return;
     const float4 vj = in.velocity[j];
@@ -81,7 +82,8 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
     const float ej = in.energy[j];
     const float cbar = 0.5f * (ci + in.sound[j]);
     float gx, gy;
-    kernel_gradient_2d(b.dx, b.dy, b.r, b.h, gx, gy);
+    scale.update(b.h, false);
+    kernel_gradient_2d_scaled(b.dx, b.dy, b.r, b.h, scale.g, gx, gy);
     const float gnorm = std::sqrt(gx * gx + gy * gy);
     const float nx = gnorm > 1e-8f ? gx / gnorm : 0.0f;
     const float ny = gnorm > 1e-8f ? gy / gnorm : 0.0f;
@@ -99,7 +101,10 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
     const float VV = Vi * Vj;
     const float vg = vx * gx + vy * gy;
     volume += VV * (gx * (tjx - tix) + gy * (tjy - tiy));
-    mass += -2.0f * VV * (rhoi * std::fmax(flux, 0.0f) + rhoj * std::fmin(flux, 0.0f));
+    // Upwind density: max(F, 0) and min(F, 0) as plain selections (fmaxf and
+    // fminf are library calls on the host).
+    const float outflow = flux > 0.0f ? flux : 0.0f, inflow = flux < 0.0f ? flux : 0.0f;
+    mass += -2.0f * VV * (rhoi * outflow + rhoj * inflow);
     const float4 sj = in.stress_diag[j];
     const float4 tj = in.stress_shear[j];
     const float sxx = si.x + sj.x, syy = si.y + sj.y, sxy = ti.x + tj.x;
@@ -129,7 +134,8 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
     rh[1] += (hj.y - hi.y) * convect;
     rh[2] += (hj.z - hi.z) * convect;
     rh[3] += (hj.w - hi.w) * convect;
-  });
+  };
+  for_each_neighbour_2d(i, in.position, in.cell_start, in.cell_end, p, pair);
   const uint32_t o = in.index[i];
   const float work = Vi * (si.x * dxx + si.y * dyy + 2.0f * ti.x * exy);
   out.strain_diag[o] = float4{dxx, dyy, 0.0f, (dxx + dyy) / 3.0f};

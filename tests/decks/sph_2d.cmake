@@ -39,7 +39,8 @@ END { if (n < 10) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
 # A Johnson-Cook copper block (Mie-Grueneisen pressure) at 200 m/s onto its
 # mirror image: it yields, the mass stays (1e-6) and the total energy stays
 # within 2 % of the starting kinetic energy while a third of it turns into
-# internal energy.
+# internal energy; the first row's total (after the first step, at the
+# impact) is the starting kinetic energy m 200^2 / 2 within 1e-3.
 add_test(NAME deck.sph_2d_copper_impact_balance
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
 cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/; (cd $w && \"$0\" i=jc2d_copper.k >/dev/null); \
@@ -47,7 +48,37 @@ awk '$1 !~ /#/ { if (n == 0) { k0 = $5; e0 = $7 } d = $7 - e0; if (d < 0) d = -d
   if (d > 0.02 * k0) exit 1; k = $5; n++ } END { if (n < 50 || k0 <= 0 || k > 0.8 * k0) exit 1 }' \
 $w/Energy_levels.out; \
 awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
-END { if (n < 50) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
+END { if (n < 50) exit 1 }' $w/Mass.out; \
+m=$(awk '$1 !~ /#/ { print $2; exit }' $w/Mass.out); \
+awk -v m=$m '$1 !~ /#/ { k = 0.5 * m * 200 * 200; d = $7 - k; if (d < 0) d = -d; \
+  if (!(k > 0) || d > 1e-3 * k) exit 1; exit }' $w/Energy_levels.out" $<TARGET_FILE:kestrom>)
+
+# The half model with ghosts against its full model (two fill rows of one
+# material meeting at y = 0): every energy column of the half equals half the
+# full model's within 1e-5 of the starting kinetic energy up to 1e-5 s, and
+# the full model's mass is twice the half's.
+add_test(NAME deck.sph_2d_copper_half_equals_full
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+mkdir $w/half $w/full; cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/half/; \
+cp ${KESTROM_SPH2D_DECKS}/jc2d_copper_full.k $w/full/; \
+(cd $w/half && \"$0\" i=jc2d_copper.k >/dev/null); (cd $w/full && \"$0\" i=jc2d_copper_full.k >/dev/null); \
+awk -v tmax=1e-5 -v tol=1e-5 -f ${KESTROM_SPH2D_DECKS}/half_full_levels.awk \
+$w/half/Energy_levels.out $w/full/Energy_levels.out; \
+paste $w/half/Mass.out $w/full/Mass.out | awk '$1 !~ /#/ && NF == 4 { n++; if ($4 != 2 * $2) exit 1 } \
+END { if (n < 50) exit 1 }'" $<TARGET_FILE:kestrom>)
+
+# The part energies of "sph_part_energy.out" (internal, with the viscous
+# heating, plus kinetic over every part) stay within 1 % of their first
+# total at every ASCII time, in the copper impact (tensile cut-offs in the
+# rebound) and in the ceramic impact (two parts).
+add_test(NAME deck.sph_2d_part_energy_balance
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for d in jc2d_copper ceramic2d_impact; do mkdir $w/$d; cp ${KESTROM_SPH2D_DECKS}/$d.k $w/$d/; \
+(cd $w/$d && \"$0\" i=$d.k >/dev/null); \
+awk '$1 !~ /#/ { if (!($1 in e)) t[++n] = $1; e[$1] += $3 + $5 } \
+END { if (n < 40) exit 1; for (k = 1; k <= n; k++) { d = e[t[k]] - e[t[1]]; if (d < 0) d = -d; \
+  if (!(e[t[1]] > 0) || d > 0.01 * e[t[1]]) exit 1 } }' $w/$d/sph_part_energy.out; done"
+         $<TARGET_FILE:kestrom>)
 
 # The copper run at 1 and 4 threads: both files and the last result frame
 # byte for byte.
@@ -89,6 +120,23 @@ $w/Energy_levels.out; \
 awk '$1 !~ /#/ { if (n == 0) m0 = $2; d = $2 - m0; if (d < 0) d = -d; if (d > 1e-6 * m0) exit 1; n++ } \
 END { if (n < 40) exit 1 }' $w/Mass.out" $<TARGET_FILE:kestrom>)
 
+# The same impact with the pressure-difference flux (beta 0.5 on both rows)
+# run on to 2e-5 s, past the rebound: the internal share stays positive, the
+# artificial viscosity gains less than 2 % of the starting energy after
+# 1.2e-5 s and the total stays within 0.1 %. (Without that flux the
+# stretched tile goes unstable after 1.2e-5 s: the internal share falls to
+# -30 kJ while the viscosity rises by 32 kJ.)
+add_test(NAME deck.sph_2d_ceramic_impact_late_stable
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+sed -e 's/^1.0e-5$/2.0e-5/' -e 's/^\\([12], [56], 0.0005, 0.0005, 0.0, 0.5\\), 0.0, 0.0$/\\1, 0.5, 0.0/' \
+${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k > $w/impact.k; grep -c ', 0.5, 0.5, 0.0$' $w/impact.k | grep -qx 2; \
+(cd $w && \"$0\" i=impact.k >/dev/null); \
+awk '$1 !~ /#/ { n++; if (n == 1) e0 = $7; if (n > 1 && $2 <= 0) exit 1; \
+  if ($1 >= 1.2e-5 && !late) { late = 1; v0 = $6 } v = $6; t = $1; \
+  d = $7 - e0; if (d < 0) d = -d; if (d > 1e-3 * e0) exit 1 } \
+END { if (n < 90 || t < 1.99e-5 || !late || v - v0 > 0.02 * e0) exit 1 }' $w/Energy_levels.out"
+         $<TARGET_FILE:kestrom>)
+
 # The ceramic impact at 1 and 4 threads: both files and the last result
 # frame byte for byte.
 add_test(NAME deck.sph_2d_ceramic_threads_identical
@@ -97,6 +145,25 @@ for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k $w
 (cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ceramic2d_impact.k >/dev/null); done; \
 cmp $w/1/Energy_levels.out $w/4/Energy_levels.out; cmp $w/1/Mass.out $w/4/Mass.out; \
 f=$(cd $w/1 && ls kestrom_0*.zek | tail -1); cmp $w/1/$f $w/4/$f" $<TARGET_FILE:kestrom>)
+
+# A plane TNT slab (JWL, programmed burn) lit at its end x = 0: the
+# pressure front (5 GPa) passes the probes 0.04 m apart at D = 6930 m/s
+# (2 %), the mass stays, the energy levels' total stays within 1 % of the
+# largest kinetic energy (the chemical energy is in the starting specific
+# energy), and so does the part energies' total of internal and kinetic.
+add_test(NAME deck.sph_2d_explosive_burn_front
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH2D_DECKS}/tnt2d.k $w/; (cd $w && \"$0\" i=tnt2d.k >/dev/null); \
+awk '$1 !~ /#/ { if (!($2 in cross) && $10 >= 5e9) cross[$2] = $1 } \
+END { c = 0.04 / (cross[2] - cross[1]); printf \"front speed %.1f m/s\\n\", c; \
+  if (!(c > 0.98 * 6930 && c < 1.02 * 6930)) exit 1 }' $w/sph_sensor_state.out; \
+awk '$1 !~ /#/ { n++; if (n == 1) e0 = $7; d = $7 - e0; if (d < 0) d = -d; if (d > w) w = d; \
+  if ($5 > k) k = $5 } END { if (n < 100 || !(k > 1e6) || w > 0.01 * k) exit 1 }' $w/Energy_levels.out; \
+awk '$1 !~ /#/ { n++; if ($2 != 1.63) exit 1 } END { if (n < 100) exit 1 }' $w/Mass.out; \
+awk '$1 !~ /#/ { if (!($1 in e)) t[++n] = $1; e[$1] += $3 + $5 } \
+END { for (k = 1; k <= n; k++) { d = e[t[k]] - e[t[1]]; if (d < 0) d = -d; \
+  if (!(e[t[1]] > 0) || d > 0.01 * e[t[1]]) exit 1 } }' $w/sph_part_energy.out"
+         $<TARGET_FILE:kestrom>)
 
 kestrom_deck(sph_2d_ceramic_check_run 0
   --copy ${KESTROM_SPH2D_DECKS}/ceramic2d.k

@@ -119,6 +119,29 @@ TEST_F(Sph2dSolver, ConstructionUploadsTheModelAndItsDerivedInitialState) {
   }
 }
 
+// The device material of a particle is the first fill row whose property
+// record equals its own row's bit for bit: rows 1 and 3 are one material,
+// row 2 (another density) and row 4 (row 1 with another h) stay their own.
+TEST_F(Sph2dSolver, FillRowsWithEqualRecordsShareTheirMaterial) {
+  Plane model;
+  model.parts = 4;
+  model.prop.assign(static_cast<size_t>(kRow) * 4, 0.0f);
+  for (int p = 0; p < 4; ++p) {
+    float* row = model.prop.data() + kRow * p;
+    row[0] = p == 1 ? 2000.0f : 1000.0f;
+    row[1] = 2.25e9f;
+    row[7] = p == 3 ? 0.2f : 0.1f;  // the row's smoothing length
+  }
+  const int32_t material_of_row[4] = {1, 2, 1, 4};
+  for (int32_t i = 0; i < model.n; ++i) model.geo[i] = 1 + i % 4;
+  model.create(prefix());
+  const auto material =
+      device<int32_t>(&SPH2DDeviceArrays::partIndex, static_cast<uint64_t>(model.n));
+  for (int32_t i = 0; i < model.n; ++i)
+    EXPECT_EQ(material[i], material_of_row[model.geo[i] - 1]) << i;
+  EXPECT_EQ(device(&SPH2DDeviceArrays::partTable, 4 * kRow), model.prop);
+}
+
 TEST_F(Sph2dSolver, CellTablesFromTheBoxOrFromTheParticles) {
   struct Case {
     int32_t box;

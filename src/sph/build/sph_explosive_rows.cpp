@@ -26,11 +26,11 @@ int32_t eos_type_of(int32_t id) {
 }
 
 // The formulations whose step evaluates the fluid equation of state with
-// the particles' lighting times.
+// the particles' lighting times (the 2-D step among them).
 bool burning_formulation() {
   if (command_count(kKeywordSph) < 1) return false;
   const int32_t code = command_integer(kKeywordSph, 3);
-  if (code == 24) return false;
+  if (code == 24) return true;
   const int32_t formulation = sph_decode_formulation_(code == 0 ? 1006 : code).first;
   return formulation == 1 || formulation == 4 || formulation == 101;
 }

@@ -83,6 +83,7 @@ SPH2DSolver::SPH2DSolver(SPH2DStructureCreate create, std::string prefix_)
   restartFlag = create.restartFlag;
 
   ghostMarks.assign(create.ghost, create.ghost + particleCount);
+  fillRows.assign(create.geo, create.geo + particleCount);
   allocateDeviceMemory();
   sortTimer->startTimer(TimerType::send);
   setDeviceMemoryInit(create);

@@ -132,6 +132,19 @@ class SPH2DSolver {
   // test puts its own figure in its place).
   using MemoryQuery = std::function<cudaError_t(std::size_t* free, std::size_t* total)>;
   void setMemoryQuery(MemoryQuery query) { memoryQuery = std::move(query); }
+  // Seconds of each stage of the launcher sequence, in this order, added to
+  // the array while it is set (the benchmark's split; null: not measured).
+  enum Stage : uint8_t {
+    kStageIntegration,
+    kStageGrid,
+    kStageRenormalisation,
+    kStageReference,
+    kStageMomentum,
+    kStageMaterial,
+    kStageTimeStep,
+    kStageCount
+  };
+  void setStageSeconds(double* seconds) { stageSeconds = seconds; }
 
   // Device memory estimate in MB, at least 1: 212 n + 8 C bytes.
   uint32_t getAllocatedSize() const;
@@ -180,6 +193,8 @@ class SPH2DSolver {
   // Stops the run when the material update left a sound speed negative or
   // not a number.
   void checkMaterialFault() const;
+  // The specific energy of every particle into run.eint.
+  void hostSpecificEnergy(const SPH2DStructureRun& run);
   // The energy and mass files of the step.
   void writeLevels(const SPH2DStructureRun& run);
 
@@ -201,8 +216,10 @@ class SPH2DSolver {
   std::unique_ptr<Timer> sortTimer, densityTimer, momentumTimer, integrationTimer;
   CachedAllocator cachedAllocator;
   MemoryQuery memoryQuery;
+  double* stageSeconds = nullptr;
   std::vector<float> hostLevels;  // energy levels, then reference velocities, 4 n
   std::vector<int32_t> ghostMarks;  // the symmetry source of each particle, 0 for none
+  std::vector<int32_t> fillRows;    // the fill row of each particle (the device holds its material)
   std::string energyFile, massFile;
   int32_t device = -1;
   SPH2DDeviceArrays d;

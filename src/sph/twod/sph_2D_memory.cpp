@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "sph/twod/sph_2D.h"
@@ -21,6 +22,31 @@ using A = SPH2DDeviceArrays;
 constexpr int kRho0 = 0, kBulk = 1, kType = 9, kExplosiveEnergy = 15, kDetonationSpeed = 16,
               kDetonationTime = 17, kDetonationX = 21, kDetonationY = 22, kDetonationZ = 23;
 constexpr int kExplosive = 4;
+
+// The material of each particle: the first fill row whose property record
+// equals that of the particle's own row bit for bit. A body filled by several
+// rows of one material and one setting thus interacts as one material across
+// its seams (reference velocity, shifting, pressure-difference flux), as it
+// does with its own symmetry ghosts. Rows out of range are kept as given.
+std::vector<int32_t> material_rows(const SPH2DStructureCreate& create, int32_t parts, uint64_t n) {
+  std::vector<int32_t> first(static_cast<size_t>(parts) + 1);
+  constexpr size_t bytes = sizeof(float) * kSPH2DPartValues;
+  for (int32_t k = 1; k <= parts; ++k) {
+    first[k] = k;
+    const float* row = create.prop + int64_t{kSPH2DPartValues} * (k - 1);
+    for (int32_t j = 1; j < k; ++j) {
+      if (std::memcmp(create.prop + int64_t{kSPH2DPartValues} * (j - 1), row, bytes) == 0) {
+        first[k] = j;
+        break;
+      }
+    }
+  }
+  std::vector<int32_t> material(create.geo, create.geo + n);
+  for (int32_t& m : material) {
+    if (m >= 1 && m <= parts) m = first[m];
+  }
+  return material;
+}
 
 }  // namespace
 
@@ -140,7 +166,7 @@ void SPH2DSolver::setDeviceMemoryInit(const SPH2DStructureCreate& create) {
   up(create.pres, n, d.pressure);
   up(create.ghost, n, d.ghostFlag);
   up(create.fail, n, d.state);
-  up(create.geo, n, d.partIndex);
+  up(material_rows(create, partCount, n).data(), n, d.partIndex);
   up(create.history, 4 * n, d.historyDev);
   up(create.prop, plannedLength(L::kParts), d.partTable);
   for (const SPH2DPlannedArray& row : sph_2d_memory_plan()) {

@@ -68,6 +68,23 @@ void SPH2DSolver::writeLevels(const SPH2DStructureRun& run) {
   }
 }
 
+// The specific energy each particle holds, E / m of its conserved state (a
+// ghost shows its source's; a removed particle 0). The tensile cut-off of
+// the material update clears the working copy of the step, not the energy
+// the particle keeps, which the next step takes up again.
+void SPH2DSolver::hostSpecificEnergy(const SPH2DStructureRun& run) {
+  const auto n = static_cast<int64_t>(particleCount);
+  hostLevels.resize(4 * static_cast<uint64_t>(n));
+  __copyArrayDtoH(4 * static_cast<uint64_t>(n), 4, d.conserved, hostLevels.data(), kFile,
+                  __LINE__);
+#pragma omp parallel for schedule(static) if (n >= 32768)
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t s = ghostMarks[i] > 0 ? ghostMarks[i] - 1 : i;
+    const float* u = hostLevels.data() + 4 * s;
+    run.eint[i] = run.fail[i] == 1 || run.fail[s] == 1 ? 0.0f : u[3] / u[0];
+  }
+}
+
 // The state stays as the step left it in `fail`; the material's failure
 // flag goes to the third history block only (a flag taken as a state would
 // bring a removed particle back, or freeze a failed one).
@@ -79,8 +96,8 @@ void SPH2DSolver::getDeviceMemory(const SPH2DStructureRun& run) {
   if (n > 0) {
     __copyArrayDtoH(4 * n, 4, d.pos, run.coord, kFile, __LINE__);
     __copyArrayDtoH(n, 4, d.pressure, run.pres, kFile, __LINE__);
-    __copyArrayDtoH(n, 4, d.energy, run.eint, kFile, __LINE__);
     __copyArrayDtoH(n, 4, d.state, run.fail, kFile, __LINE__);
+    hostSpecificEnergy(run);
   }
   if (run.resultClock + run.dt >= run.resultInterval && n > 0) {
     kernelSPHALEPackStress(static_cast<const float4*>(d.stressDiag),
