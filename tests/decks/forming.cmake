@@ -36,3 +36,10 @@ kestrom_deck(forming_second_command 1
 kestrom_deck(forming_switch_off_runs 0
   --put deck.k "${_forming_box}*OUTPUT_FORMING\\n0\\n*INITIAL_THICKNESS\\n999, 0.2\\n*END\\n"
   -- i=deck.k)
+# The particle state file due at the end time is written once, in the cycle
+# that reaches it, and not again at every cycle of the springback phase.
+kestrom_deck(forming_springback_sph_end_record 0
+  --copy ${_forming}/sph_springback.k
+  --expect "^ Termination at time +0\\.001[0-9]+$"
+  --file kestrom_state_sph1.bin --no-file kestrom_state_sph2.bin
+  -- i=sph_springback.k)

@@ -19,8 +19,9 @@ T = t and R = 0 at every node of every frame, but at the node whose
 INITIAL_THICKNESS (the later of two records) is 2.5 mm: R = 20 %.
 
 restart: the keyword restart of the squashed sheet with an
-INITIAL_THICKNESS carries the initial thicknesses as "*INITIAL_THICKNESS":
-the continued deck built from it reports the same R at that node.
+INITIAL_THICKNESS carries the initial thicknesses as "*INITIAL_THICKNESS",
+each value bit for bit in single precision: the continued deck built from it
+reports the same R at that node.
 
 dump_restart: the squashed sheet with an INITIAL_THICKNESS continued from
 its halfway dump: the final dump is bitwise the whole run's and the
@@ -31,6 +32,7 @@ output).
 usage: run_case.py <kestrom> <case>
 """
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -139,9 +141,18 @@ def cubic_rest(exe, work):
     expect_frames(work, lambda time: T0, lambda time, n: 20.0 if n == 0 else 0.0)
 
 
+# A value whose 32-bit form needs nine digits to come back unchanged.
+FINE = 0.00251234567
+
+
+def single(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
 def restart(exe, work):
     full = os.path.join(work, "full")
-    run_deck_ok(exe, sheet(SQUASH, INITIAL, state=True), full, "deck.k")
+    run_deck_ok(exe, sheet(SQUASH, "*INITIAL_THICKNESS\n1, 0.004\n1, %.11g\n" % FINE, state=True),
+                full, "deck.k")
     state = os.path.join(full, "kestrom_state1.k")
     with open(state) as f:
         text = f.read()
@@ -149,8 +160,9 @@ def restart(exe, work):
     block = text.split("*INITIAL_THICKNESS\n", 1)[1].split("*", 1)[0].split("\n")
     records = [line.split(",") for line in block if line.strip()]
     check(len(records) == 2 * (N + 1) ** 2, "%d thickness records" % len(records))
-    check(int(records[0][0]) == 1 and abs(float(records[0][1]) - 0.0025) < 1e-9,
-          "first record %s" % records[0])
+    # The kept value comes back bit for bit, not rounded to a few digits.
+    check(int(records[0][0]) == 1 and single(float(records[0][1])) == single(FINE),
+          "first record %s, expected %.9e" % (records[0], single(FINE)))
     check(all(abs(float(r[1]) - T0) < 1e-9 for r in records[1:]), "records %s" % records[1:3])
     # The continuation: the state deck's mesh and thicknesses, the squash
     # velocity kept, from the dump time on.
@@ -166,7 +178,7 @@ def restart(exe, work):
         # At rest from the dump on: the thickness the full run had at the dump.
         thick = T0 - V * half
         check(abs(t[0] - thick) <= 1e-6 * T0, "t = %g: T %g, expected %g" % (time, t[0], thick))
-        check(abs(r[0] - (1.0 - thick / 0.0025) * 100.0) <= 1e-4,
+        check(abs(r[0] - (1.0 - thick / single(FINE)) * 100.0) <= 1e-4,
               "t = %g: R at node 1 %g" % (time, r[0]))
         check(abs(r[1] - (1.0 - thick / T0) * 100.0) <= 1e-4, "t = %g: R at node 2 %g" % (time, r[1]))
     check(len(t0_run) >= 5, "full run frames")
