@@ -43,3 +43,15 @@ kestrom_deck(forming_springback_sph_end_record 0
   --expect "^ Termination at time +0\\.001[0-9]+$"
   --file kestrom_state_sph1.bin --no-file kestrom_state_sph2.bin
   -- i=sph_springback.k)
+# Springback of an elastic-plastic strip bent in plane strain against the
+# closed form of the section's moment (forming/bent_strip.py), on three
+# meshes: the coarsest here, the two finer ones among the long tests; an
+# elastic strip springs back to flat.
+foreach(case coarse elastic medium fine)
+  add_test(NAME deck.forming.bent_strip_${case}
+           COMMAND ${_forming_python} ${_forming}/bent_strip.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.forming.bent_strip_${case} PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+set_tests_properties(deck.forming.bent_strip_medium deck.forming.bent_strip_fine PROPERTIES
+                     LABELS "long" TIMEOUT 3600)
