@@ -8,7 +8,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_forming_python python3)
 endif()
-foreach(case squash stretch cubic_rest restart dump_restart)
+foreach(case squash stretch cubic_rest restart dump_restart regularised)
   add_test(NAME deck.forming.${case}
            COMMAND ${_forming_python} ${_forming}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.forming.${case} PROPERTIES TIMEOUT 300

@@ -31,6 +31,7 @@ output).
 
 usage: run_case.py <kestrom> <case>
 """
+import math
 import os
 import struct
 import sys
@@ -206,8 +207,30 @@ def dump_restart(exe, work):
           "face thicknesses %s, expected %g" % (sorted(set(faces))[:6], end))
 
 
+def regularised(exe, work):
+    """Without the forming switch a material with a regularised damage model
+    has its wall thickness measured at every result frame too: the faces of
+    the squashed sheet carry the thickness of the last frame in each dump,
+    not the built one. The soft sheet is a metal that never yields, with a damage that
+    never grows."""
+    text = sheet(SQUASH, dump=True).replace("*OUTPUT_FORMING\n1\n", "").replace(
+        '*MAT_ELASTIC\n"soft"\n1, 7850.0, 1.0, 0.3\n',
+        '*MAT_METAL\n"soft"\n1, 7850.0, 1.0, 0.3, 2\n7, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0\n'
+        "*CURVE\n7\n0.0, 1e20\n1.0, 1e20\n*PROP_DAMAGE_CL_REGULARIZE\n2, 0, 0, 0.0, 0.0\n1e20, 0.0, 0.0, 0.0\n")
+    check("OUTPUT_FORMING" not in text and "REGULARIZE" in text, "deck text")
+    run_deck_ok(exe, text, work, "deck.k")
+    # The halfway dump holds the measurement of the frame before it.
+    before = FRAME * math.floor(T_END / 2 / FRAME)
+    for name, expected in (("kestrom_database1.bin", T0 - V * before),
+                           ("kestrom_database2.bin", T0 - V * T_END)):
+        faces = [v for v in dump_array(work, "s", "ip_face_thickness", name) if v != 0.0]
+        check(len(faces) >= 2 * N * N, "%s: %d faces with a thickness" % (name, len(faces)))
+        check(all(abs(v - expected) <= 1e-6 * T0 for v in faces),
+              "%s: face thicknesses %s, expected %g" % (name, sorted(set(faces))[:6], expected))
+
+
 CASES = {"squash": squash, "stretch": stretch, "cubic_rest": cubic_rest, "restart": restart,
-         "dump_restart": dump_restart}
+         "dump_restart": dump_restart, "regularised": regularised}
 
 if __name__ == "__main__":
     sys.exit(main(CASES, "forming"))
