@@ -22,6 +22,10 @@ void flush_ascii_buffers_(int32_t& flag);
 // An ASCII row is due: the ASCII clock reached its interval, or the
 // termination time is reached outside the springback stage.
 bool ascii_row_due_();
+// The springback phase runs on past the termination time: the outputs that
+// write a last record when the run reaches its end time have written it in
+// the cycle that reached that time and write none in the phase.
+bool springback_past_end_();
 // Per-cycle ASCII dispatch: every row writer in its fixed order. The rows
 // of "energy.out" and "part.out" wait for the accelerations of the cycle
 // (write_pending_energies_).

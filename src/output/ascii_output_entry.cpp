@@ -11,9 +11,13 @@
 #include "particles_entry.h"
 #include "units.h"
 
+bool springback_past_end_() {
+  return ig(kSpringbackActive) != 0 && rg(kCurrentTime) >= rg(kTerminationTime);
+}
+
 bool ascii_row_due_() {
   if (rg(kAsciiAccumulator) >= rg(kAsciiInterval)) return true;
-  return rg(kCurrentTime) >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
+  return rg(kCurrentTime) >= rg(kTerminationTime) && !springback_past_end_();
 }
 
 void flush_ascii_buffers_(int32_t& flag) {

@@ -169,11 +169,7 @@ void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) 
     nvtx_range_push_("collect from GPU");
     if (ig(kGpuElementProcessing) > 0 && rg(kCurrentTime) != rg(kStartTime) && mode != -1)
       device.element_data(0);
-    if (ig(kFormingOutput) == 1) {
-      thickness_(1);
-      thickness_(2);
-      compute_sheet_thickness_(0);
-    }
+    if (ig(kFormingOutput) == 1) compute_sheet_thickness_(0);
     if (ig(kParticleDomainPresent) == 1) particle_domain_velocity_output_();
     nvtx_range_pop_();
   }

@@ -22,6 +22,7 @@
 #include "mesh_access.h"
 #include "messages.h"
 #include "model_sets.h"
+#include "output_entry.h"
 #include "sph/build/sph_property_record.h"
 #include "sph/output/sph_output.h"
 #include "sph/services/sph_services.h"
@@ -148,7 +149,8 @@ bool state_file_due() {
   // continued run starts its dump clock at 0 and would miss its last file.
   const double dt = rg(kTimeStep);
   return rg(kDumpAccumulator) + dt >= rg(kDumpInterval) ||
-         rg(kCurrentTime) + dt >= rg(kTerminationTime) || ig(kTerminateFlag) == 1;
+         (rg(kCurrentTime) + dt >= rg(kTerminationTime) && !springback_past_end_()) ||
+         ig(kTerminateFlag) == 1;
 }
 
 // The 58 arguments of the 3-D solver call.

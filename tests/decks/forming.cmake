@@ -8,7 +8,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_forming_python python3)
 endif()
-foreach(case squash stretch cubic_rest restart dump_restart)
+foreach(case squash stretch cubic_rest restart dump_restart regularised)
   add_test(NAME deck.forming.${case}
            COMMAND ${_forming_python} ${_forming}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.forming.${case} PROPERTIES TIMEOUT 300
@@ -36,3 +36,22 @@ kestrom_deck(forming_second_command 1
 kestrom_deck(forming_switch_off_runs 0
   --put deck.k "${_forming_box}*OUTPUT_FORMING\\n0\\n*INITIAL_THICKNESS\\n999, 0.2\\n*END\\n"
   -- i=deck.k)
+# The particle state file due at the end time is written once, in the cycle
+# that reaches it, and not again at every cycle of the springback phase.
+kestrom_deck(forming_springback_sph_end_record 0
+  --copy ${_forming}/sph_springback.k
+  --expect "^ Termination at time +0\\.001[0-9]+$"
+  --file kestrom_state_sph1.bin --no-file kestrom_state_sph2.bin
+  -- i=sph_springback.k)
+# Springback of an elastic-plastic strip bent in plane strain against the
+# closed form of the section's moment (forming/bent_strip.py), on three
+# meshes: the coarsest here, the two finer ones among the long tests; an
+# elastic strip springs back to flat.
+foreach(case coarse elastic medium fine)
+  add_test(NAME deck.forming.bent_strip_${case}
+           COMMAND ${_forming_python} ${_forming}/bent_strip.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.forming.bent_strip_${case} PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+set_tests_properties(deck.forming.bent_strip_medium deck.forming.bent_strip_fine PROPERTIES
+                     LABELS "long" TIMEOUT 3600)

@@ -116,6 +116,25 @@ TEST_F(OutputDriver, RowsAreDueAtTheTerminationTimeBelowTheInterval) {
   EXPECT_FALSE(ascii_row_due_());
 }
 
+// The end records (SPH state file, jet record, particle follow update) are
+// due in the cycle that reaches the termination time, and not again in each
+// cycle of a springback phase past it.
+TEST_F(OutputDriver, EndRecordsAreNotDueInTheSpringbackPhase) {
+  struct Case {
+    double time;
+    int32_t springback;
+    bool past_end;
+  };
+  const double end = rg(kTerminationTime);
+  for (const Case& c : {Case{end * 0.5, 0, false}, Case{end * 0.5, 1, false}, Case{end, 0, false},
+                        Case{end, 1, true}, Case{end * 1.5, 1, true}, Case{end * 1.5, 0, false}}) {
+    rg(kCurrentTime) = c.time;
+    ig(kSpringbackActive) = c.springback;
+    EXPECT_EQ(springback_past_end_(), c.past_end) << c.time << " " << c.springback;
+  }
+  ig(kSpringbackActive) = 0;
+}
+
 TEST_F(OutputDriver, FourthDumpReusesTheFirstFileOfThree) {
   ig(kMaxDumpFiles) = 3;
   rg(kDumpInterval) = 0.06;

@@ -401,7 +401,8 @@ void write_velocity_file(std::span<const int32_t> mask, std::span<const double> 
 }
 
 // The initial sheet thickness of every restarted node that has one, so that
-// a continued run measures its thinning against the same T0.
+// a continued run measures its thinning against the same T0. Nine digits
+// carry a 32-bit value through the text and back unchanged.
 void write_initial_thickness(std::span<const int32_t> node_mask) {
   const int64_t nodes = ig(kNodeCount);
   const DbView<float> thick = db_view(slot::ip_forming_thick);
@@ -413,7 +414,7 @@ void write_initial_thickness(std::span<const int32_t> node_mask) {
     if (first) write_restart_line_("*INITIAL_THICKNESS", kUnitStateDeck);
     first = false;
     write_restart_line_(
-        restart_card("(i10,(\",\",e10.3))", {node_i2u_(n), static_cast<double>(t0)},
+        restart_card("(i10,(\",\",e16.9))", {node_i2u_(n), static_cast<double>(t0)},
                      kRestartShortLine),
         kUnitStateDeck);
   }

@@ -15,6 +15,7 @@
 #include "element_state.h"
 #include "globals.h"
 #include "mesh_access.h"
+#include "output_entry.h"
 #include "particles/particle_domain.h"
 #include "particles/particle_records.h"
 
@@ -44,7 +45,8 @@ void place(int32_t index, int32_t cls, const float* xi, float* x, float* v) {
 
 bool follow_output_due() {
   const double t = rg(kCurrentTime), dt = rg(kTimeStep);
-  return rg(kAsciiAccumulator) + dt >= rg(kAsciiInterval) || t + dt > rg(kTerminationTime) ||
+  return rg(kAsciiAccumulator) + dt >= rg(kAsciiInterval) ||
+         (t + dt > rg(kTerminationTime) && !springback_past_end_()) ||
          ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1 ||
          (output_files_on() && rg(kResultAccumulator) + dt >= rg(kResultInterval));
 }

@@ -15,6 +15,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "model_sets.h"
+#include "output_entry.h"
 #include "sph/output/sph_output.h"
 #include "sph/output/sph_output_internal.h"
 #include "sph/sph_records.h"
@@ -213,7 +214,7 @@ void sph_collect_shaped_charge_(const float* coord, const float* velo, const int
     // continued run starts its dump clock at 0 and would miss its last file.
     const double dt = rg(kTimeStep);
     if (!(rg(kDumpAccumulator) + dt >= rg(kDumpInterval) ||
-          rg(kCurrentTime) + dt >= rg(kTerminationTime)))
+          (rg(kCurrentTime) + dt >= rg(kTerminationTime) && !springback_past_end_())))
       return;
   }
   const double t = rg(kCurrentTime);

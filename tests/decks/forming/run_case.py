@@ -19,8 +19,9 @@ T = t and R = 0 at every node of every frame, but at the node whose
 INITIAL_THICKNESS (the later of two records) is 2.5 mm: R = 20 %.
 
 restart: the keyword restart of the squashed sheet with an
-INITIAL_THICKNESS carries the initial thicknesses as "*INITIAL_THICKNESS":
-the continued deck built from it reports the same R at that node.
+INITIAL_THICKNESS carries the initial thicknesses as "*INITIAL_THICKNESS",
+each value bit for bit in single precision: the continued deck built from it
+reports the same R at that node.
 
 dump_restart: the squashed sheet with an INITIAL_THICKNESS continued from
 its halfway dump: the final dump is bitwise the whole run's and the
@@ -30,7 +31,9 @@ output).
 
 usage: run_case.py <kestrom> <case>
 """
+import math
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -139,9 +142,18 @@ def cubic_rest(exe, work):
     expect_frames(work, lambda time: T0, lambda time, n: 20.0 if n == 0 else 0.0)
 
 
+# A value whose 32-bit form needs nine digits to come back unchanged.
+FINE = 0.00251234567
+
+
+def single(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
 def restart(exe, work):
     full = os.path.join(work, "full")
-    run_deck_ok(exe, sheet(SQUASH, INITIAL, state=True), full, "deck.k")
+    run_deck_ok(exe, sheet(SQUASH, "*INITIAL_THICKNESS\n1, 0.004\n1, %.11g\n" % FINE, state=True),
+                full, "deck.k")
     state = os.path.join(full, "kestrom_state1.k")
     with open(state) as f:
         text = f.read()
@@ -149,8 +161,9 @@ def restart(exe, work):
     block = text.split("*INITIAL_THICKNESS\n", 1)[1].split("*", 1)[0].split("\n")
     records = [line.split(",") for line in block if line.strip()]
     check(len(records) == 2 * (N + 1) ** 2, "%d thickness records" % len(records))
-    check(int(records[0][0]) == 1 and abs(float(records[0][1]) - 0.0025) < 1e-9,
-          "first record %s" % records[0])
+    # The kept value comes back bit for bit, not rounded to a few digits.
+    check(int(records[0][0]) == 1 and single(float(records[0][1])) == single(FINE),
+          "first record %s, expected %.9e" % (records[0], single(FINE)))
     check(all(abs(float(r[1]) - T0) < 1e-9 for r in records[1:]), "records %s" % records[1:3])
     # The continuation: the state deck's mesh and thicknesses, the squash
     # velocity kept, from the dump time on.
@@ -166,7 +179,7 @@ def restart(exe, work):
         # At rest from the dump on: the thickness the full run had at the dump.
         thick = T0 - V * half
         check(abs(t[0] - thick) <= 1e-6 * T0, "t = %g: T %g, expected %g" % (time, t[0], thick))
-        check(abs(r[0] - (1.0 - thick / 0.0025) * 100.0) <= 1e-4,
+        check(abs(r[0] - (1.0 - thick / single(FINE)) * 100.0) <= 1e-4,
               "t = %g: R at node 1 %g" % (time, r[0]))
         check(abs(r[1] - (1.0 - thick / T0) * 100.0) <= 1e-4, "t = %g: R at node 2 %g" % (time, r[1]))
     check(len(t0_run) >= 5, "full run frames")
@@ -194,8 +207,30 @@ def dump_restart(exe, work):
           "face thicknesses %s, expected %g" % (sorted(set(faces))[:6], end))
 
 
+def regularised(exe, work):
+    """Without the forming switch a material with a regularised damage model
+    has its wall thickness measured at every result frame too: the faces of
+    the squashed sheet carry the thickness of the last frame in each dump,
+    not the built one. The soft sheet is a metal that never yields, with a damage that
+    never grows."""
+    text = sheet(SQUASH, dump=True).replace("*OUTPUT_FORMING\n1\n", "").replace(
+        '*MAT_ELASTIC\n"soft"\n1, 7850.0, 1.0, 0.3\n',
+        '*MAT_METAL\n"soft"\n1, 7850.0, 1.0, 0.3, 2\n7, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0\n'
+        "*CURVE\n7\n0.0, 1e20\n1.0, 1e20\n*PROP_DAMAGE_CL_REGULARIZE\n2, 0, 0, 0.0, 0.0\n1e20, 0.0, 0.0, 0.0\n")
+    check("OUTPUT_FORMING" not in text and "REGULARIZE" in text, "deck text")
+    run_deck_ok(exe, text, work, "deck.k")
+    # The halfway dump holds the measurement of the frame before it.
+    before = FRAME * math.floor(T_END / 2 / FRAME)
+    for name, expected in (("kestrom_database1.bin", T0 - V * before),
+                           ("kestrom_database2.bin", T0 - V * T_END)):
+        faces = [v for v in dump_array(work, "s", "ip_face_thickness", name) if v != 0.0]
+        check(len(faces) >= 2 * N * N, "%s: %d faces with a thickness" % (name, len(faces)))
+        check(all(abs(v - expected) <= 1e-6 * T0 for v in faces),
+              "%s: face thicknesses %s, expected %g" % (name, sorted(set(faces))[:6], expected))
+
+
 CASES = {"squash": squash, "stretch": stretch, "cubic_rest": cubic_rest, "restart": restart,
-         "dump_restart": dump_restart}
+         "dump_restart": dump_restart, "regularised": regularised}
 
 if __name__ == "__main__":
     sys.exit(main(CASES, "forming"))
