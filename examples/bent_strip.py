@@ -38,7 +38,7 @@ Options, in this order of priority when several are given:
   --written  the same meshes as "NODE" and "ELEMENT_SOLID" records in place of
              the component, subdivision and merge commands (the same run).
 
-Usage: bent_strip.py [--written] [L b t rho m] > bent_strip.k
+Usage: bent_strip.py [--written|--holes] [L b t rho m] > bent_strip.k
        (default 0.0625 0.0078125 0.0078125 0.2 1: Nx = 16, 128 strip elements)
 """
 import math
@@ -51,6 +51,7 @@ from keyword_comments import comment  # noqa: E402
 
 RHO_STEEL, E, NU, YIELD = 7850.0, 2.1e11, 0.3, 250.0e6
 NY = 2  # elements across the width: the middle row keeps the walk off the side faces
+HOLES_NY = 16  # with "--holes"
 LAYERS = 4
 T_BEND, T_HOLD = 2.0e-3, 0.5e-3  # bending and hold (s)
 SPRINGBACK = (1.0e-3, 2.0e-6)  # tolerance, sample interval
@@ -180,17 +181,17 @@ class Mesh:
         self.largest_element = largest_element + added
 
 
-def build(L, b, t, m):
+def build(L, b, t, m, ny=NY, refine=1):
     """The strip and its grips as the build makes them, and the layout."""
-    nx = 8 * m * max(1, int(round(L / (4 * t))))  # elements twice as long as thick
+    nx = refine * 8 * m * max(1, int(round(L / (4 * t))))  # elements twice as long as thick
     g = L / 8
     mesh = Mesh()
     mesh.largest_node_counter, mesh.largest_element = 0, 0
-    boxes = [(STRIP, (nx, NY, 1), (0.0, 0.0, 0.0), (L, b, t)),
-             (LEFT, (nx // 8, NY, 1), (0.0, 0.0, t), (g, b, 2 * t)),
-             (LEFT, (nx // 8, NY, 1), (0.0, 0.0, -t), (g, b, 0.0)),
-             (RIGHT, (nx // 8, NY, 1), (L - g, 0.0, t), (L, b, 2 * t)),
-             (RIGHT, (nx // 8, NY, 1), (L - g, 0.0, -t), (L, b, 0.0))]
+    boxes = [(STRIP, (nx, ny, 1), (0.0, 0.0, 0.0), (L, b, t)),
+             (LEFT, (nx // 8, ny, 1), (0.0, 0.0, t), (g, b, 2 * t)),
+             (LEFT, (nx // 8, ny, 1), (0.0, 0.0, -t), (g, b, 0.0)),
+             (RIGHT, (nx // 8, ny, 1), (L - g, 0.0, t), (L, b, 2 * t)),
+             (RIGHT, (nx // 8, ny, 1), (L - g, 0.0, -t), (L, b, 0.0))]
     for part, counts, lo, hi in boxes:
         mesh.box(part, counts, lo, hi)
     tolerance = 1e-3 * t
@@ -216,14 +217,26 @@ def omega_curve(theta_half):
     return rows
 
 
-def deck(L, b, t, rho, m, written):
-    mesh, nx, boxes, tolerance = build(L, b, t, m)
+def hole_rows(L, b, t, nx):
+    """The holes of "--holes": two across the width near each grip, of a
+    quarter of the width in diameter, drilled down from the upper face."""
+    g, d = L / 8, b / 4
+    rows = [(x, y, t) for x in (g + d, L - g - d) for y in (0.25 * b, 0.75 * b)]
+    return d, rows
+
+
+def deck(L, b, t, rho, m, written, holes=False):
+    ny, refine = (HOLES_NY, 2) if holes else (NY, 1)
+    if holes:
+        # A strip as wide as HOLES_NY elements of the doubled mesh along x.
+        b = ny * L / (2 * 8 * m * max(1, int(round(L / (4 * t)))))
+    mesh, nx, boxes, tolerance = build(L, b, t, m, ny, refine)
     g = L / 8
     theta_half = 0.5 * (L - 2 * g) / rho
     t_end = T_BEND + T_HOLD
     out = ["*KEYWORD",
            f"$ Steel strip {L * 1e3:.4g} x {b * 1e3:.4g} x {t * 1e3:.4g} mm bent to rho = {rho:g} m by",
-           f"$ two rigid grips ({nx} x {NY} x {LAYERS * m} strip elements), held, released",
+           f"$ two rigid grips ({nx} x {ny} x {LAYERS * m} strip elements), held, released",
            "$ and sprung back; see examples/bent_strip.py for what to look at.",
            "*UNIT_SYSTEM", comment("UNIT_SYSTEM", 1), "SI",
            "*TIME", comment("TIME", 1), f"{t_end:.4e}, 0.5",
@@ -255,6 +268,11 @@ def deck(L, b, t, rho, m, written):
                 comment("SUBDIVIDE_PART_THICKNESS", 2), f"{STRIP}, 3, {L / 2!r}, {b / 2!r}, 0.0, 0",
                 "*MERGE_DUPLICATED_NODES", '"grips on the strip"', comment("MERGE_DUPLICATED_NODES", 1),
                 f"100, 0, 100, 0, {tolerance:.4e}, 1"]
+    if holes:
+        d, rows = hole_rows(L, b, t, nx)
+        out += ["*TABLE", '"holes"', f"4, 6"] + [f"{x!r}, {y!r}, {z!r}, 0.0, 0.0, -1.0" for x, y, z in rows]
+        out += ["*TRIM_HOLE", '"holes near the grips"', comment("TRIM_HOLE", 1), "1",
+                comment("TRIM_HOLE", 2), f"7, 2, 4, {d!r}, {2 * t!r}, 0.0, 0"]
     # Plane strain: the strip held in y; the grips held in y and turned about y.
     out += ["*CURVE", "2"] + omega_curve(theta_half)
     out += ["*BC_MOTION", comment("BC_MOTION", 1), "7, 2, 2, 0, 0, 0, 0.0, 0.0"]
@@ -274,9 +292,10 @@ def deck(L, b, t, rho, m, written):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     written = "--written" in sys.argv[1:]
+    holes = "--holes" in sys.argv[1:] and not written
     L, b, t, rho = (float(v) for v in args[:4]) if len(args) >= 4 else (0.0625, 0.0078125, 0.0078125, 0.2)
     m = int(args[4]) if len(args) >= 5 else 1
-    sys.stdout.write(deck(L, b, t, rho, m, written))
+    sys.stdout.write(deck(L, b, t, rho, m, written, holes))
 
 
 if __name__ == "__main__":

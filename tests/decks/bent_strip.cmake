@@ -34,3 +34,10 @@ add_test(NAME deck.example_bent_strip_restart
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} restart)
 set_tests_properties(deck.example_bent_strip_restart PROPERTIES TIMEOUT 900)
+# "--holes": the drilled walls at the radius, the volume the holes take,
+# and the drilled strip through the bend and the springback.
+add_test(NAME deck.example_bent_strip_holes_long
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} holes)
+set_tests_properties(deck.example_bent_strip_holes_long PROPERTIES TIMEOUT 3600
+                     LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")

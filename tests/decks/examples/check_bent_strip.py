@@ -25,6 +25,10 @@ Cases:
               last rows of the histories); without it springback is off and
               the continuation ends at the termination time bitwise where the
               same deck without "SPRINGBACK" ends.
+  holes       "--holes": the wall nodes of the four drilled holes lie at the
+              radius R from their axes (1e-9 R); the strip's volume lost to
+              the holes is 4 pi R^2 t within 5 %; the drilled strip bends,
+              holds and springs back to the end.
   springback  the curvature of the middle surface after the springback
               against 1 / rho_f = 1 / rho - M / (E' I) of the elastic-plastic
               plane-strain section, rho the radius at the end of the hold,
@@ -118,14 +122,25 @@ def sprung_back(kappa, t):
     return kappa - moment / (e_prime * t ** 3 / 12.0)
 
 
+def tetrahedron_volume(a, b, c, d):
+    u = [b[i] - a[i] for i in range(3)]
+    v = [c[i] - a[i] for i in range(3)]
+    w = [d[i] - a[i] for i in range(3)]
+    return (u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+            u[2] * (v[0] * w[1] - v[1] * w[0])) / 6.0
+
+
+def prism_volume(p):
+    """Triangles (1, 2, 5) and (4, 3, 6) of the linear prism, joined 1-4,
+    2-3, 5-6: three tetrahedra."""
+    a, b, c, d, e, f = p[0], p[1], p[4], p[3], p[2], p[5]
+    return abs(tetrahedron_volume(a, b, c, d) + tetrahedron_volume(b, c, d, e) +
+               tetrahedron_volume(c, d, e, f))
+
+
 def hexahedron_volume(p):
     """Volume of a hexahedron with planar faces from five tetrahedra."""
-    def tet(a, b, c, d):
-        u = [b[i] - a[i] for i in range(3)]
-        v = [c[i] - a[i] for i in range(3)]
-        w = [d[i] - a[i] for i in range(3)]
-        return (u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
-                u[2] * (v[0] * w[1] - v[1] * w[0])) / 6.0
+    tet = tetrahedron_volume
     return (tet(p[0], p[1], p[3], p[4]) + tet(p[1], p[2], p[3], p[6]) + tet(p[1], p[4], p[5], p[6]) +
             tet(p[3], p[4], p[6], p[7]) + tet(p[1], p[3], p[4], p[6]))
 
@@ -345,11 +360,58 @@ def restart(exe, generator, args):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def holes(exe, generator, args):
+    L, b, t, rho, m, nx = layout(args)
+    text = generate(generator, ["--holes"] + list(args))
+    table = text[text.index('"holes"\n') + 8:text.index("*TRIM_HOLE")].splitlines()[1:]
+    axes = [tuple(float(v) for v in row.split(",")[:2]) for row in table]
+    card = text[text.index("*TRIM_HOLE"):].splitlines()
+    diameter = float([l for l in card if l.startswith("7, 2, ")][0].split(",")[3])
+    radius = diameter / 2
+    width = float(text.split("x ")[1].split(" x")[0]) * 1e-3  # from the title line
+    work = run_threads(exe, text, 2, "bent_strip_holes")
+    try:
+        check(termination(work) > 2.5e-3, "the drilled strip did not reach the springback")
+        db = zek.Database(work)
+        ids = list(db.node_ids())
+        index = {n: k for k, n in enumerate(ids)}
+        xyz = db.frame(0).array("Coordinate")
+        elements = []
+        for kind in (2, 3):
+            if kind in db.element_counts():
+                parts = [int(p) for p in db.array("Part ID", element_type=kind)]
+                elements += [(kind, [index.get(int(n), int(n) - 1) for n in e])
+                             for e, part in zip(db.array("Structure", element_type=kind), parts)
+                             if part in (11, 12, 13, 14)]
+        # The nodes of the drilled strip's elements (the drilled-out nodes
+        # are left without one).
+        strip = sorted({k for _, nodes in elements for k in nodes})
+        wall, worst = 0, 0.0
+        for k in strip:
+            r = min(math.hypot(xyz[k][0] - x, xyz[k][1] - y) for x, y in axes)
+            check(r >= radius * (1 - 1e-9), f"a node stands inside a hole, {r:.6e} from its axis")
+            if r <= radius * (1 + 1e-6):
+                wall += 1
+                worst = max(worst, abs(r - radius))
+        check(wall >= 4 * 8, f"only {wall} nodes on the hole walls")
+        check(worst <= 1e-9 * radius, f"a wall node stands {worst:.3e} off the radius")
+        shapes = {2: hexahedron_volume, 3: prism_volume}
+        volume = sum(abs(shapes[kind]([xyz[k] for k in nodes])) for kind, nodes in elements)
+        lost, closed = L * width * t - volume, 4 * math.pi * radius * radius * t
+        check(abs(lost - closed) <= 0.05 * closed,
+              f"the holes take {lost:.6e} m^3 of the strip, 4 pi R^2 t = {closed:.6e} m^3")
+        print(f"holes: {wall} wall nodes within {worst:.2e} m of R = {radius} m; the holes take "
+              f"{lost:.6e} m^3 ({100 * (lost / closed - 1):+.2f} % of 4 pi R^2 t); the run ends at "
+              f"{termination(work)} s")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     exe, generator, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     args = sys.argv[4:] or ["0.0625", "0.0078125", "0.0078125", "0.2", "1"]
     try:
-        {"mesh": mesh, "restart": restart, "springback": springback}[case](exe, generator, args)
+        {"mesh": mesh, "restart": restart, "holes": holes, "springback": springback}[case](exe, generator, args)
     except Exception as fault:  # noqa: BLE001 - every fault fails the test
         print(f"FAILED: {fault}")
         return 1
