@@ -41,3 +41,9 @@ add_test(NAME deck.example_bent_strip_holes_long
                  $<TARGET_FILE:kestrom> ${_bs_generator} holes)
 set_tests_properties(deck.example_bent_strip_holes_long PROPERTIES TIMEOUT 3600
                      LABELS "long" ENVIRONMENT "OMP_WAIT_POLICY=passive")
+# The element stages, the stress update and the time integration on one
+# emulated host device: byte for byte the CPU run.
+add_test(NAME deck.example_bent_strip_gpu
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} gpu)
+set_tests_properties(deck.example_bent_strip_gpu PROPERTIES TIMEOUT 900)

@@ -29,6 +29,10 @@ Cases:
               radius R from their axes (1e-9 R); the strip's volume lost to
               the holes is 4 pi R^2 t within 5 %; the drilled strip bends,
               holds and springs back to the end.
+  gpu         with "*GPU" 1, 1 (element stages, stress update and time
+              integration on one emulated host device) the run writes the
+              same ".out" files and frames as the CPU run, byte for byte,
+              through the springback.
   springback  the curvature of the middle surface after the springback
               against 1 / rho_f = 1 / rho - M / (E' I) of the elastic-plastic
               plane-strain section, rho the radius at the end of the hold,
@@ -278,6 +282,26 @@ def mesh(exe, generator, args):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def gpu(exe, generator, args):
+    text = generate(generator, args)
+    device = text.replace("\n*END\n", "\n*GPU\n1, 1\n*END\n")
+    check(device != text, "no end of the deck")
+    os.environ["KESTROM_HOST_DEVICES"] = "1"
+    runs = {"CPU": run_threads(exe, text, 2, "bent_strip_cpu"),
+            "host device": run_threads(exe, device, 2, "bent_strip_gpu")}
+    try:
+        cpu, dev = runs["CPU"], runs["host device"]
+        check(os.path.exists(os.path.join(dev, "gpu.info")), "the device run wrote no gpu.info")
+        names = [n for n in compared(cpu) if n != "gpu.info"]
+        for name in names:
+            check(thread_free_contents(os.path.join(cpu, name)) ==
+                  thread_free_contents(os.path.join(dev, name)), f"{name} differs on the device")
+        print(f"gpu: {len(names)} files alike on the CPU and on the host device")
+    finally:
+        for work in runs.values():
+            shutil.rmtree(work, ignore_errors=True)
+
+
 def springback(exe, generator, args):
     L, b, t, rho = args[:4]
     figures = []
@@ -411,7 +435,8 @@ def main():
     exe, generator, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     args = sys.argv[4:] or ["0.0625", "0.0078125", "0.0078125", "0.2", "1"]
     try:
-        {"mesh": mesh, "restart": restart, "holes": holes, "springback": springback}[case](exe, generator, args)
+        {"mesh": mesh, "restart": restart, "holes": holes, "gpu": gpu,
+         "springback": springback}[case](exe, generator, args)
     except Exception as fault:  # noqa: BLE001 - every fault fails the test
         print(f"FAILED: {fault}")
         return 1
