@@ -152,12 +152,20 @@ __global__ void kernel_cfd_advection_step3(const float4* momentum, float* energy
 }
 
 __global__ void kernel_cfd_diffusion(const float* pressure, const float* density,
-                                     const float* energy, float* newDensity, float* newEnergy,
+                                     const float* energy, const float4* velocity,
+                                     float* newDensity, float* newEnergy, float4* momentum,
                                      const float* detonationTime, const float* eta,
                                      const int32_t* block, float dt, float t, int sphCoupling) {
   KESTROM_CFD_CELL(at)
-    diffusion_body(at, diffusion_factor(dp_params, dp_gas_params, dt, sphCoupling), pressure,
-                   density, energy, newDensity, newEnergy, detonationTime, eta, block, t);
+    diffusion_body(dp_params, at, diffusion_factor(dp_params, dp_gas_params, dt, sphCoupling),
+                   pressure, density, energy, velocity, newDensity, newEnergy, momentum,
+                   detonationTime, eta, block, t);
+}
+
+__global__ void kernel_cfd_diffusion_velocity(const float* density, const float4* momentum,
+                                              float* energy, float4* velocity) {
+  KESTROM_CFD_CELL(at)
+    diffusion_velocity_body(dp_params, at.c, density, momentum, energy, velocity);
 }
 
 }  // namespace cfd
@@ -305,10 +313,18 @@ void kernelCFDAdvectionPart3(const float4* momentum, float* energy, const float*
 }
 
 void kernelCFDDiffusion(const float* pressure, const float* density, const float* energy,
-                        float* newDensity, float* newEnergy, const float* detonationTime,
-                        const float* eta, const int32_t* block, float dt, float t, int sphCoupling,
-                        uint32_t nx, uint32_t ny, uint32_t nz, cudaStream_t stream) {
+                        const float4* velocity, float* newDensity, float* newEnergy,
+                        float4* momentum, const float* detonationTime, const float* eta,
+                        const int32_t* block, float dt, float t, int sphCoupling, uint32_t nx,
+                        uint32_t ny, uint32_t nz, cudaStream_t stream) {
   run_cells<cfd::kernel_cfd_diffusion>("kernel_cfd_diffusion", __LINE__, nx, ny, nz, stream,
-                                       pressure, density, energy, newDensity, newEnergy,
-                                       detonationTime, eta, block, dt, t, sphCoupling);
+                                       pressure, density, energy, velocity, newDensity, newEnergy,
+                                       momentum, detonationTime, eta, block, dt, t, sphCoupling);
+}
+
+void kernelCFDDiffusionVelocity(const float* density, const float4* momentum, float* energy,
+                                float4* velocity, uint32_t nx, uint32_t ny, uint32_t nz,
+                                cudaStream_t stream) {
+  run_cells<cfd::kernel_cfd_diffusion_velocity>("kernel_cfd_diffusion_velocity", __LINE__, nx, ny,
+                                                nz, stream, density, momentum, energy, velocity);
 }

@@ -260,7 +260,9 @@ KESTROM_HD inline void block_flux_sum_body(uint64_t c, float* densityBuffer, flo
 }
 
 // Release of buffered gas: at most a tenth of the cell's energy and a
-// twentieth of its density per step.
+// twentieth of its density per step. Gas that enters comes at rest: the
+// cell's momentum stays (v scaled by rho / (rho + d)) and the kinetic energy
+// of the merge becomes internal energy; gas that leaves takes its velocity.
 KESTROM_HD inline void block_flux_empty_body(uint64_t c, float* density, float* energy,
                                              float* densityBuffer, float* energyBuffer,
                                              float4* velocity) {
@@ -272,21 +274,25 @@ KESTROM_HD inline void block_flux_empty_body(uint64_t c, float* density, float* 
     const float d = static_cast<float>(fmin(0.1 * double(e), double(-b)));
     e -= d, b += d;
   }
-  energy[c] = e, energyBuffer[c] = b;
   float rho = density[c], q = densityBuffer[c];
   if (q > 0.0f) {
     const float d = lesser(0.05f * rho, q);
-    const float s = rho > 0.0f ? 1.0f - d / rho : 1.0f;
+    if (rho > 0.0f) {
+      const double s = double(rho) / (double(rho) + double(d));
+      float4 v = velocity[c];
+      e += static_cast<float>(0.5 * double(rho) * double(squared(v)) * (1.0 - s));
+      v.x = static_cast<float>(v.x * s), v.y = static_cast<float>(v.y * s);
+      v.z = static_cast<float>(v.z * s), v.w = static_cast<float>(v.w * s);
+      velocity[c] = v;
+    }
     rho += d;
     q = greater(q - d, 0.0f);
-    float4 v = velocity[c];
-    v.x *= s, v.y *= s, v.z *= s, v.w *= s;
-    velocity[c] = v;
   } else if (q < 0.0f) {
     const float d = lesser(0.05f * rho, -q);
     rho -= d;
     q = lesser(q + d, 0.0f);
   }
+  energy[c] = e, energyBuffer[c] = b;
   density[c] = rho, densityBuffer[c] = q;
 }
 
@@ -548,14 +554,23 @@ KESTROM_HD inline float diffusion_factor(const CFDGridParams& g, const CFDGasPar
   return kappa;
 }
 
-KESTROM_HD inline void diffusion_body(const CellAt& at, float kappa, const float* pressure,
-                                      const float* density, const float* energy,
-                                      float* newDensity, float* newEnergy,
+// The gas a cell gives takes the giver's velocity and kinetic energy along:
+// each pair's density, momentum and kinetic-energy transfers are one product
+// seen with opposite signs from its two cells, so the sums keep all three to
+// rounding. `momentum` receives the cell's new momentum (x, y, z) and, in w,
+// its kinetic energy before the velocity is recovered from them.
+KESTROM_HD inline void diffusion_body(const CFDGridParams& g, const CellAt& at, float kappa,
+                                      const float* pressure, const float* density,
+                                      const float* energy, const float4* velocity,
+                                      float* newDensity, float* newEnergy, float4* momentum,
                                       const float* detonationTime, const float* eta,
                                       const int32_t* block, float t) {
   const uint64_t c = at.c;
   const float pc = pressure[c], rc = density[c], ec = energy[c];
+  const float4 vc = velocity[c];
   float de = 0.0f, dr = 0.0f;
+  double px = double(rc) * vc.x, py = double(rc) * vc.y, pz = double(rc) * vc.z;
+  double k = 0.5 * double(rc) * double(squared(vc));
   const bool cellTakesPart = detonationTime[c] < t || eta[c] == 0.0f;
   if (block[c] != 2 && cellTakesPart) {
     for (int m = 0; m < 6; ++m) {
@@ -565,17 +580,44 @@ KESTROM_HD inline void diffusion_body(const CellAt& at, float kappa, const float
       float phi = kappa * fabsf(pc - pb) / (fabsf(pc) + fabsf(pb));
       if ((block[c] == 1 && block[b] == 0) || (block[c] == 0 && block[b] == 1))
         phi = lesser(0.1f, 100.0f * phi);
+      float moved = 0.0f, sign = 0.0f;
+      float4 u = vc;
       if (pc > pb && rc > rb) {
+        moved = phi * rc, sign = -1.0f;
         de -= phi * ec;
-        dr -= phi * rc;
+        dr -= moved;
       } else if (pc < pb && rc < rb) {
+        moved = phi * rb, sign = 1.0f, u = velocity[b];
         de += phi * energy[b];
-        dr += phi * rb;
+        dr += moved;
       }
+      if (sign == 0.0f) continue;
+      px += sign * double(moved * u.x), py += sign * double(moved * u.y);
+      pz += sign * double(moved * u.z), k += sign * (0.5 * double(moved * squared(u)));
     }
   }
+  const double vol = volume_of(g);
   newEnergy[c] = ec + de;
   newDensity[c] = rc + dr;
+  momentum[c] = float4{static_cast<float>(px * vol), static_cast<float>(py * vol),
+                       static_cast<float>(pz * vol), static_cast<float>(k * vol)};
+}
+
+// Velocity from the smoothed momentum; the kinetic energy that the merge of
+// gas at different velocities loses becomes internal energy.
+KESTROM_HD inline void diffusion_velocity_body(const CFDGridParams& g, uint64_t c,
+                                               const float* density, const float4* momentum,
+                                               float* energy, float4* velocity) {
+  const float vol = volume_of(g), rho = density[c];
+  const float4 p = momentum[c];
+  float4 v{0.0f, 0.0f, 0.0f, 0.0f};
+  if (rho > 0.0f) {
+    const float mass = rho * vol;
+    v = float4{p.x / mass, p.y / mass, p.z / mass, 0.0f};
+  }
+  const float k = 0.5f * rho * vol * squared(v);
+  energy[c] = greater(0.0f, energy[c] + (p.w - k) / vol);
+  velocity[c] = v;
 }
 
 }  // namespace cfd

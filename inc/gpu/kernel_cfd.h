@@ -99,6 +99,12 @@ void kernelCFDAdvectionPart3(const float4* momentum, float* energy, const float*
                              float* internalEnergy, float* kineticEnergy, uint32_t nx, uint32_t ny,
                              uint32_t nz, cudaStream_t stream);
 void kernelCFDDiffusion(const float* pressure, const float* density, const float* energy,
-                        float* newDensity, float* newEnergy, const float* detonationTime,
-                        const float* eta, const int32_t* block, float dt, float t, int sphCoupling,
-                        uint32_t nx, uint32_t ny, uint32_t nz, cudaStream_t stream);
+                        const float4* velocity, float* newDensity, float* newEnergy,
+                        float4* momentum, const float* detonationTime, const float* eta,
+                        const int32_t* block, float dt, float t, int sphCoupling, uint32_t nx,
+                        uint32_t ny, uint32_t nz, cudaStream_t stream);
+// After the smoothing: the velocity from its momentum, the merge's lost
+// kinetic energy into the internal energy.
+void kernelCFDDiffusionVelocity(const float* density, const float4* momentum, float* energy,
+                                float4* velocity, uint32_t nx, uint32_t ny, uint32_t nz,
+                                cudaStream_t stream);

@@ -263,8 +263,12 @@ void CFD::calculateCFD(const CFDParam& p) {
 
   timers_[kDiffusion]->startTimer(TimerType::compute);
   __setArrayValueAsync(0, 2 * n_, sizeof(float), dScratch_, s0, kTag, __LINE__);
-  kernelCFDDiffusion(dPressure_, density, dEnergy_, dScratch_ + n_, dScratch_, dDetonation_, dEta_,
-                     dBlock_, dt, t, sphCoupling_, nx, ny, nz, s0);
+  // The smoothing leaves the cells' new momentum in dMomentum_, so the
+  // module's momentum total is the one after it.
+  kernelCFDDiffusion(dPressure_, density, dEnergy_, dVelocity_, dScratch_ + n_, dScratch_,
+                     dMomentum_, dDetonation_, dEta_, dBlock_, dt, t, sphCoupling_, nx, ny, nz,
+                     s0);
+  kernelCFDDiffusionVelocity(dScratch_ + n_, dMomentum_, dScratch_, dVelocity_, nx, ny, nz, s0);
   for (cudaStream_t s : {s0, s1, s2}) __gpuErrorCheck(cudaStreamSynchronize(s), kTag, __LINE__);
   std::swap(dEnergy_, dScratch_);
   timers_[kDiffusion]->stopTimer(TimerType::compute);

@@ -227,7 +227,9 @@ TEST(CfdGpuBodies, BufferRelease) {
       {20.0f, 5.0f, 1.0f, 0.0f, 22.0f, 3.0f, 1.0f, 0.0f, 1.0f},       // a tenth of E
       {20.0f, 1.0f, 1.0f, 0.0f, 21.0f, 0.0f, 1.0f, 0.0f, 1.0f},       // all of a small one
       {20.0f, -5.0f, 1.0f, 0.0f, 18.0f, -3.0f, 1.0f, 0.0f, 1.0f},     // a negative one
-      {20.0f, 0.0f, 2.0f, 1.0f, 20.0f, 0.0f, 2.1f, 0.9f, 0.95f},      // a twentieth of rho
+      // A twentieth of rho, entering at rest: rho v kept, the merge's kinetic
+      // energy 0.5 * 2 * 3 * (1 - 2 / 2.1) into E.
+      {20.0f, 0.0f, 2.0f, 1.0f, 20.0f + 3.0f * 0.1f / 2.1f, 0.0f, 2.1f, 0.9f, 2.0f / 2.1f},
       {20.0f, 0.0f, 2.0f, -1.0f, 20.0f, 0.0f, 1.9f, -0.9f, 1.0f}};
   for (const Case& c : cases) {
     float e = c.e, b = c.ebuf, rho = c.rho, q = c.dbuf;
@@ -388,9 +390,69 @@ TEST(CfdGpuBodies, Smoothing) {
     std::vector<float> p = {c.p0, c.p1}, rho = {c.rho0, c.rho1}, e = {1.0f, 1.0f};
     std::vector<float> tdet = {-1.0f, -1.0f}, eta = {0.0f, 0.0f}, nr(2), ne(2);
     std::vector<int32_t> block = {c.b0, c.b1};
-    diffusion_body(cell_at(g, 0, 0, 0), kappa, p.data(), rho.data(), e.data(), nr.data(),
-                   ne.data(), tdet.data(), eta.data(), block.data(), 1.0f);
+    std::vector<float4> v(2, float4{0.0f, 0.0f, 0.0f, 0.0f}), mom(2);
+    diffusion_body(g, cell_at(g, 0, 0, 0), kappa, p.data(), rho.data(), e.data(), v.data(),
+                   nr.data(), ne.data(), mom.data(), tdet.data(), eta.data(), block.data(), 1.0f);
     EXPECT_FLOAT_EQ(nr[0], c.expected_rho0) << c.p0 << " " << c.rho0 << " " << c.b1;
+  }
+}
+
+// Gas moved by the smoothing takes its giver's velocity: over a grid of
+// cells at different pressures, densities and velocities the sums of mass,
+// momentum and total energy stay to float rounding; the merge's kinetic
+// energy loss becomes internal energy (never negative), and gas all at one
+// velocity keeps it.
+TEST(CfdGpuBodies, SmoothingKeepsMomentumAndEnergy) {
+  const CFDGridParams g = grid_of(4, 3, 2, 0.1f);
+  const uint64_t n = g.n;
+  const float vol = volume_of(g);
+  for (bool uniform : {false, true}) {
+    std::vector<float> p(n), rho(n), e(n), nr(n), ne(n), tdet(n, -1.0f), eta(n, 0.0f);
+    std::vector<float4> v(n), mom(n);
+    std::vector<int32_t> block(n, 0);
+    for (uint64_t c = 0; c < n; ++c) {
+      const float x = float(c);
+      rho[c] = 1.0f + 0.37f * float((c * 7) % 5), p[c] = 1e5f * (1.0f + 0.21f * float((c * 3) % 7));
+      e[c] = p[c] / 0.4f;
+      v[c] = uniform ? float4{30.0f, -20.0f, 10.0f, 0.0f}
+                     : float4{50.0f * std::sin(x), 40.0f * std::cos(1.3f * x), 7.0f - x, 0.0f};
+    }
+    block[5] = 2;  // a blocked cell takes no part
+    double m0 = 0, e0 = 0, q0[3] = {};
+    for (uint64_t c = 0; c < n; ++c) {
+      m0 += double(rho[c]) * vol;
+      e0 += (double(e[c]) + 0.5 * double(rho[c]) * double(squared(v[c]))) * vol;
+      q0[0] += double(rho[c]) * vol * v[c].x, q0[1] += double(rho[c]) * vol * v[c].y;
+      q0[2] += double(rho[c]) * vol * v[c].z;
+    }
+    for (uint32_t k = 0; k < g.nz; ++k)
+      for (uint32_t j = 0; j < g.ny; ++j)
+        for (uint32_t i = 0; i < g.nx; ++i)
+          diffusion_body(g, cell_at(g, i, j, k), 0.01f, p.data(), rho.data(), e.data(), v.data(),
+                         nr.data(), ne.data(), mom.data(), tdet.data(), eta.data(), block.data(),
+                         1.0f);
+    const std::vector<float4> before = v;
+    for (uint64_t c = 0; c < n; ++c)
+      diffusion_velocity_body(g, c, nr.data(), mom.data(), ne.data(), v.data());
+    double m1 = 0, e1 = 0, q1[3] = {}, moved = 0;
+    for (uint64_t c = 0; c < n; ++c) {
+      m1 += double(nr[c]) * vol;
+      e1 += (double(ne[c]) + 0.5 * double(nr[c]) * double(squared(v[c]))) * vol;
+      q1[0] += double(nr[c]) * vol * v[c].x, q1[1] += double(nr[c]) * vol * v[c].y;
+      q1[2] += double(nr[c]) * vol * v[c].z;
+      moved += std::fabs(double(nr[c]) - double(rho[c])) * vol;
+      EXPECT_GE(ne[c], 0.0f);
+      if (uniform) {
+        EXPECT_NEAR(v[c].x, before[c].x, 1e-5f * 30.0f) << c;
+        EXPECT_NEAR(v[c].y, before[c].y, 1e-5f * 20.0f) << c;
+      }
+    }
+    ASSERT_GT(moved, 1e-4 * m0);  // the case moves gas
+    EXPECT_NEAR(m1, m0, 1e-6 * m0);
+    EXPECT_NEAR(e1, e0, 1e-6 * e0);
+    const double scale = m0 * 50.0;
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(q1[a], q0[a], 1e-6 * scale) << a;
+    EXPECT_FLOAT_EQ(v[5].x, before[5].x) << "the blocked cell keeps its velocity";
   }
 }
 

@@ -166,11 +166,11 @@ TEST_F(CfdGpu, ShockTubeMatchesTheExactSolutionAndTheCpuStep) {
   EXPECT_LT(l1, 0.03);
 }
 
-// The eight step results are the folds of the fields the step leaves: the
-// largest speed exactly (the smoothing keeps the velocities), the internal
-// energy within the single-precision sum's rounding (the smoothing moves
-// energy between cells, not in total), the kinetic energy within what the
-// smoothing's moving of mass changes.
+// The eight step results are the folds of the fields before the step's
+// smoothing: it mixes velocities (never raising the largest speed) and turns
+// the kinetic energy the mixing loses into internal energy, so the fields
+// it leaves hold the folded total energy within the single-precision sum's
+// rounding, with a little less kinetic energy.
 TEST_F(CfdGpu, ReadbackIsTheFoldOfTheFields) {
   build_module(ball_in_box(10, "0, 0, 0, 0, 0, 0"));
   gpu_run_to(1.0, 5);
@@ -186,9 +186,11 @@ TEST_F(CfdGpu, ReadbackIsTheFoldOfTheFields) {
     kinetic += 0.5 * double(at(slot::ip_cfd_densg, c)) * vol * u2;
     largest_speed2 = std::max(largest_speed2, u2);
   }
-  EXPECT_EQ(r[5], largest_speed2);
-  EXPECT_NEAR(r[6] / internal, 1.0, 1e-5);
-  EXPECT_NEAR(r[7] / kinetic, 1.0, 2e-4);
+  EXPECT_GE(r[5], largest_speed2);
+  EXPECT_NEAR(r[5] / largest_speed2, 1.0, 5e-3);
+  EXPECT_NEAR((double(r[6]) + double(r[7])) / (internal + kinetic), 1.0, 1e-5);
+  EXPECT_GE(double(r[7]), kinetic);
+  EXPECT_NEAR(r[7] / kinetic, 1.0, 1e-3);
   EXPECT_GT(r[7], 0.0f);
   EXPECT_DOUBLE_EQ(rg(kCfdEnergyFirst), double(r[6]));
   EXPECT_DOUBLE_EQ(rg(kCfdEnergyFirst + 1), double(r[7]));

@@ -344,6 +344,17 @@ TEST_F(CfdStep, BufferedRelease) {
   EXPECT_EQ(at(slot::ip_cfd_densg, 2), kAirRho);
   buffers();
   EXPECT_FLOAT_EQ(at(slot::ip_cfd_enrg, 0), 110.25f);
+  // Released gas enters at rest: the cell's momentum stays and the merge's
+  // kinetic energy becomes internal energy.
+  at(slot::ip_cfd_velo, 1, 4, 0) = 20.0f, at(slot::ip_cfd_velo, 1, 4, 1) = -10.0f;
+  at(slot::ip_cfd_dbuf, 1) = 0.01f, at(slot::ip_cfd_ebuf, 1) = 0.0f;
+  const float e1 = at(slot::ip_cfd_enrg, 1), rho1 = at(slot::ip_cfd_densg, 1);
+  buffers();
+  const float rho2 = at(slot::ip_cfd_densg, 1);
+  EXPECT_FLOAT_EQ(rho2, rho1 + std::min(0.01f, 0.05f * rho1));
+  EXPECT_FLOAT_EQ(rho2 * at(slot::ip_cfd_velo, 1, 4, 0), rho1 * 20.0f);
+  EXPECT_FLOAT_EQ(rho2 * at(slot::ip_cfd_velo, 1, 4, 1), rho1 * -10.0f);
+  EXPECT_FLOAT_EQ(at(slot::ip_cfd_enrg, 1), e1 + 0.5f * rho1 * 500.0f * (1.0f - rho1 / rho2));
 }
 
 TEST_F(CfdStep, BlockedCellsEmptyIntoTheirOpenNeighbours) {
@@ -440,6 +451,48 @@ TEST_F(CfdStep, PressureDiffusion) {
     EXPECT_FLOAT_EQ(at(slot::ip_cfd_densg, 0), k.rho[0] - w * k.rho[0]);
     EXPECT_FLOAT_EQ(at(slot::ip_cfd_densg, 1), k.rho[1] + w * k.rho[0]);
     EXPECT_FLOAT_EQ(at(slot::ip_cfd_enrg, 0) + at(slot::ip_cfd_enrg, 1), 5e5f + kAirE);
+  }
+}
+
+// The gas moved down the pressure takes its giver's velocity: momentum and
+// total energy of the pair stay, the taker's velocity is the mass-weighted
+// mean, and the merge's kinetic energy loss becomes internal energy.
+TEST_F(CfdStep, DiffusionCarriesMomentum) {
+  struct Case {
+    const char* name;
+    float u[2];  // x velocities of the giver (cell 0) and the taker
+  } cases[] = {{"moving giver", {10.0f, 0.0f}},
+               {"moving taker", {0.0f, -20.0f}},
+               {"both moving", {30.0f, -20.0f}},
+               {"one velocity", {15.0f, 15.0f}}};
+  const float p[2] = {2e5f, 1e5f}, rho[2] = {2.0f, 1.0f};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    reset_build();
+    build_gas(cells_deck(2, 1, 1));
+    double momentum = 0.0, energy = 0.0;
+    for (int c = 0; c < 2; ++c) {
+      at(slot::ip_cfd_pres, c) = p[c], at(slot::ip_cfd_densg, c) = rho[c];
+      at(slot::ip_cfd_enrg, c) = p[c] / 0.4f;
+      at(slot::ip_cfd_velo, c, 4, 0) = k.u[c];
+      momentum += double(rho[c]) * k.u[c];
+      energy += p[c] / 0.4 + 0.5 * double(rho[c]) * k.u[c] * k.u[c];
+    }
+    diffusion(1.0f);
+    const float w = 0.01f * 1e5f / 3e5f, moved = w * rho[0];
+    double momentum1 = 0.0, energy1 = 0.0;
+    for (int c = 0; c < 2; ++c) {
+      const double r = at(slot::ip_cfd_densg, c), u = at(slot::ip_cfd_velo, c, 4, 0);
+      momentum1 += r * u;
+      energy1 += at(slot::ip_cfd_enrg, c) + 0.5 * r * u * u;
+    }
+    EXPECT_NEAR(momentum1, momentum, 1e-6 * (1.0 + std::fabs(momentum)));
+    EXPECT_NEAR(energy1, energy, 1e-6 * energy);
+    EXPECT_FLOAT_EQ(at(slot::ip_cfd_velo, 0, 4, 0), k.u[0]);
+    EXPECT_FLOAT_EQ(at(slot::ip_cfd_velo, 1, 4, 0),
+                    (rho[1] * k.u[1] + moved * k.u[0]) / (rho[1] + moved));
+    const float loss = 0.5f * rho[1] * moved / (rho[1] + moved) * (k.u[0] - k.u[1]) * (k.u[0] - k.u[1]);
+    EXPECT_NEAR(at(slot::ip_cfd_enrg, 1), 1e5f / 0.4f + w * 2e5f / 0.4f + loss, 0.05);
   }
 }
 

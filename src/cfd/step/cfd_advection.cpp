@@ -33,10 +33,6 @@ PressureAndSound jwl_state(float omega, float e, float rho, float eta, float v, 
 
 namespace {
 
-inline float squared(const float* u) {
-  return u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
-}
-
 // The cell arrays of the stage.
 struct Cells {
   float *pres, *velo, *enrg, *densg, *mom, *mass, *ekin, *eta, *etot;

@@ -75,6 +75,15 @@ inline float release(float& value, float& buffer) {
   return g;
 }
 
+// Gas a buffer brings into a cell comes at rest: the cell's momentum stays
+// (the velocity scaled by rho / (rho + d)) and the kinetic energy of the
+// merge becomes internal energy. Gas that leaves takes its velocity.
+inline void enter_at_rest(float* u, float& enrg, float rho_before, float rho_after) {
+  const double s = double(rho_before) / double(rho_after);
+  enrg += static_cast<float>(0.5 * double(rho_before) * double(squared(u)) * (1.0 - s));
+  for (int d = 0; d < 3; ++d) u[d] = static_cast<float>(u[d] * s);
+}
+
 // Gas that enters or leaves a cell outside the transport carries no
 // explosive: the detonation energy per volume that the cell holds (eoff
 // times rho times eta) stays.
@@ -85,7 +94,8 @@ inline void keep_explosive(float& eoff, float rho_before, float rho_after) {
 }  // namespace
 
 void cfd_block_flux_(const int32_t* idata, const float* rdata, float* pres, float* densg,
-                     const int32_t* block, float* enrg, float* ebuf, float* dbuf, float* eoff,
+                     float* velo, const int32_t* block, float* enrg, float* ebuf, float* dbuf,
+                     float* eoff,
                      int32_t nx, int32_t ny, int32_t nz) {
   const float unit[3] = {1.0f, 1.0f, 1.0f};
   const Grid g = cells_of(nx, ny, nz, unit);
@@ -101,6 +111,7 @@ void cfd_block_flux_(const int32_t* idata, const float* rdata, float* pres, floa
       const float rho = densg[c];
       const float before = release(densg[c], dbuf[c]);
       keep_explosive(eoff[c], rho, densg[c]);
+      if (densg[c] > rho && rho > 0.0f) enter_at_rest(velo + 4 * c, enrg[c], rho, densg[c]);
       const float after = dbuf[c];
       if (std::isnan(after) || (before > 0.0f && after < 0.0f) || (before < 0.0f && after > 0.0f))
         dbuf[c] = 0.0f;
@@ -109,42 +120,66 @@ void cfd_block_flux_(const int32_t* idata, const float* rdata, float* pres, floa
 }
 
 void cfd_diffusion_(const int32_t* idata, const float* rdata, const float* pres, float* enrg,
-                    float* densg, float* mass, const int32_t* block, float* eoff, int32_t nx,
-                    int32_t ny, int32_t nz, const float* cell_size, float step) {
+                    float* densg, float* velo, float* mass, float* mom, float* ekin,
+                    const int32_t* block, float* eoff, int32_t nx, int32_t ny, int32_t nz,
+                    const float* cell_size, float step) {
   const Grid g = cells_of(nx, ny, nz, cell_size);
   const float h = std::min({cell_size[0], cell_size[1], cell_size[2]});
+  const float volume = cell_size[0] * cell_size[1] * cell_size[2];
   float coefficient = std::min(0.2f * word(rdata, rdata::kAmbientSoundSpeed) * step / h, 0.01f);
   if (word(idata, idata::kImpulseOutputOn) == 1) coefficient *= 10.0f;
+  // The gas a cell gives takes its velocity and kinetic energy along; each
+  // pair's transfer is one product seen with opposite signs from its two
+  // cells, so momentum is kept to rounding.
   sweep(g, [&](const Row& w) {
     for (int64_t i = 1; i <= g.nx; ++i) {
       const int64_t c = w.first + i - 1;
       float de[6] = {}, drho[6] = {};
+      const float* uc = velo + 4 * c;
+      const float rc = densg[c];
+      double p[3] = {double(rc) * uc[0], double(rc) * uc[1], double(rc) * uc[2]};
+      double k = 0.5 * double(rc) * double(squared(uc));
       if (block[c] != 2) {
         const std::array<int64_t, 6> off = offsets(g, w, i);
-        const float pc = pres[c], rc = densg[c];
+        const float pc = pres[c];
         for (int f = 0; f < 6; ++f) {
           const int64_t n = c + off[f];
           if (block[n] == 2) continue;
           const float pn = pres[n], rn = densg[n];
           const float weight = coefficient * std::fabs(pc - pn) / (std::fabs(pc) + std::fabs(pn));
+          const float* u = uc;
+          float moved = 0.0f;
           if (pc > pn && rc > rn) {
             drho[f] = -weight * rc, de[f] = -weight * enrg[c];
+            moved = -(weight * rc);
           } else if (pc < pn && rc < rn) {
             drho[f] = weight * rn, de[f] = weight * enrg[n];
+            moved = weight * rn, u = velo + 4 * n;
           }
+          if (moved == 0.0f) continue;
+          for (int d = 0; d < 3; ++d) p[d] += double(moved * u[d]);
+          k += 0.5 * double(moved * squared(u));
         }
       }
       // Per direction first, so that mirrored cells see the same sums.
       mass[2 * c] = (de[0] + de[1]) + (de[2] + de[3]) + (de[4] + de[5]);
       mass[2 * c + 1] = (drho[0] + drho[1]) + (drho[2] + drho[3]) + (drho[4] + drho[5]);
+      for (int d = 0; d < 3; ++d) mom[3 * c + d] = static_cast<float>(p[d] * volume);
+      ekin[c] = static_cast<float>(k * volume);
     }
   });
+  // Velocity from the smoothed momentum; the kinetic energy the merge of
+  // gas at different velocities loses becomes internal energy.
   sweep(g, [&](const Row& w) {
     for (int64_t c = w.first, e = w.first + g.nx; c < e; ++c) {
-      enrg[c] += mass[2 * c];
       const float rho = densg[c];
       densg[c] += mass[2 * c + 1];
       keep_explosive(eoff[c], rho, densg[c]);
+      const float m = densg[c] * volume;
+      float* u = velo + 4 * c;
+      for (int d = 0; d < 3; ++d) u[d] = m > 0.0f ? mom[3 * c + d] / m : 0.0f;
+      const float kinetic = 0.5f * m * squared(u);
+      enrg[c] = std::max(enrg[c] + mass[2 * c] + (ekin[c] - kinetic) / volume, 0.0f);
     }
   });
 }

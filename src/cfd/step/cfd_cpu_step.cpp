@@ -50,7 +50,7 @@ void run_stage(Stage stage, const GasArrays& s, float step) {
                            ny, nz, size, step);
       break;
     case Stage::kBuffers:
-      cfd_block_flux_(s.idata, s.rdata, s.pres, s.densg, s.block, s.enrg, s.ebuf, s.dbuf, s.eoff,
+      cfd_block_flux_(s.idata, s.rdata, s.pres, s.densg, s.velo, s.block, s.enrg, s.ebuf, s.dbuf, s.eoff,
                       nx, ny, nz);
       break;
     case Stage::kCompression:
@@ -63,8 +63,8 @@ void run_stage(Stage stage, const GasArrays& s, float step) {
                      nz, size, step);
       break;
     case Stage::kDiffusion:
-      cfd_diffusion_(s.idata, s.rdata, s.pres, s.enrg, s.densg, s.mass, s.block, s.eoff, nx, ny, nz,
-                     size, step);
+      cfd_diffusion_(s.idata, s.rdata, s.pres, s.enrg, s.densg, s.velo, s.mass, s.mom, s.ekin,
+                     s.block, s.eoff, nx, ny, nz, size, step);
       break;
     case Stage::kRegions:
       if (s.idata[idata::kStateSourceCount - 1] != 0)

@@ -32,10 +32,11 @@ void cfd_velocity_update_(const int32_t* idata, const float* rdata, const float*
 // Emptying of blocked cells into their open neighbours' buffers (only when
 // the structure blocks cells: geometry update on with a nonzero interval),
 // then the release of every cell's buffers at most 5 % per step. The gas a
-// buffer brings holds no explosive: eoff keeps the cell's detonation energy.
+// buffer brings holds no explosive (eoff keeps the cell's detonation energy)
+// and comes at rest (the cell's momentum stays).
 void cfd_block_flux_(const int32_t* idata, const float* rdata, float* pres, float* densg,
-                     const int32_t* block, float* enrg, float* ebuf, float* dbuf, float* eoff,
-                     int32_t nx, int32_t ny, int32_t nz);
+                     float* velo, const int32_t* block, float* enrg, float* ebuf, float* dbuf,
+                     float* eoff, int32_t nx, int32_t ny, int32_t nz);
 
 // Divergence, lighting, cell masses, compression and the first half of the
 // pressure work; the divergence limit of the gas time step. A lit cell
@@ -58,12 +59,15 @@ void cfd_advection_(const int32_t* idata, float* rdata, float* pres, float* velo
                     const float* cell_size, float step);
 
 // Exchange of mass and energy between open neighbours down the pressure
-// difference; `mass` is the work space (energy and density change per cell).
-// The gas exchanged holds no explosive: eoff keeps the cell's detonation
-// energy.
+// difference; the gas exchanged takes its giver's velocity, so momentum is
+// kept, and the kinetic energy the merge loses becomes internal energy.
+// `mass` (energy and density change per cell), `mom` and `ekin` (the cell's
+// new momentum and its kinetic energy before the merge) are work space. The
+// gas exchanged holds no explosive: eoff keeps the cell's detonation energy.
 void cfd_diffusion_(const int32_t* idata, const float* rdata, const float* pres, float* enrg,
-                    float* densg, float* mass, const int32_t* block, float* eoff, int32_t nx,
-                    int32_t ny, int32_t nz, const float* cell_size, float step);
+                    float* densg, float* velo, float* mass, float* mom, float* ekin,
+                    const int32_t* block, float* eoff, int32_t nx, int32_t ny, int32_t nz,
+                    const float* cell_size, float step);
 
 // State and source regions of CFD_STATE and CFD_SOURCE at the current time.
 void cfd_bc_(const int32_t* idata, const int32_t* ibc, float* rbc, const float* velo, float* pres,

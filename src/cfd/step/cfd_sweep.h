@@ -22,6 +22,11 @@ struct Row {
 };
 
 // Word k (1-based) of a record passed as its first word.
+// |u|^2 of a cell velocity (three of its four values).
+inline float squared(const float* u) {
+  return u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+}
+
 inline int32_t word(const int32_t* record, int k) {
   return record[k - 1];
 }

@@ -38,7 +38,16 @@ emulated host device, checked against physics:
   energy = Wi + Wk + Wc + Wf + the plate's energies within 3 % at every row;
 - convergence_long (run by hand, not among the CTest cases): the plate
   impulse at cells of 10, 7.07 and 5 mm, the two finest within 5 %; they
-  give 29.3, 35.5 and 32.3 N s, so the check fails by 4 %;
+  give 28.05, 35.37 and 31.42 N s, so the check fails. The impulse does not
+  settle with the cell size: 28.05 (10 mm), 33.9 (7.14), 34.77 (6.25), 31.42
+  (5) and 35.4 N s (4.17 mm; each size with the charge's centre and the
+  plate's face on cell faces; at 7.07 mm the centre sits inside a cell).
+  What it is not: the plate's motion (a plate 1000 times denser gives 28.29,
+  31.21, 35.22 and 31.96 at 10 to 5 mm), the plate's mesh (20 elements a
+  side change it by 0.2 %), the anisotropy factor (off, every size loses 4
+  to 5 %), the plate's place in its cell (half a cell nearer the charge: +4.6
+  % at 10 mm, +3.3 % at 5 mm). The charge of 24.5 mm radius spans 2.5 to 6
+  cells and the plate stands at Z = 0.54 m/kg^(1/3), inside the fireball;
 - deflection_long: the held run on cells of 5 mm, its peak centre
   deflection within 30 % of the same plate under LOAD_AIR_BLAST
   (particle_blast_plate.py --air-blast): 6.0 mm against 7.8 mm (on cells
