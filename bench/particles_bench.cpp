@@ -1387,8 +1387,22 @@ int64_t build_blast_plate(int64_t n, int32_t threads) {
   // contact's team (one thread without the command).
   ig(kThreadCount) = threads;
   const int64_t before = database_bytes();
+  std::vector<int64_t> slot_before;
+  for (const DbCatalogueEntry& e : db_catalogue())
+    for (int64_t k = e.first_slot; k < e.first_slot + e.slot_count; ++k)
+      slot_before.push_back(db_capacity(e.pool, k));
   build_particles(state);
   const int64_t bytes = database_bytes() - before;
+  if (std::getenv("KESTROM_BENCH_ARRAY_BYTES") != nullptr) {
+    constexpr int64_t kWidth[kDbPoolCount] = {4, 8, 4, 1};
+    size_t at = 0;
+    for (const DbCatalogueEntry& e : db_catalogue()) {
+      int64_t grown = 0;
+      for (int64_t k = e.first_slot; k < e.first_slot + e.slot_count; ++k, ++at)
+        grown += kWidth[static_cast<int>(e.pool)] * (db_capacity(e.pool, k) - slot_before[at]);
+      if (grown > 0) std::fprintf(stderr, "%12lld %s\n", static_cast<long long>(grown), std::string(e.name).c_str());
+    }
+  }
   ig(kParticleDomainPresent) = 1;
   compute_face_area_(0);
   update_node_normal_();
