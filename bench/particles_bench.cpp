@@ -1353,11 +1353,20 @@ BENCHMARK(BM_DeviceSphStep)
 // of one per thread, artificial stress by SPH number, five arrays nothing
 // read dropped), 554 at 4.08e4 (on eight threads 586 -> 556 with the
 // contact's node impulses, node forces, face impulses and part records sized
-// once instead of once per thread). What is left is mostly the state: near
-// faces of the gas contact 80, positions and velocities with their shadow
-// rows 64, contact face grid 45 (per face), scratch 24, detonation values
-// and ignition data 40, output velocity, attachment, old positions, the
-// three force arrays and the cell velocities 16 each.
+// once instead of once per thread), 554.4 -> 520.1 on one thread and
+// 556.4 -> 522.1 on eight with the gas contact's shadow rows of positions
+// and velocities gone (each thread keeps the new states of its impacts and
+// they are written back after the search) and the contacts' face marks
+// kept per sweep (a set sized by the faces one search meets) instead of one
+// mark per thread and contact face: nothing the build sizes grows with the
+// thread count now. What is left is the state: near faces of the gas
+// contact 80, scratch 24, detonation values and ignition data 40, output
+// velocity, positions, velocities, attachment, old positions, the three
+// force arrays (the friction and damping ones read for soil only) and the
+// cell velocities 16 each, 12 each for the detonation points, start
+// positions and the two spring displacements, face buckets 11.
+// KESTROM_BENCH_ARRAY_BYTES=1 lists the bytes of every array the build
+// allocates on standard error.
 constexpr double kBlastMidRun = 3.0e-4;
 constexpr double kBlastPlateStep = 0.9 * 2.0e-3 / 6020.0;
 
