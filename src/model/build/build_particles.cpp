@@ -123,7 +123,7 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   // Contact lists for the soil range only, by soil number.
   if (!gpu) create_array(slot::ip_pdomain_clist, w * ns);
   create_array(slot::ip_pdomain_facebuk, 6 * nf);
-  create_array(slot::ip_pdomain_nearface, 20 * np);
+  create_array(slot::ip_pdomain_nearface, np + 1);  // grows with the near-face lists
   create_array(slot::ip_pdomain_cflg2, np);
   create_array(slot::ip_pdomain_element, 2 * np);
   create_array(slot::ip_pdomain_fdet, np);

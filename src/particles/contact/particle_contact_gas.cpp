@@ -30,6 +30,56 @@ namespace {
 constexpr int32_t kNearFaces = 20;
 constexpr int32_t kCrowdLimit = 200;
 
+// The near-face lists of the gas particles that have one, kept between
+// cycles in ip_pdomain_nearface: word 1 the count L of indexed particles,
+// words 2..L + 1 the list number k of each (0: no list), then the lists,
+// kNearFaces words each, list k at 1 + L + kNearFaces (k - 1) + 1. Only the
+// few particles near the structure hold a list, so the array holds one
+// word per particle and a list per near particle instead of kNearFaces
+// words per particle.
+struct NearFaces {
+  int32_t i = 0;
+  int32_t f[kNearFaces] = {};
+};
+class NearFaceStore {
+ public:
+  NearFaceStore(const int32_t* words, int64_t size) : words_(words), size_(size) {}
+  // Copies particle i's list into f (zeros when it has none); true when it
+  // has one.
+  bool get(int32_t i, int32_t* f) const {
+    const int64_t indexed = size_ > 0 ? words_[0] : 0;
+    const int64_t k = i <= indexed ? words_[i] : 0;
+    const int64_t at = 1 + indexed + kNearFaces * (k - 1);
+    if (k <= 0 || at + kNearFaces > size_) return false;
+    std::copy(words_ + at, words_ + at + kNearFaces, f);
+    return true;
+  }
+
+ private:
+  const int32_t* words_;
+  int64_t size_;
+};
+
+// Writes the lists of the cycle (per thread, each over a contiguous range
+// of particles, so in particle order) as the store of particles 1..gas;
+// may grow the integer pool.
+void store_near_faces(int32_t gas, const std::vector<std::vector<NearFaces>>& lists) {
+  int64_t count = 0;
+  for (const auto& l : lists) count += static_cast<int64_t>(l.size());
+  const int64_t need = 1 + int64_t{gas} + kNearFaces * count;
+  const int64_t have = db_view(slot::ip_pdomain_nearface).size();
+  if (have < need) db_expand(slot::ip_pdomain_nearface, need - have);
+  int32_t* w = db_view(slot::ip_pdomain_nearface).data();
+  w[0] = gas;
+  std::fill(w + 1, w + 1 + gas, 0);
+  int32_t k = 0;
+  for (const auto& l : lists)
+    for (const NearFaces& n : l) {
+      w[n.i] = ++k;
+      std::copy(n.f, n.f + kNearFaces, w + 1 + gas + int64_t{kNearFaces} * (k - 1));
+    }
+}
+
 int64_t contact_faces() {
   return db_view(slot::ip_pdomain_face).size();
 }
@@ -401,7 +451,8 @@ void particle_domain_gs_() {
     }
     in.v_node = std::sqrt(vn2);
     in.d_s = 1.1 * (in.v_gas + in.v_node) * in.dt_old * (in.erosion ? 2.0 : 1.0);
-    int32_t* nearface = db_view(slot::ip_pdomain_nearface).data();
+    const NearFaceStore near_store(db_view(slot::ip_pdomain_nearface).data(),
+                                   db_view(slot::ip_pdomain_nearface).size());
     float* tsearch = db_view(slot::ip_pdomain_tsearch).data();
     // Each thread collects the bookings and the new states of its impacts
     // over a contiguous particle range; both are applied after the search in
@@ -410,15 +461,23 @@ void particle_domain_gs_() {
     const int32_t team = gas >= kParallelParticles ? std::max(1, omp_get_max_threads()) : 1;
     std::vector<std::vector<ContactBooking>> booked(static_cast<size_t>(team));
     std::vector<std::vector<MovedParticle>> moved(static_cast<size_t>(team));
+    std::vector<std::vector<NearFaces>> near(static_cast<size_t>(team));
 #pragma omp parallel num_threads(team) if (team > 1)
     {
       const int th = omp_get_thread_num();
       SweepMarks marks;
       std::vector<ContactBooking>& mine = booked[static_cast<size_t>(th)];
       std::vector<MovedParticle>& my_moves = moved[static_cast<size_t>(th)];
+      std::vector<NearFaces>& my_near = near[static_cast<size_t>(th)];
 #pragma omp for schedule(static)
       for (int32_t i = 1; i <= gas; ++i) {
-        if (a.leak[i - 1] != kInPlay) continue;
+        NearFaces list;
+        list.i = i;
+        const bool listed = near_store.get(i, list.f);
+        if (a.leak[i - 1] != kInPlay) {
+          if (listed) my_near.push_back(list);  // kept as it stands
+          continue;
+        }
         GasParticleState p;
         p.i = i;
         const float* x = a.coord + kCoordWords * (i - 1);
@@ -428,9 +487,11 @@ void particle_domain_gs_() {
         p.tsearch = tsearch[i - 1];
         p.mass = a.mass[i - 1];
         p.eint = a.eint[i - 1];
-        p.nearface = nearface + kNearFaces * static_cast<int64_t>(i - 1);
+        p.nearface = list.f;
         ContactBooking b[2];
         gas_search_particle(in, p, marks, b);
+        if (std::any_of(list.f, list.f + kNearFaces, [](int32_t f) { return f != 0; }))
+          my_near.push_back(list);
         for (int c = 0; c < 3; ++c) o[c] = static_cast<float>(p.old[c]);
         tsearch[i - 1] = static_cast<float>(p.tsearch);
         if (b[0].particle == 0) continue;
@@ -452,6 +513,8 @@ void particle_domain_gs_() {
           a.coord[kCoordWords * (m.i - 1) + c] = m.x[c];
           a.velo[kVeloWords * (m.i - 1) + c] = m.v[c];
         }
+    store_near_faces(gas, near);
+    a = bind_particle_arrays();  // the store may have grown the integer pool
   }
 #pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
   for (int32_t i = 1; i <= gas; ++i)
