@@ -1353,11 +1353,39 @@ BENCHMARK(BM_DeviceSphStep)
 // of one per thread, artificial stress by SPH number, five arrays nothing
 // read dropped), 554 at 4.08e4 (on eight threads 586 -> 556 with the
 // contact's node impulses, node forces, face impulses and part records sized
-// once instead of once per thread). What is left is mostly the state: near
-// faces of the gas contact 80, positions and velocities with their shadow
-// rows 64, contact face grid 45 (per face), scratch 24, detonation values
-// and ignition data 40, output velocity, attachment, old positions, the
-// three force arrays and the cell velocities 16 each.
+// once instead of once per thread), 554.4 -> 522.1 on one thread and
+// 556.4 -> 522.1 on eight with the gas contact's shadow rows of positions
+// and velocities gone (each thread keeps the new states of its impacts and
+// they are written back after the search) and the contacts' face marks
+// kept per sweep (a set sized by the faces one search meets) instead of one
+// mark per thread and contact face: nothing the build sizes grows with the
+// thread count now. 522.1 -> 446.1 with the gas contact's near-face lists
+// kept only for the particles that have one (a list number per particle;
+// the lists grown by mid-run hold 0.21 bytes per particle,
+// bytes_per_particle_grown). What is left is the state: scratch 24,
+// detonation values and ignition data 40, output
+// velocity, positions, velocities, attachment, old positions, the three
+// force arrays (the friction and damping ones read for soil only) and the
+// cell velocities 16 each, 12 each for the detonation points, start
+// positions and the two spring displacements, face buckets 11.
+// KESTROM_BENCH_ARRAY_BYTES=1 lists the bytes of every array the build
+// allocates on standard error. Timed half, one thread, 4.08e4, alternated
+// with the binary before (load 43 to 62): step 0.0824 / 0.0877 before,
+// 0.0821 / 0.0813 after; gas contact 0.0384 / 0.0397 -> 0.0323 / 0.0313
+// (the two copy passes of the shadow rows gone); all stages 0.124 / 0.130
+// -> 0.117 / 0.115; with the near-face lists too (load 45 to 58, the
+// pairs in turn): step 0.100 / 0.085 before, 0.121 / 0.081 after, gas
+// contact 0.048 / 0.040 -> 0.051 / 0.035, within the load's noise. Eight
+// threads at that load: 9.2 / 8.5 before, 11.5 /
+// 9.2 after, a hundred times one thread: the teams wait for cores. A
+// profile of the executable (4.08e4, eight threads, dropped to four from
+// cycle 4 at load 62): the main thread holds 34.7 % of the samples, each
+// other 21.6 %; of the main thread's 13.1 points more, 10.7 are the ordered
+// pass of the partner search (contact times 7.7, re-searched proposals
+// 1.5, search windows 0.8, first partners 0.7). With 13 % of the work on
+// one thread the bound is 4.2 times on eight threads and 5.3 on fifteen,
+// before any wait: the six times on fifteen cores needs that ordered pass
+// on the team.
 constexpr double kBlastMidRun = 3.0e-4;
 constexpr double kBlastPlateStep = 0.9 * 2.0e-3 / 6020.0;
 
@@ -1387,8 +1415,22 @@ int64_t build_blast_plate(int64_t n, int32_t threads) {
   // contact's team (one thread without the command).
   ig(kThreadCount) = threads;
   const int64_t before = database_bytes();
+  std::vector<int64_t> slot_before;
+  for (const DbCatalogueEntry& e : db_catalogue())
+    for (int64_t k = e.first_slot; k < e.first_slot + e.slot_count; ++k)
+      slot_before.push_back(db_capacity(e.pool, k));
   build_particles(state);
   const int64_t bytes = database_bytes() - before;
+  if (std::getenv("KESTROM_BENCH_ARRAY_BYTES") != nullptr) {
+    constexpr int64_t kWidth[kDbPoolCount] = {4, 8, 4, 1};
+    size_t at = 0;
+    for (const DbCatalogueEntry& e : db_catalogue()) {
+      int64_t grown = 0;
+      for (int64_t k = e.first_slot; k < e.first_slot + e.slot_count; ++k, ++at)
+        grown += kWidth[static_cast<int>(e.pool)] * (db_capacity(e.pool, k) - slot_before[at]);
+      if (grown > 0) std::fprintf(stderr, "%12lld %s\n", static_cast<long long>(grown), std::string(e.name).c_str());
+    }
+  }
   ig(kParticleDomainPresent) = 1;
   compute_face_area_(0);
   update_node_normal_();
@@ -1441,6 +1483,7 @@ void BM_BlastPlateStages(benchmark::State& state) {
     return;
   }
   const double n = ig(kParticleCount);
+  const int64_t built_bytes = database_bytes();
   rg(kCurrentTime) = rg(kStartTime) = 0.0;
   rg(kTimeStep) = rg(kPreviousTimeStep) = kBlastPlateStep;
   rg(kAsciiAccumulator) = 0.0;
@@ -1506,6 +1549,8 @@ void BM_BlastPlateStages(benchmark::State& state) {
   const double sequential = stages.pressure_grid + stages.tail + (s.step - named);
   state.counters["sequential_share_of_step"] = sequential / s.step;
   state.counters["bytes_per_particle"] = static_cast<double>(bytes) / n;
+  // What the arrays grew by in the run (near-face lists, cell grids).
+  state.counters["bytes_per_particle_grown"] = static_cast<double>(database_bytes() - built_bytes) / n;
   db_reset_();
 }
 

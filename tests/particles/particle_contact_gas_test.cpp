@@ -115,8 +115,8 @@ Hit search_one(Faces& faces, Gas& gas, std::initializer_list<int32_t> near, doub
   int32_t k = 0;
   for (int32_t f : near) h.near[k++] = f;
   h.p.nearface = h.near;
-  int32_t marks[2] = {0, 0};
-  gas_search_particle(in, h.p, marks, 1, h.b);
+  SweepMarks marks;
+  gas_search_particle(in, h.p, marks, h.b);
   return h;
 }
 
@@ -346,6 +346,31 @@ TEST_F(GasContact, CellGridListsParticlesInDescendingOrderAndSkipsRemovedOnes) {
   EXPECT_EQ(gas.cell[first + 1], 1);
   EXPECT_EQ(gas.ptr_cell[8] - gas.ptr_cell[7], 1);
   EXPECT_EQ(gas.ptr_cell[8], 5);  // 4 particles in cells
+}
+
+}  // namespace
+
+namespace {
+
+// A face listed in several buckets is taken once per sweep, also once the
+// sweep has met more positions than the set first held; a new sweep takes
+// every position again.
+TEST(SweepMarks, EachPositionOncePerSweep) {
+  pdomain::SweepMarks marks;
+  struct Case {
+    int32_t distinct, repeats;
+  };
+  for (const Case c : {Case{1, 3}, Case{31, 2}, Case{33, 2}, Case{1000, 3}, Case{5000, 2}}) {
+    for (int sweep = 0; sweep < 3; ++sweep) {
+      marks.start();
+      int32_t first = 0, again = 0;
+      for (int32_t r = 0; r < c.repeats; ++r)
+        for (int32_t p = 1; p <= c.distinct; ++p)
+          (marks.first_visit(7 * p + 3) ? first : again) += 1;
+      EXPECT_EQ(first, c.distinct) << c.distinct << " positions, sweep " << sweep;
+      EXPECT_EQ(again, c.distinct * (c.repeats - 1)) << c.distinct << " positions";
+    }
+  }
 }
 
 }  // namespace

@@ -345,8 +345,8 @@ struct Snapshot {
 Snapshot snapshot() {
   Snapshot s;
   const int64_t n = ig(kParticleCount);
-  for (int64_t i = 1; i <= 8 * n; ++i) s.coord.push_back(db_at(slot::ip_pdomain_coord, i));
-  for (int64_t i = 1; i <= 8 * n; ++i) s.velo.push_back(db_at(slot::ip_pdomain_velo, i));
+  for (int64_t i = 1; i <= 4 * n; ++i) s.coord.push_back(db_at(slot::ip_pdomain_coord, i));
+  for (int64_t i = 1; i <= 4 * n; ++i) s.velo.push_back(db_at(slot::ip_pdomain_velo, i));
   for (int64_t i = 1; i <= 5 * n; ++i) s.edet.push_back(db_at(slot::ip_pdomain_edet, i));
   return s;
 }

@@ -65,7 +65,7 @@ void pressure_export() {
   if (!single_command(kKeywordExportPressure)) return;
   ig(kBlastExport) = 1;
   create_array(slot::ip_blastexp_iface, faces());
-  create_array(slot::ip_blastexp_rface, 10 * ig(kThreadCount) * faces());
+  create_array(slot::ip_blastexp_rface, 10 * faces());
   create_array(slot::ip_blastexp_idata, 100);
   create_array(slot::ip_blastexp_rdata, 100);
   init_blast_export_function_();

@@ -230,7 +230,7 @@ void powder_burn() {
   create_array(slot::ip_sburn_ptr_node, g + 1);
   create_array(slot::ip_sburn_ptr_element, g + 1);
   create_array(slot::ip_sburn_igrain, 100 * g);
-  create_array(slot::ip_sburn_rgrain, int64_t{ig(kThreadCount)} * 100 * g);
+  create_array(slot::ip_sburn_rgrain, 100 * g);
   create_array(slot::ip_sburn_n2g, n);
   create_array(slot::ip_sburn_impulse, 3 * n);
   create_array(slot::ip_sburn_tface, f);

@@ -91,7 +91,7 @@ void sph_arrays(int64_t np, int64_t ns) {
 // Step 4.6: the per-particle, per-face and per-thread arrays, in their order.
 void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   alloc_memory_particles_(c.contact_nodes, c.contact_faces, c.sph, c.soil);
-  const int64_t np = ig(kParticleCount), t = ig(kThreadCount), n = ig(kNodeCount);
+  const int64_t np = ig(kParticleCount), n = ig(kNodeCount);
   const int64_t d = ig(kParticleDomainCount), f = ig(kFaceCount);
   const int64_t nn = c.contact_nodes, nf = c.contact_faces;
   const int64_t w = ig(kParticleContactListLength);
@@ -123,16 +123,15 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   // Contact lists for the soil range only, by soil number.
   if (!gpu) create_array(slot::ip_pdomain_clist, w * ns);
   create_array(slot::ip_pdomain_facebuk, 6 * nf);
-  create_array(slot::ip_pdomain_nearface, 20 * np);
-  create_array(slot::ip_pdomain_cflg, t * nf);
+  create_array(slot::ip_pdomain_nearface, np + 1);  // grows with the near-face lists
   create_array(slot::ip_pdomain_cflg2, np);
   create_array(slot::ip_pdomain_element, 2 * np);
   create_array(slot::ip_pdomain_fdet, np);
   create_array(slot::ip_pdomain_xdet, 3 * np);
-  create_array(slot::ip_pdomain_coord, 8 * np);
+  create_array(slot::ip_pdomain_coord, 4 * np);
   create_array(slot::ip_pdomain_ini_coord, 3 * np);
   create_array(slot::ip_pdomain_old_coord, 4 * np);
-  create_array(slot::ip_pdomain_velo, 8 * np);
+  create_array(slot::ip_pdomain_velo, 4 * np);
   create_array(slot::ip_pdomain_vout, 4 * np);
   create_array(slot::ip_pdomain_bout, np);
   create_all({slot::ip_pdomain_force, slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);

@@ -10,6 +10,7 @@
 // the first value of each array.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -85,8 +86,6 @@ struct SoilContactArrays {
   float* old_coord = nullptr;  // 4 per particle: x, y, z, the contact springs' energy
   float* tsearch = nullptr;
   int32_t* cflg2 = nullptr;
-  int32_t* cflg = nullptr;
-  int64_t cflg_size = 0;
   float* eta = nullptr;
   float* fdisp = nullptr;
   float* cont_fdp = nullptr;
@@ -355,15 +354,53 @@ void adjust_sf2_(double* w, const int32_t* nodes, int32_t n, const double* norma
 // particle-load bookings and the blast export.
 void particle_domain_release_();
 
-// Face marks of a team of threads, n_f per thread: the model's marks when the
-// build sized them for the team, otherwise a zeroed buffer kept from call to
-// call (the contact stages run one after another).
-inline int32_t* team_face_marks(int32_t* model, int64_t model_size, int32_t team, int64_t n_f) {
-  static std::vector<int32_t> own;
-  if (model != nullptr && model_size >= int64_t{team} * n_f) return model;
-  own.assign(static_cast<size_t>(team) * static_cast<size_t>(n_f), 0);
-  return own.data();
-}
+// The contact-face positions one sweep of the face buckets has met, so that
+// a face listed in several buckets is tested once per sweep, in the order it
+// is first met. Sized by the sweep, not by the model's faces: each thread
+// keeps one while it searches its particles.
+class SweepMarks {
+ public:
+  // Starts a new sweep: no position met yet.
+  void start() {
+    if (++sweep_ == 0) {  // the stamps wrapped: clear them
+      std::fill(stamp_.begin(), stamp_.end(), 0u);
+      sweep_ = 1;
+    }
+    met_ = 0;
+  }
+  // True the first time `position` is met in this sweep.
+  bool first_visit(int32_t position) {
+    if (2 * (met_ + 1) > stamp_.size()) grow();
+    const size_t mask = stamp_.size() - 1;
+    for (size_t h = hash(position) & mask;; h = (h + 1) & mask) {
+      if (stamp_[h] != sweep_) {
+        stamp_[h] = sweep_, key_[h] = position, ++met_;
+        return true;
+      }
+      if (key_[h] == position) return false;
+    }
+  }
+
+ private:
+  static size_t hash(int32_t position) {
+    return static_cast<size_t>(static_cast<uint32_t>(position) * 2654435761u);
+  }
+  // Doubles the table, keeping the positions of this sweep.
+  void grow() {
+    std::vector<int32_t> keys;
+    for (size_t h = 0; h < stamp_.size(); ++h)
+      if (stamp_[h] == sweep_) keys.push_back(key_[h]);
+    const size_t size = std::max<size_t>(64, 2 * stamp_.size());
+    stamp_.assign(size, 0u);
+    key_.assign(size, 0);
+    sweep_ = 1, met_ = 0;
+    for (const int32_t k : keys) first_visit(k);
+  }
+  std::vector<uint32_t> stamp_;
+  std::vector<int32_t> key_;
+  uint32_t sweep_ = 0;
+  size_t met_ = 0;
+};
 
 }  // namespace pdomain
 

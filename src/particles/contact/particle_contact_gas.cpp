@@ -3,11 +3,12 @@
 // every cycle.
 //
 // Particles are searched in parallel: each one reads only the state that the
-// call started from (its neighbours' normal rows, the faces and nodes) and
-// writes only its own rows, shadow row and near-face list; face marks are per
-// thread. What an impact books on faces and parts is collected per thread
-// over contiguous particle ranges and applied afterwards in particle order,
-// so any thread count gives the same bits.
+// call started from (its neighbours' positions and velocities, the faces and
+// nodes) and writes only its own search values and near-face list. What an
+// impact books on faces and parts, and the particle's new position and
+// velocity, are collected per thread over contiguous particle ranges and
+// applied afterwards in particle order, so any thread count gives the same
+// bits.
 #include "particles/contact/particle_contact_gas.h"
 
 #include <omp.h>
@@ -28,6 +29,56 @@ namespace pdomain {
 namespace {
 constexpr int32_t kNearFaces = 20;
 constexpr int32_t kCrowdLimit = 200;
+
+// The near-face lists of the gas particles that have one, kept between
+// cycles in ip_pdomain_nearface: word 1 the count L of indexed particles,
+// words 2..L + 1 the list number k of each (0: no list), then the lists,
+// kNearFaces words each, list k at 1 + L + kNearFaces (k - 1) + 1. Only the
+// few particles near the structure hold a list, so the array holds one
+// word per particle and a list per near particle instead of kNearFaces
+// words per particle.
+struct NearFaces {
+  int32_t i = 0;
+  int32_t f[kNearFaces] = {};
+};
+class NearFaceStore {
+ public:
+  NearFaceStore(const int32_t* words, int64_t size) : words_(words), size_(size) {}
+  // Copies particle i's list into f (zeros when it has none); true when it
+  // has one.
+  bool get(int32_t i, int32_t* f) const {
+    const int64_t indexed = size_ > 0 ? words_[0] : 0;
+    const int64_t k = i <= indexed ? words_[i] : 0;
+    const int64_t at = 1 + indexed + kNearFaces * (k - 1);
+    if (k <= 0 || at + kNearFaces > size_) return false;
+    std::copy(words_ + at, words_ + at + kNearFaces, f);
+    return true;
+  }
+
+ private:
+  const int32_t* words_;
+  int64_t size_;
+};
+
+// Writes the lists of the cycle (per thread, each over a contiguous range
+// of particles, so in particle order) as the store of particles 1..gas;
+// may grow the integer pool.
+void store_near_faces(int32_t gas, const std::vector<std::vector<NearFaces>>& lists) {
+  int64_t count = 0;
+  for (const auto& l : lists) count += static_cast<int64_t>(l.size());
+  const int64_t need = 1 + int64_t{gas} + kNearFaces * count;
+  const int64_t have = db_view(slot::ip_pdomain_nearface).size();
+  if (have < need) db_expand(slot::ip_pdomain_nearface, need - have);
+  int32_t* w = db_view(slot::ip_pdomain_nearface).data();
+  w[0] = gas;
+  std::fill(w + 1, w + 1 + gas, 0);
+  int32_t k = 0;
+  for (const auto& l : lists)
+    for (const NearFaces& n : l) {
+      w[n.i] = ++k;
+      std::copy(n.f, n.f + kNearFaces, w + 1 + gas + int64_t{kNearFaces} * (k - 1));
+    }
+}
 
 int64_t contact_faces() {
   return db_view(slot::ip_pdomain_face).size();
@@ -222,8 +273,8 @@ void gas_impact(const GasContactInputs& in, GasSearch& s, int32_t i, double mass
 
 // ---- The search of one particle ---------------------------------------------------------------
 
-void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_t* marks,
-                         int32_t mark_first, ContactBooking* bookings) {
+void gas_search_particle(const GasContactInputs& in, GasParticleState& p, SweepMarks& marks,
+                         ContactBooking* bookings) {
   const int32_t i = p.i;
   GasSearch s;
   for (int k = 0; k < kNearFaces; ++k) s.previous[k] = p.nearface[k], p.nearface[k] = 0;
@@ -268,15 +319,14 @@ void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_
   }
   s.allowance = a_p;
   const FaceTables& ft = *in.faces;
+  marks.start();
   for (int32_t ix = lo[0]; ix <= hi[0]; ++ix)
     for (int32_t iy = lo[1]; iy <= hi[1]; ++iy)
       for (int32_t iz = lo[2]; iz <= hi[2]; ++iz) {
         const int64_t b = g.bucket(ix, iy, iz);
         for (int32_t e = g.ptr_fbuk[b - 1]; e < g.ptr_fbuk[b]; ++e) {
           const int32_t pos = g.fbuk[e - 1];
-          int32_t& mark = marks[pos - mark_first];
-          if (mark == i) continue;
-          mark = i;
+          if (!marks.first_visit(pos)) continue;
           const int32_t f = in.face_list[pos - 1];
           const double* cf = ft.face_center + 3 * static_cast<int64_t>(f - 1);
           const double d[3] = {s.x[0] - cf[0], s.x[1] - cf[1], s.x[2] - cf[2]};
@@ -340,7 +390,7 @@ void particle_domain_gs_() {
   const double v2_limit = real_word(a, dreal::kGasSpeedLimitSquared) == 0.0f
                               ? 1e20
                               : real_word(a, dreal::kGasSpeedLimitSquared);
-  const int32_t gas = a.kinds.last_gas(), n = a.kinds.total();
+  const int32_t gas = a.kinds.last_gas();
   const int32_t f0 = db_at(slot::ip_pdomain_ptr_face, 1);
   const int32_t n_f = contact_faces() > 0 ? db_at(slot::ip_pdomain_ptr_face, 2) - f0 : 0;
   // Gas speed limit: the removed kinetic energy goes into internal energy.
@@ -360,19 +410,9 @@ void particle_domain_gs_() {
     }
   }
   if (ig(kGpuParticleDomain) == 1 && n_f < 1) return;
-  // Shadow rows (row n + i) keep every particle's new state apart from the
-  // state its neighbours read.
-#pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
-  for (int32_t i = 1; i <= gas; ++i)
-    for (int c = 0; c < 3; ++c) {
-      a.coord[kCoordWords * (n + i - 1) + c] = a.coord[kCoordWords * (i - 1) + c];
-      a.velo[kVeloWords * (n + i - 1) + c] = a.velo[kVeloWords * (i - 1) + c];
-    }
   const GasCellGrid cells = build_gas_cell_grid(
       a.rdata + dreal::kBox - 1, a.idata + dint::kGridX - 1, a.coord, a.leak, gas,
       db_view(slot::ip_pdomain_ptr_cell).data(), db_view(slot::ip_pdomain_cell).data());
-  auto cflg = db_view(slot::ip_pdomain_cflg);
-  std::fill(cflg.data(), cflg.data() + cflg.size(), 0);
   float* old = db_view(slot::ip_pdomain_old_coord).data();
   if (n_f > 0) {
     // Face paddings: kept by the model build with a particle domain.
@@ -411,22 +451,33 @@ void particle_domain_gs_() {
     }
     in.v_node = std::sqrt(vn2);
     in.d_s = 1.1 * (in.v_gas + in.v_node) * in.dt_old * (in.erosion ? 2.0 : 1.0);
-    int32_t* nearface = db_view(slot::ip_pdomain_nearface).data();
+    const NearFaceStore near_store(db_view(slot::ip_pdomain_nearface).data(),
+                                   db_view(slot::ip_pdomain_nearface).size());
     float* tsearch = db_view(slot::ip_pdomain_tsearch).data();
-    // One set of face marks per thread: the model's copies (one per thread
-    // of "*SMP") or, for a larger team, the contacts' own; the bookings are
-    // taken in particle order, so the team size changes nothing.
+    // Each thread collects the bookings and the new states of its impacts
+    // over a contiguous particle range; both are applied after the search in
+    // particle order, so the team size changes nothing and every search
+    // reads the state the call started from.
     const int32_t team = gas >= kParallelParticles ? std::max(1, omp_get_max_threads()) : 1;
-    int32_t* team_marks = team_face_marks(cflg.data(), cflg.size(), team, n_f);
     std::vector<std::vector<ContactBooking>> booked(static_cast<size_t>(team));
+    std::vector<std::vector<MovedParticle>> moved(static_cast<size_t>(team));
+    std::vector<std::vector<NearFaces>> near(static_cast<size_t>(team));
 #pragma omp parallel num_threads(team) if (team > 1)
     {
       const int th = omp_get_thread_num();
-      int32_t* marks = team_marks + static_cast<int64_t>(th) * n_f;
+      SweepMarks marks;
       std::vector<ContactBooking>& mine = booked[static_cast<size_t>(th)];
+      std::vector<MovedParticle>& my_moves = moved[static_cast<size_t>(th)];
+      std::vector<NearFaces>& my_near = near[static_cast<size_t>(th)];
 #pragma omp for schedule(static)
       for (int32_t i = 1; i <= gas; ++i) {
-        if (a.leak[i - 1] != kInPlay) continue;
+        NearFaces list;
+        list.i = i;
+        const bool listed = near_store.get(i, list.f);
+        if (a.leak[i - 1] != kInPlay) {
+          if (listed) my_near.push_back(list);  // kept as it stands
+          continue;
+        }
         GasParticleState p;
         p.i = i;
         const float* x = a.coord + kCoordWords * (i - 1);
@@ -436,17 +487,19 @@ void particle_domain_gs_() {
         p.tsearch = tsearch[i - 1];
         p.mass = a.mass[i - 1];
         p.eint = a.eint[i - 1];
-        p.nearface = nearface + kNearFaces * static_cast<int64_t>(i - 1);
+        p.nearface = list.f;
         ContactBooking b[2];
-        gas_search_particle(in, p, marks, f0, b);
+        gas_search_particle(in, p, marks, b);
+        if (std::any_of(list.f, list.f + kNearFaces, [](int32_t f) { return f != 0; }))
+          my_near.push_back(list);
         for (int c = 0; c < 3; ++c) o[c] = static_cast<float>(p.old[c]);
         tsearch[i - 1] = static_cast<float>(p.tsearch);
         if (b[0].particle == 0) continue;
         a.eint[i - 1] = static_cast<float>(p.eint);
-        for (int c = 0; c < 3; ++c) {
-          a.coord[kCoordWords * (n + i - 1) + c] = static_cast<float>(p.x[c]);
-          a.velo[kVeloWords * (n + i - 1) + c] = static_cast<float>(p.v[c]);
-        }
+        MovedParticle m;
+        m.i = i;
+        for (int c = 0; c < 3; ++c) m.x[c] = static_cast<float>(p.x[c]), m.v[c] = static_cast<float>(p.v[c]);
+        my_moves.push_back(m);
         for (const ContactBooking& k : b)
           if (k.particle != 0) mine.push_back(k);
       }
@@ -454,13 +507,14 @@ void particle_domain_gs_() {
     double* face_imp = db_view(slot::ip_pdomain_face_imp).data();
     for (const auto& list : booked)
       for (const ContactBooking& k : list) apply_contact_booking(k, face_imp, a.ascii);
-    // Copy back: a particle without an impact gets its own values back.
-#pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
-    for (int32_t i = 1; i <= gas; ++i)
-      for (int c = 0; c < 3; ++c) {
-        a.coord[kCoordWords * (i - 1) + c] = a.coord[kCoordWords * (n + i - 1) + c];
-        a.velo[kVeloWords * (i - 1) + c] = a.velo[kVeloWords * (n + i - 1) + c];
-      }
+    for (const auto& list : moved)
+      for (const MovedParticle& m : list)
+        for (int c = 0; c < 3; ++c) {
+          a.coord[kCoordWords * (m.i - 1) + c] = m.x[c];
+          a.velo[kVeloWords * (m.i - 1) + c] = m.v[c];
+        }
+    store_near_faces(gas, near);
+    a = bind_particle_arrays();  // the store may have grown the integer pool
   }
 #pragma omp parallel for schedule(static) if (gas >= kParallelParticles)
   for (int32_t i = 1; i <= gas; ++i)

@@ -83,10 +83,16 @@ struct GasParticleState {
   double tsearch = 0.0, mass = 0.0, eint = 0.0;
   int32_t* nearface = nullptr;  // 20
 };
+// A gas particle's position and velocity after its impacts, written back
+// once every particle is searched.
+struct MovedParticle {
+  int32_t i = 0;
+  float x[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+};
 // Searches one particle (steps of the search, both passes): marks are the
-// face marks of the calling thread (position pos at marks[pos - mark_first]);
-// bookings (2) receive the impacts (particle 0: none).
-void gas_search_particle(const GasContactInputs& in, GasParticleState& p, int32_t* marks,
-                         int32_t mark_first, ContactBooking* bookings);
+// calling thread's face marks of the sweep; bookings (2) receive the impacts
+// (particle 0: none).
+void gas_search_particle(const GasContactInputs& in, GasParticleState& p, SweepMarks& marks,
+                         ContactBooking* bookings);
 
 }  // namespace pdomain

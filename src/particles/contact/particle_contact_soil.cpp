@@ -113,7 +113,7 @@ double bucket_block(const ContactFaceGrid& g, const double* x, const double* v, 
 // face against it. The band takes the step's motion and a quarter of the
 // radius, which covers the resting depth of a pressed particle.
 void second_contact(const Work& w, int32_t i, const double* x_p, const double* v, double speed,
-                    double displacement, float r, const SoilFaceContact& first, int32_t* marks,
+                    double displacement, float r, const SoilFaceContact& first, SweepMarks& marks,
                     SoilFaceContact& hit) {
   const ContactFaceGrid& g = *w.grid;
   const CycleValues& cv = *w.cv;
@@ -127,15 +127,14 @@ void second_contact(const Work& w, int32_t i, const double* x_p, const double* v
   int32_t lo[3], hi[3];
   bucket_block(g, x, v, cv.dt_old, lo, hi);
   double clear = 1e10;
+  marks.start();
   for (int32_t bi = lo[0]; bi <= hi[0] && !hit.found; ++bi)
     for (int32_t bj = lo[1]; bj <= hi[1] && !hit.found; ++bj)
       for (int32_t bk = lo[2]; bk <= hi[2] && !hit.found; ++bk) {
         const int64_t b = g.bucket(bi, bj, bk);
         for (int32_t l = g.ptr_fbuk[b - 1]; l < g.ptr_fbuk[b] && !hit.found; ++l) {
           const int32_t position = g.fbuk[l - 1];
-          int32_t& mark = marks[position - cv.first_position];
-          if (mark == -i) continue;
-          mark = -i;
+          if (!marks.first_visit(position)) continue;
           const int32_t f = w.s->face[position - 1];
           if (f == first.face || w.faces->face_ext[f - 1] == 0) continue;
           const double* nf = w.faces->face_norm + 3 * (f - 1);
@@ -156,7 +155,7 @@ void second_contact(const Work& w, int32_t i, const double* x_p, const double* v
       }
 }
 
-void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilOutcome>& out) {
+void handle_particle(const Work& w, int32_t i, SweepMarks& marks, std::vector<SoilOutcome>& out) {
   const ParticleArrays& a = *w.a;
   const SoilContactArrays& s = *w.s;
   const CycleValues& cv = *w.cv;
@@ -213,15 +212,14 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, std::vector<SoilO
     } else {
       int32_t lo[3], hi[3];
       wall = bucket_block(g, x, v, cv.dt_old, lo, hi);
+      marks.start();
       for (int32_t bi = lo[0]; bi <= hi[0] && !hit.found; ++bi)
         for (int32_t bj = lo[1]; bj <= hi[1] && !hit.found; ++bj)
           for (int32_t bk = lo[2]; bk <= hi[2] && !hit.found; ++bk) {
             const int64_t b = g.bucket(bi, bj, bk);
             for (int32_t l = g.ptr_fbuk[b - 1]; l < g.ptr_fbuk[b] && !hit.found; ++l) {
               const int32_t position = g.fbuk[l - 1];
-              int32_t& mark = marks[position - cv.first_position];
-              if (mark == i) continue;
-              mark = i;
+              if (!marks.first_visit(position)) continue;
               const int32_t f = s.face[position - 1];
               const double* nf = w.faces->face_norm + 3 * (f - 1);
               const double facing = dot3(nf, n_prev);
@@ -445,7 +443,6 @@ void particle_domain_ss_() {
   if (s.face_imp != nullptr)
     std::fill(s.face_imp, s.face_imp + 6 * static_cast<int64_t>(faces.n_faces), 0.0);
   book_node_damping_work(s, nodes, cv.dt);
-  if (s.cflg != nullptr) std::fill(s.cflg, s.cflg + s.cflg_size, 0);
   // Speed bounds of particles and contact nodes.
   const KindRanges& k = a.kinds;
   const int32_t first = k.first_soil(), last = k.total();
@@ -482,7 +479,6 @@ void particle_domain_ss_() {
   static std::vector<std::vector<SoilOutcome>> blocks;
   if (static_cast<int32_t>(blocks.size()) < team) blocks.resize(static_cast<size_t>(team));
   for (int32_t b = 0; b < team; ++b) blocks[static_cast<size_t>(b)].clear();
-  int32_t* marks = team_face_marks(s.cflg, s.cflg_size, team, cv.n_f);
   const int64_t surface_rows = db_view(slot::ip_cfd_sph_vec).size() / 4;
 #pragma omp parallel num_threads(team) if (team > 1)
   {
@@ -491,7 +487,7 @@ void particle_domain_ss_() {
     const int64_t hi = first + n_handled * (id + 1) / threads;
     std::vector<SoilOutcome>& out = blocks[static_cast<size_t>(id)];
     out.clear();
-    int32_t* my_marks = marks + static_cast<int64_t>(id) * cv.n_f;
+    SweepMarks my_marks;
     for (int64_t i = lo; i < hi; ++i) {
       const int32_t p = static_cast<int32_t>(i);
       float& held = s.old_coord[4 * (i - 1) + kHeldWord];
@@ -564,8 +560,6 @@ SoilContactArrays bind_soil_contact_arrays() {
   s.old_coord = first_of(db_view(slot::ip_pdomain_old_coord));
   s.tsearch = first_of(db_view(slot::ip_pdomain_tsearch));
   s.cflg2 = first_of(db_view(slot::ip_pdomain_cflg2));
-  s.cflg = first_of(db_view(slot::ip_pdomain_cflg));
-  s.cflg_size = db_view(slot::ip_pdomain_cflg).size();
   s.eta = first_of(db_view(slot::ip_pdomain_eta));
   s.fdisp = first_of(db_view(slot::ip_pdomain_fdisp));
   s.cont_fdp = first_of(db_view(slot::ip_pdomain_cont_fdp));

@@ -82,7 +82,7 @@ struct Work {
   const CycleValues* cv;
 };
 
-void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out, Energies& e) {
+void handle_particle(const Work& w, int32_t i, SweepMarks& marks, Block& out, Energies& e) {
   const ParticleArrays& a = *w.a;
   const SoilContactArrays& s = *w.s;
   const CycleValues& cv = *w.cv;
@@ -163,15 +163,14 @@ void handle_particle(const Work& w, int32_t i, int32_t* marks, Block& out, Energ
   int32_t count = 0;
   double clear = 1e10;
   bool overlapped = false;  // a face overlapped without a contact
+  marks.start();
   for (int32_t bi = lo[0]; bi <= hi[0]; ++bi)
     for (int32_t bj = lo[1]; bj <= hi[1]; ++bj)
       for (int32_t bk = lo[2]; bk <= hi[2]; ++bk) {
         const int64_t b = g.bucket(bi, bj, bk);
         for (int32_t l = g.ptr_fbuk[b - 1]; l < g.ptr_fbuk[b]; ++l) {
           const int32_t position = g.fbuk[l - 1];
-          int32_t& mark = marks[position - cv.first_position];
-          if (mark == i) continue;
-          mark = i;
+          if (!marks.first_visit(position)) continue;
           const int32_t f = s.face[position - 1];
           SphereContact hit;
           double radius = rho;
@@ -300,7 +299,6 @@ void particle_sph_contact_() {
   const NodeTables nodes = bind_node_tables();
   if (s.face_imp != nullptr)
     std::fill(s.face_imp, s.face_imp + 6 * static_cast<int64_t>(faces.n_faces), 0.0);
-  if (s.cflg != nullptr) std::fill(s.cflg, s.cflg + s.cflg_size, 0);
   cv.dt_old = rg(kPreviousTimeStep);
   cv.dt = rg(kTimeStep);
   book_node_damping_work(s, nodes, cv.dt);
@@ -331,7 +329,6 @@ void particle_sph_contact_() {
   static std::vector<Block> blocks;
   if (static_cast<int32_t>(blocks.size()) < team) blocks.resize(static_cast<size_t>(team));
   for (int32_t b = 0; b < team; ++b) blocks[static_cast<size_t>(b)].clear();
-  int32_t* marks = team_face_marks(s.cflg, s.cflg_size, team, cv.n_f);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
     const int32_t id = omp_get_thread_num(), threads = omp_get_num_threads();
@@ -339,7 +336,7 @@ void particle_sph_contact_() {
     const int64_t hi = first + n_handled * (id + 1) / threads;
     Block& out = blocks[static_cast<size_t>(id)];
     out.clear();
-    int32_t* my_marks = marks + static_cast<int64_t>(id) * cv.n_f;
+    SweepMarks my_marks;
     for (int64_t i = lo; i < hi; ++i) {
       Energies e;
       handle_particle(work, static_cast<int32_t>(i), my_marks, out, e);
