@@ -169,7 +169,10 @@ SpringbackEnergies current_energies() {
   return {rg(kTotalInternalEnergy), rg(kTotalKineticEnergy), rg(kTotalPhysicalKinetic)};
 }
 
+// The kinetic energy the damping takes out goes to the damping column, so
+// the balance holds through the phase.
 void damped_energies(const SpringbackEnergies& e) {
+  rg(kDampingEnergy) += rg(kTotalKineticEnergy) - e.kinetic;
   rg(kTotalKineticEnergy) = e.kinetic;
   rg(kTotalPhysicalKinetic) = e.physical;
 }

@@ -15,9 +15,10 @@ Cases:
               free faces with R = 0, and the frames carry T and R at every node
               of every output; the middle two layers keep their thickness in
               the bend (|R| < 0.5 %); the energy balance holds within 2 % of
-              the plastic work through the bending and the hold; the
-              springback, which ends by itself with exit code 0, takes away no
-              more energy than its release gave up.
+              the plastic work through the bending, the hold and the
+              springback, which ends by itself with exit code 0; its damping
+              (in the damping column) takes away no more energy than its
+              release gave up.
   restart     dumped mid-bend (half the termination time) and continued with
               "d=": with the "SPRINGBACK" command in the restart input the
               continuation ends bitwise where the uninterrupted run ends, after
@@ -228,26 +229,29 @@ def check_thickness(db, xyz, L, t, m):
 
 
 def check_energy(folder, t_end=2.5e-3):
-    """Through the bending and the hold the balance closes within 2 % of the
-    plastic work. The springback's damping takes kinetic energy that no
-    column counts: there the balance may only fall, and by no more than the
-    elastic energy the release gave up."""
+    """Through the bending, the hold and the springback the balance closes
+    within 2 % of the plastic work: the kinetic energy the springback's
+    damping takes out is counted in the damping column, and it is no more
+    than the elastic energy the release gave up."""
     e = columns(folder, "energy.out")
     time, balance = e["Time"], e["Energy balance"]
     elastic = e["Internal - elastic energy"]
+    damping = e["External - artificial damping energy"]
     plastic = max(e["Internal - plastic and viscous work"])
     check(plastic > 0.0, "no plastic work")
     loading = [abs(b) for t, b in zip(time, balance) if t <= t_end]
     check(max(loading) <= 0.02 * plastic, f"the energy balance reaches {max(loading):.4e} J "
           f"by the release, more than 2 % of the plastic work {plastic:.4e} J")
     released = max(el for t, el in zip(time, elastic) if t <= t_end) - elastic[-1]
-    after = [b for t, b in zip(time, balance) if t > t_end]
-    check(after and max(after) <= 0.02 * plastic, "the springback phase creates energy")
-    check(-min(after) <= released, f"the springback destroys {-min(after):.4e} J, more than the "
+    after = [abs(b) for t, b in zip(time, balance) if t > t_end]
+    check(after and max(after) <= 0.02 * plastic,
+          f"the energy balance reaches {max(after or [0]):.4e} J in the springback phase")
+    damped = damping[-1] - max(d for t, d in zip(time, damping) if t <= t_end)
+    check(0.0 < damped <= released, f"the springback damped {damped:.4e} J of the "
           f"{released:.4e} J of elastic energy it released")
     print(f"energy: plastic work {plastic:.4e} J, balance by the release {max(loading):.3e} J "
-          f"({100 * max(loading) / plastic:.4f} %); the springback damped {-after[-1]:.4e} J "
-          f"of {released:.4e} J released")
+          f"({100 * max(loading) / plastic:.4f} %), after it {max(after):.3e} J; the springback "
+          f"damped {damped:.4e} J of {released:.4e} J released")
 
 
 def termination(folder):
