@@ -11,7 +11,12 @@ softening, no equation of state (the linear law of its bulk modulus).
 "--elastic" runs the same rod elastic at 10 m/s: the compression front runs
 up the axis at sqrt((K + 4 G / 3) / rho0).
 
-Usage: sph_taylor_bar.py [spacing [formulation]] [--elastic] > sph_taylor_bar.k
+"--fragments" runs the rod at 600 m/s with Johnson-Cook damage (copper's
+D1 ... D5, failed particles leave the run) and writes the fragment table
+"fragment_lengths.out" at the end: per fragment its mass, centre of gravity,
+velocity, spin and extents.
+
+Usage: sph_taylor_bar.py [spacing [formulation]] [--elastic | --fragments] > sph_taylor_bar.k
        (default 0.4 mm, formulation 1000; 1006 is the Nerivald-ALE solid)
 """
 import math
@@ -30,9 +35,13 @@ RHO, E, NU = 8930.0, 1.17e11, 0.35
 A_JC = 4.0e8
 B_JC = E * 1.0e8 / (E - 1.0e8)
 V_ELASTIC = 10.0
+V_FRAGMENTS = 600.0
+# Johnson-Cook failure strain of OFHC copper (Johnson and Cook, 1985):
+# D1 ... D5, at the unit reference rate and copper's melting point.
+JC_DAMAGE = (0.54, 4.89, -3.03, 0.014, 1.12)
+T_MELT = 1356.0
 FORMULATIONS = (1000, 1006)
 REFUSED = {
-    "--fragments": "fragment output of the SPH Taylor bar is not written yet",
     "--2d": "the 2-D SPH solver does not run normal decks yet",
 }
 
@@ -73,8 +82,21 @@ def slab_sensors(dx):
     return out
 
 
-def deck(dx, form, elastic):
-    speed = V_ELASTIC if elastic else V0
+def damage_property():
+    d = ", ".join(f"{v:g}" for v in JC_DAMAGE)
+    return f"""*PROP_DAMAGE_JC
+"copper failure"
+{comment("PROP_DAMAGE_JC", 1)}
+1, 1, 0, 0.0, 0.0
+{comment("PROP_DAMAGE_JC", 2)}
+{d}, 1.0, 293.0, {T_MELT:g}
+{comment("PROP_DAMAGE_JC", 3)}
+0.0
+"""
+
+
+def deck(dx, form, elastic, fragments=False):
+    speed = V_ELASTIC if elastic else V_FRAGMENTS if fragments else V0
     t_end = elastic_end() if elastic else T_END
     dt_out = t_end / 40.0 if elastic else 1.0e-6
     if elastic:
@@ -89,12 +111,18 @@ def deck(dx, form, elastic):
         material = f"""*MAT_JC
 "copper"
 {comment("MAT_JC", 1)}
-1, {RHO:.1f}, {E:.6e}, {NU}
+1, {RHO:.1f}, {E:.6e}, {NU}{", 1" if fragments else ""}
 {comment("MAT_JC", 2)}
 {A_JC:.6e}, {B_JC:.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
 """
         what = ("$ After 80 us the rod has come to rest: the FE rod of taylor_bar.py ends\n"
                 "$ about 21.4 mm long with an impact face of radius about 7.1 mm.")
+    if fragments:
+        material += damage_property()
+        what = ("$ At 600 m/s the impact face spreads and tears: particles whose Johnson-Cook\n"
+                "$ damage (copper's D1 ... D5) reaches 1 leave the run, and at the end\n"
+                "$ fragment_lengths.out lists the pieces (bonded groups of three or more\n"
+                "$ particles): mass, centre of gravity, velocity, spin, extents X, Y, Z, Lc.")
     return f"""*KEYWORD
 $ Taylor impact of a copper rod on a mirror plane (SPH, quarter model).
 $
@@ -126,7 +154,7 @@ SI
 {t_end:.6e}
 *OUTPUT
 {comment("OUTPUT", 1)}
-{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}, 0, 1.0
+{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}, {2 if fragments else 0}, 1.0
 {material}*PART
 "rod"
 {comment("PART", 1)}
@@ -187,13 +215,15 @@ def main():
     for f in flags:
         if f in REFUSED:
             sys.exit(f"sph_taylor_bar.py: {f}: {REFUSED[f]}")
-        if f != "--elastic":
+        if f not in ("--elastic", "--fragments"):
             sys.exit(f"sph_taylor_bar.py: unknown option {f}")
+    if "--elastic" in flags and "--fragments" in flags:
+        sys.exit("sph_taylor_bar.py: --elastic and --fragments exclude each other")
     dx = float(words[0]) if words else 0.4e-3
     form = int(words[1]) if len(words) > 1 else 1000
     if form not in FORMULATIONS:
         sys.exit(f"sph_taylor_bar.py: formulation {form} is not a solid one (1000, 1006)")
-    sys.stdout.write(deck(dx, form, "--elastic" in flags))
+    sys.stdout.write(deck(dx, form, "--elastic" in flags, "--fragments" in flags))
 
 
 if __name__ == "__main__":

@@ -67,9 +67,16 @@ sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
 # Not run yet (disabled): elastic_1000 and elastic_1006, the front of the
 # elastic rod runs at about 2,580 m/s in both formulations, 56 % of
 # sqrt((K + 4G/3)/rho0) = 4,586 m/s.
+# --fragments (600 m/s, Johnson-Cook damage, 0.5 mm particles, both
+# formulations): the fragment table's rows plus the particles in no
+# fragment hold the model's mass and momentum, each fragment at least three
+# particles, the last frame read through scripts/zek.py; at 0.8 mm the
+# table byte-identical at one and eight threads and the run continued from
+# its half-time dump bitwise, the table included.
 set(_sph_tb_disabled elastic_1000 elastic_1006)
 sph_example_cases(sph_taylor_bar "${_sph_tb_disabled}"
-  plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long)
+  plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long
+  fragments_1000 fragments_1006 fragments_threads fragments_restart)
 
 # The example decks are their generators' default output and pass a check run.
 foreach(_ex sph_dam_break sph_taylor_bar)
@@ -83,7 +90,7 @@ foreach(_ex sph_dam_break sph_taylor_bar)
 endforeach()
 # The Taylor bar's variants that need what does not run yet are refused by
 # name by the generator, with no deck written.
-foreach(_word fragments 2d)
+foreach(_word 2d)
   add_test(NAME deck.example_sph_taylor_bar_${_word}_refused
            COMMAND bash -c "out=$(\"$0\" \"$1\" --${_word} 2>&1 >/dev/null); rc=$?; \
 [ $rc -ne 0 ] && echo \"$out\" | grep -q '^sph_taylor_bar.py: --${_word}: '"
