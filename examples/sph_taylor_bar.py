@@ -16,7 +16,14 @@ D1 ... D5, failed particles leave the run) and writes the fragment table
 "fragment_lengths.out" at the end: per fragment its mass, centre of gravity,
 velocity, spin and extents.
 
-Usage: sph_taylor_bar.py [spacing [formulation]] [--elastic | --fragments] > sph_taylor_bar.k
+"--2d" writes the rod's axial section as a plane-strain slab through the 2-D
+solver (formulation 24): the whole section, -R0 <= x <= R0 and
+0 <= y <= L0, onto the symmetry plane y = 0 (the 2-D solver takes that plane
+only); with "--elastic" at 10 m/s. Look at "Mass.out", "Energy_levels.out" and the
+sensors.
+
+Usage: sph_taylor_bar.py [spacing [formulation]] [--elastic | --fragments] [--2d]
+       > sph_taylor_bar.k
        (default 0.4 mm, formulation 1000; 1006 is the Nerivald-ALE solid)
 """
 import math
@@ -41,9 +48,6 @@ V_FRAGMENTS = 600.0
 JC_DAMAGE = (0.54, 4.89, -3.03, 0.014, 1.12)
 T_MELT = 1356.0
 FORMULATIONS = (1000, 1006)
-REFUSED = {
-    "--2d": "the 2-D SPH solver does not run normal decks yet",
-}
 
 
 def bulk_and_shear():
@@ -92,6 +96,109 @@ def damage_property():
 {d}, 1.0, 293.0, {T_MELT:g}
 {comment("PROP_DAMAGE_JC", 3)}
 0.0
+"""
+
+
+def slab_2d_sensors(dx):
+    """The 2-D run's sensors 11 ...: the particles within a spacing of the
+    axis at y = L0 k / 10, k = 1 .. SLABS (geometries 11 ...)."""
+    out = ""
+    for k in range(1, SLABS + 1):
+        y = L0 * k / 10.0
+        out += f"""*GEOMETRY_BOX
+"axis probe {k}"
+{comment("GEOMETRY_BOX", 1)}
+{10 + k}, 0
+{comment("GEOMETRY_BOX", 2)}
+{-dx:.6e}, {y - dx:.6e}, -1.0, {dx:.6e}, {y + dx:.6e}, 1.0
+*SPH_SENSOR_STATE
+{comment("SPH_SENSOR_STATE", 1)}
+{10 + k}, {10 + k}, 1
+"""
+    return out
+
+
+def deck_2d(dx, elastic):
+    """The plane-strain slab of the rod's axial section (formulation 24)."""
+    speed = V_ELASTIC if elastic else V0
+    t_end = elastic_end() if elastic else T_END
+    dt_out = t_end / 200.0 if elastic else 2.0e-7
+    if elastic:
+        material = f"""*MAT_ELASTIC
+"copper"
+{comment("MAT_ELASTIC", 1)}
+1, {RHO:.1f}, {E:.6e}, {NU}
+"""
+        what = (f"$ The slab elastic at {V_ELASTIC:g} m/s: the compression front runs up the axis\n"
+                f"$ at sqrt((K + 4G/3)/rho0) = {front_speed():.1f} m/s until the release from the\n"
+                f"$ free side reaches it.")
+    else:
+        material = f"""*MAT_JC
+"copper"
+{comment("MAT_JC", 1)}
+1, {RHO:.1f}, {E:.6e}, {NU}
+{comment("MAT_JC", 2)}
+{A_JC:.6e}, {B_JC:.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
+"""
+        what = "$ The slab spreads along the impact plane as the rod does, in plane strain."
+    return f"""*KEYWORD
+$ Taylor impact of a copper slab on a symmetry plane (2-D SPH, plane strain).
+$
+$ The axial section of the rod of sph_taylor_bar.py (length L0 = 32.4 mm,
+$ radius R0 = 3.2 mm) as a plane-strain slab, axis along y, -R0 <= x <= R0,
+$ strikes the symmetry plane y = 0 at {speed:g} m/s. Copper as in the 3-D rod.
+{what}
+$ Particles on a lattice of {dx * 1e3:g} mm, formulation 24. Units: m, s, kg.
+$ Look at:
+$ - Mass.out: the model's mass (constant);
+$ - Energy_levels.out: kinetic, internal and total energy;
+$ - sph_sensor_state.out: sensor 1 the particles along the axis, sensors
+$   11 ... (elastic run) those within a spacing of the axis at y = L0/10,
+$   2 L0/10, ...: their velocity drops as the front passes.
+$ A continuation from a dump ("d=") is refused for the 2-D solver.
+$ Written by sph_taylor_bar.py.
+*UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
+SI
+*TIME
+{comment("TIME", 1)}
+{t_end:.6e}
+*OUTPUT
+{comment("OUTPUT", 1)}
+{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}
+{material}*PART
+"slab"
+{comment("PART", 1)}
+1, 1
+*GEOMETRY_BOX
+"slab"
+{comment("GEOMETRY_BOX", 1)}
+5, 0
+{comment("GEOMETRY_BOX", 2)}
+{-R0:.6e}, 0.0, 0.0, {R0:.6e}, {L0:.6e}, 0.0
+*GEOMETRY_BOX
+"axis"
+{comment("GEOMETRY_BOX", 1)}
+2, 0
+{comment("GEOMETRY_BOX", 2)}
+{-dx:.6e}, 0.0, -1.0, {dx:.6e}, {2.0 * L0:.6e}, 1.0
+*SPH_SENSOR_STATE
+{comment("SPH_SENSOR_STATE", 1)}
+1, 2, 1
+{slab_2d_sensors(dx) if elastic else ""}*INITIAL_VELOCITY
+{comment("INITIAL_VELOCITY", 1)}
+6, 1, 0.0, {-speed:g}, 0.0
+{comment("INITIAL_VELOCITY", 2)}
+0.0, 0.0, 0.0
+*SPH
+{comment("SPH", 1)}
+0, 0, 0.0, 0.0, 0.0, 0.0, 24
+{comment("SPH", 2)}
+1, 5, {dx:.6e}, {dx:.6e}, 0.0, 0.5, 0.0, 0.0
+*BC_SYMMETRY
+{comment("BC_SYMMETRY", 1)}
+2, 0, 0, 0, 0.0
+*END
 """
 
 
@@ -213,14 +320,17 @@ def main():
     words = [w for w in sys.argv[1:] if not w.startswith("--")]
     flags = [w for w in sys.argv[1:] if w.startswith("--")]
     for f in flags:
-        if f in REFUSED:
-            sys.exit(f"sph_taylor_bar.py: {f}: {REFUSED[f]}")
-        if f not in ("--elastic", "--fragments"):
+        if f not in ("--elastic", "--fragments", "--2d"):
             sys.exit(f"sph_taylor_bar.py: unknown option {f}")
     if "--elastic" in flags and "--fragments" in flags:
         sys.exit("sph_taylor_bar.py: --elastic and --fragments exclude each other")
     dx = float(words[0]) if words else 0.4e-3
     form = int(words[1]) if len(words) > 1 else 1000
+    if "--2d" in flags:
+        if "--fragments" in flags or len(words) > 1:
+            sys.exit("sph_taylor_bar.py: --2d runs formulation 24, without --fragments")
+        sys.stdout.write(deck_2d(dx, "--elastic" in flags))
+        return
     if form not in FORMULATIONS:
         sys.exit(f"sph_taylor_bar.py: formulation {form} is not a solid one (1000, 1006)")
     sys.stdout.write(deck(dx, form, "--elastic" in flags, "--fragments" in flags))

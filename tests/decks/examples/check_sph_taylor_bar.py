@@ -21,6 +21,12 @@ checks them against physics:
   fragment holds at least three particles, and the last result frame, read
   through scripts/zek.py, gives every live particle's position, velocity,
   density, pressure, stress and six fragment values, its fragment's own;
+- 2d_elastic, 2d_plastic: the plane-strain slab (--2d) at 10 and 227 m/s:
+  "Mass.out" constant (1e-6), the total of "Energy_levels.out" within 2 % of
+  the start's kinetic energy; 2d_front: at 10 m/s the front (the axis
+  probes' velocity fallen by half) between the first two probes at
+  sqrt((K + 4G/3)/rho0) (3 %); 2d_restart_refused: its continuation from a dump stops with the
+  message naming "SPH";
 - fragments_threads: the fragment table byte-identical at one and eight
   threads; fragments_restart: the run with the fragment table continued
   from its half-time dump, bitwise (the table included).
@@ -31,6 +37,7 @@ import math
 import os
 import re
 import struct
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # imports of the source tree leave no cache in it
@@ -227,6 +234,63 @@ def fragments_restart(exe, generator, work, form, dx):
     continued(exe, generator, work, [dx, form, "--fragments"], bar.T_END)
 
 
+def balance_2d(work):
+    """Mass.out constant (1e-6), the total of Energy_levels.out within 2 % of
+    the start's kinetic energy (columns: time, internal, ALE, Nerivald,
+    kinetic, pseudo, total)."""
+    mass = [r[1] for r in rows(work, "Mass.out")]
+    check(len(mass) >= 10, "Mass.out has %d rows" % len(mass))
+    drift = max(abs(m - mass[0]) for m in mass) / mass[0]
+    energy = rows(work, "Energy_levels.out")
+    k0 = energy[0][4]
+    worst = max(abs(r[6] - k0) for r in energy) / k0
+    print("mass drift %.3g, energy within %.3g of %.5g J" % (drift, worst, k0))
+    check(drift <= 1e-6, "the mass moves by %.3g of itself" % drift)
+    check(worst <= 0.02, "the total energy leaves the start's kinetic energy by %.3g" % worst)
+
+
+def slab_2d(exe, generator, work, form, dx):
+    run(exe, generator, work, [dx, "--2d"])
+    balance_2d(work)
+
+
+def elastic_2d(exe, generator, work, form, dx):
+    run(exe, generator, work, [dx, "--2d", "--elastic"])
+    balance_2d(work)
+
+
+def front_2d(exe, generator, work, form, dx):
+    run(exe, generator, work, [dx, "--2d", "--elastic"])
+    states = rows(work, "sph_sensor_state.out")
+    crossed = []
+    for k in (1, 2):
+        probe = [r for r in states if r[1] == 10 + k]
+        check(probe and probe[0][2] > 0, "probe %d holds no particles" % k)
+        v0 = probe[0][7]  # velocity y
+        for a, b in zip(probe, probe[1:]):
+            if a[7] < 0.5 * v0 <= b[7]:
+                crossed.append((a[0] + (b[0] - a[0]) * (0.5 * v0 - a[7]) / (b[7] - a[7]),
+                                probe[0][4]))
+                break
+    check(len(crossed) == 2, "the front passed %d probes" % len(crossed))
+    speed = (crossed[1][1] - crossed[0][1]) / (crossed[1][0] - crossed[0][0])
+    print("front speed %.1f m/s, sqrt((K + 4G/3)/rho0) %.1f m/s" % (speed, bar.front_speed()))
+    check(near(speed, bar.front_speed(), 0.03), "front speed %.1f m/s" % speed)
+
+
+def restart_refused_2d(exe, generator, work, form, dx):
+    run(exe, generator, work, [dx, "--2d", "--elastic"])
+    check(os.path.exists(os.path.join(work, "kestrom_database1.bin")), "no dump at half time")
+    done = subprocess.run([exe, "d=kestrom_database1.bin"], cwd=work, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    screen = done.stdout.decode(errors="replace")
+    check(done.returncode != 0 and "Termination at time" not in screen,
+          "the continued 2-D run ended with %d" % done.returncode)
+    message = [line for line in screen.splitlines() if "2-D SPH" in line or "*SPH" in line]
+    check(message, "the refusal names no SPH:\n%s" % screen[-2000:])
+    print("\n".join(message))
+
+
 CASES = {
     "plastic_1000": (plastic, 1000, COARSE),
     "plastic_1000_long": (plastic, 1000, FINE),
@@ -239,6 +303,10 @@ CASES = {
     "fragments_1006": (fragments, 1006, COARSE),
     "fragments_threads": (fragments_threads, 1000, 0.8e-3),
     "fragments_restart": (fragments_restart, 1000, 0.8e-3),
+    "2d_elastic": (elastic_2d, 24, 0.2e-3),
+    "2d_front": (front_2d, 24, 0.2e-3),
+    "2d_plastic": (slab_2d, 24, 0.4e-3),
+    "2d_restart_refused": (restart_refused_2d, 24, 0.4e-3),
 }
 
 
