@@ -64,9 +64,16 @@ sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
 # within 8 % of the FE rod's (21.4 mm, 7.1 mm), the energy kept (2 %); one
 # result at one and four threads; dumped at half time and continued with
 # "d=", bitwise. The 0.4 mm rod under the label "long".
-# Not run yet (disabled): elastic_1000 and elastic_1006, the front of the
-# elastic rod runs at about 2,580 m/s in both formulations, 56 % of
-# sqrt((K + 4G/3)/rho0) = 4,586 m/s.
+# Not run yet (disabled): elastic_1000 and elastic_1006. The slabs' mean
+# velocity falls by half at 2,580 m/s (fit over the six slabs, 0.5 mm),
+# against sqrt((K + 4G/3)/rho0) = 4,586 m/s. That speed holds only where the
+# rod cannot expand sideways (the bars between lateral mirror planes meet it
+# within 1.5 %); the rod's side is free, so the bulk of the drop travels as
+# the bar wave, sqrt(E/rho0) = 3,620 m/s, dispersed, and the head on the
+# axis loses its amplitude within a radius or two. Between slabs the
+# half-velocity front runs at 2,650-3,100 m/s at 0.5 mm, 3,080-3,250 at
+# 0.35 mm and 3,090-3,350 at 0.25 mm (a square bar of the same section and
+# the whole cylinder without mirror planes alike within 5 %).
 # --fragments (600 m/s, Johnson-Cook damage, 0.5 mm particles, both
 # formulations): the fragment table's rows plus the particles in no
 # fragment hold the model's mass and momentum, each fragment at least three
