@@ -67,18 +67,26 @@ def elastic_end():
 SLABS = 6  # elastic run: state sensors 11, 12, ... on slabs at z = L0 k / 10
 
 
-def slab_sensors(dx):
-    """The elastic run's sensors: the mean state of the particles of a thin
-    slab across the rod at z = L0 k / 10, k = 1 .. SLABS (geometries 11 ...)."""
+def slab_sensors(dx, two_d=False):
+    """The elastic run's sensors 11 ... (geometries 11 ...) at a height
+    L0 k / 10 up the axis, k = 1 .. SLABS: the mean state of the particles of
+    a thin slab across the rod, or in 2-D of those within a spacing of the
+    axis."""
     out = ""
     for k in range(1, SLABS + 1):
-        z = L0 * k / 10.0
+        h = L0 * k / 10.0
+        if two_d:
+            name = f"axis probe {k}"
+            box = f"{-dx:.6e}, {h - dx:.6e}, -1.0, {dx:.6e}, {h + dx:.6e}, 1.0"
+        else:
+            name = f"slab {k}"
+            box = f"0.0, 0.0, {h - dx:.6e}, {4.0 * R0:.6e}, {4.0 * R0:.6e}, {h + dx:.6e}"
         out += f"""*GEOMETRY_BOX
-"slab {k}"
+"{name}"
 {comment("GEOMETRY_BOX", 1)}
 {10 + k}, 0
 {comment("GEOMETRY_BOX", 2)}
-0.0, 0.0, {z - dx:.6e}, {4.0 * R0:.6e}, {4.0 * R0:.6e}, {z + dx:.6e}
+{box}
 *SPH_SENSOR_STATE
 {comment("SPH_SENSOR_STATE", 1)}
 {10 + k}, {10 + k}, 1
@@ -99,23 +107,38 @@ def damage_property():
 """
 
 
-def slab_2d_sensors(dx):
-    """The 2-D run's sensors 11 ...: the particles within a spacing of the
-    axis at y = L0 k / 10, k = 1 .. SLABS (geometries 11 ...)."""
-    out = ""
-    for k in range(1, SLABS + 1):
-        y = L0 * k / 10.0
-        out += f"""*GEOMETRY_BOX
-"axis probe {k}"
-{comment("GEOMETRY_BOX", 1)}
-{10 + k}, 0
-{comment("GEOMETRY_BOX", 2)}
-{-dx:.6e}, {y - dx:.6e}, -1.0, {dx:.6e}, {y + dx:.6e}, 1.0
-*SPH_SENSOR_STATE
-{comment("SPH_SENSOR_STATE", 1)}
-{10 + k}, {10 + k}, 1
+def material_cards(elastic, fragments=False):
+    """Copper: elastic, or Johnson-Cook (with the damage property when the
+    rod breaks)."""
+    if elastic:
+        return f"""*MAT_ELASTIC
+"copper"
+{comment("MAT_ELASTIC", 1)}
+1, {RHO:.1f}, {E:.6e}, {NU}
 """
-    return out
+    cards = f"""*MAT_JC
+"copper"
+{comment("MAT_JC", 1)}
+1, {RHO:.1f}, {E:.6e}, {NU}{", 1" if fragments else ""}
+{comment("MAT_JC", 2)}
+{A_JC:.6e}, {B_JC:.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
+"""
+    return cards + damage_property() if fragments else cards
+
+
+def run_cards(t_end, dt_out, output_tail=""):
+    """Units, end time and output intervals (frames at quarters, a dump at
+    half time)."""
+    return f"""*UNIT_SYSTEM
+{comment("UNIT_SYSTEM", 1)}
+SI
+*TIME
+{comment("TIME", 1)}
+{t_end:.6e}
+*OUTPUT
+{comment("OUTPUT", 1)}
+{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}{output_tail}
+"""
 
 
 def deck_2d(dx, elastic):
@@ -123,23 +146,12 @@ def deck_2d(dx, elastic):
     speed = V_ELASTIC if elastic else V0
     t_end = elastic_end() if elastic else T_END
     dt_out = t_end / 200.0 if elastic else 2.0e-7
+    material = material_cards(elastic)
     if elastic:
-        material = f"""*MAT_ELASTIC
-"copper"
-{comment("MAT_ELASTIC", 1)}
-1, {RHO:.1f}, {E:.6e}, {NU}
-"""
         what = (f"$ The slab elastic at {V_ELASTIC:g} m/s: the compression front runs up the axis\n"
                 f"$ at sqrt((K + 4G/3)/rho0) = {front_speed():.1f} m/s until the release from the\n"
                 f"$ free side reaches it.")
     else:
-        material = f"""*MAT_JC
-"copper"
-{comment("MAT_JC", 1)}
-1, {RHO:.1f}, {E:.6e}, {NU}
-{comment("MAT_JC", 2)}
-{A_JC:.6e}, {B_JC:.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
-"""
         what = "$ The slab spreads along the impact plane as the rod does, in plane strain."
     return f"""*KEYWORD
 $ Taylor impact of a copper slab on a symmetry plane (2-D SPH, plane strain).
@@ -157,16 +169,7 @@ $   11 ... (elastic run) those within a spacing of the axis at y = L0/10,
 $   2 L0/10, ...: their velocity drops as the front passes.
 $ A continuation from a dump ("d=") is refused for the 2-D solver.
 $ Written by sph_taylor_bar.py.
-*UNIT_SYSTEM
-{comment("UNIT_SYSTEM", 1)}
-SI
-*TIME
-{comment("TIME", 1)}
-{t_end:.6e}
-*OUTPUT
-{comment("OUTPUT", 1)}
-{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}
-{material}*PART
+{run_cards(t_end, dt_out)}{material}*PART
 "slab"
 {comment("PART", 1)}
 1, 1
@@ -185,7 +188,7 @@ SI
 *SPH_SENSOR_STATE
 {comment("SPH_SENSOR_STATE", 1)}
 1, 2, 1
-{slab_2d_sensors(dx) if elastic else ""}*INITIAL_VELOCITY
+{slab_sensors(dx, True) if elastic else ""}*INITIAL_VELOCITY
 {comment("INITIAL_VELOCITY", 1)}
 6, 1, 0.0, {-speed:g}, 0.0
 {comment("INITIAL_VELOCITY", 2)}
@@ -206,26 +209,14 @@ def deck(dx, form, elastic, fragments=False):
     speed = V_ELASTIC if elastic else V_FRAGMENTS if fragments else V0
     t_end = elastic_end() if elastic else T_END
     dt_out = t_end / 40.0 if elastic else 1.0e-6
+    material = material_cards(elastic, fragments)
     if elastic:
-        material = f"""*MAT_ELASTIC
-"copper"
-{comment("MAT_ELASTIC", 1)}
-1, {RHO:.1f}, {E:.6e}, {NU}
-"""
         what = (f"$ The rod elastic at {V_ELASTIC:g} m/s: the compression front runs up the axis at\n"
                 f"$ sqrt((K + 4G/3)/rho0) = {front_speed():.1f} m/s.")
     else:
-        material = f"""*MAT_JC
-"copper"
-{comment("MAT_JC", 1)}
-1, {RHO:.1f}, {E:.6e}, {NU}{", 1" if fragments else ""}
-{comment("MAT_JC", 2)}
-{A_JC:.6e}, {B_JC:.6e}, 1.0, 0.0, 1.0, 293.0, 0.0, 1.0
-"""
         what = ("$ After 80 us the rod has come to rest: the FE rod of taylor_bar.py ends\n"
                 "$ about 21.4 mm long with an impact face of radius about 7.1 mm.")
     if fragments:
-        material += damage_property()
         what = ("$ At 600 m/s the impact face spreads and tears: particles whose Johnson-Cook\n"
                 "$ damage (copper's D1 ... D5) reaches 1 leave the run, and at the end\n"
                 "$ fragment_lengths.out lists the pieces (bonded groups of three or more\n"
@@ -253,16 +244,7 @@ $ - sph_0000.vtu ...: the particles at each result frame (positions,
 $   velocities, stresses, plastic strain) for a viewer;
 $ - sph.info: the formulation and the time spent in each stage.
 $ Written by sph_taylor_bar.py.
-*UNIT_SYSTEM
-{comment("UNIT_SYSTEM", 1)}
-SI
-*TIME
-{comment("TIME", 1)}
-{t_end:.6e}
-*OUTPUT
-{comment("OUTPUT", 1)}
-{t_end / 4.0:.6e}, {dt_out:.6e}, {0.5 * t_end:.6e}, {2 if fragments else 0}, 1.0
-{material}*PART
+{run_cards(t_end, dt_out, f", {2 if fragments else 0}, 1.0")}{material}*PART
 "rod"
 {comment("PART", 1)}
 1, 1

@@ -207,8 +207,8 @@ def fragments(exe, generator, work, form, dx):
                       for c in range(3)),
                   "particle %d differs from the row of fragment %d" % (k, r[1]))
     held = sum(r[2] for r in table) + sum(mass[k] for k in loose)
-    check(abs(held - model) <= float_sum_bound(count) * model, "fragments and loose particles hold %.9g kg of %.9g kg"
-          % (held, model))
+    check(abs(held - model) <= float_sum_bound(count) * model,
+          "fragments and loose particles hold %.9g kg of %.9g kg" % (held, model))
     v = sph["Velocity"]
     scale = sum(mass[k] * math.sqrt(sum(c * c for c in v[k])) for k in range(count))
     for c in range(3):
