@@ -74,8 +74,8 @@ sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
 # half-velocity front runs at 2,650-3,100 m/s at 0.5 mm, 3,080-3,250 at
 # 0.35 mm and 3,090-3,350 at 0.25 mm (a square bar of the same section and
 # the whole cylinder without mirror planes alike within 5 %).
-# --fragments (600 m/s, Johnson-Cook damage, 0.5 mm particles, both
-# formulations): the fragment table's rows plus the particles in no
+# --fragments (600 m/s, Johnson-Cook damage; 1000 at 0.5 mm, 1006 at
+# 0.8 mm particles): the fragment table's rows plus the particles in no
 # fragment hold the model's mass and momentum, each fragment at least three
 # particles, the last frame read through scripts/zek.py; at 0.8 mm the
 # table byte-identical at one and eight threads and the run continued from

@@ -300,7 +300,7 @@ CASES = {
     "threads": (threads, 1000, 0.8e-3),
     "restart": (restart, 1000, 0.8e-3),
     "fragments_1000": (fragments, 1000, COARSE),
-    "fragments_1006": (fragments, 1006, COARSE),
+    "fragments_1006": (fragments, 1006, 0.8e-3),
     "fragments_threads": (fragments_threads, 1000, 0.8e-3),
     "fragments_restart": (fragments_restart, 1000, 0.8e-3),
     "2d_elastic": (elastic_2d, 24, 0.2e-3),
