@@ -64,12 +64,39 @@ sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
 # within 8 % of the FE rod's (21.4 mm, 7.1 mm), the energy kept (2 %); one
 # result at one and four threads; dumped at half time and continued with
 # "d=", bitwise. The 0.4 mm rod under the label "long".
-# Not run yet (disabled): elastic_1000 and elastic_1006, the front of the
-# elastic rod runs at about 2,580 m/s in both formulations, 56 % of
-# sqrt((K + 4G/3)/rho0) = 4,586 m/s.
-set(_sph_tb_disabled elastic_1000 elastic_1006)
+# Not run yet (disabled): elastic_1000 and elastic_1006. The slabs' mean
+# velocity falls by half at 2,580 m/s (fit over the six slabs, 0.5 mm),
+# against sqrt((K + 4G/3)/rho0) = 4,586 m/s. That speed holds only where the
+# rod cannot expand sideways (the bars between lateral mirror planes meet it
+# within 1.5 %); the rod's side is free, so the bulk of the drop travels as
+# the bar wave, sqrt(E/rho0) = 3,620 m/s, dispersed, and the head on the
+# axis loses its amplitude within a radius or two. Between slabs the
+# half-velocity front runs at 2,650-3,100 m/s at 0.5 mm, 3,080-3,250 at
+# 0.35 mm and 3,090-3,350 at 0.25 mm (a square bar of the same section and
+# the whole cylinder without mirror planes alike within 5 %).
+# --fragments (600 m/s, Johnson-Cook damage; 1000 at 0.5 mm, 1006 at
+# 0.8 mm particles): the fragment table's rows plus the particles in no
+# fragment hold the model's mass and momentum, each fragment at least three
+# particles, the last frame read through scripts/zek.py; at 0.8 mm the
+# table byte-identical at one and eight threads and the run continued from
+# its half-time dump bitwise, the table included.
+# --2d (the plane-strain slab of the rod's section, formulation 24): at
+# 10 m/s (0.2 mm particles) the mass constant and the energy kept; its
+# continuation from a dump is refused naming "SPH".
+# Not run yet (disabled), with what they show today:
+# - 2d_front: between the first two axis probes (3.24 and 6.48 mm from the
+#   plane) the half-velocity front runs at 4,332 m/s, 5.5 % under
+#   sqrt((K + 4G/3)/rho0) = 4,586 m/s: the release from the free sides
+#   (3.2 mm off the axis) reaches the axis within the front's rise; farther
+#   up it slows toward the plate speed sqrt(E/(rho (1 - nu^2))) = 3,864 m/s;
+# - 2d_plastic: at 227 m/s the 2-D step does not keep the mass (+2.4e-3 at
+#   0.4 mm, +9.6e-4 at 0.2 mm) and loses 3.4 % (0.4 mm) to 16 % (0.2 mm) of
+#   the energy, the internal energy turning negative.
+set(_sph_tb_disabled elastic_1000 elastic_1006 2d_front 2d_plastic)
 sph_example_cases(sph_taylor_bar "${_sph_tb_disabled}"
-  plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long)
+  plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long
+  fragments_1000 fragments_1006 fragments_threads fragments_restart
+  2d_elastic 2d_front 2d_plastic 2d_restart_refused)
 
 # The example decks are their generators' default output and pass a check run.
 foreach(_ex sph_dam_break sph_taylor_bar)
@@ -81,11 +108,12 @@ foreach(_ex sph_dam_break sph_taylor_bar)
     --expect "^ Check run finished"
     -- i=${_ex}.k m=1)
 endforeach()
-# The Taylor bar's variants that need what does not run yet are refused by
-# name by the generator, with no deck written.
-foreach(_word fragments 2d)
-  add_test(NAME deck.example_sph_taylor_bar_${_word}_refused
-           COMMAND bash -c "out=$(\"$0\" \"$1\" --${_word} 2>&1 >/dev/null); rc=$?; \
-[ $rc -ne 0 ] && echo \"$out\" | grep -q '^sph_taylor_bar.py: --${_word}: '"
-                   ${_sph_ex_python} ${PROJECT_SOURCE_DIR}/examples/sph_taylor_bar.py)
+# The generator refuses the combinations it has no run for, naming them,
+# with no deck written.
+foreach(_words "--elastic;--fragments" "--2d;--fragments" "0.5e-3;1006;--2d")
+  string(MAKE_C_IDENTIFIER "${_words}" _id)
+  add_test(NAME deck.example_sph_taylor_bar_refuses${_id}
+           COMMAND bash -c "out=$(\"$0\" \"$1\" \"\${@:2}\" 2>&1 >/dev/null); rc=$?; \
+[ $rc -ne 0 ] && echo \"$out\" | grep -q '^sph_taylor_bar.py: --'"
+                   ${_sph_ex_python} ${PROJECT_SOURCE_DIR}/examples/sph_taylor_bar.py ${_words})
 endforeach()

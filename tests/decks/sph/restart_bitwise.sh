@@ -1,8 +1,9 @@
 #!/bin/bash
 # A deck run to its end at one thread, and the same run continued with "d="
 # from its first dump at one and at four threads: energies, particle
-# energies, the last result frame, the last SPH state file, the last dump
-# and the time steps (the wall-clock column aside) equal byte for byte.
+# energies, the last result frame, the last SPH state file, the fragment
+# table (when written), the last dump and the time steps (the wall-clock
+# column aside) equal byte for byte.
 #
 # usage: restart_bitwise.sh <kestrom> <deck> <folder of the dump scripts>
 set -e
@@ -14,7 +15,8 @@ cp "$deck" "$w/whole/"
 name=$(basename "$deck")
 (cd "$w/whole" && OMP_NUM_THREADS=1 "$exe" "i=$name" >/dev/null)
 files=()
-for f in energy.out sph_part_energy.out kestrom_0001.zek kestrom_state_sph2.bin; do
+for f in energy.out sph_part_energy.out kestrom_0001.zek kestrom_state_sph2.bin \
+    fragment_lengths.out; do
   [ -f "$w/whole/$f" ] && files+=("$f")
 done
 [ -f "$w/whole/kestrom_database2.bin" ] || { echo "no second dump"; exit 1; }
