@@ -275,9 +275,8 @@ TEST_P(ClassicRun, FreeSurfaceIndicatorReachesTheHost) {
 // Particles out of each other's reach fall freely: z0 - g t^2 / 2, and the
 // work of gravity booked over each corrector's kick is their kinetic energy
 // to round-off (booked with the velocity after each step it ran 5e-4 ahead
-// here). Formulation 6 books the work of its own corrector.
+// here).
 TEST_P(ClassicRun, FreeFallFollowsGravity) {
-  if (ale()) GTEST_SKIP() << "formulation 6 books the work of its own step";
   Model m = prepared(free_fall_points());
   created(m, prefix());
   Step step;
