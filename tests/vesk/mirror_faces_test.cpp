@@ -1,10 +1,10 @@
-// The mirror face a particle of the fluid sums reflects its neighbours
+// The mirror face a particle of the neighbour sums reflects its neighbours
 // across, per axis: the face of its own half of the grid. Every particle
 // within reach of a mirror plane must pick that plane, whatever the number
 // of cells across the axis (a slab a few particles thick has one or two).
 #include <gtest/gtest.h>
 
-#include "formulation101_bodies.h"
+#include "sph_neighbours.h"
 
 namespace {
 
