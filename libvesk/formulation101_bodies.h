@@ -210,36 +210,6 @@ KESTROM_HD inline void for_each_pair(uint32_t i, const Particle101<Real>& me,
   });
 }
 
-// The faces a particle mirrors across: per axis the upper face when its cell
-// coordinate lies above half the axis count, else the lower one; a face
-// whose condition is not mirror (1) puts every image out of reach.
-template <class Real>
-struct MirrorFaces {
-  Real plane[3];
-  bool mirror[3];
-};
-
-template <class Real>
-KESTROM_HD inline MirrorFaces<Real> mirror_faces(const Real4<Real>& x,
-                                                 const SPHParamsBlock<Real>& p) {
-  const CellCoordinates c = cell_of(x.x, x.y, x.z, p);
-  const int32_t cell[3] = {c.x, c.y, c.z};
-  const uint32_t count[3] = {p.cell_count_x, p.cell_count_y, p.cell_count_z};
-  const Real lower[3] = {p.boundary_min_x, p.boundary_min_y, p.boundary_min_z};
-  const Real upper[3] = {p.boundary_max_x, p.boundary_max_y, p.boundary_max_z};
-  const int32_t lower_type[3] = {p.boundary_type_min_x, p.boundary_type_min_y,
-                                 p.boundary_type_min_z};
-  const int32_t upper_type[3] = {p.boundary_type_max_x, p.boundary_type_max_y,
-                                 p.boundary_type_max_z};
-  MirrorFaces<Real> f{};
-  for (int k = 0; k < 3; ++k) {
-    const bool up = cell[k] > static_cast<int32_t>(count[k] / 2u);
-    f.plane[k] = up ? upper[k] : lower[k];
-    f.mirror[k] = (up ? upper_type[k] : lower_type[k]) == 1;
-  }
-  return f;
-}
-
 // The images of neighbour j across the picked faces (x, y, xy, z, xz, yz,
 // xyz in 3-D; x, y, xy otherwise), those within reach of the particle
 // visited with their separation (and, for a visitor that takes it, the

@@ -60,6 +60,46 @@ KESTROM_HD inline CellCoordinates cell_of(Real x, Real y, Real z, const SPHParam
                          cell_coordinate(z, p.grid_origin_z, p.cell_size_z)};
 }
 
+// The faces a particle mirrors across: per axis the face of the half of the
+// grid it lies in (the upper one when its cell's centre lies above the
+// grid's middle); a face whose condition is not mirror (1) puts every image
+// out of reach. Only the outer cells hold particles within reach of a face,
+// so on three cells or more this is "cell above half the count"; on two
+// cells that rule would give the upper cell no upper face. On a single cell
+// the mirror plane is taken, the nearer one when both are, so that a slab
+// only a few particles thick between two mirror planes is held by both.
+template <class Real>
+struct MirrorFaces {
+  Real plane[3];
+  bool mirror[3];
+};
+
+template <class Real>
+KESTROM_HD inline MirrorFaces<Real> mirror_faces(const Real4<Real>& x,
+                                                 const SPHParamsBlock<Real>& p) {
+  const CellCoordinates c = cell_of(x.x, x.y, x.z, p);
+  const int32_t cell[3] = {c.x, c.y, c.z};
+  const uint32_t count[3] = {p.cell_count_x, p.cell_count_y, p.cell_count_z};
+  const Real at[3] = {x.x, x.y, x.z};
+  const Real lower[3] = {p.boundary_min_x, p.boundary_min_y, p.boundary_min_z};
+  const Real upper[3] = {p.boundary_max_x, p.boundary_max_y, p.boundary_max_z};
+  const int32_t lower_type[3] = {p.boundary_type_min_x, p.boundary_type_min_y,
+                                 p.boundary_type_min_z};
+  const int32_t upper_type[3] = {p.boundary_type_max_x, p.boundary_type_max_y,
+                                 p.boundary_type_max_z};
+  MirrorFaces<Real> f{};
+  for (int k = 0; k < 3; ++k) {
+    bool up = int64_t{2} * cell[k] + 1 > int64_t{count[k]};
+    if (count[k] == 1u) {
+      const bool low_mirror = lower_type[k] == 1, high_mirror = upper_type[k] == 1;
+      up = high_mirror && (!low_mirror || Real(2) * at[k] > lower[k] + upper[k]);
+    }
+    f.plane[k] = up ? upper[k] : lower[k];
+    f.mirror[k] = (up ? upper_type[k] : lower_type[k]) == 1;
+  }
+  return f;
+}
+
 // A cell coordinate reduced modulo its axis count as an unsigned number;
 // inside the grid it is unchanged (no division). A count of 0, which no
 // solver block holds, gives 0 rather than a division by zero.

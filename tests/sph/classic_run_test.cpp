@@ -272,6 +272,21 @@ TEST_P(ClassicRun, FreeSurfaceIndicatorReachesTheHost) {
       }
 }
 
+// Particles out of each other's reach fall freely: z0 - g t^2 / 2, and the
+// work of gravity booked over each corrector's kick is their kinetic energy
+// to round-off (booked with the velocity after each step it ran 5e-4 ahead
+// here).
+TEST_P(ClassicRun, FreeFallFollowsGravity) {
+  Model m = prepared(free_fall_points());
+  created(m, prefix());
+  Step step;
+  const double t = fall(m, step);
+  const double drop = 0.5 * 9.81 * t * t;
+  for (int32_t i = 0; i < m.n; ++i) EXPECT_NEAR(10.0 - m.coord[4 * i + 2], drop, 1e-3 * drop) << i;
+  const double kinetic = totals(m).kinetic;
+  EXPECT_NEAR(step.gravityWork, kinetic, (std::get<1>(GetParam()) == 1 ? 2e-5 : 1e-4) * kinetic);
+}
+
 INSTANTIATE_TEST_SUITE_P(FormulationsAndPrecisions, ClassicRun,
                          testing::Combine(testing::Values(1, 4, 6), testing::Values(0, 1)),
                          [](const testing::TestParamInfo<std::tuple<int32_t, int32_t>>& p) {

@@ -178,7 +178,8 @@ TEST_P(SolidRun, ClosedClusterConservesMassMomentumAndEnergy) {
 }
 
 // Particles out of each other's reach fall freely: z0 - g t^2 / 2, and the
-// gravity work equals their kinetic energy.
+// work of gravity booked over each corrector's kick is their kinetic energy
+// to round-off.
 TEST_P(SolidRun, FreeFallFollowsGravity) {
   Model m = steel_block(3, 1, 1, 1.0f, {0, 0, 10});
   m.precision = GetParam();
@@ -186,19 +187,13 @@ TEST_P(SolidRun, FreeFallFollowsGravity) {
   m.prop[1] = 1e-2f * kRho;  // a sound speed of 0.1 m/s: the step is not limited
   created(m, prefix());
   Step step;
-  step.gravity = {9.81, 0, 0};
-  step.gravityAxes = {3, 0, 0};
-  const double dt = 1e-4;
-  testing::internal::CaptureStdout();
-  const double t = run(
-      m, step, dt, 0.2 - 0.5 * dt, 100000, [](double) {}, dt);
-  testing::internal::GetCapturedStdout();
+  const double t = fall(m, step);
   const double drop = 0.5 * 9.81 * t * t;
   for (int32_t i = 0; i < m.n; ++i) {
     EXPECT_NEAR(10.5 - m.coord[4 * i + 2], drop, 1e-3 * drop) << i;
   }
   const double kinetic = totals(m).kinetic;
-  EXPECT_NEAR(step.gravityWork, kinetic, 0.01 * kinetic);
+  EXPECT_NEAR(step.gravityWork, kinetic, (m.precision == 1 ? 2e-5 : 1e-4) * kinetic);
 }
 
 // A random cloud in random motion with random stresses: the forces sum to

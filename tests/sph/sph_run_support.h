@@ -70,6 +70,38 @@ double run(Model& m, Step& step, double dt, double end, int steps, Each&& each, 
   return time;
 }
 
+// Unit-mass particles at rest at `points` with h 0.1 (out of each other's
+// reach when 0.2 apart), the linear law of c = 1500, no velocity cap, never
+// deactivated.
+inline Model isolated_points(const std::vector<std::array<float, 3>>& points) {
+  Model m = at_points(points, 0.1f, 0.2f, 1);
+  m.historyCount = 0;
+  m.history.assign(1, 0.0f);
+  for (int32_t i = 0; i < m.n; ++i) {
+    for (int k = 0; k < 3; ++k) m.velo[4 * i + k] = 0.0f;
+    m.velo[4 * i + 3] = 1.0f;
+    m.density[i] = kRho0;
+  }
+  m.prop[8] = 1e15f;   // velocity cap
+  m.prop[26] = 1e15f;  // deactivation time
+  return m;
+}
+
+// Three of them at z = 10: the free-fall model.
+inline Model free_fall_points() { return isolated_points({{0, 0, 10}, {5, 0, 10}, {0, 5, 10}}); }
+
+// The created model falling under g = 9.81 along -z in steps of 1e-4 for
+// 0.2 s; the time reached.
+inline double fall(Model& m, Step& step) {
+  step.gravity = {9.81, 0, 0};
+  step.gravityAxes = {3, 0, 0};
+  const double dt = 1e-4;
+  testing::internal::CaptureStdout();
+  const double t = run(m, step, dt, 0.2 - 0.5 * dt, 100000, [](double) {}, dt);
+  testing::internal::GetCapturedStdout();
+  return t;
+}
+
 // The swirling, compressing motion of the closed-cluster tests about the
 // centre c: v = (0.5 - 2 y - 0.3 x, 2 x - 0.3 y, 0.25 - 0.3 z) relative to c.
 inline void swirl(Model& m, float c) {

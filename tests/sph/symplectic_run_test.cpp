@@ -76,31 +76,16 @@ TEST_P(SymplecticRun, EnergyDriftIsSecondOrderInTheStep) {
 // Particles out of each other's reach fall freely: z0 - g t^2 / 2, and the
 // gravity work equals their kinetic energy.
 TEST_P(SymplecticRun, FreeFallFollowsGravity) {
-  std::vector<std::array<float, 3>> points{{0, 0, 10}, {5, 0, 10}, {0, 5, 10}};
-  Model m = at_points(points, 0.1f, 0.2f, 1);
+  Model m = free_fall_points();
   m.precision = GetParam();
-  m.historyCount = 0;
-  m.history.assign(1, 0.0f);
-  for (int32_t i = 0; i < m.n; ++i) {
-    for (int k = 0; k < 3; ++k) m.velo[4 * i + k] = 0.0f;
-    m.velo[4 * i + 3] = 1.0f;
-    m.density[i] = kRho0;
-  }
-  m.prop[8] = 1e15f;
-  m.prop[26] = 1e15f;
+  const std::vector<float> start(m.coord);
   created(m, prefix());
   Step step;
-  step.gravity = {9.81, 0, 0};
-  step.gravityAxes = {3, 0, 0};
-  const double dt = 1e-4;
-  testing::internal::CaptureStdout();
-  const double t = run(
-      m, step, dt, 0.2 - 0.5 * dt, 100000, [](double) {}, dt);
-  testing::internal::GetCapturedStdout();
+  const double t = fall(m, step);
   const double drop = 0.5 * 9.81 * t * t;
   for (int32_t i = 0; i < m.n; ++i) {
     EXPECT_NEAR(10.0 - m.coord[4 * i + 2], drop, 1e-3 * drop) << i;
-    EXPECT_NEAR(m.coord[4 * i], points[i][0], 1e-6);
+    EXPECT_NEAR(m.coord[4 * i], start[4 * i], 1e-6);
   }
   // Each kick books the share of gravity in the kinetic energy it adds: the
   // sum is the kinetic energy of the last half-step velocities to round-off

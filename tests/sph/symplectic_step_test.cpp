@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "sph_run_support.h"
 #include "sph_step_fixture.h"
 
 namespace {
@@ -17,17 +18,7 @@ using namespace sph_test;
 Model isolated(int32_t count, float spacing = 1.0f) {
   std::vector<std::array<float, 3>> points;
   for (int32_t i = 0; i < count; ++i) points.push_back({spacing * i, 0, 0});
-  Model m = at_points(points, 0.1f, 0.2f, 1);
-  m.historyCount = 0;
-  m.history.assign(1, 0.0f);
-  for (int32_t i = 0; i < m.n; ++i) {
-    for (int k = 0; k < 3; ++k) m.velo[4 * i + k] = 0.0f;
-    m.velo[4 * i + 3] = 1.0f;
-    m.density[i] = 1000.0f;
-  }
-  m.prop[8] = 1e15f;   // velocity cap
-  m.prop[26] = 1e15f;  // deactivation time
-  return m;
+  return isolated_points(points);
 }
 
 class SymplecticStep : public SolverFrame, public testing::WithParamInterface<int32_t> {

@@ -204,11 +204,15 @@ void SPHFluidSolver::aleStep(const SPHFluidStructureRun& run) {
     timerStep2->startTimer(TimerType::compute);
     aleIntegration<Real>(run);
     timerStep2->stopTimer(TimerType::compute);
+    // The work of gravity over the corrector's kick from the step-start
+    // velocity, from the particles that took it (before the population
+    // stage changes who is in play).
+    sph_launch::book_gravity_work<Real>(d, run, activeCount, cachedAllocator,
+                                        0.5 * (run.dt + run.dtPrevious));
   }
   timerSort->startTimer(TimerType::compute);
   symplecticPopulation<Real>(run, false);
   timerSort->stopTimer(TimerType::compute);
-  sph_launch::book_gravity_work<Real>(d, run, particleCount, cachedAllocator);
   (void)cudaDeviceSynchronize();
   resultsToHost(run);
   freeSurfaceToHost(run);

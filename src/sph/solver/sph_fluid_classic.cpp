@@ -52,11 +52,14 @@ void SPHFluidSolver::classicStep(const SPHFluidStructureRun& run) {
   const Real smallest = min_reduce<Real>(d.reductionScratch, all, cachedAllocator);
   if (run.newTimeStepOut != nullptr) *run.newTimeStepOut = static_cast<double>(smallest);
   timerStep2->stopTimer(TimerType::compute);
+  // The work of gravity over the corrector's kick from the step-start
+  // velocity (the kinetic energy's own increment), from the particles that
+  // took it: before erosion and the part windows change who is in play.
+  sph_launch::book_gravity_work<Real>(d, run, all, cachedAllocator, 0.5 * (run.dt + run.dtPrevious));
 
   timerSort->startTimer(TimerType::compute);
   classicEndOfStep<Real>(run);
   timerSort->stopTimer(TimerType::compute);
-  sph_launch::book_gravity_work<Real>(d, run, all, cachedAllocator);
   (void)cudaDeviceSynchronize();
   classicResults(run);
 }

@@ -179,6 +179,10 @@ void SPHFluidSolver::solidStep(const SPHFluidStructureRun& run) {
 
   timerStep2->startTimer(TimerType::compute);
   solidCorrector<Real>(run);
+  // The work of gravity over the corrector's kick from the step-start
+  // velocity, from the particles that took it (before erosion and the part
+  // windows).
+  book_gravity_work<Real>(d, run, n, cachedAllocator, 0.5 * (run.dt + run.dtPrevious));
   timerSort->startTimer(TimerType::compute);
   if (run.erosionMode == 2) erode<Real>(d, n);
   partWindows(run);
@@ -212,7 +216,6 @@ void SPHFluidSolver::solidStep(const SPHFluidStructureRun& run) {
   (void)cudaDeviceSynchronize();
   const Real smallest = min_reduce<Real>(d.reductionScratch, n, cachedAllocator);
   if (run.newTimeStepOut != nullptr) *run.newTimeStepOut = static_cast<double>(smallest);
-  book_gravity_work<Real>(d, run, n, cachedAllocator);
   (void)cudaDeviceSynchronize();
   // A sound speed made negative or not a number stops the run before any
   // result of this step leaves the solver.

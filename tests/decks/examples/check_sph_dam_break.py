@@ -7,6 +7,7 @@ checks them against physics:
   against Martin and Moyce's front positions for T = t sqrt(2 g / a) up to
   2.5 (10 %); kinetic plus internal energy against the work of gravity
   ("energy.out") within 2 % of that work at the end;
+- energy_<f>: that energy balance alone;
 - mass_<f>: the mass in "part.out" constant (bitwise for 101, 1e-6 for 6);
 - wedge_momentum, wedge_wagner: the water entry (--wedge): the force
   integral against the wedge's momentum change (2 %), the force per unit
@@ -63,6 +64,17 @@ def front(exe, generator, work, form, dx):
         worst = max(worst, abs(got / z - 1.0))
         print("T %.2f: front %.3f, experiment %.2f (%+.1f %%)" % (t, got, z, 100 * (got / z - 1)))
     check(worst <= 0.10, "the front is %.1f %% from the experiment" % (100 * worst))
+    balance(work, dx)
+
+
+def energy(exe, generator, work, form, dx):
+    """The energy balance of the dam break alone (the front aside)."""
+    run(exe, generator, work, [HEIGHT, dx, form])
+    balance(work, dx)
+
+
+def balance(work, dx):
+    a = HEIGHT
     energy = rows(work, "energy.out")
     last = energy[-1]
     work_done = last[11]
@@ -176,6 +188,7 @@ def cases():
         out["front_%d" % form] = (front, form, COARSE[form])
         out["front_%d_long" % form] = (front, form, LONG)
         out["mass_%d" % form] = (mass, form, COARSE[form])
+        out["energy_%d" % form] = (energy, form, COARSE[form])
     for form in (101, 1, 4, 6):
         out["still_%d" % form] = (still, form, COARSE[form])
         out["still_%d_long" % form] = (still, form, LONG)
