@@ -318,6 +318,8 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
       ale_granular_cap(pr, step, q, hist);
     else if (model == 34)
       ale_concrete(pr, step, q, hist, time);
+    else if (model == 32)
+      ale_visco_plastic(pr, step, q, hist, a.status[i]);
     else
       ale_metal_model(model, pr, step, q, hist, a.status[i]);
   }

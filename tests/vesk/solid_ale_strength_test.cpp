@@ -807,3 +807,113 @@ TEST(VeskSolidAleStrength, MaterialLaunchEqualsTheBodyLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Model 32 on the card of a visco-plastic steel: Voce hardening scaled by
+// temperature and pressure, the nonlinear elastic branch and a viscous
+// curve, at a fixed particle pressure (no equation of state).
+Particle<double> visco_plastic(double yield) {
+  Particle<double> q;
+  const double e = 200e9, nu = 0.3;
+  q.prop(30) = 32, q.prop(31) = e, q.prop(32) = nu, q.prop(33) = e / (2 * (1 + nu));
+  const double card[10] = {yield, 100e6, 10, 50e6, 100, 1, 1e-5, 0.01, 0.1, 1};
+  for (int k = 0; k < 10; ++k) q.prop(34 + k) = card[k];
+  q.prop(44) = 293, q.prop(45) = 1700, q.prop(59) = kCp, q.prop(60) = kBeta;
+  q.plane(mp::kTemperature) = 293;
+  q.p = 1e8;
+  q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+  q.curve_values = {0, 0, 1e4, 2e7};
+  return q;
+}
+
+}  // namespace
+
+// Model 32 equals the element visco-plastic body on the same parameters and
+// strain path (1e-10), at the particle's pressure; with Johnson-Cook damage
+// of a constant fracture strain D = εp/εf until it fails with code 222 and
+// no deviator.
+TEST(VeskSolidAleStrength, ViscoPlasticFollowsTheElementBody) {
+  Particle<double> q = visco_plastic(300e6);
+  const double eps_f = 0.01;
+  q.prop(46) = 1, q.prop(48) = eps_f;
+  double cmat[mat_slot::kRecordWidth] = {};
+  cmat[mat_slot::kDensity] = kRho0, cmat[mat_slot::kYoungsModulus] = q.prop(31);
+  cmat[mat_slot::kShearModulus] = q.prop(33);
+  for (int k = 0; k < 10; ++k) cmat[visco_plastic_slot::kYield + k] = q.prop(34 + k);
+  cmat[visco_plastic_slot::kRoomTemperature] = 293;
+  cmat[visco_plastic_slot::kMeltTemperature] = 1700;
+  cmat[visco_plastic_slot::kElasticExponent] = 2;
+  cmat[mat_slot::kReferenceTemperature] = 293;
+  cmat[mat_slot::kHeatCapacity] = kCp, cmat[mat_slot::kPlasticWorkConversion] = kBeta;
+  double hist[visco_plastic_hist::kCount] = {}, strain[6] = {};
+  hist[visco_plastic_hist::kTemperature] = 293;
+  const double dt = 1e-7;
+  const double rate[6] = {2e3, -1e3, -1e3, 600, 0, 200};  // tensor shears
+  q.rate(rate[0], rate[1], rate[2], rate[3], rate[4], rate[5]);
+  bool failed = false;
+  for (int step = 0; step < 400 && !failed; ++step) {
+    q.step(dt);
+    double deps[6], stress[6] = {}, bfac = 0, shear = 0, xi = 0;
+    for (int i = 0; i < 6; ++i) {
+      deps[i] = (i < 3 ? 1.0 : 2.0) * rate[i] * dt;
+      strain[i] += deps[i];
+    }
+    int32_t counter = 0;
+    const double before = hist[visco_plastic_hist::kPlasticStrain];
+    mat_visco_plastic_at_pressure_(strain, deps, q.p, -q.p, stress, counter, hist, cmat, bfac,
+                                   shear, xi, dt,
+                                   TabulatedCurves{q.curve_ints.data(), q.curve_values.data()},
+                                   NoDamage{});
+    const double eps_p = hist[visco_plastic_hist::kPlasticStrain];
+    if (eps_p >= eps_f) {
+      failed = true;
+      EXPECT_EQ(q.state(), 222.0);
+      EXPECT_EQ(q.plane(mp::kDamage), 1.0);
+      EXPECT_EQ(q.seq(), 0.0);
+      EXPECT_GT(before, 0.0);
+      break;
+    }
+    const double mean = (stress[0] + stress[1] + stress[2]) / 3;
+    const double dev[6] = {stress[0] - mean, stress[1] - mean, stress[2] - mean,
+                           stress[3],        stress[4],        stress[5]};
+    const double got[6] = {q.sd.x, q.sd.y, q.sd.z, q.so.x, q.so.y, q.so.z};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], dev[i], 1e-10 * 600e6) << step << " " << i;
+    EXPECT_NEAR(q.plane(mp::kPlasticStrain), eps_p, 1e-12) << step;
+    EXPECT_NEAR(q.plane(mp::kTemperature), hist[visco_plastic_hist::kTemperature], 1e-9) << step;
+    EXPECT_NEAR(q.plane(mp::kDamage), eps_p / eps_f, 1e-12) << step;
+  }
+  EXPECT_TRUE(failed);
+}
+
+// Foam with the strain criterion (damage type 5, equivalent strain limit
+// 0.5) under hydrostatic compression: D = √2·|ε|/0.5 at every update,
+// code 222 once it reaches 1.
+TEST(VeskSolidAleStrength, FoamTakesTheDamageTypeOfItsRecord) {
+  Particle<double> q;
+  q.prop(0) = 50, q.prop(30) = 22, q.prop(33) = 1e6, q.prop(34) = 2e6;
+  q.prop(35) = 1, q.prop(36) = 1e4;
+  q.prop(46) = 5, q.prop(48) = 0.5;
+  q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+  q.curve_values = {0, 1e5, 1, 1e6};
+  q.rate(-100, -100, -100);
+  for (int k = 1; k <= 4; ++k) {
+    q.step(1e-3);
+    const double expected = std::sqrt(2.0) * 0.1 * k / 0.5;
+    if (expected < 1) {
+      EXPECT_NEAR(q.plane(mp::kDamage), expected, 1e-12) << k;
+      EXPECT_EQ(q.state(), 0.0) << k;
+    } else {
+      EXPECT_EQ(q.state(), 222.0) << k;
+    }
+  }
+}
+
+// Model 32 keeps σvm of a prestressed elastic particle under a rigid
+// rotation to O(Δt²).
+TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfTheViscoPlasticModel) {
+  Particle<double> q = visco_plastic(1e12);
+  q.prop(41) = 0;  // no nonlinear elastic branch: the prestress is all elastic-plastic
+  q.curve_values = {0, 0, 1e4, 0};
+  expect_rotation_keeps_the_equivalent_stress(q, 1.0, 32);
+}
