@@ -917,3 +917,32 @@ TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfTheViscoPlasti
   q.curve_values = {0, 0, 1e4, 0};
   expect_rotation_keeps_the_equivalent_stress(q, 1.0, 32);
 }
+
+// The material update's tensile damage of the Gruneisen form: an elastic
+// particle stretched 1 % (p = −2.25e7 below p_min = −1e7) gains Δt̄/t of
+// damage (planes 2 and 11) per update and keeps its pressure, until D = 1
+// fails it in tension (code 2) at ρ0 without pressure or deviator.
+TEST(VeskSolidAleStrength, GruneisenTensileDamageGrowsOverItsTime) {
+  Particle<double> q;
+  q.prop(0) = 1000, q.prop(1) = 1000.0 * 1500 * 1500, q.prop(3) = -1e7;
+  q.prop(9) = 1, q.prop(10) = 1.5, q.prop(19) = 0.5, q.prop(20) = 2;
+  q.prop(15) = std::ldexp(1.0, -20);  // the damage time: 8 updates of 2^-23 s
+  q.prop(30) = 1, q.prop(34) = 2.25e9;
+  q.rho = 990;
+  q.sd = V4<double>{1e6, -5e5, -5e5, 0};
+  const double dt = std::ldexp(1.0, -23);
+  for (int k = 1; k <= 8; ++k) {
+    q.step(dt);
+    if (k < 8) {
+      EXPECT_EQ(q.plane(2), 0.125 * k) << k;
+      EXPECT_EQ(q.plane(11), 0.125 * k) << k;
+      EXPECT_NEAR(q.p, -2.25e7, 1e-6 * 2.25e7) << k;
+      EXPECT_EQ(q.state(), 0.0) << k;
+    } else {
+      EXPECT_EQ(q.state(), 2.0);
+      EXPECT_EQ(q.p, 0.0);
+      EXPECT_EQ(q.rho, 1000.0);
+      EXPECT_EQ(q.seq(), 0.0);
+    }
+  }
+}
