@@ -13,6 +13,7 @@
 #include "module_frame.h"
 #include "solid_common.h"
 #include "solid_ale_metal_bodies.h"
+#include "solid_ale_lee_tarver_body.h"
 #include "solid_ale_pressure_bodies.h"
 #include "solid_eos_bodies.h"
 
@@ -277,7 +278,8 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
   Real principal[3];
   solid::principal_values(ed.x, ed.y, ed.z, eo.x, eo.y, eo.z, principal);
   const int32_t model = solid::code_of(pr[entry::kModel]);
-  const Real G = pr[entry::kShear];
+  // The Lee-Tarver explosive keeps its shear modulus in slot 31.
+  const Real G = model == 46 ? pr[31] : pr[entry::kShear];
   const Real4<Real> fd = a.diffusionDiag[i], fo = a.diffusionOff[i];
   solid::Point<Real> q{a.densities[i],   a.energies[i],   a.pressures[i],  a.soundSpeeds[i],
                        a.positions[i].w, a.detonation[i], a.stressDiag[i], a.stressOff[i]};
@@ -372,6 +374,8 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
       ale_concrete(pr, step, q, hist, time);
     else if (model == 32)
       ale_visco_plastic(pr, step, q, hist, a.status[i]);
+    else if (model == 46)
+      ale_lee_tarver(pr, step, q, hist, i);
     else
       ale_metal_model(model, pr, step, q, hist, a.status[i]);
   }

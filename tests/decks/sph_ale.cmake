@@ -96,15 +96,29 @@ for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_charge.k $w/$t/; \
 cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
 cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
 cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
-# A formulation-1006 row of a material the step has no model for (here the
-# Lee-Tarver explosive) stops the build naming the part and the material
-# type.
-kestrom_deck(sph_ale_material_refused 1
-  --copy ${KESTROM_DECKS}/sph/ale_lee_tarver.k
-  --expect "^ SPH formulation 1006 has no material model for part 1, material type 46$"
-  --expect "^ Error in command \\*SPH at line 23,1 in file ale_lee_tarver\\.k$"
-  --expect "^ Invalid material type \\(46\\)"
-  -- i=ale_lee_tarver.k)
+# A column of Lee-Tarver explosive (model 46, a 50 MPa unreacted strength)
+# runs at 500 m/s onto a mirror wall. The impact compression ignites it and
+# the growth term burns it through: the mean von Mises stress of the column,
+# non-zero while unreacted, is 0 at the end (S carries the factor 1 - F),
+# and no phase split is left without a solution. Kinetic plus internal
+# energy stays constant within 2 % of the largest kinetic energy, which the
+# products' expansion raises more than fivefold.
+add_test(NAME deck.sph_ale_lee_tarver_burns_through
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_lee_tarver.k $w/; (cd $w && \"$0\" i=ale_lee_tarver.k >$w/log); \
+if grep -q 'acv=bcv=' $w/log; then exit 1; fi; \
+awk '$1 !~ /#/ && $2 == 1 { if ($12 > vm) vm = $12; last_vm = $12; n++ } \
+END { if (n < 10 || vm <= 0 || last_vm != 0) exit 1 }' $w/sph_sensor_state.out; \
+awk 'BEGIN { n = 0 } $1 !~ /#/ { e[n] = $3 + $5; if (n == 0) k0 = $5; if ($5 > k) k = $5; n++ } \
+END { for (i = 0; i < n; i++) { d = e[i] - e[0]; if (d < 0) d = -d; if (d > 0.02 * k) exit 1 } \
+  if (n < 10 || k < 5 * k0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
+add_test(NAME deck.sph_ale_lee_tarver_threads_identical
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_lee_tarver.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_lee_tarver.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
+cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
 # Two free blocks of water run into each other at 2 m/s (with
 # shear velocities), about 1,000 steps: the mean velocity of all particles
 # (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic

@@ -946,3 +946,106 @@ TEST(VeskSolidAleStrength, GruneisenTensileDamageGrowsOverItsTime) {
     }
   }
 }
+
+namespace {
+
+// Model 46 with an LX-17-like unreacted solid and products (SI), without
+// strength and without reaction unless a test sets the rates.
+Particle<double> lee_tarver(double compression, double fraction, double split) {
+  Particle<double> q;
+  q.prop(0) = 1900, q.prop(30) = 46, q.prop(31) = 3e9;
+  const double products[6] = {6.5467e11, 7.1236e9, 4.5, 1.5, 0.5, 6.9e9};  // + reaction energy
+  for (int k = 0; k < 6; ++k) q.prop(10 + k) = products[k];
+  q.prop(41) = 1e6;  // Cv of the products per unit volume
+  const double solid[5] = {7.781e13, -5.031e9, 11.3, 1.13, 0.8938};
+  for (int k = 0; k < 5; ++k) q.prop(35 + k) = solid[k];
+  q.prop(59) = 2.487e6;
+  q.prop(52) = 0.02, q.prop(53) = 1, q.prop(54) = 0;  // ignition, growth limits
+  q.rho = 1900 * compression;
+  q.plane(mp::kTemperature) = 298;
+  q.plane(mp::kDamage) = q.plane(mp::kSecondDamage) = fraction;
+  q.plane(8) = split;
+  return q;
+}
+
+double jwl_temperature(const double* c, double v, double t) {  // A, B, R1, R2, ω, Cv
+  return c[0] * std::exp(-c[2] * v) + c[1] * std::exp(-c[3] * v) + c[4] * c[5] * t / v;
+}
+
+}  // namespace
+
+// Model 46: the phases of a partly reacted particle meet at one pressure
+// (1e-3) whatever the starting split, and the particle takes their mean;
+// unreacted, it takes the solid's pressure at the mixture volume.
+TEST(VeskSolidAleStrength, LeeTarverPhasesMeetAtOnePressure) {
+  for (double compression : {1.0, 1.1, 1.3}) {
+    for (double start : {0.2, 0.7, 0.95}) {
+      Particle<double> q = lee_tarver(compression, 0.3, start);
+      q.step(1e-8);
+      const double x = q.plane(8), V = 1 / compression, t = q.plane(mp::kTemperature);
+      const double s[6] = {q.prop(35), q.prop(36), q.prop(37), q.prop(38), q.prop(39), q.prop(59)};
+      const double g[6] = {q.prop(10), q.prop(11), q.prop(12), q.prop(13), q.prop(14), q.prop(41)};
+      const double ps = jwl_temperature(s, x * V / 0.7, t), pg = jwl_temperature(g, (1 - x) * V / 0.3, t);
+      EXPECT_GT(x, 0.0);
+      EXPECT_LT(x, 1.0);
+      EXPECT_LE(std::fabs(ps - pg), 1e-3 * std::max(std::fabs(ps), std::fabs(pg)))
+          << compression << " " << start;
+      EXPECT_NEAR(q.p, 0.5 * (ps + pg), 1e-12 * std::fabs(ps)) << compression << " " << start;
+      EXPECT_EQ(q.plane(mp::kDamage), 0.3);
+      EXPECT_GT(q.c, 0.0);
+    }
+  }
+  Particle<double> u = lee_tarver(1.1, 0, 0);
+  u.step(1e-8);
+  const double s[6] = {u.prop(35), u.prop(36), u.prop(37), u.prop(38), u.prop(39), u.prop(59)};
+  EXPECT_NEAR(u.p, jwl_temperature(s, 1 / 1.1, 298), 1e-12 * u.p);
+}
+
+// Ignition of an unreacted particle compressed past a: F = Δt̄·I·(ρ/ρ0 − 1
+// − a)^x; growth never raises F by more than 0.1 in one update and keeps
+// it within [0, 1].
+TEST(VeskSolidAleStrength, LeeTarverIgnitesAndGrowsAtMostATenthPerUpdate) {
+  Particle<double> q = lee_tarver(1.2, 0, 0);
+  q.prop(42) = 0.05, q.prop(48) = 4e5, q.prop(49) = 2;
+  const double dt = 1e-7;
+  q.step(dt);
+  EXPECT_NEAR(q.plane(mp::kDamage), dt * 4e5 * std::pow(0.15, 2), 1e-15);
+  EXPECT_EQ(q.plane(mp::kSecondDamage), q.plane(mp::kDamage));
+  Particle<double> r = lee_tarver(1.2, 0.05, 0.9);
+  r.prop(55) = 1e3, r.prop(50) = 1;  // G1·p: a huge growth rate
+  double before = 0.05;
+  for (int k = 0; k < 12; ++k) {
+    r.step(dt);
+    const double f = r.plane(mp::kDamage);
+    EXPECT_LE(f - before, 0.1 + 1e-15) << k;
+    EXPECT_GE(f, before) << k;
+    EXPECT_LE(f, 1.0) << k;
+    before = f;
+  }
+  EXPECT_EQ(before, 1.0);
+  EXPECT_EQ(r.status, 0u);
+}
+
+// Phases whose pressures never cross (products without pressure at T = 0):
+// the bracket has no sign change, the message is printed, the split keeps
+// its previous value and the update continues.
+TEST(VeskSolidAleStrength, LeeTarverWithoutASignChangeKeepsItsSplit) {
+  Particle<double> q = lee_tarver(1.1, 0.4, 0.35);
+  for (int k = 10; k < 15; ++k) q.prop(k) = 0;
+  q.plane(mp::kTemperature) = 0;
+  testing::internal::CaptureStdout();
+  q.step(1e-8);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("acv=bcv="), std::string::npos) << said;
+  EXPECT_EQ(q.plane(8), 0.35);
+  EXPECT_EQ(q.status, 0u);
+  EXPECT_TRUE(std::isfinite(q.p));
+}
+
+// Model 46 keeps σvm of a prestressed unreacted particle within its
+// strength under a rigid rotation to O(Δt²).
+TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfTheLeeTarverModel) {
+  Particle<double> q = lee_tarver(1.0, 0, 0);
+  q.prop(32) = 1e12;
+  expect_rotation_keeps_the_equivalent_stress(q, 1.0, 46);
+}
