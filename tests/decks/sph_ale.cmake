@@ -162,3 +162,13 @@ cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
 paste <(tail -1 $w/whole/energy.out) <(tail -1 $w/cont/energy.out) | \
 awk -f ${KESTROM_DECKS}/sph/energies_within_1_percent.awk"
          $<TARGET_FILE:kestrom>)
+# The still-water tank (model 8, the linear law, mirror floor and walls,
+# gravity ramped over five periods of the column and then held,
+# c0 = 10 sqrt(2 g H)): once gravity holds, the mean pressure around
+# mid-depth stays at rho0 g d = 735.75 Pa (d = 0.075 m) within 5 %.
+add_test(NAME deck.sph_ale_still_tank_hydrostatic
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_still_tank.k $w/; (cd $w && \"$0\" i=ale_still_tank.k >/dev/null); \
+awk '$1 !~ /#/ && $2 == 1 && $1 >= 0.2 { d = $3 / 735.75 - 1; if (d < 0) d = -d; if (d > 0.05) bad++; n++ } \
+END { if (n < 10 || bad > 0) exit 1 }' $w/sph_sensor_pressure.out" $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.sph_ale_still_tank_hydrostatic PROPERTIES ENVIRONMENT OMP_NUM_THREADS=2)
