@@ -1026,12 +1026,14 @@ TEST(VeskSolidAleStrength, LeeTarverIgnitesAndGrowsAtMostATenthPerUpdate) {
   EXPECT_EQ(r.status, 0u);
 }
 
-// Phases whose pressures never cross (products without pressure at T = 0):
-// the bracket has no sign change, the message is printed, the split keeps
-// its previous value and the update continues.
+// Phases whose pressures never cross (products without pressure at T = 0,
+// a solid with A·e^(−R1·v) alone): the bracket has no sign change, the
+// message is printed, the split keeps its previous value and the update
+// continues.
 TEST(VeskSolidAleStrength, LeeTarverWithoutASignChangeKeepsItsSplit) {
   Particle<double> q = lee_tarver(1.1, 0.4, 0.35);
   for (int k = 10; k < 15; ++k) q.prop(k) = 0;
+  q.prop(36) = 0;
   q.plane(mp::kTemperature) = 0;
   testing::internal::CaptureStdout();
   q.step(1e-8);
