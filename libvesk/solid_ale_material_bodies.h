@@ -13,6 +13,7 @@
 #include "module_frame.h"
 #include "solid_common.h"
 #include "solid_ale_metal_bodies.h"
+#include "solid_ale_lee_tarver_body.h"
 #include "solid_ale_pressure_bodies.h"
 #include "solid_eos_bodies.h"
 
@@ -148,6 +149,55 @@ KESTROM_HD inline void eos_programmed(const Real* pr, solid::Point<Real>& q, Rea
   q.c = max_of(Real(1e-9), F * std::sqrt(((pr[14] + Real(1)) * j.p + j.q) / q.rho));
 }
 
+// Equation of state 1 with tensile damage: below p_min the damage D (plane
+// 2) grows by x·Δ/slot 15 up to 1, where the particle fails in tension
+// (code 2) and returns to ρ0 without pressure or deviator. In the material
+// update x = r and Δ = Δt̄, and plane 11 grows beside D; in the step-1
+// evaluation x = 0.5·r and Δ the previous step; r = (p/p_min)^slot 16, 1
+// when slot 16 ≤ 0 or without a cut-off. The fluid model takes no damage.
+// Without a damage time (slot 15 ≤ 0) the particle fails at once, as the
+// solid particles do.
+template <solid::EosPass Pass, class Real>
+KESTROM_HD inline void ale_mie_gruneisen(const Real* pr, solid::Point<Real>& q,
+                                         const solid::History<Real>& hist,
+                                         const solid::Block<Real>& b, Real c0, Real dt,
+                                         Real dt_previous, uint32_t planes) {
+  constexpr int kTensileDamage = 11;
+  constexpr bool material = Pass == solid::EosPass::kMaterial;
+  const Real rho0 = pr[entry::kDensity];
+  const Real eta = solid::clamp_density(q, rho0, solid::ratio_bounds(pr, 1, b));
+  const Real time = pr[15];
+  solid::eos_mie_gruneisen(pr, q, hist, c0, eta, !(time > Real(0)));
+  if (!(time > Real(0))) return;
+  const Real pmin = pr[entry::kMinPressure];
+  Real& damage = hist[plane::kDamage];
+  if (q.p < pmin && damage < Real(1) && solid::code_of(pr[entry::kModel]) != 8) {
+    Real x = pmin < Real(0) && pr[16] > Real(0) ? std::pow(q.p / pmin, pr[16]) : Real(1);
+    if (!material) x *= Real(0.5);
+    const Real grow = x * (material ? (dt + dt_previous) / Real(2) : dt_previous) / time;
+    damage = damage + grow < Real(1) ? damage + grow : Real(1);
+    if (material && static_cast<uint32_t>(kTensileDamage) < planes) {
+      Real& other = hist[kTensileDamage];
+      other = other + grow < Real(1) ? other + grow : Real(1);
+    }
+    if (damage >= Real(1)) {
+      q.p = Real(0);
+      q.c = c0;
+      q.rho = rho0;
+      solid::zero_stress(q);
+      hist[plane::kEquivalentStress] = Real(0);
+      if (solid::code_of(pr[solid::entry::kDamageModel]) == 2)
+        hist[solid::slot::kAuxiliaryDamage] = Real(1);
+      hist.set_state(Real(solid::state::kTensile));
+    }
+  }
+  if (hist.state() != Real(0)) {
+    if (damage >= Real(1) && q.p < Real(0)) q.p = Real(0);
+    solid::zero_stress(q);
+    hist[plane::kEquivalentStress] = Real(0);
+  }
+}
+
 template <class Real>
 KESTROM_HD inline Real w_of(const Real* pr) {
   return pr[14];
@@ -158,7 +208,8 @@ KESTROM_HD inline Real w_of(const Real* pr) {
 template <solid::EosPass Pass, class Real>
 KESTROM_HD inline bool ale_eos(const Real* pr, solid::Point<Real>& q,
                                const solid::History<Real>& hist, const solid::Block<Real>& b,
-                               Real dt, Real dt_previous, Real time, Real burn_time) {
+                               Real dt, Real dt_previous, Real time, Real burn_time,
+                               uint32_t planes = 0) {
   const int32_t id = solid::code_of(pr[entry::kEos]);
   const Real rho0 = pr[entry::kDensity];
   const Real c0 = std::sqrt(pr[entry::kBulk] / rho0);
@@ -172,6 +223,8 @@ KESTROM_HD inline bool ale_eos(const Real* pr, solid::Point<Real>& q,
       return true;
     }
     case 1:
+      ale_mie_gruneisen<Pass>(pr, q, hist, b, c0, dt, dt_previous, planes);
+      return true;
     case 2:
     case 3:
     case 5:
@@ -225,7 +278,8 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
   Real principal[3];
   solid::principal_values(ed.x, ed.y, ed.z, eo.x, eo.y, eo.z, principal);
   const int32_t model = solid::code_of(pr[entry::kModel]);
-  const Real G = pr[entry::kShear];
+  // The Lee-Tarver explosive keeps its shear modulus in slot 31.
+  const Real G = model == 46 ? pr[31] : pr[entry::kShear];
   const Real4<Real> fd = a.diffusionDiag[i], fo = a.diffusionOff[i];
   solid::Point<Real> q{a.densities[i],   a.energies[i],   a.pressures[i],  a.soundSpeeds[i],
                        a.positions[i].w, a.detonation[i], a.stressDiag[i], a.stressOff[i]};
@@ -318,13 +372,17 @@ KESTROM_HD inline void ale_material_body(uint32_t i, const MaterialIo<Real>& a,
       ale_granular_cap(pr, step, q, hist);
     else if (model == 34)
       ale_concrete(pr, step, q, hist, time);
+    else if (model == 32)
+      ale_visco_plastic(pr, step, q, hist, a.status[i]);
+    else if (model == 46)
+      ale_lee_tarver(pr, step, q, hist, i);
     else
       ale_metal_model(model, pr, step, q, hist, a.status[i]);
   }
   // 6: the equation of state.
   const Real rho_before = q.rho;
   ale_eos<solid::EosPass::kMaterial>(pr, q, hist, solid::block_of(p), dt, dt_previous, time,
-                                     time + span);
+                                     time + span, count);
   // 7: a failed particle carries no tension and no deviatoric stress.
   if (hist.state() != Real(0)) {
     if (hist[plane::kDamage] >= Real(1) && q.p < Real(0)) q.p = Real(0);

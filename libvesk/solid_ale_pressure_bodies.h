@@ -13,6 +13,7 @@
 
 #include "ceramic_strength_body.h"
 #include "materials/models/mat_foam.h"
+#include "solid_ale_element_bodies.h"
 #include "solid_ale_strength_bodies.h"
 #include "solid_brittle_bodies.h"
 #include "solid_concrete_body.h"
@@ -142,8 +143,9 @@ KESTROM_HD inline void ale_hjc(const Real* pr, const ModelStep<Real>& s, Point<R
 // tensile cut-off, 37 the damping factor (the smoothing length as the
 // element size); its state (damping stress, compaction, εp, D, second
 // damage) in planes 7-16. The body works on the whole stress −p·I + S and
-// the accumulated strain (engineering shears); the damage block is not
-// applied yet.
+// the accumulated strain (engineering shears). Damage follows the type of
+// slot 46 (slots 48-56) on the capped stress; D = 1 sets code 222 and the
+// point loses its largest principal stress.
 template <class Real>
 KESTROM_HD inline void ale_foam(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
                                 const History<Real>& hist) {
@@ -165,10 +167,11 @@ KESTROM_HD inline void ale_foam(const Real* pr, const ModelStep<Real>& s, Point<
   double stress[6] = {q.d.x - q.p, q.d.y - q.p, q.d.z - q.p, q.o.x, q.o.y, q.o.z};
   double state[foam_hist::kCount];
   for (int k = 0; k < foam_hist::kCount; ++k) state[k] = hist[kState + k];
+  ale_damage_record(pr, cmat);
   int32_t failed = 0;
   const TabulatedCurves curves{s.curve_ints, s.curve_values};
   mat_foam_point(strain, deps, stress, double(q.h), state, cmat, failed, double(s.dt), curves,
-                 NoDamage{});
+                 AleDamageHook<Real>{pr, &s, Real(0)});
   const double mean = (stress[0] + stress[1] + stress[2]) / 3.0;
   q.p = Real(-mean);
   q.d = Real4<Real>{Real(stress[0] - mean), Real(stress[1] - mean), Real(stress[2] - mean),
@@ -178,6 +181,7 @@ KESTROM_HD inline void ale_foam(const Real* pr, const ModelStep<Real>& s, Point<
   hist[mp::kEquivalentStress] = solid::equivalent_stress(q.d, q.o);
   hist[mp::kDamage] = Real(state[foam_hist::kDamage]);
   hist[mp::kSecondDamage] = Real(state[foam_hist::kDamage2]);
+  if (state[foam_hist::kDamage] >= 1.0) hist.set_state(Real(solid::state::kDamaged));
 }
 
 // Model 27, granular cap: the pressure follows the volumetric strain rate

@@ -74,7 +74,7 @@ KESTROM_HD inline void eos_linear(const Real* pr, Point<Real>& q, Real c0) {
 
 template <class Real>
 KESTROM_HD inline void eos_mie_gruneisen(const Real* pr, Point<Real>& q, const History<Real>& hist,
-                                         Real c0, Real eta) {
+                                         Real c0, Real eta, bool fails_at_once = true) {
   const Real rho0 = pr[entry::kDensity];
   const Real s1 = pr[10], g0 = pr[11], s2 = pr[12], s3 = pr[13], a = pr[14];
   const Real mu = eta - Real(1);
@@ -105,7 +105,7 @@ KESTROM_HD inline void eos_mie_gruneisen(const Real* pr, Point<Real>& q, const H
   }
   if (f < Real(0)) f = Real(0);
   q.c = c0 * std::sqrt(f);
-  tensile_failure_tail(pr, q, hist, c0);
+  if (fails_at_once) tensile_failure_tail(pr, q, hist, c0);
 }
 
 // Polynomial form. The sound speed is that of the stated pressure at fixed

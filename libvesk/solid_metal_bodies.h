@@ -131,6 +131,8 @@ KESTROM_HD inline void tabulated_metal(const Real* pr, Point<Real>& q, const His
   Real eps_p = hist[slot::kPlasticStrain], damage = hist[slot::kDamage];
   Real t = hist[slot::kTemperature], w = hist[slot::kAuxiliaryDamage];
   Real sigma_s = hist[slot::kYield];
+  // A yield stress not set yet starts from the curve at the plastic strain.
+  if (!(sigma_s > Real(0))) sigma_s = curve_value<Real>(in.curve_ints, in.curve_values, curve, eps_p);
   const Real f_t = thermal_softening(t, m, t_room, t_melt);
   Real f_d = Real(1);
   if (damage > d_s) {
@@ -243,8 +245,10 @@ KESTROM_HD inline void zerilli_armstrong(const Real* pr, Point<Real>& q, const H
   const Real g3 = Real(3) * pr[entry::kShearModulus];
   Real eps_p = hist[slot::kPlasticStrain], damage = hist[slot::kDamage];
   Real t = hist[slot::kTemperature], w = hist[slot::kAuxiliaryDamage];
-  Real sigma_s = hist[slot::kYield];
   const ZerilliArmstrong<Real> flow = zerilli_flow(pr, t);
+  // A yield stress not set yet starts from the rate-free flow stress.
+  Real sigma_s = hist[slot::kYield];
+  if (!(sigma_s > Real(0))) sigma_s = flow(eps_p, Real(0));
   Real seq = equivalent_stress(q.d, q.o);
   Real de0 = Real(0), de = Real(0), rate = Real(0);
   if (sphvonMises_1(seq, sigma_s, g3, de0)) {

@@ -1,4 +1,16 @@
 # ---- 3-D SPH runs with the Solid Nerivald-ALE step (formulation 1006) ------------------
+# A deck run at 1 and 4 threads writes its energies, probes and state file
+# byte for byte alike.
+function(ale_threads_identical name deck)
+  add_test(NAME deck.${name}
+           COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/${deck}.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=${deck}.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
+cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+endfunction()
+
 # An elastic steel bar between lateral mirror planes runs at 10 m/s onto a
 # mirror wall. The compression front (where the probe velocity has fallen to
 # half) passes the two probes 0.32 m apart at sqrt((K + 4 G / 3) / rho0) =
@@ -31,13 +43,7 @@ END { if (n < 10 || e < 0.99 * e0 || e > 1.01 * e0 || k > 0.5 * e0) exit 1 }' $w
          $<TARGET_FILE:kestrom>)
 # The same run at 1 and 4 threads: energies, probes and state file byte for
 # byte.
-add_test(NAME deck.sph_ale_threads_identical
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_bar.k $w/$t/; \
-(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_bar.k >/dev/null); done; \
-cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
-cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
-cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+ale_threads_identical(sph_ale_threads_identical ale_bar)
 # A Johnson-Cook copper bar (Mie-Grueneisen, K 129 GPa, G 46 GPa) between
 # lateral mirror planes onto a mirror wall. At 2 m/s it stays elastic: the
 # front (the probe velocity at half) passes the probes 0.2 m apart at
@@ -67,13 +73,7 @@ awk '$1 !~ /#/ { if (n == 0) { e0 = $3 + $5; k0 = $5 } e = $3 + $5; k = $5; \
 END { if (n < 10 || bad > 0 || k > 0.5 * k0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
 # The plastic impact at 1 and 4 threads: energies, probes and state file
 # byte for byte.
-add_test(NAME deck.sph_ale_jc_bar_threads_identical
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_jc_bar.k $w/$t/; \
-(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_jc_bar.k >/dev/null); done; \
-cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
-cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
-cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+ale_threads_identical(sph_ale_jc_bar_threads_identical ale_jc_bar)
 # A column of reactive explosive (model 12, the unreacted solid with a
 # 50 MPa strength) runs at 500 m/s onto a mirror wall. The impact pressure
 # ignites it and the burn runs through: over the whole column the mean von
@@ -89,22 +89,24 @@ END { if (n < 10 || vm <= 0 || last_vm != 0 || last_ep != 0) exit 1 }' $w/sph_se
 awk 'BEGIN { n = 0 } $1 !~ /#/ { e[n] = $3 + $5; if ($5 > k) k = $5; n++ } \
 END { for (i = 0; i < n; i++) { d = e[i] - e[0]; if (d < 0) d = -d; if (d > 0.02 * k) exit 1 } \
   if (n < 10 || k < 10 * (e[0])) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
-add_test(NAME deck.sph_ale_charge_threads_identical
+ale_threads_identical(sph_ale_charge_threads_identical ale_charge)
+# A column of Lee-Tarver explosive (model 46, a 50 MPa unreacted strength)
+# runs at 500 m/s onto a mirror wall. The impact compression ignites it and
+# the growth term burns it through: the mean von Mises stress of the column,
+# non-zero while unreacted, is 0 at the end (S carries the factor 1 - F),
+# and no phase split is left without a solution. Kinetic plus internal
+# energy stays constant within 2 % of the largest kinetic energy, which the
+# products' expansion raises more than fivefold.
+add_test(NAME deck.sph_ale_lee_tarver_burns_through
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/ale_charge.k $w/$t/; \
-(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ale_charge.k >/dev/null); done; \
-cmp $w/1/sph_part_energy.out $w/4/sph_part_energy.out; \
-cmp $w/1/sph_sensor_state.out $w/4/sph_sensor_state.out; \
-cmp $w/1/kestrom_state_sph1.bin $w/4/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
-# A formulation-1006 row of a material the step has no model for (here the
-# Lee-Tarver explosive) stops the build naming the part and the material
-# type.
-kestrom_deck(sph_ale_material_refused 1
-  --copy ${KESTROM_DECKS}/sph/ale_lee_tarver.k
-  --expect "^ SPH formulation 1006 has no material model for part 1, material type 46$"
-  --expect "^ Error in command \\*SPH at line 23,1 in file ale_lee_tarver\\.k$"
-  --expect "^ Invalid material type \\(46\\)"
-  -- i=ale_lee_tarver.k)
+cp ${KESTROM_DECKS}/sph/ale_lee_tarver.k $w/; (cd $w && \"$0\" i=ale_lee_tarver.k >$w/log); \
+if grep -q 'acv=bcv=' $w/log; then exit 1; fi; \
+awk '$1 !~ /#/ && $2 == 1 { if ($12 > vm) vm = $12; last_vm = $12; n++ } \
+END { if (n < 10 || vm <= 0 || last_vm != 0) exit 1 }' $w/sph_sensor_state.out; \
+awk 'BEGIN { n = 0 } $1 !~ /#/ { e[n] = $3 + $5; if (n == 0) k0 = $5; if ($5 > k) k = $5; n++ } \
+END { for (i = 0; i < n; i++) { d = e[i] - e[0]; if (d < 0) d = -d; if (d > 0.02 * k) exit 1 } \
+  if (n < 10 || k < 5 * k0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
+ale_threads_identical(sph_ale_lee_tarver_threads_identical ale_lee_tarver)
 # Two free blocks of water run into each other at 2 m/s (with
 # shear velocities), about 1,000 steps: the mean velocity of all particles
 # (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic
@@ -148,3 +150,13 @@ cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
 paste <(tail -1 $w/whole/energy.out) <(tail -1 $w/cont/energy.out) | \
 awk -f ${KESTROM_DECKS}/sph/energies_within_1_percent.awk"
          $<TARGET_FILE:kestrom>)
+# The still-water tank (model 8, the linear law, mirror floor and walls,
+# gravity ramped over five periods of the column and then held,
+# c0 = 10 sqrt(2 g H)): once gravity holds, the mean pressure around
+# mid-depth stays at rho0 g d = 735.75 Pa (d = 0.075 m) within 5 %.
+add_test(NAME deck.sph_ale_still_tank_hydrostatic
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/ale_still_tank.k $w/; (cd $w && \"$0\" i=ale_still_tank.k >/dev/null); \
+awk '$1 !~ /#/ && $2 == 1 && $1 >= 0.2 { d = $3 / 735.75 - 1; if (d < 0) d = -d; if (d > 0.05) bad++; n++ } \
+END { if (n < 10 || bad > 0) exit 1 }' $w/sph_sensor_pressure.out" $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.sph_ale_still_tank_hydrostatic PROPERTIES ENVIRONMENT OMP_NUM_THREADS=2)

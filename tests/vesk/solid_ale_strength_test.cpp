@@ -807,3 +807,247 @@ TEST(VeskSolidAleStrength, MaterialLaunchEqualsTheBodyLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Model 32 on the card of a visco-plastic steel: Voce hardening scaled by
+// temperature and pressure, the nonlinear elastic branch and a viscous
+// curve, at a fixed particle pressure (no equation of state).
+Particle<double> visco_plastic(double yield) {
+  Particle<double> q;
+  const double e = 200e9, nu = 0.3;
+  q.prop(30) = 32, q.prop(31) = e, q.prop(32) = nu, q.prop(33) = e / (2 * (1 + nu));
+  const double card[10] = {yield, 100e6, 10, 50e6, 100, 1, 1e-5, 0.01, 0.1, 1};
+  for (int k = 0; k < 10; ++k) q.prop(34 + k) = card[k];
+  q.prop(44) = 293, q.prop(45) = 1700, q.prop(59) = kCp, q.prop(60) = kBeta;
+  q.plane(mp::kTemperature) = 293;
+  q.p = 1e8;
+  q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+  q.curve_values = {0, 0, 1e4, 2e7};
+  return q;
+}
+
+}  // namespace
+
+// Model 32 equals the element visco-plastic body on the same parameters and
+// strain path (1e-10), at the particle's pressure; with Johnson-Cook damage
+// of a constant fracture strain D = εp/εf until it fails with code 222 and
+// no deviator.
+TEST(VeskSolidAleStrength, ViscoPlasticFollowsTheElementBody) {
+  Particle<double> q = visco_plastic(300e6);
+  const double eps_f = 0.01;
+  q.prop(46) = 1, q.prop(48) = eps_f;
+  double cmat[mat_slot::kRecordWidth] = {};
+  cmat[mat_slot::kDensity] = kRho0, cmat[mat_slot::kYoungsModulus] = q.prop(31);
+  cmat[mat_slot::kShearModulus] = q.prop(33);
+  for (int k = 0; k < 10; ++k) cmat[visco_plastic_slot::kYield + k] = q.prop(34 + k);
+  cmat[visco_plastic_slot::kRoomTemperature] = 293;
+  cmat[visco_plastic_slot::kMeltTemperature] = 1700;
+  cmat[visco_plastic_slot::kElasticExponent] = 2;
+  cmat[mat_slot::kReferenceTemperature] = 293;
+  cmat[mat_slot::kHeatCapacity] = kCp, cmat[mat_slot::kPlasticWorkConversion] = kBeta;
+  double hist[visco_plastic_hist::kCount] = {}, strain[6] = {};
+  hist[visco_plastic_hist::kTemperature] = 293;
+  const double dt = 1e-7;
+  const double rate[6] = {2e3, -1e3, -1e3, 600, 0, 200};  // tensor shears
+  q.rate(rate[0], rate[1], rate[2], rate[3], rate[4], rate[5]);
+  bool failed = false;
+  for (int step = 0; step < 400 && !failed; ++step) {
+    q.step(dt);
+    double deps[6], stress[6] = {}, bfac = 0, shear = 0, xi = 0;
+    for (int i = 0; i < 6; ++i) {
+      deps[i] = (i < 3 ? 1.0 : 2.0) * rate[i] * dt;
+      strain[i] += deps[i];
+    }
+    int32_t counter = 0;
+    const double before = hist[visco_plastic_hist::kPlasticStrain];
+    mat_visco_plastic_at_pressure_(strain, deps, q.p, -q.p, stress, counter, hist, cmat, bfac,
+                                   shear, xi, dt,
+                                   TabulatedCurves{q.curve_ints.data(), q.curve_values.data()},
+                                   NoDamage{});
+    const double eps_p = hist[visco_plastic_hist::kPlasticStrain];
+    if (eps_p >= eps_f) {
+      failed = true;
+      EXPECT_EQ(q.state(), 222.0);
+      EXPECT_EQ(q.plane(mp::kDamage), 1.0);
+      EXPECT_EQ(q.seq(), 0.0);
+      EXPECT_GT(before, 0.0);
+      break;
+    }
+    const double mean = (stress[0] + stress[1] + stress[2]) / 3;
+    const double dev[6] = {stress[0] - mean, stress[1] - mean, stress[2] - mean,
+                           stress[3],        stress[4],        stress[5]};
+    const double got[6] = {q.sd.x, q.sd.y, q.sd.z, q.so.x, q.so.y, q.so.z};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], dev[i], 1e-10 * 600e6) << step << " " << i;
+    EXPECT_NEAR(q.plane(mp::kPlasticStrain), eps_p, 1e-12) << step;
+    EXPECT_NEAR(q.plane(mp::kTemperature), hist[visco_plastic_hist::kTemperature], 1e-9) << step;
+    EXPECT_NEAR(q.plane(mp::kDamage), eps_p / eps_f, 1e-12) << step;
+  }
+  EXPECT_TRUE(failed);
+}
+
+// Foam with the strain criterion (damage type 5, equivalent strain limit
+// 0.5) under hydrostatic compression: D = √2·|ε|/0.5 at every update,
+// code 222 once it reaches 1.
+TEST(VeskSolidAleStrength, FoamTakesTheDamageTypeOfItsRecord) {
+  Particle<double> q;
+  q.prop(0) = 50, q.prop(30) = 22, q.prop(33) = 1e6, q.prop(34) = 2e6;
+  q.prop(35) = 1, q.prop(36) = 1e4;
+  q.prop(46) = 5, q.prop(48) = 0.5;
+  q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+  q.curve_values = {0, 1e5, 1, 1e6};
+  q.rate(-100, -100, -100);
+  for (int k = 1; k <= 4; ++k) {
+    q.step(1e-3);
+    const double expected = std::sqrt(2.0) * 0.1 * k / 0.5;
+    if (expected < 1) {
+      EXPECT_NEAR(q.plane(mp::kDamage), expected, 1e-12) << k;
+      EXPECT_EQ(q.state(), 0.0) << k;
+    } else {
+      EXPECT_EQ(q.state(), 222.0) << k;
+    }
+  }
+}
+
+// Model 32 keeps σvm of a prestressed elastic particle under a rigid
+// rotation to O(Δt²).
+TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfTheViscoPlasticModel) {
+  Particle<double> q = visco_plastic(1e12);
+  q.prop(41) = 0;  // no nonlinear elastic branch: the prestress is all elastic-plastic
+  q.curve_values = {0, 0, 1e4, 0};
+  expect_rotation_keeps_the_equivalent_stress(q, 1.0, 32);
+}
+
+// The material update's tensile damage of the Gruneisen form: an elastic
+// particle stretched 1 % (p = −2.25e7 below p_min = −1e7) gains Δt̄/t of
+// damage (planes 2 and 11) per update and keeps its pressure, until D = 1
+// fails it in tension (code 2) at ρ0 without pressure or deviator.
+TEST(VeskSolidAleStrength, GruneisenTensileDamageGrowsOverItsTime) {
+  Particle<double> q;
+  q.prop(0) = 1000, q.prop(1) = 1000.0 * 1500 * 1500, q.prop(3) = -1e7;
+  q.prop(9) = 1, q.prop(10) = 1.5, q.prop(19) = 0.5, q.prop(20) = 2;
+  q.prop(15) = std::ldexp(1.0, -20);  // the damage time: 8 updates of 2^-23 s
+  q.prop(30) = 1, q.prop(34) = 2.25e9;
+  q.rho = 990;
+  q.sd = V4<double>{1e6, -5e5, -5e5, 0};
+  const double dt = std::ldexp(1.0, -23);
+  for (int k = 1; k <= 8; ++k) {
+    q.step(dt);
+    if (k < 8) {
+      EXPECT_EQ(q.plane(2), 0.125 * k) << k;
+      EXPECT_EQ(q.plane(11), 0.125 * k) << k;
+      EXPECT_NEAR(q.p, -2.25e7, 1e-6 * 2.25e7) << k;
+      EXPECT_EQ(q.state(), 0.0) << k;
+    } else {
+      EXPECT_EQ(q.state(), 2.0);
+      EXPECT_EQ(q.p, 0.0);
+      EXPECT_EQ(q.rho, 1000.0);
+      EXPECT_EQ(q.seq(), 0.0);
+    }
+  }
+}
+
+namespace {
+
+// Model 46 with an LX-17-like unreacted solid and products (SI), without
+// strength and without reaction unless a test sets the rates.
+Particle<double> lee_tarver(double compression, double fraction, double split) {
+  Particle<double> q;
+  q.prop(0) = 1900, q.prop(30) = 46, q.prop(31) = 3e9;
+  const double products[6] = {6.5467e11, 7.1236e9, 4.5, 1.5, 0.5, 6.9e9};  // + reaction energy
+  for (int k = 0; k < 6; ++k) q.prop(10 + k) = products[k];
+  q.prop(41) = 1e6;  // Cv of the products per unit volume
+  const double solid[5] = {7.781e13, -5.031e9, 11.3, 1.13, 0.8938};
+  for (int k = 0; k < 5; ++k) q.prop(35 + k) = solid[k];
+  q.prop(59) = 2.487e6;
+  q.prop(52) = 0.02, q.prop(53) = 1, q.prop(54) = 0;  // ignition, growth limits
+  q.rho = 1900 * compression;
+  q.plane(mp::kTemperature) = 298;
+  q.plane(mp::kDamage) = q.plane(mp::kSecondDamage) = fraction;
+  q.plane(8) = split;
+  return q;
+}
+
+double jwl_temperature(const double* c, double v, double t) {  // A, B, R1, R2, ω, Cv
+  return c[0] * std::exp(-c[2] * v) + c[1] * std::exp(-c[3] * v) + c[4] * c[5] * t / v;
+}
+
+}  // namespace
+
+// Model 46: the phases of a partly reacted particle meet at one pressure
+// (1e-3) whatever the starting split, and the particle takes their mean;
+// unreacted, it takes the solid's pressure at the mixture volume.
+TEST(VeskSolidAleStrength, LeeTarverPhasesMeetAtOnePressure) {
+  for (double compression : {1.0, 1.1, 1.3}) {
+    for (double start : {0.2, 0.7, 0.95}) {
+      Particle<double> q = lee_tarver(compression, 0.3, start);
+      q.step(1e-8);
+      const double x = q.plane(8), V = 1 / compression, t = q.plane(mp::kTemperature);
+      const double s[6] = {q.prop(35), q.prop(36), q.prop(37), q.prop(38), q.prop(39), q.prop(59)};
+      const double g[6] = {q.prop(10), q.prop(11), q.prop(12), q.prop(13), q.prop(14), q.prop(41)};
+      const double ps = jwl_temperature(s, x * V / 0.7, t), pg = jwl_temperature(g, (1 - x) * V / 0.3, t);
+      EXPECT_GT(x, 0.0);
+      EXPECT_LT(x, 1.0);
+      EXPECT_LE(std::fabs(ps - pg), 1e-3 * std::max(std::fabs(ps), std::fabs(pg)))
+          << compression << " " << start;
+      EXPECT_NEAR(q.p, 0.5 * (ps + pg), 1e-12 * std::fabs(ps)) << compression << " " << start;
+      EXPECT_EQ(q.plane(mp::kDamage), 0.3);
+      EXPECT_GT(q.c, 0.0);
+    }
+  }
+  Particle<double> u = lee_tarver(1.1, 0, 0);
+  u.step(1e-8);
+  const double s[6] = {u.prop(35), u.prop(36), u.prop(37), u.prop(38), u.prop(39), u.prop(59)};
+  EXPECT_NEAR(u.p, jwl_temperature(s, 1 / 1.1, 298), 1e-12 * u.p);
+}
+
+// Ignition of an unreacted particle compressed past a: F = Δt̄·I·(ρ/ρ0 − 1
+// − a)^x; growth never raises F by more than 0.1 in one update and keeps
+// it within [0, 1].
+TEST(VeskSolidAleStrength, LeeTarverIgnitesAndGrowsAtMostATenthPerUpdate) {
+  Particle<double> q = lee_tarver(1.2, 0, 0);
+  q.prop(42) = 0.05, q.prop(48) = 4e5, q.prop(49) = 2;
+  const double dt = 1e-7;
+  q.step(dt);
+  EXPECT_NEAR(q.plane(mp::kDamage), dt * 4e5 * std::pow(0.15, 2), 1e-15);
+  EXPECT_EQ(q.plane(mp::kSecondDamage), q.plane(mp::kDamage));
+  Particle<double> r = lee_tarver(1.2, 0.05, 0.9);
+  r.prop(55) = 1e3, r.prop(50) = 1;  // G1·p: a huge growth rate
+  double before = 0.05;
+  for (int k = 0; k < 12; ++k) {
+    r.step(dt);
+    const double f = r.plane(mp::kDamage);
+    EXPECT_LE(f - before, 0.1 + 1e-15) << k;
+    EXPECT_GE(f, before) << k;
+    EXPECT_LE(f, 1.0) << k;
+    before = f;
+  }
+  EXPECT_EQ(before, 1.0);
+  EXPECT_EQ(r.status, 0u);
+}
+
+// Phases whose pressures never cross (products without pressure at T = 0,
+// a solid with A·e^(−R1·v) alone): the bracket has no sign change, the
+// message is printed, the split keeps its previous value and the update
+// continues.
+TEST(VeskSolidAleStrength, LeeTarverWithoutASignChangeKeepsItsSplit) {
+  Particle<double> q = lee_tarver(1.1, 0.4, 0.35);
+  for (int k = 10; k < 15; ++k) q.prop(k) = 0;
+  q.prop(36) = 0;
+  q.plane(mp::kTemperature) = 0;
+  testing::internal::CaptureStdout();
+  q.step(1e-8);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("acv=bcv="), std::string::npos) << said;
+  EXPECT_EQ(q.plane(8), 0.35);
+  EXPECT_EQ(q.status, 0u);
+  EXPECT_TRUE(std::isfinite(q.p));
+}
+
+// Model 46 keeps σvm of a prestressed unreacted particle within its
+// strength under a rigid rotation to O(Δt²).
+TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfTheLeeTarverModel) {
+  Particle<double> q = lee_tarver(1.0, 0, 0);
+  q.prop(32) = 1e12;
+  expect_rotation_keeps_the_equivalent_stress(q, 1.0, 46);
+}

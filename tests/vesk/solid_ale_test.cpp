@@ -439,6 +439,37 @@ TEST(SolidAle, StepRemovals) {
   }
 }
 
+// Step 1 with the Gruneisen equation of state in tension below p_min: with
+// a damage time t (slot 15) D grows by 0.5·(p/p_min)^slot 16·Δt′/t and the
+// particle keeps its pressure; D reaching 1 fails it in tension at ρ0 with
+// V = m/ρ0; without a damage time it fails at once; the fluid takes none.
+TEST(SolidAle, StepOneTensileDamageOfTheGruneisenForm) {
+  SPHParams_d p = step_params();
+  p.state_slot = 4;
+  struct Case {
+    double model, time, exponent, expected;  // expected D after one step
+  };
+  const double ratio = 2.25e7 / 1e7;  // p/p_min of a 1 % stretch
+  for (const Case& k : {Case{1, 1e-2, 0, 0.05}, Case{1, 1e-2, 2, 0.05 * ratio * ratio},
+                        Case{1, 0, 0, 1}, Case{8, 1e-2, 0, 0}, Case{1, 1e-4, 0, 1}}) {
+    StepArrays a(1, 4);
+    a.props[30] = k.model, a.props[9] = 1, a.props[3] = -1e7;
+    a.props[10] = 1.5, a.props[15] = k.time, a.props[16] = k.exponent;
+    a.rho[0] = 990, a.V[0] = 1.0 / 990;
+    vesk::ale::ale_step1_body<double, 3>(0, a.view(), p, 1e-3, 1e-3, 0.0);
+    EXPECT_NEAR(a.history[2], k.expected, 1e-12) << k.model << " " << k.time << " " << k.exponent;
+    if (k.expected >= 1) {
+      EXPECT_EQ(a.history[3], 2.0) << k.time;
+      EXPECT_EQ(a.p[0], 0.0) << k.time;
+      EXPECT_EQ(a.rho[0], 1000.0) << k.time;
+      EXPECT_DOUBLE_EQ(a.V[0], 1.0 / 1000) << k.time;
+    } else {
+      EXPECT_EQ(a.history[3], 0.0) << k.time;
+      EXPECT_NEAR(a.p[0], -2.25e7, 1e-6 * 2.25e7) << k.time;
+    }
+  }
+}
+
 // With a window of m particles shorter than the arrays (N), each particle
 // reads its constraint from its own history row (slot k at k N + i).
 TEST(SolidAle, HistoryStaysWithItsParticleInAShortWindow) {

@@ -420,6 +420,38 @@ TEST(VeskSolidMetal, TabulatedMetalWithRateHardensAboveTheStaticYield) {
   EXPECT_GT(q.seq(), kA + kB * ep);
 }
 
+// Codes 3 and 41 with no yield stress stored yet (slot 8 starts at 0) take
+// it from the curve or the rate-free flow stress: a trial just below it
+// stays elastic, one above it returns onto it.
+TEST(VeskSolidMetal, UnsetYieldStressStartsFromTheModel) {
+  for (int code : {3, 41}) {
+    for (double factor : {0.99, 1.5}) {
+      Particle<double> q = linear_jc<double>();
+      q.prop(30) = code;
+      double yield = kA;
+      if (code == 3) {
+        q.prop(34) = 1, q.prop(41) = 1e9;
+        q.curve_ints = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+        q.curve_values = {0, kA, 1, kA + kB};
+      } else {
+        for (int k = 34; k <= 45; ++k) q.prop(k) = 0;
+        q.prop(34) = kA, q.prop(41) = 1;  // σ0 alone, the reference rate
+        q.slot(slot::kMeltCap) = 1e9;  // melting temperature
+      }
+      q.sd = v4<double>(2.0 / 3.0 * yield * factor, -yield * factor / 3, -yield * factor / 3, 0);
+      q.step(1e-9);
+      if (factor < 1) {
+        EXPECT_EQ(q.slot(slot::kPlasticStrain), 0.0) << code;
+        EXPECT_NEAR(q.seq(), yield * factor, 1e-6 * yield) << code;
+      } else {
+        EXPECT_GT(q.slot(slot::kPlasticStrain), 0.0) << code;
+        EXPECT_LT(q.seq(), 1.01 * (yield + kB * q.slot(slot::kPlasticStrain))) << code;
+        EXPECT_GT(q.seq(), 0.99 * yield) << code;
+      }
+    }
+  }
+}
+
 // Code 41: the flow stress does not fall below its value at ε̇0, and a
 // plastic step returns onto it.
 TEST(VeskSolidMetal, ZerilliArmstrongBelowTheReferenceRateAndItsReturn) {

@@ -105,17 +105,17 @@ KESTROM_HD inline double visco_plastic_equivalent_(const double* a) {
       (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + 2.0 * (a[3] * a[3] + a[4] * a[4] + a[5] * a[5])));
 }
 
-// Stress update of one point. strain: total strain, deps: its increment
-// (engineering shears); stress in and out; hist the 20 values of the point;
-// bfac, shear and xi the running outputs of the element (relaxation factor,
-// largest shear modulus, damping term); counter counts the point when it
-// fails with failure mode 1; dt the time step.
+// Stress update of one point at a given pressure p (compression positive)
+// and thermally corrected volumetric strain eps_v; the arguments are those
+// of mat_visco_plastic_point. The particle methods, whose pressure comes
+// from an equation of state, call this form.
 template <class Curve, class Damage>
-KESTROM_HD inline void mat_visco_plastic_point(const double* strain, const double* deps,
-                                               double* stress, int32_t& counter, double* hist,
-                                               const double* cmat, double& bfac, double& shear,
-                                               double& xi, double dt, const Curve& curve,
-                                               Damage&& damage) {
+KESTROM_HD inline void mat_visco_plastic_at_pressure_(const double* strain, const double* deps,
+                                                      double p, double eps_v, double* stress,
+                                                      int32_t& counter, double* hist,
+                                                      const double* cmat, double& bfac,
+                                                      double& shear, double& xi, double dt,
+                                                      const Curve& curve, Damage&& damage) {
   using namespace mat_slot;
   namespace h = visco_plastic_hist;
   namespace c = visco_plastic_slot;
@@ -133,11 +133,6 @@ KESTROM_HD inline void mat_visco_plastic_point(const double* strain, const doubl
   for (int i = 0; i < 3; ++i) e_el[i] = hist[h::kElasticStrain + i] + deps[i] - dmean;
   for (int i = 3; i < 6; ++i) e_el[i] = hist[h::kElasticStrain + i] + 0.5 * deps[i];
   for (int i = 0; i < 6; ++i) s[i] = 2.0 * g_mod * e_el[i];
-
-  // 2. Pressure from the total strain with thermal expansion.
-  const double eps_v = strain[kXX] + strain[kYY] + strain[kZZ] -
-                       cmat[kHeatExpansion] * (t - cmat[kReferenceTemperature]);
-  const double p = -k_mod * eps_v;
 
   // 3-5. Scaled Voce yield stress and the return.
   const double scale =
@@ -223,5 +218,25 @@ KESTROM_HD inline void mat_visco_plastic_point(const double* strain, const doubl
   hist[h::kTemperature] = t;
   for (int i = 0; i < 6; ++i) hist[h::kElasticStrain + i] = e_el[i];
   const double branch = failed ? 0.0 : sigma_eff * sigma_eff / (3.0 * g_mod);
-  hist[h::kEnergy] = 0.5 * (p * p / k_mod + branch) + w2;
+  hist[h::kEnergy] = 0.5 * ((k_mod != 0.0 ? p * p / k_mod : 0.0) + branch) + w2;
+}
+
+// Stress update of one point. strain: total strain, deps: its increment
+// (engineering shears); stress in and out; hist the 20 values of the point;
+// bfac, shear and xi the running outputs of the element (relaxation factor,
+// largest shear modulus, damping term); counter counts the point when it
+// fails with failure mode 1; dt the time step. The pressure comes from the
+// total volumetric strain with thermal expansion.
+template <class Curve, class Damage>
+KESTROM_HD inline void mat_visco_plastic_point(const double* strain, const double* deps,
+                                               double* stress, int32_t& counter, double* hist,
+                                               const double* cmat, double& bfac, double& shear,
+                                               double& xi, double dt, const Curve& curve,
+                                               Damage&& damage) {
+  using namespace mat_slot;
+  const double eps_v =
+      strain[kXX] + strain[kYY] + strain[kZZ] -
+      cmat[kHeatExpansion] * (hist[visco_plastic_hist::kTemperature] - cmat[kReferenceTemperature]);
+  mat_visco_plastic_at_pressure_(strain, deps, -cmat[kBulkModulus] * eps_v, eps_v, stress, counter,
+                                 hist, cmat, bfac, shear, xi, dt, curve, damage);
 }

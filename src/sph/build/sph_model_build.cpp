@@ -124,7 +124,7 @@ void solid_row_check(int32_t k, int32_t part_id, int32_t mtype, int32_t eos_type
 
 // Material types the Solid Nerivald-ALE step (formulation 1006) updates.
 bool ale_material_built(int32_t mtype) {
-  for (int32_t t : {1, 2, 3, 8, 11, 12, 20, 21, 22, 27, 34, 41, 57, 200})
+  for (int32_t t : {1, 2, 3, 8, 11, 12, 20, 21, 22, 27, 32, 34, 41, 46, 57, 200})
     if (mtype == t) return true;
   return false;
 }
