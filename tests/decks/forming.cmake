@@ -22,6 +22,13 @@ kestrom_deck(forming_initial_thickness_unknown_node 1
   --expect "^ Error in command \\*INITIAL_THICKNESS at line 17,1 in file deck\\.k$"
   --expect "^ Invalid node ID [(]999[)]$"
   -- i=deck.k)
+# A negative initial thickness is no thickness: message 171 on the record's
+# line and field (0 stays allowed: the build measures the node).
+kestrom_deck(forming_initial_thickness_negative 1
+  --put deck.k "${_forming_box}*OUTPUT_FORMING\\n1\\n*INITIAL_THICKNESS\\n1, 0.2\\n2, -0.2\\n*END\\n"
+  --expect "^ Error in command \\*INITIAL_THICKNESS at line 17,2 in file deck\\.k$"
+  --expect "^ Invalid value$"
+  -- i=deck.k)
 kestrom_deck(forming_switch_invalid_value 1
   --put deck.k "${_forming_box}*OUTPUT_FORMING\\n2\\n*END\\n"
   --expect "^ Error in command \\*(OUTPUT_)?FORMING at line 14,1 in file deck\\.k$"
