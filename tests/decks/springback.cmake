@@ -15,6 +15,21 @@ foreach(_case "tolerance|0.0, 1e-7|1" "interval|1e-3, -1e-7|2")
     -- i=deck.k)
 endforeach()
 
+# A damping factor is the share of the velocity kept: above 1 the phase
+# pumps energy in and never settles, below 0 it is no factor.
+foreach(_case "above_one|1e-3, 1e-7, 1.5" "negative|1e-3, 1e-7, -0.5")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _name)
+  list(GET _case 1 _card)
+  kestrom_deck(springback_stops_on_a_damping_factor_${_name} 1
+    --put deck.k "${_sb_block}*SPRINGBACK\\n${_card}\\n*END\\n"
+    --expect "^ Error in command \\*SPRINGBACK at line 14,3 in file deck\\.k$"
+    --expect "^ Invalid value$"
+    -- i=deck.k)
+endforeach()
+kestrom_deck(springback_takes_a_damping_factor_of_one 0
+  --put deck.k "${_sb_block}*SPRINGBACK\\n1e-3, 1e-7, 1.0\\n*END\\n"
+  -- i=deck.k)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_sb_python ${Python3_EXECUTABLE})
