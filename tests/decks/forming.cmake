@@ -15,6 +15,15 @@ foreach(case squash stretch cubic_rest restart dump_restart regularised)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 
+# Inclined, prism and two-part sheets, and 1 against 8 threads
+# (forming/run_sheet_cases.py).
+foreach(case inclined prisms two_parts threads)
+  add_test(NAME deck.forming.sheet_${case}
+           COMMAND ${_forming_python} ${_forming}/run_sheet_cases.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.forming.sheet_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
 set(_forming_box "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"p\"\\n1, 1\\n*COMPONENT_BOX\\n1, 1, 2, 2, 1, 0\\n-1, -1, 0, 1, 1, 0.2\\n")
 # A record naming a node that does not exist: message 16 on the record's line.
 kestrom_deck(forming_initial_thickness_unknown_node 1
