@@ -15,9 +15,9 @@ foreach(case squash stretch cubic_rest restart dump_restart regularised)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 
-# Inclined, prism and two-part sheets, and 1 against 8 threads
+# Inclined, prism, quadratic and two-part sheets, and 1 against 8 threads
 # (forming/run_sheet_cases.py).
-foreach(case inclined prisms two_parts threads)
+foreach(case inclined prisms quadratic two_parts threads)
   add_test(NAME deck.forming.sheet_${case}
            COMMAND ${_forming_python} ${_forming}/run_sheet_cases.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.forming.sheet_${case} PROPERTIES TIMEOUT 300

@@ -17,6 +17,10 @@ top of the upper layer moving down at 4 m/s, the whole turned as in
 inclined: the lower layer's own nodes keep 2 mm, the upper layer's measure
 1 mm - 4 time.
 
+quadratic: the sheet of run_case.py raised to quadratic hexahedra,
+squashed, stretched, and moving as a rigid body with an INITIAL_THICKNESS
+of 2.5 mm at node 1 (R = 20 % there, 0 elsewhere).
+
 threads: 1 and 8 threads give the same frames and ".out" files byte for
 byte, for the stretched cubic sheet and for a bar released into the
 springback phase with the sheet thickness on.
@@ -111,6 +115,19 @@ def prisms(exe, work):
                          lambda time, n: rc.CZ * time * 100.0)
 
 
+def quadratic(exe, work):
+    for label, velocity, extra, thickness, reduction in (
+            ("squash", rc.SQUASH, "", lambda time: rc.T0 - rc.V * time,
+             lambda time, n: rc.V * time / rc.T0 * 100.0),
+            ("stretch", rc.STRETCH, "", lambda time: rc.T0 * (1.0 - rc.CZ * time),
+             lambda time, n: rc.CZ * time * 100.0),
+            ("rest", (1.0, 0.0, 0.0), rc.INITIAL, lambda time: rc.T0,
+             lambda time, n: 20.0 if n == 0 else 0.0)):
+        folder = os.path.join(work, label)
+        run_deck_ok(exe, rc.sheet(velocity, extra, order=2), folder, "deck.k")
+        rc.expect_frames(folder, thickness, reduction)
+
+
 def threads(exe, work):
     import run_springback_case as sb
     bar = sb.deck().replace("*SPRINGBACK", "*OUTPUT_FORMING\n1\n*SPRINGBACK")
@@ -127,4 +144,4 @@ def threads(exe, work):
 
 if __name__ == "__main__":
     sys.exit(main({"inclined": inclined, "two_parts": two_parts, "prisms": prisms,
-                   "threads": threads}, "forming_sheet"))
+                   "quadratic": quadratic, "threads": threads}, "forming_sheet"))
