@@ -15,12 +15,28 @@ foreach(case squash stretch cubic_rest restart dump_restart regularised)
                        ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endforeach()
 
+# Inclined, prism, quadratic and two-part sheets, and 1 against 8 threads
+# (forming/run_sheet_cases.py).
+foreach(case inclined prisms quadratic two_parts threads)
+  add_test(NAME deck.forming.sheet_${case}
+           COMMAND ${_forming_python} ${_forming}/run_sheet_cases.py $<TARGET_FILE:kestrom> ${case})
+  set_tests_properties(deck.forming.sheet_${case} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+endforeach()
+
 set(_forming_box "*KEYWORD\\n*TIME\\n1e-6\\n*MAT_ELASTIC\\n\"steel\"\\n1, 7850.0, 2.1e11, 0.3\\n*PART\\n\"p\"\\n1, 1\\n*COMPONENT_BOX\\n1, 1, 2, 2, 1, 0\\n-1, -1, 0, 1, 1, 0.2\\n")
 # A record naming a node that does not exist: message 16 on the record's line.
 kestrom_deck(forming_initial_thickness_unknown_node 1
   --put deck.k "${_forming_box}*OUTPUT_FORMING\\n1\\n*INITIAL_THICKNESS\\n1, 0.2\\n999, 0.2\\n*END\\n"
   --expect "^ Error in command \\*INITIAL_THICKNESS at line 17,1 in file deck\\.k$"
   --expect "^ Invalid node ID [(]999[)]$"
+  -- i=deck.k)
+# A negative initial thickness is no thickness: message 171 on the record's
+# line and field (0 stays allowed: the build measures the node).
+kestrom_deck(forming_initial_thickness_negative 1
+  --put deck.k "${_forming_box}*OUTPUT_FORMING\\n1\\n*INITIAL_THICKNESS\\n1, 0.2\\n2, -0.2\\n*END\\n"
+  --expect "^ Error in command \\*INITIAL_THICKNESS at line 17,2 in file deck\\.k$"
+  --expect "^ Invalid value$"
   -- i=deck.k)
 kestrom_deck(forming_switch_invalid_value 1
   --put deck.k "${_forming_box}*OUTPUT_FORMING\\n2\\n*END\\n"

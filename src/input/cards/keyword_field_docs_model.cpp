@@ -72,7 +72,7 @@ constexpr FieldDoc kDocs[] = {
   {45, 1, "switch", "1 measures the sheet thickness through the element stacks at the build and at every result frame; 0 leaves it off"},
   // INITIAL_THICKNESS (the initial sheet thickness of a node; read with OUTPUT_FORMING 1 only)
   {104, 1, "nid", "node (one record per line; a later record for the node wins)"},
-  {104, 2, "t0", "initial sheet thickness the thinning is measured against; 0 takes the thickness measured at the build"},
+  {104, 2, "t0", "initial sheet thickness (>= 0) the thinning is measured against; 0 takes the thickness measured at the build"},
   // TRIM (a polyline swept along a direction cuts the cubic solids of its parts once during the run)
   {41, 1, "type", "entity type: 6 part, 7 part set"},
   {41, 2, "id", "part or part set that is trimmed"},
@@ -88,7 +88,7 @@ constexpr FieldDoc kDocs[] = {
   // SPRINGBACK (a damped settling phase after the termination time; the run ends when it has settled)
   {40, 1, "tol", "convergence tolerance (> 0): the phase ends when the spread of the last six samples of the largest node displacement, relative to its maximum, falls below it"},
   {40, 2, "dts", "sample interval (time between two samples; >= 0, 0 samples every cycle)"},
-  {40, 3, "damp", "velocity factor at the damping samples until the first frequency estimate (the 50th sample); 0 zeroes the velocities"},
+  {40, 3, "damp", "velocity factor (0 to 1) at the damping samples until the first frequency estimate (the 50th sample); 0 zeroes the velocities"},
   {40, 4, "w0", "initial time since the last sample; 0 for a normal start"},
   {40, 5, "ek0", "initial kinetic energy of the previous sample; 0 for a normal start"},
   {40, 6, "start", "0: the phase starts with velocities 0 and measures from the displacements then; non-zero: no start step, measured from the undeformed state"},

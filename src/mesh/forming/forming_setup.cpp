@@ -120,7 +120,9 @@ void initial_sheet_thickness_() {
     const int32_t n = node_u2i_(id, 0);
     // Reported on the record's own line and field.
     if (n == 0) error1_(kKeywordInitialThickness, k, 1, 1, kMsgInvalidNodeId, 1, id, 0, 0);
-    db_at(slot::ip_forming_thick, nodes + n) =
-        static_cast<float>(command_record_real(kKeywordInitialThickness, k, 1));
+    const double value = command_record_real(kKeywordInitialThickness, k, 1);
+    // A negative thickness has no meaning; 0 leaves the node to the build.
+    if (!(value >= 0.0)) error0_(kKeywordInitialThickness, k, 1, 2, kMsgInvalidValue, 1);
+    db_at(slot::ip_forming_thick, nodes + n) = static_cast<float>(value);
   }
 }

@@ -158,6 +158,10 @@ void springback_setup_(std::span<const double> card) {
     error0_(kKeywordSpringback, 1, kCardLine, sback::kTolerance, kMsgValueNotPositive, 1);
   if (card[sback::kSampleInterval - 1] < 0.0)
     error0_(kKeywordSpringback, 1, kCardLine, sback::kSampleInterval, kMsgValueNotPositive, 1);
+  // The factor is the share of the velocity kept at a damping sample.
+  const double factor = card[sback::kDampingFactor - 1];
+  if (!(factor >= 0.0 && factor <= 1.0))
+    error0_(kKeywordSpringback, 1, kCardLine, sback::kDampingFactor, kMsgInvalidValue, 1);
 }
 
 namespace {

@@ -255,3 +255,17 @@ TEST_F(SpringbackDeathTest, AToleranceOfZeroOrANegativeIntervalStops) {
   card[1] = 0.0;
   springback_setup_(card);  // every cycle a sample
 }
+
+// The damping factor is the share of the velocity kept: 0 to 1.
+TEST_F(SpringbackDeathTest, ADampingFactorOutsideZeroToOneStops) {
+  std::vector<double> card(sback::kDataWords, 0.0);
+  card[0] = 1e-3;
+  for (const double factor : {1.5, -0.5, std::nan("")}) {
+    card[2] = factor;
+    EXPECT_STOP_SAYING(springback_setup_(card), "Invalid value");
+  }
+  for (const double factor : {0.0, 0.5, 1.0}) {
+    card[2] = factor;
+    springback_setup_(card);
+  }
+}

@@ -84,10 +84,12 @@ TEST_F(RestartRebuild, VulnerableAreaRunsOnlyTheTimeIntegrationOnTheGpu) {
 }
 
 TEST_F(RestartRebuild, OneSpringbackCommandSwitchesItOn) {
-  restart("*SPRINGBACK\n1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0\n");
+  // Field 3 is a damping factor (0 to 1); the others are the field numbers.
+  restart("*SPRINGBACK\n1.0, 2.0, 0.5, 4.0, 5.0, 6.0, 7.0, 8.0\n");
   process_input_data_dump_();
   EXPECT_EQ(ig(kSpringbackActive), 1);
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(db_at(slot::ip_sback_data, k), double(k));
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_EQ(db_at(slot::ip_sback_data, k), k == 3 ? 0.5 : double(k));
   EXPECT_GE(db_capacity(kPoolR, slot::ip_sback_coord), 3LL * ig(kNodeCount));
 }
 
