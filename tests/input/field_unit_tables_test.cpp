@@ -305,3 +305,15 @@ TEST_F(FieldUnits, BoltTimesAndLimitsConvert) {
   EXPECT_FALSE(field_unit_unknown_(84));
   EXPECT_FALSE(field_unit_unknown_(209));
 }
+
+// The springback card's times and energy (SI into MMTONS: seconds stay, a
+// joule becomes 1000 N mm); its tolerance, factor and switch stay.
+TEST_F(FieldUnits, SpringbackTimesAndEnergyConvert) {
+  EXPECT_EQ(field_quantity_(40, 2), 3);
+  EXPECT_EQ(field_quantity_(40, 4), 3);
+  EXPECT_EQ(field_quantity_(40, 5), 6);
+  for (int32_t field : {1, 3, 6}) EXPECT_EQ(field_quantity_(40, field), 0) << field;
+  EXPECT_DOUBLE_EQ(converted(40, 5, 2.0), 2000.0);
+  EXPECT_DOUBLE_EQ(converted(40, 2, 2.0), 2.0);
+  EXPECT_FALSE(field_unit_unknown_(40));
+}

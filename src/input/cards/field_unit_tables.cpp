@@ -40,6 +40,9 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {33,   "LOAD_THERMAL_SURFACE",        "6-7 -> 3"},
   {35,   "MERGE",                       "5 -> 2"},
   {36,   "OUTPUT",                      "1-3 -> 3"},
+  // SPRINGBACK: the sample interval and the time since the last sample,
+  // the kinetic energy of the previous sample.
+  {40,   "SPRINGBACK",                  "2, 4 -> 3; 5 -> 6"},
   {41,   "TRIM",                        "4 -> 3; 10-12 -> 2"},
   {44,   "RIGID_BODY_DAMPING",          "3 -> 44; 4-5 -> 3"},
   {46,   "ACTIVATE_ELEMENT",            "4-5 -> 3"},
