@@ -291,21 +291,21 @@ KESTROM_HD inline void solid_flux_body(uint32_t i, const SolidSet<Real>& set,
   }
 }
 
-// The mirror planes of particle i: per axis the upper plane when i lies in
-// the upper half of the grid, else the lower one; 1e15 where that plane
-// does not mirror (type other than 1).
+// The mirror planes of particle i: per axis the plane of the half of the
+// boundary box it lies in (the upper one above the mid-plane); 1e15 where
+// that plane does not mirror (type other than 1). The half is taken from
+// the position, not from the grid's cell index: with the cell rule (index
+// above half the count, integer division) a grid of two cells across an
+// axis never picked the upper plane, so a narrow body passed through it.
 template <class Real>
 KESTROM_HD inline void mirror_planes(const Real x[3], const SPHParamsBlock<Real>& p,
                                      Real plane[3]) {
-  const CellCoordinates c = cell_of(x[0], x[1], x[2], p);
-  const int32_t cell[3] = {c.x, c.y, c.z};
-  const uint32_t count[3] = {p.cell_count_x, p.cell_count_y, p.cell_count_z};
   const Real lo[3] = {p.boundary_min_x, p.boundary_min_y, p.boundary_min_z};
   const Real hi[3] = {p.boundary_max_x, p.boundary_max_y, p.boundary_max_z};
   const int32_t type_lo[3] = {p.boundary_type_min_x, p.boundary_type_min_y, p.boundary_type_min_z};
   const int32_t type_hi[3] = {p.boundary_type_max_x, p.boundary_type_max_y, p.boundary_type_max_z};
   for (int a = 0; a < 3; ++a) {
-    const bool upper = cell[a] > static_cast<int32_t>(count[a] / 2);
+    const bool upper = x[a] > (lo[a] + hi[a]) / Real(2);
     const int32_t type = upper ? type_hi[a] : type_lo[a];
     plane[a] = type == 1 ? (upper ? hi[a] : lo[a]) : Real(1e15);
   }
