@@ -84,6 +84,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {147,  "CONNECTOR_GLUE_SURFACE",      "6-7 -> 2; 8 -> 4; 9, 11-12 -> 5; 13-14 -> 13"},
   {148,  "LOAD_AIR_BLAST",              "5-7 -> 2"},
   {153,  "REDISTRIBUTE_MESH_CARTESIAN", "8-10 -> 2"},
+  {156,  "SPH_DOMAIN",                  "1-6 -> 2"},
   {157,  "OUTPUT_SECTION",              "5-6 -> 2"},
   {160,  "OUTPUT_J_INTEGRAL",           "5-6 -> 2"},
   {161,  "OUTPUT_SENSOR_THICKNESS",     "3-5 -> 2; 7-8 -> 3"},
