@@ -37,7 +37,8 @@ void advance(Model& m, Step& step, Clock& c, int steps) {
 }
 
 // A swirling, compressing block of 6 x 6 x 6 particles: water for the fluid
-// steps, elastic steel for the solid one.
+// steps (the fluid model with four history slots for 1006), elastic steel
+// for the solid one.
 Model swirling_block(int32_t formulation, int32_t precision) {
   const float dx = 0.01f;
   Model m = block(6, 6, 6, dx, {-0.03f, -0.03f, -0.03f}, 100.0f, 0.1f);
@@ -61,6 +62,11 @@ Model swirling_block(int32_t formulation, int32_t precision) {
       m.velo[4 * i + 3] = 7850.0f * dx * dx * dx;
       m.density[i] = 7850.0f;
     }
+  }
+  if (formulation == 1006) {
+    m.historyCount = 4;
+    m.history.assign(4 * static_cast<size_t>(m.n), 0.0f);
+    m.prop[30] = 8.0f;
   }
   for (int32_t i = 0; i < m.n; ++i) {
     const float x = m.coord[4 * i], y = m.coord[4 * i + 1], z = m.coord[4 * i + 2];
@@ -126,7 +132,7 @@ TEST_P(ContinuedRun, EqualsTheUninterruptedRunBitwise) {
 
 INSTANTIATE_TEST_SUITE_P(
     FormulationsAndPrecisions, ContinuedRun,
-    testing::Combine(testing::Values(101, 1, 4, 1000), testing::Values(0, 1)),
+    testing::Combine(testing::Values(101, 1, 4, 6, 1000, 1006), testing::Values(0, 1)),
     [](const testing::TestParamInfo<std::tuple<int32_t, int32_t>>& info) {
       return "Formulation" + std::to_string(std::get<0>(info.param)) +
              (std::get<1>(info.param) == 1 ? "Double" : "Float");

@@ -1,14 +1,15 @@
 // The state one step hands the next beyond the particle arrays of the host:
 // the last forces, density rates and energy rates, which the two-stage
 // steps' predictor kicks with and the leapfrog step predicts the step-time
-// velocity from, and the solids' sound speeds and deviatoric stresses. It
+// velocity from, the solids' sound speeds and deviatoric stresses, and the
+// volumes and volume rates of the steps that carry volume. It
 // travels in the restart dump as one float record: a six-word head (mark,
 // layout, formulation, particles, and the emitters' first active count and
 // window of the next step) and the arrays one after the other, each in its
 // device layout. A double-precision solver keeps each value whole (two
 // words) and adds the particle state the float host arrays would round
-// (positions, velocities, densities, energies, pressures, volumes, history
-// and their step-start copies), so that it continues from its own bits.
+// (positions, velocities, densities, energies, pressures, history and the
+// step-start copies), so that it continues from its own bits.
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,10 @@ constexpr CarriedArray kCarried[] = {
     {&SPHDeviceArrays::soundSpeeds, 1, false, false},
     {&SPHDeviceArrays::stress1, 4, false, false},
     {&SPHDeviceArrays::stress2, 4, false, false},
+    // The volumes of formulations 6 and 1006 and their rate: the host
+    // arrays give only mass over density.
+    {&SPHDeviceArrays::volumes, 1, false, false},
+    {&SPHDeviceArrays::volumeRates, 1, false, false},
     {&SPHDeviceArrays::positions, 4, false, true},
     {&SPHDeviceArrays::velocities, 4, false, true},
     {&SPHDeviceArrays::velocitiesStart, 4, false, true},
@@ -46,7 +51,6 @@ constexpr CarriedArray kCarried[] = {
     {&SPHDeviceArrays::energies, 1, false, true},
     {&SPHDeviceArrays::energiesStart, 1, false, true},
     {&SPHDeviceArrays::pressures, 1, false, true},
-    {&SPHDeviceArrays::volumes, 1, false, true},
     {&SPHDeviceArrays::volumesStart, 1, false, true},
     {&SPHDeviceArrays::history, 1, true, true},
 };
