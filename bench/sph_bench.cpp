@@ -12,8 +12,9 @@
 // One whole step of Classic SPH (formulation 1) and Renormalized Classic
 // SPH (4) over the same cloud, with the linear law, in us per particle:
 //   sph_bench --benchmark_filter=ClassicStep
-// The same for Solid Nerivald-ALE (formulation 1006):
-//   sph_bench --benchmark_filter=SolidAleStep
+// The same for Solid Nerivald-ALE (formulation 1006), and for Solid SPH
+// (1000) with its timed stages apart:
+//   sph_bench --benchmark_filter='SolidAleStep|SolidStep'
 // Its material update alone, per strength model (arguments: model row of
 // the table in BM_AleMaterial, thread count (0: all cores), precision (0
 // float, 1 double); us per particle-update and bytes per particle-update):
@@ -375,6 +376,10 @@ struct BenchSolver {
       m.prop[8] = 1e15f;  // no speed cap
       m.prop[9] = 0.0f;   // linear law
     }
+    if (formulation == 1000) {
+      m.prop[30] = 1.0f;  // elastic, G = K / 2
+      m.prop[33] = 1.125e9f;
+    }
     const int32_t precision = water ? static_cast<int32_t>(state.range(2)) : 0;
     m.create(folder.path().string() + "/", frame_cells(n), formulation, precision);
   }
@@ -535,6 +540,27 @@ void BM_ClassicStep(benchmark::State& state) {
 // the Classic steps: five neighbour passes.
 void BM_SolidAleStep(benchmark::State& state) {
   BM_ClassicStep(state);
+}
+
+// One step of Solid SPH (formulation 1000) over the same cloud, elastic on
+// the linear law, in us per particle-cycle: the whole step, and the mean of
+// each timed stage over the iterations (predictor; reorder and flux sums;
+// corrector with the rotation, material update and time step; sort).
+void BM_SolidStep(benchmark::State& state) {
+  BenchSolver b(state, 1000);
+  SPHFluidSolver& s = *sph_fluid_solver;
+  double best = 1e30, before[4];
+  for (int k = 0; k < 4; ++k) before[k] = s.stageSeconds(k);
+  for (auto _ : state) {
+    best = std::min(best, seconds_of([&] {
+                      s.execute(b.m.run());
+                      cudaDeviceSynchronize();
+                    }));
+  }
+  const double per = 1e6 / double(b.n) / double(std::max<int64_t>(state.iterations(), 1));
+  const char* names[4] = {"predictor_us", "flux_us", "corrector_us", "sort_us"};
+  for (int k = 0; k < 4; ++k) state.counters[names[k]] = (s.stageSeconds(k) - before[k]) * per;
+  state.counters["step_us"] = best * 1e6 / double(b.n);
 }
 
 // Steps of the 2-D solver over a plane steel lattice (spacing 1 mm, h =
@@ -813,6 +839,10 @@ BENCHMARK(BM_AleStep)
     ->UseRealTime();
 BENCHMARK(BM_ClassicStep)
     ->ArgsProduct({{100000, 1000000}, {1, 8}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SolidStep)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SolidAleStep)

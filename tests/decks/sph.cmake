@@ -201,9 +201,6 @@ kestrom_deck(sph_activation_of_a_part_stops 1
 # An explosive row in a check run: the JWL equation of state and the
 # detonation points of an SPH part are taken; the published TNT set passes
 # the CJ check, A raised by 20 % writes the three lines naming the geometry.
-# A normal run of this deck's formulation 1006, whose step does not burn
-# fluid rows, still refuses both commands (the fluid steps burn them: see
-# the TNT column of the Symplectic runs).
 kestrom_deck(sph_tnt_row_consistent 0
   --copy ${KESTROM_SPH_DECKS}/tnt.k
   --reject "Inconsistent JWL/CJ|outside the High Explosive|Error in command"
@@ -215,11 +212,19 @@ kestrom_deck(sph_tnt_row_raised_a 0
   --expect "^  dP\\(jwl-cj\\)/Pcj\\(%\\) = 15\\.2"
   --expect "^  dD\\(jwl-cj\\)/Dcj\\(%\\) = 8\\.1"
   -- i=tnt_raised_a.k m=1)
-kestrom_deck(sph_tnt_row_normal_run_refused 2
-  --copy ${KESTROM_SPH_DECKS}/tnt.k
-  --expect "^ Error in command \\*EOS at line 12 in file tnt\\.k$"
-  --expect "^ Error in command \\*DETONATION_POINT at line 24 in file tnt\\.k$"
-  -- i=tnt.k)
+# A normal run of the same deck (formulation 1006, whose material update
+# burns the explosive by its two-phase law) takes both commands: the cube
+# lit at the centre of its lower face burns through in 20 us. The kinetic
+# energy at the end exceeds 30 % of the detonation energy E0 V = 7 MJ, and
+# kinetic plus internal energy stays within 5 % of it (measured +3.8 %,
+# gained in the first steps, which are as long as the unburnt charge's
+# sound speed allows).
+add_test(NAME deck.sph_tnt_row_normal_run_burns
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_SPH_DECKS}/tnt.k $w/; (cd $w && \"$0\" i=tnt.k > run.log); \
+grep -q '^ Termination at time  2e-05$' $w/run.log; \
+awk '$1 !~ /#/ { e = $3 + $5; k = $5; if (e < 0.95 * 7e6 || e > 1.05 * 7e6) bad++; n++ } \
+END { if (n < 5 || bad > 0 || k < 0.3 * 7e6) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
 
 # ---- Solid SPH (formulation 1000) parts the material kernel can update -----------------
 # Johnson-Cook and ELASTIC with the default linear equation of state build; a

@@ -53,3 +53,18 @@ kestrom_deck(sph_solid_emitter_refused 2
   --expect "^ +SPH formulation 1000 has no emitters\\.$"
   --expect "^ Error in command \\*SPH_EMITTER at line"
   -- i=emitter_solid.k)
+
+# A copper flyer plate at 500 m/s onto a copper target at rest, both 0.3 m
+# long, 4 by 4 particles across between lateral mirror planes. By symmetry the shocked material moves at u = 250 m/s, and
+# the Hugoniot U = c0 + S u (c0 = sqrt(K / rho0) = 3940 m/s, S 1.49) gives
+# the pressure rho0 U u = 9.63 GPa and the density rho0 U / (U - u) =
+# 9480 kg/m^3. The probe in the middle of the target, between the shock's
+# passage and the return of its reflection from the mirror wall (50-90 us),
+# holds both within 5 % and the speed within 2 %.
+add_test(NAME deck.sph_solid_flyer_plate_hugoniot
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/solid_flyer.k $w/; (cd $w && \"$0\" i=solid_flyer.k >/dev/null); \
+awk '$1 !~ /#/ && $1 >= 5.0e-5 && $1 <= 9.0e-5 { p += $10; r += $16; u += $7; n++ } \
+END { p /= n; r /= n; u /= n; printf \"pressure %.4g Pa, density %.5g kg/m3, speed %.4g m/s\\n\", p, r, u; \
+  if (n < 20 || p < 0.95 * 9.63e9 || p > 1.05 * 9.63e9 || r < 0.95 * 9480 || r > 1.05 * 9480 \
+      || u > -0.98 * 250 || u < -1.02 * 250) exit 1 }' $w/sph_sensor_state.out" $<TARGET_FILE:kestrom>)

@@ -47,9 +47,10 @@ else()
   set(_sph_python python3)
 endif()
 # The other steps with an emitter pass (6, 1006) feed the same stream; the
-# Classic steps (1, 4) burn the same column.
+# Classic steps (1, 4) and the Solid Nerivald-ALE step (1006) burn the same
+# column.
 foreach(_run emitter_stream:101 emitter_stream:6 emitter_stream:1006 tnt_column:101
-             tnt_column:1 tnt_column:4)
+             tnt_column:1 tnt_column:4 tnt_column:1006)
   string(REPLACE ":" ";" _run ${_run})
   list(GET _run 0 _case)
   list(GET _run 1 _f)

@@ -125,6 +125,13 @@ TEST_F(FieldUnits, TableLookups) {
       // MAT_FLUID: density, bulk modulus, viscosity, cut-off, shear stiffness.
       {1008, 2, 4},   {1008, 3, 5},  {1008, 4, 11}, {1008, 5, 5},  {1008, 9, 5},
       {1008, 6, 0},
+      // The explosive: JWL pressures and energy, the detonation point's
+      // lengths, time, speed and pressure; the emitter speed.
+      {9004, 2, 5},   {9004, 3, 5},  {9004, 4, 0}, {9004, 6, 0},  {9004, 7, 5},  {9004, 8, 0},
+      {85, 1, 2},     {85, 3, 2},    {85, 4, 3},   {85, 5, 7},    {85, 6, 2},    {85, 7, 5},
+      {85, 8, 0},     {95, 1, 0},    {95, 2, 0},   {95, 3, 7},
+      // The SPH domain's box corners; its wall codes.
+      {156, 1, 2},    {156, 6, 2},   {156, 7, 0},  {156, 12, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(field_quantity_(c.id, c.field), c.quantity) << c.id << " field " << c.field;

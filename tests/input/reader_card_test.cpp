@@ -357,6 +357,46 @@ TEST_F(CardReader, NativeAndConvertedDataGiveTheSameReals) {
   }
 }
 
+// The explosive's law, its detonation point, the SPH emitter speed and the
+// SPH domain box, written in SI inside a conversion block, equal the native
+// values of an MMTONS model: pressures in MPa, lengths in mm, speeds in mm/s.
+TEST_F(CardReader, ExplosiveAndEmitterFieldsAreConverted) {
+  read_text(
+      "*UNIT_SYSTEM\n"
+      "MMTONS\n"
+      "*EOS_JWL\n"
+      "1, 3.712e5, 3231.0, 4.15, 0.95, 0.30, 7000.0\n"
+      "*DETONATION_POINT_COORDINATE\n"
+      "100.0, 20.0, 30.0, 1.0e-6, 6.93e6, 5.0, 2.1e4\n"
+      "*SPH_EMITTER\n"
+      "1, 2, 2000.0\n"
+      "*SPH_DOMAIN\n"
+      "-100.0, 0.0, 0.0, 5000.0, 40.0, 40.0\n"
+      "1, 1, 1, 0, 1, 1\n"
+      "~CONVERT_FROM_SI\n"
+      "*EOS_JWL\n"
+      "1, 3.712e11, 3.231e9, 4.15, 0.95, 0.30, 7.0e9\n"
+      "*DETONATION_POINT_COORDINATE\n"
+      "0.1, 0.02, 0.03, 1.0e-6, 6930.0, 0.005, 2.1e10\n"
+      "*SPH_EMITTER\n"
+      "1, 2, 2.0\n"
+      "*SPH_DOMAIN\n"
+      "-0.1, 0.0, 0.0, 5.0, 0.04, 0.04\n"
+      "1, 1, 1, 0, 1, 1\n"
+      "~END_CONVERT\n"
+      "*END\n");
+  ASSERT_EQ(ig(kModelUnitSystem), kUnitSystemMmTonS);
+  for (int32_t kw :
+       {kKeywordEos, kKeywordDetonationPoint, kKeywordSphEmitter, kKeywordSphDomain}) {
+    const std::vector<double> r = rkey(kw);
+    ASSERT_FALSE(r.empty()) << "keyword " << kw;
+    ASSERT_EQ(r.size() % 2, 0u);
+    const size_t half = r.size() / 2;
+    for (size_t k = 0; k < half; ++k)
+      EXPECT_NEAR(r[half + k], r[k], 1e-12 * std::fabs(r[k])) << "keyword " << kw << " real " << k;
+  }
+}
+
 TEST_F(CardReader, TransformationListPairsStartsAndEnds) {
   read_text(
       "*TRANSFORM\nouter\n0, 0, 0, 100\n*NODE\n1\n"

@@ -138,7 +138,7 @@ TEST_F(SolverFrame, RestartWithoutTheLastRatesIsRefused) {
       {"missing", -1, 0, 0, "it holds no SPH step rates \\(written by an earlier version\\)"},
       {"other mark", 0, 7, -1, "it holds no SPH step rates"},
       {"other layout", 1, 1, -1, "SPH step rates are of layout 1, formulation 1000 and 9"},
-      {"other formulation", 2, 1, -1, "layout 2, formulation 1 and 9 particles, not of this"},
+      {"other formulation", 2, 1, -1, "layout 3, formulation 1 and 9 particles, not of this"},
       {"other count", 3, 8, -1, "formulation 1000 and 8 particles"},
       {"one short", -1, 0, int64_t{kSPHCarriedHeadWords} + kCarriedPerParticle * n - 1,
        "1000 and 9 particles, not of this"},

@@ -241,6 +241,34 @@ TEST(SolidStep, PairTermsBetweenMaterialGroups) {
   EXPECT_LT(still, 0.0);  // repulsion pushes i (at the lower x) away
 }
 
+// The mirror plane of each axis is the one of the boundary box's half the
+// particle lies in, whatever the grid: a body two cells across sees both
+// its planes; a plane of another type gives 1e15.
+TEST(SolidStep, MirrorPlaneOfTheHalfTheParticleLiesIn) {
+  SPHParams p{};
+  p.cell_count_x = p.cell_count_y = p.cell_count_z = 2;
+  p.cell_size_x = p.cell_size_y = p.cell_size_z = 0.025f;
+  p.boundary_min_x = p.boundary_min_y = p.boundary_min_z = 0.0f;
+  p.boundary_max_x = 5.0f;
+  p.boundary_max_y = p.boundary_max_z = 0.04f;
+  p.boundary_type_min_x = p.boundary_type_min_y = p.boundary_type_min_z = 1;
+  p.boundary_type_max_y = p.boundary_type_max_z = 1;
+  p.boundary_type_max_x = 0;
+  const struct {
+    float x[3];
+    float plane[3];
+  } cases[] = {
+      {{0.005f, 0.005f, 0.035f}, {0.0f, 0.0f, 0.04f}},
+      {{0.295f, 0.035f, 0.005f}, {0.0f, 0.04f, 0.0f}},
+      {{4.9f, 0.021f, 0.019f}, {1e15f, 0.04f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    float plane[3];
+    mirror_planes(c.x, p, plane);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(plane[a], c.plane[a]) << c.x[0] << " axis " << a;
+  }
+}
+
 // Fragment bodies on a one-cell grid.
 struct Grid {
   SPHParams p{};

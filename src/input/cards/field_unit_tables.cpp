@@ -63,7 +63,11 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {80,   "PROP_THERMAL",                "2 -> 17; 3 -> 18; 4 -> 19; 6 -> 8"},
   {81,   "INITIAL_TEMPERATURE",         "4 -> 8"},
   {84,   "PRESTRESS_BOLT",              "5-6 -> 3"},
+  // DETONATION_POINT: the point, the lighting time, the detonation speed, the
+  // lighting radius and the Chapman-Jouguet pressure of the check.
+  {85,   "DETONATION_POINT",            "1-3, 6 -> 2; 4 -> 3; 5 -> 7; 7 -> 5"},
   {93,   "MERGE_DUPLICATED_NODES",      "5 -> 2"},
+  {95,   "SPH_EMITTER",                 "3 -> 7"},
   {97,   "LOAD_SHEAR",                  "7-8 -> 3"},
   {100,  "OUTPUT_SENSOR",               "3-6 -> 2"},
   {104,  "INITIAL_THICKNESS",           "2 -> 2"},
@@ -83,6 +87,7 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {147,  "CONNECTOR_GLUE_SURFACE",      "6-7 -> 2; 8 -> 4; 9, 11-12 -> 5; 13-14 -> 13"},
   {148,  "LOAD_AIR_BLAST",              "5-7 -> 2"},
   {153,  "REDISTRIBUTE_MESH_CARTESIAN", "8-10 -> 2"},
+  {156,  "SPH_DOMAIN",                  "1-6 -> 2"},
   {157,  "OUTPUT_SECTION",              "5-6 -> 2"},
   {160,  "OUTPUT_J_INTEGRAL",           "5-6 -> 2"},
   {161,  "OUTPUT_SENSOR_THICKNESS",     "3-5 -> 2; 7-8 -> 3"},
@@ -173,6 +178,8 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {8002, "MERGE_FAILURE_FORCE",         "2-3 -> 10; 6 -> 3"},
   {8004, "MERGE_FAILURE_BOLT",          "2-3 -> 10"},
   {9001, "EOS_GRUNEISEN",               "4 -> 2; 5 -> 5"},
+  // EOS_JWL: A, B and the detonation energy per unit volume.
+  {9004, "EOS_JWL",                     "2-3, 7 -> 5"},
 };
 
 // Fields where a negative value is minus the ID of a curve or function: such

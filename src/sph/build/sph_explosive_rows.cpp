@@ -1,6 +1,7 @@
 // Explosive SPH fill rows: a part of an *SPH fill row that names a JWL
 // equation of state burns from its detonation points with the fluid steps
-// (programmed burn in the fluid equation of state).
+// (programmed burn in the fluid equation of state) and with the Solid
+// Nerivald-ALE step (the two-phase explosive law of its material update).
 #include "sph/build/sph_explosive_rows.h"
 
 #include "database.h"
@@ -25,14 +26,14 @@ int32_t eos_type_of(int32_t id) {
   return 0;
 }
 
-// The formulations whose step evaluates the fluid equation of state with
-// the particles' lighting times (the 2-D step among them).
+// The formulations whose step evaluates an explosive's law with the
+// particles' lighting times (the 2-D step among them).
 bool burning_formulation() {
   if (command_count(kKeywordSph) < 1) return false;
   const int32_t code = command_integer(kKeywordSph, 3);
   if (code == 24) return true;
   const int32_t formulation = sph_decode_formulation_(code == 0 ? 1006 : code).first;
-  return formulation == 1 || formulation == 4 || formulation == 101;
+  return formulation == 1 || formulation == 4 || formulation == 101 || formulation == 1006;
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ struct SPHDeviceArrays {
 // Head of the restart record of the solver's last rates: four words (this
 // mark, the layout, the formulation, the particle count) before the arrays.
 inline constexpr int32_t kSPHCarriedMark = 0x53504852;
-inline constexpr int32_t kSPHCarriedLayout = 2;
+inline constexpr int32_t kSPHCarriedLayout = 3;
 inline constexpr uint64_t kSPHCarriedHeadWords = 6;
 
 // What decides the presence of a planned array.

@@ -1,11 +1,15 @@
 // The state one step hands the next beyond the particle arrays of the host:
 // the last forces, density rates and energy rates, which the two-stage
 // steps' predictor kicks with and the leapfrog step predicts the step-time
-// velocity from, and the solids' sound speeds and deviatoric stresses. It
+// velocity from, the solids' sound speeds and deviatoric stresses, and the
+// volumes and volume rates of the steps that carry volume. It
 // travels in the restart dump as one float record: a six-word head (mark,
 // layout, formulation, particles, and the emitters' first active count and
 // window of the next step) and the arrays one after the other, each in its
-// device layout.
+// device layout. A double-precision solver keeps each value whole (two
+// words) and adds the particle state the float host arrays would round
+// (positions, velocities, densities, energies, pressures, history and the
+// step-start copies), so that it continues from its own bits.
 #include <cstring>
 #include <string>
 
@@ -22,17 +26,33 @@ constexpr uint64_t kHeadWords = kSPHCarriedHeadWords;
 
 struct CarriedArray {
   void* SPHDeviceArrays::*slot;
-  uint32_t components;
+  uint32_t components;  // per particle (per history variable for the history)
+  bool history;         // H N values
+  bool doubleOnly;      // the float host arrays hold it exactly in single precision
 };
 constexpr CarriedArray kCarried[] = {
-    {&SPHDeviceArrays::rates, 4},
-    {&SPHDeviceArrays::densityRates, 1},
-    {&SPHDeviceArrays::energyRates, 1},
+    {&SPHDeviceArrays::rates, 4, false, false},
+    {&SPHDeviceArrays::densityRates, 1, false, false},
+    {&SPHDeviceArrays::energyRates, 1, false, false},
     // The solids' sound speeds and deviators: the host keeps neither (its
     // stress columns hold s - p, which does not give s back exactly).
-    {&SPHDeviceArrays::soundSpeeds, 1},
-    {&SPHDeviceArrays::stress1, 4},
-    {&SPHDeviceArrays::stress2, 4},
+    {&SPHDeviceArrays::soundSpeeds, 1, false, false},
+    {&SPHDeviceArrays::stress1, 4, false, false},
+    {&SPHDeviceArrays::stress2, 4, false, false},
+    // The volumes of formulations 6 and 1006 and their rate: the host
+    // arrays give only mass over density.
+    {&SPHDeviceArrays::volumes, 1, false, false},
+    {&SPHDeviceArrays::volumeRates, 1, false, false},
+    {&SPHDeviceArrays::positions, 4, false, true},
+    {&SPHDeviceArrays::velocities, 4, false, true},
+    {&SPHDeviceArrays::velocitiesStart, 4, false, true},
+    {&SPHDeviceArrays::densities, 1, false, true},
+    {&SPHDeviceArrays::densitiesStart, 1, false, true},
+    {&SPHDeviceArrays::energies, 1, false, true},
+    {&SPHDeviceArrays::energiesStart, 1, false, true},
+    {&SPHDeviceArrays::pressures, 1, false, true},
+    {&SPHDeviceArrays::volumesStart, 1, false, true},
+    {&SPHDeviceArrays::history, 1, true, true},
 };
 
 void put_word(float* host, uint64_t k, int32_t word) {
@@ -44,12 +64,20 @@ int32_t get_word(const float* host, uint64_t k) {
   return word;
 }
 
+// Values of an array in the record; 0 when the solver has no such array or
+// keeps it on the host exactly.
+uint64_t carried_values(const SPHFluidSolver& s, const CarriedArray& a) {
+  if (s.arrays().*a.slot == nullptr || (a.doubleOnly && !s.isDoublePrecision())) return 0;
+  return a.history ? s.plannedLength(SPHLength::kHistory)
+                   : uint64_t{a.components} * s.particles();
+}
+
 }  // namespace
 
 uint64_t SPHFluidSolver::carriedLength() const {
+  const uint64_t words = doublePrecision ? 2 : 1;
   uint64_t length = kHeadWords;
-  for (const CarriedArray& a : kCarried)
-    if (d.*a.slot != nullptr) length += uint64_t{a.components} * particleCount;
+  for (const CarriedArray& a : kCarried) length += words * carried_values(*this, a);
   return length;
 }
 
@@ -61,21 +89,13 @@ void SPHFluidSolver::carriedToHost(float* host) const {
   put_word(host, 3, static_cast<int32_t>(particleCount));
   put_word(host, 4, firstActiveCount);
   put_word(host, 5, static_cast<int32_t>(activeCount));
+  const int bytes = doublePrecision ? 8 : 4;
   uint64_t at = kHeadWords;
   for (const CarriedArray& a : kCarried) {
-    const void* source = d.*a.slot;
-    if (source == nullptr) continue;
-    const uint64_t count = uint64_t{a.components} * particleCount;
+    const uint64_t count = carried_values(*this, a);
     if (count == 0) continue;
-    if (doublePrecision) {
-      kernelextractdoubletofloat(static_cast<const double*>(source),
-                                 static_cast<float*>(d.floatStaging),
-                                 static_cast<uint32_t>(count), nullptr);
-      (void)cudaDeviceSynchronize();
-      source = d.floatStaging;
-    }
-    __copyArrayDtoH(count, 4, source, host + at, kFile, __LINE__);
-    at += count;
+    __copyArrayDtoH(count, bytes, d.*a.slot, host + at, kFile, __LINE__);
+    at += count * static_cast<uint64_t>(bytes / 4);
   }
 }
 
@@ -98,13 +118,13 @@ bool SPHFluidSolver::carriedFromHost(const float* host, uint64_t length, std::st
     activeCount = static_cast<uint32_t>(get_word(host, 5));
     if (activeCount > particleCount) activeCount = particleCount;
   }
+  const int bytes = doublePrecision ? 8 : 4;
   uint64_t at = kHeadWords;
   for (const CarriedArray& a : kCarried) {
-    void* target = d.*a.slot;
-    if (target == nullptr) continue;
-    const uint64_t count = uint64_t{a.components} * particleCount;
-    uploadReals(host + at, count, target);
-    at += count;
+    const uint64_t count = carried_values(*this, a);
+    if (count == 0) continue;
+    __copyArrayHtoD(count, bytes, host + at, d.*a.slot, kFile, __LINE__);
+    at += count * static_cast<uint64_t>(bytes / 4);
   }
   return true;
 }

@@ -99,6 +99,12 @@ D, P_CJ, DX, LENGTH = 6930.0, 21.0e9, 0.0025, 0.2
 P_CV = 8.384e9  # JWL at v = 1 with e = E0 / rho0: the charge burnt at constant volume
 TNT_INTERVAL = 1.0e-6
 TNT_DT_MAX = 1.2e-6
+# Layers behind the front where the peak pressure is looked for. The Solid
+# Nerivald-ALE step (1006) burns its explosive by the two-phase law, whose
+# compression fraction lights the shocked charge ahead of the programmed
+# front: its pressure rise spans two more layers.
+TNT_BEHIND = {"1006": 6}
+tnt_behind = 4
 
 
 def tnt_column():
@@ -115,7 +121,8 @@ def tnt_column():
             continue
         ts.append(t)
         zs.append(front)
-        behind = [p for x, p in zip(positions, pressures) if front - 4 * DX < x[2] < front - DX]
+        behind = [p for x, p in zip(positions, pressures)
+                  if front - tnt_behind * DX < x[2] < front - DX]
         peak = max(behind)
         check(0.4 * P_CJ < peak < 1.2 * P_CJ,
               "peak pressure %g behind the front at t = %g, P_CJ %g" % (peak, t, P_CJ))
@@ -143,6 +150,8 @@ def main(argv):
         # Particle files every 0.01 in place of the deck's one at the end.
         text = re.sub(r"\*OUTPUT\n[^\n]*\n", "*OUTPUT\n0.01, 0.005, 0.0, 0, 1.0\n", text)
     if len(argv) > 4:
+        global tnt_behind
+        tnt_behind = TNT_BEHIND.get(argv[4], tnt_behind)
         text = re.sub(r"(\*SPH\n0, 0, 0\.0, 0\.0, 0\.0, 0\.0, )\d+\n", r"\g<1>%s\n" % argv[4], text)
     decks = tempfile.mkdtemp(prefix="kestrom_sph_feed_%d_" % os.getpid())
     try:

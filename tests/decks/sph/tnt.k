@@ -2,7 +2,7 @@
 *UNIT_SYSTEM
 SI
 *TIME
-1.0e-3
+2.0e-5
 $ The published TNT set: rho0 1630, D 6930, P_CJ 21 GPa.
 *MAT_FLUID
 "tnt"
