@@ -151,8 +151,15 @@ TEST_F(ContactStage, SingleGasHitReachesTheNodesAndBalancesTheMomentum) {
     }
     db_at(slot::ip_pdomain_tsearch, i) = 0.0f;
     db_at(slot::ip_pdomain_tdet, i) = c.tdet;
-    for (int k = 1; k <= 20; ++k) db_at(slot::ip_pdomain_nearface, 20LL * (i - 1) + k) = 0;
-    db_at(slot::ip_pdomain_nearface, 20LL * (i - 1) + 1) = top;
+    // The near-face store: particles 1..i indexed, particle i holding list 1
+    // with the top face alone.
+    const int64_t need = 1 + int64_t{i} + 20;
+    const int64_t have = db_view(slot::ip_pdomain_nearface).size();
+    if (have < need) db_expand(slot::ip_pdomain_nearface, need - have);
+    for (int64_t k = 1; k <= need; ++k) db_at(slot::ip_pdomain_nearface, k) = 0;
+    db_at(slot::ip_pdomain_nearface, 1) = i;
+    db_at(slot::ip_pdomain_nearface, int64_t{i} + 1) = 1;
+    db_at(slot::ip_pdomain_nearface, int64_t{i} + 2) = top;
     for (int32_t k = 1; k <= 3 * ig(kNodeCount); ++k) db_at(slot::ip_node_force, k) = 0.0;
     const double e0 = db_at(slot::ip_pdomain_eint, i);
     const double air_z = db_at(slot::ip_pdomain_ascii, 3), hits = db_at(slot::ip_pdomain_ascii, 13);
