@@ -241,13 +241,15 @@ TEST(SolidStep, PairTermsBetweenMaterialGroups) {
   EXPECT_LT(still, 0.0);  // repulsion pushes i (at the lower x) away
 }
 
-// The mirror plane of each axis is the one of the boundary box's half the
-// particle lies in, whatever the grid: a body two cells across sees both
-// its planes; a plane of another type gives 1e15.
+// The mirror plane of each axis is the one of the grid's half the particle
+// lies in: a body two cells across sees both its planes; a plane of
+// another type gives 1e15.
 TEST(SolidStep, MirrorPlaneOfTheHalfTheParticleLiesIn) {
   SPHParams p{};
-  p.cell_count_x = p.cell_count_y = p.cell_count_z = 2;
-  p.cell_size_x = p.cell_size_y = p.cell_size_z = 0.025f;
+  p.cell_count_x = 200;
+  p.cell_count_y = p.cell_count_z = 2;
+  p.cell_size_x = 0.025f;
+  p.cell_size_y = p.cell_size_z = 0.02f;
   p.boundary_min_x = p.boundary_min_y = p.boundary_min_z = 0.0f;
   p.boundary_max_x = 5.0f;
   p.boundary_max_y = p.boundary_max_z = 0.04f;
