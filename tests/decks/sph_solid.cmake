@@ -38,9 +38,11 @@ sph_solid_threads_test(deck.sph_solid_threads_identical solid_bar 8)
 # A slender elastic bar hit end-on between mirror planes on all four long
 # sides is in uniaxial strain: the front (from the fall of the kinetic energy,
 # KE0 (1 - c t / L)) runs at sqrt((K + 4G/3)/rho0) = 5828 m/s within 3 %. The
-# same bar without the lateral planes is free to bulge and must not.
-foreach(bar confined free)
-  if(bar STREQUAL confined)
+# same bar without the lateral planes is free to bulge and must not. A thin
+# one, two particles across, reaches both planes of each axis and still runs
+# at that speed.
+foreach(bar confined thin free)
+  if(NOT bar STREQUAL free)
     set(inside 1)
   else()
     set(inside 0)
