@@ -301,6 +301,17 @@ KESTROM_HD inline void mirror_planes(const Real x[3], const SPHParamsBlock<Real>
   for (int a = 0; a < 3; ++a) plane[a] = f.mirror[a] ? f.plane[a] : Real(1e15);
 }
 
+// The other face of each axis to `mirror_planes`: 1e15 where it does not
+// mirror (type other than 1) or coincides with the first. A body thinner
+// than the reach between the two mirror faces of an axis takes images
+// across both.
+template <class Real>
+KESTROM_HD inline void opposite_planes(const Real x[3], const SPHParamsBlock<Real>& p,
+                                       Real plane[3]) {
+  const MirrorFaces<Real> f = mirror_faces(Real4<Real>{x[0], x[1], x[2], Real(0)}, p);
+  for (int a = 0; a < 3; ++a) plane[a] = f.opposite_mirror[a] ? f.opposite[a] : Real(1e15);
+}
+
 // The image of neighbour j across the axes of `mask` (bit 0 x, 1 y, 2 z):
 // mirrored coordinates and velocity components, shear components of both
 // stresses with one sign change per mirrored axis they involve.
@@ -324,7 +335,9 @@ KESTROM_HD inline SolidParticle<Real> mirror_image(SolidParticle<Real> j, const 
 
 // kernel_sph_flux_boundary_condition: sorted place i of the boundary set
 // against the images of the boundary set across the mirror planes, in the
-// order x, y, z, xy, xz, yz, xyz; added to the outputs.
+// order x, y, z, xy, xz, yz, xyz; added to the outputs. Within each, the
+// image across the faces of i's half of the grid comes first, then those
+// with one or more of the mirrored axes taken across the opposite face.
 template <class Real, int Dim, bool MultiGpu = false>
 KESTROM_HD inline void solid_flux_boundary_body(uint32_t i, const SolidSet<Real>& set,
                                                 const SolidSet<Real>& neighbours,
@@ -333,8 +346,9 @@ KESTROM_HD inline void solid_flux_boundary_body(uint32_t i, const SolidSet<Real>
                                                 const uint32_t* out_index = nullptr) {
   if (set.status[i] != 0) return;
   const SolidParticle<Real> me = solid_particle(set, i);
-  Real plane[3];
+  Real plane[3], opposite[3];
   mirror_planes(me.x, p, plane);
+  opposite_planes(me.x, p, opposite);
   constexpr int kMasks[7] = {1, 2, 4, 3, 5, 6, 7};
   SolidSums<Real> sum;
   for_each_cell(
@@ -344,11 +358,23 @@ KESTROM_HD inline void solid_flux_boundary_body(uint32_t i, const SolidSet<Real>
           if (neighbours.status[j] != 0) continue;
           const SolidParticle<Real> other = solid_particle(neighbours, j);
           for (const int mask : kMasks) {
-            const SolidParticle<Real> image = mirror_image(other, plane, mask);
-            const Real s[3] = {me.x[0] - image.x[0], me.x[1] - image.x[1], me.x[2] - image.x[2]};
-            const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-            if (!(r > Real(1e-15)) || !(r < me.h + image.h)) continue;
-            solid_pair<Real, Dim>(sum, me, image, s, r, p.smoothing_ratio);
+            for (int sides = 0; sides < 8; ++sides) {
+              if ((sides & ~mask) != 0) continue;
+              Real use[3];
+              bool reachable = true;
+              for (int a = 0; a < 3; ++a) {
+                const bool far = (sides >> a & 1) != 0;
+                use[a] = far ? opposite[a] : plane[a];
+                reachable = reachable && !(far && opposite[a] == Real(1e15));
+              }
+              if (!reachable) continue;
+              const SolidParticle<Real> image = mirror_image(other, use, mask);
+              const Real s[3] = {me.x[0] - image.x[0], me.x[1] - image.x[1],
+                                 me.x[2] - image.x[2]};
+              const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+              if (!(r > Real(1e-15)) || !(r < me.h + image.h)) continue;
+              solid_pair<Real, Dim>(sum, me, image, s, r, p.smoothing_ratio);
+            }
           }
         }
       });

@@ -72,6 +72,8 @@ template <class Real>
 struct MirrorFaces {
   Real plane[3];
   bool mirror[3];
+  Real opposite[3];       // the other face of each axis
+  bool opposite_mirror[3];  // it mirrors and does not coincide with `plane`
 };
 
 template <class Real>
@@ -96,6 +98,8 @@ KESTROM_HD inline MirrorFaces<Real> mirror_faces(const Real4<Real>& x,
     }
     f.plane[k] = up ? upper[k] : lower[k];
     f.mirror[k] = (up ? upper_type[k] : lower_type[k]) == 1;
+    f.opposite[k] = up ? lower[k] : upper[k];
+    f.opposite_mirror[k] = (up ? lower_type[k] : upper_type[k]) == 1 && lower[k] != upper[k];
   }
   return f;
 }

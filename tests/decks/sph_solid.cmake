@@ -24,13 +24,39 @@ awk '$1 !~ /#/ { if (n == 0) e0 = $3 + $5; e = $3 + $5; k = $5; n++ } \
 END { if (n < 10 || e < 0.99 * e0 || e > 1.01 * e0 || k > 0.5 * e0) exit 1 }' $w/sph_part_energy.out"
          $<TARGET_FILE:kestrom>)
 
-# The same run at 1 and 8 threads: energies and state file byte for byte.
-add_test(NAME deck.sph_solid_threads_identical
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 8; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/solid_bar.k $w/$t/; \
-(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=solid_bar.k >/dev/null); done; \
-cmp $w/1/sph_part_energy.out $w/8/sph_part_energy.out; \
-cmp $w/1/kestrom_state_sph1.bin $w/8/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+# A deck at 1 and `threads` threads: energies and state file byte for byte.
+function(sph_solid_threads_test name deck threads)
+  add_test(NAME ${name}
+           COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 ${threads}; do mkdir -p $w/$t; cp ${KESTROM_DECKS}/sph/${deck}.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=${deck}.k >/dev/null); done; \
+cmp $w/1/sph_part_energy.out $w/${threads}/sph_part_energy.out; \
+cmp $w/1/kestrom_state_sph1.bin $w/${threads}/kestrom_state_sph1.bin" $<TARGET_FILE:kestrom>)
+endfunction()
+sph_solid_threads_test(deck.sph_solid_threads_identical solid_bar 8)
+
+# A slender elastic bar hit end-on between mirror planes on all four long
+# sides is in uniaxial strain: the front (from the fall of the kinetic energy,
+# KE0 (1 - c t / L)) runs at sqrt((K + 4G/3)/rho0) = 5828 m/s within 3 %. The
+# same bar without the lateral planes is free to bulge and must not. A thin
+# one, two particles across, reaches both planes of each axis and still runs
+# at that speed.
+foreach(bar confined thin free)
+  if(NOT bar STREQUAL free)
+    set(inside 1)
+  else()
+    set(inside 0)
+  endif()
+  add_test(NAME deck.sph_solid_bar_${bar}_front
+           COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/solid_bar_${bar}.k $w/; (cd $w && \"$0\" i=solid_bar_${bar}.k >/dev/null); \
+awk -v L=1.2 -v t0=2e-5 -v t1=1.5e-4 -v c=5828.4 -v tol=0.03 -v inside=${inside} \
+-f ${KESTROM_DECKS}/sph/front_speed.awk $w/sph_part_energy.out"
+           $<TARGET_FILE:kestrom>)
+endforeach()
+
+# The confined bar at 1 and 4 threads.
+sph_solid_threads_test(deck.sph_solid_bar_confined_threads_identical solid_bar_confined 4)
 
 # Dumped at half time and continued with "d=" at one and four threads: the
 # dump carries the last rates, sound speeds and deviators, so the run ends
