@@ -1,7 +1,8 @@
 // Smoothing after a slab cut: kept nodes near the new face relax towards the
 // mean of their kept corner neighbours, exterior nodes within their tangent
 // plane and nodes on a sharp surface edge along the edge, each move scaled
-// by the node's weight. Cut-boundary nodes stay where the cut put them.
+// by the node's weight. Cut-boundary nodes and corners of the surface stay
+// where they are.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +20,19 @@ constexpr int kPasses = 10;
 // Cosine between the node normal and an exterior face's normal below which
 // the face marks a feature edge through the node.
 constexpr double kEdgeCosine = 0.8;
+// Sine between the edge direction and an exterior face's plane above which
+// a move along the edge leaves that face: the node is a corner of the surface.
+constexpr double kCornerSine = 0.6;
+
+bool is_corner(const SlabSmoothInput& in, size_t u, const double* t) {
+  for (int32_t j = in.face_ptr[u]; j < in.face_ptr[u + 1]; ++j) {
+    const int32_t f = in.face_list[static_cast<size_t>(j - 1)];
+    if (in.face_ext[static_cast<size_t>(f - 1)] == 0) continue;
+    const double* fn = &in.face_norm[3 * static_cast<size_t>(f - 1)];
+    if (std::fabs(t[0] * fn[0] + t[1] * fn[1] + t[2] * fn[2]) > kCornerSine) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -78,6 +92,9 @@ void trim_slab_smooth_(const SlabSmoothInput& in, std::span<double> xnew) {
             normalize_(t, edge_length);
           }
         }
+      // A corner (sharp faces in more than two directions) has no direction
+      // that keeps it on all of them: it stays.
+      if (edge_length != 0.0 && is_corner(in, u, t)) continue;
       const int64_t first = nb.ptr[u], last = nb.ptr[u + 1];
       double a[3] = {x[0], x[1], x[2]};
       for (int64_t k = first; k < last; ++k) {

@@ -420,8 +420,43 @@ def tetrahedra(exe, work):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def sheet_at_rest(exe, work):
+    """A flat sheet of 4 x 4 x 1 hexahedra (50 x 10 x 2 mm, origin at a
+    corner) at rest, cut at x = 25 mm: every node farther than one element
+    from the plane keeps its coordinates exactly (the far rim's corners once
+    slid off the sheet), and the kept mass is the mass before less the
+    removed elements' mass."""
+    size, counts = (12.5, 2.5, 2.0), (4, 4, 1)
+    nodes, elements, _ = hex_block(counts, lambda i, j, k: (size[0] * i, size[1] * j,
+                                                            size[2] * k), 1)
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "MMTONS", "*TIME", "1e-9", "*OUTPUT",
+                      "1.0e-5, 1.0e-6, 0", "*MAT_ELASTIC", '"steel"', "1, 7.85e-9, 2.1e5, 0.3",
+                      "*PART", '"sheet"', "1, 1", "*NODE"] + nodes + ["*ELEMENT_SOLID"] +
+                     elements) + "\n"
+    cut = 25.0
+    text += system(5, (cut, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, "1.0")
+    text += slab(1, 6, 1, 5, 8) + "*END\n"
+    folder = run_threads(exe, text, 1, "trim_slab_sheet")
+    try:
+        x = coordinates(folder)
+        start = [tuple(float(v) for v in line.split(",")[1:]) for line in nodes]
+        moved = [(n + 1, p, x[n]) for n, p in enumerate(start)
+                 if abs(p[0] - cut) > size[0] * (1.0 + 1e-9) and x[n] != p]
+        check(not moved, "nodes far from the plane moved: %r" % moved)
+        fail = dump_array(folder, "i", "ip_hexl_fail")[:len(elements)]
+        removed = sum(1 for f in fail if f != 0)
+        check(removed == 8, "%d elements were cut, expected the 8 beyond x = 37.5" % removed)
+        # The part's mass in part.out (column 4, six digits) after the cut.
+        element = 7.85e-9 * size[0] * size[1] * size[2]
+        kept = element * (len(elements) - removed)
+        mass = [r[3] for r in rows(folder, "part.out") if int(r[1]) == 1][-1]
+        check(abs(mass - kept) <= 1e-6 * kept,
+              "the kept mass is %r, the mass before less the removed %r" % (mass, kept))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
 if __name__ == "__main__":
     sys.exit(main({"stressed_cut": stressed_cut, "flat_face": flat_face, "tolerance": tolerance,
                    "triggers": triggers, "gpu": gpu, "restart": restart,
                    "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
-                   "tetrahedra": tetrahedra}, "trim_slab"))
+                   "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest}, "trim_slab"))
