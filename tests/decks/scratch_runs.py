@@ -1,6 +1,7 @@
 """What the deck scripts that write their own decks share: a failed check,
 the run of a deck text in a folder, the data rows of a history file and the
 script entry that runs one named case in a fresh folder."""
+import math
 import os
 import shutil
 import subprocess
@@ -225,3 +226,24 @@ def whole_and_continued(run_ok, exe, text, work, alike, continued_rows=(), kinds
     for name in continued_rows:
         rows_of_whole_run(whole[1], cont, name)
     return whole, cont
+
+
+def circle_curvature(points):
+    """1/R of the least-squares circle x^2 + y^2 + D x + E y + F = 0 through
+    the (x, y) points."""
+    m = [[0.0] * 4 for _ in range(3)]
+    for x, y in points:
+        row, rhs = (x, y, 1.0), -(x * x + y * y)
+        for a in range(3):
+            for b in range(3):
+                m[a][b] += row[a] * row[b]
+            m[a][3] += row[a] * rhs
+    for a in range(3):
+        p = max(range(a, 3), key=lambda r: abs(m[r][a]))
+        m[a], m[p] = m[p], m[a]
+        for r in range(3):
+            if r != a:
+                f = m[r][a] / m[a][a]
+                m[r] = [u - f * v for u, v in zip(m[r], m[a])]
+    d, e, f = (m[a][3] / m[a][a] for a in range(3))
+    return 1.0 / math.sqrt(d * d / 4.0 + e * e / 4.0 - f)

@@ -48,7 +48,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
-from scratch_runs import check, run_threads, thread_free_contents  # noqa: E402
+from scratch_runs import check, circle_curvature, run_threads, thread_free_contents  # noqa: E402
 import zek  # noqa: E402
 
 E, NU, YIELD = 2.1e11, 0.3, 250.0e6
@@ -97,22 +97,7 @@ def curvature(rows):
     rows = sorted(rows, key=lambda r: r[0])
     n = len(rows)
     pts = [(x, z) for _, x, z in rows[n // 4:3 * n // 4 + 1]]
-    a = [[0.0] * 4 for _ in range(3)]
-    for x, z in pts:
-        v = (x, z, 1.0)
-        for i in range(3):
-            for j in range(3):
-                a[i][j] += v[i] * v[j]
-            a[i][3] -= v[i] * (x * x + z * z)
-    for i in range(3):
-        p = max(range(i, 3), key=lambda r: abs(a[r][i]))
-        a[i], a[p] = a[p], a[i]
-        for r in range(3):
-            if r != i:
-                f = a[r][i] / a[i][i]
-                a[r] = [u - f * w for u, w in zip(a[r], a[i])]
-    d, e, f = (a[i][3] / a[i][i] for i in range(3))
-    return 1.0 / math.sqrt(d * d / 4 + e * e / 4 - f)
+    return circle_curvature(pts)
 
 
 def sprung_back(kappa, t):

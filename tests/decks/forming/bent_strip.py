@@ -34,7 +34,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from scratch_runs import check, main, run_deck_ok  # noqa: E402
+from scratch_runs import check, circle_curvature, main, run_deck_ok  # noqa: E402
 
 L, T, B = 0.05, 0.005, 0.005
 E, NU, DENSITY, YIELD = 2.0e11, 0.3, 7850.0, 8.66e8
@@ -121,26 +121,6 @@ def deck(along, through, elastic=False):
         out += ["*OUTPUT_NODE", "0, %d" % nid(i, through // 2, 0)]
     out += ["*SPRINGBACK", SPRINGBACK]
     return "\n".join(out + ["*END", ""])
-
-
-def circle_curvature(points):
-    """1/R of the least-squares circle x^2 + y^2 + D x + E y + F = 0."""
-    m = [[0.0] * 4 for _ in range(3)]
-    for x, y in points:
-        row, rhs = (x, y, 1.0), -(x * x + y * y)
-        for a in range(3):
-            for b in range(3):
-                m[a][b] += row[a] * row[b]
-            m[a][3] += row[a] * rhs
-    for a in range(3):
-        p = max(range(a, 3), key=lambda r: abs(m[r][a]))
-        m[a], m[p] = m[p], m[a]
-        for r in range(3):
-            if r != a:
-                f = m[r][a] / m[a][a]
-                m[r] = [u - f * v for u, v in zip(m[r], m[a])]
-    d, e, f = (m[a][3] / m[a][a] for a in range(3))
-    return 1.0 / math.sqrt(d * d / 4.0 + e * e / 4.0 - f)
 
 
 def curvatures(folder):
