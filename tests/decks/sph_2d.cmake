@@ -80,14 +80,19 @@ END { if (n < 40) exit 1; for (k = 1; k <= n; k++) { d = e[t[k]] - e[t[1]]; if (
   if (!(e[t[1]] > 0) || d > 0.01 * e[t[1]]) exit 1 } }' $w/$d/sph_part_energy.out; done"
          $<TARGET_FILE:kestrom>)
 
-# The copper run at 1 and 4 threads: both files and the last result frame
+# A 2-D deck at 1 and 4 threads: both files and the last result frame
 # byte for byte.
-add_test(NAME deck.sph_2d_threads_identical
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/jc2d_copper.k $w/$t/; \
-(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=jc2d_copper.k >/dev/null); done; \
+function(sph_2d_threads_identical name deck)
+  add_test(NAME ${name}
+           COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/${deck}.k $w/$t/; \
+(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=${deck}.k >/dev/null); done; \
 cmp $w/1/Energy_levels.out $w/4/Energy_levels.out; cmp $w/1/Mass.out $w/4/Mass.out; \
 f=$(cd $w/1 && ls kestrom_0*.zek | tail -1); cmp $w/1/$f $w/4/$f" $<TARGET_FILE:kestrom>)
+endfunction()
+
+# The copper run.
+sph_2d_threads_identical(deck.sph_2d_threads_identical jc2d_copper)
 
 # The velocity limit (100 m/s) deletes the block at 150 m/s in the first
 # step, and it stays deleted through the result steps: the other block's
@@ -137,14 +142,8 @@ awk '$1 !~ /#/ { n++; if (n == 1) e0 = $7; if (n > 1 && $2 <= 0) exit 1; \
 END { if (n < 90 || t < 1.99e-5 || !late || v - v0 > 0.02 * e0) exit 1 }' $w/Energy_levels.out"
          $<TARGET_FILE:kestrom>)
 
-# The ceramic impact at 1 and 4 threads: both files and the last result
-# frame byte for byte.
-add_test(NAME deck.sph_2d_ceramic_threads_identical
-         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
-for t in 1 4; do mkdir -p $w/$t; cp ${KESTROM_SPH2D_DECKS}/ceramic2d_impact.k $w/$t/; \
-(cd $w/$t && OMP_NUM_THREADS=$t \"$0\" i=ceramic2d_impact.k >/dev/null); done; \
-cmp $w/1/Energy_levels.out $w/4/Energy_levels.out; cmp $w/1/Mass.out $w/4/Mass.out; \
-f=$(cd $w/1 && ls kestrom_0*.zek | tail -1); cmp $w/1/$f $w/4/$f" $<TARGET_FILE:kestrom>)
+# The ceramic impact.
+sph_2d_threads_identical(deck.sph_2d_ceramic_threads_identical ceramic2d_impact)
 
 # A plane TNT slab (JWL, programmed burn) lit at its end x = 0: the
 # pressure front (5 GPa) passes the probes 0.04 m apart at D = 6930 m/s
