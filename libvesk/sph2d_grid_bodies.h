@@ -110,6 +110,53 @@ KESTROM_HD inline void for_each_neighbour_2d(uint32_t i, const float4* sorted_po
   for_each_cell_particle_2d(i, sorted_positions, cell_start, cell_end, p, candidate);
 }
 
+// The walk above, and with it the images across the mirror plane y = 0 of
+// the particles marked -1 in `ghost` (particle order, through `index`):
+// ordinary particles with no stored ghost. For such a neighbour j (and for
+// i itself when it is one) visit_image gets x_i minus the image of x_j,
+// (x_i - x_j, y_i + y_j). Only a particle within a cell of the plane can
+// reach an image, and every image it reaches belongs to a particle of its
+// nine cells (|y_i - y_j| <= y_i + y_j), so the walk stays the same.
+template <class Visit, class VisitImage>
+KESTROM_HD inline void for_each_neighbour_2d_mirrored(uint32_t i, const float4* sorted_positions,
+                                                      const uint32_t* cell_start,
+                                                      const uint32_t* cell_end,
+                                                      const int32_t* ghost, const uint32_t* index,
+                                                      const SPH2DParams& p, Visit&& visit,
+                                                      VisitImage&& visit_image) {
+  const float4 qi = sorted_positions[i];
+  if (!(qi.y < p.cell_size_y)) {
+    for_each_neighbour_2d(i, sorted_positions, cell_start, cell_end, p, visit);
+    return;
+  }
+  const auto candidate = [&](uint32_t j) KESTROM_INLINE {
+    const float4 qj = sorted_positions[j];
+    const float dx = qi.x - qj.x;
+    const float h = 0.5f * (qi.w + qj.w);
+    const float reach = 2.0f * h;
+    {
+      const float dy = qi.y - qj.y;
+      const float d2 = dx * dx + dy * dy;
+      if (d2 < 1.0001f * (reach * reach)) {
+        const float r = std::sqrt(d2);
+        if (r > 1e-15f && r < reach) visit(Neighbour2D{j, dx, dy, r, h});
+      }
+    }
+    if (ghost[index[j]] != -1) return;
+    const float dy = qi.y + qj.y;
+    const float d2 = dx * dx + dy * dy;
+    if (!(d2 < 1.0001f * (reach * reach))) return;
+    const float r = std::sqrt(d2);
+    if (r > 1e-15f && r < reach) visit_image(Neighbour2D{j, dx, dy, r, h});
+  };
+  for_each_cell_particle_2d(i, sorted_positions, cell_start, cell_end, p, candidate);
+  if (ghost[index[i]] == -1) {
+    const float dy = 2.0f * qi.y;
+    const float r = std::fabs(dy);
+    if (r > 1e-15f && r < 2.0f * qi.w) visit_image(Neighbour2D{i, 0.0f, dy, r, qi.w});
+  }
+}
+
 // Cell bounds of sorted place i over a table of `cells` entries.
 KESTROM_HD inline void find_cell_start_2d_body(uint32_t i, uint32_t* cell_start, uint32_t* cell_end,
                                                const uint32_t* keys, uint32_t n, uint32_t cells) {

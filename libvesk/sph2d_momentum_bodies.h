@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "sph2d_kernel_bodies.h"
 
@@ -26,7 +27,7 @@ struct Momentum2DIn {
   const float* energy;
   const float* sound;
   const uint32_t* material;
-  const int32_t* ghost;  // particle order
+  const int32_t* ghost;  // particle order: source + 1 of a ghost, 0, or -1 (no stored ghost)
   const uint32_t* index;
   const uint32_t* cell_start;
   const uint32_t* cell_end;
@@ -67,12 +68,20 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
   float rxx = 0.0f, ryy = 0.0f, rxy = 0.0f, rh[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float internal = 0.0f, ale = 0.0f, difference = 0.0f, viscous = 0.0f;
   PairScale2D scale;
-  const auto pair = [&](const Neighbour2D& b) KESTROM_INLINE {
+  // The pair with sorted particle b.j, or with its mirror image across
+  // y = 0 (`image` true): the in-plane shear and the y components of the
+  // velocities change sign, the rest is the particle's own.
+  const auto pair = [&](const Neighbour2D& b, auto image) KESTROM_INLINE {
+    constexpr bool kImage = decltype(image)::value;
     const uint32_t j = b.j;
     if (in.status[j] == 1) return;
-    const float4 vj = in.velocity[j];
+    float4 vj = in.velocity[j];
     const bool same = in.material[j] == mi;
-    const float4 rj = in.reference[j];
+    float4 rj = in.reference[j];
+    if constexpr (kImage) {
+      vj.y = -vj.y;
+      rj.y = -rj.y;
+    }
     const float tix = same ? ri.x : vi.x, tiy = same ? ri.y : vi.y;
     const float tjx = same ? rj.x : vj.x, tjy = same ? rj.y : vj.y;
     const float delta = same ? p.viscosity_beta : 0.0f;
@@ -106,7 +115,8 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
     const float outflow = flux > 0.0f ? flux : 0.0f, inflow = flux < 0.0f ? flux : 0.0f;
     mass += -2.0f * VV * (rhoi * outflow + rhoj * inflow);
     const float4 sj = in.stress_diag[j];
-    const float4 tj = in.stress_shear[j];
+    float4 tj = in.stress_shear[j];
+    if constexpr (kImage) tj.x = -tj.x;
     const float sxx = si.x + sj.x, syy = si.y + sj.y, sxy = ti.x + tj.x;
     const float pp = pi + pj;
     const float rhov_x = rhoi * vi.x + rhoj * vj.x, rhov_y = rhoi * vi.y + rhoj * vj.y;
@@ -135,7 +145,10 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
     rh[2] += (hj.z - hi.z) * convect;
     rh[3] += (hj.w - hi.w) * convect;
   };
-  for_each_neighbour_2d(i, in.position, in.cell_start, in.cell_end, p, pair);
+  for_each_neighbour_2d_mirrored(
+      i, in.position, in.cell_start, in.cell_end, in.ghost, in.index, p,
+      [&](const Neighbour2D& b) KESTROM_INLINE { pair(b, std::false_type{}); },
+      [&](const Neighbour2D& b) KESTROM_INLINE { pair(b, std::true_type{}); });
   const uint32_t o = in.index[i];
   const float work = Vi * (si.x * dxx + si.y * dyy + 2.0f * ti.x * exy);
   out.strain_diag[o] = float4{dxx, dyy, 0.0f, (dxx + dyy) / 3.0f};
@@ -150,7 +163,7 @@ KESTROM_HD inline void momentum_2d_body(uint32_t i, const Momentum2DIn& in,
   const float4 levels = out.energy_levels[o];
   out.energy_levels[o] = float4{levels.x + dt * (internal + work), levels.y + dt * ale,
                                 levels.z + dt * difference, levels.w + dt * viscous};
-  if (in.ghost[o] == 0) out.dissipation[o] = dt * viscous;
+  if (in.ghost[o] <= 0) out.dissipation[o] = dt * viscous;
 }
 
 }  // namespace vesk

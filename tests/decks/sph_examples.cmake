@@ -77,18 +77,20 @@ sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
 # table byte-identical at one and eight threads and the run continued from
 # its half-time dump bitwise, the table included.
 # --2d (the plane-strain slab of the rod's section, formulation 24): at
-# 10 m/s (0.2 mm particles) the mass constant and the energy kept; its
-# continuation from a dump is refused naming "SPH".
+# 10 m/s (0.2 mm particles) and at 227 m/s (2d_plastic, 0.4 mm) the mass
+# constant and the energy kept; its continuation from a dump is refused
+# naming "SPH". At 227 m/s the impact face spreads and particles from above
+# the ghost layer come down to the plane: the mass holds to the last digit
+# of "Mass.out" and the total energy stays within 0.69 % of the start's
+# kinetic energy (0.50 % at 0.2 mm; before, +2.4e-3 of the mass and -3.4 %
+# of the energy at 0.4 mm, -16 % at 0.2 mm).
 # Not run yet (disabled), with what they show today:
 # - 2d_front: between the first two axis probes (3.24 and 6.48 mm from the
 #   plane) the half-velocity front runs at 4,332 m/s, 5.5 % under
 #   sqrt((K + 4G/3)/rho0) = 4,586 m/s: the release from the free sides
 #   (3.2 mm off the axis) reaches the axis within the front's rise; farther
-#   up it slows toward the plate speed sqrt(E/(rho (1 - nu^2))) = 3,864 m/s;
-# - 2d_plastic: at 227 m/s the 2-D step does not keep the mass (+2.4e-3 at
-#   0.4 mm, +9.6e-4 at 0.2 mm) and loses 3.4 % (0.4 mm) to 16 % (0.2 mm) of
-#   the energy, the internal energy turning negative.
-set(_sph_tb_disabled elastic_1000 elastic_1006 2d_front 2d_plastic)
+#   up it slows toward the plate speed sqrt(E/(rho (1 - nu^2))) = 3,864 m/s.
+set(_sph_tb_disabled elastic_1000 elastic_1006 2d_front)
 sph_example_cases(sph_taylor_bar "${_sph_tb_disabled}"
   plastic_1000 plastic_1006 elastic_1000 elastic_1006 threads restart plastic_1000_long
   fragments_1000 fragments_1006 fragments_threads fragments_restart

@@ -63,6 +63,19 @@ TEST_F(Sph2dSolver, ConstructionAllocatesEveryArrayAndZeroesTheMarkedOnes) {
   }
 }
 
+TEST_F(Sph2dSolver, WithAMirrorPlaneParticlesWithoutAStoredGhostAreMarked) {
+  // The device marks: a ghost's source, 0 for an ordinary particle that has
+  // a stored ghost (particle 2), -1 for one that has none.
+  Plane model;
+  model.symmetry = 2;
+  model.create(prefix());
+  std::vector<int32_t> expected(model.ghost);
+  for (int32_t i = 0; i < model.n; ++i)
+    if (model.ghost[static_cast<size_t>(i)] == 0 && i != 1) expected[static_cast<size_t>(i)] = -1;
+  EXPECT_EQ(device<int32_t>(&SPH2DDeviceArrays::ghostFlag, static_cast<uint64_t>(model.n)),
+            expected);
+}
+
 TEST_F(Sph2dSolver, ConstructionUploadsTheModelAndItsDerivedInitialState) {
   for (int32_t restart : {0, 1}) {
     Plane model;
@@ -74,7 +87,7 @@ TEST_F(Sph2dSolver, ConstructionUploadsTheModelAndItsDerivedInitialState) {
     for (auto slot : {&A::vel, &A::velStart}) EXPECT_EQ(device(slot, 4 * n), model.velo);
     for (auto slot : {&A::rho, &A::rhoStart}) EXPECT_EQ(device(slot, n), model.density);
     EXPECT_EQ(device(&A::pressure, n), model.pres);
-    EXPECT_EQ(device<int32_t>(&A::ghostFlag, n), model.ghost);
+    EXPECT_EQ(device<int32_t>(&A::ghostFlag, n), model.ghost);  // no mirror plane
     EXPECT_EQ(device<int32_t>(&A::state, n), model.fail);
     EXPECT_EQ(device<int32_t>(&A::partIndex, n), model.geo);
     EXPECT_EQ(device(&A::historyDev, 4 * n), model.history);

@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -182,6 +183,90 @@ TEST_F(Vesk2dMomentum, HeldParticlesAreNeighboursOnlyAndRemovedOnesNeither) {
   // Particle 0 feels the held particle along x, not the removed one along y.
   EXPECT_LT(r.conserved[0].y, 0.0f);
   EXPECT_EQ(r.conserved[0].z, 0.0f);
+}
+
+// A random cloud on the mirror plane y = 0: ordinary particles 0 ... n - 1,
+// then the stored ghosts of those with y below `stored_below`; with
+// `marked`, the ordinary particles without a stored ghost marked -1.
+Cloud2 mirrored_cloud(float stored_below, bool marked) {
+  Cloud2 c;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int a = 0; a < 12; ++a) {
+    for (int b = 0; b < 6; ++b) {
+      c.add(0.01f * a + 0.002f * u(gen), 0.004f + 0.01f * b + 0.002f * u(gen), 10 * u(gen),
+            10 * u(gen));
+      const size_t i = c.pos.size() - 1;
+      c.ref[i].x += u(gen);
+      c.ref[i].y += u(gen);
+      c.pressure[i] = 1e5f * (1.0f + u(gen));
+      c.rho[i] = 1000.0f * (1.0f + 0.01f * u(gen));
+      c.energy[i] = 10.0f * (1.0f + u(gen));
+      c.diag[i] = float4{1e4f * u(gen), 1e4f * u(gen), 0, 0};
+      c.shear[i] = float4{1e4f * u(gen), 0, 0, 0};
+    }
+  }
+  const size_t n = c.pos.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!(c.pos[i].y < stored_below)) {
+      if (marked) c.ghost[i] = -1;
+      continue;
+    }
+    c.add(c.pos[i].x, -c.pos[i].y, c.vel[i].x, -c.vel[i].y);
+    const size_t g = c.pos.size() - 1;
+    c.ref[g] = float4{c.ref[i].x, -c.ref[i].y, 0.0f, c.ref[i].w};
+    c.pressure[g] = c.pressure[i];
+    c.rho[g] = c.rho[i];
+    c.energy[g] = c.energy[i];
+    c.diag[g] = c.diag[i];
+    c.shear[g] = float4{-c.shear[i].x, 0, 0, 0};
+    c.ghost[g] = static_cast<int32_t>(i + 1);
+  }
+  return c;
+}
+
+TEST_F(Vesk2dMomentum, ImagesOfParticlesWithoutAStoredGhostActAsGhosts) {
+  // Every particle with a stored ghost is the reference. A particle that
+  // has none (it came near the plane after the ghosts were made) and is
+  // marked -1 gets its own image and gives its image to its neighbours:
+  // the rates of the model's particles are those of the reference, and the
+  // mass and momentum x rates cancel over them. Unmarked, the pairs
+  // across the plane lose their mirror pairs and the mass rates do not
+  // cancel.
+  const size_t n = 72;
+  const Rates all = momentum(mirrored_cloud(1.0f, false));
+  struct Case {
+    float stored_below;
+    bool marked, equal;
+  };
+  for (const Case k : {Case{0.0f, true, true}, Case{0.02f, true, true}, Case{0.02f, false, false}}) {
+    const Rates r = momentum(mirrored_cloud(k.stored_below, k.marked));
+    double sum[4] = {0, 0, 0, 0}, size[4] = {0, 0, 0, 0}, worst[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+      const float v[4] = {r.conserved[i].x, r.conserved[i].y, r.conserved[i].z, r.conserved[i].w};
+      const float w[4] = {all.conserved[i].x, all.conserved[i].y, all.conserved[i].z,
+                          all.conserved[i].w};
+      for (int c = 0; c < 4; ++c) {
+        sum[c] += v[c];
+        size[c] += std::abs(w[c]);
+        worst[c] = std::max(worst[c], double(std::abs(v[c] - w[c])));
+      }
+    }
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_GT(size[c], 0.0);
+      if (!k.equal) continue;
+      EXPECT_LT(worst[c], 1e-4 * size[c] / n) << k.stored_below << " " << c;
+      // Mass and momentum x; the energy balances only with the kinetic
+      // energy, and the plane takes momentum y.
+      if (c < 2) EXPECT_LT(std::abs(sum[c]), 1e-5 * size[c]) << k.stored_below << " " << c;
+    }
+    if (!k.equal) EXPECT_GT(std::abs(sum[0]), 1e-5 * size[0]);  // 1.3e-4 of it
+    if (k.equal) {
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(r.volume[i], all.volume[i], 1e-4f * std::abs(all.volume[i]) + 1e-12f) << i;
+      }
+    }
+  }
 }
 
 TEST_F(Vesk2dMomentum, TheSameBitsAtOneAndEightThreads) {

@@ -147,6 +147,31 @@ void SPH2DSolver::allocateDeviceMemory() {
   }
 }
 
+// The ghost marks the kernels read: a ghost's source (1-based), 0 for an
+// ordinary particle, and with a mirror plane -1 for an ordinary particle
+// that has no stored ghost. The ghosts are made once, for the particles
+// near the plane at the start; a particle that comes near it later meets
+// its neighbours' ghosts, so the sums form its own image, and the images of
+// such particles for its neighbours, on the fly: every pair across the plane
+// then has its mirror pair and the fluxes across it cancel.
+namespace {
+
+std::vector<int32_t> device_ghost_marks(const SPH2DStructureCreate& create, int32_t symmetry,
+                                        uint64_t n) {
+  std::vector<int32_t> marks(create.ghost, create.ghost + n);
+  if (symmetry == 0) return marks;
+  std::vector<char> imaged(n, 0);
+  for (uint64_t i = 0; i < n; ++i) {
+    const int32_t s = create.ghost[i];
+    if (s >= 1 && static_cast<uint64_t>(s) <= n) imaged[static_cast<uint64_t>(s - 1)] = 1;
+  }
+  for (uint64_t i = 0; i < n; ++i)
+    if (create.ghost[i] <= 0 && !imaged[i]) marks[i] = -1;
+  return marks;
+}
+
+}  // namespace
+
 // The record's arrays uploaded, the zeroed ones cleared, and per particle,
 // with P the row of its part: volume m / rho, c0 = sqrt(P[1] / P[0]), and
 // for an explosive (type 4) the lighting time (distance to the detonation
@@ -164,7 +189,7 @@ void SPH2DSolver::setDeviceMemoryInit(const SPH2DStructureCreate& create) {
   up(create.density, n, d.rho);
   up(create.density, n, d.rhoStart);
   up(create.pres, n, d.pressure);
-  up(create.ghost, n, d.ghostFlag);
+  up(device_ghost_marks(create, symmetryCode, n).data(), n, d.ghostFlag);
   up(create.fail, n, d.state);
   up(material_rows(create, partCount, n).data(), n, d.partIndex);
   up(create.history, 4 * n, d.historyDev);
