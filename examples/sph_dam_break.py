@@ -198,9 +198,13 @@ def wedge_entry(height, dx, form):
     t_end = gap / V_ENTRY + 1.5 * wet
     z0 = depth + gap
     # The wedge's cross-section: apex, chine, top and the other chine (a kite),
-    # swept across the slab: one hexahedron.
+    # swept in y over three slab widths: one hexahedron. Its ends stand a slab
+    # width beyond the mirror planes, as the ends of a wedge long in y would:
+    # end faces on the planes would be contact faces that hold the particles
+    # beside the planes (each particle takes the first face it penetrates)
+    # and let them through the wedge's lower faces.
     section = ((0.0, z0), (-b, z0 + rise), (0.0, z0 + 2.0 * rise), (b, z0 + rise))
-    nodes = [(x, y, z) for y in (0.0, width) for (x, z) in section]
+    nodes = [(x, y, z) for y in (-width, 2.0 * width) for (x, z) in section]
     node_lines = "".join(f"{k + 1:8d}{x:16.9e}{y:16.9e}{z:16.9e}{0.0:10.1f}\n"
                          for k, (x, y, z) in enumerate(nodes))
     return f"""*KEYWORD
@@ -208,10 +212,11 @@ $ Water entry of a rigid wedge (deadrise {BETA:g} degrees) at constant speed.
 $
 $ A pool of depth {depth:g} m between mirror planes x = +-{half:g} m, y = 0, y = {width:g} m
 $ and its floor; a rigid wedge (half-width {b:g} m at the chines, apex down, long
-$ in y across the slab) starts {gap:g} m above the water at {V_ENTRY:g} m/s down
-$ and enters through the SPH contact. Water: rho0 = {RHO:g} kg/m3, c0 = {c0:g} m/s,
-$ formulation {form}; particles {dx:g} m. Gravity is left out: the slamming
-$ force is inertial. Units: m, s, kg. Written by sph_dam_break.py.
+$ in y: its ends at y = {-width:g} and {2.0 * width:g} m, beyond the planes) starts
+$ {gap:g} m above the water at {V_ENTRY:g} m/s down and enters through the SPH
+$ contact. Water: rho0 = {RHO:g} kg/m3, c0 = {c0:g} m/s, formulation {form};
+$ particles {dx:g} m. Gravity is left out: the slamming force is inertial.
+$ Units: m, s, kg. Written by sph_dam_break.py.
 $ Look at:
 $ - sph_contact.out: the vertical contact force, divided by the slab width
 $   {width:g} m, against Wagner's F = rho pi^3 V^3 t / (4 tan^2 beta) from the

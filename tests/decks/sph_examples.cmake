@@ -45,14 +45,22 @@ endfunction()
 #   1.44 at T = 1.19, +14 %; within 10 % from T = 1.6 on), and further ahead
 #   at the finer spacing (+16 % at 0.005 m); the energy balance holds to
 #   0.05 %;
-# - wedge_wagner: the vertical force per unit length of the wedge is about
-#   half of Wagner's until the chines wet (12 kN/m against 23 kN/m at
-#   0.01 m particles); the force integral equals the wedge's momentum
-#   change (wedge_momentum, run).
+# - wedge_wagner: the vertical force per unit length of the wedge is 0.6 to
+#   0.67 of Wagner's from a third of the wetting time until the chines wet
+#   (14.3 against 22.8 kN/m at 3.1 ms, 22.7 against 33.7 kN/m at 4.6 ms;
+#   0.44 at 1.5 ms), alike at 0.01 m and 0.005 m particles and with a
+#   contact stiffness of 1e7 Pa in place of the time-step one. The force
+#   integral equals the wedge's momentum change (wedge_momentum, run) and
+#   the water's momentum to 3-5 % (0.005 m; the frames' velocities lag the
+#   force rows by about half a step) until the pressure wave comes back
+#   from the floor, so the water takes the momentum it is given: the force
+#   is what the free-slip penalty contact and this water give.
+# wedge_plane (run): until the chines wet the flow stays plane and no water
+# gets behind the wedge's lower faces.
 set(_sph_ex_disabled front_101 front_6 wedge_wagner front_101_long front_6_long)
 sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
   front_101 front_6 energy_101 energy_6 mass_101 mass_6 still_101 still_1 still_4 still_6
-  wedge_momentum wedge_wagner threads restart front_101_long front_6_long still_101_long
+  wedge_momentum wedge_wagner wedge_plane threads restart front_101_long front_6_long still_101_long
   still_1_long still_4_long still_6_long)
 
 # The SPH Taylor bar (examples/sph_taylor_bar.py) on a coarse copy (0.5 mm
