@@ -192,7 +192,10 @@ def wedge_entry(height, dx, form):
     width = LAYERS_Y * dx
     b = 0.5 * height
     rise = b * math.tan(math.radians(BETA))
-    c0 = 20.0 * V_ENTRY
+    # Ten times the largest speed of the flow, as for the dam break: the jet
+    # along the wedge's faces runs at about twice the speed of the wetted
+    # half-width's growth, pi V / tan(beta) (8.6 V at 20 degrees).
+    c0 = 10.0 * math.pi * V_ENTRY / math.tan(math.radians(BETA))
     wet = 2.0 * b * math.tan(math.radians(BETA)) / (math.pi * V_ENTRY)
     gap = dx
     t_end = gap / V_ENTRY + 1.5 * wet
@@ -214,7 +217,7 @@ $ A pool of depth {depth:g} m between mirror planes x = +-{half:g} m, y = 0, y =
 $ and its floor; a rigid wedge (half-width {b:g} m at the chines, apex down, long
 $ in y: its ends at y = {-width:g} and {2.0 * width:g} m, beyond the planes) starts
 $ {gap:g} m above the water at {V_ENTRY:g} m/s down and enters through the SPH
-$ contact. Water: rho0 = {RHO:g} kg/m3, c0 = {c0:g} m/s, formulation {form};
+$ contact. Water: rho0 = {RHO:g} kg/m3, c0 = {c0:.4g} m/s, formulation {form};
 $ particles {dx:g} m. Gravity is left out: the slamming force is inertial.
 $ Units: m, s, kg. Written by sph_dam_break.py.
 $ Look at:

@@ -45,16 +45,16 @@ endfunction()
 #   1.44 at T = 1.19, +14 %; within 10 % from T = 1.6 on), and further ahead
 #   at the finer spacing (+16 % at 0.005 m); the energy balance holds to
 #   0.05 %;
-# - wedge_wagner: the vertical force per unit length of the wedge is 0.6 to
-#   0.67 of Wagner's from a third of the wetting time until the chines wet
-#   (14.3 against 22.8 kN/m at 3.1 ms, 22.7 against 33.7 kN/m at 4.6 ms;
-#   0.44 at 1.5 ms), alike at 0.01 m and 0.005 m particles and with a
-#   contact stiffness of 1e7 Pa in place of the time-step one. The force
-#   integral equals the wedge's momentum change (wedge_momentum, run) and
-#   the water's momentum to 3-5 % (0.005 m; the frames' velocities lag the
-#   force rows by about half a step) until the pressure wave comes back
-#   from the floor, so the water takes the momentum it is given: the force
-#   is what the free-slip penalty contact and this water give.
+# - wedge_wagner: the force rows swing from step to step (0.5 to 1.3 of
+#   Wagner's from row to row); over windows of a tenth of the wetting time
+#   the mean force per unit length is 0.74 to 1.03 of Wagner's from a third
+#   of the wetting time until the chines wet at 0.01 m particles and 0.75
+#   to 0.84 at 0.005 m (the force integral 0.81 to 0.86 of Wagner's).
+#   Before the sound speed rose from 20 V to ten times the jet's speed it
+#   was 0.44 to 0.66 at both spacings. The force integral equals the
+#   wedge's momentum change (wedge_momentum, run) and the water's momentum
+#   to 3-4 % until the pressure wave comes back from the floor (measured at
+#   20 V and 0.005 m; the frames' velocities lag the rows by half a step).
 # wedge_plane (run): until the chines wet the flow stays plane and no water
 # gets behind the wedge's lower faces.
 set(_sph_ex_disabled front_101 front_6 wedge_wagner front_101_long front_6_long)
