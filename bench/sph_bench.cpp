@@ -836,7 +836,6 @@ void BM_AleMaterial(benchmark::State& state) {
     ale_material_run<double>(state, m);
 }
 
-
 // ---- Mid-run states from restart dumps --------------------------------------------------
 // A dump is read as a "d=" continuation reads it (the SPH solver re-created
 // from it with its carried rates), then the SPH step runs `cycles` times at
@@ -938,9 +937,9 @@ void bench_dump(const std::string& dump, int cycles) {
   // (outside the other clocks) and around the next keys and sort (inside the
   // second integration stage's clock).
   const double timed = best_stage[0] + best_stage[1] + best_stage[2] + (solid ? 0 : best_stage[3]);
-  std::printf("\n%s: formulation %d, %.0f particles at t = %.4g s, %d threads, %d cycles, dt %.4g s\n",
-              dump.c_str(), s.formulationNumber(), n, dumped_at, omp_get_max_threads(),
-              cycles, dt);
+  std::printf(
+      "\n%s: formulation %d, %.0f particles at t = %.4g s, %d threads, %d cycles, dt %.4g s\n",
+      dump.c_str(), s.formulationNumber(), n, dumped_at, omp_get_max_threads(), cycles, dt);
   std::printf("  %-58s %10s\n", "stage", "us/p-cyc");
   const auto row = [&](const char* name, double seconds) {
     std::printf("  %-58s %10.4f\n", name, seconds * per);
@@ -1022,8 +1021,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> dumps;
   int cycles = 50;
   for (int k = 1; k + 1 < argc; ++k) {
-    if (std::strcmp(argv[k], "--dump") == 0) dumps.emplace_back(argv[++k]);
-    else if (std::strcmp(argv[k], "--cycles") == 0) cycles = std::max(1, std::atoi(argv[++k]));
+    if (std::strcmp(argv[k], "--dump") == 0)
+      dumps.emplace_back(argv[++k]);
+    else if (std::strcmp(argv[k], "--cycles") == 0)
+      cycles = std::max(1, std::atoi(argv[++k]));
   }
   if (!dumps.empty()) {
     for (const std::string& d : dumps) midrun::bench_dump(d, cycles);
