@@ -13,8 +13,9 @@ c0 = 10 sqrt(2 g H), ten times the largest free-fall speed.
 rest (the hydrostatic tank, p = rho0 g d at depth d).
 
 "--wedge" writes the water-entry run instead: a rigid wedge of finite
-elements (deadrise 20 degrees, apex down, long in y between the side mirror
-planes) enters a still pool at constant speed V through SPH contact.
+elements (deadrise 20 degrees, apex down, long in y: its ends beyond the
+side mirror planes) enters a still pool at constant speed V through SPH
+contact.
 
 Usage: sph_dam_break.py [H [spacing [formulation]]] [--still | --wedge]
        (default 0.3 m, 0.01 m, formulation 101; 1, 4 and 6 are the
