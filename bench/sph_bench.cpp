@@ -19,6 +19,11 @@
 // the table in BM_AleMaterial, thread count (0: all cores), precision (0
 // float, 1 double); us per particle-update and bytes per particle-update):
 //   sph_bench --benchmark_filter=AleMaterial
+// Mid-run states of whole runs (the dam break, the SPH Taylor bar, the wedge
+// entry), each read from a restart dump as a "d=" continuation reads it and
+// stepped on with its stages apart (bench/cycle/sph_midrun_bench.py writes
+// the decks and the dumps):
+//   sph_bench --dump DUMP [--cycles N] ...
 // Arguments: particle count, thread count (0: all cores). Each iteration
 // runs the whole rebuild once; the counters are the fastest time of each
 // stage in ns per particle, their sum in us per particle, and the bytes per
@@ -28,10 +33,17 @@
 
 #if !defined(KESTROM_DEVICE_CUDA)
 
+#include <omp.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_threads.h"
@@ -42,6 +54,12 @@
 #include "sph/solver/sph_fluid.h"
 #include "sph/twod/run_sph_2D.h"
 #include "sph/twod/sph_2D.h"
+#include "database.h"
+#include "globals.h"
+#include "model_entry.h"
+#include "output_entry.h"
+#include "sph/sph_records.h"
+#include "sph/sph_step.h"
 #include "sph_entry.h"
 #include "vesk.h"
 #include "vesk_solid_ale.h"
@@ -818,6 +836,137 @@ void BM_AleMaterial(benchmark::State& state) {
     ale_material_run<double>(state, m);
 }
 
+// ---- Mid-run states from restart dumps --------------------------------------------------
+// A dump is read as a "d=" continuation reads it (the SPH solver re-created
+// from it with its carried rates), then the SPH step runs `cycles` times at
+// the dump's time step, in three rounds, the fastest round kept:
+// - contact: the SPH-to-structure contact (sph_contact_), when the model has it;
+// - the solver's step (sph_gpu_) with its own stage clocks: "grid and sort"
+//   (keys, radix sort, reorder), "neighbour sums" (the density or flux and
+//   the momentum passes), the two integration stages (for the solid
+//   formulations the second holds the rotation and the material update), and
+//   the rest of the call (uploads, box, time step reduction, downloads);
+// - outputs: a step with the result and ASCII output due (the solver pulls
+//   the result arrays) less a step without.
+// The structure does not move between the cycles (only the SPH step runs).
+// Printed in microseconds per particle-cycle; "resident" is the bytes per
+// particle of the solver's device arrays (every array the step may touch,
+// the cell table included), an upper bound of what one cycle streams.
+namespace midrun {
+
+void hold_output() {
+  rg(kAsciiAccumulator) = 0.0;
+  rg(kResultAccumulator) = 0.0;
+  rg(kDumpAccumulator) = 0.0;
+  rg(kAsciiInterval) = 1.0e30;
+  rg(kResultInterval) = 1.0e30;
+  rg(kDumpInterval) = 1.0e30;
+  rg(kTerminationTime) = 1.0e30;
+}
+
+// One SPH cycle as the step driver runs it, at the kept time step.
+void advance(double dt) {
+  rg(kPreviousTimeStep) = rg(kTimeStep);
+  rg(kTimeStep) = dt;
+  rg(kCurrentTime) += dt;
+  ig(kCycleCounter) += 1;
+}
+
+double resident_bytes(const SPHFluidSolver& s) {
+  double bytes = 0.0;
+  for (const SPHPlannedArray& row : sph_memory_plan())
+    if (s.arrays().*row.slot != nullptr)
+      bytes += double(s.plannedLength(row.length)) * s.elementBytes(row.element);
+  return bytes;
+}
+
+void bench_dump(const std::string& dump, int cycles) {
+  set_global_defaults_();
+  ig(kLogFilesFlag) = 0;
+  read_dump_file_(dump);
+  process_input_data_dump_();
+  ig(kLogFilesFlag) = 0;
+  if (sph_fluid_solver == nullptr || ig(kSphPresent) == 0) {
+    std::printf("%s: no 3-D SPH solver in the dump\n", dump.c_str());
+    return;
+  }
+  SPHFluidSolver& s = *sph_fluid_solver;
+  const double dt = rg(kTimeStep) > 0.0 ? rg(kTimeStep) : rg(kSphTimeStepLimit);
+  const bool contact = sph_ig(kSphContactOn) == 1;
+  const double n = double(s.particles());
+  const double dumped_at = rg(kCurrentTime);
+  hold_output();
+  // Stage clocks: 0 first integration, 1 neighbour sums, 2 second
+  // integration, 3 grid and sort (inside 2 for the solid formulations).
+  double best_stage[4] = {1e30, 1e30, 1e30, 1e30}, best_solver = 1e30, best_contact = 1e30,
+         best_due = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    double stage0[4];
+    for (int k = 0; k < 4; ++k) stage0[k] = s.stageSeconds(k);
+    double contact_s = 0.0, solver_s = 0.0;
+    for (int c = 0; c < cycles; ++c) {
+      advance(dt);
+      hold_output();
+      if (contact) contact_s += seconds_of([] { sph_contact_(); });
+      solver_s += seconds_of([] {
+        sph_gpu_();
+        cudaDeviceSynchronize();
+      });
+    }
+    for (int k = 0; k < 4; ++k)
+      best_stage[k] = std::min(best_stage[k], double(s.stageSeconds(k)) - stage0[k]);
+    best_solver = std::min(best_solver, solver_s);
+    best_contact = std::min(best_contact, contact_s);
+    // The same steps with every result and ASCII output due.
+    double due_s = 0.0;
+    for (int c = 0; c < cycles; ++c) {
+      advance(dt);
+      hold_output();
+      rg(kResultInterval) = rg(kAsciiInterval) = dt;
+      rg(kResultAccumulator) = rg(kAsciiAccumulator) = dt;
+      due_s += seconds_of([] {
+        sph_gpu_();
+        cudaDeviceSynchronize();
+      });
+    }
+    best_due = std::min(best_due, due_s);
+  }
+  const double per = 1e6 / (n * cycles);
+  const bool solid = s.formulationNumber() >= 1000;
+  // The solid formulations run the sort clock twice: around the reorder
+  // (outside the other clocks) and around the next keys and sort (inside the
+  // second integration stage's clock).
+  const double timed = best_stage[0] + best_stage[1] + best_stage[2] + (solid ? 0 : best_stage[3]);
+  std::printf(
+      "\n%s: formulation %d, %.0f particles at t = %.4g s, %d threads, %d cycles, dt %.4g s\n",
+      dump.c_str(), s.formulationNumber(), n, dumped_at, omp_get_max_threads(), cycles, dt);
+  std::printf("  %-58s %10s\n", "stage", "us/p-cyc");
+  const auto row = [&](const char* name, double seconds) {
+    std::printf("  %-58s %10.4f\n", name, seconds * per);
+  };
+  if (solid) {
+    row("grid and sort (reorder; keys and sort, also in corrector)", best_stage[3]);
+    row("predictor (1st integration step)", best_stage[0]);
+    row("neighbour sums (fluxes, momentum)", best_stage[1]);
+    row("corrector, rotation, material, next keys and sort", best_stage[2]);
+    row("rest of the call (reorder, uploads, time step, downloads)",
+        std::max(0.0, best_solver - timed));
+  } else {
+    row("grid and sort (population, keys, sort)", best_stage[3]);
+    row("density sums and state (1st integration step)", best_stage[0]);
+    row("momentum sums", best_stage[1]);
+    row("motion (2nd integration step)", best_stage[2]);
+    row("rest of the call (sorted copies, uploads, downloads)", std::max(0.0, best_solver - timed));
+  }
+  row("contact", contact ? best_contact : 0.0);
+  row("outputs (result and ASCII rows due, extra)", std::max(0.0, best_due - best_solver));
+  row("whole SPH step (contact, solver)", best_solver + (contact ? best_contact : 0.0));
+  std::printf("  resident device bytes per particle %.0f; sort share %.1f %%\n",
+              resident_bytes(s) / n, 100.0 * best_stage[3] / best_solver);
+}
+
+}  // namespace midrun
+
 }  // namespace
 
 BENCHMARK(BM_Step2D)
@@ -865,4 +1014,26 @@ BENCHMARK(BM_GridRebuild)
 
 #endif  // !KESTROM_DEVICE_CUDA
 
-BENCHMARK_MAIN();
+// "--dump DUMP" (any number, with "--cycles N") runs the mid-run states;
+// anything else goes to the benchmark library.
+int main(int argc, char** argv) {
+#if !defined(KESTROM_DEVICE_CUDA)
+  std::vector<std::string> dumps;
+  int cycles = 50;
+  for (int k = 1; k + 1 < argc; ++k) {
+    if (std::strcmp(argv[k], "--dump") == 0)
+      dumps.emplace_back(argv[++k]);
+    else if (std::strcmp(argv[k], "--cycles") == 0)
+      cycles = std::max(1, std::atoi(argv[++k]));
+  }
+  if (!dumps.empty()) {
+    for (const std::string& d : dumps) midrun::bench_dump(d, cycles);
+    return 0;
+  }
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -13,8 +13,9 @@ c0 = 10 sqrt(2 g H), ten times the largest free-fall speed.
 rest (the hydrostatic tank, p = rho0 g d at depth d).
 
 "--wedge" writes the water-entry run instead: a rigid wedge of finite
-elements (deadrise 20 degrees, apex down, long in y between the side mirror
-planes) enters a still pool at constant speed V through SPH contact.
+elements (deadrise 20 degrees, apex down, long in y: its ends beyond the
+side mirror planes) enters a still pool at constant speed V through SPH
+contact.
 
 Usage: sph_dam_break.py [H [spacing [formulation]]] [--still | --wedge]
        (default 0.3 m, 0.01 m, formulation 101; 1, 4 and 6 are the
@@ -192,15 +193,22 @@ def wedge_entry(height, dx, form):
     width = LAYERS_Y * dx
     b = 0.5 * height
     rise = b * math.tan(math.radians(BETA))
-    c0 = 20.0 * V_ENTRY
+    # Ten times the largest speed of the flow, as for the dam break: the jet
+    # along the wedge's faces runs at about twice the speed of the wetted
+    # half-width's growth, pi V / tan(beta) (8.6 V at 20 degrees).
+    c0 = 10.0 * math.pi * V_ENTRY / math.tan(math.radians(BETA))
     wet = 2.0 * b * math.tan(math.radians(BETA)) / (math.pi * V_ENTRY)
     gap = dx
     t_end = gap / V_ENTRY + 1.5 * wet
     z0 = depth + gap
     # The wedge's cross-section: apex, chine, top and the other chine (a kite),
-    # swept across the slab: one hexahedron.
+    # swept in y over three slab widths: one hexahedron. Its ends stand a slab
+    # width beyond the mirror planes, as the ends of a wedge long in y would:
+    # end faces on the planes would be contact faces that hold the particles
+    # beside the planes (each particle takes the first face it penetrates)
+    # and let them through the wedge's lower faces.
     section = ((0.0, z0), (-b, z0 + rise), (0.0, z0 + 2.0 * rise), (b, z0 + rise))
-    nodes = [(x, y, z) for y in (0.0, width) for (x, z) in section]
+    nodes = [(x, y, z) for y in (-width, 2.0 * width) for (x, z) in section]
     node_lines = "".join(f"{k + 1:8d}{x:16.9e}{y:16.9e}{z:16.9e}{0.0:10.1f}\n"
                          for k, (x, y, z) in enumerate(nodes))
     return f"""*KEYWORD
@@ -208,10 +216,11 @@ $ Water entry of a rigid wedge (deadrise {BETA:g} degrees) at constant speed.
 $
 $ A pool of depth {depth:g} m between mirror planes x = +-{half:g} m, y = 0, y = {width:g} m
 $ and its floor; a rigid wedge (half-width {b:g} m at the chines, apex down, long
-$ in y across the slab) starts {gap:g} m above the water at {V_ENTRY:g} m/s down
-$ and enters through the SPH contact. Water: rho0 = {RHO:g} kg/m3, c0 = {c0:g} m/s,
-$ formulation {form}; particles {dx:g} m. Gravity is left out: the slamming
-$ force is inertial. Units: m, s, kg. Written by sph_dam_break.py.
+$ in y: its ends at y = {-width:g} and {2.0 * width:g} m, beyond the planes) starts
+$ {gap:g} m above the water at {V_ENTRY:g} m/s down and enters through the SPH
+$ contact. Water: rho0 = {RHO:g} kg/m3, c0 = {c0:.4g} m/s, formulation {form};
+$ particles {dx:g} m. Gravity is left out: the slamming force is inertial.
+$ Units: m, s, kg. Written by sph_dam_break.py.
 $ Look at:
 $ - sph_contact.out: the vertical contact force, divided by the slab width
 $   {width:g} m, against Wagner's F = rho pi^3 V^3 t / (4 tan^2 beta) from the

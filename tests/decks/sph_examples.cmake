@@ -45,14 +45,22 @@ endfunction()
 #   1.44 at T = 1.19, +14 %; within 10 % from T = 1.6 on), and further ahead
 #   at the finer spacing (+16 % at 0.005 m); the energy balance holds to
 #   0.05 %;
-# - wedge_wagner: the vertical force per unit length of the wedge is about
-#   half of Wagner's until the chines wet (12 kN/m against 23 kN/m at
-#   0.01 m particles); the force integral equals the wedge's momentum
-#   change (wedge_momentum, run).
+# - wedge_wagner: the force rows swing from step to step (0.5 to 1.3 of
+#   Wagner's from row to row); over windows of a tenth of the wetting time
+#   the mean force per unit length is 0.74 to 1.03 of Wagner's from a third
+#   of the wetting time until the chines wet at 0.01 m particles and 0.75
+#   to 0.84 at 0.005 m (the force integral 0.81 to 0.86 of Wagner's).
+#   Before the sound speed rose from 20 V to ten times the jet's speed it
+#   was 0.44 to 0.66 at both spacings. The force integral equals the
+#   wedge's momentum change (wedge_momentum, run) and the water's momentum
+#   to 3-4 % until the pressure wave comes back from the floor (measured at
+#   20 V and 0.005 m; the frames' velocities lag the rows by half a step).
+# wedge_plane (run): until the chines wet the flow stays plane and no water
+# gets behind the wedge's lower faces.
 set(_sph_ex_disabled front_101 front_6 wedge_wagner front_101_long front_6_long)
 sph_example_cases(sph_dam_break "${_sph_ex_disabled}"
   front_101 front_6 energy_101 energy_6 mass_101 mass_6 still_101 still_1 still_4 still_6
-  wedge_momentum wedge_wagner threads restart front_101_long front_6_long still_101_long
+  wedge_momentum wedge_wagner wedge_plane threads restart front_101_long front_6_long still_101_long
   still_1_long still_4_long still_6_long)
 
 # The SPH Taylor bar (examples/sph_taylor_bar.py) on a coarse copy (0.5 mm

@@ -12,6 +12,9 @@ checks them against physics:
 - wedge_momentum, wedge_wagner: the water entry (--wedge): the force
   integral against the wedge's momentum change (2 %), the force per unit
   length against Wagner's until the chines wet (20 %);
+- wedge_plane: until the chines wet the flow stays plane (every particle's
+  y velocity below 1 % of the entry speed in every frame) and no particle
+  lies more than half a spacing behind the wedge's lower faces;
 - still_<f>: the hydrostatic tank: the mean pressure of the layers around
   mid-depth and of the floor layer ("sph_sensor_pressure.out", averaged over
   the last period of the column's vibration) at rho0 g d (5 %);
@@ -33,6 +36,9 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 from scratch_runs import Failure, check, near  # noqa: E402
 from example_runs import frames_alike, without_clock  # noqa: E402
 from sph_example_runs import main, restart as continued, rows, run, timing_free  # noqa: E402
+
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+import zek  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[2])))
 import sph_dam_break as dam  # noqa: E402
@@ -161,6 +167,52 @@ def wedge_wagner(exe, generator, work, form, dx):
     check(worst <= 0.2, "the force is %.0f %% from Wagner's" % (100 * worst))
 
 
+def frames_every(count):
+    """An edit of a deck's *OUTPUT card: `count` result frames over the run."""
+    def edit(text):
+        lines = text.split("\n")
+        at = lines.index("*OUTPUT") + 2
+        fields = lines[at].split(", ")
+        fields[0] = "%.6e" % (4.0 * float(fields[0]) / count)
+        lines[at] = ", ".join(fields)
+        return "\n".join(lines)
+    return edit
+
+
+def wedge_plane(exe, generator, work, form, dx):
+    """Until the chines wet the water stays a plane flow between its mirror
+    planes and out of the wedge: in every frame each particle's y velocity
+    is below 1 % of the entry speed, and none lies more than half a spacing
+    behind a lower face within the chines (the wedge slows by less than
+    0.1 %, so its apex is taken at z0 - V t)."""
+    run(exe, generator, work, [HEIGHT, dx, form, "--wedge"], edit=frames_every(40))
+    v = dam.V_ENTRY
+    beta = math.radians(dam.BETA)
+    b = 0.5 * HEIGHT
+    wet = 1.5 * dx / v + 2.0 * b * math.tan(beta) / (math.pi * v)  # the touch as in wedge_wagner
+    db = zek.Database(work)
+    seen = 0
+    for number, t in db.frames():
+        if t > wet:
+            break
+        sph = db.frame(number).sph()
+        gone = set(sph["eroded"])
+        apex = HEIGHT + dx - v * t
+        vy, deepest = 0.0, -1.0
+        for k, ((x, _, z), u) in enumerate(zip(sph["Coordinate"], sph["Velocity"])):
+            if k in gone:
+                continue
+            vy = max(vy, abs(u[1]))
+            if abs(x) < b:
+                deepest = max(deepest, (z - apex - abs(x) * math.tan(beta)) * math.cos(beta))
+        seen += 1
+        check(vy <= 0.01 * v, "t %.4g: a particle moves at %.3g m/s in y" % (t, vy))
+        check(deepest <= 0.5 * dx, "t %.4g: a particle %.3g spacings behind the wedge's faces"
+              % (t, deepest / dx))
+    check(seen >= 20, "%d frames until the chines wet" % seen)
+    print("%d frames until the chines wet: the flow plane, no particle behind the faces" % seen)
+
+
 def threads(exe, generator, work, form, dx):
     one, four = os.path.join(work, "1"), os.path.join(work, "4")
     run(exe, generator, one, [HEIGHT, dx, form], threads=1)
@@ -194,6 +246,7 @@ def cases():
         out["still_%d_long" % form] = (still, form, LONG)
     out["wedge_momentum"] = (wedge_momentum, 101, COARSE[101])
     out["wedge_wagner"] = (wedge_wagner, 101, COARSE[101])
+    out["wedge_plane"] = (wedge_plane, 101, COARSE[101])
     out["threads"] = (threads, 101, COARSE[101])
     out["restart"] = (restart, 101, COARSE[101])
     out["restart_6"] = (restart, 6, COARSE[6])

@@ -24,11 +24,13 @@ def generated(generator, args):
                           stdout=subprocess.PIPE, check=True).stdout.decode()
 
 
-def run(exe, generator, folder, args, threads=1, timeout=3000):
-    """The generator's deck for `args` run in `folder` as d.k."""
+def run(exe, generator, folder, args, threads=1, timeout=3000, edit=None):
+    """The generator's deck for `args` (passed through `edit` when given) run
+    in `folder` as d.k."""
     os.makedirs(folder, exist_ok=True)
+    text = generated(generator, args)
     with open(os.path.join(folder, "d.k"), "w") as f:
-        f.write(generated(generator, args))
+        f.write(edit(text) if edit is not None else text)
     env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
     done = subprocess.run([exe, "i=d.k"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
