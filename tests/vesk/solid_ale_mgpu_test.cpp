@@ -50,7 +50,7 @@ struct Launch;
         kernelSPHMomentumRenormalizedSolidAleBoundaryConditionMGPU##SUFFIX;                       \
     static constexpr double tolerance = TOL;                                                      \
   };
-KESTROM_SOLID_ALE_TWINS(float, , 1e-5)
+KESTROM_SOLID_ALE_TWINS(float, , 1e-6)
 KESTROM_SOLID_ALE_TWINS(double, _d, 1e-12)
 #undef KESTROM_SOLID_ALE_TWINS
 
