@@ -94,6 +94,10 @@ endif()
 # The host build compiles libvesk as C++ against the host device: the
 # runtime's symbols stay undefined in the library and resolve at load time.
 set_source_files_properties(${KESTROM_VESK_SOURCES} PROPERTIES LANGUAGE CXX)
+# The solid ALE material update takes its square roots inline: no errno path
+# behind each one (the roots of negative values give NaN either way).
+set_source_files_properties(${CMAKE_SOURCE_DIR}/libvesk/kernel_sph_formulation1006.cu PROPERTIES
+  COMPILE_OPTIONS "-fno-math-errno")
 target_link_libraries(vesk PRIVATE OpenMP::OpenMP_CXX)
 kestrom_warnings(vesk)
 

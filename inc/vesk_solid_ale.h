@@ -129,6 +129,87 @@ KESTROM_SOLID_ALE_DECLARATIONS(, float, float3, float4, SPHParams)
 KESTROM_SOLID_ALE_DECLARATIONS(_d, double, double3, double4, SPHParams_d)
 #undef KESTROM_SOLID_ALE_DECLARATIONS
 
+// The cross-GPU sums: each adds (+=) to the outputs, at the host index of
+// own particle i (0 <= i < n), the terms of the neighbours (or their mirror
+// images: the BoundaryCondition forms) that another GPU holds, its "halo",
+// sorted into a grid of its own; no self terms, no block copy, no clearing,
+// no wait. They run on streams[0] (the default stream without a stream
+// array) after the single-GPU launchers whose outputs they add to, and read
+// the block those copied.
+#define KESTROM_SOLID_ALE_MGPU_DECLARATIONS(SUFFIX, R, R3, R4)                                     \
+  void kernelSPHRenormalizedSolidAleMGPU##SUFFIX(                                                  \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* densities,       \
+      const uint32_t* parts, const uint32_t* haloStatus, const R4* haloPositions,                  \
+      const R4* haloVelocities, const R* haloDensities, const uint32_t* haloParts,                 \
+      const R* properties, R3* renormDiagonal, R3* renormOffDiagonal, R* neighbourCounts,          \
+      const uint32_t* index, const uint32_t* haloCellStart, const uint32_t* haloCellEnd,           \
+      int dimension, uint32_t n, cudaStream_t* streams);                                           \
+  void kernelSPHRenormalizedSolidAleBoundaryConditionMGPU##SUFFIX(                                 \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* densities,       \
+      const uint32_t* parts, const uint32_t* haloStatus, const R4* haloPositions,                  \
+      const R4* haloVelocities, const R* haloDensities, const uint32_t* haloParts,                 \
+      const R* properties, R3* renormDiagonal, R3* renormOffDiagonal, R* neighbourCounts,          \
+      const uint32_t* index, const uint32_t* haloCellStart, const uint32_t* haloCellEnd,           \
+      int dimension, uint32_t n, cudaStream_t* streams);                                           \
+  /* The inverse matrix is read at the particle's host index, where the                            \
+     single-GPU launchers keep it. */                                                              \
+  void kernelSPHNaXsphSolidAleMGPU##SUFFIX(                                                        \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* densities,       \
+      const R3* renormDiagonal, const R3* renormOffDiagonal, const uint32_t* parts,                \
+      const uint32_t* haloStatus, const R4* haloPositions, const R4* haloVelocities,               \
+      const R* haloDensities, const R3* haloRenormDiagonal, const R3* haloRenormOffDiagonal,       \
+      const uint32_t* haloParts, const R* properties, const uint32_t* index,                       \
+      const uint32_t* haloCellStart, const uint32_t* haloCellEnd, R4* shiftSums, R4* xsphSums,     \
+      R4* normalSums, R4* strainRateDiagonal, R4* strainRateOffDiagonal, R4* spin,                 \
+      bool correctedGradient, int dimension, uint32_t n, cudaStream_t* streams);                   \
+  void kernelSPHNaXsphSolidAleBoundaryConditionMGPU##SUFFIX(                                       \
+      const uint32_t* status, const R4* positions, const R4* velocities, const R* densities,       \
+      const R3* renormDiagonal, const R3* renormOffDiagonal, const uint32_t* parts,                \
+      const uint32_t* haloStatus, const R4* haloPositions, const R4* haloVelocities,               \
+      const R* haloDensities, const R3* haloRenormDiagonal, const R3* haloRenormOffDiagonal,       \
+      const uint32_t* haloParts, const R* properties, const uint32_t* index,                       \
+      const uint32_t* haloCellStart, const uint32_t* haloCellEnd, R4* shiftSums, R4* xsphSums,     \
+      R4* normalSums, R4* strainRateDiagonal, R4* strainRateOffDiagonal, R4* spin,                 \
+      bool correctedGradient, int dimension, uint32_t n, cudaStream_t* streams);                   \
+  /* The dissipation plane of the block at plane * historyStride + host                            \
+     index, as the single-GPU launchers keep it. */                                                \
+  void kernelSPHMomentumRenormalizedSolidAleMGPU##SUFFIX(                                          \
+      const uint32_t* status, const R4* positions, const R4* velocities,                           \
+      const R4* referenceVelocities, const R* volumes, const R* densities,                         \
+      const R4* stressDiagonal, const R4* stressOffDiagonal, const R* sortedHistory,               \
+      const R* pressures, const R* energies, const R* soundSpeeds, const R3* renormDiagonal,       \
+      const R3* renormOffDiagonal, const uint32_t* parts, const uint32_t* haloStatus,              \
+      const R4* haloPositions, const R4* haloVelocities, const R4* haloReferenceVelocities,        \
+      const R* haloVolumes, const R* haloDensities, const R4* haloStressDiagonal,                  \
+      const R4* haloStressOffDiagonal, const R* haloSortedHistory, const R* haloPressures,         \
+      const R* haloEnergies, const R* haloSoundSpeeds, const R3* haloRenormDiagonal,               \
+      const R3* haloRenormOffDiagonal, const uint32_t* haloParts, const R* properties, R4* force,  \
+      R* massRates, R* energyRates, R* dissipated, R* volumeRates, const R4* strainRateDiagonal,   \
+      const R4* strainRateOffDiagonal, const R4* spin, R4* diffusionDiagonal,                      \
+      R4* diffusionOffDiagonal, R* dissipationPlanes, const uint32_t* index,                       \
+      const uint32_t* haloCellStart, const uint32_t* haloCellEnd, R dt, int dimension, uint32_t n, \
+      uint32_t historyStride, cudaStream_t* streams);                                              \
+  void kernelSPHMomentumRenormalizedSolidAleBoundaryConditionMGPU##SUFFIX(                         \
+      const uint32_t* status, const R4* positions, const R4* velocities,                           \
+      const R4* referenceVelocities, const R* volumes, const R* densities,                         \
+      const R4* stressDiagonal, const R4* stressOffDiagonal, const R* sortedHistory,               \
+      const R* pressures, const R* energies, const R* soundSpeeds, const R3* renormDiagonal,       \
+      const R3* renormOffDiagonal, const uint32_t* parts, const uint32_t* haloStatus,              \
+      const R4* haloPositions, const R4* haloVelocities, const R4* haloReferenceVelocities,        \
+      const R* haloVolumes, const R* haloDensities, const R4* haloStressDiagonal,                  \
+      const R4* haloStressOffDiagonal, const R* haloSortedHistory, const R* haloPressures,         \
+      const R* haloEnergies, const R* haloSoundSpeeds, const R3* haloRenormDiagonal,               \
+      const R3* haloRenormOffDiagonal, const uint32_t* haloParts, const R* properties, R4* force,  \
+      R* massRates, R* energyRates, R* dissipated, R* volumeRates, const R4* strainRateDiagonal,   \
+      const R4* strainRateOffDiagonal, const R4* spin, R4* diffusionDiagonal,                      \
+      R4* diffusionOffDiagonal, R* dissipationPlanes, const uint32_t* index,                       \
+      const uint32_t* haloCellStart, const uint32_t* haloCellEnd, R dt, int dimension, uint32_t n, \
+      uint32_t historyStride, cudaStream_t* streams);
+
+KESTROM_SOLID_ALE_MGPU_DECLARATIONS(, float, float3, float4)
+KESTROM_SOLID_ALE_MGPU_DECLARATIONS(_d, double, double3, double4)
+#undef KESTROM_SOLID_ALE_MGPU_DECLARATIONS
+
 // Stable step of each particle of the window (1e15 for one not active);
 // the pressures enter the burn limit of the reactive explosive.
 void kernelAleTimeStep(const float4* positions, const float4* velocities, const float4* xsphSums,

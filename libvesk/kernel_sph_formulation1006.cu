@@ -267,7 +267,7 @@ void material(const MaterialIo<Real>& io, Real dt, Real dt_previous, Real time, 
         {positions, velocities, densities,     volumes,      stressDiag, stressOff, energies,      \
          pressures, sound,      diffusionDiag, diffusionOff, rateDiag,   rateOff,   strainDiag,    \
          strainOff, planes,     history,       detonation,   status,     parts,     properties,    \
-         s,         stride,        curveInts,    curveValues},                                    \
+         s,         stride,     curveInts,     curveValues},                                       \
         dt, dtPrevious, time, dimension, n, streams, __LINE__);                                    \
   }                                                                                                \
   void kernelSPHJaumann05##SUFFIX(R4* diag, R4* off, const R4* spin, const R4*, const R4*,         \
@@ -320,13 +320,198 @@ void kernelAleTimeStep(const float4* positions, const float4* velocities, const 
 }
 void kernelAleTimeStep_d(const double4* positions, const double4* velocities, const double4* xsph,
                          const double* sound, const double* pressure, const double4* force,
-                         double* out,
-                         const uint32_t* status, const uint32_t* parts, const double* properties,
-                         uint32_t n, cudaStream_t* streams) {
+                         double* out, const uint32_t* status, const uint32_t* parts,
+                         const double* properties, uint32_t n, cudaStream_t* streams) {
   const cudaStream_t stream = begin({"kernel_sph_time_step", kModule, __LINE__}, streams);
   launch_kernel<kernel_sph_ale_time_step<double>>(n, stream, positions, velocities, xsph, sound,
                                                   pressure, force, out, status, parts, properties,
                                                   n);
 }
+
+}  // extern "C"
+
+// Cross-GPU sums ----------------------------------------------------------------
+
+namespace {
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_renormalized_solid_ale_mgpu(AleSet<Real> own, AleSet<Real> halo,
+                                                       MatrixOut<Real> out, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  renormalisation_pairs<Real, Dim, Images, true>(i, own, halo, module_params<Real>(), out);
+}
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_na_xsph_solid_ale_mgpu(AleSet<Real> own, AleSet<Real> halo,
+                                                  ShiftOut<Real> out, bool corrected, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n)
+  shifting_pairs<Real, Dim, Images, true>(i, own, halo, module_params<Real>(), corrected, out);
+}
+
+template <class Real, int Dim, bool Images>
+__global__ void kernel_sph_momentum_renormalized_solid_ale_mgpu(
+    AleSet<Real> own, MaterialSet<Real> m, AleSet<Real> halo, MaterialSet<Real> hm,
+    MomentumOut<Real> out, Real dt, uint32_t n) {
+  KESTROM_THREAD_INDEX(i, n) {
+    const SPHParamsBlock<Real>& p = module_params<Real>();
+    m.historyCount = p.history_count;
+    hm.historyCount = p.history_count;
+    out.plane = p.state_slot > 0 && p.state_slot < p.history_count
+                    ? static_cast<int32_t>(p.state_slot)
+                    : -1;
+    momentum_pairs<Real, Dim, Images, true>(i, own, m, halo, hm, p, dt, out);
+  }
+}
+
+// The pending-error check under the launcher's name, then the launch on
+// the first stream (the default stream without a stream array).
+inline cudaStream_t mgpu_stream(const char* kernel, cudaStream_t* streams, int line) {
+  __checkMsg(kernel, kModule, line);
+  return streams == nullptr ? nullptr : streams[0];
+}
+
+template <class Real, bool Images>
+void renormalized_mgpu(const char* kernel, const AleSet<Real>& own, const AleSet<Real>& halo,
+                       const MatrixOut<Real>& out, int dimension, uint32_t n, cudaStream_t* streams,
+                       int line) {
+  const cudaStream_t stream = mgpu_stream(kernel, streams, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_renormalized_solid_ale_mgpu<Real, decltype(dim)::value, Images>>(
+        n, stream, own, halo, out, n);
+  });
+}
+
+template <class Real, bool Images>
+void shifting_mgpu(const char* kernel, const AleSet<Real>& own, const AleSet<Real>& halo,
+                   const ShiftOut<Real>& out, bool corrected, int dimension, uint32_t n,
+                   cudaStream_t* streams, int line) {
+  const cudaStream_t stream = mgpu_stream(kernel, streams, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<kernel_sph_na_xsph_solid_ale_mgpu<Real, decltype(dim)::value, Images>>(
+        n, stream, own, halo, out, corrected, n);
+  });
+}
+
+template <class Real, bool Images>
+void momentum_mgpu(const char* kernel, const AleSet<Real>& own, const MaterialSet<Real>& m,
+                   const AleSet<Real>& halo, const MaterialSet<Real>& hm,
+                   const MomentumOut<Real>& out, Real dt, int dimension, uint32_t n,
+                   cudaStream_t* streams, int line) {
+  const cudaStream_t stream = mgpu_stream(kernel, streams, line);
+  for_dimension(dimension, [&](auto dim) {
+    launch_kernel<
+        kernel_sph_momentum_renormalized_solid_ale_mgpu<Real, decltype(dim)::value, Images>>(
+        n, stream, own, m, halo, hm, out, dt, n);
+  });
+}
+
+}  // namespace
+
+#define KESTROM_SOLID_ALE_MATRIX_MGPU(R, R3, R4)                                          \
+  const uint32_t *status, const R4 *positions, const R4 *velocities, const R *densities,  \
+      const uint32_t *parts, const uint32_t *haloStatus, const R4 *haloPositions,         \
+      const R4 *haloVelocities, const R *haloDensities, const uint32_t *haloParts,        \
+      const R *properties, R3 *renormDiagonal, R3 *renormOffDiagonal, R *neighbourCounts, \
+      const uint32_t *index, const uint32_t *haloCellStart, const uint32_t *haloCellEnd,  \
+      int dimension, uint32_t n, cudaStream_t *streams
+#define KESTROM_SOLID_ALE_MATRIX_MGPU_ARGS(R)                                                      \
+  AleSet<R>{status, positions, velocities, densities, parts, index, nullptr, nullptr, properties}, \
+      AleSet<R>{haloStatus, haloPositions, haloVelocities, haloDensities, haloParts,               \
+                nullptr,    haloCellStart, haloCellEnd,    properties},                            \
+      MatrixOut<R>{renormDiagonal, renormOffDiagonal, neighbourCounts, 0u}, dimension, n, streams, \
+      __LINE__
+#define KESTROM_SOLID_ALE_SHIFT_MGPU(R, R3, R4)                                                   \
+  const uint32_t *status, const R4 *positions, const R4 *velocities, const R *densities,          \
+      const R3 *renormDiagonal, const R3 *renormOffDiagonal, const uint32_t *parts,               \
+      const uint32_t *haloStatus, const R4 *haloPositions, const R4 *haloVelocities,              \
+      const R *haloDensities, const R3 *, const R3 *, const uint32_t *haloParts,                  \
+      const R *properties, const uint32_t *index, const uint32_t *haloCellStart,                  \
+      const uint32_t *haloCellEnd, R4 *shiftSums, R4 *xsphSums, R4 *normalSums,                   \
+      R4 *strainRateDiagonal, R4 *strainRateOffDiagonal, R4 *spin, bool corrected, int dimension, \
+      uint32_t n, cudaStream_t *streams
+#define KESTROM_SOLID_ALE_SHIFT_MGPU_ARGS(R)                                                       \
+  AleSet<R>{status, positions, velocities, densities, parts, index, nullptr, nullptr, properties}, \
+      AleSet<R>{haloStatus, haloPositions, haloVelocities, haloDensities, haloParts,               \
+                nullptr,    haloCellStart, haloCellEnd,    properties},                            \
+      ShiftOut<R>{renormDiagonal,     renormOffDiagonal,     shiftSums, xsphSums, normalSums,      \
+                  strainRateDiagonal, strainRateOffDiagonal, spin,      0u},                       \
+      corrected, dimension, n, streams, __LINE__
+#define KESTROM_SOLID_ALE_MOMENTUM_MGPU(R, R3, R4)                                                 \
+  const uint32_t *status, const R4 *positions, const R4 *velocities, const R4 *, const R *volumes, \
+      const R *densities, const R4 *stressDiagonal, const R4 *stressOffDiagonal, const R *history, \
+      const R *pressures, const R *energies, const R *sound, const R3 *, const R3 *,               \
+      const uint32_t *parts, const uint32_t *haloStatus, const R4 *haloPositions,                  \
+      const R4 *haloVelocities, const R4 *, const R *haloVolumes, const R *haloDensities,          \
+      const R4 *haloStressDiagonal, const R4 *haloStressOffDiagonal, const R *haloHistory,         \
+      const R *haloPressures, const R *haloEnergies, const R *haloSound, const R3 *, const R3 *,   \
+      const uint32_t *haloParts, const R *properties, R4 *force, R *massRates, R *energyRates,     \
+      R *dissipated, R *volumeRates, const R4 *strainRateDiagonal,                                 \
+      const R4 *strainRateOffDiagonal, const R4 *, R4 *diffusionDiagonal,                          \
+      R4 *diffusionOffDiagonal, R *planes, const uint32_t *index, const uint32_t *haloCellStart,   \
+      const uint32_t *haloCellEnd, R dt, int dimension, uint32_t n, uint32_t stride,               \
+      cudaStream_t *streams
+#define KESTROM_SOLID_ALE_MOMENTUM_MGPU_ARGS(R)                                                    \
+  AleSet<R>{status, positions, velocities, densities, parts, index, nullptr, nullptr, properties}, \
+      MaterialSet<R>{                                                                              \
+          volumes, stressDiagonal, stressOffDiagonal, history, pressures, energies, sound, 0},     \
+      AleSet<R>{haloStatus, haloPositions, haloVelocities, haloDensities, haloParts,               \
+                nullptr,    haloCellStart, haloCellEnd,    properties},                            \
+      MaterialSet<R>{haloVolumes,                                                                  \
+                     haloStressDiagonal,                                                           \
+                     haloStressOffDiagonal,                                                        \
+                     haloHistory,                                                                  \
+                     haloPressures,                                                                \
+                     haloEnergies,                                                                 \
+                     haloSound,                                                                    \
+                     0},                                                                           \
+      MomentumOut<R>{force,                                                                        \
+                     massRates,                                                                    \
+                     energyRates,                                                                  \
+                     dissipated,                                                                   \
+                     volumeRates,                                                                  \
+                     strainRateDiagonal,                                                           \
+                     strainRateOffDiagonal,                                                        \
+                     diffusionDiagonal,                                                            \
+                     diffusionOffDiagonal,                                                         \
+                     planes,                                                                       \
+                     stride,                                                                       \
+                     -1,                                                                           \
+                     0},                                                                           \
+      dt, dimension, n, streams, __LINE__
+
+#define KESTROM_SOLID_ALE_MGPU_LAUNCHERS(SUFFIX, R, R3, R4)                                      \
+  void kernelSPHRenormalizedSolidAleMGPU##SUFFIX(KESTROM_SOLID_ALE_MATRIX_MGPU(R, R3, R4)) {     \
+    renormalized_mgpu<R, false>("kernel_sph_renormalized_solid_Ale_mgpu",                        \
+                                KESTROM_SOLID_ALE_MATRIX_MGPU_ARGS(R));                          \
+  }                                                                                              \
+  void kernelSPHRenormalizedSolidAleBoundaryConditionMGPU##SUFFIX(                               \
+      KESTROM_SOLID_ALE_MATRIX_MGPU(R, R3, R4)) {                                                \
+    renormalized_mgpu<R, true>("kernel_sph_renormalized_ale_boundary_condition_mgpu",            \
+                               KESTROM_SOLID_ALE_MATRIX_MGPU_ARGS(R));                           \
+  }                                                                                              \
+  void kernelSPHNaXsphSolidAleMGPU##SUFFIX(KESTROM_SOLID_ALE_SHIFT_MGPU(R, R3, R4)) {            \
+    shifting_mgpu<R, false>("kernel_sph_na_xsph_solid_ale_mgpu",                                 \
+                            KESTROM_SOLID_ALE_SHIFT_MGPU_ARGS(R));                               \
+  }                                                                                              \
+  void kernelSPHNaXsphSolidAleBoundaryConditionMGPU##SUFFIX(                                     \
+      KESTROM_SOLID_ALE_SHIFT_MGPU(R, R3, R4)) {                                                 \
+    shifting_mgpu<R, true>("kernel_sph_na_xsph_solid_ale_boundary_condition_mgpu",               \
+                           KESTROM_SOLID_ALE_SHIFT_MGPU_ARGS(R));                                \
+  }                                                                                              \
+  void kernelSPHMomentumRenormalizedSolidAleMGPU##SUFFIX(                                        \
+      KESTROM_SOLID_ALE_MOMENTUM_MGPU(R, R3, R4)) {                                              \
+    momentum_mgpu<R, false>("kernel_sph_momentum_renormalized_solid_ale_mgpu",                   \
+                            KESTROM_SOLID_ALE_MOMENTUM_MGPU_ARGS(R));                            \
+  }                                                                                              \
+  void kernelSPHMomentumRenormalizedSolidAleBoundaryConditionMGPU##SUFFIX(                       \
+      KESTROM_SOLID_ALE_MOMENTUM_MGPU(R, R3, R4)) {                                              \
+    momentum_mgpu<R, true>("kernel_sph_momentum_renormalized_solid_ale_boundary_condition_mgpu", \
+                           KESTROM_SOLID_ALE_MOMENTUM_MGPU_ARGS(R));                             \
+  }
+
+extern "C" {
+
+KESTROM_SOLID_ALE_MGPU_LAUNCHERS(, float, float3, float4)
+KESTROM_SOLID_ALE_MGPU_LAUNCHERS(_d, double, double3, double4)
 
 }  // extern "C"

@@ -174,16 +174,21 @@ KESTROM_HD inline void image_rules(const Faces<Real>& f, int mask, Real v[3], Re
   }
 }
 
-// Visits the neighbours of sorted place i (Images false: j != i, status 0,
-// 1e-15 < r < h_i + h_j) or the images of every active candidate across one
-// and two selected faces, the particle's own included (Images true).
+// No sorted place of another GPU's set is the particle itself.
+inline constexpr uint32_t kNoSelf = 0xFFFFFFFFu;
+
+// Visits the partners in `set` of a particle at x whose own sorted place
+// there is `self` (kNoSelf when the set is another GPU's): Images false, its
+// neighbours j != self, status 0, 1e-15 < r < h_i + h_j; Images true, the
+// images of every active candidate across one and two selected faces, the
+// particle's own included.
 template <int Dim, bool Images, class Real, class Visit>
-KESTROM_HD inline void for_each_partner(uint32_t i, const AleSet<Real>& set,
-                                        const SPHParamsBlock<Real>& p, Visit&& visit) {
-  const Real4<Real> x = set.positions[i];
+KESTROM_HD inline void for_each_partner_at(const Real4<Real>& x, uint32_t self,
+                                           const AleSet<Real>& set, const SPHParamsBlock<Real>& p,
+                                           Visit&& visit) {
   if constexpr (!Images) {
     for_each_neighbour<OutsideCells::kSkip>(
-        x.x, x.y, x.z, x.w, i, p, set.cellStart, set.cellEnd, set.positions,
+        x.x, x.y, x.z, x.w, self, p, set.cellStart, set.cellEnd, set.positions,
         [&](uint32_t j) { return set.status[j] == 0; },
         [&](uint32_t j, Real sx, Real sy, Real sz, Real r) {
           const Real4<Real> v = set.velocities[j];
@@ -225,6 +230,13 @@ KESTROM_HD inline void for_each_partner(uint32_t i, const AleSet<Real>& set,
   }
 }
 
+// The partners of sorted place i in its own set.
+template <int Dim, bool Images, class Real, class Visit>
+KESTROM_HD inline void for_each_partner(uint32_t i, const AleSet<Real>& set,
+                                        const SPHParamsBlock<Real>& p, Visit&& visit) {
+  for_each_partner_at<Dim, Images>(set.positions[i], i, set, p, visit);
+}
+
 // Renormalisation -------------------------------------------------------------
 
 template <class Real>
@@ -236,32 +248,34 @@ struct MatrixOut {
 };
 
 // L = -sum V_j x_ij (x) grad W_ij over the neighbours of the own group;
-// stored (main set) or added (images) at the particle's host index.
-template <class Real, int Dim, bool Images>
-KESTROM_HD inline void renormalisation_body(uint32_t i, const AleSet<Real>& set,
-                                            const SPHParamsBlock<Real>& p,
-                                            const MatrixOut<Real>& out) {
-  if (set.status[i] != 0) return;
+// stored (main set) or added (images, or Remote: the partners are another
+// GPU's set `far`) at the particle's host index.
+template <class Real, int Dim, bool Images, bool Remote = false>
+KESTROM_HD inline void renormalisation_pairs(uint32_t i, const AleSet<Real>& own,
+                                             const AleSet<Real>& set, const SPHParamsBlock<Real>& p,
+                                             const MatrixOut<Real>& out) {
+  if (own.status[i] != 0) return;
   using W = Spline<Real, Dim, false>;
-  const uint32_t group = group_of(set, i);
-  const Real hi = set.positions[i].w;
+  const uint32_t group = group_of(own, i);
+  const Real hi = own.positions[i].w;
   Real l[6] = {Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)};
   Real count = Real(0);
-  for_each_partner<Dim, Images>(i, set, p, [&](const Partner<Real>& b) {
-    if (group_of(set, b.j) != group) return;
-    const Real h = (hi + set.positions[b.j].w) / Real(2);
-    const Real v = set.velocities[b.j].w / set.densities[b.j];
-    const Real f = v * W::gradient(b.r, h);
-    l[0] -= f * b.s[0] * b.s[0];
-    l[1] -= f * b.s[1] * b.s[1];
-    l[2] -= f * b.s[2] * b.s[2];
-    l[3] -= f * b.s[0] * b.s[1];
-    l[4] -= f * b.s[1] * b.s[2];
-    l[5] -= f * b.s[0] * b.s[2];
-    count += Real(1);
-  });
-  const uint64_t k = out.slice + set.index[i];
-  if constexpr (Images) {
+  for_each_partner_at<Dim, Images>(own.positions[i], Remote ? kNoSelf : i, set, p,
+                                   [&](const Partner<Real>& b) {
+                                     if (group_of(set, b.j) != group) return;
+                                     const Real h = (hi + set.positions[b.j].w) / Real(2);
+                                     const Real v = set.velocities[b.j].w / set.densities[b.j];
+                                     const Real f = v * W::gradient(b.r, h);
+                                     l[0] -= f * b.s[0] * b.s[0];
+                                     l[1] -= f * b.s[1] * b.s[1];
+                                     l[2] -= f * b.s[2] * b.s[2];
+                                     l[3] -= f * b.s[0] * b.s[1];
+                                     l[4] -= f * b.s[1] * b.s[2];
+                                     l[5] -= f * b.s[0] * b.s[2];
+                                     count += Real(1);
+                                   });
+  const uint64_t k = out.slice + own.index[i];
+  if constexpr (Images || Remote) {
     Real3<Real>& d = out.diag[k];
     Real3<Real>& o = out.off[k];
     d.x += l[0], d.y += l[1], d.z += l[2];
@@ -272,6 +286,12 @@ KESTROM_HD inline void renormalisation_body(uint32_t i, const AleSet<Real>& set,
     out.off[k] = Real3<Real>{l[3], l[4], l[5]};
     out.count[k] = count;
   }
+}
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void renormalisation_body(uint32_t i, const AleSet<Real>& set,
+                                            const SPHParamsBlock<Real>& p,
+                                            const MatrixOut<Real>& out) {
+  renormalisation_pairs<Real, Dim, Images>(i, set, set, p, out);
 }
 
 // Shifting sums ---------------------------------------------------------------
@@ -289,22 +309,27 @@ struct ShiftOut {
   uint64_t slice;
 };
 
-template <class Real, int Dim, bool Images>
-KESTROM_HD inline void shifting_body(uint32_t i, const AleSet<Real>& set,
-                                     const SPHParamsBlock<Real>& p, bool corrected,
-                                     const ShiftOut<Real>& out) {
-  if (set.status[i] != 0) return;
+// The shifting, XSPH, normal, Shepard and velocity-gradient sums: stored
+// with the self terms (main set) or added without them (images, or Remote:
+// the partners are another GPU's set), the mean strain rate then taken
+// again from the summed diagonal. The inverse matrix is read at the
+// particle's host index.
+template <class Real, int Dim, bool Images, bool Remote = false>
+KESTROM_HD inline void shifting_pairs(uint32_t i, const AleSet<Real>& own, const AleSet<Real>& set,
+                                      const SPHParamsBlock<Real>& p, bool corrected,
+                                      const ShiftOut<Real>& out) {
+  if (own.status[i] != 0) return;
   using W = Spline<Real, Dim, true>;
-  const uint64_t k = out.slice + set.index[i];
-  const uint32_t group = group_of(set, i);
-  const Real4<Real> xi = set.positions[i];
-  const Real4<Real> vi = set.velocities[i];
-  const Real rhoi = set.densities[i];
+  const uint64_t k = out.slice + own.index[i];
+  const uint32_t group = group_of(own, i);
+  const Real4<Real> xi = own.positions[i];
+  const Real4<Real> vi = own.velocities[i];
+  const Real rhoi = own.densities[i];
   const Real ratio = p.smoothing_ratio;
   const Real3<Real> ad = out.inverseDiag[k], ao = out.inverseOff[k];
   Real G[3] = {}, X[3] = {}, N[3] = {}, grad[3][3] = {};
   Real mw = Real(0), vw = Real(0), fastest = Real(0);
-  for_each_partner<Dim, Images>(i, set, p, [&](const Partner<Real>& b) {
+  for_each_partner_at<Dim, Images>(xi, Remote ? kNoSelf : i, set, p, [&](const Partner<Real>& b) {
     const Real vij[3] = {vi.x - b.v[0], vi.y - b.v[1], vi.z - b.v[2]};
     const Real speed = std::sqrt(vij[0] * vij[0] + vij[1] * vij[1] + vij[2] * vij[2]);
     if (speed > fastest) fastest = speed;
@@ -338,7 +363,7 @@ KESTROM_HD inline void shifting_body(uint32_t i, const AleSet<Real>& set,
                  Real(0.5) * (grad[0][2] + grad[2][0]), Real(0)};
   Real4<Real> sp{Real(0.5) * (grad[0][1] - grad[1][0]), Real(0.5) * (grad[1][2] - grad[2][1]),
                  Real(0.5) * (grad[0][2] - grad[2][0]), Real(0)};
-  if constexpr (Images) {
+  if constexpr (Images || Remote) {
     Real4<Real>& s = out.shift[k];
     s.x += G[0], s.y += G[1], s.z += G[2], s.w += mw;
     Real4<Real>& x = out.xsph[k];
@@ -363,6 +388,12 @@ KESTROM_HD inline void shifting_body(uint32_t i, const AleSet<Real>& set,
     out.strainOff[k] = so;
     out.spin[k] = sp;
   }
+}
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void shifting_body(uint32_t i, const AleSet<Real>& set,
+                                     const SPHParamsBlock<Real>& p, bool corrected,
+                                     const ShiftOut<Real>& out) {
+  shifting_pairs<Real, Dim, Images>(i, set, set, p, corrected, out);
 }
 
 // Reference velocity ------------------------------------------------------------
@@ -605,29 +636,34 @@ KESTROM_HD inline void momentum_term(MomentumSums<Real>& sum, const Side<Real>& 
   }
 }
 
-template <class Real, int Dim, bool Images>
-KESTROM_HD inline void momentum_body(uint32_t i, const AleSet<Real>& set,
-                                     const MaterialSet<Real>& m, const SPHParamsBlock<Real>& p,
-                                     Real dt, const MomentumOut<Real>& out) {
-  const uint32_t host = set.index[i];
-  if (set.status[i] != 0) return;
-  const Side<Real> a = side_of(set, m, i);
+// The momentum, volume, energy, dissipation and stress-diffusion rates:
+// stored with the particle's own stress power (main set) or added without
+// it (images, or Remote: the partners are another GPU's set `far` with its
+// material arrays `fm`).
+template <class Real, int Dim, bool Images, bool Remote = false>
+KESTROM_HD inline void momentum_pairs(uint32_t i, const AleSet<Real>& own,
+                                      const MaterialSet<Real>& m, const AleSet<Real>& far,
+                                      const MaterialSet<Real>& fm, const SPHParamsBlock<Real>& p,
+                                      Real dt, const MomentumOut<Real>& out) {
+  const uint32_t host = own.index[i];
+  if (own.status[i] != 0) return;
+  const Side<Real> a = side_of(own, m, i);
   MomentumSums<Real> sum;
   const Real ratio = p.smoothing_ratio;
-  for_each_partner<Dim, Images>(i, set, p, [&](const Partner<Real>& b) {
-    Side<Real> other = side_of(set, m, b.j);
+  for_each_partner_at<Dim, Images>(a.x, Remote ? kNoSelf : i, far, p, [&](const Partner<Real>& b) {
+    Side<Real> other = side_of(far, fm, b.j);
     momentum_term<Real, Dim>(sum, a, other, b, ratio, dt);
   });
   const uint64_t k = out.slice + host;
   const Real4<Real> e = out.strainDiag[k], o = out.strainOff[k];
   Real dE = sum.dE;
-  if constexpr (!Images) {
+  if constexpr (!Images && !Remote) {
     dE += a.V * (a.S[0] * e.x + a.S[1] * e.y + a.S[2] * e.z +
                  Real(2) * (a.S[3] * o.x + a.S[4] * o.y + a.S[5] * o.z));
   }
   const bool plane = out.plane >= 0 && out.planes != nullptr;
   const uint64_t pk = plane ? uint64_t(out.plane) * out.planeStride + host : 0;
-  if constexpr (Images) {
+  if constexpr (Images || Remote) {
     Real4<Real>& f = out.force[k];
     f.x += sum.F[0], f.y += sum.F[1], f.z += sum.F[2];
     out.energyRate[k] += dE;
@@ -651,6 +687,12 @@ KESTROM_HD inline void momentum_body(uint32_t i, const AleSet<Real>& set,
   if constexpr (Dim < 3) {
     out.force[k].z = Real(0);
   }
+}
+template <class Real, int Dim, bool Images>
+KESTROM_HD inline void momentum_body(uint32_t i, const AleSet<Real>& set,
+                                     const MaterialSet<Real>& m, const SPHParamsBlock<Real>& p,
+                                     Real dt, const MomentumOut<Real>& out) {
+  momentum_pairs<Real, Dim, Images>(i, set, m, set, m, p, dt, out);
 }
 
 }  // namespace vesk::ale

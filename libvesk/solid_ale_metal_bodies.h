@@ -14,10 +14,12 @@
 namespace vesk::ale {
 
 // Model 2, Johnson-Cook: σy = s·θ·R·(A + B·εp^n), or with Crate ≠ 0 the
-// additive form s·(θ·(A + B·εp^n) + Crate·(ε̇/ε̇0)^C).
+// additive form s·(θ·(A + B·εp^n) + Crate·(ε̇/ε̇0)^C). Inlined into the model
+// dispatch: the most used model, whose call frame cost a tenth of its update.
 template <class Real>
-KESTROM_HD inline void ale_johnson_cook(const Real* pr, const ModelStep<Real>& s, Point<Real>& q,
-                                        const History<Real>& hist, uint32_t& status) {
+KESTROM_HD KESTROM_INLINE inline void ale_johnson_cook(const Real* pr, const ModelStep<Real>& s,
+                                                       Point<Real>& q, const History<Real>& hist,
+                                                       uint32_t& status) {
   if (ale_damaged_through(pr, q, hist, status)) return;
   const Real a = pr[34], b = pr[35], n = pr[36], c = pr[37], m = pr[38];
   const Real t_room = pr[39], t_melt = pr[40], rate0 = pr[41], cp = pr[42], beta = pr[43];
@@ -37,7 +39,8 @@ KESTROM_HD inline void ale_johnson_cook(const Real* pr, const ModelStep<Real>& s
     return c_rate == Real(0) ? soft * theta * r * f : soft * (theta * f + r);
   };
   Real seq = solid::equivalent_stress(q.d, q.o);
-  const Real dep = sphvonMises_2_ale(q, seq, yield, eps_p, Real(3) * pr[solid::entry::kShearModulus]);
+  const Real dep =
+      sphvonMises_2_ale(q, seq, yield, eps_p, Real(3) * pr[solid::entry::kShearModulus]);
   eps_p += dep;
   t = heated(t, dep, seq, pr[solid::entry::kDensity], cp, beta, t_melt);
   ale_damage(pr, s, damage_input(dep, rate, seq, q, t, s.dt), q, damage, w);
@@ -73,8 +76,8 @@ KESTROM_HD inline void ale_curve_metal(const Real* pr, const ModelStep<Real>& s,
   Real seq = solid::equivalent_stress(q.d, q.o);
   Real de0 = Real(0), dep = Real(0), rate = hist[metal_plane::kRate];
   if (solid::sphvonMises_1(seq, sy0, g3, de0)) {
-    const Real s1 = theta * soft *
-                    solid::curve_value<Real>(s.curve_ints, s.curve_values, curve, eps_p + de0);
+    const Real s1 =
+        theta * soft * solid::curve_value<Real>(s.curve_ints, s.curve_values, curve, eps_p + de0);
     if (p_exp == Real(0) || !(s.dt > Real(1e-20))) {
       dep = solid::sphvonMises_2(q, seq, sy0, s1, de0);
       rate = s.dt != Real(0) ? dep / s.dt : Real(0);
@@ -202,7 +205,8 @@ KESTROM_HD inline void ale_work_metal(const Real* pr, const ModelStep<Real>& s, 
   Real seq = solid::equivalent_stress(q.d, q.o);
   const Real trial = seq;
   const Real before = yield(eps_p);
-  const Real dep = sphvonMises_2_ale(q, seq, yield, eps_p, Real(3) * pr[solid::entry::kShearModulus]);
+  const Real dep =
+      sphvonMises_2_ale(q, seq, yield, eps_p, Real(3) * pr[solid::entry::kShearModulus]);
   eps_p += dep;
   t = heated(t, dep, seq, pr[solid::entry::kDensity], cp, Real(0.9), t_melt);
   if (dep != Real(0) && wc > Real(0)) work += seq * dep / wc;

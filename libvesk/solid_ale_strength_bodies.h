@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numerics.h"
 #include "solid_metal_bodies.h"
 
 namespace vesk::ale {
@@ -37,7 +38,7 @@ inline constexpr int kWork = 12;   // model 11: work integral
 // What a model reads besides the particle, its history and its record.
 template <class Real>
 struct ModelStep {
-  solid::Rate<Real> rate;               // strain rate; its mean in rate.d.w
+  solid::Rate<Real> rate;                // strain rate; its mean in rate.d.w
   Real4<Real> diffusion_d, diffusion_o;  // stress diffusion rate
   Real4<Real> strain_d, strain_o;        // accumulated strain
   Real principal[3];                     // its principal values, largest first
@@ -123,8 +124,7 @@ KESTROM_HD inline Real ale_effective_rate(const History<Real>& hist, const solid
 
 // Damage type 1: Johnson-Cook fracture strain, at least slot 56.
 template <class Real>
-KESTROM_HD inline void sphdamage_jc_ale(const Real* pr, const DamageInput<Real>& in,
-                                        Real& damage) {
+KESTROM_HD inline void sphdamage_jc_ale(const Real* pr, const DamageInput<Real>& in, Real& damage) {
   if (in.dep == Real(0)) return;
   Real ef = solid::jc_fracture_strain(pr, in);
   if (ef < pr[56]) ef = pr[56];
@@ -176,11 +176,12 @@ KESTROM_HD inline void sphdamage_hc_ale(const Real* pr, const DamageInput<Real>&
   solid::sphdamage_hc(pr, in, q, damage, w);
 }
 
-// The damage type of slot 46 after the return (1, 2, 5, 12; others none).
+// The damage type of slot 46 after the return (1, 2, 5, 12; others none),
+// inlined into each model so that its inputs stay in registers.
 template <class Real>
-KESTROM_HD inline void ale_damage(const Real* pr, const ModelStep<Real>& s,
-                                  const DamageInput<Real>& in, const Point<Real>& q, Real& damage,
-                                  Real& w) {
+KESTROM_HD KESTROM_INLINE inline void ale_damage(const Real* pr, const ModelStep<Real>& s,
+                                                 const DamageInput<Real>& in, const Point<Real>& q,
+                                                 Real& damage, Real& w) {
   switch (solid::code_of(pr[solid::entry::kDamageModel])) {
     case 1:
       sphdamage_jc_ale(pr, in, damage);
@@ -224,8 +225,8 @@ KESTROM_HD inline void ale_metal_store(Point<Real>& q, const History<Real>& hist
 // The damage input of a return: the rate is Δεp/Δt where the model's rate
 // is 0.
 template <class Real>
-KESTROM_HD inline DamageInput<Real> damage_input(Real dep, Real rate, Real seq, const Point<Real>& q,
-                                                 Real t, Real dt) {
+KESTROM_HD inline DamageInput<Real> damage_input(Real dep, Real rate, Real seq,
+                                                 const Point<Real>& q, Real t, Real dt) {
   return DamageInput<Real>{dep, solid::rate_or_increment(rate, dep, dt), seq, q.p, t, dt};
 }
 

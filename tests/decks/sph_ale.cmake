@@ -96,17 +96,36 @@ ale_threads_identical(sph_ale_charge_threads_identical ale_charge)
 # non-zero while unreacted, is 0 at the end (S carries the factor 1 - F),
 # and no phase split is left without a solution. Kinetic plus internal
 # energy stays constant within 2 % of the largest kinetic energy, which the
-# products' expansion raises more than fivefold.
+# products' expansion raises more than fivefold. The card's specific heats
+# reach the temperature forms per unit volume: before the reaction reaches
+# it, the far end rests at 298 K with the pressure of its constants,
+# A e^-R1 + B e^-R2 + omega rho0 Cv_u T0 = -25 kPa, within 0.1 % of the
+# thermal term (6.6e8 Pa; without rho0 it would be -1.6 GPa).
 add_test(NAME deck.sph_ale_lee_tarver_burns_through
          COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
 cp ${KESTROM_DECKS}/sph/ale_lee_tarver.k $w/; (cd $w && \"$0\" i=ale_lee_tarver.k >$w/log); \
 if grep -q 'acv=bcv=' $w/log; then exit 1; fi; \
+awk '$1 !~ /#/ && $2 == 2 && $1 < 4e-6 { p = $10 + 24657; if (p < 0) p = -p; \
+  if (p > 6.6e5 || $13 != 298) exit 1; n++ } END { if (n < 3) exit 1 }' $w/sph_sensor_state.out; \
 awk '$1 !~ /#/ && $2 == 1 { if ($12 > vm) vm = $12; last_vm = $12; n++ } \
 END { if (n < 10 || vm <= 0 || last_vm != 0) exit 1 }' $w/sph_sensor_state.out; \
 awk 'BEGIN { n = 0 } $1 !~ /#/ { e[n] = $3 + $5; if (n == 0) k0 = $5; if ($5 > k) k = $5; n++ } \
 END { for (i = 0; i < n; i++) { d = e[i] - e[0]; if (d < 0) d = -d; if (d > 0.02 * k) exit 1 } \
   if (n < 10 || k < 5 * k0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
 ale_threads_identical(sph_ale_lee_tarver_threads_identical ale_lee_tarver)
+# The Lee-Tarver phases of formulation 1006 need both specific heats of card
+# 6: without the card, or with Cv_u = 0, the row is refused by name.
+foreach(_case "no_card_6|/^526.3, 1308.95, 1100.0$/d" "cv_u_zero|s/^526.3, 1308.95,/526.3, 0.0,/")
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _name)
+  list(GET _case 1 _edit)
+  add_test(NAME deck.sph_ale_lee_tarver_refused_${_name}
+           COMMAND bash -c "w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+sed '${_edit}' ${KESTROM_DECKS}/sph/ale_lee_tarver.k >$w/d.k; cmp -s $w/d.k ${KESTROM_DECKS}/sph/ale_lee_tarver.k && exit 1; \
+(cd $w && \"$0\" i=d.k >$w/log); rc=$?; [ $rc -eq 1 ] || exit 1; \
+grep -q '^ SPH formulation 1006 needs the heat capacities Cv_r and Cv_u of [*]MAT_LEE_TARVER (card 6) for part 1$' $w/log"
+           $<TARGET_FILE:kestrom>)
+endforeach()
 # Two free blocks of water run into each other at 2 m/s (with
 # shear velocities), about 1,000 steps: the mean velocity of all particles
 # (momentum over mass) stays (0, 0.1, -0.15) m/s to round-off, and kinetic

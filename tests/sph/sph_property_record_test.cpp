@@ -39,6 +39,7 @@ struct Row {
     row.material.nu = 0.21;
     row.material.shear = 13.0;
     row.material.bulk = 14.0;
+    row.material.rho0 = 16.0;
     row.material.hist4 = 15.0f;
     row.spacing.shift = 0.25;
     row.p = p;
@@ -49,7 +50,8 @@ struct Row {
 
 // The fields of each type as the record layout lists them: "a-b pN" fills
 // fields a..b from p(N) on, "E", "nu", "G", "K" the elastic constants, "dt"
-// the row's damage type, "tN" p(N) truncated, "h4" the start value of
+// the row's damage type, "tN" p(N) truncated, "rN" rho0 times p(N) (a heat
+// capacity per mass made one per volume), "h4" the start value of
 // history variable 4, "s" the shifting value.
 struct Layout {
   int32_t type;
@@ -77,7 +79,7 @@ const Layout kLayouts[] = {
     {41,
      "32 E,33 nu,34 G,35 p7,36 p8,37 p9,38-41 p10,42 p19,43-46 p15,47 dt,48 t81,58 s,"
      "60 p72,61 p74"},
-    {46, "11-16 p15,32 G,33-40 p7,41 p21,42 p39,43-57 p23,58 s,60 p40,61 p41"},
+    {46, "11-16 p15,32 G,33-40 p7,41 p21,42 r39,43-57 p23,58 s,60 r40,61 p41"},
     {57,
      "32 E,33 nu,34 G,35-41 p7,42 p14,43 p15,44 p16,45 p75,47 p80,48 p81,58 s,60 p72,"
      "61 p74"},
@@ -109,6 +111,9 @@ std::vector<float> expected(const Row& r, const char* fields) {
       if (what == "s") v = static_cast<float>(r.row.spacing.shift);
       if (what[0] == 'p')
         v = static_cast<float>(r.p[static_cast<size_t>(std::stoi(what.substr(1)) + f - a - 1)]);
+      if (what[0] == 'r')
+        v = static_cast<float>(m.rho0 *
+                               r.p[static_cast<size_t>(std::stoi(what.substr(1)) + f - a - 1)]);
       if (what[0] == 't')
         v = static_cast<float>(std::trunc(r.p[static_cast<size_t>(std::stoi(what.substr(1)) - 1)]));
       want[static_cast<size_t>(f)] = v;

@@ -1168,8 +1168,12 @@ constexpr FieldDoc kDocs[] = {
   {1046, 20, "R2_r", "JWL parameter R2 of the reaction products"},
   {1046, 21, "ohm_r", "JWL parameter omega of the reaction products"},
   {1046, 22, "e0_r", "initial energy of the reaction products"},
+  {1046, 41, "Cv_r", "specific heat at constant volume of the reaction products (SPH formulation 1006, which takes the phases' pressures from their temperature, refuses 0; the elements do not read it)"},
+  {1046, 42, "Cv_u", "specific heat at constant volume of the unreacted explosive (SPH formulation 1006 refuses 0; the elements do not read it)"},
+  {1046, 43, "Cp", "specific heat of the plastic heating of the unreacted solid (SPH formulation 1006; 0: no heating)"},
   {1046, 5, "unused", kNotRead}, {1046, 6, "unused", kNotRead}, {1046, 7, "unused", kNotRead},
-  {1046, 24, "unused", kNotRead},
+  {1046, 24, "unused", kNotRead}, {1046, 44, "unused", kNotRead}, {1046, 45, "unused", kNotRead},
+  {1046, 46, "unused", kNotRead}, {1046, 47, "unused", kNotRead}, {1046, 48, "unused", kNotRead},
   // MAT_MCC
   {1049, 5, "unused", kNotRead}, {1049, 6, "unused", kNotRead}, {1049, 7, "unused", kNotRead},
   {1049, 15, "unused", kNotRead}, {1049, 16, "unused", kNotRead},

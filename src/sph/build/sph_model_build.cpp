@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -132,7 +133,17 @@ bool ale_material_built(int32_t mtype) {
 // A formulation-1006 row of a material the step has no model for would keep
 // its elastic trial stress without limit: it stops a normal run's build
 // (check runs build it).
-void ale_row_check(int32_t k, int32_t part_id, int32_t mtype) {
+void ale_row_check(int32_t k, int32_t part_id, int32_t mtype, std::span<const double> p) {
+  // The Lee-Tarver phases of formulation 1006 take their pressures from a
+  // temperature: without the two heat capacities (fields 41 and 42 of the
+  // card, p(39) and p(40)) the products would carry no thermal pressure and
+  // the reaction energy e0_r would be dropped.
+  if (mtype == 46 && !(p[38] > 0.0 && p[39] > 0.0)) {
+    list_write(kUnitScreen, "SPH formulation 1006 needs the heat capacities Cv_r and Cv_u of "
+                            "*MAT_LEE_TARVER (card 6) for part " +
+                                std::to_string(part_id));
+    error1_(kKeywordSph, 1, k + 1, 1, kMsgInvalidValue, 1, mtype, 0, 0);
+  }
   if (ale_material_built(mtype) || ig(kCheckRunFlag) == 1) return;
   list_write(kUnitScreen, "SPH formulation 1006 has no material model for part " +
                               std::to_string(part_id) + ", material type " +
@@ -327,7 +338,7 @@ PassResult init_sph_fluid_1_(int32_t pass, std::span<int32_t> row_flags,
         sph_stop_unsupported_damage_();
     }
     if (r.formulation == 1000) solid_row_check(k, sph_int(2 * k + 2), mtype, eos_type);
-    if (r.formulation == 1006) ale_row_check(k, sph_int(2 * k + 2), mtype);
+    if (r.formulation == 1006) ale_row_check(k, sph_int(2 * k + 2), mtype, p);
     if (r.formulation == 5 && mtype == 8 && p[2] != 0.0)
       list_write(kUnitScreen, "surface tension defined by viscosity");
     if (pass == 1 && material.history_count > sph_ig(kSphHistoryCount))

@@ -52,6 +52,7 @@ enum class Src : uint8_t {
   kG,             // shear modulus
   kK,             // bulk modulus
   kParam,         // p(param + i) for fields field..last
+  kParamPerVolume,  // rho0 * p(param + i): a heat capacity per mass as per volume
   kTruncated,     // p(param) truncated to an integer
   kDamageType,    // the row's damage type
   kDamageValues,  // 49-57: the nine damage values of the row (types 2, 3, 41)
@@ -135,10 +136,14 @@ constexpr FieldRule kFieldRules[] = {
     {41, 43, 46, S::kParam, 15}, {41, 47, 47, S::kDamageType, 0}, {41, 48, 48, S::kTruncated, 81},
     {41, 49, 57, S::kDamageValues, 0}, {41, 58, 58, S::kShift, 0},
     {41, 60, 60, S::kParam, 72}, {41, 61, 61, S::kParam, 74},
-    // LEE_TARVER: fields 11-16 in place of the EOS values
+    // LEE_TARVER: fields 11-16 in place of the EOS values; the heat
+    // capacities of the products (42) and of the unreacted solid (60) per
+    // unit initial volume, as the temperature forms of the phases take them,
+    // from the card's per-mass values; 61 the solid's Cp per mass.
     {46, 11, 16, S::kParam, 15}, {46, 32, 32, S::kG, 0}, {46, 33, 40, S::kParam, 7},
-    {46, 41, 41, S::kParam, 21, W::kZero, 1.0f}, {46, 42, 42, S::kParam, 39},
-    {46, 43, 57, S::kParam, 23}, {46, 58, 58, S::kShift, 0}, {46, 60, 61, S::kParam, 40},
+    {46, 41, 41, S::kParam, 21, W::kZero, 1.0f}, {46, 42, 42, S::kParamPerVolume, 39},
+    {46, 43, 57, S::kParam, 23}, {46, 58, 58, S::kShift, 0}, {46, 60, 60, S::kParamPerVolume, 40},
+    {46, 61, 61, S::kParam, 41},
     // STEINBERG_GUINAN
     {57, 32, 32, S::kE, 0}, {57, 33, 33, S::kNu, 0}, {57, 34, 34, S::kG, 0},
     {57, 35, 41, S::kParam, 7}, {57, 42, 42, S::kParam, 14, W::kZero, 1e15f},
@@ -406,6 +411,9 @@ void sph_record_material_(const SphRecordRow& row, SphRecord record) {
           break;
         case S::kParam:
           record(f) = replaced(param(row.p, k), r);
+          break;
+        case S::kParamPerVolume:
+          record(f) = static_cast<float>(m.rho0 * param(row.p, k));
           break;
         case S::kTruncated:
           record(f) = static_cast<float>(static_cast<int32_t>(param(row.p, k)));
