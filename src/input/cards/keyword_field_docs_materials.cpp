@@ -1154,6 +1154,8 @@ constexpr FieldDoc kDocs[] = {
   {1020, 28, "unused", kNotRead}, {1020, 29, "unused", kNotRead}, {1020, 30, "unused", kNotRead},
   {1020, 31, "unused", kNotRead}, {1020, 32, "unused", kNotRead},
   // MAT_LEE_TARVER
+  {1046, 3, "G", "shear modulus of the unreacted solid (E and Poisson's ratio are derived from it and the unreacted JWL bulk modulus)"},
+  {1046, 4, "unused", "not read: the material keeps the derived Poisson's ratio here"},
   {1046, 9, "A", "yield stress of the unreacted solid sigma_y = A + B eps_p^n: A"},
   {1046, 10, "B", "hardening modulus B of the unreacted solid"},
   {1046, 11, "n", "hardening exponent n of the unreacted solid"},
