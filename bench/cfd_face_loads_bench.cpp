@@ -11,6 +11,14 @@
 // at 2e5 faces, CPU time 0.27 us a face): the parallel gain could not be
 // measured. Serial parts: the bucket rebuild, the buffer additions in list
 // order and the smoothing passes, some 15 % of the one-thread time.
+//
+// BM_StructureLoadsDevice, the plate run's proportions on the GPU gas module
+// (1 640 faces in 152 561 cells, buckets rebuilt every gas step), load
+// average 17 to 27, three runs alternating with the binary before: one
+// thread 0.315 us per face and gas step against 0.42 (0.75 of it) since the
+// face loads fetch the pressure alone, not the whole state and the momentum
+// total. What remains grid-wide: the pressure copy and the bucket rebuild's
+// two passes over every cell.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +31,9 @@
 #include "cfd_bench_build.h"
 #include "database.h"
 #include "globals.h"
+#include "gpu/kestrom_solver.h"
+#include "gpu_entry.h"
+#include "gpu/module_params.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +85,71 @@ void BM_FacePressures(benchmark::State& state) {
   db_reset_();
 }
 
+// The plate of n x n x 1 hexahedra of edge h in a gas domain reaching m
+// cells beyond it on every side, its faces coupled; overpressure below the
+// plate, ambient above. The gas lives on the GPU gas module of one host
+// device, so that the structure loads of a gas step (the gas the face loads
+// read brought to the host, then the face pass) run as in a run on the
+// module. Counter: microseconds per coupled face and gas step.
+void build_wide_plate(int n, int m) {
+  const double h = 0.01, size = n * h;
+  const fs::path path = folder() / "wide.k";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*CFD_DOMAIN\n1\n100, 0, %.12g, 1, 0, 2, "
+               "1, 0\n%.12g, %.12g, %.12g, %.12g, %.12g, %.12g, 0\n1, 1, 1, 1, 1, 1\n0\n"
+               "*PART\n\"p\"\n1, 0\n",
+               h, -m * h - 0.5 * h, -m * h - 0.5 * h, -m * h, size + m * h + 0.5 * h,
+               size + m * h + 0.5 * h, (m + 1) * h);
+  write_hex_block(f, n, n, 1, h);
+  std::fprintf(f, "*END\n");
+  std::fclose(f);
+  build_cfd_bench_deck(folder(), path);
+  const int64_t cells = db_view(slot::ip_cfd_pres).size();
+  const int32_t nx = db_at(slot::ip_cfd_idata, cfd::idata::kCellsX);
+  const int32_t ny = db_at(slot::ip_cfd_idata, cfd::idata::kCellsY);
+  for (int64_t c = 0; c < cells; ++c)
+    db_at(slot::ip_cfd_pres, c + 1) = c / (int64_t{nx} * ny) < m ? 3e5f : 1e5f;
+  db_at(slot::ip_cfd_rdata, cfd::rdata::kGasStepSize) = 1e-6f;
+}
+
+// Arguments: hexahedra per side, cells beyond the plate, threads.
+void BM_StructureLoadsDevice(benchmark::State& state) {
+  build_wide_plate(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Threads threads(state.range(2));
+  std::array<int32_t, 70> table;
+  table.fill(-1);
+  kestrom_solver = std::make_unique<KestromSolver>(0, 1, table.data(), -1, 0, 0, 0, 0, 0,
+                                                   "bench", folder().string() + "/");
+  const int32_t zero = 0;
+  auto f = [](slot::S k) { return &db_at(k, 1); };
+  auto i = [](slot::I k) { return &db_at(k, 1); };
+  kestrom_solver->createCFD(packCFDInitParam(
+      f(slot::ip_cfd_rdata), i(slot::ip_cfd_idata), i(slot::ip_cfd_block), f(slot::ip_cfd_densg),
+      f(slot::ip_cfd_pres), f(slot::ip_cfd_enrg), f(slot::ip_cfd_prop), f(slot::ip_cfd_ohm),
+      f(slot::ip_cfd_eoff), f(slot::ip_cfd_tdet), f(slot::ip_cfd_eta), f(slot::ip_cfd_velo),
+      f(slot::ip_cfd_dbuf), f(slot::ip_cfd_ebuf), nullptr, nullptr, &zero, &zero));
+  kestrom_solver->setAndAllocateMemory();
+  // The module's cells take the host's state, the pressure field above.
+  gpu_cfd_set_data_(f(slot::ip_cfd_densg), f(slot::ip_cfd_pres), f(slot::ip_cfd_velo),
+                    f(slot::ip_cfd_eta), f(slot::ip_cfd_enrg), f(slot::ip_cfd_ohm));
+  ig(kGpuCfd) = 1;
+  const int32_t faces = db_at(slot::ip_cfd_idata, cfd::idata::kCoupledFaceCount);
+  cfd_apply_pressure_();  // the plan of the nodal gather
+  for (auto _ : state) {
+    db_at(slot::ip_cfd_idata, cfd::idata::kGasStepped) = 1;
+    cfd_gas_(2);
+  }
+  state.counters["faces"] = faces;
+  state.counters["cells"] = double(db_view(slot::ip_cfd_pres).size());
+  state.counters["us_per_face"] =
+      benchmark::Counter(double(faces) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+  ig(kGpuCfd) = 0;
+  kestrom_solver.reset();
+  db_reset_();
+}
+
 void args(benchmark::internal::Benchmark* b) {
   for (int64_t n : {70, 224, 700})
     for (int threads : {1, 8, 0}) b->Args({n, threads});
@@ -82,5 +158,11 @@ void args(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_FacePressures)->Apply(args)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The plate run's proportions: some 900 faces in some 10^5 cells.
+BENCHMARK(BM_StructureLoadsDevice)
+    ->Args({20, 20, 1})
+    ->Args({20, 20, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -26,10 +26,11 @@ $ - the result frames: the gas pressure, velocity, explosive fraction
 $   ("Liquid") and density on the grid, and the deformed plate.
 $ Compare with particle_blast_plate.py (the same charge, stand-off and plate
 $ as discrete particles) and its --air-blast deck (LOAD_AIR_BLAST). With the
-$ defaults the whole plate takes about 29 N s (0.67 of the empirical reflected
+$ defaults the whole plate takes about 27 N s (0.61 of the empirical reflected
 $ impulse over it, 43.6 N s; the particle run gives about 30 N s) and its
-$ centre dents by about 5.1 mm (7.8 mm under LOAD_AIR_BLAST, 5 to 6 mm in the
-$ particle run); on cells of 7.07 and 5 mm 35.5 and 32.3 N s and 6.0 mm. The
+$ centre dents by about 4.7 mm (7.8 mm under LOAD_AIR_BLAST, 5 to 6 mm in the
+$ particle run); on cells of 7.07 and 5 mm 29.8 and 30.7 N s and 5.4 and
+$ 5.8 mm. The
 $ charge and air energy stays within about 2 % of the gas energies, Wf and the
 $ plate's energies at every row; most of it has left through the open faces
 $ by the end.

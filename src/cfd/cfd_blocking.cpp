@@ -72,6 +72,10 @@ double face_distance(const int32_t* faces, int m, const double* face_center) {
   return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
+// How far inside its faces an element's outer lattice points lie, in cells
+// (modes thin and thick).
+constexpr double kFaceInset = 1e-3;
+
 struct Element {
   int32_t index, cls;
 };
@@ -83,20 +87,33 @@ int64_t sample_hexahedron(const Element& e, float h, const Marker& m, const doub
   element_face_list_(e.index, e.cls, faces, count);
   if (count < 6) return 0;
   int64_t n[3];
+  double reach[3];
   for (int k = 0; k < 3; ++k) {
-    const int64_t c = sample_count(2.0 * face_distance(faces.data(), k, face_center), h, 0.0,
-                                   rules.single_precision);
+    const double length = face_distance(faces.data(), k, face_center);
+    const int64_t c = sample_count(2.0 * length, h, 0.0, rules.single_precision);
     if (c < 0) return 0;
     n[k] = (c + 2) * (m.mode == kMixed ? 2 : 1);
+    // In modes thin and thick one point decides its cell: the lattice
+    // reaches the element's faces less a thousandth of a cell, so that a
+    // face on a cell face (to the rounding of the single-precision grid)
+    // marks only the element's own cells, where the rounding would pick
+    // either side and, at some cell sizes, block the layer in front. The
+    // octant vote of mixed mode takes the points as they lie.
+    reach[k] = m.mode == kMixed ? 1.0
+                                : 1.0 - std::min(0.5, 2.0 * kFaceInset * double(h) /
+                                                          std::max(length, 1e-300));
   }
   std::array<double, 4> xi{};
   std::array<double, 3> x{};
+  const auto at = [&](int k, int64_t i) {
+    return reach[k] * (2.0 * double(i) / double(n[k] - 1) - 1.0);
+  };
   for (int64_t c = 0; c < n[2]; ++c) {
-    xi[2] = 2.0 * double(c) / double(n[2] - 1) - 1.0;
+    xi[2] = at(2, c);
     for (int64_t b = 0; b < n[1]; ++b) {
-      xi[1] = 2.0 * double(b) / double(n[1] - 1) - 1.0;
+      xi[1] = at(1, b);
       for (int64_t a = 0; a < n[0]; ++a) {
-        xi[0] = 2.0 * double(a) / double(n[0] - 1) - 1.0;
+        xi[0] = at(0, a);
         xi_coord_(e.index, e.cls, xi, x);
         m.mark(x);
       }

@@ -20,15 +20,21 @@ int CFD::getData(CFDDataParam p) {
   if (!allocated_ || n_ == 0) return 0;
   const uint64_t n = n_;
   lockExchangeArrays(p);
-  exchangeLocks_.keepOnly({p.densg, p.pres, p.eta, p.enrg, p.velo}, kTag, __LINE__);
+  // A partial fetch (the pressure alone, for the face loads) leaves the
+  // locks of the arrays it skips as they are.
+  if (p.densg != nullptr && p.pres != nullptr && p.eta != nullptr && p.enrg != nullptr &&
+      p.velo != nullptr)
+    exchangeLocks_.keepOnly({p.densg, p.pres, p.eta, p.enrg, p.velo}, kTag, __LINE__);
   Timer& timer = *timers_[kDiffusion];
   timer.startTimer(TimerType::receive);
   cudaStream_t s3 = streams_[3];
-  const float4* sum = kernelReductionCubFloat4AddAsync(dMomentum_, storage_, static_cast<int>(n), s3);
-  float4 momentum{0.0f, 0.0f, 0.0f, 0.0f};
-  if (sum != nullptr) __copyArrayDtoHAsync(1, sizeof(float4), sum, &momentum, s3, kTag, __LINE__);
-  __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
+  // The momentum total only when asked for: it reads every cell.
   if (p.momentum != nullptr) {
+    const float4* sum =
+        kernelReductionCubFloat4AddAsync(dMomentum_, storage_, static_cast<int>(n), s3);
+    float4 momentum{0.0f, 0.0f, 0.0f, 0.0f};
+    if (sum != nullptr) __copyArrayDtoHAsync(1, sizeof(float4), sum, &momentum, s3, kTag, __LINE__);
+    __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
     p.momentum[0] = momentum.x;
     p.momentum[1] = momentum.y;
     p.momentum[2] = momentum.z;

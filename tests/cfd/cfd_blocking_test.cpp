@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,40 @@ TEST_F(CfdSetup, OneBlockedCellAndItsLayer) {
       for (auto [i, j, k] :
            {std::array{3, 4, 4}, {5, 4, 4}, {4, 3, 4}, {4, 5, 4}, {4, 4, 3}, {4, 4, 5}})
         EXPECT_EQ(code_at(c, i, j, k), 1);
+    }
+  }
+}
+
+// A plate whose front face and edges lie on cell faces (to the rounding of
+// the single-precision grid) blocks its own cells and no more, whichever way
+// that rounding goes: one layer of 15 x 15 mm hexahedra two elements thick at
+// every cell size of a refinement, the wall layer in front of it, at set-up
+// and in the geometry update.
+TEST_F(CfdSetup, PlateOnCellFacesBlocksItsOwnCells) {
+  const double front = 0.25, thickness = 0.004, side = 0.15;
+  for (double h : {0.01, 0.01 / std::sqrt(2.0), 0.00625, 0.005, 0.01 / 2.4}) {
+    SCOPED_TRACE(h);
+    reset_build();
+    Structure s;
+    s.hex_block(0.0, 0.0, front, 10, 10, 2, side / 10, side / 10, thickness / 2);
+    const int across = static_cast<int>(std::ceil(side / h - 1e-6));
+    const double z0 = front - 4 * h;
+    std::ostringstream box;
+    box.precision(17);
+    box << "0, 0, " << z0 << ", " << (across + 2) * h << ", " << (across + 2) * h << ", "
+        << front + 4 * h;
+    std::ostringstream card;
+    card.precision(17);
+    card << "100, 0, " << h << ", 1, 2, 0, 0, 0";
+    build(structure_deck(domain(box.str(), h, card.str()), s));
+    for (bool update : {false, true}) {
+      if (update) geometry_update();
+      const std::vector<int32_t> c = codes();
+      EXPECT_EQ(count_of(c, 2), int64_t{across} * across);
+      EXPECT_EQ(code_at(c, 1, 1, 5), 2);
+      EXPECT_EQ(code_at(c, across, across, 5), 2);
+      EXPECT_EQ(code_at(c, 1, 1, 4), 1);
+      EXPECT_EQ(code_at(c, across + 1, 1, 5), 1);
     }
   }
 }

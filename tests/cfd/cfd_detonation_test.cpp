@@ -163,16 +163,18 @@ TEST_F(CfdSetup, PathLightingGoesRoundAWall) {
   build(wall_deck());
   const cfd::Grid g = cfd::domain_grid();
   const int32_t* block = &db_at(slot::ip_cfd_block, 1);
-  // The blocked cells: x 2.5 ... 2.75 up to y = 3.625 (the face at y = 3.5
-  // marks the cell above it), the arm y 3.25 ... 3.5 from x = 1.5; the way
-  // round passes the arm's free end and the top of the wall.
+  // The blocked cells: x 2.5 ... 2.75 up to y = 3.5 (the wall's top face,
+  // a rounding above the cell face y = 3.5, blocks no cell above it), the arm
+  // y 3.25 ... 3.5 from x = 1.5; the way round passes the arm's free end and
+  // the top of the wall.
   EXPECT_EQ(block[g.at(22, 9, 1)], 2);
   EXPECT_EQ(block[g.at(23, 9, 1)], 1);
   EXPECT_EQ(block[g.at(24, 9, 1)], 0);
-  EXPECT_EQ(block[g.at(22, 29, 1)], 2);
+  EXPECT_EQ(block[g.at(22, 28, 1)], 2);
+  EXPECT_EQ(block[g.at(22, 29, 1)], 1);
   EXPECT_EQ(block[g.at(13, 28, 1)], 2);
   const double p[2] = {1.0625, 1.0625}, t[2] = {4.0625, 1.0625};
-  const double a[2] = {1.5, 3.5}, b[2] = {2.5, 3.625}, c[2] = {2.75, 3.625};
+  const double a[2] = {1.5, 3.5}, b[2] = {2.5, 3.5}, c[2] = {2.75, 3.5};
   auto len = [](const double* u, const double* v) { return std::hypot(u[0] - v[0], u[1] - v[1]); };
   const double detour = len(p, a) + len(a, b) + len(b, c) + len(c, t);
   const double straight = len(p, t);

@@ -6,16 +6,17 @@
 # plate, nothing before the shock, 1 and 4 threads alike, the last frame),
 # each thick-structure mode, the check runs' CPU gas step and the plate run's
 # energy balance; the plate run dumped at half time and continued with "d="
-# ends bitwise where the uninterrupted run ends. Finer and farther copies and
-# the deflection against LOAD_AIR_BLAST under "long" (the convergence case,
-# which misses its 5 %, is run by hand).
+# ends bitwise where the uninterrupted run ends. Finer and farther copies, the
+# convergence of the plate impulse and the deflection against LOAD_AIR_BLAST
+# under "long".
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_Interpreter_FOUND)
   set(_cfx_python ${Python3_EXECUTABLE})
 else()
   set(_cfx_python python3)
 endif()
-foreach(_cfx_case sod closed free_air held modes cpu energy free_air_long deflection_long)
+foreach(_cfx_case sod closed free_air held modes cpu energy free_air_long convergence_long
+                  deflection_long)
   add_test(NAME deck.example_cfd_blast_plate_${_cfx_case}
            COMMAND ${_cfx_python} ${KESTROM_DECKS}/examples/check_cfd_blast_plate.py
                    $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/cfd_blast_plate.py

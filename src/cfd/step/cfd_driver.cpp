@@ -59,6 +59,13 @@ void state_to_host(float* dbuf = nullptr) {
                    &rdata(rdata::kTotalMomentum), &wait, dbuf);
 }
 
+// The pressure alone, which is all the face loads read of the gas.
+void pressure_to_host() {
+  const int32_t wait = 1;
+  entries.get_data(nullptr, cells(slot::ip_cfd_pres), nullptr, nullptr, nullptr, nullptr, &wait,
+                   nullptr);
+}
+
 // The host's state to the device, gamma - 1 with it: the regions and the
 // tunnel change it, and the device step reads it.
 void state_to_device() {
@@ -247,8 +254,17 @@ void structure_loads() {
   // The host copy serves the face values, which only a cycle after a gas
   // step computes anew: without a coupled face no host routine reads the
   // gas here, and between gas steps the device's gas is the last copy's.
-  if (gpu && idata(idata::kCoupledFaceCount) > 0 && idata(idata::kGasStepped) == 1)
-    state_to_host();
+  // The face loads read the pressure alone; the whole state comes when a
+  // host routine below reads or sends it back (the powder gas, the sources
+  // and the impulse output), and every other host reader fetches its own.
+  const bool whole = idata(idata::kStateSourceCount) != 0 ||
+                     idata(idata::kImpulseOutputOn) == 1 || ig(kPowderBurnPresent) == 1;
+  if (gpu && idata(idata::kCoupledFaceCount) > 0 && idata(idata::kGasStepped) == 1) {
+    if (whole)
+      state_to_host();
+    else
+      pressure_to_host();
+  }
   if (gpu && ig(kPowderBurnPresent) == 1) entries.get_database_data(cells(slot::ip_cfd_prop));
   cfd_apply_pressure_();
   if (gpu && ig(kPowderBurnPresent) == 1) entries.set_database_data(cells(slot::ip_cfd_prop));
