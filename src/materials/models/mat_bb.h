@@ -129,7 +129,7 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
   if (r > 0.0 && w < w_max) eta = 1.0 - erf((w_max - w) / (cmat[s::kQ] * w_max + cmat[s::kM])) / r;
   // Stored: the softened network A and the mean stress's own energy (the
   // mean stress is not softened).
-  double energy = w_a * eta + log_volumetric_energy(cmat[mat_slot::kBulkModulus], jac, ev);
+  double energy = w_a * eta + log_volumetric_energy(cmat[mat_slot::kBulkModulus], ev);
   // 8. Deviatoric stress of network A.
   const double fa = mu_a * eta / (jac * lambda) * (beta / beta0);
   double sig[6];
