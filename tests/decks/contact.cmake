@@ -116,6 +116,12 @@ foreach(case damping damping_balance damping_work drop_balance stick stick_rampe
   set_tests_properties(deck.contact_force_${case} PROPERTIES TIMEOUT ${_ct_timeout}
                        ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 endforeach()
+# A keyword-deck restart in the middle of a damped strike: the continued
+# run's energy balance holds to the share of the uninterrupted strikes.
+add_test(NAME deck.contact_force_damping_restart
+         COMMAND ${_ct_python} ${_cf}/check_damping_restart.py $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.contact_force_damping_restart PROPERTIES TIMEOUT ${_ct_timeout}
+                     ENVIRONMENT "OMP_WAIT_POLICY=passive;KESTROM_RUN_TIMEOUT=${_ct_run_timeout}")
 # Two contact examples, the plate perforation (erosion changing the surface)
 # and the Taylor rod on its anvil, at 1, 3, 8 and all threads: every file they
 # write the same byte for byte, clocks aside (two runs of 5 to 30 s each at

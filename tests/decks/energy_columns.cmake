@@ -11,7 +11,7 @@ else()
   set(_energy_columns_python python3)
 endif()
 
-foreach(case bb bbl function_hyper)
+foreach(case bb bbl bb_stiff_bulk bbl_stiff_bulk function_hyper)
   add_test(NAME deck.energy_columns.${case}
            COMMAND ${_energy_columns_python} ${_energy_columns}/run_energy_column_case.py
                    $<TARGET_FILE:kestrom> ${case})

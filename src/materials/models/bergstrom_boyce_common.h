@@ -61,6 +61,19 @@ KESTROM_HD inline double log_beta_over_sinh(double beta) {
   return log(b) - b - log(-0.5 * expm1(-2.0 * b));
 }
 
+// Stored energy per unit reference volume of the mean stress p = K ev, ev
+// the logarithmic volumetric strain (ln J when the strain follows the volume
+// exactly): its work per reference volume is J p d(ev), so W = K (J ev - J +
+// 1) with J = e^ev (K ev^2 / 2 only to second order: at J = 0.2 it is 2.7
+// times W, at J = 8 a quarter of it). Taken from ev, not det F, so that it is
+// the work of the mean stress the model applies also where a crushed
+// element's strain has drifted from its volume. Written with expm1 so that
+// small strains keep their digits.
+KESTROM_HD inline double log_volumetric_energy(double bulk, double ev) {
+  const double em = expm1(ev);
+  return bulk * (ev * em - (em - ev));
+}
+
 // Reduced chain energy w = lL lambda beta + lL^2 ln(beta / sinh beta) for a
 // chain stretch below the cap c of the inverse Langevin argument, where
 // beta = L^-1(lambda / lL) and dw/dlambda = lL beta. From the cap on beta

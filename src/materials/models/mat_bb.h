@@ -120,14 +120,16 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
   }
   // 6-7. Energy and softening. At or above the largest energy reached (the
   // undeformed start included, where the quotient would be 0/0) eta is 1.
-  const double w =
-      2.25 * mu_a * (chain_energy(lock, lambda, beta, cap) - w1) / (w1 * w1) + 0.5 * p * ev;
+  const double w_a = 2.25 * mu_a * (chain_energy(lock, lambda, beta, cap) - w1) / (w1 * w1);
+  const double w = w_a + 0.5 * p * ev;
   double& w_max = hist[h::kMaxEnergy];
   if (w == w && w > w_max) w_max = w;
   double eta = 1.0;
   const double r = cmat[s::kR];
   if (r > 0.0 && w < w_max) eta = 1.0 - erf((w_max - w) / (cmat[s::kQ] * w_max + cmat[s::kM])) / r;
-  double energy = w * eta;
+  // Stored: the softened network A and the mean stress's own energy (the
+  // mean stress is not softened).
+  double energy = w_a * eta + log_volumetric_energy(cmat[mat_slot::kBulkModulus], ev);
   // 8. Deviatoric stress of network A.
   const double fa = mu_a * eta / (jac * lambda) * (beta / beta0);
   double sig[6];

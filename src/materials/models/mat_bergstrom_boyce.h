@@ -165,7 +165,7 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
   // 7. Energy density.
   double energy =
       2.25 * (1.0 - vf) * mu * (chain_energy(lock, lambda, beta, s::kCap) - w1) / (w1 * w1) +
-      0.5 * p * ev;
+      log_volumetric_energy(cmat[mat_slot::kBulkModulus], ev);
   // 10-11. Second network.
   const double mu_b = cmat[s::kMuB];
   double* nb = hist + h::kNetworkB;

@@ -187,8 +187,9 @@ def strain_30():
     """Uniaxial strain to lambda = 30, the chain stretch up to 1.9 lambda_L:
     the run ends normally; sigma = network A + K ln J on every row; and the
     network's energy (the point energies of part.out over the element's
-    reference volume, less the bulk term K (ln J)^2 / 2) is the work of its Kirchhoff
-    stress, the integral of J (sigma_xx - K ln J) d(ln J) over the rows."""
+    reference volume, less the mean stress's energy K (J ln J - J + 1), the
+    integral of J K ln J d(ln J)) is the work of its Kirchhoff stress, the
+    integral of J (sigma_xx - K ln J) d(ln J) over the rows."""
     points = {}
     for r in rows("element.out"):
         points.setdefault(r[TIME], []).append(r)
@@ -213,10 +214,13 @@ def strain_30():
             work += 0.5 * (network + last[1]) * (log_j - last[0])
         last = (log_j, network)
         # The point energies are densities over the reference volume.
-        stored = elastic / (L * L * L) - 0.5 * BULK * log_j * log_j
+        j = math.exp(log_j)
+        stored = elastic / (L * L * L) - BULK * (j * log_j - j + 1.0)
         # Below the lock the bulk term is most of the printed energy: its
-        # last digits bound the network's share.
-        slack = 0.005 * work + half_unit(elastic, 5) / (L * L * L)
+        # last digits bound the network's share, and so do the last digits
+        # of the volume through the bulk term's slope K J ln J.
+        slack = (0.005 * work + half_unit(elastic, 5) / (L * L * L) +
+                 BULK * j * abs(log_j) * half_unit(volume, 6) / volume)
         if lam >= 1.5:
             check(math.isfinite(elastic) and abs(stored - work) <= slack,
                   "t = %g, stretch %g: network energy %g, work of its stress %g" %

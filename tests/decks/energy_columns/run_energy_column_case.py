@@ -13,7 +13,8 @@ lambda = J from the element volume of "part.out":
 
 Cases: bb (MAT_BB, network B negligible, no softening), bbl
 (MAT_BERGSTROM_BOYCE without volume fraction and viscous stress), both with
-a small bulk modulus; function_hyper (MAT_FUNCTION_HYPER, W = c1 (I1 - 3) +
+a small bulk modulus, and bb_stiff_bulk, bbl_stiff_bulk with a bulk modulus
+equal to the shear term; function_hyper (MAT_FUNCTION_HYPER, W = c1 (I1 - 3) +
 c2 (I2 - 3) + d (J - 1)^2).
 """
 import math
@@ -28,13 +29,28 @@ from deck_case import check, in_scratch  # noqa: E402
 L, V, RAMP = 0.01, 1.0, 2.0e-4
 T_END = (L + 0.5 * V * RAMP) / V  # to a stretch of 2
 MU_A, LOCK, BULK = 1.0e6, 3.0, 2.0e4
+# A bulk modulus equal to the shear term: the mean stress's energy is then
+# about half of the stored energy at the stretch of 2, where K (ln J)^2 / 2
+# falls 38 % short of it (the elastic column 19 % short).
+STIFF_BULK = 1.0e6
 C1, C2, D = 1.0e6, 0.5e6, 1.0e5
 
+
+def bb(bulk):
+    return ("*MAT_BB\n1, 1100.0, %g\n%g, %g, 0.0, 0.0, 0.0\n"
+            "1.0e-2, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0\n" % (bulk, MU_A, LOCK))
+
+
+def bbl(bulk):
+    return ("*MAT_BERGSTROM_BOYCE\n1, 1100.0, %g\n%g, %g, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+            "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0\n" % (bulk, MU_A, LOCK))
+
+
 MATERIALS = {
-    "bb": "*MAT_BB\n1, 1100.0, %g\n%g, %g, 0.0, 0.0, 0.0\n"
-          "1.0e-2, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0\n" % (BULK, MU_A, LOCK),
-    "bbl": "*MAT_BERGSTROM_BOYCE\n1, 1100.0, %g\n%g, %g, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
-           "0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n0.0, 0.0, 0.0, 0.0, 0\n" % (BULK, MU_A, LOCK),
+    "bb": bb(BULK),
+    "bbl": bbl(BULK),
+    "bb_stiff_bulk": bb(STIFF_BULK),
+    "bbl_stiff_bulk": bbl(STIFF_BULK),
     "function_hyper": "*FUNCTION\n21\n%g*(I1-3)+%g*(J2-3)+%g*(J-1)^2\n"
                       "*MAT_FUNCTION_HYPER\n1, 1100.0, 0.0, 0.0, 0.0, 0.0, 0.0\n21\n" % (C1, C2, D),
 }
@@ -57,12 +73,14 @@ def chain_energy(chain):
     return LOCK * chain * beta + LOCK * LOCK * math.log(beta / math.sinh(beta))
 
 
-def eight_chain_density(lam):
-    """Network A plus the bulk term K (ln J)^2 / 2 in uniaxial strain (J = lam)."""
+def eight_chain_density(lam, bulk=BULK):
+    """Network A plus the energy of the mean stress K ln J in uniaxial strain
+    (J = lam): its work per reference volume J K ln J d(ln J) integrates to
+    K (J ln J - J + 1)."""
     chain = math.sqrt((lam ** (4.0 / 3.0) + 2.0 * lam ** (-2.0 / 3.0)) / 3.0)
     w1 = chain_energy(1.0)
     return 2.25 * MU_A * (chain_energy(chain) - w1) / (w1 * w1) + \
-        0.5 * BULK * math.log(lam) ** 2
+        bulk * (lam * math.log(lam) - lam + 1.0)
 
 
 def function_density(lam):
@@ -71,7 +89,12 @@ def function_density(lam):
     return C1 * (i1 - 3.0) + C2 * (i2 - 3.0) + D * (lam - 1.0) ** 2
 
 
-DENSITY = {"bb": eight_chain_density, "bbl": eight_chain_density, "function_hyper": function_density}
+def stiff(lam):
+    return eight_chain_density(lam, STIFF_BULK)
+
+
+DENSITY = {"bb": eight_chain_density, "bbl": eight_chain_density, "bb_stiff_bulk": stiff,
+           "bbl_stiff_bulk": stiff, "function_hyper": function_density}
 
 
 def deck(material):

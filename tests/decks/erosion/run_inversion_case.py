@@ -128,7 +128,8 @@ BALANCE_AFTER_DEFAULT = 0.25
 # energy the work put in, the plastic column (the internal energy less it)
 # stays within this share of it over the last row before the erosion (the
 # Yeoh element's trapezoid over its growing stress leaves 2.6 %).
-SPLIT_BEFORE = {"elastic": 0.01, "mooney_rivlin": 0.01, "tissue": 0.01, "yeoh": 0.03}
+SPLIT_BEFORE = {"elastic": 0.01, "mooney_rivlin": 0.01, "tissue": 0.01, "yeoh": 0.03,
+                "bergstrom_boyce": 0.01}
 
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
 

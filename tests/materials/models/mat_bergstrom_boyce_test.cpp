@@ -226,3 +226,22 @@ TEST(BergstromBoyce, ObjectiveUnderRigidRotation) {
 }
 
 }  // namespace
+
+// The mean stress's stored energy per reference volume: 0 undeformed, its
+// derivative along ev the work J K ev per reference volume (J = e^ev), and
+// K ev^2 / 2 at small strains to full precision.
+TEST(BergstromBoyce, VolumetricEnergyIsTheWorkOfTheMeanStress) {
+  using bb_detail::log_volumetric_energy;
+  EXPECT_EQ(log_volumetric_energy(kK, 0.0), 0.0);
+  for (double j : {0.05, 0.2, 0.7, 1.3, 2.0, 8.0, 30.0}) {
+    const double ev = std::log(j), h = 1e-6;
+    const double slope =
+        (log_volumetric_energy(kK, ev + h) - log_volumetric_energy(kK, ev - h)) / (2.0 * h);
+    EXPECT_NEAR(slope, kK * j * ev, 1e-6 * kK * std::max(1.0, j * std::fabs(ev))) << j;
+    EXPECT_NEAR(log_volumetric_energy(kK, ev), kK * (j * ev - j + 1.0), 1e-12 * kK * j) << j;
+    EXPECT_GT(log_volumetric_energy(kK, ev), 0.0) << j;
+  }
+  const double eps = 1e-7;
+  EXPECT_NEAR(log_volumetric_energy(kK, eps), 0.5 * kK * eps * eps, 1e-6 * 0.5 * kK * eps * eps);
+  EXPECT_NEAR(log_volumetric_energy(kK, -eps), 0.5 * kK * eps * eps, 1e-6 * 0.5 * kK * eps * eps);
+}
