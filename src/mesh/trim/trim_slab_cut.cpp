@@ -402,6 +402,12 @@ bool moved_kept(const Cut& cut, int32_t e, int32_t c) {
   return moved;
 }
 
+// A point of a re-based element whose volume is not positive.
+bool any_point_inverted(int32_t e, int32_t c) {
+  const double* v = db_view(class_arrays(c).volume).data() + int64_t{kClassPoints[c]} * (e - 1);
+  return std::any_of(v, v + kClassPoints[c], [](double p) { return !(p > 0.0); });
+}
+
 // This cycle's forces of the non-failed elements the cut moves, taken before
 // the state mapping and the move change what they are computed from.
 void keep_moved_forces(Cut& cut) {
@@ -415,8 +421,11 @@ void keep_moved_forces(Cut& cut) {
 }
 
 // Re-bases the moved hexl, hexc and pric elements; any moved element that
-// the move collapsed below a tenth of its volume fails (the classes without
-// a reset judged on their corner volumes).
+// the move collapsed below a tenth of its volume, or turned inside out at an
+// integration point, fails (the classes without a reset judged on their
+// corner volumes). A rim node moved back onto a tilted surface can pass the
+// corners of a thin layer above it: the element keeps most of its volume
+// but folds, and kept, its step collapses.
 void reset_elements(Cut& cut) {
   const std::span<const double> xnew = cut.xnew;
   // The forces of the cycle a moved element gave its nodes before the cut,
@@ -438,7 +447,7 @@ void reset_elements(Cut& cut) {
       const bool failed = fail_of(e, c) != 0;
       double ratio = 1.0;
       element_set_inifmat_(e, c, ratio);
-      if (!failed && ratio < kCollapseRatio) fail_of(e, c) = 1;
+      if (!failed && (ratio < kCollapseRatio || any_point_inverted(e, c))) fail_of(e, c) = 1;
     } else if (fail_of(e, c) == 0) {
       const int32_t* n = nodes_of(e, c);
       const double before = corner_volume(c, n, cut.x), after = corner_volume(c, n, xnew);

@@ -50,6 +50,13 @@ before the cut is the kept mass plus the failed, and the kept nodes'
 momentum is unchanged by it (1e-12); stressed, the cut creates no kinetic
 energy (below 1e-9 of the elastic energy).
 
+cubic_tilted: a sheet of 4 x 2 x 4 cubic hexahedra (four 0.5 mm layers)
+tilted by -+6 degrees about y and cut across: a rim node moved back onto the
+tilted lower face passes the corners of the layer above (an element folded
+at some integration points kept its step at 1e-9 of the uncut one); every
+kept element keeps positive point volumes, the step stays above a quarter
+of the uncut sheet's and the mass before is the kept plus the failed mass.
+
 usage: run_case.py <kestrom> <case>
 """
 import math
@@ -579,6 +586,48 @@ def cubic_stressed(exe, cut):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def tilted_sheet(cut, angle, trigger):
+    a = math.radians(angle)
+    size = (12.5, 2.5, 0.5)
+
+    def position(i, j, k):
+        x, z = size[0] * i, size[2] * k
+        return (x * math.cos(a) - z * math.sin(a), size[1] * j, x * math.sin(a) + z * math.cos(a))
+    nodes, elements, _ = hex_block((4, 2, 4), position, 1)
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "MMTONS", "*TIME", "2e-6", "*OUTPUT",
+                      "2e-6, 1.0e-8, 0", "*MAT_ELASTIC", '"steel"', "1, 7.85e-9, 2.1e5, 0.3",
+                      "*PART", '"sheet"', "1, 1", "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements +
+                     ["*CHANGE_P-ORDER", "6, 1, 3, 0"]) + "\n"
+    text += system(5, (cut, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, trigger)
+    return text + slab(1, 6, 1, 5, 8) + "*END\n"
+
+
+def cubic_tilted(exe, work):
+    for angle in (6.0, -6.0):
+        uncut = run_threads(exe, tilted_sheet(31.0, angle, "-1.0"), 1, "trim_slab_tilted_uncut")
+        folder = run_threads(exe, tilted_sheet(31.0, angle, "1.0"), 1, "trim_slab_tilted")
+        try:
+            fail, kept, _ = hexc_state(folder)
+            check(any(fail) and kept, "tilted %g: failed %r" % (angle, fail))
+            volume = dump_array(folder, "r", "ip_hexc_volume")
+            smallest = min(volume[64 * e + q] for e in kept for q in range(64))
+            check(smallest > 0.0, "tilted %g: a kept point's volume is %g" % (angle, smallest))
+            steps = [r[1] for r in rows(folder, "dt.out")][:-1]
+            reference = rows(uncut, "dt.out")[0][1]
+            check(min(steps) >= 0.25 * reference, "tilted %g: the step %g after the cut, %g uncut" %
+                  (angle, min(steps), reference))
+            before = sum(dump_array(uncut, "r", "ip_hexc_mass"))
+            mass = dump_array(folder, "r", "ip_hexc_mass")
+            check(abs(sum(mass[e] for e in kept) + sum(m for m, f in zip(mass, fail) if f) - before)
+                  <= 1e-12 * before, "tilted %g: the masses do not add up" % angle)
+            print("tilted %g: %d of %d elements kept, smallest point volume %.4g, step %.4g "
+                  "against %.4g uncut" % (angle, len(kept), len(fail), smallest, min(steps),
+                                          reference))
+        finally:
+            for f in (uncut, folder):
+                shutil.rmtree(f, ignore_errors=True)
+
+
 def cubic_cuts(exe, work):
     # Planes leaving the last kept column at 6.5, 6 and 11.5 of its 12.5 mm.
     for cut in (19.0, 31.0, 36.5):
@@ -592,4 +641,4 @@ if __name__ == "__main__":
                    "triggers": triggers, "gpu": gpu, "restart": restart,
                    "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
                    "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest,
-                   "cubic_cuts": cubic_cuts}, "trim_slab"))
+                   "cubic_cuts": cubic_cuts, "cubic_tilted": cubic_tilted}, "trim_slab"))
