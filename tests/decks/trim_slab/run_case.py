@@ -50,6 +50,10 @@ before the cut is the kept mass plus the failed, and the kept nodes'
 momentum is unchanged by it (1e-12); stressed, the cut creates no kinetic
 energy (below 1e-9 of the elastic energy).
 
+cubic_threads: the stressed cubic sheet cut at x = 31 mm and left to move:
+1 and 8 threads write the same outputs byte for byte, and the element stages
+with the stress update on the host device give the CPU run's histories.
+
 cubic_tilted: a sheet of 4 x 2 x 4 cubic hexahedra (four 0.5 mm layers)
 tilted by -+6 degrees about y and cut across: a rim node moved back onto the
 tilted lower face passes the corners of the layer above (an element folded
@@ -628,6 +632,27 @@ def cubic_tilted(exe, work):
                 shutil.rmtree(f, ignore_errors=True)
 
 
+def cubic_threads(exe, work):
+    stress = "".join(function(70 + k, "%g" % (s * 1e-6)) for k, s in enumerate(SIGMA))
+    stress += "*INITIAL_STRESS_FUNCTION\n6, 1, 70, 71, 72, 73, 74, 75\n0\n"
+    text = cubic_sheet(31.0, "1.0", 2.0e-6, stress)
+    device = text.replace("*END\n", "*GPU\n0, 1, 0, 0, 0, 0, 0, 0\n*END\n")
+    folders = [run_threads(exe, text, 1, "trim_slab_cubic_1"),
+               run_threads(exe, text, 8, "trim_slab_cubic_8"),
+               run_threads(exe, text, 4, "trim_slab_cubic_cpu"),
+               run_threads(exe, device, 4, "trim_slab_cubic_gpu")]
+    try:
+        same_outputs(folders[0], folders[1])
+        check(os.path.exists(os.path.join(folders[3], "gpu.info")), "the device run wrote no gpu.info")
+        for name in ("part.out", "energy.out"):
+            check(thread_free_contents(os.path.join(folders[2], name)) ==
+                  thread_free_contents(os.path.join(folders[3], name)),
+                  "%s differs between the CPU and the host-device element stages" % name)
+    finally:
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def cubic_cuts(exe, work):
     # Planes leaving the last kept column at 6.5, 6 and 11.5 of its 12.5 mm.
     for cut in (19.0, 31.0, 36.5):
@@ -641,4 +666,5 @@ if __name__ == "__main__":
                    "triggers": triggers, "gpu": gpu, "restart": restart,
                    "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
                    "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest,
-                   "cubic_cuts": cubic_cuts, "cubic_tilted": cubic_tilted}, "trim_slab"))
+                   "cubic_cuts": cubic_cuts, "cubic_tilted": cubic_tilted,
+                   "cubic_threads": cubic_threads}, "trim_slab"))
