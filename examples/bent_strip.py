@@ -37,8 +37,15 @@ so that a generated node and its written twin are the same number.
 Options, in this order of priority when several are given:
   --written  the same meshes as "NODE" and "ELEMENT_SOLID" records in place of
              the component, subdivision and merge commands (the same run).
+  --cut      the layers raised to cubic hexahedra ("CHANGE_P-ORDER"); during the
+             hold a "TRIM" line (seeded on y = 0) trims the strip's side y = b
+             back to y = 7 b / 8, and after the release a "TRIM_SLAB" plane
+             cuts the right grip end off the strip (x = L - g - L / 16).
+             Look at "part.out" (the strip's volume and mass at each cut, the
+             removed mass under the eroded columns) and the frames (the
+             trimmed side and the cut face).
 
-Usage: bent_strip.py [--written|--holes] [L b t rho m] > bent_strip.k
+Usage: bent_strip.py [--written|--holes|--cut] [L b t rho m] > bent_strip.k
        (default 0.0625 0.0078125 0.0078125 0.2 1: Nx = 16, 128 strip elements)
 """
 import math
@@ -225,7 +232,34 @@ def hole_rows(L, b, t, nx):
     return d, rows
 
 
-def deck(L, b, t, rho, m, written, holes=False):
+# "--cut": the trim time in the hold, the slab cut after the release, the
+# trimmed width fraction and the slab plane's distance inside the grip.
+TRIM_TIME, SLAB_TIME = 2.2e-3, 2.6e-3
+TRIM_WIDTH = 0.875
+
+
+def cut_cards(mesh, L, b, t, nx):
+    """The cubic layers, the trim line along the side and the slab cut of
+    "--cut"."""
+    g = L / 8
+    seed = middle_nodes(mesh, t)[len(middle_nodes(mesh, t)) // 2]
+    y = TRIM_WIDTH * b
+    out = ["*CHANGE_P-ORDER", '"cubic layers"', comment("CHANGE_P-ORDER", 1), "7, 2, 3, 0"]
+    # The line runs along x on y = 7 b / 8 well past the bent strip's ends;
+    # the cut direction z sweeps it into the plane y = 7 b / 8.
+    out += ["*TRIM", comment("TRIM", 1), f"7, 2, {seed}, {TRIM_TIME:.4e}, 0.0, 0.0, 1.0, 4.0",
+            comment("TRIM", 2), f"{-L!r}, {y!r}, {t / 2!r}", f"{2 * L!r}, {y!r}, {t / 2!r}"]
+    # The slab plane one element inside the right grip's edge, normal +x.
+    x = L - g - L / nx
+    out += ["*COORDINATE_SYSTEM_FIXED", comment("COORDINATE_SYSTEM_FIXED", 1), f"9, {x!r}, 0.0, 0.0",
+            comment("COORDINATE_SYSTEM_FIXED", 2), "1.0, 0.0, 0.0, 0.0, 1.0, 0.0",
+            "*FUNCTION", "9", f"t-{SLAB_TIME:.4e}",
+            "*TRIM_SLAB", '"right grip end off"', comment("TRIM_SLAB", 1), "1",
+            comment("TRIM_SLAB", 2), "7, 2, 9, 9"]
+    return out
+
+
+def deck(L, b, t, rho, m, written, holes=False, cut=False):
     ny, refine = (HOLES_NY, 2) if holes else (NY, 1)
     if holes:
         # A strip as wide as HOLES_NY elements of the doubled mesh along x.
@@ -273,6 +307,8 @@ def deck(L, b, t, rho, m, written, holes=False):
         out += ["*TABLE", '"holes"', f"4, 6"] + [f"{x!r}, {y!r}, {z!r}, 0.0, 0.0, -1.0" for x, y, z in rows]
         out += ["*TRIM_HOLE", '"holes near the grips"', comment("TRIM_HOLE", 1), "1",
                 comment("TRIM_HOLE", 2), f"7, 2, 4, {d!r}, {2 * t!r}, 0.0, 0"]
+    if cut:
+        out += cut_cards(mesh, L, b, t, nx)
     # Plane strain: the strip held in y; the grips held in y and turned about y.
     out += ["*CURVE", "2"] + omega_curve(theta_half)
     out += ["*BC_MOTION", comment("BC_MOTION", 1), "7, 2, 2, 0, 0, 0, 0.0, 0.0"]
@@ -293,9 +329,10 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     written = "--written" in sys.argv[1:]
     holes = "--holes" in sys.argv[1:] and not written
+    cut = "--cut" in sys.argv[1:] and not (written or holes)
     L, b, t, rho = (float(v) for v in args[:4]) if len(args) >= 4 else (0.0625, 0.0078125, 0.0078125, 0.2)
     m = int(args[4]) if len(args) >= 5 else 1
-    sys.stdout.write(deck(L, b, t, rho, m, written, holes))
+    sys.stdout.write(deck(L, b, t, rho, m, written, holes, cut))
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_trim_python python3)
 endif()
-foreach(case energy threads restart gpu prism_threads prism_gpu contact)
+foreach(case energy threads restart gpu prism_threads prism_gpu contact layers)
   add_test(NAME deck.trim_lines_plate_${case}
            COMMAND ${_trim_python} ${KESTROM_DECKS}/trim/run_trim_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.trim_lines_plate_${case} PROPERTIES TIMEOUT 180)

@@ -188,6 +188,14 @@ struct CutPlanes {
   }
 };
 
+// A face whose normal stands within 0.2 of perpendicular to the node normal,
+// or against it, is not the surface the node lies on: a corner on the side
+// face of an inner layer (its normal across d) was pulled along the layer
+// onto the model's end or onto the upper face.
+bool across_node(const V3& node_normal, const V3& face_normal) {
+  return dot(node_normal, face_normal) < 0.2;
+}
+
 // The element direction along which the hexahedron's lines are re-spaced.
 int hexc_direction(const TrimModel& m, int32_t element, const int32_t* node, const V3& d) {
   std::array<int32_t, 6> faces{};
@@ -238,7 +246,7 @@ void trim_adjust_internal_hexc_(int32_t element, const double* d, const TrimMode
     V3 candidate{};
     for (const int32_t f : faces) {
       const V3 fn = load(m.face_norm + 3LL * (f - 1));
-      if (dot(normal, fn) < 0.0 || planes.along_cut(fn, dir)) continue;
+      if (across_node(normal, fn) || planes.along_cut(fn, dir)) continue;
       const Location l = locate(m, f, p, w);
       if (!l.found) continue;
       const bool inside =

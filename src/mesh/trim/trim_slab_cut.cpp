@@ -41,6 +41,11 @@ constexpr double kCollapseRatio = 0.1;
 constexpr double kFar = 1.0e20;
 // Distance, in tolerances h, within which a face point is the point itself.
 constexpr double kOnSurface = 1.0e-12;
+// Distance, in face diagonals, within which the located face point stands
+// for the point itself: the location on a face ends once the squared
+// residual is below 1e-7 of the face's area, which leaves a point on a
+// curved (higher-order) face up to 3.2e-4 of its size from its face point.
+constexpr double kLocatedOnFace = 1.0e-3;
 // Device array codes of the reference deformation gradients and the hexl
 // initial point volumes.
 constexpr int32_t kGpuArrayIniFmat = 3;
@@ -236,7 +241,7 @@ void remove_elements(Cut& cut) {
 // face's size L) give c >= D min(1, 1/L); half of that is taken.
 struct FaceBox {
   int32_t face;
-  double lo[3], hi[3], scale;
+  double lo[3], hi[3], scale, diagonal;
   double bound(const double* x) const {
     double d2 = 0.0;
     for (int a = 0; a < 3; ++a) {
@@ -253,7 +258,7 @@ std::vector<FaceBox> face_boxes(const Cut& cut) {
   for (int32_t f = 1; f <= static_cast<int32_t>(cut.face_selected.size()); ++f) {
     if (cut.face_selected[static_cast<size_t>(f - 1)] == 0) continue;
     get_face_nodes_(f, fn);
-    FaceBox b{f, {kFar, kFar, kFar}, {-kFar, -kFar, -kFar}, 0.0};
+    FaceBox b{f, {kFar, kFar, kFar}, {-kFar, -kFar, -kFar}, 0.0, 0.0};
     for (const int32_t n : fn) {
       if (n < 1) continue;
       for (int a = 0; a < 3; ++a) {
@@ -263,7 +268,8 @@ std::vector<FaceBox> face_boxes(const Cut& cut) {
     }
     double l2 = 0.0;
     for (int a = 0; a < 3; ++a) l2 += (b.hi[a] - b.lo[a]) * (b.hi[a] - b.lo[a]);
-    b.scale = 0.5 * std::min(1.0, 1.0 / std::max(std::sqrt(l2), 1e-300));
+    b.diagonal = std::sqrt(l2);
+    b.scale = 0.5 * std::min(1.0, 1.0 / std::max(b.diagonal, 1e-300));
     boxes.push_back(b);
   }
   return boxes;
@@ -288,12 +294,15 @@ std::array<double, 3> surface_point(const std::vector<FaceBox>& boxes, const dou
     face_coord_at_parametric_location_(b.face, xi, p);
     double v[3] = {p[0] - xp[0], p[1] - xp[1], p[2] - xp[2]}, length = 0.0;
     normalize_(v, length);
-    // A projection that already lies on the old surface stays there: its
-    // face point has no direction, and a farther face along the normal
-    // would carry the node off.
-    if (length <= on_surface ||
-        std::fabs(v[0] * normal[0] + v[1] * normal[1] + v[2] * normal[2]) > kSurfaceCosine)
+    // A projection that already lies on the old surface stays there, on the
+    // plane: its face point, equal to it up to the location's accuracy, has
+    // no direction, and a farther face along the normal would carry the
+    // node off (a corner of a cubic face once went to the opposite face).
+    if (length <= std::max(on_surface, kLocatedOnFace * b.diagonal)) {
+      target = xp, best = c, best_face = b.face;
+    } else if (std::fabs(v[0] * normal[0] + v[1] * normal[1] + v[2] * normal[2]) > kSurfaceCosine) {
       target = p, best = c, best_face = b.face;
+    }
   };
   for (const FaceBox& b : boxes)
     if (b.bound(xp.data()) <= near) consider(b);
@@ -393,6 +402,12 @@ bool moved_kept(const Cut& cut, int32_t e, int32_t c) {
   return moved;
 }
 
+// A point of a re-based element whose volume is not positive.
+bool any_point_inverted(int32_t e, int32_t c) {
+  const double* v = db_view(class_arrays(c).volume).data() + int64_t{kClassPoints[c]} * (e - 1);
+  return std::any_of(v, v + kClassPoints[c], [](double p) { return !(p > 0.0); });
+}
+
 // This cycle's forces of the non-failed elements the cut moves, taken before
 // the state mapping and the move change what they are computed from.
 void keep_moved_forces(Cut& cut) {
@@ -406,8 +421,11 @@ void keep_moved_forces(Cut& cut) {
 }
 
 // Re-bases the moved hexl, hexc and pric elements; any moved element that
-// the move collapsed below a tenth of its volume fails (the classes without
-// a reset judged on their corner volumes).
+// the move collapsed below a tenth of its volume, or turned inside out at an
+// integration point, fails (the classes without a reset judged on their
+// corner volumes). A rim node moved back onto a tilted surface can pass the
+// corners of a thin layer above it: the element keeps most of its volume
+// but folds, and kept, its step collapses.
 void reset_elements(Cut& cut) {
   const std::span<const double> xnew = cut.xnew;
   // The forces of the cycle a moved element gave its nodes before the cut,
@@ -429,7 +447,7 @@ void reset_elements(Cut& cut) {
       const bool failed = fail_of(e, c) != 0;
       double ratio = 1.0;
       element_set_inifmat_(e, c, ratio);
-      if (!failed && ratio < kCollapseRatio) fail_of(e, c) = 1;
+      if (!failed && (ratio < kCollapseRatio || any_point_inverted(e, c))) fail_of(e, c) = 1;
     } else if (fail_of(e, c) == 0) {
       const int32_t* n = nodes_of(e, c);
       const double before = corner_volume(c, n, cut.x), after = corner_volume(c, n, xnew);

@@ -24,6 +24,13 @@ Cases:
            cut falls) is meshed with cubic prisms, two per cell: the cut
            keeps the crossed prisms with their far corners on the plane
            and removes the column beyond.
+  layers   a sheet of four layers of cubic hexahedra (16 x 2 x 4 cells, 50 x
+           5 x 2 mm) at rest, flat and tilted by -+6 degrees about y, trimmed
+           along its side to 7/8 of its width (the crossed row kept, its far
+           corners moved): an inner layer's corner on the side face was pulled
+           onto the model's end or upper face (a folded element, the step
+           falling to 1e-9 s); now every kept node keeps its place along the
+           sheet and across it the row is scaled by 3/4, and the step stays.
   contact  a soft plate sliding on a fixed base under gravity with friction,
            cut at 40 ms: it slows down at mu g before and after the cut,
            the removed column's nodes fall free, 1 and 8 threads alike.
@@ -364,7 +371,75 @@ def gpu(exe, prisms=False):
     print("gpu: the host-device run's histories match the CPU run's")
 
 
+def layered_sheet(angle, end):
+    """The sheet of "layers" in its own axes (x along, y across, z through),
+    tilted by angle about y; nodes at thirds of the cells, seed at mid-length
+    on y = 0."""
+    import math
+    n, size = (16, 2, 4), (0.05, 0.005, 0.002)
+    out, nid = grid_nodes(n, size)
+    a = math.radians(angle)
+    for k in range(1, len(out)):
+        i, x, y, z = (float(v) for v in out[k].split(","))
+        out[k] = "%d, %.17g, %.17g, %.17g" % (int(i), x * math.cos(a) - z * math.sin(a), y,
+                                              x * math.sin(a) + z * math.cos(a))
+    out.append("*ELEMENT_CHEX")
+    e = 1
+    for c in range(n[2]):
+        for j in range(n[1]):
+            for i in range(n[0]):
+                ids = [nid(3 * i + (p + 3) // 2, 3 * j + (q + 3) // 2, 3 * c + (r + 3) // 2)
+                       for p, q, r in HEXC]
+                out.append("%d, 1" % e)
+                e += 1
+                out += [", ".join(str(v) for v in ids[r:r + 10]) for r in range(0, 64, 10)]
+    width = 0.875 * size[1]
+    lines = ["*KEYWORD", "*TIME", f"{end:.6e}", "*OUTPUT", f"{end:.6e}, {end / 40:.6e}, 0.0",
+             "*MAT_ELASTIC", '"steel"', "1, 7850.0, 2.1e11, 0.3", "*PART", '"sheet"', "1, 1"]
+    lines += out + ["*TRIM", f"6, 1, {nid(24, 0, 0)}, 1.0e-7, 0.0, 0.0, 1.0, 4.0",
+                    f"-0.05, {width!r}, 0.001", f"0.1, {width!r}, 0.001", "*END"]
+    return "\n".join(lines) + "\n", size
+
+
+def layers(exe):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    from scratch_runs import dump_array  # noqa: E402
+    for angle in (0.0, 6.0, -6.0):
+        text, size = layered_sheet(angle, 2.0e-6)
+        work = run(exe, 1, text)
+        try:
+            steps = [float(l.split()[1]) for l in open(os.path.join(work, "dt.out"))
+                     if not l.startswith("#") and l.strip()][:-1]
+            if min(steps) < 0.9 * steps[0]:
+                fail(f"tilted {angle}: the step falls from {steps[0]:.4g} to {min(steps):.4g} s")
+            if angle != 0.0:
+                continue
+            # The flat sheet, the cut taken at its end (1.2e-7 s, the
+            # cycle after the trim time).
+            shutil.rmtree(work, ignore_errors=True)
+            text, size = layered_sheet(angle, 1.2e-7)
+            work = run(exe, 1, text)
+            x = dump_array(work, "r", "ip_node_coord")
+            x0 = dump_array(work, "r", "ip_node_ini_coord")
+            fail_flags = dump_array(work, "i", "ip_hexc_fail")
+            node = dump_array(work, "i", "ip_hexc_node")
+            if any(fail_flags):
+                fail(f"{sum(fail_flags)} elements failed, none expected")
+            half, worst = size[1] / 2, 0.0
+            for n in {v for v in node}:
+                p, q = x[3 * (n - 1):3 * n], x0[3 * (n - 1):3 * n]
+                across = q[1] if q[1] <= half else half + 0.75 * (q[1] - half)
+                worst = max(worst, abs(p[0] - q[0]), abs(p[2] - q[2]), abs(p[1] - across))
+            if worst > 1e-9 * size[2]:
+                fail(f"a node stands {worst:.3e} m off its place in the trimmed sheet")
+            print(f"layers: every node of the trimmed flat sheet within {worst:.2e} m of its place")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    print("layers: the step stays after the trim, flat and tilted")
+
+
 if __name__ == "__main__":
     {"energy": energy, "threads": threads, "restart": restart, "gpu": gpu, "contact": contact,
+     "layers": layers,
      "prism_threads": lambda exe: threads(exe, prisms=True),
      "prism_gpu": lambda exe: gpu(exe, prisms=True)}[sys.argv[2]](os.path.abspath(sys.argv[1]))

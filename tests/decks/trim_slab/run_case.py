@@ -40,6 +40,27 @@ equal).
 gpu: the stressed cut with the element stages and the stress update on the
 host device gives the CPU run's outputs.
 
+cubic_cuts: a sheet of 4 x 2 x 1 cubic hexahedra cut by planes that leave a
+kept element at half its length or less (a rim corner once went from the
+plane to the opposite face, the element folded and the step collapsed): at
+rest, exactly the elements beyond h go, every kept node lies on the kept side
+(1e-9 h) and the new face on the plane, every integration point of a kept
+element keeps a positive volume and the step stays; translating, the mass
+before the cut is the kept mass plus the failed, and the kept nodes'
+momentum is unchanged by it (1e-12); stressed, the cut creates no kinetic
+energy (below 1e-9 of the elastic energy).
+
+cubic_threads: the stressed cubic sheet cut at x = 31 mm and left to move:
+1 and 8 threads write the same outputs byte for byte, and the element stages
+with the stress update on the host device give the CPU run's histories.
+
+cubic_tilted: a sheet of 4 x 2 x 4 cubic hexahedra (four 0.5 mm layers)
+tilted by -+6 degrees about y and cut across: a rim node moved back onto the
+tilted lower face passes the corners of the layer above (an element folded
+at some integration points kept its step at 1e-9 of the uncut one); every
+kept element keeps positive point volumes, the step stays above a quarter
+of the uncut sheet's and the mass before is the kept plus the failed mass.
+
 usage: run_case.py <kestrom> <case>
 """
 import math
@@ -455,8 +476,195 @@ def sheet_at_rest(exe, work):
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
+# The sheet of cubic_cuts: 4 x 2 x 1 hexahedra of 12.5 x 2.5 x 2 mm raised
+# to cubic order, h = 1.8 (12.5 x 2.5 x 2)^(1/3) mm.
+CUBIC_SIZE, CUBIC_COUNTS = (12.5, 2.5, 2.0), (4, 2, 1)
+CUBIC_H = 1.8 * (12.5 * 2.5 * 2.0) ** (1.0 / 3.0)
+
+
+def cubic_sheet(cut, trigger, end, extra="", dump=0.0):
+    size = CUBIC_SIZE
+    nodes, elements, _ = hex_block(CUBIC_COUNTS, lambda i, j, k: (size[0] * i, size[1] * j,
+                                                                  size[2] * k), 1)
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "MMTONS", "*TIME", "%g" % end, "*OUTPUT",
+                      "%g, 1.0e-8, %g" % (end, dump), "*MAT_ELASTIC", '"steel"',
+                      "1, 7.85e-9, 2.1e5, 0.3", "*PART", '"sheet"', "1, 1", "*NODE"] + nodes +
+                     ["*ELEMENT_SOLID"] + elements + ["*CHANGE_P-ORDER", "6, 1, 3, 0"]) + "\n"
+    text += system(5, (cut, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, trigger)
+    return text + slab(1, 6, 1, 5, 8) + extra + "*END\n"
+
+
+def hexc_state(folder, dump="kestrom_database1.bin"):
+    fail = dump_array(folder, "i", "ip_hexc_fail", dump)
+    node = dump_array(folder, "i", "ip_hexc_node", dump)
+    kept = [e for e, f in enumerate(fail) if f == 0]
+    nodes = sorted({n - 1 for e in kept for n in node[64 * e:64 * e + 64]})
+    return fail, kept, nodes
+
+
+def dumps_in_time_order(folder):
+    """The interval dumps 2, 3, ... then the final dump 1."""
+    names = [n for n in os.listdir(folder) if n.startswith("kestrom_database") and n.endswith(".bin")]
+    order = sorted(int(n[16:-4]) for n in names)
+    return ["kestrom_database%d.bin" % k for k in order[1:] + order[:1]]
+
+
+def cubic_at_rest(exe, cut):
+    folder = run_threads(exe, cubic_sheet(cut, "1.0", 2.0e-6), 1, "trim_slab_cubic")
+    try:
+        fail, kept, nodes = hexc_state(folder)
+        x = dump_array(folder, "r", "ip_node_coord")
+        # The closed count: every element with a corner farther than h beyond
+        # the plane (the corner layers at multiples of 12.5 mm) goes.
+        gone = [i for i in range(CUBIC_COUNTS[0]) if CUBIC_SIZE[0] * (i + 1) - cut > CUBIC_H]
+        expected = len(gone) * CUBIC_COUNTS[1] * CUBIC_COUNTS[2]
+        check(sum(1 for f in fail if f) == expected,
+              "cut at %g: %d elements failed, expected %d" % (cut, sum(1 for f in fail if f),
+                                                              expected))
+        worst = max(x[3 * n] - cut for n in nodes)
+        check(worst <= 1e-9 * CUBIC_H, "cut at %g: a kept node lies %g beyond the plane" %
+              (cut, worst))
+        # The new face's 7 x 4 nodes (thirds of the elements) on the plane.
+        face = sum(1 for n in nodes if abs(x[3 * n] - cut) <= 1e-9 * CUBIC_H)
+        check(face == (3 * CUBIC_COUNTS[1] + 1) * (3 * CUBIC_COUNTS[2] + 1),
+              "cut at %g: %d kept nodes on the plane" % (cut, face))
+        volume = dump_array(folder, "r", "ip_hexc_volume")
+        smallest = min(volume[64 * e + q] for e in kept for q in range(64))
+        check(smallest > 0.0, "cut at %g: a kept integration point's volume is %g" %
+              (cut, smallest))
+        # The kept elements' smallest node spacing (a third of the 2 mm
+        # thickness) is the uncut one: the step cannot fall by half.
+        steps = [r[1] for r in rows(folder, "dt.out")]
+        check(min(steps[:-1]) >= 0.5 * steps[0], "cut at %g: the step falls from %g to %g" %
+              (cut, steps[0], min(steps[:-1])))
+        print("cut at %g: %d elements failed, %d nodes on the plane, smallest point volume %.4g" %
+              (cut, expected, face, smallest))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def cubic_moving(exe, cut):
+    # Translating at v, free of load, cut at 1e-6 s; interval dumps every
+    # 1.5e-7 s, the last before the cut compared with the final one.
+    text = cubic_sheet(cut, "t-1.0e-6", 2.0e-6, "*INITIAL_VELOCITY\n6, 1, 1000.0, 500.0, -300.0\n",
+                       dump=1.5e-7)
+    folder = run_threads(exe, text, 1, "trim_slab_cubic_moving")
+    try:
+        dumps = dumps_in_time_order(folder)
+        before = [d for d in dumps if not any(hexc_state(folder, d)[0])][-1]
+        fail, kept, nodes = hexc_state(folder, dumps[-1])
+        check(any(fail), "cut at %g: nothing was cut" % cut)
+        mass_before = sum(dump_array(folder, "r", "ip_hexc_mass", before))
+        mass = dump_array(folder, "r", "ip_hexc_mass", dumps[-1])
+        kept_mass = sum(mass[e] for e in kept)
+        failed_mass = sum(m for m, f in zip(mass, fail) if f)
+        check(abs(kept_mass + failed_mass - mass_before) <= 1e-12 * mass_before,
+              "cut at %g: kept %r + failed %r is not the mass before %r" %
+              (cut, kept_mass, failed_mass, mass_before))
+
+        def momentum(dump):
+            m = dump_array(folder, "r", "ip_node_mass", dump)
+            v = dump_array(folder, "r", "ip_node_velo", dump)
+            return [sum(m[n] * v[3 * n + a] for n in nodes) for a in range(3)]
+        p0, p1 = momentum(before), momentum(dumps[-1])
+        size = math.sqrt(sum(a * a for a in p0))
+        change = math.sqrt(sum((a - b) ** 2 for a, b in zip(p0, p1)))
+        check(change <= 1e-12 * size, "cut at %g: the kept momentum %r became %r" % (cut, p0, p1))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def cubic_stressed(exe, cut):
+    stress = "".join(function(70 + k, "%g" % (s * 1e-6)) for k, s in enumerate(SIGMA))
+    stress += "*INITIAL_STRESS_FUNCTION\n6, 1, 70, 71, 72, 73, 74, 75\n0\n"
+    folder = run_threads(exe, cubic_sheet(cut, "1.0", 1.0e-9, stress), 1, "trim_slab_cubic_stressed")
+    try:
+        # The row of the cut's cycle against the energy the uniform stress
+        # stores in the kept sheet (cut x 5 x 2 mm).
+        energy = rows(folder, "energy.out")[0]
+        stored = stored_energy([s * 1e-6 for s in SIGMA], 2.1e5, 0.3, cut * 5.0 * 2.0)
+        kinetic = max(abs(v) for v in energy[6:11])
+        check(energy[0] == 0.0 and kinetic <= 1e-9 * stored, "cut at %g: the cut created kinetic "
+              "energy %g, the stored energy %g: %r" % (cut, kinetic, stored, energy[:11]))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def tilted_sheet(cut, angle, trigger):
+    a = math.radians(angle)
+    size = (12.5, 2.5, 0.5)
+
+    def position(i, j, k):
+        x, z = size[0] * i, size[2] * k
+        return (x * math.cos(a) - z * math.sin(a), size[1] * j, x * math.sin(a) + z * math.cos(a))
+    nodes, elements, _ = hex_block((4, 2, 4), position, 1)
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "MMTONS", "*TIME", "2e-6", "*OUTPUT",
+                      "2e-6, 1.0e-8, 0", "*MAT_ELASTIC", '"steel"', "1, 7.85e-9, 2.1e5, 0.3",
+                      "*PART", '"sheet"', "1, 1", "*NODE"] + nodes + ["*ELEMENT_SOLID"] + elements +
+                     ["*CHANGE_P-ORDER", "6, 1, 3, 0"]) + "\n"
+    text += system(5, (cut, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, trigger)
+    return text + slab(1, 6, 1, 5, 8) + "*END\n"
+
+
+def cubic_tilted(exe, work):
+    for angle in (6.0, -6.0):
+        uncut = run_threads(exe, tilted_sheet(31.0, angle, "-1.0"), 1, "trim_slab_tilted_uncut")
+        folder = run_threads(exe, tilted_sheet(31.0, angle, "1.0"), 1, "trim_slab_tilted")
+        try:
+            fail, kept, _ = hexc_state(folder)
+            check(any(fail) and kept, "tilted %g: failed %r" % (angle, fail))
+            volume = dump_array(folder, "r", "ip_hexc_volume")
+            smallest = min(volume[64 * e + q] for e in kept for q in range(64))
+            check(smallest > 0.0, "tilted %g: a kept point's volume is %g" % (angle, smallest))
+            steps = [r[1] for r in rows(folder, "dt.out")][:-1]
+            reference = rows(uncut, "dt.out")[0][1]
+            check(min(steps) >= 0.25 * reference, "tilted %g: the step %g after the cut, %g uncut" %
+                  (angle, min(steps), reference))
+            before = sum(dump_array(uncut, "r", "ip_hexc_mass"))
+            mass = dump_array(folder, "r", "ip_hexc_mass")
+            check(abs(sum(mass[e] for e in kept) + sum(m for m, f in zip(mass, fail) if f) - before)
+                  <= 1e-12 * before, "tilted %g: the masses do not add up" % angle)
+            print("tilted %g: %d of %d elements kept, smallest point volume %.4g, step %.4g "
+                  "against %.4g uncut" % (angle, len(kept), len(fail), smallest, min(steps),
+                                          reference))
+        finally:
+            for f in (uncut, folder):
+                shutil.rmtree(f, ignore_errors=True)
+
+
+def cubic_threads(exe, work):
+    stress = "".join(function(70 + k, "%g" % (s * 1e-6)) for k, s in enumerate(SIGMA))
+    stress += "*INITIAL_STRESS_FUNCTION\n6, 1, 70, 71, 72, 73, 74, 75\n0\n"
+    text = cubic_sheet(31.0, "1.0", 2.0e-6, stress)
+    device = text.replace("*END\n", "*GPU\n0, 1, 0, 0, 0, 0, 0, 0\n*END\n")
+    folders = [run_threads(exe, text, 1, "trim_slab_cubic_1"),
+               run_threads(exe, text, 8, "trim_slab_cubic_8"),
+               run_threads(exe, text, 4, "trim_slab_cubic_cpu"),
+               run_threads(exe, device, 4, "trim_slab_cubic_gpu")]
+    try:
+        same_outputs(folders[0], folders[1])
+        check(os.path.exists(os.path.join(folders[3], "gpu.info")), "the device run wrote no gpu.info")
+        for name in ("part.out", "energy.out"):
+            check(thread_free_contents(os.path.join(folders[2], name)) ==
+                  thread_free_contents(os.path.join(folders[3], name)),
+                  "%s differs between the CPU and the host-device element stages" % name)
+    finally:
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def cubic_cuts(exe, work):
+    # Planes leaving the last kept column at 6.5, 6 and 11.5 of its 12.5 mm.
+    for cut in (19.0, 31.0, 36.5):
+        cubic_at_rest(exe, cut)
+        cubic_moving(exe, cut)
+        cubic_stressed(exe, cut)
+
+
 if __name__ == "__main__":
     sys.exit(main({"stressed_cut": stressed_cut, "flat_face": flat_face, "tolerance": tolerance,
                    "triggers": triggers, "gpu": gpu, "restart": restart,
                    "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
-                   "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest}, "trim_slab"))
+                   "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest,
+                   "cubic_cuts": cubic_cuts, "cubic_tilted": cubic_tilted,
+                   "cubic_threads": cubic_threads}, "trim_slab"))
