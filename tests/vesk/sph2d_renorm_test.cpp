@@ -76,10 +76,10 @@ Renormalised renormalise(const Particles& s, float cell) {
       spare.get(), smat.get(), spare_u.get(), keys.get(), index.get(), pos.get(), vel.get(),
       rho.get(), rho.get(), rho.get(), rho.get(), mat.get(), mat.get(), n, cells);
   kernelSPH2DSolRenorm(nullptr, spos.get(), svel.get(), srho.get(), inverse.get(), eigen.get(),
-                       index.get(), start.get(), end.get(), smat.get(), int(n), cells);
+                       index.get(), start.get(), end.get(), smat.get(), nullptr, int(n), cells);
   kernelSPH2DSolvelref(nullptr, spos.get(), svel.get(), ref.get(), sref.get(), srho.get(), nullptr,
                        sound.get(), gsum.get(), inverse.get(), eigen.get(), nullptr, smat.get(),
-                       index.get(), start.get(), end.get(), 1e-6f, int(n), cells);
+                       index.get(), start.get(), end.get(), nullptr, 1e-6f, int(n), cells);
   pool.freeAll();
   // Sorted places back to particles for the inverse.
   const auto sorted = inverse.read();
