@@ -110,6 +110,8 @@ endfunction()
 
 # The copper run.
 sph_2d_threads_identical(deck.sph_2d_threads_identical jc2d_copper)
+# The copper run that meets its mirror through the images formed in the step.
+sph_2d_threads_identical(deck.sph_2d_gap_threads_identical jc2d_copper_gap)
 
 # The velocity limit (100 m/s) deletes the block at 150 m/s in the first
 # step, and it stays deleted through the result steps: the other block's
