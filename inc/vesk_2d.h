@@ -92,7 +92,9 @@ void kernelsph2DALESolReorderDataAndFindCellStart(
 // xy) at its sorted place, and the smaller eigenvalue of L at its own index;
 // the identity and 0 for fewer than four neighbours or an ill-conditioned L
 // (det <= 0.1 or a diagonal <= 0.25). The status and the trailing cell count
-// are not read.
+// are not read. The solid ALE form also takes the ghost marks (particle
+// order): the images across y = 0 of the particles marked -1 join the sums
+// as stored ghosts do; null for none.
 void kernelSPH2DRenorm(const uint32_t* status, const float4* sortedPositions,
                        const float4* sortedVelocities, const float* sortedDensities, float* inverse,
                        float* eigenMin, const uint32_t* index, const uint32_t* cellStart,
@@ -102,12 +104,14 @@ void kernelSPH2DSolRenorm(const uint32_t* status, const float4* sortedPositions,
                           const float4* sortedVelocities, const float* sortedDensities,
                           float* inverse, float* eigenMin, const uint32_t* index,
                           const uint32_t* cellStart, const uint32_t* cellEnd,
-                          const uint32_t* sortedMaterial, int n, uint32_t cells);
+                          const uint32_t* sortedMaterial, const int32_t* ghost, int n,
+                          uint32_t cells);
 
 // Reference velocity of the solid ALE scheme per sorted particle (XSPH and
 // shifting over the neighbours of its material, only the tangential part
 // near a free surface): (vx, vy, 0, rho) at the sorted place and at the
-// particle's own index, (Gx, Gy, 0, 0) of the kernel gradient sum. The
+// particle's own index, (Gx, Gy, 0, 0) of the kernel gradient sum, with the
+// images of the particles marked -1 in the ghost marks (null: none). The
 // status, pressures, inverse matrix, material table and dt are not read.
 void kernelSPH2DSolvelref(const uint32_t* status, const float4* sortedPositions,
                           const float4* sortedVelocities, float4* reference,
@@ -116,7 +120,7 @@ void kernelSPH2DSolvelref(const uint32_t* status, const float4* sortedPositions,
                           float4* gradientSum, const float* inverse, const float* eigenMin,
                           const float* materialTable, const uint32_t* sortedMaterial,
                           const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
-                          float dt, int n, uint32_t cells);
+                          const int32_t* ghost, float dt, int n, uint32_t cells);
 
 // With mirrorAxis 1, 2 or 3: the reference velocity of every symmetry ghost
 // (sorted place k, particle index[k]) is its source's mirrored, at both

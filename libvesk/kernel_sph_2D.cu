@@ -103,19 +103,19 @@ __global__ void kernel_sph2d_renormalise(const float4* positions, const float4* 
                                          const float* densities, float* inverse, float* eigen_min,
                                          const uint32_t* index, const uint32_t* cell_start,
                                          const uint32_t* cell_end, const uint32_t* material,
-                                         uint32_t n) {
+                                         const int32_t* ghost, uint32_t n) {
   KESTROM_THREAD_INDEX(i, n)
   renormalise_2d_body(i, positions, velocities, densities, inverse, eigen_min, index, cell_start,
-                      cell_end, material, dp_params);
+                      cell_end, material, ghost, dp_params);
 }
 
 void renormalise(const char* name, int line, const float4* positions, const float4* velocities,
                  const float* densities, float* inverse, float* eigen_min, const uint32_t* index,
                  const uint32_t* cell_start, const uint32_t* cell_end, const uint32_t* material,
-                 int n) {
+                 const int32_t* ghost, int n) {
   launch2d<kernel_sph2d_renormalise>(name, line, count_of(n), positions, velocities, densities,
                                      inverse, eigen_min, index, cell_start, cell_end, material,
-                                     static_cast<uint32_t>(count_of(n)));
+                                     ghost, static_cast<uint32_t>(count_of(n)));
 }
 
 __global__ void kernel_sph2d_reference_velocity(const float4* positions, const float4* velocities,
@@ -124,11 +124,12 @@ __global__ void kernel_sph2d_reference_velocity(const float4* positions, const f
                                                 float4* gradient_sum, const float* eigen_min,
                                                 const uint32_t* material, const uint32_t* index,
                                                 const uint32_t* cell_start,
-                                                const uint32_t* cell_end, uint32_t n) {
+                                                const uint32_t* cell_end, const int32_t* ghost,
+                                                uint32_t n) {
   KESTROM_THREAD_INDEX(i, n)
   reference_velocity_2d_body(i, positions, velocities, reference, sorted_reference, densities,
                              sound, gradient_sum, eigen_min, material, index, cell_start, cell_end,
-                             dp_params);
+                             ghost, dp_params);
 }
 
 __global__ void kernel_sph2d_momentum(Momentum2DIn in, Momentum2DOut out, float dt, uint32_t n) {
@@ -248,15 +249,15 @@ void kernelSPH2DRenorm(const uint32_t*, const float4* positions, const float4* v
                        const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
                        const uint32_t* material, int n, uint32_t) {
   renormalise("kernel_sph2D_renormalized", __LINE__, positions, velocities, densities, inverse,
-              eigenMin, index, cellStart, cellEnd, material, n);
+              eigenMin, index, cellStart, cellEnd, material, nullptr, n);
 }
 
 void kernelSPH2DSolRenorm(const uint32_t*, const float4* positions, const float4* velocities,
                           const float* densities, float* inverse, float* eigenMin,
                           const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
-                          const uint32_t* material, int n, uint32_t) {
+                          const uint32_t* material, const int32_t* ghost, int n, uint32_t) {
   renormalise("kernel_sph2Dsol_renormalized", __LINE__, positions, velocities, densities, inverse,
-              eigenMin, index, cellStart, cellEnd, material, n);
+              eigenMin, index, cellStart, cellEnd, material, ghost, n);
 }
 
 void kernelSPH2DSolvelref(const uint32_t*, const float4* positions, const float4* velocities,
@@ -264,11 +265,11 @@ void kernelSPH2DSolvelref(const uint32_t*, const float4* positions, const float4
                           const float*, const float* soundSpeeds, float4* gradientSum, const float*,
                           const float* eigenMin, const float*, const uint32_t* material,
                           const uint32_t* index, const uint32_t* cellStart, const uint32_t* cellEnd,
-                          float, int n, uint32_t) {
+                          const int32_t* ghost, float, int n, uint32_t) {
   launch2d<kernel_sph2d_reference_velocity>(
       "kernel_sph2Dsol_velref", __LINE__, count_of(n), positions, velocities, reference,
       sortedReference, densities, soundSpeeds, gradientSum, eigenMin, material, index, cellStart,
-      cellEnd, static_cast<uint32_t>(count_of(n)));
+      cellEnd, ghost, static_cast<uint32_t>(count_of(n)));
 }
 
 void kernelsph2DGhostReference(const uint32_t* index, const int32_t* ghost, float4* reference,

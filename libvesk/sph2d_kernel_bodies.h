@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "sph2d_grid_bodies.h"
 
@@ -85,7 +86,8 @@ KESTROM_HD inline void renormalise_2d_body(uint32_t i, const float4* positions,
                                            const float4* velocities, const float* densities,
                                            float* inverse, float* eigen_min, const uint32_t* index,
                                            const uint32_t* cell_start, const uint32_t* cell_end,
-                                           const uint32_t* material, const SPH2DParams& p) {
+                                           const uint32_t* material, const int32_t* ghost,
+                                           const SPH2DParams& p) {
   float lxx = 0.0f, lyy = 0.0f, lxy = 0.0f;
   uint32_t count = 0;
   PairScale2D scale;
@@ -101,7 +103,12 @@ KESTROM_HD inline void renormalise_2d_body(uint32_t i, const float4* positions,
     lxy -= v * b.dx * gy;
     ++count;
   };
-  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, pair);
+  // The images across the mirror plane of the particles without a stored
+  // ghost count as the stored ghosts do (ghost marks null: none).
+  if (ghost != nullptr)
+    for_each_neighbour_2d_mirrored(i, positions, cell_start, cell_end, ghost, index, p, pair, pair);
+  else
+    for_each_neighbour_2d(i, positions, cell_start, cell_end, p, pair);
   const uint32_t own = index[i];
   eigen_min[own] = 0.0f;
   const float det = lxx * lyy - lxy * lxy;
@@ -133,16 +140,20 @@ KESTROM_HD inline void reference_velocity_2d_body(uint32_t i, const float4* posi
                                                   const float* sound, float4* gradient_sum,
                                                   const float* eigen_min, const uint32_t* material,
                                                   const uint32_t* index, const uint32_t* cell_start,
-                                                  const uint32_t* cell_end, const SPH2DParams& p) {
+                                                  const uint32_t* cell_end, const int32_t* ghost,
+                                                  const SPH2DParams& p) {
   const float4 vi = velocities[i];
   const float rhoi = densities[i];
   const uint32_t mi = material[i];
   float g[2] = {0.0f, 0.0f}, sh[2] = {0.0f, 0.0f}, x[2] = {0.0f, 0.0f};
   float grad[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};  // d v_a / d x_b
   PairScale2D scale;
-  const auto pair = [&](const Neighbour2D& b) KESTROM_INLINE {
+  // The pair with sorted particle b.j, or with its mirror image across
+  // y = 0 (`image` true: the y velocity changes sign).
+  const auto pair = [&](const Neighbour2D& b, auto image) KESTROM_INLINE {
     if (material[b.j] != mi) return;
-    const float4 vj = velocities[b.j];
+    float4 vj = velocities[b.j];
+    if constexpr (decltype(image)::value) vj.y = -vj.y;
     const float rhoj = densities[b.j];
     const float v = vj.w / rhoj;
     scale.update(b.h, true);
@@ -166,7 +177,13 @@ KESTROM_HD inline void reference_velocity_2d_body(uint32_t i, const float4* posi
     grad[1][0] += dvy * v * gx;
     grad[1][1] += dvy * v * gy;
   };
-  for_each_neighbour_2d(i, positions, cell_start, cell_end, p, pair);
+  const auto own = [&](const Neighbour2D& b) KESTROM_INLINE { pair(b, std::false_type{}); };
+  if (ghost != nullptr)
+    for_each_neighbour_2d_mirrored(
+        i, positions, cell_start, cell_end, ghost, index, p, own,
+        [&](const Neighbour2D& b) KESTROM_INLINE { pair(b, std::true_type{}); });
+  else
+    for_each_neighbour_2d(i, positions, cell_start, cell_end, p, own);
   const float h = positions[i].w;
   const float ci = sound[i];
   const float exy = 0.5f * (grad[1][0] + grad[0][1]);

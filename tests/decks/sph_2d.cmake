@@ -67,6 +67,23 @@ $w/half/Energy_levels.out $w/full/Energy_levels.out; \
 paste $w/half/Mass.out $w/full/Mass.out | awk '$1 !~ /#/ && NF == 4 { n++; if ($4 != 2 * $2) exit 1 } \
 END { if (n < 50) exit 1 }'" $<TARGET_FILE:kestrom>)
 
+# The same with a gap of 4 mm: no particle starts within the ghosts' reach
+# of the plane, so the half model meets its mirror through the images formed
+# in the step, in every sum (renormalisation, reference velocity, momentum).
+# Up to 10 us after the contact every energy column within 1e-5 of the
+# starting kinetic energy (7.6e-6; 6.5e-2 while the renormalisation and the
+# reference velocity missed the images), the mass exactly half.
+add_test(NAME deck.sph_2d_copper_gap_half_equals_full
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+mkdir $w/half $w/full; cp ${KESTROM_SPH2D_DECKS}/jc2d_copper_gap.k $w/half/; \
+cp ${KESTROM_SPH2D_DECKS}/jc2d_copper_gap_full.k $w/full/; \
+(cd $w/half && \"$0\" i=jc2d_copper_gap.k >/dev/null); \
+(cd $w/full && \"$0\" i=jc2d_copper_gap_full.k >/dev/null); \
+awk -v tmax=2.7e-5 -v tol=1e-5 -f ${KESTROM_SPH2D_DECKS}/half_full_levels.awk \
+$w/half/Energy_levels.out $w/full/Energy_levels.out; \
+paste $w/half/Mass.out $w/full/Mass.out | awk '$1 !~ /#/ && NF == 4 { n++; if ($4 != 2 * $2) exit 1 } \
+END { if (n < 100) exit 1 }'" $<TARGET_FILE:kestrom>)
+
 # The part energies of "sph_part_energy.out" (internal, with the viscous
 # heating, plus kinetic over every part) stay within 1 % of their first
 # total at every ASCII time, in the copper impact (tensile cut-offs in the
@@ -93,6 +110,8 @@ endfunction()
 
 # The copper run.
 sph_2d_threads_identical(deck.sph_2d_threads_identical jc2d_copper)
+# The copper run that meets its mirror through the images formed in the step.
+sph_2d_threads_identical(deck.sph_2d_gap_threads_identical jc2d_copper_gap)
 
 # The velocity limit (100 m/s) deletes the block at 150 m/s in the first
 # step, and it stays deleted through the result steps: the other block's

@@ -79,6 +79,46 @@ TEST_F(Vesk2dMaterial, JohnsonCookReturnsToTheYieldSurface) {
   EXPECT_FLOAT_EQ(e.shear.x, below);
 }
 
+TEST_F(Vesk2dMaterial, JohnsonCookWithEveryConstantLandsOnItsHeatedRateDependentSurface) {
+  // Copper with rate and thermal terms, at 600 K, a filtered rate of 1e4/s
+  // and a plastic strain of 0.1, under a normal strain rate (no shear): the
+  // radial return ends on theta R (A + B ep^n) with theta = 1 - T*^m,
+  // R = 1 + C ln(rate / rate0), the filtered rate 0.9 old + 0.1 new.
+  const double A = 9.0e7, B = 2.92e8, n = 0.31, C = 0.025, m = 1.09, room = 293.0;
+  const double melt = 1356.0, rate0 = 1.0, cp = 383.0, chi = 0.9, rho0 = 8930.0;
+  const double T = 600.0, ep0 = 0.1, filtered0 = 1.0e4, dt = 1.0e-8;
+  const double exx = 2.0e4, eyy = -1.0e4, em = (exx + eyy) / 3.0;
+  One p;
+  p.table = row(float(rho0), 1.4e11f, 2, 0);
+  const double jc[] = {A, B, n, C, m, room, melt, rate0, cp, chi};
+  for (int k = 0; k < 10; ++k) p.table[34 + k] = float(jc[k]);
+  p.history = float4{float(ep0), float(filtered0), float(T), 0.0f};
+  p.strain_d = float4{float(exx), float(eyy), 0.0f, float(em)};
+  p.diag = float4{2.0e8f, -1.0e8f, 0, 0};
+  p.run(float(dt));
+  // The trial deviator and its von Mises stress (szz = 0 kept).
+  const double sx = 2.0e8 + 2.0 * kG * dt * (exx - em), sy = -1.0e8 + 2.0 * kG * dt * (eyy - em);
+  const double trial = std::sqrt(1.5 * (sx * sx + sy * sy));
+  const double rate = std::sqrt(2.0 / 3.0 * ((exx - em) * (exx - em) + (eyy - em) * (eyy - em) +
+                                             em * em));
+  const double filtered = 0.9 * filtered0 + 0.1 * rate;
+  const double theta = 1.0 - std::pow((T - room) / (melt - room), m);
+  const double R = 1.0 + C * std::log(filtered / rate0);
+  const double ep = p.history.x;
+  ASSERT_GT(ep, ep0);
+  const double yield = theta * R * (A + B * std::pow(ep, n));
+  ASSERT_GT(trial, 1.05 * theta * R * (A + B * std::pow(ep0, n)));  // plastic
+  EXPECT_NEAR(p.seq, yield, 0.01 * yield);
+  EXPECT_NEAR(p.history.y, filtered, 1e-5 * filtered);
+  // The return is radial and takes 3 G per unit of plastic strain.
+  EXPECT_NEAR(p.diag.x / p.diag.y, sx / sy, 1e-4 * std::fabs(sx / sy));
+  EXPECT_NEAR(ep - ep0, (trial - p.seq) / (3.0 * kG), 1e-3 * (ep - ep0));
+  EXPECT_NEAR(p.plastic, ep - ep0, 1e-4 * (ep - ep0));  // ep itself rounded to float
+  // The plastic work heats it: T + chi dep seq / (rho0 cp).
+  const double heated = T + chi * (ep - ep0) * p.seq / (rho0 * cp);
+  EXPECT_NEAR(p.history.z, heated, 1e-3 * (heated - T));
+}
+
 TEST_F(Vesk2dMaterial, JohnsonCookDamageAndFullyDamagedParticles) {
   // Damage law 1 with D1 = 1: D grows by the plastic strain increment.
   One p;
@@ -174,6 +214,32 @@ TEST_F(Vesk2dMaterial, MieGruneisenCopperPressures) {
   EXPECT_EQ(cut.rho, rho0);
   EXPECT_EQ(cut.energy, 0.0f);
   EXPECT_EQ(cut.shear.x, 0.0f);
+}
+
+TEST_F(Vesk2dMaterial, MieGruneisenWithGammaAndEnergyAgainstTheClosedForm) {
+  // Copper with s = 1.49, Gamma0 = 1.5 and a specific energy: compressed,
+  // p = rho0 Gamma0 e + rho0 c0^2 mu (1 + (1 - Gamma0 / 2) mu) / (1 - (s - 1) mu)^2;
+  // expanded, or with a negative energy, the linear form with e+ = max(0, e).
+  const double rho0 = 8930.0, c0 = 3940.0, s = 1.49, gamma0 = 1.5;
+  struct Case {
+    double mu, e;
+  };
+  for (const Case c : {Case{0.1, 2.0e5}, Case{0.25, 5.0e5}, Case{-0.05, 2.0e5}, Case{0.1, -1.0e4}}) {
+    One p;
+    p.table = row(float(rho0), float(rho0 * c0 * c0), 1, 1);
+    p.table[10] = float(s);
+    p.table[11] = float(gamma0);
+    p.rho = float(rho0 * (1.0 + c.mu));
+    p.energy = float(c.e);
+    p.run();
+    const double ep = c.e > 0.0 ? c.e : 0.0;
+    const double x = 1.0 - (s - 1.0) * c.mu;
+    const double expected =
+        c.mu > 0.0 && c.e >= 0.0
+            ? rho0 * gamma0 * ep + rho0 * c0 * c0 * c.mu * (1.0 + (1.0 - 0.5 * gamma0) * c.mu) / (x * x)
+            : rho0 * c0 * c0 * c.mu + rho0 * gamma0 * ep;
+    EXPECT_NEAR(p.pressure, expected, 1e-4 * std::fabs(expected)) << c.mu << " " << c.e;
+  }
 }
 
 TEST_F(Vesk2dMaterial, LitExplosiveAtItsReferenceVolume) {

@@ -58,7 +58,9 @@ struct Renormalised {
   std::vector<uint32_t> order;
 };
 
-Renormalised renormalise(const Particles& s, float cell) {
+// ghost: the ghost marks in particle order (-1: images across y = 0), or
+// empty for none.
+Renormalised renormalise(const Particles& s, float cell, const std::vector<int32_t>& ghost = {}) {
   const auto n = static_cast<uint32_t>(s.pos.size());
   SPH2DParams p = plane_grid(s.pos, cell);
   const uint32_t cells = p.grid_cells_x * p.grid_cells_y;
@@ -68,6 +70,8 @@ Renormalised renormalise(const Particles& s, float cell) {
   DeviceArray<float4> ref(n), sref(n), gsum(n);
   DeviceArray<uint32_t> mat(s.material), smat(n), keys(n), index(n), start(cells), end(cells),
       spare_u(n);
+  DeviceArray<int32_t> marks(ghost.empty() ? std::vector<int32_t>(1, 0) : ghost);
+  const int32_t* ghost_marks = ghost.empty() ? nullptr : marks.get();
   kernelsph2DCalculateHash(keys.get(), index.get(), pos.get(), int(n), p);
   CachedAllocator pool;
   kernelRadixSortKeyUint(keys.get(), index.get(), n, pool, nullptr);
@@ -76,10 +80,10 @@ Renormalised renormalise(const Particles& s, float cell) {
       spare.get(), smat.get(), spare_u.get(), keys.get(), index.get(), pos.get(), vel.get(),
       rho.get(), rho.get(), rho.get(), rho.get(), mat.get(), mat.get(), n, cells);
   kernelSPH2DSolRenorm(nullptr, spos.get(), svel.get(), srho.get(), inverse.get(), eigen.get(),
-                       index.get(), start.get(), end.get(), smat.get(), int(n), cells);
+                       index.get(), start.get(), end.get(), smat.get(), ghost_marks, int(n), cells);
   kernelSPH2DSolvelref(nullptr, spos.get(), svel.get(), ref.get(), sref.get(), srho.get(), nullptr,
                        sound.get(), gsum.get(), inverse.get(), eigen.get(), nullptr, smat.get(),
-                       index.get(), start.get(), end.get(), 1e-6f, int(n), cells);
+                       index.get(), start.get(), end.get(), ghost_marks, 1e-6f, int(n), cells);
   pool.freeAll();
   // Sorted places back to particles for the inverse.
   const auto sorted = inverse.read();
@@ -196,6 +200,49 @@ TEST_F(Vesk2dRenorm, NearAFreeSurfaceOnlyTheTangentialCorrectionIsKept) {
     EXPECT_NEAR((dx * gx + dy * gy) / g, 0.0f, 1e-5f) << i;
     EXPECT_GT(std::hypot(dx, dy), 1e-3f) << i;  // the XSPH correction is there
   }
+}
+
+TEST_F(Vesk2dRenorm, MirrorImagesCountAsTheMirroredParticles) {
+  // A lattice above the plane y = 0 whose particles all form their images
+  // on the fly, against the same lattice with its mirror half present:
+  // matrix, eigenvalue, gradient sum and reference velocity of the upper
+  // half agree (the images also keep the plane particles off the free-surface
+  // rule).
+  const int side = 12;
+  const float dx = 0.01f;
+  Particles upper = lattice(side, dx, 0.0f, 0.5f * dx, 1);
+  for (size_t i = 0; i < upper.pos.size(); ++i) {
+    upper.vel[i].x = 3.0f + 40.0f * upper.pos[i].y;
+    upper.vel[i].y = -20.0f + 7.0f * float(i % 3);
+  }
+  Particles whole = upper;
+  for (size_t i = 0; i < upper.pos.size(); ++i) {
+    const float4 q = upper.pos[i], v = upper.vel[i];
+    whole.pos.push_back(float4{q.x, -q.y, q.z, q.w});
+    whole.vel.push_back(float4{v.x, -v.y, v.z, v.w});
+    whole.rho.push_back(upper.rho[i]);
+    whole.material.push_back(1);
+  }
+  const size_t n = upper.pos.size();
+  const Renormalised imaged = renormalise(upper, 0.026f, std::vector<int32_t>(n, -1));
+  const Renormalised mirrored = renormalise(whole, 0.026f);
+  const Renormalised alone = renormalise(upper, 0.026f);
+  std::vector<float4> g_imaged(n), g_mirrored(n);
+  for (size_t k = 0; k < n; ++k) g_imaged[imaged.order[k]] = imaged.gradient[k];
+  for (size_t k = 0; k < 2 * n; ++k)
+    if (mirrored.order[k] < n) g_mirrored[mirrored.order[k]] = mirrored.gradient[k];
+  for (size_t i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k)
+      ASSERT_NEAR(imaged.inverse[3 * i + k], mirrored.inverse[3 * i + k], 1e-5f) << i;
+    ASSERT_NEAR(imaged.eigen[i], mirrored.eigen[i], 1e-5f) << i;
+    ASSERT_NEAR(g_imaged[i].x, g_mirrored[i].x, 1e-3f) << i;
+    ASSERT_NEAR(g_imaged[i].y, g_mirrored[i].y, 1e-3f) << i;
+    ASSERT_NEAR(imaged.reference[i].x, mirrored.reference[i].x, 1e-4f) << i;
+    ASSERT_NEAR(imaged.reference[i].y, mirrored.reference[i].y, 1e-4f) << i;
+  }
+  // Without the images the row on the plane is a free surface.
+  EXPECT_LT(alone.eigen[side / 2 * side], 0.75f);
+  EXPECT_GT(imaged.eigen[side / 2 * side], 0.75f);
 }
 
 TEST_F(Vesk2dRenorm, TheSameBitsAtOneAndEightThreads) {

@@ -119,13 +119,13 @@ void SPH2DSolver::calculateParticleInteraction(const SPH2DStructureRun& run) {
   clear(d.renormSum, count);
   kernelSPH2DSolRenorm(U(d.stateSorted), F4(d.posSorted), F4(d.velSorted), F(d.rhoSorted),
                        F(d.renorm), F(d.renormSum), U(d.gridIndex), U(d.cellStart), U(d.cellEnd),
-                       U(d.partIndexSorted), n, cells);
+                       U(d.partIndexSorted), I(d.ghostFlag), n, cells);
   marks.end(kStageRenormalisation);
   kernelSPH2DSolvelref(U(d.stateSorted), F4(d.posSorted), F4(d.velSorted), F4(d.velRef),
                        F4(d.velRefSorted), F(d.rhoSorted), F(d.pressureSorted),
                        F(d.soundSpeedSorted), F4(d.velRefExtra), F(d.renorm), F(d.renormSum),
                        F(d.partTable), U(d.partIndexSorted), U(d.gridIndex), U(d.cellStart),
-                       U(d.cellEnd), dt, n, cells);
+                       U(d.cellEnd), I(d.ghostFlag), dt, n, cells);
   kernelsph2DGhostReference(U(d.gridIndex), I(d.ghostFlag), F4(d.velRef), F4(d.velRefSorted),
                             symmetryCode, n);
   marks.end(kStageReference);
