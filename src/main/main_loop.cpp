@@ -536,19 +536,28 @@ void advance_time_() {
   settling_step() = false;
   if (t >= t_end && !settling) {
     ig(kTerminateFlag) = 1;
+    // The last frame of a run closed past its end (a springback phase ended
+    // in the cycle before) carries the fragments too.
+    if (ig(kElementFragmentCount) == 0) node_splitting_fragment_distribution_();
     return;
   }
   if (settling) {
-    // Past the termination time the run ends with the cycle that ended the
-    // springback phase.
+    // Past the termination time the time advances by the step the nodes
+    // took. When the springback phase ended in this cycle, the next cycle
+    // is the last: it writes the rows of the final time, takes no step and
+    // ends the run (the first test above).
     t += dt;
-    if (ig(kSpringbackActive) == 0) ig(kTerminateFlag) = 1;
   } else if (t + dt > t_end || t_end - t < 1.01 * dt) {
     dt = t_end - t;
     if (dt == 0.0) dt = kNoStep;
     t = t_end;
-    // A springback phase follows: the run goes on past the termination time.
-    if (ig(kSpringbackActive) == 0) ig(kTerminateFlag) = 1;
+    // A springback phase follows: the run goes on past the termination
+    // time, and the state at that time gets its frame as the end of a run
+    // without the phase does.
+    if (ig(kSpringbackActive) == 0)
+      ig(kTerminateFlag) = 1;
+    else
+      ig(kOutputNowRequest) = 1;
   } else {
     t += dt;
   }
