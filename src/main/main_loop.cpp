@@ -2,6 +2,7 @@
 // fixed order, the time advance and the end-of-run sequence.
 #include "main_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -551,13 +552,8 @@ void advance_time_() {
     dt = t_end - t;
     if (dt == 0.0) dt = kNoStep;
     t = t_end;
-    // A springback phase follows: the run goes on past the termination
-    // time, and the state at that time gets its frame as the end of a run
-    // without the phase does.
-    if (ig(kSpringbackActive) == 0)
-      ig(kTerminateFlag) = 1;
-    else
-      ig(kOutputNowRequest) = 1;
+    // A springback phase follows: the run goes on past the termination time.
+    if (ig(kSpringbackActive) == 0) ig(kTerminateFlag) = 1;
   } else {
     t += dt;
   }
@@ -567,6 +563,11 @@ void advance_time_() {
   // The last cycles before the end write their rows; while springback runs
   // on past the end only the interval decides.
   if (t + 2.0 * dt >= t_end && !settling) rg(kAsciiAccumulator) = rg(kAsciiInterval);
+  // The state at the termination time gets its frame when a springback phase
+  // follows too (without one the terminate flag asks for it); the frame
+  // clock restarts there.
+  if (t == t_end && !settling && ig(kSpringbackActive) != 0)
+    rg(kResultAccumulator) = std::max(rg(kResultAccumulator), rg(kResultInterval));
   reset_time_history_data_();
   // The intervals of this time first: the fragment search asks the same
   // test as the output whether a frame is due, and an interval lowered by

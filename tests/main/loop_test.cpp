@@ -67,19 +67,20 @@ TEST_F(TimeAdvance, NoAdvanceAtOrAfterTheTerminationTime) {
 // step its nodes took, and the next one ends the run without a step.
 TEST_F(TimeAdvance, SpringbackRunsOnPastTheTerminationTime) {
   ig(kSpringbackActive) = 1;
-  ig(kOutputNowRequest) = 0;
+  rg(kResultInterval) = 0.1;
+  rg(kResultAccumulator) = 0.05;
   cycle(0.4995, 1e-3, 0.5);  // the final step of the transient run
   EXPECT_EQ(rg(kCurrentTime), 0.5);
   EXPECT_EQ(ig(kTerminateFlag), 0);
-  EXPECT_EQ(ig(kOutputNowRequest), 1);  // the frame of the termination time
-  ig(kOutputNowRequest) = 0;
+  EXPECT_EQ(rg(kResultAccumulator), 0.1);  // the frame of the termination time
+  rg(kResultAccumulator) = 0.0;  // taken by the bookkeeping of the next cycle
   for (int k = 1; k <= 3; ++k) {
     cycle(rg(kCurrentTime), 1e-3, 0.5);
     EXPECT_EQ(rg(kTimeStep), 1e-3) << k;
     EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.5 + k * 1e-3) << k;
     EXPECT_EQ(ig(kTerminateFlag), 0) << k;
   }
-  EXPECT_EQ(ig(kOutputNowRequest), 0);  // no frame asked for in the phase
+  EXPECT_DOUBLE_EQ(rg(kResultAccumulator), 3e-3);  // the phase's frames by the interval
   // The phase ends within the cycle, after the step was fixed: the time
   // still advances by the step the nodes took, and the run goes on.
   rg(kTimeStep) = 1e-3;

@@ -111,7 +111,8 @@ def settle(exe, work):
     times = [time for _, time in zek.Database(work).frames()]
     check(any(abs(time - END) <= 1e-7 * END for time in times),
           f"no frame at the termination time {END}: frames at {times}")
-    check(len(set(times)) == len(times), f"two frames of one time: {times}")
+    gaps = [b - a for a, b in zip(times[:-2], times[1:-1])]
+    check(min(gaps) > 0.5 * END / 2, f"frames closer than half their interval: {times}")
     final = times[-1]
     check(abs(final - t) <= 1e-5 * t, f"the last frame at {final}, the run ended at {t}")
     for name in ("node.out", "energy.out", "dt.out"):
