@@ -37,6 +37,8 @@ so that a generated node and its written twin are the same number.
 Options, in this order of priority when several are given:
   --written  the same meshes as "NODE" and "ELEMENT_SOLID" records in place of
              the component, subdivision and merge commands (the same run).
+  --holes    a row of holes drilled near the grips ("TRIM_HOLE" from a table
+             of points) in a wider strip.
   --cut      the layers raised to cubic hexahedra ("CHANGE_P-ORDER"); during the
              hold a "TRIM" line (seeded on y = 0) trims the strip's side y = b
              back to y = 7 b / 8, and after the release a "TRIM_SLAB" plane
@@ -44,8 +46,19 @@ Options, in this order of priority when several are given:
              Look at "part.out" (the strip's volume and mass at each cut, the
              removed mass under the eroded columns) and the frames (the
              trimmed side and the cut face).
+  --punch    no grips: the strip (the same layers) lies on two rigid die
+             blocks of "COMPONENT_BOX" under its ends and is struck at
+             mid-length by a punch: an element-free "COMPONENT_CYLINDER" on a
+             rigid ram block, driven down at 10 m/s until just before it
+             touches and free from then on. The die blocks are heavy and free
+             along z, the punch and the die held along x and y and in
+             rotation, the strip in y: along z the model is closed. Look at
+             "rigid.out" (the punch slows as its momentum goes into the strip
+             and the die: the impulse of the element-free contact's nodal
+             forces), "node.out" (the upper face on y = 0 against the punch's
+             surface) and the frames (the bent strip, its sheet thickness).
 
-Usage: bent_strip.py [--written|--holes|--cut] [L b t rho m] > bent_strip.k
+Usage: bent_strip.py [--written|--holes|--cut|--punch] [L b t rho m] > bent_strip.k
        (default 0.0625 0.0078125 0.0078125 0.2 1: Nx = 16, 128 strip elements)
 """
 import math
@@ -325,6 +338,115 @@ def deck(L, b, t, rho, m, written, holes=False, cut=False):
     return "\n".join(out)
 
 
+# "--punch": the strip laid over two die blocks and struck at mid-length by
+# an element-free cylinder on a rigid part.
+PUNCH, DIE = 8, 9
+PUNCH_SPEED = 10.0  # m/s, prescribed until just before the first touch
+PUNCH_DENSITY = 20 * RHO_STEEL  # a weighted punch: its cylinder carries the ram's mass
+DIE_DENSITY = 1000 * RHO_STEEL  # heavy die blocks, free along z: the model is closed in z
+PUNCH_END = 1.0e-3  # termination time of the punch run (s)
+
+
+def punch_layout(L, b, t):
+    """The punch (axis along y, over the strip's centre, reaching past both
+    side faces), the gap above the strip, the release time and the die
+    blocks (under the strip's ends, a small gap below its lower face)."""
+    radius = t
+    gap = t / 16
+    axis_z = t + gap + radius
+    punch = ((L / 2, -b / 2, axis_z), (L / 2, 1.5 * b, axis_z), radius)
+    release = 0.5 * gap / PUNCH_SPEED
+    # The ram: a rigid block of the punch's part on the cylinder, whose
+    # nodes carry the body.
+    ram = ((L / 2 - radius, 0.0, axis_z + radius), (L / 2 + radius, b, axis_z + radius + t / 2))
+    die_gap = t / 64
+    die = [((0.0, 0.0, -t - die_gap), (L / 4, b, -die_gap)),
+           ((0.75 * L, 0.0, -t - die_gap), (L, b, -die_gap))]
+    return punch, release, die, ram
+
+
+def punch_mesh(L, b, t, m):
+    """The strip and the die blocks as the build makes them, in command order."""
+    nx = 8 * m * max(1, int(round(L / (4 * t))))
+    mesh = Mesh()
+    mesh.largest_node_counter, mesh.largest_element = 0, 0
+    mesh.box(STRIP, (nx, NY, 1), (0.0, 0.0, 0.0), (L, b, t))
+    _, _, die, ram = punch_layout(L, b, t)
+    for lo, hi in die:
+        mesh.box(DIE, (nx // 4, NY, 1), lo, hi)
+    mesh.box(PUNCH, (2, NY, 1), *ram)
+    mesh.subdivide(STRIP, LAYER_PARTS, m)
+    return mesh, nx
+
+
+def upper_face_nodes(mesh, t):
+    """The nodes of the strip's upper face on y = 0, by x."""
+    return [n[0] for n in sorted((n for n in mesh.nodes if n[2] == 0.0 and n[3] == t),
+                                 key=lambda n: n[1])]
+
+
+def punch_deck(L, b, t, m):
+    mesh, nx = punch_mesh(L, b, t, m)
+    (p0, p1, radius), release, die, ram = punch_layout(L, b, t)
+    t_end = PUNCH_END
+    out = ["*KEYWORD",
+           f"$ Steel strip {L * 1e3:.4g} x {b * 1e3:.4g} x {t * 1e3:.4g} mm ({nx} x {NY} x {LAYERS * m}"
+           " elements) on two die blocks,",
+           f"$ struck at mid-length by an element-free cylinder punch at {PUNCH_SPEED:g} m/s;"
+           " see examples/bent_strip.py.",
+           "*UNIT_SYSTEM", comment("UNIT_SYSTEM", 1), "SI",
+           "*TIME", comment("TIME", 1), f"{t_end:.4e}, 0.5",
+           "*OUTPUT", comment("OUTPUT", 1), f"{t_end / 5:.4e}, {t_end / 400:.4e}",
+           "*CURVE", "1", f"0.0, {YIELD:.4e}", f"1.0, {YIELD:.4e}",
+           "*MAT_METAL", '"steel"', comment("MAT_METAL", 1), f"1, {RHO_STEEL}, {E:.4e}, {NU}, 0, 0, 0",
+           comment("MAT_METAL", 2), "1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0",
+           "*MAT_RIGID", '"punch"', comment("MAT_RIGID", 1), f"2, {PUNCH_DENSITY}, {E:.4e}, {NU}",
+           "*MAT_RIGID", '"die"', comment("MAT_RIGID", 1), f"3, {DIE_DENSITY}, {E:.4e}, {NU}"]
+    names = {STRIP: "strip", PUNCH: "punch", DIE: "die", 11: "layer 1 (lower face)",
+             12: "layer 2", 13: "layer 3", 14: "layer 4 (upper face)"}
+    material = {PUNCH: 2, DIE: 3}
+    for part in (STRIP, PUNCH, DIE) + LAYER_PARTS:
+        out += ["*PART", f'"{names[part]}"', comment("PART", 1), f"{part}, {material.get(part, 1)}"]
+    out += ["*SET_PART", "2", ", ".join(str(p) for p in LAYER_PARTS)]
+    boxes = [("strip", STRIP, (nx, NY, 1), (0.0, 0.0, 0.0), (L, b, t))]
+    boxes += [(title, DIE, (nx // 4, NY, 1), lo, hi)
+              for title, (lo, hi) in zip(("left die block", "right die block"), die)]
+    boxes.append(("ram", PUNCH, (2, NY, 1)) + ram)
+    for cid, (title, part, counts, lo, hi) in enumerate(boxes, start=1):
+        out += ["*COMPONENT_BOX", f'"{title}"', comment("COMPONENT_BOX", 1),
+                f"{cid}, {part}, {counts[0]}, {counts[1]}, {counts[2]}, 0", comment("COMPONENT_BOX", 2),
+                ", ".join(repr(v) for v in lo + hi)]
+    out += ["*COMPONENT_CYLINDER", '"punch"', comment("COMPONENT_CYLINDER", 1),
+            f"{len(boxes) + 1}, {PUNCH}, 0, 0, 0, 0", comment("COMPONENT_CYLINDER", 2),
+            ", ".join(repr(v) for v in p0 + p1 + (radius, radius))]
+    out += ["*TABLE", '"four layers"', "3, 5"]
+    for r, part in enumerate(LAYER_PARTS):
+        out.append(f"0, {part}, 0.25, {m}, {0 if r == LAYERS - 1 else 1}")
+    out += ["*SUBDIVIDE_PART_THICKNESS", '"layers"', comment("SUBDIVIDE_PART_THICKNESS", 1), "1",
+            comment("SUBDIVIDE_PART_THICKNESS", 2), f"{STRIP}, 3, {L / 2!r}, {b / 2!r}, 0.0, 0"]
+    # The strip's layers against the die; the same definition switches the
+    # element-free contact of the punch on.
+    out += ["*CONTACT", '"strip on the die"', comment("CONTACT", 1), "1, 0, 0",
+            comment("CONTACT", 2), f"7, 2, 6, {DIE}, 0.0, 0.0, 0.0, 0.0",
+            comment("CONTACT", 3), "0, 0.0, 0, 0, 0.0, 0.0, 0.0",
+            comment("CONTACT", 4), "0, 0, 0, 0.0, 0, 0, 0.0, 0.0"]
+    # Plane strain: the strip held in y. The die and the punch move along z
+    # only; the punch is driven down until just before it touches, then free.
+    out += ["*CURVE", "3", "0.0, 1.0", "1.0, 1.0"]
+    out += ["*BC_MOTION", comment("BC_MOTION", 1), "7, 2, 2, 0, 0, 0, 0.0, 0.0"]
+    for part in (DIE, PUNCH):
+        out += ["*BC_MOTION", comment("BC_MOTION", 1), f"6, {part}, 4, 7, 0, 0, 0.0, 0.0"]
+    out += ["*BC_MOTION", comment("BC_MOTION", 1), f"6, {PUNCH}, 0, 0, 0, 0, 0.0, {release:.9e}",
+            comment("BC_MOTION", 2), f"1, 3, 3, {-PUNCH_SPEED}"]
+    upper = upper_face_nodes(mesh, t)
+    out += ["*SET_NODE", '"upper face on y = 0"', str(MID_SET)]
+    out += [", ".join(str(v) for v in upper[i:i + 8]) for i in range(0, len(upper), 8)]
+    out += ["*OUTPUT_NODE", comment("OUTPUT_NODE", 1), f"1, {MID_SET}",
+            "*OUTPUT_FORMING", comment("OUTPUT_FORMING", 1), "1",
+            "*END", ""]
+    return "\n".join(out)
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     written = "--written" in sys.argv[1:]
@@ -332,6 +454,9 @@ def main():
     cut = "--cut" in sys.argv[1:] and not (written or holes)
     L, b, t, rho = (float(v) for v in args[:4]) if len(args) >= 4 else (0.0625, 0.0078125, 0.0078125, 0.2)
     m = int(args[4]) if len(args) >= 5 else 1
+    if "--punch" in sys.argv[1:] and not (written or holes or cut):
+        sys.stdout.write(punch_deck(L, b, t, m))
+        return
     sys.stdout.write(deck(L, b, t, rho, m, written, holes, cut))
 
 

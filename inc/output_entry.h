@@ -22,6 +22,10 @@ void flush_ascii_buffers_(int32_t& flag);
 // An ASCII row is due: the ASCII clock reached its interval, or the
 // termination time is reached outside the springback stage.
 bool ascii_row_due_();
+// The run has reached its end: the time stands at or past the termination
+// time and no springback phase runs on. The outputs that write a last row
+// at the end of the run test this.
+bool run_end_reached_();
 // The springback phase runs on past the termination time: the outputs that
 // write a last record when the run reaches its end time have written it in
 // the cycle that reached that time and write none in the phase.

@@ -292,8 +292,14 @@ void node_start(const NodeNormalArrays& a, int64_t n, double* v, double& area) {
 }
 
 // Unit normal, then the projection onto the node's symmetry plane unless the
-// normal is within about 11.5 degrees of the plane normal.
+// normal is within about 11.5 degrees of the plane normal. A static node that
+// no counted face touches keeps its normal as it was kept: normalising that
+// unit vector again can move it by a rounding step, and a continued run,
+// which keeps the normal from its dump, must find the same bits.
 void node_finish(const NodeNormalArrays& a, bool planes, int64_t n, double* v) {
+  if (a.node_static[n] != 0 && v[0] == g_work.kept_norm[3 * n] &&
+      v[1] == g_work.kept_norm[3 * n + 1] && v[2] == g_work.kept_norm[3 * n + 2])
+    return;
   double length;
   normalize_(v, length);
   if (!planes) return;

@@ -356,9 +356,10 @@ void set_new_step() {
   rg(kPreviousTimeStep) = previous;
   double dt = rg(kTimeStepScaleFactor) * rg(kCriticalTimeStep);
   dt = min_ignoring_nan(dt, rg(kTimeStepMax));
-  // Past the termination time only the springback phase steps on, with the
-  // stable step.
-  if (rg(kCurrentTime) < rg(kTerminationTime) || ig(kSpringbackActive) == 0)
+  // Before the termination time the step stops short of overshooting it;
+  // past it the springback phase steps on with the stable step, and the
+  // cycle that closes the run after the phase takes none (the time advance).
+  if (rg(kCurrentTime) < rg(kTerminationTime))
     dt = min_ignoring_nan(dt, 1.00001 * (rg(kTerminationTime) - rg(kCurrentTime)));
   if (ig(kActivationRecords) > 0)
     dt = min_ignoring_nan(dt, 1.00001 * (activation_next_time_() - rg(kCurrentTime)));

@@ -7,6 +7,7 @@
 #include "fortio.h"
 #include "globals.h"
 #include "logs.h"
+#include "output_entry.h"
 #include "time_step.h"
 #include "units.h"
 
@@ -41,7 +42,7 @@ void write_time_step_row_(double smallest, int32_t element_id) {
   change = max_ignoring_nan(change, growth(particle, before[2]));
   change = max_ignoring_nan(change, growth(contact, before[3]));
   const bool due = rg(kAsciiAccumulator) >= rg(kAsciiInterval) ||
-                   (t >= rg(kTerminationTime) && ig(kSpringbackActive) == 0) || change > 0.01;
+                   run_end_reached_() || change > 0.01;
   if (due) {
     if (t == rg(kStartTime)) {
       write_iinfo_("[ SIMULATION OUTPUT ]", 0, 21, 0);

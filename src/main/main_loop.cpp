@@ -2,6 +2,7 @@
 // fixed order, the time advance and the end-of-run sequence.
 #include "main_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -536,13 +537,17 @@ void advance_time_() {
   settling_step() = false;
   if (t >= t_end && !settling) {
     ig(kTerminateFlag) = 1;
+    // The last frame of a run closed past its end (a springback phase ended
+    // in the cycle before) carries the fragments too.
+    if (ig(kElementFragmentCount) == 0) node_splitting_fragment_distribution_();
     return;
   }
   if (settling) {
-    // Past the termination time the run ends with the cycle that ended the
-    // springback phase.
+    // Past the termination time the time advances by the step the nodes
+    // took. When the springback phase ended in this cycle, the next cycle
+    // is the last: it writes the rows of the final time, takes no step and
+    // ends the run (the first test above).
     t += dt;
-    if (ig(kSpringbackActive) == 0) ig(kTerminateFlag) = 1;
   } else if (t + dt > t_end || t_end - t < 1.01 * dt) {
     dt = t_end - t;
     if (dt == 0.0) dt = kNoStep;
@@ -558,6 +563,11 @@ void advance_time_() {
   // The last cycles before the end write their rows; while springback runs
   // on past the end only the interval decides.
   if (t + 2.0 * dt >= t_end && !settling) rg(kAsciiAccumulator) = rg(kAsciiInterval);
+  // The state at the termination time gets its frame when a springback phase
+  // follows too (without one the terminate flag asks for it); the frame
+  // clock restarts there.
+  if (t == t_end && !settling && ig(kSpringbackActive) != 0)
+    rg(kResultAccumulator) = std::max(rg(kResultAccumulator), rg(kResultInterval));
   reset_time_history_data_();
   // The intervals of this time first: the fragment search asks the same
   // test as the output whether a frame is due, and an interval lowered by

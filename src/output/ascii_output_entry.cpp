@@ -5,19 +5,29 @@
 #include "connectors_entry.h"
 #include "contact_entry.h"
 #include "curves.h"
+#include "database.h"
 #include "elements_entry.h"
 #include "globals.h"
+#include "mesh/forming/springback.h"
 #include "output_entry.h"
 #include "particles_entry.h"
 #include "units.h"
 
 bool springback_past_end_() {
-  return ig(kSpringbackActive) != 0 && rg(kCurrentTime) >= rg(kTerminationTime);
+  if (rg(kCurrentTime) < rg(kTerminationTime)) return false;
+  if (ig(kSpringbackActive) != 0) return true;
+  // The cycle that closes the run after the phase: the end records were
+  // written in the cycle that reached the termination time.
+  const DbView<double> phase = db_view(slot::ip_sback_data);
+  return phase.size() >= sback::kStartMarker && phase[sback::kStartMarker - 1] != 0.0;
+}
+
+bool run_end_reached_() {
+  return rg(kCurrentTime) >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
 }
 
 bool ascii_row_due_() {
-  if (rg(kAsciiAccumulator) >= rg(kAsciiInterval)) return true;
-  return rg(kCurrentTime) >= rg(kTerminationTime) && !springback_past_end_();
+  return rg(kAsciiAccumulator) >= rg(kAsciiInterval) || run_end_reached_();
 }
 
 void flush_ascii_buffers_(int32_t& flag) {

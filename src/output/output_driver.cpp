@@ -22,10 +22,13 @@
 #include "time_integration.h"
 #include "util.h"
 
+// Past the termination time the last frame comes with the terminate flag:
+// the cycle in which a springback phase ends stands past that time with the
+// phase off, and the cycle after it, which ends the run, writes the frame of
+// the final time.
 bool result_frame_due() {
-  return rg(kResultAccumulator) >= rg(kResultInterval) ||
-         (rg(kCurrentTime) > rg(kTerminationTime) && ig(kSpringbackActive) != 1) ||
-         ig(kOutputNowRequest) == 1 || ig(kTerminateFlag) == 1;
+  return rg(kResultAccumulator) >= rg(kResultInterval) || ig(kOutputNowRequest) == 1 ||
+         ig(kTerminateFlag) == 1;
 }
 
 namespace {
@@ -107,7 +110,7 @@ constexpr OutputDeviceCopies kGpuCopies = {
 constexpr OutputDeviceCopies kHostOnly = {[](int32_t) {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}};
 
 bool reached_end() {
-  return rg(kCurrentTime) >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
+  return run_end_reached_();
 }
 
 bool ascii_due() {
@@ -199,10 +202,7 @@ void result_frame(int32_t mode, int32_t contact_data, int64_t thickness_offset) 
     if (reached_end() || ig(kTerminateFlag) == 1) cfd_db_end_();
   }
   cfd_cell_fields();
-  if (ig(kContactWear) == 1 &&
-      ((rg(kCurrentTime) > rg(kTerminationTime) && ig(kSpringbackActive) == 0) ||
-       ig(kTerminateFlag) == 1))
-    output_contact_wear_displacements_();
+  if (ig(kContactWear) == 1 && ig(kTerminateFlag) == 1) output_contact_wear_displacements_();
   write_output_(ig(kFrameCounter), contact_data, thickness_offset);
 }
 

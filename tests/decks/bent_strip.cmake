@@ -47,3 +47,15 @@ add_test(NAME deck.example_bent_strip_gpu
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} gpu)
 set_tests_properties(deck.example_bent_strip_gpu PROPERTIES TIMEOUT 900)
+# "--punch": the strip struck over two die blocks by an element-free
+# cylinder: the punch's momentum change against the impulse of the nodal
+# forces, the depth of the strip's nodes in the punch against the penalty's
+# tolerance, 1 and 8 threads alike and a continuation from half time bitwise.
+add_test(NAME deck.example_bent_strip_punch
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip_punch.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator})
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.example_bent_strip_punch PROPERTIES TIMEOUT 3600)
+else()
+  set_tests_properties(deck.example_bent_strip_punch PROPERTIES TIMEOUT 600)
+endif()

@@ -62,26 +62,38 @@ TEST_F(TimeAdvance, NoAdvanceAtOrAfterTheTerminationTime) {
 }
 
 // With a springback phase to follow, reaching the termination time does not
-// end the run; past it the time goes on with the stable step, and the cycle
-// in which the phase ends is the last one.
+// end the run but asks for the frame of that time; past it the time goes on
+// with the stable step. The cycle in which the phase ends advances by the
+// step its nodes took, and the next one ends the run without a step.
 TEST_F(TimeAdvance, SpringbackRunsOnPastTheTerminationTime) {
   ig(kSpringbackActive) = 1;
+  rg(kResultInterval) = 0.1;
+  rg(kResultAccumulator) = 0.05;
   cycle(0.4995, 1e-3, 0.5);  // the final step of the transient run
   EXPECT_EQ(rg(kCurrentTime), 0.5);
   EXPECT_EQ(ig(kTerminateFlag), 0);
+  EXPECT_EQ(rg(kResultAccumulator), 0.1);  // the frame of the termination time
+  rg(kResultAccumulator) = 0.0;  // taken by the bookkeeping of the next cycle
   for (int k = 1; k <= 3; ++k) {
     cycle(rg(kCurrentTime), 1e-3, 0.5);
     EXPECT_EQ(rg(kTimeStep), 1e-3) << k;
     EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.5 + k * 1e-3) << k;
     EXPECT_EQ(ig(kTerminateFlag), 0) << k;
   }
+  EXPECT_DOUBLE_EQ(rg(kResultAccumulator), 3e-3);  // the phase's frames by the interval
   // The phase ends within the cycle, after the step was fixed: the time
-  // still advances by the step the nodes took, and the run ends.
+  // still advances by the step the nodes took, and the run goes on.
   rg(kTimeStep) = 1e-3;
   clip_final_step_();
   ig(kSpringbackActive) = 0;
   advance_time_();
   EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.504);
+  EXPECT_EQ(ig(kTerminateFlag), 0);
+  // The closing cycle: its rows stand at the final time, it takes no step
+  // and it ends the run there.
+  cycle(rg(kCurrentTime), 1e-3, 0.5);
+  EXPECT_DOUBLE_EQ(rg(kCurrentTime), 0.504);
+  EXPECT_LE(rg(kTimeStep), 1e-20);
   EXPECT_EQ(ig(kTerminateFlag), 1);
 }
 

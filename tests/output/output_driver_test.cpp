@@ -118,19 +118,22 @@ TEST_F(OutputDriver, RowsAreDueAtTheTerminationTimeBelowTheInterval) {
 
 // The end records (SPH state file, jet record, particle follow update) are
 // due in the cycle that reaches the termination time, and not again in each
-// cycle of a springback phase past it.
+// cycle of a springback phase past it; the run has reached its end at or
+// past that time once no phase runs on.
 TEST_F(OutputDriver, EndRecordsAreNotDueInTheSpringbackPhase) {
   struct Case {
     double time;
     int32_t springback;
-    bool past_end;
+    bool past_end, run_end;
   };
   const double end = rg(kTerminationTime);
-  for (const Case& c : {Case{end * 0.5, 0, false}, Case{end * 0.5, 1, false}, Case{end, 0, false},
-                        Case{end, 1, true}, Case{end * 1.5, 1, true}, Case{end * 1.5, 0, false}}) {
+  for (const Case& c : {Case{end * 0.5, 0, false, false}, Case{end * 0.5, 1, false, false},
+                        Case{end, 0, false, true}, Case{end, 1, true, false},
+                        Case{end * 1.5, 1, true, false}, Case{end * 1.5, 0, false, true}}) {
     rg(kCurrentTime) = c.time;
     ig(kSpringbackActive) = c.springback;
     EXPECT_EQ(springback_past_end_(), c.past_end) << c.time << " " << c.springback;
+    EXPECT_EQ(run_end_reached_(), c.run_end) << c.time << " " << c.springback;
   }
   ig(kSpringbackActive) = 0;
 }

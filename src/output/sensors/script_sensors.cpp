@@ -272,7 +272,7 @@ void sensor_extended_() {
       rows = true;
       accumulated -= record_real(k, 1);
     } else {
-      rows = t >= rg(kTerminationTime) && ig(kSpringbackActive) == 0;
+      rows = run_end_reached_();
     }
     rows = rows && ig(kLogFilesFlag) != 0;
     if (rows) {

@@ -156,9 +156,9 @@ def bent_strip(case):
         screen = run_deck_ok(exe, deck(along, through), work, "deck.k", threads=2)
         t = termination(screen)
         bent, final, last = curvatures(work)
-        # The phase ends in a cycle between two rows: the last row is the
-        # settled state within one row interval of the end.
-        check(t > T_END and 0.0 <= t - last <= ROW_INTERVAL * 1.01,
+        # The phase ends in a cycle between two rows; the cycle after it
+        # closes the run and writes the rows of the final time.
+        check(t > T_END and abs(t - last) <= 1e-5 * t,
               "the run ended at %g, the rows at %g" % (t, last))
         check(abs(bent * RHO - 1.0) < 0.05, "bent to 1/rho = %.4f, not %.4f" % (bent, 1.0 / RHO))
         for label, k in (("imposed", 1.0 / RHO), ("released", bent)):

@@ -12,6 +12,9 @@ Cases:
            exit code 0; the far end comes back to zero displacement (within
            1 % of the pull), the kinetic energy decays to below 1 % of its
            peak of the phase, and no result frame is written at every cycle.
+           The ends of both stretches have their records: a frame at the
+           termination time itself (the state the phase starts from), and the
+           rows of every history and the last frame at the final time.
   rest     a bar held at every node (it does not move at all) ends the phase
            at its 11th sample.
   threads  1 and 4 threads write the same histories and result frames, byte
@@ -27,7 +30,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
 import scratch_runs  # noqa: E402
+import zek  # noqa: E402
 from scratch_runs import check, data_lines  # noqa: E402
 
 END, PULL, LENGTH, ELEMENTS, SIZE = 2.0e-4, 1.0e-4, 0.1, 10, 0.01
@@ -103,6 +108,17 @@ def settle(exe, work):
           f"a peak of {max(phase):.3e}")
     frames = glob.glob(os.path.join(work, "kestrom_*.zek"))
     check(len(frames) < 2 + t / (END / 2) + 3, f"{len(frames)} result frames for a run to {t}")
+    times = [time for _, time in zek.Database(work).frames()]
+    check(any(abs(time - END) <= 1e-7 * END for time in times),
+          f"no frame at the termination time {END}: frames at {times}")
+    gaps = [b - a for a, b in zip(times[:-2], times[1:-1])]
+    check(min(gaps) > 0.5 * END / 2, f"frames closer than half their interval: {times}")
+    final = times[-1]
+    check(abs(final - t) <= 1e-5 * t, f"the last frame at {final}, the run ended at {t}")
+    for name in ("node.out", "energy.out", "dt.out"):
+        last = float(data_lines(work, name)[-1].split()[0])
+        check(abs(last - final) <= 1e-5 * final,
+              f"{name}: the last row at {last:.7e} s, the run ended at {final:.7e} s")
     print(f"settle: ended at {t:.4e} s; the far end at {x[-1][1]:.2e} m after a pull of {PULL}")
 
 

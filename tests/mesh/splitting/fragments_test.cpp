@@ -400,7 +400,11 @@ TEST_F(Fragments, TheDriverSearchesOnlyWhenAFrameIsDue) {
       {"bit 0 clear", 2, 1.0, 0.0, 0, 0, 0, 0},
       {"no frame due", 1, 0.0, 0.0, 0, 0, 0, 0},
       {"interval reached", 1, 1.0, 0.0, 0, 0, 0, 1},
-      {"end time passed", 1, 0.0, 1.0, 0, 0, 0, 1},
+      // Past the end time the frame comes with the terminate flag of the
+      // cycle that ends the run (below), not in the cycle in which a
+      // springback phase ends there.
+      {"end time passed", 1, 0.0, 1.0, 0, 0, 0, 0},
+      {"end time passed, terminating", 1, 0.0, 1.0, 0, 1, 0, 1},
       // Springback runs on past the end time without frames.
       {"end time passed, springback on", 1, 0.0, 1.0, 0, 0, 0, 0, 1},
       {"forced frame", 1, 0.0, 0.0, 1, 0, 0, 1},
