@@ -134,7 +134,9 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_array(slot::ip_pdomain_velo, 4 * np);
   create_array(slot::ip_pdomain_vout, 4 * np);
   create_array(slot::ip_pdomain_bout, np);
-  create_all({slot::ip_pdomain_force, slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);
+  create_array(slot::ip_pdomain_force, 4 * np);
+  // The friction and damping parts of the soil pair forces (only soil pairs write them).
+  if (c.soil > 0) create_all({slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);
   create_all({slot::ip_pdomain_rad, slot::ip_pdomain_tinit, slot::ip_pdomain_tdeath}, np);
   create_array(slot::ip_pdomain_cinit, 5 * np);
   create_all({slot::ip_pdomain_mass, slot::ip_pdomain_bukpres}, np);
