@@ -2,6 +2,7 @@
 // reflection at the faces of the domain box.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <omp.h>
@@ -441,21 +442,25 @@ void apply_speculated(ParticleArrays& a, const BucketGrid& grid, double t, int32
 // what the search in order gives; the others are revised or searched again
 // on the state of the moment. A collision changes its partner j, listed in
 // a cell c: the particles between i and j whose window holds c are the ones
-// it can concern, and they are flagged.
-void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8_t>& dirty,
+// it can concern, and they are flagged. The ordered pass visits only the
+// particles with a collision of the copy or a flag, eight slots to a word.
+constexpr uint8_t kCopyCollides = 1, kConcerned = 2;
+
+void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8_t>& work,
                   ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
                   const PressureGrid& pressure, double dt_old, double t, int32_t lo, int32_t hi) {
   int32_t r0 = 0, r1 = 0, r2 = 0;
 #pragma omp parallel for schedule(dynamic, 256) reduction(max : r0, r1, r2)
   for (int32_t i = lo; i <= hi; ++i) {
     const size_t slot = static_cast<size_t>(i - lo);
-    dirty[slot] = 0;
+    work[slot] = 0;
     if (!searches(a, i)) continue;
     const Proposal p = first_partner(a, grid, search_window(a, grid, scans, dt_old, i), dt_old, i);
     s.partner[slot] = p.j;
     s.cell[slot] = static_cast<int32_t>(p.cell);
     int32_t reach[3] = {r0, r1, r2};
     speculate(a, grid, scans, pressure, dt_old, i, p, spec[slot], reach);
+    if (spec[slot].flag == 1) work[slot] = kCopyCollides;
     r0 = reach[0];
     r1 = reach[1];
     r2 = reach[2];
@@ -485,19 +490,28 @@ void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8
             const Speculated& w = spec[static_cast<size_t>(r - lo)];
             if (w.lo[0] <= cc[0] && cc[0] <= w.hi[0] && w.lo[1] <= cc[1] && cc[1] <= w.hi[1] &&
                 w.lo[2] <= cc[2] && cc[2] <= w.hi[2])
-              dirty[static_cast<size_t>(r - lo)] = 1;
+              work[static_cast<size_t>(r - lo)] |= kConcerned;
           }
         }
   };
-  for (int32_t i = lo; i <= hi; ++i) {
+  const size_t slots = static_cast<size_t>(hi - lo + 1);
+  for (size_t slot = 0; slot < slots; ++slot) {
+    if (slot % 8 == 0 && slot + 8 <= slots) {
+      uint64_t word;
+      std::memcpy(&word, work.data() + slot, 8);
+      if (word == 0) {
+        slot += 7;
+        continue;
+      }
+    }
+    if (work[slot] == 0) continue;
+    const int32_t i = lo + static_cast<int32_t>(slot);
     if (!searches(a, i)) continue;
-    const size_t slot = static_cast<size_t>(i - lo);
     Proposal p;
     p.j = s.partner[slot];
     p.cell = s.cell[slot];
     bool changed_pair = false;
-    if (dirty[slot] == 0) {
-      if (p.j == 0 || spec[slot].flag != 1) continue;
+    if ((work[slot] & kConcerned) == 0) {
       apply_speculated(a, grid, t, i, p.j, spec[slot]);
       changed_pair = true;
     } else {
@@ -534,19 +548,19 @@ void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleSc
                      const PressureGrid& pressure, double dt_old, double t, int32_t last) {
   static Proposals s;
   static std::vector<Speculated> spec;
-  static std::vector<uint8_t> dirty;
+  static std::vector<uint8_t> work;
   const int64_t cell_count = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
   const size_t chunk = static_cast<size_t>(std::min(last, kProposalChunk));
   if (s.partner.size() < chunk) {
     s.partner.resize(chunk);
     s.cell.resize(chunk);
     spec.resize(chunk);
-    dirty.resize(chunk);
+    work.resize(chunk);
   }
   if (s.changed.size() < static_cast<size_t>(cell_count))
     s.changed.resize(static_cast<size_t>(cell_count), 0);
   for (int32_t lo = 1; lo <= last; lo += kProposalChunk)
-    search_chunk(s, spec, dirty, a, grid, scans, pressure, dt_old, t, lo,
+    search_chunk(s, spec, work, a, grid, scans, pressure, dt_old, t, lo,
                  static_cast<int32_t>(std::min<int64_t>(last, int64_t{lo} + kProposalChunk - 1)));
 }
 
