@@ -385,10 +385,9 @@ struct Speculated {
 
 // The window of i, its cell in the grid (as the bucket sort placed it) and
 // the collision of its proposal on the snapshot.
-void speculate(const ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
+void speculate(const ParticleArrays& a, const BucketGrid& grid, const SearchWindow& w,
                const PressureGrid& pressure, double dt_old, int32_t i, const Proposal& p,
                Speculated& r, int32_t* reach) {
-  const SearchWindow w = search_window(a, grid, scans, dt_old, i);
   const AxisWalk* axes[3] = {&w.x, &w.y, &w.z};
   for (int c = 0; c < 3; ++c) {
     r.lo[c] = std::min(axes[c]->from, axes[c]->to);
@@ -455,11 +454,12 @@ void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8
     const size_t slot = static_cast<size_t>(i - lo);
     work[slot] = 0;
     if (!searches(a, i)) continue;
-    const Proposal p = first_partner(a, grid, search_window(a, grid, scans, dt_old, i), dt_old, i);
+    const SearchWindow w = search_window(a, grid, scans, dt_old, i);
+    const Proposal p = first_partner(a, grid, w, dt_old, i);
     s.partner[slot] = p.j;
     s.cell[slot] = static_cast<int32_t>(p.cell);
     int32_t reach[3] = {r0, r1, r2};
-    speculate(a, grid, scans, pressure, dt_old, i, p, spec[slot], reach);
+    speculate(a, grid, w, pressure, dt_old, i, p, spec[slot], reach);
     if (spec[slot].flag == 1) work[slot] = kCopyCollides;
     r0 = reach[0];
     r1 = reach[1];
