@@ -1401,8 +1401,10 @@ BENCHMARK(BM_DeviceSphStep)
 // times between repeats under that load (the teams wait for cores), so no
 // speed-up is stated; one thread runs the search in order as before
 // (0.0599 -> 0.0595, 0.0596 -> 0.0599 us per particle-cycle of the step).
-// Bytes per particle 446.1 -> 414.1: the soil force parts (friction and
-// damping, 32 bytes) are made only with soil particles.
+// Bytes per particle 446.1 -> 390.1: the soil force parts (friction and
+// damping, 32 bytes) are made only with soil particles, the friction
+// springs and damping forces of the soil and SPH contacts with the
+// structure (24 bytes) only with soil or SPH particles.
 constexpr double kBlastMidRun = 3.0e-4;
 constexpr double kBlastPlateStep = 0.9 * 2.0e-3 / 6020.0;
 
