@@ -376,7 +376,7 @@ bool revised_proposal(const Proposals& s, size_t slot, const ParticleArrays& a,
 // What the first pass keeps of one particle of a chunk: its window, the cell
 // listing it, and its collision as the snapshot gives it (new positions,
 // velocities and energies of both particles, flag as the collision sets it).
-struct Speculated {
+struct CopyCollision {
   int32_t lo[3], hi[3];  // window, 1-based cells
   float xi[3], vi[3], xj[3], vj[3];
   float ei, ej;
@@ -385,9 +385,9 @@ struct Speculated {
 
 // The window of i, its cell in the grid (as the bucket sort placed it) and
 // the collision of its proposal on the snapshot.
-void speculate(const ParticleArrays& a, const BucketGrid& grid, const SearchWindow& w,
+void collide_copy(const ParticleArrays& a, const BucketGrid& grid, const SearchWindow& w,
                const PressureGrid& pressure, double dt_old, int32_t i, const Proposal& p,
-               Speculated& r, int32_t* reach) {
+               CopyCollision& r, int32_t* reach) {
   const AxisWalk* axes[3] = {&w.x, &w.y, &w.z};
   for (int c = 0; c < 3; ++c) {
     r.lo[c] = std::min(axes[c]->from, axes[c]->to);
@@ -415,9 +415,9 @@ void speculate(const ParticleArrays& a, const BucketGrid& grid, const SearchWind
                            r.flag);
 }
 
-// The speculated collision of i written back, as collide_pair would leave it.
-void apply_speculated(ParticleArrays& a, const BucketGrid& grid, double t, int32_t i, int32_t j,
-                      const Speculated& r) {
+// The collision of the copy of i written back, as collide_pair would leave it.
+void apply_copy(ParticleArrays& a, const BucketGrid& grid, double t, int32_t i, int32_t j,
+                      const CopyCollision& r) {
   for (int k = 0; k < 3; ++k) {
     a.coord[4 * (i - 1) + k] = r.xi[k];
     a.coord[4 * (j - 1) + k] = r.xj[k];
@@ -445,7 +445,7 @@ void apply_speculated(ParticleArrays& a, const BucketGrid& grid, double t, int32
 // particles with a collision of the copy or a flag, eight slots to a word.
 constexpr uint8_t kCopyCollides = 1, kConcerned = 2;
 
-void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8_t>& work,
+void search_chunk(Proposals& s, std::vector<CopyCollision>& copies, std::vector<uint8_t>& work,
                   ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
                   const PressureGrid& pressure, double dt_old, double t, int32_t lo, int32_t hi) {
   int32_t r0 = 0, r1 = 0, r2 = 0;
@@ -459,8 +459,8 @@ void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8
     s.partner[slot] = p.j;
     s.cell[slot] = static_cast<int32_t>(p.cell);
     int32_t reach[3] = {r0, r1, r2};
-    speculate(a, grid, w, pressure, dt_old, i, p, spec[slot], reach);
-    if (spec[slot].flag == 1) work[slot] = kCopyCollides;
+    collide_copy(a, grid, w, pressure, dt_old, i, p, copies[slot], reach);
+    if (copies[slot].flag == 1) work[slot] = kCopyCollides;
     r0 = reach[0];
     r1 = reach[1];
     r2 = reach[2];
@@ -487,7 +487,7 @@ void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8
             const int32_t r = grid.pbuk[q - 1];
             if (r > top) continue;
             if (r <= i) break;
-            const Speculated& w = spec[static_cast<size_t>(r - lo)];
+            const CopyCollision& w = copies[static_cast<size_t>(r - lo)];
             if (w.lo[0] <= cc[0] && cc[0] <= w.hi[0] && w.lo[1] <= cc[1] && cc[1] <= w.hi[1] &&
                 w.lo[2] <= cc[2] && cc[2] <= w.hi[2])
               work[static_cast<size_t>(r - lo)] |= kConcerned;
@@ -512,7 +512,7 @@ void search_chunk(Proposals& s, std::vector<Speculated>& spec, std::vector<uint8
     p.cell = s.cell[slot];
     bool changed_pair = false;
     if ((work[slot] & kConcerned) == 0) {
-      apply_speculated(a, grid, t, i, p.j, spec[slot]);
+      apply_copy(a, grid, t, i, p.j, copies[slot]);
       changed_pair = true;
     } else {
       const SearchWindow w = search_window(a, grid, scans, dt_old, i);
@@ -547,20 +547,20 @@ constexpr int32_t kProposalChunk = 8192;
 void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
                      const PressureGrid& pressure, double dt_old, double t, int32_t last) {
   static Proposals s;
-  static std::vector<Speculated> spec;
+  static std::vector<CopyCollision> copies;
   static std::vector<uint8_t> work;
   const int64_t cell_count = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
   const size_t chunk = static_cast<size_t>(std::min(last, kProposalChunk));
   if (s.partner.size() < chunk) {
     s.partner.resize(chunk);
     s.cell.resize(chunk);
-    spec.resize(chunk);
+    copies.resize(chunk);
     work.resize(chunk);
   }
   if (s.changed.size() < static_cast<size_t>(cell_count))
     s.changed.resize(static_cast<size_t>(cell_count), 0);
   for (int32_t lo = 1; lo <= last; lo += kProposalChunk)
-    search_chunk(s, spec, work, a, grid, scans, pressure, dt_old, t, lo,
+    search_chunk(s, copies, work, a, grid, scans, pressure, dt_old, t, lo,
                  static_cast<int32_t>(std::min<int64_t>(last, int64_t{lo} + kProposalChunk - 1)));
 }
 
