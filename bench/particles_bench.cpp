@@ -1386,6 +1386,25 @@ BENCHMARK(BM_DeviceSphStep)
 // one thread the bound is 4.2 times on eight threads and 5.3 on fifteen,
 // before any wait: the six times on fifteen cores needs that ordered pass
 // on the team.
+// The team now also collides every proposal on a copy; the ordered pass
+// writes back the copies of the particles that no earlier collision of
+// their chunk concerns (a collision flags the particles between its two
+// whose window holds the partner's cell) and revises only the flagged ones,
+// visiting just the slots with a collision or a flag. Clocks around the
+// two passes (4.08e4, the 50 timed cycles, 250 chunks; old and new binary
+// alternated in one run under load 23 to 28): ordered pass 15.5 -> 0.96 ms
+// on eight threads, 16.4 -> 0.75 ms on four (the one-thread search of those
+// cycles takes about 53 ms); team pass 152 -> 162 and 83 -> 73 ms. In those
+// cycles 1.38e4 particles search per cycle and about 17 collide: 872
+// collisions in 6.9e5 searches, 247 particles flagged, none searched
+// again. The stage figures on four and eight threads moved by up to two
+// times between repeats under that load (the teams wait for cores), so no
+// speed-up is stated; one thread runs the search in order as before
+// (0.0599 -> 0.0595, 0.0596 -> 0.0599 us per particle-cycle of the step).
+// Bytes per particle 446.1 -> 390.1: the soil force parts (friction and
+// damping, 32 bytes) are made only with soil particles, the friction
+// springs and damping forces of the soil and SPH contacts with the
+// structure (24 bytes) only with soil or SPH particles.
 constexpr double kBlastMidRun = 3.0e-4;
 constexpr double kBlastPlateStep = 0.9 * 2.0e-3 / 6020.0;
 

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr double kTakenWaitShare = 0.25;
+constexpr double kFreeWaitShare = 0.05;
+constexpr int32_t kMostQuietWindows = 64;
 constexpr double kWindowSeconds = 0.25;
 
 // Nanoseconds the process's threads have spent ready to run but waiting for a
@@ -46,13 +48,15 @@ struct Watch {
   bool off = false;
   int32_t forced_cycle = -1;
   int32_t forced_threads = 0;
+  int32_t forced_back = -1;
   int32_t start_threads = 1;
+  ThreadReturn back;
   std::chrono::steady_clock::time_point last{};
   double last_wait = 0.0;
 };
 Watch g_watch;
 
-void lower_threads(int32_t threads, const std::string& why) {
+void set_threads(int32_t threads, const std::string& why) {
   omp_set_num_threads(threads);
   if (ig(kLogFilesFlag) == 0) return;
   unit_write_line(kUnitInfo, " " + why + ": the run goes on with " + std::to_string(threads) +
@@ -64,10 +68,11 @@ void lower_threads(int32_t threads, const std::string& why) {
 void start_watch(Watch& w) {
   w.started = true;
   if (const char* forced = std::getenv("KESTROM_TEST_THREAD_FALLBACK")) {
-    int cycle = 0, threads = 0;
-    if (std::sscanf(forced, "%d:%d", &cycle, &threads) == 2 && threads > 0) {
+    int cycle = 0, threads = 0, back = -1;
+    if (std::sscanf(forced, "%d:%d:%d", &cycle, &threads, &back) >= 2 && threads > 0) {
       w.forced_cycle = cycle;
       w.forced_threads = threads;
+      w.forced_back = back > cycle ? back : -1;
     }
   }
   w.start_threads = omp_get_max_threads();
@@ -77,6 +82,25 @@ void start_watch(Watch& w) {
 }
 
 }  // namespace
+
+int32_t thread_count_after_quiet(double wait_share, int32_t current, int32_t start,
+                                 ThreadReturn& r) {
+  if (r.since_raise >= 0 && ++r.since_raise > kRecentWindows) r.since_raise = -1;
+  if (current >= start || !(wait_share >= 0.0 && wait_share < kFreeWaitShare)) {
+    r.quiet = 0;
+    return current;
+  }
+  if (++r.quiet < r.needed) return current;
+  r.quiet = 0;
+  r.since_raise = 0;
+  return current + 1;
+}
+
+void thread_count_dropped(ThreadReturn& r) {
+  if (r.since_raise >= 0) r.needed = std::min(2 * r.needed, kMostQuietWindows);
+  r.quiet = 0;
+  r.since_raise = -1;
+}
 
 int32_t thread_count_after_wait(double wait_share, int32_t current, int32_t start) {
   const int32_t lowest = std::max(start / 2, 1);
@@ -90,7 +114,12 @@ void watch_thread_waits() {
   if (!w.started) start_watch(w);
   if (w.forced_cycle >= 0 && ig(kCycleCounter) >= w.forced_cycle) {
     w.forced_cycle = -1;
-    lower_threads(w.forced_threads, "Thread count lowered for the test");
+    set_threads(w.forced_threads, "Thread count lowered for the test");
+    return;
+  }
+  if (w.forced_back >= 0 && w.forced_cycle < 0 && ig(kCycleCounter) >= w.forced_back) {
+    w.forced_back = -1;
+    set_threads(w.start_threads, "Thread count raised again for the test");
     return;
   }
   if (w.off) return;
@@ -111,6 +140,15 @@ void watch_thread_waits() {
     char why[96];
     std::snprintf(why, sizeof why, "Cores taken by other work (threads waited %.0f %% for a core)",
                   100.0 * std::min(share, 1.0));
-    lower_threads(next, why);
+    set_threads(next, why);
+    thread_count_dropped(w.back);
+    return;
+  }
+  const int32_t more = thread_count_after_quiet(share, current, w.start_threads, w.back);
+  if (more > current) {
+    char why[96];
+    std::snprintf(why, sizeof why, "Cores free again (threads waited %.0f %% for a core)",
+                  100.0 * std::max(share, 0.0));
+    set_threads(more, why);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -502,21 +503,26 @@ TEST(ParticlePartnerSearch, RemovedParticlesNeitherSearchNorCollide) {
   EXPECT_EQ(e.collisions(), 0);
 }
 
-// A box of gas past the team threshold, particles in random order: the
-// search on four threads against one, and the conservation of every
-// collision (no reference velocity: momentum and translational plus
-// internal energy). Sparse: a few collisions per sweep; dense: many, so
-// proposals are revised, searched again, and the changed particles held
-// first in a list and then by cell.
+// A box of gas past the team threshold: the search on three, four and eight
+// threads against one, and the conservation of every collision (no
+// reference velocity: momentum and translational plus internal energy).
+// Sparse: a few collisions per sweep; dense: many, so proposals are
+// revised, searched again, and the changed particles held first in a list
+// and then by cell. In random order, or numbered along z as a generated
+// lattice is (a particle's neighbours are then near it in number too, and
+// most collisions change a particle a later search reads).
 TEST(ParticlePartnerSearch, TeamSearchGivesTheOrderedResult) {
   struct Row {
     const char* name;
     float radius, speed;
+    bool sorted;
     int32_t at_least;  // collisions the sweep must reach
   };
   const std::vector<Row> rows = {
-      {"sparse", 0.06f, 1.0f, 10},
-      {"dense", 0.25f, 40.0f, 2000},
+      {"sparse", 0.06f, 1.0f, false, 10},
+      {"dense", 0.25f, 40.0f, false, 2000},
+      {"sparse numbered along z", 0.06f, 1.0f, true, 10},
+      {"dense numbered along z", 0.25f, 40.0f, true, 2000},
   };
   const int saved = omp_get_max_threads();
   for (const Row& r : rows) {
@@ -524,35 +530,43 @@ TEST(ParticlePartnerSearch, TeamSearchGivesTheOrderedResult) {
     auto fill = [&](Domain& d) {
       std::mt19937 rng(7);
       std::uniform_real_distribution<float> x(0.0f, 30.0f), v(-r.speed, r.speed);
-      for (int32_t i = 0; i < 20000; ++i)
-        d.add({x(rng), x(rng), x(rng)}, {v(rng), v(rng), v(rng)}, r.radius);
+      std::vector<std::array<float, 6>> p(20000);
+      for (auto& q : p) q = {x(rng), x(rng), x(rng), v(rng), v(rng), v(rng)};
+      if (r.sorted)
+        std::sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a[2] < b[2]; });
+      for (const auto& q : p) d.add({q[0], q[1], q[2]}, {q[3], q[4], q[5]}, r.radius);
     };
-    Domain one, four;
+    Domain one;
     fill(one);
-    fill(four);
     omp_set_num_threads(1);
     one.run({20000, 0, 0, 0}, 1e-2);
-    omp_set_num_threads(4);
-    four.run({20000, 0, 0, 0}, 1e-2);
-    omp_set_num_threads(saved);
     EXPECT_GE(one.collisions(), r.at_least);
-    EXPECT_EQ(one.collisions(), four.collisions());
-    EXPECT_EQ(one.ptr, four.ptr);
-    EXPECT_EQ(one.list, four.list);
-    EXPECT_EQ(one.coord, four.coord);
-    EXPECT_EQ(one.velo, four.velo);
-    EXPECT_EQ(one.eint, four.eint);
-    EXPECT_EQ(one.collide, four.collide);
+    Domain team;
+    for (const int threads : {3, 4, 8}) {
+      SCOPED_TRACE(threads);
+      team = Domain();
+      fill(team);
+      omp_set_num_threads(threads);
+      team.run({20000, 0, 0, 0}, 1e-2);
+      omp_set_num_threads(saved);
+      EXPECT_EQ(one.collisions(), team.collisions());
+      EXPECT_EQ(one.ptr, team.ptr);
+      EXPECT_EQ(one.list, team.list);
+      EXPECT_EQ(one.coord, team.coord);
+      EXPECT_EQ(one.velo, team.velo);
+      EXPECT_EQ(one.eint, team.eint);
+      EXPECT_EQ(one.collide, team.collide);
+    }
     Domain before;
     fill(before);
     double p0[3] = {0, 0, 0}, p1[3] = {0, 0, 0}, e0 = 0.0, e1 = 0.0, scale = 0.0;
     for (size_t i = 0; i < before.mass.size(); ++i) {
       for (int k = 0; k < 3; ++k) {
         p0[k] += before.mass[i] * before.velo[4 * i + k];
-        p1[k] += four.mass[i] * four.velo[4 * i + k];
+        p1[k] += team.mass[i] * team.velo[4 * i + k];
       }
       e0 += 0.5 * before.mass[i] * dot3(&before.velo[4 * i], &before.velo[4 * i]) + before.eint[i];
-      e1 += 0.5 * four.mass[i] * dot3(&four.velo[4 * i], &four.velo[4 * i]) + four.eint[i];
+      e1 += 0.5 * team.mass[i] * dot3(&team.velo[4 * i], &team.velo[4 * i]) + team.eint[i];
       scale += before.mass[i] * r.speed;
     }
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p1[k], p0[k], 1e-5 * scale);

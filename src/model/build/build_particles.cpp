@@ -134,7 +134,9 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_array(slot::ip_pdomain_velo, 4 * np);
   create_array(slot::ip_pdomain_vout, 4 * np);
   create_array(slot::ip_pdomain_bout, np);
-  create_all({slot::ip_pdomain_force, slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);
+  create_array(slot::ip_pdomain_force, 4 * np);
+  // The friction and damping parts of the soil pair forces (only soil pairs write them).
+  if (c.soil > 0) create_all({slot::ip_pdomain_fforce, slot::ip_pdomain_dforce}, 4 * np);
   create_all({slot::ip_pdomain_rad, slot::ip_pdomain_tinit, slot::ip_pdomain_tdeath}, np);
   create_array(slot::ip_pdomain_cinit, 5 * np);
   create_all({slot::ip_pdomain_mass, slot::ip_pdomain_bukpres}, np);
@@ -150,7 +152,10 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
               slot::ip_pdomain_threshold, slot::ip_pdomain_crad},
              np);
   if (gpu) create_array(slot::ip_pdomain_rgpu, 100 * d);
-  create_array(slot::ip_pdomain_fdisp, 3 * np);
+  // The friction springs and contact damping forces of the soil and SPH
+  // contacts with the structure (only those ranges use them).
+  const bool grains = c.soil > 0 || c.sph > 0;
+  if (grains) create_array(slot::ip_pdomain_fdisp, 3 * np);
   create_array(slot::ip_pdomain_fvol, nf);
   create_array(slot::ip_pdomain_edet, 5 * np);
   create_all({slot::ip_pdomain_tdet, slot::ip_pdomain_vdet, slot::ip_pdomain_temp,
@@ -160,7 +165,7 @@ void particle_arrays(const DomainCounts& c, int32_t domain_read) {
   create_array(slot::ip_pdomain_pres, np);
   sph_arrays(np, c.sph);
   if (c.soil > 0) create_array(slot::ip_pdomain_cmat_soil, 4LL * c.soil);
-  create_array(slot::ip_pdomain_cont_fdp, 3 * np);
+  if (grains) create_array(slot::ip_pdomain_cont_fdp, 3 * np);
   create_array(slot::ip_pdomain_cont_fdn, 3 * n);
   create_array(slot::ip_pdomain_face_imp, 6 * f);
   create_array(slot::ip_pdomain_vthermal, np);

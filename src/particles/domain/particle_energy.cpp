@@ -60,6 +60,8 @@ void particle_domain_energy_(const int32_t* idata, float* fforce, float* dforce,
                              int32_t mode) {
   if (mode != 1 && mode != 2) return;
   const KindRanges k = kind_ranges(idata);
+  // Without soil there are no soil pair forces (and no arrays of them).
+  if (k.n_soil < 1) return;
   const double h = 0.5 * (mode == 1 ? rg(kPreviousTimeStep) : rg(kTimeStep));
   soil_work::integrate(k.first_soil(), k.last_soil(), fforce, dforce, velo, kVeloWords, leak, h,
                        w_friction, w_damping);

@@ -2,6 +2,7 @@
 // reflection at the faces of the domain box.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <omp.h>
@@ -307,7 +308,7 @@ struct ChangedParticle {
 };
 
 struct Proposals {
-  std::vector<int32_t> partner, cell;  // per particle: the proposal and the cell listing it
+  std::vector<int32_t> partner, cell;  // per particle of a chunk: the proposal and its cell
   std::vector<int32_t> changed;        // per cell: largest particle a collision changed
   std::vector<int64_t> touched;        // cells whose entry is set
   std::vector<ChangedParticle> listed; // every changed partner, up to kListedChanges + 1
@@ -335,10 +336,11 @@ bool walks_before(const int64_t* place, int32_t j, const int64_t* other, int32_t
 
 // The proposal of i against the state of the moment; false when it has to
 // be searched again.
-bool revised_proposal(const Proposals& s, const ParticleArrays& a, const BucketGrid& grid,
-                      const SearchWindow& w, double dt_old, int32_t i, Proposal& p) {
-  p.j = s.partner[i - 1];
-  p.cell = s.cell[i - 1];
+bool revised_proposal(const Proposals& s, size_t slot, const ParticleArrays& a,
+                      const BucketGrid& grid, const SearchWindow& w, double dt_old, int32_t i,
+                      Proposal& p) {
+  p.j = s.partner[slot];
+  p.cell = s.cell[slot];
   if (s.listed.size() > kListedChanges) {
     // The cells walked up to the proposal's (all without one).
     const int64_t stop = p.j != 0 ? p.cell : -1;
@@ -371,42 +373,166 @@ bool revised_proposal(const Proposals& s, const ParticleArrays& a, const BucketG
   return true;
 }
 
-// Proposals and their ordered pass for the particles lo..hi.
-void search_chunk(Proposals& s, ParticleArrays& a, const BucketGrid& grid,
-                  const ParticleScans& scans, const PressureGrid& pressure, double dt_old,
-                  double t, int32_t lo, int32_t hi) {
-#pragma omp parallel for schedule(dynamic, 256)
-  for (int32_t i = lo; i <= hi; ++i) {
-    if (!searches(a, i)) continue;
-    const Proposal p = first_partner(a, grid, search_window(a, grid, scans, dt_old, i), dt_old, i);
-    s.partner[i - 1] = p.j;
-    s.cell[i - 1] = static_cast<int32_t>(p.cell);
+// What the first pass keeps of one particle of a chunk: its window, the cell
+// listing it, and its collision as the snapshot gives it (new positions,
+// velocities and energies of both particles, flag as the collision sets it).
+struct CopyCollision {
+  int32_t lo[3], hi[3];  // window, 1-based cells
+  float xi[3], vi[3], xj[3], vj[3];
+  float ei, ej;
+  int32_t flag;
+};
+
+// The window of i, its cell in the grid (as the bucket sort placed it) and
+// the collision of its proposal on the snapshot.
+void collide_copy(const ParticleArrays& a, const BucketGrid& grid, const SearchWindow& w,
+               const PressureGrid& pressure, double dt_old, int32_t i, const Proposal& p,
+               CopyCollision& r, int32_t* reach) {
+  const AxisWalk* axes[3] = {&w.x, &w.y, &w.z};
+  for (int c = 0; c < 3; ++c) {
+    r.lo[c] = std::min(axes[c]->from, axes[c]->to);
+    r.hi[c] = std::max(axes[c]->from, axes[c]->to);
+    int32_t own = static_cast<int32_t>((static_cast<double>(a.coord[4 * (i - 1) + c]) -
+                                        grid.lower[c]) / grid.d[c]) + 1;
+    own = std::max(1, std::min(grid.n[c], own));
+    reach[c] = std::max({reach[c], own - r.lo[c], r.hi[c] - own});
   }
-  int32_t largest_changed = 0;
-  const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
+  r.flag = 0;
+  if (p.j == 0) return;
+  const int32_t j = p.j;
+  double vref[3];
+  reference_velocity(a, pressure, a.coord + 4 * (i - 1), vref);
+  for (int k = 0; k < 3; ++k) {
+    r.xi[k] = a.coord[4 * (i - 1) + k];
+    r.xj[k] = a.coord[4 * (j - 1) + k];
+    r.vi[k] = a.velo[4 * (i - 1) + k];
+    r.vj[k] = a.velo[4 * (j - 1) + k];
+  }
+  r.ei = a.eint[i - 1];
+  r.ej = a.eint[j - 1];
+  particle_domain_collide_(r.xi, r.xj, r.vi, r.vj, a.mass[i - 1], a.mass[j - 1], r.ei, r.ej,
+                           a.xi[i - 1], a.xi[j - 1], vref, pair_contact_time(a, i, j, dt_old),
+                           r.flag);
+}
+
+// The collision of the copy of i written back, as collide_pair would leave it.
+void apply_copy(ParticleArrays& a, const BucketGrid& grid, double t, int32_t i, int32_t j,
+                      const CopyCollision& r) {
+  for (int k = 0; k < 3; ++k) {
+    a.coord[4 * (i - 1) + k] = r.xi[k];
+    a.coord[4 * (j - 1) + k] = r.xj[k];
+    a.velo[4 * (i - 1) + k] = r.vi[k];
+    a.velo[4 * (j - 1) + k] = r.vj[k];
+  }
+  a.eint[i - 1] = r.ei;
+  a.eint[j - 1] = r.ej;
+  ignition_test(a, grid, i, t);
+  ignition_test(a, grid, j, t);
+  a.idata[dint::kCollisions - 1] += 1;
+  a.collide[i - 1] = kCollidedFirst;
+  a.collide[j - 1] = kCollidedFirst;
+}
+
+// Proposals and their ordered pass for the particles lo..hi. The first pass
+// (on the team) proposes every partner on the state the chunks before left
+// and collides it on a copy. The ordered pass then takes the particles in
+// order: a particle none of whose readable particles a collision before it
+// changed keeps its proposal and the collision of the copy, which are then
+// what the search in order gives; the others are revised or searched again
+// on the state of the moment. A collision changes its partner j, listed in
+// a cell c: the particles between i and j whose window holds c are the ones
+// it can concern, and they are flagged. The ordered pass visits only the
+// particles with a collision of the copy or a flag, eight slots to a word.
+constexpr uint8_t kCopyCollides = 1, kConcerned = 2;
+
+void search_chunk(Proposals& s, std::vector<CopyCollision>& copies, std::vector<uint8_t>& work,
+                  ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
+                  const PressureGrid& pressure, double dt_old, double t, int32_t lo, int32_t hi) {
+  int32_t r0 = 0, r1 = 0, r2 = 0;
+#pragma omp parallel for schedule(dynamic, 256) reduction(max : r0, r1, r2)
   for (int32_t i = lo; i <= hi; ++i) {
+    const size_t slot = static_cast<size_t>(i - lo);
+    work[slot] = 0;
+    if (!searches(a, i)) continue;
+    const SearchWindow w = search_window(a, grid, scans, dt_old, i);
+    const Proposal p = first_partner(a, grid, w, dt_old, i);
+    s.partner[slot] = p.j;
+    s.cell[slot] = static_cast<int32_t>(p.cell);
+    int32_t reach[3] = {r0, r1, r2};
+    collide_copy(a, grid, w, pressure, dt_old, i, p, copies[slot], reach);
+    if (copies[slot].flag == 1) work[slot] = kCopyCollides;
+    r0 = reach[0];
+    r1 = reach[1];
+    r2 = reach[2];
+  }
+  const int32_t reach[3] = {r0, r1, r2};
+  const int64_t nx = grid.n[0], nxy = int64_t{grid.n[0]} * grid.n[1];
+  // Flags the particles of (i, min(j - 1, hi)] whose window holds the cell c.
+  auto flag_readers = [&](int32_t i, int32_t j, int64_t c) {
+    const int32_t cc[3] = {static_cast<int32_t>(c % nx) + 1,
+                           static_cast<int32_t>((c % nxy) / nx) + 1,
+                           static_cast<int32_t>(c / nxy) + 1};
+    const int32_t top = std::min(j - 1, hi);
+    if (top <= i) return;
+    int32_t from[3], to[3];
+    for (int k = 0; k < 3; ++k) {
+      from[k] = std::max(1, cc[k] - reach[k]);
+      to[k] = std::min(grid.n[k], cc[k] + reach[k]);
+    }
+    for (int32_t iz = from[2]; iz <= to[2]; ++iz)
+      for (int32_t iy = from[1]; iy <= to[1]; ++iy)
+        for (int32_t ix = from[0]; ix <= to[0]; ++ix) {
+          const int64_t q_cell = (ix - 1) + nx * (iy - 1) + nxy * (iz - 1);
+          for (int32_t q = grid.ptr_pbuk[q_cell]; q < grid.ptr_pbuk[q_cell + 1]; ++q) {
+            const int32_t r = grid.pbuk[q - 1];
+            if (r > top) continue;
+            if (r <= i) break;
+            const CopyCollision& w = copies[static_cast<size_t>(r - lo)];
+            if (w.lo[0] <= cc[0] && cc[0] <= w.hi[0] && w.lo[1] <= cc[1] && cc[1] <= w.hi[1] &&
+                w.lo[2] <= cc[2] && cc[2] <= w.hi[2])
+              work[static_cast<size_t>(r - lo)] |= kConcerned;
+          }
+        }
+  };
+  const size_t slots = static_cast<size_t>(hi - lo + 1);
+  for (size_t slot = 0; slot < slots; ++slot) {
+    if (slot % 8 == 0 && slot + 8 <= slots) {
+      uint64_t word;
+      std::memcpy(&word, work.data() + slot, 8);
+      if (word == 0) {
+        slot += 7;
+        continue;
+      }
+    }
+    if (work[slot] == 0) continue;
+    const int32_t i = lo + static_cast<int32_t>(slot);
     if (!searches(a, i)) continue;
     Proposal p;
-    if (largest_changed <= i) {
-      p.j = s.partner[i - 1];
-      p.cell = s.cell[i - 1];
+    p.j = s.partner[slot];
+    p.cell = s.cell[slot];
+    bool changed_pair = false;
+    if ((work[slot] & kConcerned) == 0) {
+      apply_copy(a, grid, t, i, p.j, copies[slot]);
+      changed_pair = true;
     } else {
       const SearchWindow w = search_window(a, grid, scans, dt_old, i);
-      if (!revised_proposal(s, a, grid, w, dt_old, i, p)) p = first_partner(a, grid, w, dt_old, i);
+      if (!revised_proposal(s, slot, a, grid, w, dt_old, i, p))
+        p = first_partner(a, grid, w, dt_old, i);
+      if (p.j == 0) continue;
+      p.tc = pair_contact_time(a, i, p.j, dt_old);
+      changed_pair = collide_pair(a, grid, pressure, t, i, p);
     }
-    if (p.j == 0) continue;
-    p.tc = pair_contact_time(a, i, p.j, dt_old);
-    if (!collide_pair(a, grid, pressure, t, i, p)) continue;
+    if (!changed_pair) continue;
     int32_t& mark = s.changed[static_cast<size_t>(p.cell)];
     if (mark == 0) s.touched.push_back(p.cell);
     mark = std::max(mark, p.j);
-    largest_changed = std::max(largest_changed, p.j);
     if (s.listed.size() <= kListedChanges) {
       const int64_t c = p.cell;
       s.listed.push_back({p.j, static_cast<int32_t>(c % nx) + 1,
                           static_cast<int32_t>((c % nxy) / nx) + 1,
                           static_cast<int32_t>(c / nxy) + 1});
     }
+    flag_readers(i, p.j, p.cell);
   }
   for (const int64_t c : s.touched) s.changed[static_cast<size_t>(c)] = 0;
   s.touched.clear();
@@ -421,15 +547,20 @@ constexpr int32_t kProposalChunk = 8192;
 void search_proposed(ParticleArrays& a, const BucketGrid& grid, const ParticleScans& scans,
                      const PressureGrid& pressure, double dt_old, double t, int32_t last) {
   static Proposals s;
+  static std::vector<CopyCollision> copies;
+  static std::vector<uint8_t> work;
   const int64_t cell_count = int64_t{grid.n[0]} * grid.n[1] * grid.n[2];
-  if (s.partner.size() < static_cast<size_t>(last)) {
-    s.partner.resize(static_cast<size_t>(last));
-    s.cell.resize(static_cast<size_t>(last));
+  const size_t chunk = static_cast<size_t>(std::min(last, kProposalChunk));
+  if (s.partner.size() < chunk) {
+    s.partner.resize(chunk);
+    s.cell.resize(chunk);
+    copies.resize(chunk);
+    work.resize(chunk);
   }
   if (s.changed.size() < static_cast<size_t>(cell_count))
     s.changed.resize(static_cast<size_t>(cell_count), 0);
   for (int32_t lo = 1; lo <= last; lo += kProposalChunk)
-    search_chunk(s, a, grid, scans, pressure, dt_old, t, lo,
+    search_chunk(s, copies, work, a, grid, scans, pressure, dt_old, t, lo,
                  static_cast<int32_t>(std::min<int64_t>(last, int64_t{lo} + kProposalChunk - 1)));
 }
 

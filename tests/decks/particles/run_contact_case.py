@@ -9,8 +9,9 @@ of physics:
   p = (gamma - 1) e = rho R T / M, opposite walls feel the same, the
   particle energy stays, and no particle gets out of the cavity (the result
   frames hold every particle inside it);
-- gas_threads: the gas box at 1, 3 and 8 threads and a run that drops from
-  8 to 3 threads midway, every ".out" file alike;
+- gas_threads: the gas box at 1, 3 and 8 threads, a run that drops from 8
+  to 3 threads midway and one that also returns to 8, every ".out" file
+  alike;
 - slug: an air slug at v0 onto a free flat plate in an open domain: particle
   plus plate momentum stays that of the slug, and the plate takes between
   m v0 and 2 m v0;
@@ -257,16 +258,30 @@ def gas_threads(exe, folder):
         check("goes on with 3 threads from cycle 20." in f.read(),
               "kestrom.info does not name the drop to 3 threads")
     files["8to3"] = every_out(sub)
+    # A run that also returns to 8 threads at cycle 40, as it does when the
+    # cores are free again.
+    sub = os.path.join(folder, "t8to3to8")
+    os.environ["KESTROM_TEST_THREAD_FALLBACK"] = "20:3:40"
+    try:
+        run_deck_ok(exe, text, sub, "particles.k", threads=8)
+    finally:
+        del os.environ["KESTROM_TEST_THREAD_FALLBACK"]
+    with open(os.path.join(sub, "kestrom.info")) as f:
+        info = f.read()
+    check("goes on with 3 threads from cycle 20." in info and
+          "goes on with 8 threads from cycle 40." in info,
+          "kestrom.info does not name the drop to 3 threads and the return to 8")
+    files["8to3to8"] = every_out(sub)
     check("particle_contact.out" in files[1], "no particle_contact.out")
     contact = contact_rows(os.path.join(folder, "t1", "particle_contact.out"))
     check(any(abs(r[2]) > 0.0 for r in contact[1]), "wall 1 took no impulse")
-    for threads in (3, 8, "8to3"):
+    for threads in (3, 8, "8to3", "8to3to8"):
         check(sorted(files[threads]) == sorted(files[1]),
               "other .out files at %s threads: %s" % (threads, sorted(files[threads])))
         for name in files[1]:
             check(files[threads][name] == files[1][name],
                   "%s differs at 1 and %s threads" % (name, threads))
-    print("%d .out files alike at 1, 3 and 8 threads and from 8 to 3" % len(files[1]))
+    print("%d .out files alike at 1, 3 and 8 threads, from 8 to 3 and back to 8" % len(files[1]))
 
 
 # ---- an air slug onto a free plate --------------------------------------------------------
