@@ -4,7 +4,16 @@
 // Last argument: threads (0 = all cores). A mid-run state of the gas plate
 // run (examples/cfd_blast_plate.py, driven by bench/cycle/cfd_midrun_bench.py)
 // comes from its restart dump:
-//   cfd_bench --dump DUMP [--cycles N] Counters: microseconds per
+//   cfd_bench --dump DUMP [--cycles N]
+// At 5 mm cells (113 600 cells, 740 coupled faces, the blast on the plate at
+// 0.4 ms; load average 23 to 29, best of three rounds of 30 gas steps), one
+// thread: 0.143 to 0.158 us per cell-step of the gas step (advection 0.070 to
+// 0.080, flux and velocity 0.033 to 0.035, diffusion 0.028 to 0.030, density
+// and energy 0.011 to 0.012, driver and copies under 0.002), geometry update
+// 0.0016 and face loads 0.004 per cell-step (0.56 to 0.61 us per face-step),
+// an ASCII row of the gas 0.0017; the gas clock 96 % of the run to the dump.
+// Eight threads 0.11 to 0.18 (0.85 to 1.3 times one thread, cores taken by
+// the load) and face loads 1.2 to 2.2 us per face-step. Counters: microseconds per
 // cell-step of the whole step and of each stage (wall time), and the bytes
 // per cell-step each stage streams (cell arrays read and written once per
 // sweep; neighbour values come from the cache).
