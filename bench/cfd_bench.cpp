@@ -1,7 +1,19 @@
 // The gas step on the CPU by stage: a closed unit box of air with a ball of
 // air at five times the ambient pressure in its centre (every stage does its
 // whole work: the ball's blast moves through the grid), 10^5 to 10^7 cells.
-// Last argument: threads (0 = all cores). Counters: microseconds per
+// Last argument: threads (0 = all cores). A mid-run state of the gas plate
+// run (examples/cfd_blast_plate.py, driven by bench/cycle/cfd_midrun_bench.py)
+// comes from its restart dump:
+//   cfd_bench --dump DUMP [--cycles N]
+// At 5 mm cells (113 600 cells, 740 coupled faces, the blast on the plate at
+// 0.4 ms; load average 23 to 29, best of three rounds of 30 gas steps), one
+// thread: 0.143 to 0.158 us per cell-step of the gas step (advection 0.070 to
+// 0.080, flux and velocity 0.033 to 0.035, diffusion 0.028 to 0.030, density
+// and energy 0.011 to 0.012, driver and copies under 0.002), geometry update
+// 0.0016 and face loads 0.004 per cell-step (0.56 to 0.61 us per face-step),
+// an ASCII row of the gas 0.0017; the gas clock 96 % of the run to the dump.
+// Eight threads 0.11 to 0.18 (0.85 to 1.3 times one thread, cores taken by
+// the load) and face loads 1.2 to 2.2 us per face-step. Counters: microseconds per
 // cell-step of the whole step and of each stage (wall time), and the bytes
 // per cell-step each stage streams (cell arrays read and written once per
 // sweep; neighbour values come from the cache).
@@ -24,21 +36,34 @@
 // eight threads gained only 1.4 to 1.7 times at 1e6 and nothing at 1e5.
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_threads.h"
 #include "block_deck.h"
+#include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
+#include "cfd/step/cfd_driver.h"
 #include "cfd/step/cfd_step.h"
 #include "cfd.h"
 #include "cfd_bench_build.h"
+#include "cfd_entry.h"
 #include "database.h"
+#include "file_names.h"
 #include "globals.h"
+#include "gpu_entry.h"
 #include "gpu/kestrom_solver.h"
 #include "gpu/module_params.h"
+#include "model_entry.h"
+#include "output_entry.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -164,9 +189,153 @@ void BM_GasStepDevice(benchmark::State& state) {
   db_reset_();
 }
 
+
+// ---- A mid-run state from a restart dump ---------------------------------------------------
+// The dump is read as a "d=" continuation reads it (the gas module re-created
+// on the host device from the dumped gas), then `cycles` gas steps run, each
+// of the length the driver would give it (the scaled stable gas step), in
+// three rounds, the fastest round of each stage kept:
+// - the gas step through the time loop's entry (cfd_(1)), its four phases on
+//   the module's own clocks; "driver and copies" is the rest of the call
+//   (the arguments, the buffers' round trip, the host copies a host routine
+//   needs, the time step reduction); the geometry update is held off here;
+// - the geometry update of the coupled structure on its own;
+// - the face loads (cfd_(2) after a gas step: the pressure to the host and
+//   the loads on the coupled faces);
+// - the outputs: the ASCII rows of the gas (the whole state to the host,
+//   "cfd.out", the sensors).
+// The structure does not move between the gas steps. Printed in
+// microseconds per cell-step (face loads also per face-step).
+namespace midrun {
+
+void hold_output() {
+  rg(kAsciiAccumulator) = 0.0;
+  rg(kResultAccumulator) = 0.0;
+  rg(kDumpAccumulator) = 0.0;
+  rg(kAsciiInterval) = 1.0e30;
+  rg(kResultInterval) = 1.0e30;
+  rg(kDumpInterval) = 1.0e30;
+  rg(kTerminationTime) = 1.0e30;
+}
+
+int32_t& idata(int k) {
+  return db_at(slot::ip_cfd_idata, k);
+}
+float& rdata(int k) {
+  return db_at(slot::ip_cfd_rdata, k);
+}
+
+// Sets up the next cycle so that the driver takes a gas step of the scaled
+// stable length in it; the geometry countdown is held away from 0.
+void next_gas_cycle(double dt) {
+  const double gas = rg(kTimeStepScaleFactor) * rg(kCfdTimeStep);
+  rg(kTimeStep) = dt;
+  rg(kCurrentTime) += dt;
+  ig(kCycleCounter) += 1;
+  rdata(cfd::rdata::kGasTimeAccumulator) = static_cast<float>(std::max(0.0, gas - dt));
+  idata(cfd::idata::kGeometryUpdateCountdown) = 1000000;
+  hold_output();
+}
+
+void bench_dump(const std::string& dump, int cycles) {
+  set_global_defaults_();
+  ig(kLogFilesFlag) = 0;
+  read_dump_file_(dump);
+  process_input_data_dump_();
+  ig(kLogFilesFlag) = 0;
+  // The history files open in the working folder, new or appended.
+  output_file_names_();
+  write_ascii_file_headers_(1);
+  create_gpu_modules_();
+  if (ig(kCfdOn) != 1 || !cfd::driver::on_gpu() || kestrom_solver == nullptr ||
+      kestrom_solver->cfdModule() == nullptr) {
+    std::printf("%s: no gas domain on the GPU gas module in the dump\n", dump.c_str());
+    return;
+  }
+  const CFD& module = *kestrom_solver->cfdModule();
+  const double cells = double(module.grid().n);
+  const double faces = double(idata(cfd::idata::kCoupledFaceCount));
+  const int32_t interval = idata(cfd::idata::kGeometryUpdateInterval);
+  const double dt = rg(kTimeStep);
+  const double dumped_at = rg(kCurrentTime);
+  double best_phase[4] = {1e30, 1e30, 1e30, 1e30}, best_step = 1e30, best_geometry = 1e30,
+         best_loads = 1e30, best_out = 1e30, gas_dt = 0.0;
+  for (int round = 0; round < 3; ++round) {
+    double phase0[4];
+    for (int k = 0; k < 4; ++k) phase0[k] = module.timer(k).getTotalTime();
+    double step_s = 0.0, loads_s = 0.0, geometry_s = 0.0, out_s = 0.0;
+    for (int c = 0; c < cycles; ++c) {
+      next_gas_cycle(dt);
+      gas_dt = rg(kTimeStepScaleFactor) * rg(kCfdTimeStep);
+      step_s += seconds_of([] { cfd_(1); });
+      loads_s += seconds_of([] { cfd_(2); });
+    }
+    for (int k = 0; k < 4; ++k)
+      best_phase[k] = std::min(best_phase[k], module.timer(k).getTotalTime() - phase0[k]);
+    best_step = std::min(best_step, step_s);
+    best_loads = std::min(best_loads, loads_s);
+    if (interval > 0) {
+      for (int c = 0; c < cycles; ++c)
+        geometry_s += seconds_of([] { cfd::driver::geometry_update_now(); });
+      best_geometry = std::min(best_geometry, geometry_s);
+    }
+    for (int c = 0; c < cycles; ++c) out_s += seconds_of([] { cfd_out_(); });
+    best_out = std::min(best_out, out_s);
+  }
+  if (interval <= 0) best_geometry = 0.0;
+  const double per = 1e6 / (cells * cycles);
+  double phases = 0.0;
+  for (double s : best_phase) phases += s;
+  std::printf("\n%s: %.0f cells, %.0f coupled faces at t = %.4g s, %d threads, %d gas steps of "
+              "%.4g s (cycle %.4g s), geometry update every %d gas steps\n",
+              dump.c_str(), cells, faces, dumped_at, omp_get_max_threads(), cycles, gas_dt, dt,
+              interval);
+  std::printf("  %-58s %10s\n", "stage", "us/c-step");
+  const auto row = [&](const char* name, double seconds) {
+    std::printf("  %-58s %10.4f\n", name, seconds * per);
+  };
+  row("driver and copies (the gas step's call less its phases)",
+      std::max(0.0, best_step - phases));
+  for (int k = 0; k < 4; ++k) row(kPhase[k], best_phase[k]);
+  row("geometry update (once per interval: / interval)",
+      interval > 0 ? best_geometry / interval : 0.0);
+  row("face loads (pressure to the host, face loads)", best_loads);
+  row("outputs (one ASCII row of the gas, per row)", best_out);
+  row("gas step (driver and phases)", best_step);
+  if (faces > 0)
+    std::printf("  face loads %.4f us per face-step\n", best_loads * 1e6 / (faces * cycles));
+  // The phases stream kDeviceBytes per cell-step; the face loads' pressure
+  // copy 4 more; an output row copies the state (density, pressure, four of
+  // velocity, fraction, energy) back.
+  std::printf("  bytes per cell-step: phases %.0f, pressure copy 4, output copy 32\n",
+              kDeviceBytes);
+}
+
+}  // namespace midrun
+
 }  // namespace
 
 BENCHMARK(BM_GasStep)->Apply(step_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GasStepDevice)->Apply(step_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// "--dump DUMP" (any number, with "--cycles N") runs the mid-run states;
+// anything else goes to the benchmark library.
+int main(int argc, char** argv) {
+  std::vector<std::string> dumps;
+  int cycles = 50;
+  for (int k = 1; k + 1 < argc; ++k) {
+    if (std::strcmp(argv[k], "--dump") == 0)
+      dumps.emplace_back(argv[++k]);
+    else if (std::strcmp(argv[k], "--cycles") == 0)
+      cycles = std::max(1, std::atoi(argv[++k]));
+  }
+  if (!dumps.empty()) {
+    for (const std::string& d : dumps) midrun::bench_dump(d, cycles);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -320,6 +320,10 @@ void gas_state_to_host() {
   state_to_host();
 }
 
+void geometry_update_now() {
+  geometry_update(step::GasArrays::named());
+}
+
 }  // namespace cfd::driver
 
 void cfd_gas_(int32_t mode) {

@@ -35,6 +35,10 @@ bool on_gpu();
 // the cells.
 void gas_state_to_host();
 
+// The geometry update of the coupled structure on its own, as a gas step
+// whose countdown reached 0 runs it (the benchmark times it apart).
+void geometry_update_now();
+
 }  // namespace cfd::driver
 
 // The gas step driver by mode: 1 the gas step of the cycle, 2 the loads on
