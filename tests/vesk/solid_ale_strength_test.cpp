@@ -1166,9 +1166,9 @@ TEST(VeskSolidAleStrength, JohnsonCookDamageWithEveryFactorFailsWhereTheSumReach
 // Equations of state of the material update on a uniformly compressed
 // (or expanded) particle without deviator (model 8), against their forms:
 // Mie-Grüneisen short and full forms and in tension, the polynomial, the
-// γ form, Tillotson in compression, and the Murnaghan solid on its cold
+// γ form, Tillotson in compression, the Murnaghan solid on its cold
 // isentrope (the internal energy of the cold curve: p = K0(v^−n − 1)/n at
-// T = T0).
+// T = T0), and JWL burnt through (two-phase and programmed burn, F = 1).
 TEST(VeskSolidAleStrength, EquationsOfStateOfAUniformlyCompressedParticle) {
   const double rho0 = 2700, K = 2700.0 * 5300 * 5300, c0 = 5300;
   struct Case {
@@ -1185,6 +1185,9 @@ TEST(VeskSolidAleStrength, EquationsOfStateOfAUniformlyCompressedParticle) {
       {"gamma form", 3, 1.08, 0, {7.15}},
       {"tillotson", 5, 1.1, 4e5, {0.5, 1.63, 7.52e10, 6.5e10, 5, 5, 5e6, 3e6, 1.4e7}},
       {"murnaghan cold", 6, 1.15, 0, {1e4, 2.0, 900, 7.6e10, 4.5, 1.2, 293}},
+      // JWL behind the front (lit long ago: F = 1), TNT-like constants.
+      {"two-phase burnt", 4, 1.1, 4e6, {3.712e11, 3.231e9, 4.15, 0.95, 0.3, 7e9, 6930}},
+      {"programmed burnt", 40, 1.1, 4e6, {3.712e11, 3.231e9, 4.15, 0.95, 0.3, 7e9, 6930}},
   };
   for (const Case& c : cases) {
     Particle<double> q;
@@ -1219,6 +1222,14 @@ TEST(VeskSolidAleStrength, EquationsOfStateOfAUniformlyCompressedParticle) {
         expected = (s[0] + s[1] / w) * q.rho * e + s[2] * mu + s[3] * mu * mu;
         break;
       }
+      case 4:
+      case 40: {
+        const double x1 = std::exp(-s[2] * v), x2 = std::exp(-s[3] * v), w = s[4];
+        expected = s[0] * (1 - w / (s[2] * v)) * x1 + s[1] * (1 - w / (s[3] * v)) * x2 +
+                   w * rho0 * e / v;
+        q.det = -1;
+        break;
+      }
       case 6: {
         const double g0 = s[1], cv = s[2], k0 = s[3], n = s[4], ginf = s[5], t0 = s[6];
         e = s[0] + k0 / (n * rho0) * ((std::pow(v, 1 - n) - 1) / (n - 1) + v - 1) +
@@ -1234,6 +1245,7 @@ TEST(VeskSolidAleStrength, EquationsOfStateOfAUniformlyCompressedParticle) {
     EXPECT_LT(rel(q.p, expected), 1e-10) << c.name << " " << q.p << " against " << expected;
     EXPECT_EQ(q.rho, rho0 * c.eta) << c.name;
     EXPECT_EQ(q.state(), c.id == 5 ? 1.0 : 0.0) << c.name;
+    if (c.id == 4 || c.id == 40) EXPECT_EQ(q.plane(mp::kDamage), 1.0) << c.name;
     EXPECT_GT(q.c, 0.0) << c.name;
     if (c.id == 6) EXPECT_LT(rel(q.plane(mp::kTemperature), s[6]), 1e-6) << c.name;
   }
@@ -1262,4 +1274,33 @@ TEST(VeskSolidAleStrength, GruneisenSoundSpeedIsTheSlopeOfItsPressure) {
           << "a " << a << " s2 " << s2;
     }
   }
+}
+
+// Damage type 2 on a perfectly plastic shear path (B = 0, p = 0): σ1 = A/√3
+// and ξ = 0, so W grows by Δεp·σ1/(Wc·(1 − c_L)) and D = (Wc·W − W0)/(Wc − W0)
+// once W passes W0/Wc; the particle fails at εp = Wc·(1 − c_L)·√3/A.
+TEST(VeskSolidAleStrength, CockcroftLathamFailsAtTheWorkOfItsShearPath) {
+  Particle<double> q = linear_jc<double>();
+  q.prop(35) = 0;
+  const double wc = 3e6, w0 = 1e6, cl = 0.3;
+  q.prop(46) = 2, q.prop(48) = wc, q.prop(54) = w0, q.prop(56) = cl;
+  const double dt = 1e-6, g = 0.05 * kA / std::sqrt(3.0) / (2 * kG * dt);
+  q.rate(0, 0, 0, g, 0, 0);
+  const double failure = wc * (1 - cl) * std::sqrt(3.0) / kA;
+  int steps = 0;
+  double last = 0;
+  while (q.state() == 0 && steps < 5000) {
+    last = q.plane(mp::kPlasticStrain);
+    q.step(dt);
+    ++steps;
+    if (q.state() != 0) break;
+    const double w = q.plane(mp::kPlasticStrain) * kA / std::sqrt(3.0) / (wc * (1 - cl));
+    ASSERT_LT(rel(q.plane(mp::kSecondDamage), w), 1e-9) << steps;
+    ASSERT_NEAR(q.plane(mp::kDamage), w > w0 / wc ? (wc * w - w0) / (wc - w0) : 0, 1e-9) << steps;
+  }
+  EXPECT_EQ(q.state(), 222.0);
+  EXPECT_EQ(q.plane(mp::kDamage), 1.0);
+  EXPECT_LT(last, failure);
+  EXPECT_GE(q.plane(mp::kPlasticStrain), failure * (1 - 1e-9));
+  EXPECT_GT(steps, 100);
 }
