@@ -167,7 +167,8 @@ KESTROM_HD inline void ale_mie_gruneisen(const Real* pr, solid::Point<Real>& q,
   const Real rho0 = pr[entry::kDensity];
   const Real eta = solid::clamp_density(q, rho0, solid::ratio_bounds(pr, 1, b));
   const Real time = pr[15];
-  solid::eos_mie_gruneisen(pr, q, hist, c0, eta, !(time > Real(0)));
+  // The sound speed from the whole slope dp/dμ, the energy term's included.
+  solid::eos_mie_gruneisen(pr, q, hist, c0, eta, !(time > Real(0)), true);
   if (!(time > Real(0))) return;
   const Real pmin = pr[entry::kMinPressure];
   Real& damage = hist[plane::kDamage];

@@ -74,7 +74,8 @@ KESTROM_HD inline void eos_linear(const Real* pr, Point<Real>& q, Real c0) {
 
 template <class Real>
 KESTROM_HD inline void eos_mie_gruneisen(const Real* pr, Point<Real>& q, const History<Real>& hist,
-                                         Real c0, Real eta, bool fails_at_once = true) {
+                                         Real c0, Real eta, bool fails_at_once = true,
+                                         bool energy_in_slope = false) {
   const Real rho0 = pr[entry::kDensity];
   const Real s1 = pr[10], g0 = pr[11], s2 = pr[12], s3 = pr[13], a = pr[14];
   const Real mu = eta - Real(1);
@@ -102,6 +103,8 @@ KESTROM_HD inline void eos_mie_gruneisen(const Real* pr, Point<Real>& q, const H
     f = r * r * r *
         (Real(2) * qq * ((s1 - Real(1)) + z * (s2 * (mu + Real(2)) + s3 * (mu + Real(3)) * z) / u) +
          (Real(1) + mu * ((Real(2) - g0) - Real(1.5) * a * mu)) * d);
+    // The slope of the energy term ρ0·a·μ·e at fixed e, when asked for.
+    if (energy_in_slope) f += a * ep / (c0 * c0);
   }
   if (f < Real(0)) f = Real(0);
   q.c = c0 * std::sqrt(f);

@@ -79,3 +79,6 @@ std::string sph_state_file_name_(int32_t k);
 void sph_carried_record_create_();
 void sph_carried_record_write_();
 void sph_carried_record_read_();
+// The formulation the solver that wrote the dump's carried record ran (0
+// without a record).
+int32_t sph_carried_record_formulation_();

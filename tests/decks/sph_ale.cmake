@@ -74,6 +74,32 @@ END { if (n < 10 || bad > 0 || k > 0.5 * k0) exit 1 }' $w/sph_part_energy.out" $
 # The plastic impact at 1 and 4 threads: energies, probes and state file
 # byte for byte.
 ale_threads_identical(sph_ale_jc_bar_threads_identical ale_jc_bar)
+# The same bar started 30 mm off the wall (its first layer 40 mm, beyond the
+# reach of the wall's images): it flies free with its kinetic energy
+# unchanged and no internal energy for the first 30 us, then hits; kinetic
+# plus internal energy stays within 2 % of the start's kinetic energy
+# (measured 1e-4) while the impact takes more than 30 % of it.
+add_test(NAME deck.sph_ale_jc_bar_impact_after_a_gap
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+sed -e 's/^0.0, 0.0, 0.0, 0.6, 0.08, 0.08$/0.03, 0.0, 0.0, 0.63, 0.08, 0.08/' -e 's/^1.2e-4$/1.6e-4/' \
+${KESTROM_DECKS}/sph/ale_jc_bar.k > $w/gap.k; cmp -s $w/gap.k ${KESTROM_DECKS}/sph/ale_jc_bar.k && exit 1; \
+(cd $w && \"$0\" i=gap.k >/dev/null); \
+awk '$1 !~ /#/ { if (n == 0) { e0 = $3 + $5; k0 = $5 } e = $3 + $5; k = $5; \
+  if ($1 < 3e-5 && ($3 != 0 || $5 != k0)) free++; \
+  d = e - e0; if (d < 0) d = -d; if (d > 0.02 * k0) bad++; n++ } \
+END { if (n < 10 || free > 0 || bad > 0 || k > 0.7 * k0) exit 1 }' $w/sph_part_energy.out" $<TARGET_FILE:kestrom>)
+# The plastic impact dumped at 60 us and continued with "d=" from the dump:
+# the solver is re-created as the Solid Nerivald-ALE step it was, and the
+# continued run's energies, probes and energy.out equal the uninterrupted
+# run's byte for byte.
+add_test(NAME deck.sph_ale_jc_bar_restart_bitwise
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+mkdir -p $w/whole $w/cont; cp ${KESTROM_DECKS}/sph/ale_jc_bar.k $w/whole/; \
+(cd $w/whole && \"$0\" i=ale_jc_bar.k >/dev/null); \
+cp $w/whole/kestrom_database1.bin $w/whole/kestrom_database1.dat $w/cont/; \
+(cd $w/cont && \"$0\" d=kestrom_database1.bin >/dev/null); \
+for f in sph_part_energy.out sph_sensor_state.out energy.out; do cmp $w/whole/$f $w/cont/$f; done"
+         $<TARGET_FILE:kestrom>)
 # A column of reactive explosive (model 12, the unreacted solid with a
 # 50 MPa strength) runs at 500 m/s onto a mirror wall. The impact pressure
 # ignites it and the burn runs through: over the whole column the mean von

@@ -1051,3 +1051,256 @@ TEST(VeskSolidAleStrength, RigidRotationKeepsTheEquivalentStressOfTheLeeTarverMo
   q.prop(32) = 1e12;
   expect_rotation_keeps_the_equivalent_stress(q, 1.0, 46);
 }
+
+namespace {
+
+// Johnson-Cook with every term on: linear hardening, the logarithmic rate
+// term, thermal softening and plastic heating.
+Particle<double> full_jc(double n) {
+  Particle<double> q = linear_jc<double>();
+  q.prop(36) = n;
+  q.prop(37) = 0.02;   // C
+  q.prop(38) = 1.1;    // m
+  q.prop(40) = 1700;   // Tmelt
+  q.prop(41) = 1e-3;   // ε̇0
+  q.plane(mp::kTemperature) = 400;
+  return q;
+}
+
+double jc_yield(double eps, double n, double rate, double t) {
+  const double theta = 1 - std::pow((t - 293) / (1700 - 293), 1.1);
+  const double r = rate >= 1e-3 ? 1 + 0.02 * std::log(rate / 1e-3) : 1;
+  return theta * r * (kA + kB * std::pow(eps, n));
+}
+
+}  // namespace
+
+// Uniaxial strain at a constant rate with rate and temperature terms on:
+// the smoothed rate is ε̇eq·(1 − 0.9^k) with ε̇eq = √(14/27)·ε̇ (the mean
+// counted once more), σvm = 2G·ε while elastic, the first yield where 2G·ε
+// passes σy of that rate and temperature, and with n = 1 each plastic step
+// ends on σy(εp) of the temperature before it, heated by β·σ·Δεp/(ρ0·Cp).
+TEST(VeskSolidAleStrength, JohnsonCookUniaxialStrainWithRateAndTemperature) {
+  Particle<double> q = full_jc(1);
+  const double dt = 1e-6, strain_step = kA / (2 * kG) / 12.3, r = strain_step / dt;
+  const double eq = std::sqrt(14.0 / 27.0) * r;
+  q.rate(r, 0, 0);
+  int first = 0, plastic = 0;
+  for (int k = 1; k <= 30; ++k) {
+    const double t0 = q.plane(mp::kTemperature), e0 = q.plane(mp::kPlasticStrain);
+    q.step(dt);
+    const double smoothed = eq * (1 - std::pow(0.9, k));
+    ASSERT_LT(rel(q.plane(mp::kRate), smoothed), 1e-12) << k;
+    const double eps = q.plane(mp::kPlasticStrain);
+    if (eps == 0) {
+      EXPECT_LT(rel(q.seq(), 2 * kG * strain_step * k), 1e-12) << k;
+      EXPECT_LT(2 * kG * strain_step * k, 1.00001 * jc_yield(0, 1, smoothed, t0)) << k;
+      continue;
+    }
+    if (first == 0) {
+      first = k;
+      EXPECT_GE(2 * kG * strain_step * k, 1.00001 * jc_yield(0, 1, smoothed, t0)) << k;
+    }
+    ++plastic;
+    EXPECT_LT(rel(q.seq(), jc_yield(eps, 1, smoothed, t0)), 1e-12) << k;
+    EXPECT_LT(rel(q.plane(mp::kTemperature) - t0, kBeta * q.seq() * (eps - e0) / (kRho0 * kCp)),
+              1e-9)
+        << k;
+  }
+  EXPECT_GT(first, 10);
+  EXPECT_GT(plastic, 10);
+}
+
+// n = 0.4: one secant step per update keeps σvm on σy(εp) to the error of
+// the secant over an increment (2e-3 here once εp > 1e-3; the slope of
+// εp^0.4 is unbounded at 0, so the first plastic updates miss it by up to
+// 0.6 %); the temperature rise is the plastic work β·∫σ dεp/(ρ0·Cp).
+TEST(VeskSolidAleStrength, JohnsonCookPowerHardeningStaysOnTheYieldSurface) {
+  Particle<double> q = full_jc(0.4);
+  const double dt = 1e-7, r = 2e3;
+  q.rate(r, -r / 2, -r / 2);
+  double work = 0;
+  for (int k = 1; k <= 400; ++k) {
+    const double e0 = q.plane(mp::kPlasticStrain), t0 = q.plane(mp::kTemperature);
+    q.step(dt);
+    const double eps = q.plane(mp::kPlasticStrain);
+    work += q.seq() * (eps - e0);
+    if (eps > 1e-3)
+      EXPECT_LT(rel(q.seq(), jc_yield(eps, 0.4, q.plane(mp::kRate), t0)), 2e-3) << k;
+  }
+  EXPECT_GT(q.plane(mp::kPlasticStrain), 0.05);
+  EXPECT_LT(rel(q.plane(mp::kTemperature) - 400, kBeta * work / (kRho0 * kCp)), 1e-9);
+}
+
+// Damage type 1 with every factor on: each plastic update adds Δεp/εf with
+// εf = (d1 + d2·exp(|d3|·p/σvm))·(1 + d4·ln(ε̇/ε̇0))·(1 + d5·(T − Tr)/(Tm − Tr)),
+// so D reaches 1 where the sum of Δεp/εf does, and the particle fails there.
+TEST(VeskSolidAleStrength, JohnsonCookDamageWithEveryFactorFailsWhereTheSumReachesOne) {
+  Particle<double> q = full_jc(1);
+  const double d[8] = {0.05, 0.2, -1.5, 0.01, 0.6, 1.0, 293, 1700};  // slots 48-55
+  q.prop(46) = 1;
+  for (int k = 0; k < 8; ++k) q.prop(48 + k) = d[k];
+  q.p = 2e8;  // held: no equation of state
+  const double dt = 1e-6, r = 0.6 * kA / (kG * dt);
+  q.rate(r, -r / 2, -r / 2);
+  double sum = 0;
+  int steps = 0;
+  while (q.plane(mp::kDamage) < 1 && steps < 2000) {
+    const double e0 = q.plane(mp::kPlasticStrain);
+    q.step(dt);
+    ++steps;
+    const double dep = q.plane(mp::kPlasticStrain) - e0;
+    if (q.plane(mp::kDamage) >= 1) break;
+    const double seq = q.seq(), rate = q.plane(mp::kRate), t = q.plane(mp::kTemperature);
+    const double ef = (d[0] + d[1] * std::exp(std::fabs(d[2]) * 2e8 / seq)) *
+                      (1 + d[3] * std::log(rate / d[5])) * (1 + d[4] * (t - d[6]) / (d[7] - d[6]));
+    sum += dep / std::max(ef, d[0]);
+    ASSERT_LT(rel(q.plane(mp::kDamage), sum), 1e-9) << steps;
+  }
+  EXPECT_EQ(q.plane(mp::kDamage), 1.0);
+  EXPECT_EQ(q.state(), 222.0);
+  EXPECT_EQ(q.seq(), 0.0);
+  EXPECT_GT(steps, 20);
+}
+
+// Equations of state of the material update on a uniformly compressed
+// (or expanded) particle without deviator (model 8), against their forms:
+// Mie-Grüneisen short and full forms and in tension, the polynomial, the
+// γ form, Tillotson in compression, the Murnaghan solid on its cold
+// isentrope (the internal energy of the cold curve: p = K0(v^−n − 1)/n at
+// T = T0), and JWL burnt through (two-phase and programmed burn, F = 1).
+TEST(VeskSolidAleStrength, EquationsOfStateOfAUniformlyCompressedParticle) {
+  const double rho0 = 2700, K = 2700.0 * 5300 * 5300, c0 = 5300;
+  struct Case {
+    const char* name;
+    int id;
+    double eta, e;
+    std::vector<double> slots;  // from slot 10
+  };
+  const Case cases[] = {
+      {"gruneisen short", 1, 1.12, 3e5, {1.4, 2.0, 0, 0, 0}},
+      {"gruneisen full", 1, 1.12, 3e5, {1.4, 2.0, 0.3, 0.1, 0.48}},
+      {"gruneisen tension", 1, 0.95, 3e5, {1.4, 2.0, 0.3, 0.1, 0.48}},
+      {"polynomial", 2, 1.08, 2e5, {4e10, 1.8, 0.7}},
+      {"gamma form", 3, 1.08, 0, {7.15}},
+      {"tillotson", 5, 1.1, 4e5, {0.5, 1.63, 7.52e10, 6.5e10, 5, 5, 5e6, 3e6, 1.4e7}},
+      {"murnaghan cold", 6, 1.15, 0, {1e4, 2.0, 900, 7.6e10, 4.5, 1.2, 293}},
+      // JWL behind the front (lit long ago: F = 1), TNT-like constants.
+      {"two-phase burnt", 4, 1.1, 4e6, {3.712e11, 3.231e9, 4.15, 0.95, 0.3, 7e9, 6930}},
+      {"programmed burnt", 40, 1.1, 4e6, {3.712e11, 3.231e9, 4.15, 0.95, 0.3, 7e9, 6930}},
+  };
+  for (const Case& c : cases) {
+    Particle<double> q;
+    q.prop(0) = rho0, q.prop(1) = K, q.prop(9) = c.id, q.prop(30) = 8;
+    q.prop(19) = 0.5, q.prop(20) = 2;
+    for (size_t k = 0; k < c.slots.size(); ++k) q.prop(10 + int(k)) = c.slots[k];
+    if (c.id == 5) q.prop(19) = 0.5, q.prop(20) = 2;  // its density bounds
+    q.rho = rho0 * c.eta;
+    const double mu = c.eta - 1, v = 1 / c.eta, *s = c.slots.data();
+    double e = c.e, expected = 0;
+    switch (c.id) {
+      case 1: {
+        const double g0 = s[1], a = s[4];
+        if (mu <= 0) {
+          expected = rho0 * c0 * c0 * mu + rho0 * (g0 + a * mu) * e;
+        } else {
+          const double dn = 1 - (s[0] - 1) * mu - s[2] * mu * mu / (1 + mu) -
+                            s[3] * mu * mu * mu / ((1 + mu) * (1 + mu));
+          const double nn = mu * (1 + (1 - g0 / 2) * mu - a / 2 * mu * mu);
+          expected = rho0 * (g0 + a * mu) * e + rho0 * c0 * c0 * nn / (dn * dn);
+        }
+        break;
+      }
+      case 2:
+        expected = rho0 * c0 * c0 * mu + s[0] * mu * mu + e * q.rho * (s[1] + s[2] * mu) / (1 + mu);
+        break;
+      case 3:
+        expected = rho0 * c0 * c0 * (std::pow(c.eta, s[0]) - 1) / s[0];
+        break;
+      case 5: {
+        const double w = e / (s[6] * c.eta * c.eta) + 1;
+        expected = (s[0] + s[1] / w) * q.rho * e + s[2] * mu + s[3] * mu * mu;
+        break;
+      }
+      case 4:
+      case 40: {
+        const double x1 = std::exp(-s[2] * v), x2 = std::exp(-s[3] * v), w = s[4];
+        expected = s[0] * (1 - w / (s[2] * v)) * x1 + s[1] * (1 - w / (s[3] * v)) * x2 +
+                   w * rho0 * e / v;
+        q.det = -1;
+        break;
+      }
+      case 6: {
+        const double g0 = s[1], cv = s[2], k0 = s[3], n = s[4], ginf = s[5], t0 = s[6];
+        e = s[0] + k0 / (n * rho0) * ((std::pow(v, 1 - n) - 1) / (n - 1) + v - 1) +
+            cv * t0 * ((g0 - ginf) * (v - 1) + ginf * std::log(v));
+        expected = k0 * (std::pow(v, -n) - 1) / n;
+        q.plane(mp::kMelt) = 5000;  // the melting cap of the set-up
+        q.plane(mp::kTemperature) = t0;
+        break;
+      }
+    }
+    q.u = e;
+    q.step(1e-7);
+    EXPECT_LT(rel(q.p, expected), 1e-10) << c.name << " " << q.p << " against " << expected;
+    EXPECT_EQ(q.rho, rho0 * c.eta) << c.name;
+    EXPECT_EQ(q.state(), c.id == 5 ? 1.0 : 0.0) << c.name;
+    if (c.id == 4 || c.id == 40) EXPECT_EQ(q.plane(mp::kDamage), 1.0) << c.name;
+    EXPECT_GT(q.c, 0.0) << c.name;
+    if (c.id == 6) EXPECT_LT(rel(q.plane(mp::kTemperature), s[6]), 1e-6) << c.name;
+  }
+}
+
+// The Mie-Grüneisen sound speed: c0·√(dp/dμ/(ρ0c0²)) with the derivative
+// of the pressure at fixed internal energy, against a central difference.
+TEST(VeskSolidAleStrength, GruneisenSoundSpeedIsTheSlopeOfItsPressure) {
+  const double rho0 = 8930, c0 = 3940;
+  for (double a : {0.0, 0.47}) {
+    for (double s2 : {0.0, 0.2}) {
+      const auto run = [&](double eta) {
+        Particle<double> q;
+        q.prop(0) = rho0, q.prop(1) = rho0 * c0 * c0, q.prop(9) = 1, q.prop(30) = 8;
+        q.prop(19) = 0.5, q.prop(20) = 2;
+        q.prop(10) = 1.49, q.prop(11) = 2.02, q.prop(12) = s2, q.prop(14) = a;
+        q.rho = rho0 * eta;
+        q.u = 2e5;
+        q.step(1e-7);
+        return std::pair<double, double>{q.p, q.c};
+      };
+      const double h = 1e-5, mu = 0.1;
+      const double slope = (run(1 + mu + h).first - run(1 + mu - h).first) / (2 * h);
+      const double c = run(1 + mu).second;
+      EXPECT_LT(rel(c, c0 * std::sqrt(slope / (rho0 * c0 * c0))), 1e-6)
+          << "a " << a << " s2 " << s2;
+    }
+  }
+}
+
+// Damage type 2 on a perfectly plastic shear path (B = 0, p = 0): σ1 = A/√3
+// and ξ = 0, so W grows by Δεp·σ1/(Wc·(1 − c_L)) and D = (Wc·W − W0)/(Wc − W0)
+// once W passes W0/Wc; the particle fails at εp = Wc·(1 − c_L)·√3/A.
+TEST(VeskSolidAleStrength, CockcroftLathamFailsAtTheWorkOfItsShearPath) {
+  Particle<double> q = linear_jc<double>();
+  q.prop(35) = 0;
+  const double wc = 3e6, w0 = 1e6, cl = 0.3;
+  q.prop(46) = 2, q.prop(48) = wc, q.prop(54) = w0, q.prop(56) = cl;
+  const double dt = 1e-6, g = 0.05 * kA / std::sqrt(3.0) / (2 * kG * dt);
+  q.rate(0, 0, 0, g, 0, 0);
+  const double failure = wc * (1 - cl) * std::sqrt(3.0) / kA;
+  int steps = 0;
+  double last = 0;
+  while (q.state() == 0 && steps < 5000) {
+    last = q.plane(mp::kPlasticStrain);
+    q.step(dt);
+    ++steps;
+    if (q.state() != 0) break;
+    const double w = q.plane(mp::kPlasticStrain) * kA / std::sqrt(3.0) / (wc * (1 - cl));
+    ASSERT_LT(rel(q.plane(mp::kSecondDamage), w), 1e-9) << steps;
+    ASSERT_NEAR(q.plane(mp::kDamage), w > w0 / wc ? (wc * w - w0) / (wc - w0) : 0, 1e-9) << steps;
+  }
+  EXPECT_EQ(q.state(), 222.0);
+  EXPECT_EQ(q.plane(mp::kDamage), 1.0);
+  EXPECT_LT(last, failure);
+  EXPECT_GE(q.plane(mp::kPlasticStrain), failure * (1 - 1e-9));
+  EXPECT_GT(steps, 100);
+}

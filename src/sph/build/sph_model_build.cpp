@@ -681,7 +681,10 @@ void restart_sph_from_dump_() {
     error0_(kKeywordSph, 1, 0, 0, kMsgCommandNotAvailable, 0);
     stop_code_(2);
   }
-  const int32_t f = db_at(slot::ip_sph_idata, 7);
+  // The model record keeps the solid Nerivald-ALE step (1006) as the solid
+  // formulation 1000 of the result database; the carried record names it.
+  int32_t f = db_at(slot::ip_sph_idata, 7);
+  if (f == 1000 && sph_carried_record_formulation_() == 1006) f = 1006;
   create_solver(1, f);
   sph_carried_record_read_();
 }
