@@ -28,7 +28,7 @@ SI
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 1.0000e-03, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 1.0, 2.0e-6
 *MAT_JC
 "mild steel"

@@ -208,8 +208,9 @@ at both ends; 1 kg/m^3 at 1e5 Pa for x < 0.5 m, 0.125 kg/m^3 at 1e4 Pa beyond
 (ideal gases of gamma 1.4, at rest). The gas on the {where(a)}.
 Look at:
 - cfd_sensor.out: sensors 1 and 2 at x = 0.6525 and 0.7525 m see the shock
-  arrive at (x - 0.5) / 554.1 m/s and the star state behind it (30,313 Pa
-  over the ambient 1e5 Pa, 293.0 m/s; 0.2656 kg/m^3 at sensor 2);
+  arrive at (x - 0.5) / 554.1 m/s and the star state behind it (30,313 Pa,
+  which the pressure column, taken against the ambient 1e5 Pa, shows as
+  -69,687 Pa; 293.0 m/s; 0.2656 kg/m^3 at sensor 2);
 - cfd.out: the gas mass stays constant, the energies trade internal for
   kinetic energy;
 - the result frames: density, velocity and pressure along the tube (the

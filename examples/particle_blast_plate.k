@@ -35,7 +35,7 @@ SI
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 8.0000e-04, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 5.0000e-05, 5.0000e-06
 *MAT_JC
 "mild steel"

@@ -39,7 +39,7 @@ SI
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 5.0000e-05, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 1.0e-5, 1.0e-6
 *MAT_ELASTIC
 "hardened steel"
@@ -51,7 +51,7 @@ $ mid, Density, e, pr, dmgid, thid, eosid
 2, 2700.0, 6.9e10, 0.33, 3
 $ A, B, n, C, m, T0, Tm, eps0
 3.24e8, 1.14e8, 0.42, 0.002, 1.34, 293.0, 925.0, 1.0
-$ Cp, k, d, e, ts, tsl, tnsl
+$ Cp, k, d, e, ts, tsl, tnsl, legacy
 896.0, 0.9
 *PROP_DAMAGE_JC
 "aluminium 6061-T6 failure"

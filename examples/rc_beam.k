@@ -3,7 +3,7 @@
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 0.07, 0, 0, 0
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 1.0, 0.000388888889, 0.0
 *MAT_ELASTIC
 $ mid, Density, e, pr, dmgid, thid

@@ -31,7 +31,7 @@ SI
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 1.2000e-03, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 6.0000e-05, 6.0000e-06, 0.0000e+00
 *OUTPUT_STATE
 $
@@ -70,7 +70,7 @@ $ mid, Density, e, pr, dmgid, thid, eosid
 5, 7830, 2e+11, 0.29
 $ A, B, n, C, m, T0, Tm, eps0
 7.92e+08, 5.1e+08, 0.26, 0.014, 1.03, 293, 1793, 1
-$ Cp, k, d, e, ts, tsl, tnsl
+$ Cp, k, d, e, ts, tsl, tnsl, legacy
 477, 0.9
 *PART
 "concrete, fine impact zone"

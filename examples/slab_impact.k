@@ -41,7 +41,7 @@ SI
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 3.6000e-05, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 3.6000e-06, 6.0000e-07, 0.0000e+00, 1
 *MAT_ELASTIC
 "hardened steel"
@@ -66,7 +66,7 @@ $ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, 
 $ pids, mid, eosid, thickness, angle, dterode, epserode, epsvol, npart, radius, life
 2, 2
 *REFINE
-$ 
+$ type, id, level, geoid, thick, minlen, angle, dir
 6, 2, 2
 *PETRIFY
 "rigid projectile"

@@ -42,10 +42,10 @@ SI
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 4.0000e-04, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 4.0000e-05, 2.0000e-06
 *OUTPUT_STATE
-$
+$     type        id    novelo  nobinary nocontact   nomerge
        100
 *MAT_JC
 "4340 steel"
@@ -53,11 +53,11 @@ $ mid, Density, e, pr, dmgid, thid, eosid
 1, 7830, 2e+11, 0.29
 $ A, B, n, C, m, T0, Tm, eps0
 7.92e+08, 5.1e+08, 0.26, 0.014, 1.03, 293, 1793, 1
-$ Cp, k, d, e, ts, tsl, tnsl
+$ Cp, k, d, e, ts, tsl, tnsl, legacy
 477, 0.9
 *MAT_RIGID
 "impactor steel"
-$ mid, Density, e, pr
+$ mid, Density, e, pr, -, thid
 2, 7850, 2.1e11, 0.3
 *PART
 "lower sheet"

@@ -26,7 +26,7 @@ $ Mesh: 40 elements per layer, 54 layers; written by taylor_bar.py.
 $ tend, dtscale, dtmin, dtmax, msmax, tstart, dtcurve
 8.0000e-05, 0.9
 *OUTPUT
-$ dtresult, dtascii, dtdump, fraglist
+$ dtresult, dtascii, dtdump, fraglist, vtu
 1.0e-5, 1.0e-6
 *MAT_JC
 "copper"

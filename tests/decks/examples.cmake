@@ -216,3 +216,12 @@ foreach(_va_case vaa vaa_gap vulnerable disc gpu edges threads_vaa threads_vulne
                          ENVIRONMENT "OMP_WAIT_POLICY=passive")
   endif()
 endforeach()
+# Every other example deck is its generator's default output, so its "$"
+# lines follow the keyword reference after a field is added.
+foreach(_ex blast_plate cfd_blast_plate particle_blast_plate plate_perforation
+            python_taylor_bar rc_beam rc_slab slab_impact spot_weld_lap taylor_bar
+            vulnerable_area)
+  add_test(NAME deck.example_${_ex}_deck_current
+           COMMAND bash -c "cd \"$(dirname \"$1\")\" && cmp <(\"$0\" \"$1.py\") \"$1.k\"" ${_ex_python}
+                   ${PROJECT_SOURCE_DIR}/examples/${_ex})
+endforeach()

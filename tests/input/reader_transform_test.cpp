@@ -291,3 +291,52 @@ TEST_F(IncludeTransforms, BinaryIncludeIsACommandWithItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Card-1 fields 5 to 7 that hold moduli, ratios or a cut-off are not IDs: an
+// include's material offset shifts the material ID and leaves them alone.
+struct NonIdFields {
+  const char* command;
+  const char* fields;  // card 1 from field 2 on
+  std::vector<double> kept;
+};
+
+class MaterialOffsetKeepsValues : public ReaderTest,
+                                  public ::testing::WithParamInterface<NonIdFields> {};
+
+TEST_P(MaterialOffsetKeepsValues, OnlyTheMaterialIdMoves) {
+  const NonIdFields& c = GetParam();
+  const std::string card = std::string("*") + c.command + "\n";
+  write_file("mat.k", card + "2, " + c.fields + "\n");
+  write_file("deck.k", card + "1, " + c.fields + "\n*INCLUDE\nmat.k\n0, 0, 0, 0, 0, 0, 100, 0\n*END\n");
+  read({"deck.k"});
+  const std::vector<int32_t> ids = ikey(kMat);
+  const std::vector<double> reals = rkey(kMat);
+  ASSERT_EQ(reals.size() % 2, 0u);
+  const size_t width = reals.size() / 2;
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[ids.size() / 2], 102);
+  for (double v : c.kept) {
+    size_t at = width;
+    for (size_t k = 0; k < width; ++k)
+      if (reals[k] == v) at = k;
+    ASSERT_LT(at, width) << v << " not stored";
+    EXPECT_EQ(reals[width + at], v) << c.command << ": the offset shifted " << v;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, MaterialOffsetKeepsValues,
+    ::testing::Values(
+        NonIdFields{"MAT_FLUID", "1000.0, 2.2e9, 0.0, -1.0e5", {-1.0e5}},
+        NonIdFields{"MAT_ORTHOTROPIC", "1500.0, 1.4e11, 9.0e9, 5.0e9, 0.3, 0.45", {5.0e9, 0.3, 0.45}},
+        NonIdFields{"MAT_MULTILAYER_ORTHOTROPIC", "1500.0, 1.4e11, 9.0e9, 5.0e9, 0.3", {5.0e9, 0.3}},
+        NonIdFields{"MAT_ORTHOTROPIC_2", "1500.0, 3.0e9, 0.35, 7.0e10", {7.0e10}},
+        NonIdFields{"MAT_COMPOSITE", "1500.0, 3.0e9, 0.35, 7.0e10", {7.0e10}},
+        NonIdFields{"MAT_COMPOSITE_WOVEN", "1500.0, 3.0e9, 0.35, 7.0e10", {7.0e10}},
+        NonIdFields{"MAT_COMPOSITE_DAMAGE", "1500.0, 1.4e11, 9.0e9, 9.5e9, 0.021, 0.022",
+                    {9.5e9, 0.021, 0.022}}),
+    [](const ::testing::TestParamInfo<NonIdFields>& info) { return std::string(info.param.command); });
+
+}  // namespace

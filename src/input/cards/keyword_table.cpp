@@ -26,6 +26,11 @@ constexpr std::string_view kMatCards = "(i10,6e10.3,i10) (8e10.3)x7";
 constexpr std::string_view kMatIds = "4,0x3,4x3";
 constexpr std::string_view kMatIdsField9 = "4,0x3,4x3,0,5";
 constexpr std::string_view kMatIdsFields9To10 = "4,0x3,4x3,0,5,5";
+// Materials whose card-1 fields 5 to 7 hold moduli, ratios or a cut-off
+// rather than property IDs: an include's material offset must not shift them.
+constexpr std::string_view kMatIdsFirstOnly = "4";
+constexpr std::string_view kMatIdsFluid = "4,0x4,4x2";
+constexpr std::string_view kMatIdsCompositeDamage = "4,0x7,5";
 constexpr std::string_view kMatOptions = "t2 x s8 c64";
 constexpr std::string_view kPythonMatCards = "(a160) (i10,6e10.3,i10) (8e10.3)x7";
 constexpr std::string_view kPythonMatIds = "0,4,0x3,4x3";
@@ -68,8 +73,8 @@ constexpr KeywordEntry kTable[] = {
   {"MAT_RIGID",                     kMat,    9, 4, 100, kMatCards, kMatIds, kMatOptions, _, ""},
   {"MAT_FORMING",                   kMat,    9, 6, 100, kMatCards, kMatIdsField9, kMatOptions, _, ""},
   {"MAT_GRANULAR",                  kMat,    9, 7,  14, kMatCards, kMatIdsFields9To10, kMatOptions, _, ""},
-  {"MAT_FLUID",                     kMat,    9, 8,  10, kMatCards, kMatIds, kMatOptions, _, ""},
-  {"MAT_ORTHOTROPIC",               kMat,    9, 9,  17, kMatCards, kMatIds, kMatOptions, _, ""},
+  {"MAT_FLUID",                     kMat,    9, 8,  10, kMatCards, kMatIdsFluid, kMatOptions, _, ""},
+  {"MAT_ORTHOTROPIC",               kMat,    9, 9,  17, kMatCards, kMatIdsFirstOnly, kMatOptions, _, ""},
   {"MAT_USER_1",                    kMat,    9, 10, 12, kMatCards, kMatIds, kMatOptions, _, ""},
   {"MAT_USER_2",                    kMat,    9, 11, 11, kMatCards, kMatIds, kMatOptions, _, ""},
   {"MAT_USER_3",                    kMat,    9, 12, 11, kMatCards, kMatIds, kMatOptions, _, ""},
@@ -84,10 +89,10 @@ constexpr KeywordEntry kTable[] = {
   {"MAT_JHC_CONCRETE",              kMat,    9, 21, 17, kMatCards, kMatIds, kMatOptions, _, "MAT_HJC_CONCRETE"},
   {"MAT_HJC_CONCRETE",              kMat,    9, 21, 17, kMatCards, kMatIds, kMatOptions, _, ""},
   {"MAT_FOAM",                      kMat,    9, 22,  9, kMatCards, kMatIdsField9, kMatOptions, _, ""},
-  {"MAT_COMPOSITE_DAMAGE",          kMat,    9, 23, 21, kMatCards, kMatIdsField9, kMatOptions, _, ""},
+  {"MAT_COMPOSITE_DAMAGE",          kMat,    9, 23, 21, kMatCards, kMatIdsCompositeDamage, kMatOptions, _, ""},
   {"MAT_CREEP",                     kMat,    9, 24, 10, kMatCards, kMatIds, kMatOptions, _, ""},
-  {"MAT_ORTHOTROPIC_2",             kMat,    9, 25, 18, kMatCards, kMatIds, kMatOptions, _, "MAT_OTHOTROPIC_2"},
-  {"MAT_MULTILAYER_ORTHOTROPIC",    kMat,    9, 26, 27, kMatCards, kMatIds, kMatOptions, _, "MAT_MULTILAYER_OTHOTROPIC"},
+  {"MAT_ORTHOTROPIC_2",             kMat,    9, 25, 18, kMatCards, kMatIdsFirstOnly, kMatOptions, _, "MAT_OTHOTROPIC_2"},
+  {"MAT_MULTILAYER_ORTHOTROPIC",    kMat,    9, 26, 27, kMatCards, kMatIdsFirstOnly, kMatOptions, _, "MAT_MULTILAYER_OTHOTROPIC"},
   {"MAT_GRANULAR_CAP",              kMat,    9, 27, 17, kMatCards, kMatIdsFields9To10, kMatOptions, _, ""},
   {"MAT_MOONEY_RIVLIN",             kMat,    9, 28, 18, kMatCards, kMatIds, kMatOptions, _, ""},
   {"MAT_JC_FIELD",                  kMat,    9, 29, 13, kMatCards, kMatIds, kMatOptions, _, ""},
@@ -97,8 +102,8 @@ constexpr KeywordEntry kTable[] = {
   {"MAT_FORMING_R",                 kMat,    9, 33, 14, kMatCards, kMatIdsField9, kMatOptions, _, ""},
   {"MAT_CONCRETE_2017",             kMat,    9, 34, 100, kMatCards, kMatIds, kMatOptions, _, ""},
   {"MAT_CABLE",                     kMat,    9, 35, 10, kMatCards, kMatIds, kMatOptions, _, ""},
-  {"MAT_COMPOSITE",                 kMat,    9, 36, 40, kMatCards, kMatIds, kMatOptions, _, ""},
-  {"MAT_COMPOSITE_WOVEN",           kMat,    9, 37, 40, kMatCards, kMatIds, kMatOptions, _, ""},
+  {"MAT_COMPOSITE",                 kMat,    9, 36, 40, kMatCards, kMatIdsFirstOnly, kMatOptions, _, ""},
+  {"MAT_COMPOSITE_WOVEN",           kMat,    9, 37, 40, kMatCards, kMatIdsFirstOnly, kMatOptions, _, ""},
   {"MAT_REBAR",                     kMat,    9, 38, 40, kMatCards, kMatIdsField9, kMatOptions, _, ""},
   {"MAT_RHUBARB",                   kMat,    9, 38, 40, kMatCards, kMatIdsField9, kMatOptions, _, "MAT_REBAR"},
   {"MAT_POWDER_BURN",               kMat,    9, 39, 40, kMatCards, kMatIds, kMatOptions, _, ""},

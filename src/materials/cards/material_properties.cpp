@@ -426,7 +426,10 @@ void check_material_properties_(double density, double young, double poisson, do
     note_value("density = ", density);
     write_battention_();
   }
-  const double c = std::sqrt(young / (3.0 * density * (1.0 - 2.0 * poisson)));
+  // The bulk sound speed sqrt(K / rho); a fluid's card gives K itself in the
+  // modulus slot (and its viscosity in the ratio's).
+  const double c = type == 8 ? std::sqrt(young / density)
+                             : std::sqrt(young / (3.0 * density * (1.0 - 2.0 * poisson)));
   const double c_si = c / model_scale_factor(kQuantityVelocity);
   if (c_si < 100.0 || c_si > 10000.0) {
     note_id("Unusual speed-of-sound in material with id ");

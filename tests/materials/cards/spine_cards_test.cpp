@@ -220,6 +220,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Notes,
                                                     0.4999, false, true}),
                          [](const auto& info) { return info.param.name; });
 
+// A fluid's sound speed is sqrt(K / rho) of its bulk modulus: 1.5e7 Pa in
+// water-dense fluid is 122 m/s, inside the plausible range.
+TEST_F(SpineCards, FluidSoundSpeedIsFromItsBulkModulus) {
+  process("*MAT_FLUID\n1, 1000.0, 1.5e7, 0.0, 0.0\n0.0\n", 1);
+  unit_flush(kUnitAttention);
+  std::string text;
+  for (const std::string& line : file_lines("kestrom.att")) text += line + "\n";
+  EXPECT_EQ(text.find("Unusual speed-of-sound"), std::string::npos) << text;
+}
+
 using SpineCardsDeath = SpineCards;
 
 TEST_F(SpineCardsDeath, DuplicateIdReportsTwiceAndStops) {
