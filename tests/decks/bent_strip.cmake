@@ -47,3 +47,10 @@ add_test(NAME deck.example_bent_strip_gpu
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} gpu)
 set_tests_properties(deck.example_bent_strip_gpu PROPERTIES TIMEOUT 900)
+# "--cut"'s trim line during the hold, the grips released after it: the
+# cut leaves the nodes of the rigid grips in place and the released strip
+# runs on with its energy balance.
+add_test(NAME deck.example_bent_strip_trim_release
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} trim_release)
+set_tests_properties(deck.example_bent_strip_trim_release PROPERTIES TIMEOUT 900)
