@@ -59,3 +59,10 @@ if(KESTROM_SANITIZE)
 else()
   set_tests_properties(deck.example_bent_strip_punch PROPERTIES TIMEOUT 600)
 endif()
+# "--cut"'s trim line during the hold, the grips released after it: the
+# cut leaves the nodes of the rigid grips in place and the released strip
+# runs on with its energy balance.
+add_test(NAME deck.example_bent_strip_trim_release
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} trim_release)
+set_tests_properties(deck.example_bent_strip_trim_release PROPERTIES TIMEOUT 900)

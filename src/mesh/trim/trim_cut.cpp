@@ -58,6 +58,15 @@ void TrimScratch::allocate(int32_t nodes, int32_t faces) {
   face_stamp.assign(static_cast<size_t>(faces) + 1, 0);
   cut_face_normal.assign(3 * (static_cast<size_t>(nodes) + 1), 0.0);
   cut_normal.assign(3 * (static_cast<size_t>(nodes) + 1), 0.0);
+  rigid.assign(static_cast<size_t>(nodes) + 1, 0);
+  const int32_t bodies = ig(kRigidBodyCount);
+  if (bodies >= 1 && static_cast<int64_t>(db_view(slot::ip_rigid_nptr).size()) > bodies) {
+    const int32_t end = db_at(slot::ip_rigid_nptr, bodies + 1);
+    for (int32_t k = 1; k < end; ++k) {
+      const int32_t n = db_at(slot::ip_rigid_node, k);
+      if (n >= 1 && n <= nodes) rigid[n] = 1;
+    }
+  }
   stamp = 0;
 }
 
@@ -411,6 +420,10 @@ void cut_line(int32_t i, TrimScratch& s) {
   fail_collapsed_hexc(m);
   trim_repair_opposite_edges_(m, s);
   trim_repair_folds_(m, line.d.data());
+  // A node of a rigid body moves with its body only: the cut leaves it in
+  // place (it still counts as projected for the search and the removal).
+  for (int32_t v = 1; v <= m.nodes; ++v)
+    if (s.rigid[v] != 0) std::copy(m.coord + 3LL * (v - 1), m.coord + 3LL * v, m.x(v));
   for (int32_t e = 1; e <= m.hexc; ++e) trim_adjust_internal_hexc_(e, line.d.data(), m, s);
   for (int32_t e = 1; e <= m.pric; ++e) trim_adjust_internal_pric_(e, line.d.data(), m, s);
   write_back(m);

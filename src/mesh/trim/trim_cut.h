@@ -47,6 +47,7 @@ struct TrimModel {
 struct TrimScratch {
   std::vector<int32_t> segment, side, face_stamp;
   std::vector<double> cut_face_normal, cut_normal;
+  std::vector<uint8_t> rigid;  // 1 for a node of a rigid body, by node index
   int32_t stamp = 0;
   void allocate(int32_t nodes, int32_t faces);
 };

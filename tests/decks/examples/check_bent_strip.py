@@ -34,6 +34,12 @@ Cases:
               integration on one emulated host device) the run writes the
               same ".out" files and frames as the CPU run, byte for byte,
               through the springback.
+  trim_release  "--cut" without its slab cut and springback, the grips
+              released at 2.4 ms, 0.2 ms after the trim line cut the strip
+              and the strip's nodes merged with them: the released strip
+              runs to 2.6 ms and its energy balance holds within 2 % of the
+              plastic work (before the nodes of the grips were left in place
+              by the cut, the step collapsed ~10 us after the release).
   springback  the curvature of the middle surface after the springback
               against 1 / rho_f = 1 / rho - M / (E' I) of the elastic-plastic
               plane-strain section, rho the radius at the end of the hold,
@@ -420,12 +426,32 @@ def holes(exe, generator, args):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def trim_release(exe, generator, args):
+    text = generate(generator, ["--cut"] + list(args))
+    text = text[:text.index("*COORDINATE_SYSTEM_FIXED")] + text[text.index("*CURVE\n2\n"):]
+    text = text[:text.index("*SPRINGBACK")] + "*END\n"
+    text = text.replace("0.0, 2.500000000e-03", "0.0, 2.400000000e-03")
+    text = text.replace("\n2.5000e-03, 0.5", "\n2.6000e-03, 0.5")
+    check("TRIM_SLAB" not in text and text.count("2.400000000e-03") == 2, "deck edit failed")
+    work = run_threads(exe, text, 2, "bent_strip_trim_release")
+    try:
+        check(termination(work) >= 2.6e-3, "the trimmed strip did not run to 2.6 ms")
+        e = columns(work, "energy.out")
+        plastic = max(e["Internal - plastic and viscous work"])
+        worst = max(abs(v) for v in e["Energy balance"])
+        check(plastic > 0.0 and worst <= 0.02 * plastic,
+              f"the energy balance reaches {worst:.4e} J against the plastic work {plastic:.4e} J")
+        print(f"trim and release: balance {worst:.3e} J of {plastic:.4e} J plastic work")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     exe, generator, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     args = sys.argv[4:] or ["0.0625", "0.0078125", "0.0078125", "0.2", "1"]
     try:
         {"mesh": mesh, "restart": restart, "holes": holes, "gpu": gpu,
-         "springback": springback}[case](exe, generator, args)
+         "springback": springback, "trim_release": trim_release}[case](exe, generator, args)
     except Exception as fault:  # noqa: BLE001 - every fault fails the test
         print(f"FAILED: {fault}")
         return 1
