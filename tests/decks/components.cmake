@@ -24,7 +24,8 @@ kestrom_deck(components_grain_file_runs 0
   -- i=deck.k)
 
 # A sphere and a half cylinder rebound from an element-free cylinder of a
-# rigid part, the same at 1 and 8 threads.
+# free rigid part with no node, which takes the y-momentum they lose; the
+# same at 1 and 8 threads.
 add_test(NAME deck.components_rigid_cylinder_rebound
          COMMAND ${Python3_EXECUTABLE} ${_components}/check_rigid_cylinder.py
                  $<TARGET_FILE:kestrom> ${_components})

@@ -281,7 +281,12 @@ void update_body(Update& u, int32_t k) {
   const int32_t id = pid > 0 ? part_i2u_(pid) : pid;
   const int32_t first = db_at(slot::ip_rigid_nptr, k), last = db_at(slot::ip_rigid_nptr, k + 1);
   const int64_t count = last - first;
-  if (count <= 0) return;
+  const int32_t master = pid > 0 ? pid : 0;
+  // A rigid part made only of element-free components lists no node: its
+  // mass is theirs, and their collected contact forces move it.
+  double component_mass = 0.0;
+  each_component(master, [&](int32_t, const double* r) { component_mass += r[20]; });
+  if (count <= 0 && component_mass == 0.0) return;
   const int32_t* list = x.nodes + (first - 1);
   // Step 8: mass and directional added mass of the listed nodes.
   double sums[4];
@@ -296,8 +301,7 @@ void update_body(Update& u, int32_t k) {
       },
       sums);
   double M = sums[0];
-  if (M == 0.0) return;
-  const int32_t master = pid > 0 ? pid : 0;
+  if (M == 0.0 && count > 0) return;
   each_component(master, [&](int32_t, const double* r) { M += r[20]; });
   double f[3], f_max = 0.0;
   for (int d = 0; d < 3; ++d) {

@@ -1,6 +1,7 @@
 *KEYWORD
 $ A generated sphere and half cylinder of one elastic part fall at 40 m/s onto
-$ an element-free cylinder, the only body of a rigid part.
+$ an element-free cylinder, the only body of a free rigid part (no node), which
+$ the contact drives down.
 *UNIT_SYSTEM
 SI
 *TIME
