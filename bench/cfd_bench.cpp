@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "bench_threads.h"
+#include "midrun_main.h"
 #include "block_deck.h"
 #include "cfd/cfd_records.h"
 #include "cfd/setup/cfd_setup.h"
@@ -321,21 +322,5 @@ BENCHMARK(BM_GasStepDevice)->Apply(step_args)->Unit(benchmark::kMillisecond)->Us
 // "--dump DUMP" (any number, with "--cycles N") runs the mid-run states;
 // anything else goes to the benchmark library.
 int main(int argc, char** argv) {
-  std::vector<std::string> dumps;
-  int cycles = 50;
-  for (int k = 1; k + 1 < argc; ++k) {
-    if (std::strcmp(argv[k], "--dump") == 0)
-      dumps.emplace_back(argv[++k]);
-    else if (std::strcmp(argv[k], "--cycles") == 0)
-      cycles = std::max(1, std::atoi(argv[++k]));
-  }
-  if (!dumps.empty()) {
-    for (const std::string& d : dumps) midrun::bench_dump(d, cycles);
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return midrun_main(argc, argv, midrun::bench_dump);
 }

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench_threads.h"
+#include "midrun_main.h"
 #include "gpu/kernel_radixsort.h"
 #include "gpu/kernel_reduction.h"
 #include "scratch_folder.h"
@@ -1016,24 +1017,10 @@ BENCHMARK(BM_GridRebuild)
 
 // "--dump DUMP" (any number, with "--cycles N") runs the mid-run states;
 // anything else goes to the benchmark library.
-int main(int argc, char** argv) {
 #if !defined(KESTROM_DEVICE_CUDA)
-  std::vector<std::string> dumps;
-  int cycles = 50;
-  for (int k = 1; k + 1 < argc; ++k) {
-    if (std::strcmp(argv[k], "--dump") == 0)
-      dumps.emplace_back(argv[++k]);
-    else if (std::strcmp(argv[k], "--cycles") == 0)
-      cycles = std::max(1, std::atoi(argv[++k]));
-  }
-  if (!dumps.empty()) {
-    for (const std::string& d : dumps) midrun::bench_dump(d, cycles);
-    return 0;
-  }
-#endif
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+int main(int argc, char** argv) {
+  return midrun_main(argc, argv, midrun::bench_dump);
 }
+#else
+BENCHMARK_MAIN();
+#endif
