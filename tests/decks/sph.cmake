@@ -50,6 +50,18 @@ kestrom_deck(sph_thin_box_no_particle 1
   --copy ${KESTROM_SPH_DECKS}/thin.k
   --expect "^ SPH module, no particle can be created, aborting$"
   -- i=thin.k m=1)
+# A plane model without fill rows has no particle; the body-of-revolution
+# spacings dy = -1 and -2 are refused in a plane model (rows 1 and 2).
+kestrom_deck(sph_2d_no_rows 1
+  --copy ${KESTROM_SPH_DECKS}/formulation24_no_rows.k
+  --expect "^ SPH module, no particle can be created, aborting$"
+  -- i=formulation24_no_rows.k m=1)
+kestrom_deck(sph_2d_revolution_spacing 2
+  --copy ${KESTROM_SPH_DECKS}/formulation24_revolution.k
+  --expect "^ Error in command \\*SPH at line 20,4 in file formulation24_revolution\\.k$"
+  --expect "^ Error in command \\*SPH at line 21,4 in file formulation24_revolution\\.k$"
+  --expect "^ Invalid value \\(-2\\)"
+  -- i=formulation24_revolution.k m=1)
 
 # The summary block of the build in the info file: count, smoothing length,
 # mass rho0 V and the critical step 0.3 h / ((1 + 1.2 alpha) sqrt(K / rho0)).

@@ -302,6 +302,11 @@ Sph2dPass init_sph_2d_1_(int32_t pass) {
     int32_t geometry = sph_int(2 * k + 3);
     const double dx = sph_real(6 * k - 1);
     const double dy = sph_real(6 * k) > 0.0 ? sph_real(6 * k) : dx;
+    // dy = -1 and -2 select the 3-D body-of-revolution fills, which a plane
+    // model has not: refused rather than filled with dy = dx.
+    if (sph_real(6 * k) == -1.0 || sph_real(6 * k) == -2.0)
+      error1_(kKeywordSph, 1, k + 1, 4, kMsgInvalidValue, 0,
+              static_cast<int32_t>(sph_real(6 * k)), 0, 0);
     const double alpha = sph_real(6 * k + 2), beta = sph_real(6 * k + 3);
     const double shift = sph_real(6 * k + 4);
     const bool bad_spacing = !(dx > 0.0);
@@ -375,6 +380,7 @@ void process_input_data_sph_2d_(int32_t work_size) {
   sph_ig(kSphHistoryCount) = kHistory2d;
   init_sph_2d_1_(1);
   const int64_t n1 = ig(kSphPresent);
+  if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
   // The particle numbers too: the contact and the result database read them.
   sph_create_arrays_(n1, ig(kRowCount), work_size, kSph2dPropPerRow, kHistory2d * n1);
   const Sph2dPass r = init_sph_2d_1_(2);

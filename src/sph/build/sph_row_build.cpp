@@ -75,7 +75,10 @@ SphBoxLattice sph_box_lattice_(std::span<const double, 6> box, double dx, double
   }
   // Fewer than two spacings along x (or along y in 3-D): no lattice; h
   // stays 0 instead of growing without bound.
-  b.empty = nx < 2 || (b.dimension == 3 && ny_e < 1);
+  // A flat box (zero extent across a lower dimension's thickness) holds no
+  // volume: its particles would have no mass and unbounded volumes.
+  b.empty = nx < 2 || (b.dimension == 3 && ny_e < 1) || !(lz > 0.0) ||
+            (b.dimension == 1 && !(ly > 0.0));
   if (b.empty) {
     b.nx = 0;
     return b;
