@@ -50,6 +50,12 @@ kestrom_deck(sph_thin_box_no_particle 1
   --copy ${KESTROM_SPH_DECKS}/thin.k
   --expect "^ SPH module, no particle can be created, aborting$"
   -- i=thin.k m=1)
+# A box that spans a whole axis (its minimum equals its maximum there) has no
+# finite volume: refused, also under a first card cut short (formulation 1006).
+foreach(flat flat_box_short_card flat_box_1006 flat_line_1006)
+  kestrom_sph_stop(${flat} 1 ${flat} "Error in command \\*SPH at line 20,1"
+    "Invalid node spacing in geometry with ID \\(5\\)" m=1)
+endforeach()
 # A plane model without fill rows has no particle; the body-of-revolution
 # spacings dy = -1 and -2 are refused in a plane model (rows 1 and 2).
 kestrom_deck(sph_2d_no_rows 1

@@ -116,7 +116,8 @@ TEST(SphBoxLattice, BoxesBelowTwoSpacingsAreEmptyWithoutSmoothingLength) {
   for (const std::array<double, 6>& box :
        {std::array<double, 6>{0, 0, 0, 0.15, 1, 1}, std::array<double, 6>{0, 0, 0, 1, 0.05, 1},
         std::array<double, 6>{0, 0, 0, 1, 1, 0}, std::array<double, 6>{0, 0, 0, 1, 0, 0},
-        std::array<double, 6>{0, 0, 0, 1, 0, 0.1}, std::array<double, 6>{0, 0, 0, 1, 1, -0.1}}) {
+        std::array<double, 6>{0, 0, 0, 1, 0, 0.1}, std::array<double, 6>{0, 0, 0, 1, 1, -0.1},
+        std::array<double, 6>{0, 0, -1e20, 1, 1, 1e20}, std::array<double, 6>{0, -1e20, -1e20, 1, 1e20, 1e20}}) {
     const SphBoxLattice b = sph::sph_box_lattice_(box, 0.1, 0.1, 0.1, 1006);
     EXPECT_TRUE(b.empty);
     EXPECT_EQ(b.h, 0.0f);

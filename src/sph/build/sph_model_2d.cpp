@@ -380,7 +380,10 @@ void process_input_data_sph_2d_(int32_t work_size) {
   sph_ig(kSphHistoryCount) = kHistory2d;
   init_sph_2d_1_(1);
   const int64_t n1 = ig(kSphPresent);
-  if (n1 == 0) sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
+  // Without rows or particles the model cannot run; rows already refused by an
+  // input error end the run through that error instead.
+  if (n1 == 0 && ig(kInputErrorFlag) == 0)
+    sph_stop_line_("SPH module, no particle can be created, aborting", kMsgInvalidNumberParticles);
   // The particle numbers too: the contact and the result database read them.
   sph_create_arrays_(n1, ig(kRowCount), work_size, kSph2dPropPerRow, kHistory2d * n1);
   const Sph2dPass r = init_sph_2d_1_(2);

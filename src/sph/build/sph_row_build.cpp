@@ -75,10 +75,12 @@ SphBoxLattice sph_box_lattice_(std::span<const double, 6> box, double dx, double
   }
   // Fewer than two spacings along x (or along y in 3-D): no lattice; h
   // stays 0 instead of growing without bound.
-  // A flat box (zero extent across a lower dimension's thickness) holds no
-  // volume: its particles would have no mass and unbounded volumes.
+  // A box without a finite, non-zero extent on every axis holds no volume to
+  // fill: a geometry box whose minimum equals its maximum on an axis spans
+  // that whole axis (+-1e20), which a lattice cannot take as a thickness.
+  const bool unbounded = std::max({std::abs(lx), std::abs(ly), std::abs(lz)}) >= 1e20;
   b.empty = nx < 2 || (b.dimension == 3 && ny_e < 1) || !(lz > 0.0) ||
-            (b.dimension == 1 && !(ly > 0.0));
+            (b.dimension == 1 && !(ly > 0.0)) || unbounded;
   if (b.empty) {
     b.nx = 0;
     return b;
