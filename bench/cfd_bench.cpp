@@ -209,16 +209,6 @@ void BM_GasStepDevice(benchmark::State& state) {
 // microseconds per cell-step (face loads also per face-step).
 namespace midrun {
 
-void hold_output() {
-  rg(kAsciiAccumulator) = 0.0;
-  rg(kResultAccumulator) = 0.0;
-  rg(kDumpAccumulator) = 0.0;
-  rg(kAsciiInterval) = 1.0e30;
-  rg(kResultInterval) = 1.0e30;
-  rg(kDumpInterval) = 1.0e30;
-  rg(kTerminationTime) = 1.0e30;
-}
-
 int32_t& idata(int k) {
   return db_at(slot::ip_cfd_idata, k);
 }
@@ -235,15 +225,11 @@ void next_gas_cycle(double dt) {
   ig(kCycleCounter) += 1;
   rdata(cfd::rdata::kGasTimeAccumulator) = static_cast<float>(std::max(0.0, gas - dt));
   idata(cfd::idata::kGeometryUpdateCountdown) = 1000000;
-  hold_output();
+  midrun_hold_output();
 }
 
 void bench_dump(const std::string& dump, int cycles) {
-  set_global_defaults_();
-  ig(kLogFilesFlag) = 0;
-  read_dump_file_(dump);
-  process_input_data_dump_();
-  ig(kLogFilesFlag) = 0;
+  midrun_read_dump(dump);
   // The history files open in the working folder, new or appended.
   output_file_names_();
   write_ascii_file_headers_(1);

@@ -39,6 +39,7 @@
 #include "elements_entry.h"
 #include "globals.h"
 #include "materials_entry.h"
+#include "midrun_main.h"
 #include "model_entry.h"
 #include "output_entry.h"
 #include "time_integration.h"
@@ -127,17 +128,10 @@ int64_t hexl_elements() {
   return ig(kSolidCountFirst + 1);
 }
 
-// No row is due and the run does not end while the stages repeat.
-void hold_output() {
-  rg(kAsciiAccumulator) = 0.0;
-  rg(kAsciiInterval) = 1.0e30;
-  rg(kTerminationTime) = 1.0e30;
-}
-
 double best_us_per_cycle(const std::function<void()>& run, int cycles) {
   double best = 1e300;
   for (int round = 0; round < 3; ++round) {
-    hold_output();
+    midrun_hold_output();
     run();  // warm the caches
     const auto start = std::chrono::steady_clock::now();
     for (int c = 0; c < cycles; ++c) run();
@@ -151,12 +145,8 @@ double best_us_per_cycle(const std::function<void()>& run, int cycles) {
 }
 
 void bench_dump(const std::string& dump, int cycles) {
-  set_global_defaults_();
-  ig(kLogFilesFlag) = 0;
-  read_dump_file_(dump);
-  process_input_data_dump_();
-  ig(kLogFilesFlag) = 0;
-  hold_output();
+  midrun_read_dump(dump);
+  midrun_hold_output();
 
   const int64_t points = weld_points();
   const int64_t bodies_nodes = rigid_nodes();

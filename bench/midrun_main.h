@@ -1,6 +1,7 @@
-// The main of a bench with mid-run states: "--dump DUMP" (any number, with
-// "--cycles N") runs each state read from a restart dump through
-// bench_dump(dump, cycles); anything else goes to the benchmark library.
+// Benches of mid-run states: a state read from a restart dump as a "d="
+// continuation reads it, its outputs held off while stages repeat, and the
+// main that runs "--dump DUMP" (any number, with "--cycles N") through
+// bench_dump(dump, cycles) and anything else through the benchmark library.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,30 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "globals.h"
+#include "model_entry.h"
+#include "output_entry.h"
+
+// The model of a restart dump, read as a continuation reads it, without logs.
+inline void midrun_read_dump(const std::string& dump) {
+  set_global_defaults_();
+  ig(kLogFilesFlag) = 0;
+  read_dump_file_(dump);
+  process_input_data_dump_();
+  ig(kLogFilesFlag) = 0;
+}
+
+// No row, frame or dump is due and the run does not end while stages repeat.
+inline void midrun_hold_output() {
+  rg(kAsciiAccumulator) = 0.0;
+  rg(kResultAccumulator) = 0.0;
+  rg(kDumpAccumulator) = 0.0;
+  rg(kAsciiInterval) = 1.0e30;
+  rg(kResultInterval) = 1.0e30;
+  rg(kDumpInterval) = 1.0e30;
+  rg(kTerminationTime) = 1.0e30;
+}
 
 template <class BenchDump>
 int midrun_main(int argc, char** argv, BenchDump bench_dump) {

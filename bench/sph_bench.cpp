@@ -855,16 +855,6 @@ void BM_AleMaterial(benchmark::State& state) {
 // the cell table included), an upper bound of what one cycle streams.
 namespace midrun {
 
-void hold_output() {
-  rg(kAsciiAccumulator) = 0.0;
-  rg(kResultAccumulator) = 0.0;
-  rg(kDumpAccumulator) = 0.0;
-  rg(kAsciiInterval) = 1.0e30;
-  rg(kResultInterval) = 1.0e30;
-  rg(kDumpInterval) = 1.0e30;
-  rg(kTerminationTime) = 1.0e30;
-}
-
 // One SPH cycle as the step driver runs it, at the kept time step.
 void advance(double dt) {
   rg(kPreviousTimeStep) = rg(kTimeStep);
@@ -882,11 +872,7 @@ double resident_bytes(const SPHFluidSolver& s) {
 }
 
 void bench_dump(const std::string& dump, int cycles) {
-  set_global_defaults_();
-  ig(kLogFilesFlag) = 0;
-  read_dump_file_(dump);
-  process_input_data_dump_();
-  ig(kLogFilesFlag) = 0;
+  midrun_read_dump(dump);
   if (sph_fluid_solver == nullptr || ig(kSphPresent) == 0) {
     std::printf("%s: no 3-D SPH solver in the dump\n", dump.c_str());
     return;
@@ -896,7 +882,7 @@ void bench_dump(const std::string& dump, int cycles) {
   const bool contact = sph_ig(kSphContactOn) == 1;
   const double n = double(s.particles());
   const double dumped_at = rg(kCurrentTime);
-  hold_output();
+  midrun_hold_output();
   // Stage clocks: 0 first integration, 1 neighbour sums, 2 second
   // integration, 3 grid and sort (inside 2 for the solid formulations).
   double best_stage[4] = {1e30, 1e30, 1e30, 1e30}, best_solver = 1e30, best_contact = 1e30,
@@ -907,7 +893,7 @@ void bench_dump(const std::string& dump, int cycles) {
     double contact_s = 0.0, solver_s = 0.0;
     for (int c = 0; c < cycles; ++c) {
       advance(dt);
-      hold_output();
+      midrun_hold_output();
       if (contact) contact_s += seconds_of([] { sph_contact_(); });
       solver_s += seconds_of([] {
         sph_gpu_();
@@ -922,7 +908,7 @@ void bench_dump(const std::string& dump, int cycles) {
     double due_s = 0.0;
     for (int c = 0; c < cycles; ++c) {
       advance(dt);
-      hold_output();
+      midrun_hold_output();
       rg(kResultInterval) = rg(kAsciiInterval) = dt;
       rg(kResultAccumulator) = rg(kAsciiAccumulator) = dt;
       due_s += seconds_of([] {
