@@ -32,8 +32,11 @@ foreach(case patch_nested patch_penalty patch_nested_shear patch_nested_6 patch_
              attention_lines hexc_on_hexq)
   add_test(NAME deck.ties.${case}
            COMMAND ${_ties_python} ${_ties}/run_case.py $<TARGET_FILE:kestrom> ${case})
+  # The bars are a few hundred elements stepped ~10^5 times: on all cores of a
+  # quiet machine the sleeping threads' wake-ups cost more than the work
+  # (passive waits), so the cases run on two threads.
   set_tests_properties(deck.ties.${case} PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "OMP_WAIT_POLICY=passive")
+                       ENVIRONMENT "OMP_WAIT_POLICY=passive;OMP_NUM_THREADS=2")
 endforeach()
 
 # Input errors of *MERGE end the run with exit 1 and the numbered message,
