@@ -194,7 +194,7 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
         sb[i] = 2.0 / 3.0 * seq * eb[i] / eeq;
         nb[i] = (1.0 - phi) * eb[i];
       }
-      energy += 0.5 * seq * eeq;
+      energy += network_b_energy(b, phi, mu_b, lock, w1, s::kCap);
       dgamma = rate_of(phi) * dt;
     } else {
       for (int i = 0; i < 6; ++i) nb[i] = eb[i];
@@ -230,5 +230,10 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
     mean_only();
     return;
   }
-  for (int i = 0; i < 6; ++i) stress[i] = sig[i] + sb[i] + (i < 3 ? p : 0.0);
+  // Network B's stress is eight-chain in its isochoric elastic stretch, a
+  // stress per unit reference volume like J times network A's: over the
+  // current volume it is that over J, so that its work is what the network
+  // stores plus what its viscous element dissipates.
+  const double to_current = jac > 0.0 ? 1.0 / jac : 1.0;
+  for (int i = 0; i < 6; ++i) stress[i] = sig[i] + sb[i] * to_current + (i < 3 ? p : 0.0);
 }
