@@ -230,10 +230,11 @@ KESTROM_HD inline void mat_bergstrom_boyce_point(const double* strain, const dou
     mean_only();
     return;
   }
-  // Network B's stress is eight-chain in its isochoric elastic stretch, a
-  // stress per unit reference volume like J times network A's: over the
-  // current volume it is that over J, so that its work is what the network
-  // stores plus what its viscous element dissipates.
-  const double to_current = jac > 0.0 ? 1.0 / jac : 1.0;
+  // Network B's eight-chain stress of its isochoric elastic stretch is a
+  // Kirchhoff stress (per unit reference volume, as J times network A's); the
+  // Cauchy stress is it over J, so that its work is what the network stores
+  // plus what its viscous element dissipates. (The flow search and the work
+  // criterion take it as it is.)
+  const double to_current = mu_b != 0.0 && jac > 0.0 ? 1.0 / jac : 1.0;
   for (int i = 0; i < 6; ++i) stress[i] = sig[i] + sb[i] * to_current + (i < 3 ? p : 0.0);
 }
