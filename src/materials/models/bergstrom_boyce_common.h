@@ -124,6 +124,19 @@ KESTROM_HD inline double network_b_stress(const double* b, double phi, double mu
          sqrt((t0 - m) * (t0 - m) + (t1 - m) * (t1 - m) + (t2 - m) * (t2 - m));
 }
 
+// Stored energy density of network B once the fraction phi of its trial
+// elastic strain has flowed: the eight-chain energy of network A's form, with
+// mu_B, at the chain stretch of the squared stretches b_i^(1 - phi) left (the
+// elastic part of its deformation). What flows is dissipated, so this and not
+// a small-strain product of stress and strain is what the network holds.
+KESTROM_HD inline double network_b_energy(const double* b, double phi, double mu_b, double lock,
+                                          double w1, double cap) {
+  const double t0 = pow(b[0], 1.0 - phi), t1 = pow(b[1], 1.0 - phi), t2 = pow(b[2], 1.0 - phi);
+  const double lb = sqrt((t0 + t1 + t2) / 3.0);
+  const double beta = linv_(lb / lock, cap);
+  return 2.25 * mu_b * (chain_energy(lock, lb, beta, cap) - w1) / (w1 * w1);
+}
+
 // Search for the flowing fraction phi in [0, 1] where network B's stress
 // meets the flow stress: eval(phi, seq, tau) gives both. Regula falsi between
 // the kept differences d+ > 0 and d- < 0 once both are known, the midpoint of

@@ -164,7 +164,7 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
       sb[i] = 2.0 / 3.0 * seq * eb[i] / eeq;
       hist[h::kElastic + i] = (1.0 - phi) * eb[i];
     }
-    energy += 0.5 * seq * eeq;
+    energy += network_b_energy(b, phi, mu_b, lock, w1, cap);
     dgamma = sqrt(1.5) * eeq * phi;
   } else {
     for (int i = 0; i < 6; ++i) hist[h::kElastic + i] = eb[i];
@@ -187,5 +187,11 @@ KESTROM_HD inline void mat_bb_point(const double* strain, const double* deps, do
     mean_only();
     return;
   }
-  for (int i = 0; i < 6; ++i) stress[i] = sig[i] + sb[i] + (i < 3 ? p : 0.0);
+  // Network B's eight-chain stress of its isochoric elastic stretch is a
+  // Kirchhoff stress (per unit reference volume, as J times network A's); the
+  // Cauchy stress is it over J, so that its work is what the network stores
+  // plus what its viscous element dissipates. (The flow search and the work
+  // criterion take it as it is.)
+  const double to_current = jac > 0.0 ? 1.0 / jac : 1.0;
+  for (int i = 0; i < 6; ++i) stress[i] = sig[i] + sb[i] * to_current + (i < 3 ? p : 0.0);
 }

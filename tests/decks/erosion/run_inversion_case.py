@@ -18,7 +18,8 @@ element until its stress passes that range. Checks:
 - no stress of "element.out" passes 1e22 Pa; the element keeps its last
   sound stress in the cycle of a code 7 erosion and carries none after;
 - an elastic model's stored energy stands in the elastic column up to the
-  erosion, not in the plastic one;
+  erosion, not in the plastic one; a viscous model's plastic column (what it
+  dissipates) is never negative;
 - every value of "energy.out" is finite; after the erosion no internal or
   external energy changes any more (the element took its internal energy,
   as it stood in its last sound state, with it into the eroded column,
@@ -131,6 +132,12 @@ BALANCE_AFTER_DEFAULT = 0.25
 SPLIT_BEFORE = {"elastic": 0.01, "mooney_rivlin": 0.01, "tissue": 0.01, "yeoh": 0.03,
                 "bergstrom_boyce": 0.01}
 
+# Viscous models: up to the erosion the elastic column holds what both
+# networks store and the plastic column what the viscous element dissipates,
+# so the plastic column never falls below this share of the work done so far
+# (the ringing of the first cycles leaves a few thousandths of it).
+DISSIPATION_BEFORE = {"bb": 0.01}
+
 NODES = [(0, 0, 0), (L, 0, 0), (L, L, 0), (0, L, 0), (0, 0, L), (L, 0, L), (L, L, L), (0, L, L)]
 
 
@@ -171,6 +178,11 @@ def judge(screen, returncode, expected_code, case):
         check(abs(last[2]) <= SPLIT_BEFORE[case] * last[1],
               "t = %g: plastic column %g J beside the elastic %g J of an elastic model" %
               (last[0], last[2], last[1]))
+    if case in DISSIPATION_BEFORE:
+        for row in before:
+            check(row[2] >= -DISSIPATION_BEFORE[case] * abs(row[11]),
+                  "t = %g: plastic column %g J beside the elastic %g J, work %g J: a viscous "
+                  "model dissipates" % (row[0], row[2], row[1], row[11]))
     check(len(after) >= 5, "%d energy rows after the erosion" % len(after))
     # Columns (1-based): 2 elastic, 3 plastic work, 8 and 9 kinetic, 11
     # eroded kinetic, 12 external work.

@@ -225,6 +225,47 @@ TEST(Bb, NetworkBAtAHeldExtensionRate) {
   EXPECT_GT(p.d.point.hist[h::kViscousStrain], 1.0);
 }
 
+// Network B held elastic (a flow stress it never reaches) along a closed
+// path through a changed volume: stretched at J = 1, compressed to J = 0.8,
+// unstretched there and expanded back. At every corner the work per unit
+// reference volume equals the stored energy of both networks and the mean
+// stress (the point's energy density, its history over the reference volume
+// 1 / J), and the closed path gives back all of it: an elastic network
+// neither dissipates nor creates energy, whatever the volume it works at
+// (with network B's stress not over J the path keeps a fifth of network B's
+// energy at the stretch).
+TEST(Bb, ElasticNetworkBStoresItsWorkAtAnyVolume) {
+  BbCard k;
+  k.mu_b = 2.0e6, k.b0 = 1.0e3, k.b1 = 1.0, k.b2 = 0.5, k.xi = 0.1, k.yield = 1.0e12;
+  Bb p{k};
+  const double l = 1.5, s = std::cbrt(0.8);
+  double stretched[9], squeezed[9], squeezed_round[9], identity[9];
+  extension(l, stretched);
+  for (int i = 0; i < 9; ++i) {
+    squeezed[i] = s * stretched[i];
+    identity[i] = i % 4 == 0 ? 1.0 : 0.0;
+    squeezed_round[i] = s * identity[i];
+  }
+  double peak = 0.0;
+  for (const double* corner : {stretched, squeezed, squeezed_round, identity}) {
+    p.to(corner, 400, false);
+    const double stored = p.d.point.hist[h::kEnergy] * p.d.jacobian;
+    peak = std::max(peak, stored);
+    // The eight-chain energy 2.25 mu (w - w1) / w1^2 lies 0.15 % above the
+    // work of its stress at these stretches (its factor against the exact
+    // 3 / (beta0 lL)).
+    EXPECT_NEAR(p.d.work, stored, 3e-3 * peak) << "J = " << p.d.jacobian;
+  }
+  EXPECT_EQ(p.d.point.hist[h::kViscousStrain], 0.0);
+  // The stretch alone stores network B's eight-chain energy too.
+  const double chain = std::sqrt((l * l + 2.0 / l) / 3.0);
+  const double w1 = p.r[s::kW1];
+  EXPECT_GT(peak, 2.25 * (kMuA + k.mu_b) *
+                      (bb_detail::chain_energy(kLock, chain, linv_(chain / kLock, 0.99), 0.99) -
+                       w1) / (w1 * w1));
+  EXPECT_NEAR(p.d.work, 0.0, 1e-4 * peak);
+}
+
 // A step below the flow stress does not flow: network B keeps its trial
 // elastic strain and the viscous strain stays 0.
 TEST(Bb, StepBelowTheFlowStressIsElastic) {
