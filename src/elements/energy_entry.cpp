@@ -563,6 +563,22 @@ void part_derived_values(double* rdata) {
   }
 }
 
+// Whether rigid body k replaces its part's sums: when an inertia command
+// gave its mass, and when element-free components of its part carry mass
+// that no element's nodes hold (a part of such components alone has no
+// element sums at all), so that its kinetic energy and momentum are the
+// body's whole ones.
+bool body_reported(int32_t k) {
+  if (db_at(slot::ip_rigid_rdata, int64_t{kRigidWords} * (k - 1) + 60) != 0.0) return true;
+  const int32_t master = db_at(slot::ip_rigid_pid, k);
+  if (master <= 0) return false;
+  for (int32_t e = 1; e <= ig(kElementFreeComponentCount); ++e)
+    if (db_at(slot::ip_efc_idata, 100LL * (e - 1) + 2) == master &&
+        db_at(slot::ip_efc_rdata, 100LL * (e - 1) + 21) > 0.0)
+      return true;
+  return false;
+}
+
 // Step 8: rigid bodies to be reported replace their part's sums.
 void rigid_body_values(double* rdata) {
   // The master part reports the whole body: the parts merged into it give
@@ -573,8 +589,7 @@ void rigid_body_values(double* rdata) {
     if (master <= 0 || master == p) continue;
     bool reported = false;
     for (int32_t k = 1; k <= ig(kRigidBodyCount) && !reported; ++k)
-      reported = db_at(slot::ip_rigid_pid, k) == master &&
-                 db_at(slot::ip_rigid_rdata, int64_t{kRigidWords} * (k - 1) + 60) != 0.0;
+      reported = db_at(slot::ip_rigid_pid, k) == master && body_reported(k);
     if (!reported) continue;
     const PartRecord w = part_record(rdata, p);
     if (std::isnan(w[kLargestMass]) || w[kPhysicalMass] > w[kLargestMass])
@@ -587,7 +602,7 @@ void rigid_body_values(double* rdata) {
   for (int32_t k = 1; k <= ig(kRigidBodyCount); ++k) {
     // r[j - 1] is entry j of the body's record.
     const double* r = &db_at(slot::ip_rigid_rdata, int64_t{kRigidWords} * (k - 1) + 1);
-    if (r[59] == 0.0) continue;
+    if (!body_reported(k)) continue;
     const int32_t p = db_at(slot::ip_rigid_pid, k);
     const PartRecord w = part_record(rdata, p);
     // The update leaves the body's motion at the nodes' time (the time of

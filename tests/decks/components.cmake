@@ -24,9 +24,17 @@ kestrom_deck(components_grain_file_runs 0
   -- i=deck.k)
 
 # A sphere and a half cylinder rebound from an element-free cylinder of a
-# free rigid part with no node, which takes the y-momentum they lose; the
-# same at 1 and 8 threads.
+# free rigid part with no node, which takes the y-momentum they lose, the
+# energy balance holding; the same at 1 and 8 threads.
 add_test(NAME deck.components_rigid_cylinder_rebound
          COMMAND ${Python3_EXECUTABLE} ${_components}/check_rigid_cylinder.py
                  $<TARGET_FILE:kestrom> ${_components})
 set_tests_properties(deck.components_rigid_cylinder_rebound PROPERTIES TIMEOUT 300)
+
+# An element-free cylinder of a rigid part with no node driven onto a free
+# block: the push's work is the external work (v times the block's momentum)
+# and the balance closes after the block has left.
+add_test(NAME deck.components_rigid_cylinder_push
+         COMMAND ${Python3_EXECUTABLE} ${_components}/check_rigid_cylinder_push.py
+                 $<TARGET_FILE:kestrom> ${_components})
+set_tests_properties(deck.components_rigid_cylinder_push PROPERTIES TIMEOUT 300)

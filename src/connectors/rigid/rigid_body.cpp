@@ -349,7 +349,11 @@ void update_body(Update& u, int32_t k) {
   inv_3x3_(J, s.J_inv, det);
   // Step 16: resulting force and moment about the centre of rotation. The
   // turn of the body keeps its angular momentum within the cycle (below), so
-  // no change of it is fed back as a moment.
+  // no change of it is fed back as a moment. Fn and Tn gather the contact
+  // and nodal forces, whose work the body's kinetic energy takes from the
+  // bodies it touches: the forces the element-free contact collects on the
+  // components count with them, as the contact forces on a body's nodes do,
+  // so that the external work books only the loads and prescribed motion.
   double Fn[3] = {0, 0, 0}, Tn[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
     s.T[i] = 0.0;
@@ -362,6 +366,8 @@ void update_body(Update& u, int32_t k) {
     for (int i = 0; i < 3; ++i) {
       s.F[i] += r[50 + i];
       s.T[i] += r[53 + i] + mo[i];
+      Fn[i] += r[50 + i];
+      Tn[i] += r[53 + i] + mo[i];
     }
     std::fill_n(r + 50, 6, 0.0);
   });
@@ -383,8 +389,8 @@ void update_body(Update& u, int32_t k) {
       nodal);
   double* extra = &db_at(slot::ip_rigid_force, 6LL * (k - 1) + 1);
   for (int i = 0; i < 3; ++i) {
-    Fn[i] = nodal[i] + extra[i];
-    Tn[i] = nodal[3 + i] + extra[3 + i];
+    Fn[i] += nodal[i] + extra[i];
+    Tn[i] += nodal[3 + i] + extra[3 + i];
     s.F[i] += nodal[i] + extra[i];
     s.T[i] += nodal[3 + i] + extra[3 + i];
   }

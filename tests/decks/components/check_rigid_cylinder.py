@@ -5,7 +5,8 @@ y-velocity turns from -40 m/s to upward), and every ".out" history ("dt.out"
 without its wall clock) and every result frame is the same byte for byte.
 The cylinder is the only body of a free rigid part with no node: it starts at
 rest and the contact drives it down, the y-momentum it takes being the one the
-falling part loses (no other load acts).
+falling part loses (no other load acts), and the energy balance holds
+through both hits.
 
 usage: check_rigid_cylinder.py <kestrom> <folder of rigid_cylinder.k>
 """
@@ -46,6 +47,12 @@ def body_velocities(folder, part):
                 continue
             out.append(float(words[6]))
     return out
+
+
+def balances(folder):
+    """The energy balance column of energy.out, time by time."""
+    with open(os.path.join(folder, "energy.out")) as f:
+        return [float(line.split()[29]) for line in f if not line.startswith("#")]
 
 
 def falling_part_velocities(folder):
@@ -89,6 +96,13 @@ def main():
                 faults.append("y-momentum %.6g against %.6g at the start (row %d)"
                               % (total, start, i))
                 break
+    # The contact forces on the components move the body as the contact
+    # forces on a body's nodes would: no external work, and after the two
+    # hits the balance holds the energy of the throw.
+    balance = balances(reference)
+    if not balance or abs(balance[-1] - balance[0]) > 5e-3 * balance[0]:
+        faults.append("energy balance %s J at the start, %s J at the end"
+                      % (balance[:1], balance[-1:]))
     for work in runs.values():
         shutil.rmtree(work, ignore_errors=True)
     if faults:
