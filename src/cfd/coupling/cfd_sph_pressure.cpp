@@ -101,19 +101,24 @@ void cfd_sph_coupling_(const int32_t* idata, const float* rdata, const int32_t* 
   (void)idata;
   const Range r = cfd::sph::sph_range(pdomain_idata);
   if (r.end <= r.first) return;
-  std::fill(pdomain_force + 4 * r.first, pdomain_force + 4 * r.end, 0.0f);
-  std::fill(pdomain_surfpres + r.first, pdomain_surfpres + r.end, 0.0f);
   const int32_t n[3] = {nx, ny, nz};
   const float* size = cell_size;
   const float hmin = std::min({size[0], size[1], size[2]});
   const double tau_per_volume = double(rdata[cfd::rdata::kGasStepSize - 1]) /
                                 (double(size[0]) * double(size[1]) * double(size[2]));
   Scratch& s = scratch();
-  s.cells.assign(static_cast<size_t>(r.end - r.first), -1);
-  s.energies.assign(static_cast<size_t>(r.end - r.first), 0.0);
+  s.cells.resize(static_cast<size_t>(r.end - r.first));
+  s.energies.resize(static_cast<size_t>(r.end - r.first));
 
+  // Every particle's slots are cleared by the thread that fills them: a
+  // million-particle domain is mostly interior, and clearing it on one
+  // thread would be most of the pass.
 #pragma omp parallel for schedule(static)
   for (int64_t p = r.first; p < r.end; ++p) {
+    for (int a = 0; a < 4; ++a) pdomain_force[4 * p + a] = 0.0f;
+    pdomain_surfpres[p] = 0.0f;
+    s.cells[p - r.first] = -1;
+    s.energies[p - r.first] = 0.0;
     if (pdomain_leak[p] != 0) continue;
     const float* x = pdomain_coord + 4 * p;
     const float* nrm = sph_vec + 4 * p;
@@ -155,7 +160,6 @@ void cfd_sph_smooth_force_(const int32_t* idata, const float* rdata, const int32
                            const float* pdomain_velo, const float* domain_min, double dt) {
   const Range r = cfd::sph::sph_range(pdomain_idata);
   if (r.end <= r.first) return;
-  std::fill(sph_smooth + 4 * r.first, sph_smooth + 4 * r.end, 0.0f);
   const Bins b = cfd::sph::bins_of(idata, rdata, domain_min);
   const int32_t passes = std::max(idata[cfd::idata::kSmoothingPasses - 1], 0);
   const float k = passes == 0 ? 2.5f : 1.8f;
@@ -168,6 +172,7 @@ void cfd_sph_smooth_force_(const int32_t* idata, const float* rdata, const int32
 
 #pragma omp parallel for schedule(dynamic, 256)
   for (int64_t p = r.first; p < r.end; ++p) {
+    for (int a = 0; a < 4; ++a) sph_smooth[4 * p + a] = 0.0f;
     if (!takes_part(p)) continue;
     float sum = 0.0f;
     for_smoothing_neighbours(p, k * coord[4 * p + 3], b, sph_ptr, sph_block, coord, sph_vec,
