@@ -188,7 +188,7 @@ TEST_F(FieldUnits, ConvertedFieldsAreRealFieldsOfTheirCommands) {
   // Integer fields the tables give a quantity: the card reader never converts
   // integer fields, so these entries have no effect.
   const std::set<std::pair<int32_t, int32_t>> integer_fields = {
-      {24, 1}, {63, 2}, {153, 9}, {175, 17}};
+      {24, 1}, {63, 2}, {175, 17}};
   std::set<int32_t> seen;
   for (const KeywordEntry& e : keyword_table()) {
     const int32_t id = keyword_unit_table_id(e);
@@ -325,11 +325,11 @@ TEST_F(FieldUnits, SpringbackTimesAndEnergyConvert) {
   EXPECT_FALSE(field_unit_unknown_(40));
 }
 
-// Composites and geometries: every modulus, strength, density and length
-// converts; ratios, exponents, angles and directions stay. The fibre modulus
-// of MAT_ORTHOTROPIC_2, Ec of the composites and e33 of MAT_COMPOSITE_DAMAGE
-// once stayed in the block's units while the model ran in its own.
-TEST_F(FieldUnits, CompositeAndGeometryFieldsConvertByTheirQuantity) {
+// Composites, geometries, the ignition sphere and the mesh grading: every
+// modulus, strength, density, length and time converts; ratios, exponents,
+// angles and directions stay. The composites and MAT_ORTHOTROPIC_2 had no row
+// (their values stayed in the block's units, with a warning).
+TEST_F(FieldUnits, ModuliStrengthsLengthsAndTimesConvertByTheirQuantity) {
   constexpr double kDensity = 1e-12, kStress = 1e-6, kLength = 1e3, kPlain = 1.0;
   struct Case {
     int32_t id, field;
@@ -357,7 +357,10 @@ TEST_F(FieldUnits, CompositeAndGeometryFieldsConvertByTheirQuantity) {
       // POWDER_BURN_IGNITE: the sphere's centre and radius, the ignition time (a
       // second in both systems), once converted as a length and the radius as a
       // temperature.
-      {120, 11, kLength}, {120, 12, kPlain}, {120, 13, kLength}};
+      {120, 11, kLength}, {120, 12, kPlain}, {120, 13, kLength},
+      // REDISTRIBUTE_MESH_CARTESIAN: the uniform share c4 stays below 1, the
+      // three coordinates of the centre convert (once c4 and x only).
+      {153, 8, kPlain}, {153, 10, kLength}, {153, 11, kLength}, {153, 12, kLength}};
   for (const Case& c : cases) {
     const double value = 2.5;
     EXPECT_NEAR(converted(c.id, c.field, value), value * c.factor, value * c.factor * 1e-14)

@@ -92,7 +92,8 @@ constexpr FieldUnitRow kFieldUnits[] = {
   // LOAD_AIR_BLAST: the charge centre and the end time; the charge is in kg of
   // TNT in every unit system (the blast fits take it so).
   {148,  "LOAD_AIR_BLAST",              "5-7 -> 2; 12 -> 3"},
-  {153,  "REDISTRIBUTE_MESH_CARTESIAN", "8-10 -> 2"},
+  // REDISTRIBUTE_MESH_CARTESIAN: the centre (card 3); c4 before it is a share.
+  {153,  "REDISTRIBUTE_MESH_CARTESIAN", "10-12 -> 2"},
   {156,  "SPH_DOMAIN",                  "1-6 -> 2"},
   {157,  "OUTPUT_SECTION",              "5-6 -> 2"},
   {160,  "OUTPUT_J_INTEGRAL",           "5-6 -> 2"},
