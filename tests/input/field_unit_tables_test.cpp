@@ -360,7 +360,10 @@ TEST_F(FieldUnits, ModuliStrengthsLengthsAndTimesConvertByTheirQuantity) {
       {120, 11, kLength}, {120, 12, kPlain}, {120, 13, kLength},
       // REDISTRIBUTE_MESH_CARTESIAN: the uniform share c4 stays below 1, the
       // three coordinates of the centre convert (once c4 and x only).
-      {153, 8, kPlain}, {153, 10, kLength}, {153, 11, kLength}, {153, 12, kLength}};
+      {153, 8, kPlain}, {153, 10, kLength}, {153, 11, kLength}, {153, 12, kLength},
+      // MAT_HSS: the softening's reference length and stress beside its
+      // thresholds and rates.
+      {1050, 18, kPlain}, {1050, 22, kLength}, {1050, 23, kStress}, {1050, 25, kPlain}};
   for (const Case& c : cases) {
     const double value = 2.5;
     EXPECT_NEAR(converted(c.id, c.field, value), value * c.factor, value * c.factor * 1e-14)
@@ -371,6 +374,7 @@ TEST_F(FieldUnits, ModuliStrengthsLengthsAndTimesConvertByTheirQuantity) {
   EXPECT_EQ(field_quantity_(1023, 33), 0);
   EXPECT_EQ(field_quantity_(120, 12), 3);
   EXPECT_EQ(field_quantity_(120, 14), 8);
+  EXPECT_EQ(field_quantity_(1050, 26), 12);
 }
 
 // Times beside converted times: the start time of TIME (compared with its
