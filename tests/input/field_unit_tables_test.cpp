@@ -363,7 +363,11 @@ TEST_F(FieldUnits, ModuliStrengthsLengthsAndTimesConvertByTheirQuantity) {
       {153, 8, kPlain}, {153, 10, kLength}, {153, 11, kLength}, {153, 12, kLength},
       // MAT_HSS: the softening's reference length and stress beside its
       // thresholds and rates.
-      {1050, 18, kPlain}, {1050, 22, kLength}, {1050, 23, kStress}, {1050, 25, kPlain}};
+      {1050, 18, kPlain}, {1050, 22, kLength}, {1050, 23, kStress}, {1050, 25, kPlain},
+      // Coordinate systems by points: the origin and both points convert; the
+      // directions of the system that follows the material do not.
+      {4004, 2, kLength}, {4004, 9, kLength}, {4004, 14, kLength}, {4006, 4, kLength},
+      {4006, 9, kPlain}};
   for (const Case& c : cases) {
     const double value = 2.5;
     EXPECT_NEAR(converted(c.id, c.field, value), value * c.factor, value * c.factor * 1e-14)

@@ -183,6 +183,10 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {3009, "GEOMETRY_PLANE",              "10-12, 16 -> 2"},
   {4001, "COORDINATE_SYSTEM_FIXED",     "2-4 -> 2"},
   {4003, "COORDINATE_SYSTEM_CYLINDRICAL", "2-4 -> 2"},
+  // COORDINATE_SYSTEM_POINT: the origin and its two points; COORDINATE_SYSTEM
+  // (the system that follows the material): its origin.
+  {4004, "COORDINATE_SYSTEM_POINT",     "2-4, 9-14 -> 2"},
+  {4006, "COORDINATE_SYSTEM",           "2-4 -> 2"},
   {6001, "PROP_DAMAGE_JC",              "12 -> 12; 13-14 -> 8"},
   {6002, "PROP_DAMAGE_CL",              "7, 9 -> 5; 8 -> 13; 10 -> 3"},
   {6003, "PROP_DAMAGE_ZEK_ISO",         "9 -> 5"},
