@@ -163,9 +163,9 @@ std::vector<std::vector<std::string>> section_names(const std::string& text) {
 
 // The commands the deck reader takes itself (the lines of the keyword table
 // that are no commands, and MAT_LIBRARY, which the deck merge replaces by the
-// library's text) have their sections like every other command, with named
-// lines (the test above checks the names), and no table command is
-// described twice.
+// library's text) have their sections like every other command, every line
+// with its name, type and meaning (or the word that the command has no
+// cards), and no table command is described twice.
 TEST(KeywordReference, CommandsTheReaderTakesItselfHaveTheirSections) {
   std::set<std::string> reader_commands = {"MAT_LIBRARY"};
   for (const NonCommandEntry& n : non_command_entries())
@@ -179,6 +179,17 @@ TEST(KeywordReference, CommandsTheReaderTakesItselfHaveTheirSections) {
       for (const KeywordEntry& e : keyword_table()) EXPECT_NE(e.name, n) << "a table command";
     }
   EXPECT_EQ(documented, reader_commands);
+  for (const ReaderCommandDoc& d : reader_command_docs()) {
+    const std::string name(d.names.front());
+    if (d.lines.empty())
+      EXPECT_NE(d.text.find("no cards"), std::string_view::npos) << name;
+    for (const ReaderLineDoc& l : d.lines) {
+      EXPECT_FALSE(l.line.empty()) << name;
+      EXPECT_FALSE(l.name.empty()) << name << " line " << l.line;
+      EXPECT_FALSE(l.type.empty()) << name << " " << l.name;
+      EXPECT_FALSE(l.meaning.empty()) << name << " " << l.name;
+    }
+  }
   std::set<std::string> listed;
   for (const auto& names : section_names(keyword_reference_text()))
     for (const std::string& n : names) listed.insert(n);
