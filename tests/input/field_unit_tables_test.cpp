@@ -188,7 +188,7 @@ TEST_F(FieldUnits, ConvertedFieldsAreRealFieldsOfTheirCommands) {
   // Integer fields the tables give a quantity: the card reader never converts
   // integer fields, so these entries have no effect.
   const std::set<std::pair<int32_t, int32_t>> integer_fields = {
-      {24, 1}, {63, 2}, {153, 9}, {175, 17}};
+      {24, 1}, {63, 2}, {175, 17}};
   std::set<int32_t> seen;
   for (const KeywordEntry& e : keyword_table()) {
     const int32_t id = keyword_unit_table_id(e);
@@ -323,4 +323,71 @@ TEST_F(FieldUnits, SpringbackTimesAndEnergyConvert) {
   EXPECT_DOUBLE_EQ(converted(40, 5, 2.0), 2000.0);
   EXPECT_DOUBLE_EQ(converted(40, 2, 2.0), 2.0);
   EXPECT_FALSE(field_unit_unknown_(40));
+}
+
+// Composites, geometries, the ignition sphere and the mesh grading: every
+// modulus, strength, density, length and time converts; ratios, exponents,
+// angles and directions stay. The composites and MAT_ORTHOTROPIC_2 had no row
+// (their values stayed in the block's units, with a warning).
+TEST_F(FieldUnits, ModuliStrengthsLengthsAndTimesConvertByTheirQuantity) {
+  constexpr double kDensity = 1e-12, kStress = 1e-6, kLength = 1e3, kPlain = 1.0;
+  struct Case {
+    int32_t id, field;
+    double factor;
+  } cases[] = {
+      // MAT_COMPOSITE_DAMAGE: density, e11..e33, nu21, g12, smod, xt, s31, sffc, phic, eref, x0, xn.
+      {1023, 2, kDensity}, {1023, 3, kStress}, {1023, 5, kStress}, {1023, 6, kPlain},
+      {1023, 10, kStress}, {1023, 14, kStress}, {1023, 15, kStress}, {1023, 24, kStress},
+      {1023, 25, kStress}, {1023, 26, kPlain}, {1023, 33, kPlain}, {1023, 52, kLength},
+      {1023, 54, kLength}, {1023, 55, kPlain}, {1023, 58, kPlain},
+      // MAT_ORTHOTROPIC_2: matrix E, nu, fibre E, x0, xn, alpha, eta, Wc, sig_fail.
+      {1025, 2, kDensity}, {1025, 3, kStress}, {1025, 4, kPlain}, {1025, 5, kStress},
+      {1025, 9, kLength}, {1025, 11, kLength}, {1025, 12, kPlain}, {1025, 15, kPlain},
+      {1025, 18, kPlain}, {1025, 20, kStress}, {1025, 21, kStress}, {1025, 22, kPlain},
+      // MAT_COMPOSITE and MAT_COMPOSITE_WOVEN: Ea, Ec, nuba, Gab, Sat, Sffc, elim, eref, am1, phic.
+      {1036, 3, kStress}, {1036, 5, kStress}, {1036, 9, kPlain}, {1036, 12, kStress},
+      {1036, 15, kStress}, {1036, 22, kStress}, {1036, 23, kPlain}, {1036, 28, kPlain},
+      {1036, 29, kPlain}, {1036, 36, kPlain}, {1037, 5, kStress}, {1037, 22, kStress},
+      // Geometries: the sphere's inner radius, the pipe's end radii and its sector
+      // direction, the EFP's outer radius, the specimen's radii, the plane's point,
+      // normal and tolerance.
+      {3002, 14, kLength}, {3003, 18, kLength}, {3003, 19, kLength}, {3003, 20, kPlain},
+      {3004, 10, kLength}, {3004, 18, kLength}, {3007, 17, kLength}, {3009, 12, kLength},
+      {3009, 13, kPlain}, {3009, 16, kLength},
+      // POWDER_BURN_IGNITE: the sphere's centre and radius, the ignition time (a
+      // second in both systems), once converted as a length and the radius as a
+      // temperature.
+      {120, 11, kLength}, {120, 12, kPlain}, {120, 13, kLength},
+      // REDISTRIBUTE_MESH_CARTESIAN: the uniform share c4 stays below 1, the
+      // three coordinates of the centre convert (once c4 and x only).
+      {153, 8, kPlain}, {153, 10, kLength}, {153, 11, kLength}, {153, 12, kLength},
+      // MAT_HSS: the softening's reference length and stress beside its
+      // thresholds and rates.
+      {1050, 18, kPlain}, {1050, 22, kLength}, {1050, 23, kStress}, {1050, 25, kPlain},
+      // Coordinate systems by points: the origin and both points convert; the
+      // directions of the system that follows the material do not.
+      {4004, 2, kLength}, {4004, 9, kLength}, {4004, 14, kLength}, {4006, 4, kLength},
+      {4006, 9, kPlain}};
+  for (const Case& c : cases) {
+    const double value = 2.5;
+    EXPECT_NEAR(converted(c.id, c.field, value), value * c.factor, value * c.factor * 1e-14)
+        << c.id << " field " << c.field;
+  }
+  // A strain rate is per second in both systems: the rate rows hold.
+  EXPECT_EQ(field_quantity_(1036, 28), 12);
+  EXPECT_EQ(field_quantity_(1023, 33), 0);
+  EXPECT_EQ(field_quantity_(120, 12), 3);
+  EXPECT_EQ(field_quantity_(120, 14), 8);
+  EXPECT_EQ(field_quantity_(1050, 26), 12);
+}
+
+// Times beside converted times: the start time of TIME (compared with its
+// converted end time) and the end time of an air blast, both once read as
+// written; the blast's charge is kg of TNT in every system.
+TEST_F(FieldUnits, StartAndEndTimesConvertLikeTheOtherTimes) {
+  EXPECT_DOUBLE_EQ(converted(21, 1, 5.0, kUnitSystemMmKgMs), 5.0e-3);
+  EXPECT_DOUBLE_EQ(converted(21, 6, 2.0, kUnitSystemMmKgMs), 2.0e-3);
+  EXPECT_DOUBLE_EQ(converted(148, 12, 3.0, kUnitSystemMmKgMs), 3.0e-3);
+  EXPECT_DOUBLE_EQ(converted(148, 5, 3.0, kUnitSystemMmKgMs), 3.0);  // mm both
+  EXPECT_EQ(converted(148, 4, 8.0, kUnitSystemMmKgMs), 8.0);
 }

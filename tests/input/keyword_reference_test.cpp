@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/cards/keyword_table_internal.h"
 #include "keyword_ids.h"
 #include "keyword_table.h"
 #include "materials_entry.h"
@@ -137,4 +138,96 @@ TEST(KeywordReference, EveryAcceptedCommandNamesItsFields) {
   }
   for (const std::string& n : kAwaitingNames)
     EXPECT_TRUE(unnamed.contains(n)) << n << " names its fields now: take it off the list";
+}
+
+namespace {
+
+// The headings of the reference's sections: the names of each, first first.
+std::vector<std::vector<std::string>> section_names(const std::string& text) {
+  std::vector<std::vector<std::string>> sections;
+  for (size_t at = text.find("\n### *"); at != std::string::npos;
+       at = text.find("\n### *", at + 1)) {
+    const std::string heading = text.substr(at + 5, text.find('\n', at + 1) - at - 5);
+    std::vector<std::string> names;
+    for (size_t p = 0; p < heading.size();) {
+      const size_t end = std::min(heading.find(", ", p), heading.size());
+      names.push_back(heading.substr(p + 1, end - p - 1));  // without the "*"
+      p = end + 2;
+    }
+    sections.push_back(std::move(names));
+  }
+  return sections;
+}
+
+}  // namespace
+
+// The commands the deck reader takes itself (the lines of the keyword table
+// that are no commands, and MAT_LIBRARY, which the deck merge replaces by the
+// library's text) have their sections like every other command, every line
+// with its name, type and meaning (or the word that the command has no
+// cards), and no table command is described twice.
+TEST(KeywordReference, CommandsTheReaderTakesItselfHaveTheirSections) {
+  std::set<std::string> reader_commands = {"MAT_LIBRARY"};
+  for (const NonCommandEntry& n : non_command_entries())
+    if (n.action == KeywordAction::kParameter || n.action == KeywordAction::kSkip ||
+        n.action == KeywordAction::kEnd)
+      reader_commands.insert(std::string(n.pattern));
+  std::set<std::string> documented;
+  for (const ReaderCommandDoc& d : reader_command_docs())
+    for (std::string_view n : d.names) {
+      documented.insert(std::string(n));
+      for (const KeywordEntry& e : keyword_table()) EXPECT_NE(e.name, n) << "a table command";
+    }
+  EXPECT_EQ(documented, reader_commands);
+  for (const ReaderCommandDoc& d : reader_command_docs()) {
+    const std::string name(d.names.front());
+    if (d.lines.empty())
+      EXPECT_NE(d.text.find("no cards"), std::string_view::npos) << name;
+    for (const ReaderLineDoc& l : d.lines) {
+      EXPECT_FALSE(l.line.empty()) << name;
+      EXPECT_FALSE(l.name.empty()) << name << " line " << l.line;
+      EXPECT_FALSE(l.type.empty()) << name << " " << l.name;
+      EXPECT_FALSE(l.meaning.empty()) << name << " " << l.name;
+    }
+  }
+  std::set<std::string> listed;
+  for (const auto& names : section_names(keyword_reference_text()))
+    for (const std::string& n : names) listed.insert(n);
+  for (const std::string& n : reader_commands) EXPECT_TRUE(listed.contains(n)) << n;
+  // The include's transformation cards are those of TRANSFORM, named.
+  const std::string text = keyword_reference_text();
+  const size_t include = text.find("\n### *INCLUDE\n");
+  ASSERT_NE(include, std::string::npos);
+  const std::string section = text.substr(include, text.find("\n### ", include + 1) - include);
+  for (const char* card : {"Card 2 `(3e10.3,5i10)`", "| 8 | midoff |", "| 9 | gidoff |",
+                           "| 22 | mirror |"})
+    EXPECT_NE(section.find(card), std::string::npos) << card;
+}
+
+// Every name a command is accepted under stands in the index, in its letter,
+// and leads to an anchor of its section; a second name names the first.
+TEST(KeywordReference, IndexNamesEveryNameOfACommand) {
+  const std::string text = keyword_reference_text();
+  const std::string index = text.substr(0, text.find("\n<a id="));
+  size_t sections_with_second_names = 0;
+  for (const auto& names : section_names(text)) {
+    if (names.size() > 1) ++sections_with_second_names;
+    for (const std::string& n : names) {
+      std::string a;
+      for (char c : n) a += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::string entry = "[*" + n + "](#" + a + ")";
+      if (n != names.front()) entry += " (*" + names.front() + ")";
+      const size_t at = index.find(entry);
+      EXPECT_NE(at, std::string::npos) << entry;
+      if (at == std::string::npos) continue;
+      const size_t letter = index.rfind("\n\n**", at);
+      ASSERT_NE(letter, std::string::npos);
+      EXPECT_EQ(index[letter + 4], n.front()) << n;
+      EXPECT_NE(text.find("<a id=\"" + a + "\"></a>"), std::string::npos) << n;
+    }
+  }
+  // CONTACT_SUPER, VAA's section name, the PARAMETER forms, ...
+  EXPECT_GT(sections_with_second_names, 5u);
+  EXPECT_NE(index.find("[*CONTACT_SUPER](#contact_super) (*CONTACT)"), std::string::npos);
+  EXPECT_NE(index.find("[*PARAMETER_GLOBAL](#parameter_global) (*PARAMETER)"), std::string::npos);
 }

@@ -340,3 +340,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NonIdFields>& info) { return std::string(info.param.command); });
 
 }  // namespace
+
+namespace {
+
+// The stress functions of an included INITIAL_STRESS_FUNCTION move with the
+// include's function offset, its entity ID with the offset of its entity
+// type; the material offset moves neither.
+struct StressFunctionCase {
+  int32_t type;
+  int32_t shifted_id;
+};
+
+class IncludedStressFunctions : public ReaderTest,
+                                public ::testing::WithParamInterface<StressFunctionCase> {};
+
+TEST_P(IncludedStressFunctions, TakeTheFunctionOffset) {
+  constexpr int32_t kInitialStressFunction = 105;
+  const StressFunctionCase& c = GetParam();
+  write_file("stress.k", "*INITIAL_STRESS_FUNCTION\n" + std::to_string(c.type) +
+                             ", 5, 1, 2, 3, 4, 5, 6\n1\n");
+  // Offsets: nodes 1, elements 2, parts 10, materials 100, sets and functions 1000.
+  write_file("deck.k", "*INCLUDE\nstress.k\n0, 0, 0, 1, 2, 10, 100, 1000\n*END\n");
+  read({"deck.k"});
+  EXPECT_EQ(ikey(kInitialStressFunction),
+            (std::vector<int32_t>{c.type, c.shifted_id, 1001, 1002, 1003, 1004, 1005, 1006, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EntityTypes, IncludedStressFunctions,
+                         ::testing::Values(StressFunctionCase{6, 15},      // a part
+                                           StressFunctionCase{7, 1005},    // a part set
+                                           StressFunctionCase{-9, 1005}),  // an SPH sub-domain
+                         [](const ::testing::TestParamInfo<StressFunctionCase>& info) {
+                           return info.index == 0   ? std::string("Part")
+                                  : info.index == 1 ? std::string("PartSet")
+                                                    : std::string("SphDomain");
+                         });
+
+}  // namespace

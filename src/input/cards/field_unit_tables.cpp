@@ -32,7 +32,8 @@ constexpr FieldUnitRow kFieldUnits[] = {
   // PART: the particles' radius and life span; their count (9) is a count.
   {10,   "PART",                        "4, 10 -> 2; 6, 11 -> 3"},
   {20,   "BC_MOTION",                   "7-8 -> 3"},
-  {21,   "TIME",                        "1, 3-4 -> 3"},
+  // TIME: the end, the smallest and largest steps and the start time.
+  {21,   "TIME",                        "1, 3-4, 6 -> 3"},
   {24,   "INITIAL_VELOCITY",            "1 -> 3; 3-5 -> 7; 6-8, 12-14 -> 12; 9-11 -> 2"},
   {25,   "RELOCATE_NODE",               "2-4 -> 2"},
   {27,   "LOAD_PRESSURE",               "5-6, 10 -> 3"},
@@ -75,7 +76,10 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {113,  "ADD_MASS",                    "4 -> 1"},
   {116,  "INITIAL_CONTACT",             "8-11 -> 2"},
   {117,  "COMPONENT_REBAR",             "9-15 -> 2"},
-  {120,  "POWDER_BURN_IGNITE",          "9-12 -> 2; 13 -> 8"},
+  // POWDER_BURN_IGNITE: the centre and the radius of the ignition sphere, the
+  // ignition time and temperature (the reals the powder burn reads in the
+  // order x, y, z, time, radius, temperature).
+  {120,  "POWDER_BURN_IGNITE",          "9-11, 13 -> 2; 12 -> 3; 14 -> 8"},
   {122,  "SPH_SENSOR_FLOW",             "2-5 -> 2"},
   {124,  "INITIAL_STATE_PBLAST",        "6-8, 12, 15 -> 2; 9-11 -> 7; 13 -> 6; 14 -> 1"},
   {130,  "VELOCITY_CAP",                "1-4 -> 7"},
@@ -85,8 +89,11 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {144,  "CONNECTOR_GLUE_LINE",         "7-10, 18 -> 2; 11 -> 4; 12, 14-15 -> 5; 16-17 -> 13"},
   {146,  "CONNECTOR_SPOT_WELD",         "6-10 -> 2; 11 -> 1; 12 -> 13; 13-14 -> 10; 15-16 -> 6"},
   {147,  "CONNECTOR_GLUE_SURFACE",      "6-7 -> 2; 8 -> 4; 9, 11-12 -> 5; 13-14 -> 13"},
-  {148,  "LOAD_AIR_BLAST",              "5-7 -> 2"},
-  {153,  "REDISTRIBUTE_MESH_CARTESIAN", "8-10 -> 2"},
+  // LOAD_AIR_BLAST: the charge centre and the end time; the charge is in kg of
+  // TNT in every unit system (the blast fits take it so).
+  {148,  "LOAD_AIR_BLAST",              "5-7 -> 2; 12 -> 3"},
+  // REDISTRIBUTE_MESH_CARTESIAN: the centre (card 3); c4 before it is a share.
+  {153,  "REDISTRIBUTE_MESH_CARTESIAN", "10-12 -> 2"},
   {156,  "SPH_DOMAIN",                  "1-6 -> 2"},
   {157,  "OUTPUT_SECTION",              "5-6 -> 2"},
   {160,  "OUTPUT_J_INTEGRAL",           "5-6 -> 2"},
@@ -118,7 +125,13 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1020, "MAT_JH_CERAMIC",              "2 -> 4; 3, 15, 17-18, 22-24 -> 5; 14 -> 12"},
   {1021, "MAT_JHC_CONCRETE",            "2 -> 4; 3, 13-14, 17-18, 20, 24-26 -> 5; 15 -> 12"},
   {1022, "MAT_FOAM",                    "2 -> 4; 3, 10 -> 5"},
+  // MAT_COMPOSITE_DAMAGE: the moduli and strengths (field 25 the residual
+  // fibre compressive strength), the reference point of the material axes.
+  {1023, "MAT_COMPOSITE_DAMAGE",        "2 -> 4; 3-5, 10-25 -> 5; 52-54 -> 2"},
   {1024, "MAT_CREEP",                   "2 -> 4; 3, 9-10, 13-15 -> 5"},
+  // MAT_ORTHOTROPIC_2: matrix and fibre moduli, the damage work and the fibre
+  // failure stress; the reference point of the fibre directions.
+  {1025, "MAT_ORTHOTROPIC_2",           "2 -> 4; 3, 5, 20-21 -> 5; 9-11 -> 2"},
   {1026, "MAT_MULTILAYER_ORTHOTROPIC",  "2 -> 4; 3-5, 9-11 -> 5; 25 -> 11"},
   {1027, "MAT_GRANULAR_CAP",            "2 -> 4; 3, 13 -> 5"},
   {1028, "MAT_MOONEY_RIVLIN",           "2 -> 4; 3, 9-10 -> 5; 11, 13, 15, 17 -> 11; 12, 14, 16, 18 -> 3"},
@@ -128,6 +141,10 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1033, "MAT_FORMING_R",               "2 -> 4; 3 -> 5"},
   {1034, "MAT_CONCRETE_2017",           "2 -> 4; 3, 9-12, 15-17, 19, 24 -> 5; 18, 20 -> 12; 21 -> 11; 22 -> 3"},
   {1035, "MAT_CABLE",                   "2 -> 4; 3, 9-10 -> 5"},
+  // MAT_COMPOSITE, MAT_COMPOSITE_WOVEN: moduli, strengths (field 22 the residual
+  // fibre compressive strength) and the reference strain rate.
+  {1036, "MAT_COMPOSITE",               "2 -> 4; 3-5, 12-22 -> 5; 28 -> 12"},
+  {1037, "MAT_COMPOSITE_WOVEN",         "2 -> 4; 3-5, 12-22 -> 5; 28 -> 12"},
   {1038, "MAT_REBAR",                   "2 -> 4; 3, 12-13 -> 5; 11 -> 12"},
   {1040, "MAT_BERGSTROM_BOYCE",         "2 -> 4; 3, 9, 17-19, 23, 25, 28 -> 5; 14 -> 12; 21 -> 3"},
   {1041, "MAT_ZA",                      "2 -> 4; 3, 9, 12, 14-15 -> 5; 10 -> 14; 11 -> 2; 21 -> 12"},
@@ -135,7 +152,9 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1044, "MAT_FABRIC",                  "2 -> 4; 3, 9, 14-15, 29 -> 5; 25 -> 11; 28 -> 12"},
   {1045, "MAT_VISCOUS_FOAM",            "2 -> 4; 3, 13, 16-17 -> 5; 12 -> 3"},
   {1046, "MAT_LEE_TARVER",              "2 -> 4; 3, 9-10, 12-13, 17-18, 22-23 -> 5; 31, 38-39 -> 12; 40 -> 2; 41-43 -> 18"},
-  {1050, "MAT_HSS",                     "2 -> 4; 3, 9-10 -> 5; 12 -> 11; 13 -> 3; 17 -> 12; 21 -> 8"},
+  // MAT_HSS: with the softening's reference length and stress and the
+  // reference strain rate of the return.
+  {1050, "MAT_HSS",                     "2 -> 4; 3, 9-10, 23 -> 5; 12 -> 11; 13 -> 3; 17, 26 -> 12; 21 -> 8; 22 -> 2"},
   {1051, "MAT_CONCRETE_2018",           "2 -> 4; 3, 9-12, 15-17 -> 5; 21 -> 11; 22 -> 3; 25 -> 14; 26 -> 12"},
   {1053, "MAT_MMC",                     "2 -> 4; 3, 9-12, 17 -> 5; 21 -> 12; 23 -> 11; 24 -> 3"},
   {1054, "MAT_HOT_FORMING_LEGACY",      "2 -> 4; 3, 9, 12, 14-15 -> 5; 10 -> 14; 11 -> 2; 21 -> 12"},
@@ -153,11 +172,21 @@ constexpr FieldUnitRow kFieldUnits[] = {
   // COMPONENT_BOX_IRREGULAR: the eight corners and the x, y, z of the mid-edge records.
   {2006, "COMPONENT_BOX_IRREGULAR",     "10-15, 18-23, 26-31, 34-39, 43-45, 47-49, 51-53, 55-57, 59-61, 63-65, 67-69, 71-73, 75-77, 79-81, 83-85, 87-89 -> 2"},
   {3001, "GEOMETRY_BOX",                "10-15 -> 2"},
-  {3002, "GEOMETRY_SPHERE",             "10-13 -> 2"},
-  {3003, "GEOMETRY_CYLINDER",           "10-17 -> 2"},
+  // GEOMETRY_SPHERE: the centre and both radii; GEOMETRY_CYLINDER: the axis
+  // and the four radii.
+  {3002, "GEOMETRY_SPHERE",             "10-14 -> 2"},
+  {3003, "GEOMETRY_CYLINDER",           "10-19 -> 2"},
+  {3004, "GEOMETRY_EFP",                "10-18 -> 2"},
+  {3007, "GEOMETRY_SPECIMEN",           "10-17 -> 2"},
   {3008, "GEOMETRY_SEED_COORDINATE",    "10-12 -> 2"},
+  // GEOMETRY_PLANE: the point and the tolerance (not the normal).
+  {3009, "GEOMETRY_PLANE",              "10-12, 16 -> 2"},
   {4001, "COORDINATE_SYSTEM_FIXED",     "2-4 -> 2"},
   {4003, "COORDINATE_SYSTEM_CYLINDRICAL", "2-4 -> 2"},
+  // COORDINATE_SYSTEM_POINT: the origin and its two points; COORDINATE_SYSTEM
+  // (the system that follows the material): its origin.
+  {4004, "COORDINATE_SYSTEM_POINT",     "2-4, 9-14 -> 2"},
+  {4006, "COORDINATE_SYSTEM",           "2-4 -> 2"},
   {6001, "PROP_DAMAGE_JC",              "12 -> 12; 13-14 -> 8"},
   {6002, "PROP_DAMAGE_CL",              "7, 9 -> 5; 8 -> 13; 10 -> 3"},
   {6003, "PROP_DAMAGE_ZEK_ISO",         "9 -> 5"},

@@ -733,7 +733,7 @@ constexpr FieldDoc kDocs[] = {
   {156, 4, "x2", "box corner, maximum x"},
   {156, 5, "y2", "box corner, maximum y"},
   {156, 6, "z2", "box corner, maximum z"},
-  {156, 7, "cx1", "wall at minimum x: 0 none, 1 mirror wall (2 also sets the solver's erosion switch)"},
+  {156, 7, "cx1", "wall at minimum x: 0 none; 1 mirror wall (particles are reflected and mirrored across it); 2 outflow (a particle past it is removed; sets the solver's erosion switch); 3 closed wall (it bounds the neighbour search, without mirror particles; only the solid Nerivald-ALE formulation 1006 reflects particles at it); any wall keeps new particles inside the box"},
   {156, 8, "cy1", "wall at minimum y"},
   {156, 9, "cz1", "wall at minimum z"},
   {156, 10, "cx2", "wall at maximum x"},

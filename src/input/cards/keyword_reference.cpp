@@ -364,22 +364,16 @@ std::string anchor(std::string_view name) {
   return a;
 }
 
-void write_command(std::string& out, const std::vector<const KeywordEntry*>& rows) {
-  const KeywordEntry& e = *rows.front();
+// The cards first..last of a command: its "$" line and a row per field.
+void write_cards(std::string& out, const KeywordEntry& e, int32_t first, int32_t last) {
   const int32_t quantity_id = keyword_unit_table_id(e);
   const int32_t uid = names_apply(e) ? quantity_id : 0;
   const KeywordOptions o = keyword_options(e);
   const std::vector<Field> fields = card_fields(e);
   std::array<int32_t, kMaxIdClasses> classes{};
   keyword_id_classes(e, classes);
-  out += "<a id=\"" + anchor(e.name) + "\"></a>\n\n### ";
-  for (size_t k = 0; k < rows.size(); ++k)
-    out += (k == 0 ? "*" : ", *") + std::string(rows[k]->name);
-  out += "\n\n";
-  const std::string opts = options_text(o);
-  if (!opts.empty()) out += opts + ".\n\n";
   const int32_t id_line = o.id_line_mode > 0 ? 1 : 0;
-  for (int32_t card = 1; card <= keyword_card_count(e); ++card) {
+  for (int32_t card = first; card <= last; ++card) {
     out += "Card " + std::to_string(card) + " `" + std::string(keyword_card_format(e, card)) + "`";
     if (!card_used(uid, o, fields, card)) {
       out += ": not read by this command.\n\n";
@@ -393,24 +387,60 @@ void write_command(std::string& out, const std::vector<const KeywordEntry*>& row
       if (fields[f].card != card) continue;
       const int32_t number = static_cast<int32_t>(f) + 1;
       const FieldDoc d = field_doc(uid, number);
-      const int32_t last = column + fields[f].width - 1;
+      const int32_t end = column + fields[f].width - 1;
       const std::string note(d.note);
       // Columns the reader fills itself are no fields of the deck.
       if (reader_set(o, d, number)) {
-        column = last + 1;
+        column = end + 1;
         continue;
       }
       const int32_t quantity =
           fields[f].type == 'e' ? field_table_quantity_(quantity_id, number) : 0;
       out += "| " + std::to_string(number) + " | " + cell(d.name.empty() ? "–" : d.name) + " | " +
              std::string(type_label(fields[f].type)) + " | " + std::to_string(column) + "–" +
-             std::to_string(last) + " | " + quantity_label(quantity) + " | " +
+             std::to_string(end) + " | " + quantity_label(quantity) + " | " +
              std::string(id_class_label(classes[static_cast<size_t>(number - 1 + id_line)])) +
              " | " + cell(note) + " |\n";
-      column = last + 1;
+      column = end + 1;
     }
     out += "\n";
   }
+}
+
+// The link targets of a section, one per name, and its heading.
+void write_heading(std::string& out, const std::vector<std::string_view>& names) {
+  for (std::string_view n : names) out += "<a id=\"" + anchor(n) + "\"></a>\n";
+  out += "\n### ";
+  for (size_t k = 0; k < names.size(); ++k) out += (k == 0 ? "*" : ", *") + std::string(names[k]);
+  out += "\n\n";
+}
+
+void write_command(std::string& out, const std::vector<const KeywordEntry*>& rows) {
+  const KeywordEntry& e = *rows.front();
+  std::vector<std::string_view> names;
+  for (const KeywordEntry* r : rows) names.push_back(r->name);
+  write_heading(out, names);
+  const std::string opts = options_text(keyword_options(e));
+  if (!opts.empty()) out += opts + ".\n\n";
+  write_cards(out, e, 1, keyword_card_count(e));
+}
+
+// A command the deck reader takes itself: its text, its lines, and the cards
+// of a table command it shares.
+void write_reader_command(std::string& out, const ReaderCommandDoc& d) {
+  write_heading(out, std::vector<std::string_view>(d.names.begin(), d.names.end()));
+  out += std::string(d.text) + "\n\n";
+  if (!d.lines.empty()) {
+    out += "| line | name | type | meaning |\n|---|---|---|---|\n";
+    for (const ReaderLineDoc& l : d.lines)
+      out += "| " + std::string(l.line) + " | " + cell(l.name) + " | " + std::string(l.type) +
+             " | " + cell(l.meaning) + " |\n";
+    out += "\n";
+  }
+  if (d.cards_of.empty()) return;
+  out += std::string(d.cards_text) + "\n\n";
+  for (const KeywordEntry& e : keyword_table())
+    if (e.name == d.cards_of) return write_cards(out, e, d.first_card, d.last_card);
 }
 
 std::string entity_codes() {
@@ -438,7 +468,9 @@ std::string keyword_reference_text() {
       "values are separated by commas) or its columns 16 to 80 are blank. A blank field reads "
       "as 0, 0.0 or blanks; the meaning column gives what a 0 stands for where it is not "
       "zero. Lines starting with \"$\" or \"#\" are comments: the \"$\" line under each card "
-      "names its fields in their columns and can be copied into a deck.\n\n"
+      "names its fields in their columns and can be copied into a deck. The commands the deck "
+      "reader takes itself (*INCLUDE, the *PARAMETER blocks, *MAT_LIBRARY, *KEYWORD, *END) are "
+      "written in free form; a table gives their lines.\n\n"
       "*unit* is the quantity the field is converted as when the deck is read in another unit "
       "system than the model's (`~CONVERT_FROM` blocks, `*INCLUDE` with units); *ID* is the ID "
       "class that the offsets of an `*INCLUDE` transformation shift (by entity type: the class "
@@ -464,20 +496,49 @@ std::string keyword_reference_text() {
     }
     commands.push_back(std::move(rows));
   }
-  std::sort(commands.begin(), commands.end(),
-            [](const auto& a, const auto& b) { return a.front()->name < b.front()->name; });
-  out += "Index:";
-  char letter = 0;
+  // The sections in the order of their first names: the table's commands and
+  // those the deck reader takes itself.
+  struct Section {
+    std::vector<std::string_view> names;
+    const std::vector<const KeywordEntry*>* rows = nullptr;
+    const ReaderCommandDoc* reader = nullptr;
+  };
+  std::vector<Section> sections;
   for (const auto& rows : commands) {
-    const std::string_view name = rows.front()->name;
-    if (name.front() != letter) {
-      letter = name.front();
+    Section s;
+    for (const KeywordEntry* r : rows) s.names.push_back(r->name);
+    s.rows = &rows;
+    sections.push_back(std::move(s));
+  }
+  for (const ReaderCommandDoc& d : reader_command_docs())
+    sections.push_back({std::vector<std::string_view>(d.names.begin(), d.names.end()), nullptr, &d});
+  std::sort(sections.begin(), sections.end(),
+            [](const Section& a, const Section& b) { return a.names.front() < b.names.front(); });
+  // The index names every name a command is accepted under; a second name
+  // points to the section of the first.
+  struct IndexEntry {
+    std::string_view name, first;
+  };
+  std::vector<IndexEntry> index;
+  for (const Section& s : sections)
+    for (std::string_view n : s.names) index.push_back({n, s.names.front()});
+  std::sort(index.begin(), index.end(),
+            [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
+  out += "Index (a name in brackets is the first name of the same command):";
+  char letter = 0;
+  for (const IndexEntry& i : index) {
+    if (i.name.front() != letter) {
+      letter = i.name.front();
       out += std::string("\n\n**") + letter + "**";
     }
-    out += " [*" + std::string(name) + "](#" + anchor(name) + ")";
+    out += " [*" + std::string(i.name) + "](#" + anchor(i.name) + ")";
+    if (i.name != i.first) out += " (*" + std::string(i.first) + ")";
   }
   out += "\n\n";
-  for (const auto& rows : commands) write_command(out, rows);
+  for (const Section& s : sections) {
+    if (s.rows != nullptr) write_command(out, *s.rows);
+    if (s.reader != nullptr) write_reader_command(out, *s.reader);
+  }
   std::sort(unbuilt.begin(), unbuilt.end());
   out +=
       "## Commands refused\n\nA deck holding one of these stops before the first cycle with "

@@ -297,7 +297,7 @@ constexpr KeywordEntry kTable[] = {
   {"INITIAL_DAMAGE_SURFACE_RANDOM", kNone, 102, 0,  30, "(2i10,4e10.3,2i10)", "0x6,5", "-", _, ""},
   {"GPU_PRIORITY",                  kNone, 103, 0,  13, "(8i10)", "-", "-", _, ""},
   {"INITIAL_THICKNESS",             kNone, 104, 0,  18, "(i10,e10.3)", "-", "-", _, ""},
-  {"INITIAL_STRESS_FUNCTION",       kNone, 105, 0,  24, "(8i10) (i10)", "0,0,4x6", "-", _, ""},
+  {"INITIAL_STRESS_FUNCTION",       kNone, 105, 0,  24, "(8i10) (i10)", "0,-1,5x6", "-", _, ""},
   {"TRANSFORM_MESH_CYLINDRICAL",    kNone, 106, 0,  27, "(8i10)", "5,0,-1,5x5", "t2", _, ""},
   {"INCLUDE_BINARY",                kNone, 108, kSubIdInputUnits, 15, "(a160,2i10)", "-", "s3 f2", _, ""},
   {"TRANSFORM_MESH_CARTESIAN",      kNone, 109, 0,  25, "(8i10)", "5,0,-1,5x4", "t2", _, ""},
