@@ -1,6 +1,6 @@
 // Gas pressure on the coupled structure faces against known answers: a
 // plate across a box at uniform overpressure, closed bodies, the march and
-// its shadow test, the orientation factors, the
+// its shadow test, points outside the grid, the orientation factors, the
 // smoothing, the face work returned to the gas, the same bits for any
 // thread count and from a field fetched cell by cell.
 #include <gtest/gtest.h>
@@ -181,6 +181,55 @@ TEST(FaceLoadsMarch, CandidatesByCode) {
   cfd_apply_pressure_search_(a, 0, 1, 1, x0, n, false, m);
   EXPECT_EQ(m.count, 1);
   EXPECT_EQ(m.slot[0].p, 6.0f);
+}
+
+// A point below a lower face of the grid lies outside it, however close
+// (cut toward zero, a point up to one cell below counted as in cell 1); on
+// each axis of a 4 x 3 x 2 grid of cells 0.5 from (1, -2, 0.25).
+TEST(FaceLoadsMarch, PointsBelowALowerFaceAreOutside) {
+  const float lower[3] = {1, -2, 0.25f}, upper[3] = {3, -0.5f, 1.25f}, size[3] = {0.5f, 0.5f, 0.5f};
+  const cfd::Grid g = cfd::grid_of(4, 3, 2, lower, upper, size);
+  const double inside[3] = {2.1, -1.1, 0.6};  // cell (3, 2, 1)
+  struct Case {
+    const char* name;
+    double offset;  // of the point along the axis from its lower face, in cells
+    int64_t index;  // along the axis, 0 outside
+  } cases[] = {
+      {"a thousandth of a cell below", -1e-3, 0}, {"0.3 cells below", -0.3, 0},
+      {"0.999 cells below", -0.999, 0},         {"1.5 cells below", -1.5, 0},
+      {"on the lower face", 0.0, 1},            {"just above it", 1e-3, 1},
+  };
+  for (int a = 0; a < 3; ++a)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + " on axis " + std::to_string(a));
+      double x[3] = {inside[0], inside[1], inside[2]};
+      x[a] = double(lower[a]) + k.offset * double(size[a]);
+      int64_t i[3] = {3, 2, 1};
+      i[a] = k.index;
+      EXPECT_EQ(cell_of(g, x), k.index == 0 ? -1 : g.at(i[0], i[1], i[2]));
+    }
+  // The upper faces: the last cell below them, outside on and above them.
+  for (int a = 0; a < 3; ++a) {
+    double x[3] = {inside[0], inside[1], inside[2]};
+    x[a] = double(upper[a]) - 1e-3 * double(size[a]);
+    EXPECT_GE(cell_of(g, x), 0) << a;
+    x[a] = double(upper[a]);
+    EXPECT_EQ(cell_of(g, x), -1) << a;
+  }
+  // A march from a point below the grid stops there with nothing: it does
+  // not take the cell above the face.
+  const int32_t codes[4] = {1, 1, 0, 0};
+  const float p[4] = {5, 6, 7, 8};
+  const float l[3] = {0, 0, 0}, u[3] = {4, 1, 1}, s[3] = {1, 1, 1};
+  SearchArrays m;
+  m.grid = cfd::grid_of(4, 1, 1, l, u, s);
+  m.hmin = 1.0f, m.block = codes, m.pres = p;
+  int32_t flag = 0;
+  m.fblock = &flag;
+  const double x0[3] = {-0.3, 0.5, 0.5}, n[3] = {1, 0, 0};
+  March result;
+  cfd_apply_pressure_search_(m, 0, 1, 1, x0, n, false, result);
+  EXPECT_EQ(result.count, 0);
 }
 
 // Orientation factors: 1.074457 on an axis-aligned quadrilateral, 0.974457

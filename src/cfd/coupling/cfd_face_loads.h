@@ -43,8 +43,8 @@ struct SearchArrays {
   bool tunnel = false;            // a wind tunnel: the open cell always acts
 };
 
-// Zero-based number of the cell holding x, -1 outside the grid (indices cut
-// toward zero in double precision).
+// Zero-based number of the cell holding x, -1 outside the grid (indices
+// floored in double precision, so a point below a lower face is outside).
 int64_t cell_of(const Grid& g, const double* x);
 
 // The cells of one march whose pressure may act on its sample, in march

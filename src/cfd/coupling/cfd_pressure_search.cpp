@@ -19,9 +19,11 @@ namespace {
 constexpr int kPositions = 5;
 constexpr double kDiscardCosine = 0.5;
 
-// One-based cell index along axis a, or 0 outside [1, n].
+// One-based cell index along axis a, or 0 outside [1, n]. The floor keeps a
+// point below the lower face outside (cut toward zero, a point up to one
+// cell below it would count as in cell 1).
 int64_t index_on(const Grid& g, int a, double x) {
-  const double q = std::trunc((x - double(g.lower[a])) / double(g.size[a])) + 1.0;
+  const double q = std::floor((x - double(g.lower[a])) / double(g.size[a])) + 1.0;
   if (!(q >= 1.0 && q <= double(g.count(a)))) return 0;
   return static_cast<int64_t>(q);
 }
