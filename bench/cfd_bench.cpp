@@ -13,7 +13,13 @@
 // 0.0016 and face loads 0.004 per cell-step (0.56 to 0.61 us per face-step),
 // an ASCII row of the gas 0.0017; the gas clock 96 % of the run to the dump.
 // Eight threads 0.11 to 0.18 (0.85 to 1.3 times one thread, cores taken by
-// the load) and face loads 1.2 to 2.2 us per face-step. Counters: microseconds per
+// the load) and face loads 1.2 to 2.2 us per face-step. The face loads now
+// gather the pressures of the 10 650 cells their 3 560 samples visit in a
+// gas step (0.75 bytes per cell-step against the field's 4): under a load of
+// 43 to 50, one thread, five rounds alternating with the binary before, 0.583
+// to 0.618 us per face-step against 0.585 to 0.599 (1.00 times); the bucket
+// rebuild (every 10 gas steps) some 3 % of the face loads, the march's cell
+// lookups some 30 %. Counters: microseconds per
 // cell-step of the whole step and of each stage (wall time), and the bytes
 // per cell-step each stage streams (cell arrays read and written once per
 // sweep; neighbour values come from the cache).

@@ -17,8 +17,15 @@
 // average 17 to 27, three runs alternating with the binary before: one
 // thread 0.315 us per face and gas step against 0.42 (0.75 of it) since the
 // face loads fetch the pressure alone, not the whole state and the momentum
-// total. What remains grid-wide: the pressure copy and the bucket rebuild's
-// two passes over every cell.
+// total. Since the face loads fetch only the pressures of the cells their
+// marches visit (2 640 cells a gas step here, 8 bytes each, against the
+// field's 610 kB), under a load of 43: 0.536 to 0.548 ms of CPU time per gas
+// step against 0.518 to 0.538 before (1.035 times; the copy the gather
+// replaces was 2 % of the time on the host device, and the marches now run
+// before the pressures are valued). Profile: the shadow test 36 %, its face
+// coordinates 18 %, the bucket rebuild 14 % (its passes over every cell, in
+// every gas step here), the cell lookups of the march 6 %. What remains
+// grid-wide is the bucket rebuild.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
