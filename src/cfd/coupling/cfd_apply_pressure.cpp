@@ -40,6 +40,12 @@ struct Sample {
   double work = 0.0;
 };
 
+// What a face's samples share: the face's normal speed, the sample area
+// and the orientation factor.
+struct FaceShares {
+  double vn = 0.0, sample_area = 0.0, factor = 0.0;
+};
+
 // Per list entry its face, nodes and weights, per node its slots in list
 // order; built for a face list and rebuilt when the list changes.
 struct Plan {
@@ -58,6 +64,7 @@ struct Plan {
   std::vector<Sample> samples;
   std::vector<Path> paths;              // per sample
   std::vector<int32_t> fetched, flags;  // the cells a fetch brings, the saved shadow flags
+  std::vector<FaceShares> shares;       // per entry, with the paths
 };
 
 Plan& plan() {
@@ -219,19 +226,24 @@ void march_face(const PassArrays& a, const Plan& p, int32_t e, Counts counts, Wh
   });
 }
 
+FaceShares face_shares(const PassArrays& a, const Plan& p, int32_t e) {
+  const int64_t count = p.sample_start[e + 1] - p.sample_start[e];
+  if (count == 0) return {};
+  const int32_t f = a.list[e];
+  const double* n = a.search.norm + 3LL * (f - 1);
+  double vf[3];
+  face_velocity(a, f, vf);
+  return {vf[0] * n[0] + vf[1] * n[1] + vf[2] * n[2], a.area[f - 1] / double(count),
+          orientation_factor(a.search.face1[6LL * (f - 1) + 4], n)};
+}
+
 // The samples of list entry e from their paths and the pressures: each
 // sample's cell and work (take), then the face value (finish).
 class FaceValue {
  public:
-  FaceValue(const PassArrays& a, Plan& p, int32_t e)
-      : a_(a), p_(p), f_(a.list[e]), count_(p.sample_start[e + 1] - p.sample_start[e]) {
-    if (count_ == 0) return;
-    n_ = a.search.norm + 3LL * (f_ - 1);
-    double vf[3];
-    face_velocity(a, f_, vf);
-    vn_ = vf[0] * n_[0] + vf[1] * n_[1] + vf[2] * n_[2];
-    sample_area_ = a.area[f_ - 1] / double(count_);
-  }
+  FaceValue(const PassArrays& a, Plan& p, int32_t e, const FaceShares& shares)
+      : a_(a), p_(p), f_(a.list[e]), count_(p.sample_start[e + 1] - p.sample_start[e]),
+        shares_(shares) {}
   void take(const Path& path, int64_t k) {
     March march;
     candidates(path, a_.search.pres, a_.search.tunnel, march);
@@ -241,14 +253,13 @@ class FaceValue {
     const Candidate& c =
         march.count == 2 && march.slot[0].p < march.slot[1].p ? march.slot[1] : march.slot[0];
     sample.cell = c.cell;
-    sample.work = vn_ * double(c.p) * sample_area_ * a_.tau / a_.volume;
+    sample.work = shares_.vn * double(c.p) * shares_.sample_area * a_.tau / a_.volume;
     overpressure_ += double(c.p) - double(a_.p0);
   }
   void finish() {
     if (count_ == 0) return;
-    const int32_t type = a_.search.face1[6LL * (f_ - 1) + 4];
     const double mean = overpressure_ / double(count_);
-    a_.psmooth[2LL * (f_ - 1)] = static_cast<float>(orientation_factor(type, n_) * mean);
+    a_.psmooth[2LL * (f_ - 1)] = static_cast<float>(shares_.factor * mean);
   }
 
  private:
@@ -256,14 +267,14 @@ class FaceValue {
   Plan& p_;
   int32_t f_;
   int64_t count_;
-  const double* n_ = nullptr;
-  double vn_ = 0.0, sample_area_ = 0.0, overpressure_ = 0.0;
+  FaceShares shares_;
+  double overpressure_ = 0.0;
 };
 
 // List entry e sampled on the host's pressures: each march's path taken at
 // once.
 void sample_face(const PassArrays& a, Plan& p, int32_t e) {
-  FaceValue value(a, p, e);
+  FaceValue value(a, p, e, face_shares(a, p, e));
   Path path;
   march_face(
       a, p, e, HostPressureCounts{a.search.pres}, [&](int64_t) -> Path& { return path; },
@@ -271,9 +282,10 @@ void sample_face(const PassArrays& a, Plan& p, int32_t e) {
   value.finish();
 }
 
-// List entry e valued from the paths its marches stored.
+// List entry e valued from the paths its marches stored and the shares
+// taken with them.
 void value_face(const PassArrays& a, Plan& p, int32_t e) {
-  FaceValue value(a, p, e);
+  FaceValue value(a, p, e, p.shares[e]);
   for (int64_t k = p.sample_start[e]; k < p.sample_start[e + 1]; ++k) value.take(p.paths[k], k);
   value.finish();
 }
@@ -287,11 +299,15 @@ bool march_then_fetch(const PassArrays& a, Plan& p, int32_t entries, const Press
   p.flags.assign(flags, flags + entries);
   const int64_t samples = p.sample_start[entries];
   if (static_cast<int64_t>(p.paths.size()) < samples) p.paths.resize(static_cast<size_t>(samples));
+  p.shares.resize(static_cast<size_t>(entries));
 #pragma omp parallel for schedule(dynamic, 64) if (entries > kMinParallelEntries)
-  for (int32_t e = 0; e < entries; ++e)
+  for (int32_t e = 0; e < entries; ++e) {
+    get_face_part_(a.list[e], p.part[e]);
+    p.shares[e] = face_shares(a, p, e);
     march_face(
         a, p, e, PressureUnknown{}, [&](int64_t k) -> Path& { return p.paths[k]; },
         [](const Path&, int64_t) {});
+  }
   p.fetched.clear();
   for (int64_t k = 0; k < samples; ++k)
     for (int32_t q = 0; q < p.paths[k].count; ++q)
@@ -497,13 +513,16 @@ void face_pressures(Plan& p, int32_t entries, const PressureFetch* fetch) {
   // cell of code 1 among them holds a number; else the whole field comes.
   const bool paths = fetched && march_then_fetch(a, p, entries, *fetch);
   if (fetch != nullptr && !paths) fetch->whole();
+  if (paths) {
+    // Light work a face: static shares.
+#pragma omp parallel for schedule(static) if (entries > kMinParallelEntries)
+    for (int32_t e = 0; e < entries; ++e) value_face(a, p, e);
+  } else {
 #pragma omp parallel for schedule(dynamic, 64) if (entries > kMinParallelEntries)
-  for (int32_t e = 0; e < entries; ++e) {
-    get_face_part_(a.list[e], p.part[e]);
-    if (paths)
-      value_face(a, p, e);
-    else
+    for (int32_t e = 0; e < entries; ++e) {
+      get_face_part_(a.list[e], p.part[e]);
       sample_face(a, p, e);
+    }
   }
   buffer_work_and_powder_gas(a, p, entries);
   smooth_face_pressures(a.psmooth, static_cast<int32_t>(faces),
