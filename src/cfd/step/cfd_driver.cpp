@@ -78,7 +78,10 @@ void sampled_pressures_to_host(const int32_t* list, int64_t count) {
   for (int64_t first = 0; first < count;) {
     const auto part =
         static_cast<int32_t>(std::min<int64_t>(count - first, std::numeric_limits<int32_t>::max()));
+    // A module that answers nothing (none made, or released) leaves the
+    // host's values.
     values.resize(static_cast<size_t>(part));
+    for (int32_t k = 0; k < part; ++k) values[k] = pres[list[first + k]];
     entries.get_pressure_at(list + first, &part, values.data());
     for (int32_t k = 0; k < part; ++k) pres[list[first + k]] = values[k];
     first += part;
