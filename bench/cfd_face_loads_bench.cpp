@@ -19,10 +19,10 @@
 // face loads fetch the pressure alone, not the whole state and the momentum
 // total. Since the face loads fetch only the pressures of the cells their
 // marches visit (2 640 cells a gas step here, 8 bytes each, against the
-// field's 610 kB), under a load of 43: 0.536 to 0.548 ms of CPU time per gas
-// step against 0.518 to 0.538 before (1.035 times; the copy the gather
-// replaces was 2 % of the time on the host device, and the marches now run
-// before the pressures are valued). Profile: the shadow test 36 %, its face
+// field's 610 kB), under a load of 43 to 48, four runs alternating: 0.533 to
+// 0.541 ms of CPU time per gas step against 0.521 to 0.544 before (1.01
+// times; the copy the gather replaces was 2 % of the time on the host
+// device, the fetch and its list take 5 us). Profile: the shadow test 36 %, its face
 // coordinates 18 %, the bucket rebuild 14 % (its passes over every cell, in
 // every gas step here), the cell lookups of the march 6 %. What remains
 // grid-wide is the bucket rebuild.
