@@ -13,7 +13,13 @@
 // 0.0016 and face loads 0.004 per cell-step (0.56 to 0.61 us per face-step),
 // an ASCII row of the gas 0.0017; the gas clock 96 % of the run to the dump.
 // Eight threads 0.11 to 0.18 (0.85 to 1.3 times one thread, cores taken by
-// the load) and face loads 1.2 to 2.2 us per face-step. Counters: microseconds per
+// the load) and face loads 1.2 to 2.2 us per face-step. The face loads now
+// gather the pressures of the 10 650 cells their 3 560 samples visit in a
+// gas step (0.75 bytes per cell-step against the field's 4): under a load of
+// 43 to 50, one thread, five rounds alternating with the binary before, 0.583
+// to 0.618 us per face-step against 0.585 to 0.599 (1.00 times); the bucket
+// rebuild (every 10 gas steps) some 3 % of the face loads, the march's cell
+// lookups some 30 %. Counters: microseconds per
 // cell-step of the whole step and of each stage (wall time), and the bytes
 // per cell-step each stage streams (cell arrays read and written once per
 // sweep; neighbour values come from the cache).
@@ -51,6 +57,7 @@
 #include "midrun_main.h"
 #include "block_deck.h"
 #include "cfd/cfd_records.h"
+#include "cfd/coupling/cfd_face_loads.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_driver.h"
 #include "cfd/step/cfd_step.h"
@@ -201,8 +208,8 @@ void BM_GasStepDevice(benchmark::State& state) {
 //   (the arguments, the buffers' round trip, the host copies a host routine
 //   needs, the time step reduction); the geometry update is held off here;
 // - the geometry update of the coupled structure on its own;
-// - the face loads (cfd_(2) after a gas step: the pressure to the host and
-//   the loads on the coupled faces);
+// - the face loads (cfd_(2) after a gas step: the marches, the pressures of
+//   the cells they visited to the host, the loads on the coupled faces);
 // - the outputs: the ASCII rows of the gas (the whole state to the host,
 //   "cfd.out", the sensors).
 // The structure does not move between the gas steps. Printed in
@@ -286,16 +293,19 @@ void bench_dump(const std::string& dump, int cycles) {
   for (int k = 0; k < 4; ++k) row(kPhase[k], best_phase[k]);
   row("geometry update (once per interval: / interval)",
       interval > 0 ? best_geometry / interval : 0.0);
-  row("face loads (pressure to the host, face loads)", best_loads);
+  row("face loads (visited cells' pressures to the host, face loads)", best_loads);
   row("outputs (one ASCII row of the gas, per row)", best_out);
   row("gas step (driver and phases)", best_step);
   if (faces > 0)
     std::printf("  face loads %.4f us per face-step\n", best_loads * 1e6 / (faces * cycles));
   // The phases stream kDeviceBytes per cell-step; the face loads' pressure
-  // copy 4 more; an output row copies the state (density, pressure, four of
+  // gather 8 per cell their marches visited (its number up, its pressure
+  // down); an output row copies the state (density, pressure, four of
   // velocity, fraction, energy) back.
-  std::printf("  bytes per cell-step: phases %.0f, pressure copy 4, output copy 32\n",
-              kDeviceBytes);
+  const double gathered = double(cfd::face_loads::fetched_cells());
+  std::printf("  bytes per cell-step: phases %.0f, pressure gather %.3f (%.0f cells a gas step), "
+              "output copy 32\n",
+              kDeviceBytes, 8.0 * gathered / cells, gathered);
 }
 
 }  // namespace midrun

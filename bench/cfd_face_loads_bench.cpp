@@ -17,8 +17,15 @@
 // average 17 to 27, three runs alternating with the binary before: one
 // thread 0.315 us per face and gas step against 0.42 (0.75 of it) since the
 // face loads fetch the pressure alone, not the whole state and the momentum
-// total. What remains grid-wide: the pressure copy and the bucket rebuild's
-// two passes over every cell.
+// total. Since the face loads fetch only the pressures of the cells their
+// marches visit (2 640 cells a gas step here, 8 bytes each, against the
+// field's 610 kB), under a load of 43 to 48, four runs alternating: 0.533 to
+// 0.541 ms of CPU time per gas step against 0.521 to 0.544 before (1.01
+// times; the copy the gather replaces was 2 % of the time on the host
+// device, the fetch and its list take 5 us). Profile: the shadow test 36 %, its face
+// coordinates 18 %, the bucket rebuild 14 % (its passes over every cell, in
+// every gas step here), the cell lookups of the march 6 %. What remains
+// grid-wide is the bucket rebuild.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

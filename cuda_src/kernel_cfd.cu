@@ -80,6 +80,12 @@ __global__ void kernel_cfd_block_flux_sum_buffer(float* densityBuffer, float* en
   block_flux_sum_body(c, densityBuffer, energyBuffer, densityShares, energyShares, faceSlots);
 }
 
+__global__ void kernel_cfd_gather_pressure(const float* pressure, const int32_t* cells,
+                                           float* values, uint32_t count, uint32_t n) {
+  KESTROM_THREAD_INDEX(k, count)
+  values[k] = cells[k] >= 0 && static_cast<uint32_t>(cells[k]) < n ? pressure[cells[k]] : 0.0f;
+}
+
 __global__ void kernel_cfd_block_flux_empty_buffer(const float*, float* density, float* energy,
                                                    float* densityBuffer, float* energyBuffer,
                                                    float4* velocity) {
@@ -242,6 +248,13 @@ void kernelCFDBlockFluxSumBuffer(float* densityBuffer, float* energyBuffer,
   launch::run<cfd::kernel_cfd_block_flux_sum_buffer>(
       {"kernel_cfd_block_flux_sum_buffer", kTag, __LINE__}, n, kLinearBlock, stream,
       densityBuffer, energyBuffer, densityShares, energyShares, faceSlots, n);
+}
+
+void kernelCFDGatherPressure(const float* pressure, const int32_t* cells, float* values,
+                             uint32_t count, uint32_t n, cudaStream_t stream) {
+  launch::run<cfd::kernel_cfd_gather_pressure>({"kernel_cfd_gather_pressure", kTag, __LINE__},
+                                               count, kLinearBlock, stream, pressure, cells,
+                                               values, count, n);
 }
 
 void kernelCFDBlockFluxEmptyBuffer(const float* pressure, float* density, float* energy,

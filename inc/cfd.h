@@ -39,6 +39,8 @@ class CFD {
   int executeCFD(CFDParam param);
   int executeCFDPressure(CFDPressureParam param);
   int getData(CFDDataParam param);
+  // The pressures of the listed cells alone (a gather on the device).
+  int getPressureAt(CFDPressureAtParam param);
   int setData(CFDDataParam param);
   int getDatabaseData(CFDDatabaseDataParam param);
   int setDatabaseData(CFDDatabaseDataParam param);
@@ -129,6 +131,10 @@ class CFD {
         *dKineticEnergy_ = nullptr;
   float* dStepFactor_ = nullptr;
   uint32_t* dFaceSlots_ = nullptr;  // 6n
+  // The cells of a pressure gather and their values, grown at need.
+  int32_t* dGatherCells_ = nullptr;
+  float* dGatherValues_ = nullptr;
+  uint64_t gatherRoom_ = 0;
   float *dDensityShares_ = nullptr, *dEnergyShares_ = nullptr;  // 6n each
   void** deviceBlocks_[64] = {};
   int numDeviceBlocks_ = 0;

@@ -184,6 +184,8 @@ void gpu_cfd_get_data_(float* densg, float* pres, float* velo, float* eta, float
                        float* momentum, const int32_t* wait, float* dbuf = nullptr);
 void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
                        float* ohm = nullptr);
+// The device's pressures of `count` zero-based cells into values.
+void gpu_cfd_get_pressure_at_(const int32_t* cells, const int32_t* count, float* values);
 void gpu_cfd_get_database_data_(float* properties);
 // The GPU particle module's two automatic-surface switches (the caller
 // passes one value twice): 1 while the gas module couples to its surface.

@@ -62,6 +62,10 @@ void kernelCFDBlockFlux(float* pressure, float* density, float* energy, float* d
                         float* energyBuffer, const int32_t* block, float* densityShares,
                         float* energyShares, uint32_t nx, uint32_t ny, uint32_t nz,
                         cudaStream_t stream);
+// values[k] = pressure[cells[k]] for k < count (0 for a cell outside the n
+// cells); one thread a value.
+void kernelCFDGatherPressure(const float* pressure, const int32_t* cells, float* values,
+                             uint32_t count, uint32_t n, cudaStream_t stream);
 void kernelCFDBlockFluxSumBuffer(float* densityBuffer, float* energyBuffer,
                                  const float* densityShares, const float* energyShares,
                                  const uint32_t* faceSlots, uint32_t n, cudaStream_t stream);

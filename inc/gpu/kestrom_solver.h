@@ -119,6 +119,7 @@ class KestromSolver {
   void runCFD(CFDParam param);
   void runCFDPressure(CFDPressureParam param);
   void getCFDData(CFDDataParam param);
+  void getCFDPressureAt(CFDPressureAtParam param);
   void setCFDData(CFDDataParam param);
   void getCFDDatabaseData(CFDDatabaseDataParam param);
   void setCFDDatabaseData(CFDDatabaseDataParam param);

@@ -258,6 +258,14 @@ struct CFDDataParam {
   float* dbuf = nullptr;  // "ip_cfd_dbuf": a read fills it when given
 };
 
+// The pressures of some cells (the cells the face loads visit): values[k]
+// receives the device's pressure of zero-based cell cells[k].
+struct CFDPressureAtParam {
+  const int32_t* cells;
+  uint32_t count;
+  float* values;
+};
+
 // CFD per-cell property exchange.
 struct CFDDatabaseDataParam {
   float* prop;  // "ip_cfd_prop"

@@ -1,5 +1,8 @@
 // Exchange of the GPU gas module with the solver core's arrays: the state
-// (with the total gas momentum) and the per-cell material block.
+// (with the total gas momentum), the pressures of listed cells and the
+// per-cell material block.
+#include <algorithm>
+
 #include "cfd.h"
 #include "gpu/gpu_api.h"
 #include "gpu/gpu_error.h"
@@ -50,6 +53,32 @@ int CFD::getData(CFDDataParam p) {
   down(reinterpret_cast<const float*>(dVelocity_), p.velo, 4 * n);
   down(dDensityBuffer_, p.dbuf, n);
   if (p.wait != 0) __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
+  timer.stopTimer(TimerType::receive);
+  return 0;
+}
+
+int CFD::getPressureAt(CFDPressureAtParam p) {
+  if (!allocated_ || n_ == 0 || p.count == 0 || p.cells == nullptr || p.values == nullptr) return 0;
+  // The gather's arrays grow to the largest list asked for, by half again.
+  if (p.count > gatherRoom_) {
+    freeDeviceArray(dGatherCells_, kTag, __LINE__);
+    freeDeviceArray(dGatherValues_, kTag, __LINE__);
+    gatherRoom_ = std::max<uint64_t>(p.count, gatherRoom_ + gatherRoom_ / 2);
+    allocateDeviceArray(dGatherCells_, gatherRoom_, kTag, __LINE__);
+    allocateDeviceArray(dGatherValues_, gatherRoom_, kTag, __LINE__);
+    if (dGatherCells_ == nullptr || dGatherValues_ == nullptr) {
+      gatherRoom_ = 0;
+      return 0;
+    }
+  }
+  Timer& timer = *timers_[kDiffusion];
+  timer.startTimer(TimerType::receive);
+  cudaStream_t s3 = streams_[3];
+  __copyArrayHtoDAsync(p.count, sizeof(int32_t), p.cells, dGatherCells_, s3, kTag, __LINE__);
+  kernelCFDGatherPressure(dPressure_, dGatherCells_, dGatherValues_, p.count,
+                          static_cast<uint32_t>(n_), s3);
+  __copyArrayDtoHAsync(p.count, sizeof(float), dGatherValues_, p.values, s3, kTag, __LINE__);
+  __gpuErrorCheck(cudaStreamSynchronize(s3), kTag, __LINE__);
   timer.stopTimer(TimerType::receive);
   return 0;
 }

@@ -163,6 +163,9 @@ int CFD::releaseMemory() {
   }
   numDeviceBlocks_ = 0;
   dEnergy_ = dScratch_ = nullptr;
+  freeDeviceArray(dGatherCells_, kTag, __LINE__);
+  freeDeviceArray(dGatherValues_, kTag, __LINE__);
+  gatherRoom_ = 0;
   stepLocks_.releaseAll(kTag, __LINE__);
   exchangeLocks_.releaseAll(kTag, __LINE__);
   pressureLocks_.releaseAll(kTag, __LINE__);

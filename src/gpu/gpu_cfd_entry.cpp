@@ -43,6 +43,11 @@ void gpu_cfd_get_data_(float* densg, float* pres, float* velo, float* eta, float
   kestrom_solver->getCFDData(p);
 }
 
+void gpu_cfd_get_pressure_at_(const int32_t* cells, const int32_t* count, float* values) {
+  if (kestrom_solver == nullptr || *count <= 0) return;
+  kestrom_solver->getCFDPressureAt({cells, static_cast<uint32_t>(*count), values});
+}
+
 void gpu_cfd_set_data_(float* densg, float* pres, float* velo, float* eta, float* enrg,
                        float* ohm) {
   if (kestrom_solver == nullptr) return;

@@ -1,7 +1,8 @@
 // Gas pressure on the coupled structure faces against known answers: a
 // plate across a box at uniform overpressure, closed bodies, the march and
-// its shadow test, the orientation factors, the smoothing, the face work
-// returned to the gas, and the same bits for any thread count.
+// its shadow test, points outside the grid, the orientation factors, the
+// smoothing, the face work returned to the gas, the same bits for any
+// thread count and from a field fetched cell by cell.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,55 @@ TEST(FaceLoadsMarch, CandidatesByCode) {
   cfd_apply_pressure_search_(a, 0, 1, 1, x0, n, false, m);
   EXPECT_EQ(m.count, 1);
   EXPECT_EQ(m.slot[0].p, 6.0f);
+}
+
+// A point below a lower face of the grid lies outside it, however close
+// (cut toward zero, a point up to one cell below counted as in cell 1); on
+// each axis of a 4 x 3 x 2 grid of cells 0.5 from (1, -2, 0.25).
+TEST(FaceLoadsMarch, PointsBelowALowerFaceAreOutside) {
+  const float lower[3] = {1, -2, 0.25f}, upper[3] = {3, -0.5f, 1.25f}, size[3] = {0.5f, 0.5f, 0.5f};
+  const cfd::Grid g = cfd::grid_of(4, 3, 2, lower, upper, size);
+  const double inside[3] = {2.1, -1.1, 0.6};  // cell (3, 2, 1)
+  struct Case {
+    const char* name;
+    double offset;  // of the point along the axis from its lower face, in cells
+    int64_t index;  // along the axis, 0 outside
+  } cases[] = {
+      {"a thousandth of a cell below", -1e-3, 0}, {"0.3 cells below", -0.3, 0},
+      {"0.999 cells below", -0.999, 0},         {"1.5 cells below", -1.5, 0},
+      {"on the lower face", 0.0, 1},            {"just above it", 1e-3, 1},
+  };
+  for (int a = 0; a < 3; ++a)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + " on axis " + std::to_string(a));
+      double x[3] = {inside[0], inside[1], inside[2]};
+      x[a] = double(lower[a]) + k.offset * double(size[a]);
+      int64_t i[3] = {3, 2, 1};
+      i[a] = k.index;
+      EXPECT_EQ(cell_of(g, x), k.index == 0 ? -1 : g.at(i[0], i[1], i[2]));
+    }
+  // The upper faces: the last cell below them, outside on and above them.
+  for (int a = 0; a < 3; ++a) {
+    double x[3] = {inside[0], inside[1], inside[2]};
+    x[a] = double(upper[a]) - 1e-3 * double(size[a]);
+    EXPECT_GE(cell_of(g, x), 0) << a;
+    x[a] = double(upper[a]);
+    EXPECT_EQ(cell_of(g, x), -1) << a;
+  }
+  // A march from a point below the grid stops there with nothing: it does
+  // not take the cell above the face.
+  const int32_t codes[4] = {1, 1, 0, 0};
+  const float p[4] = {5, 6, 7, 8};
+  const float l[3] = {0, 0, 0}, u[3] = {4, 1, 1}, s[3] = {1, 1, 1};
+  SearchArrays m;
+  m.grid = cfd::grid_of(4, 1, 1, l, u, s);
+  m.hmin = 1.0f, m.block = codes, m.pres = p;
+  int32_t flag = 0;
+  m.fblock = &flag;
+  const double x0[3] = {-0.3, 0.5, 0.5}, n[3] = {1, 0, 0};
+  March result;
+  cfd_apply_pressure_search_(m, 0, 1, 1, x0, n, false, result);
+  EXPECT_EQ(result.count, 0);
 }
 
 // Orientation factors: 1.074457 on an axis-aligned quadrilateral, 0.974457
@@ -359,6 +410,150 @@ TEST_F(FaceLoads, SameBitsForAnyThreadCount) {
   EXPECT_TRUE(forces[0] == forces[1]);
   EXPECT_TRUE(buffers[0] == buffers[1]);
   EXPECT_NE(std::accumulate(forces[0].begin(), forces[0].end(), 0.0), 0.0);
+}
+
+// What a pressure fetch of the face loads saw: the field it hands out, the
+// cells it was asked for and the whole-field fetches.
+struct FetchLog {
+  std::vector<float> field;
+  std::vector<int32_t> cells;
+  int wholes = 0;
+};
+FetchLog fetch_log;
+
+void fetch_cells(const int32_t* list, int64_t count) {
+  float* pres = db_view(slot::ip_cfd_pres).data();
+  for (int64_t k = 0; k < count; ++k) {
+    fetch_log.cells.push_back(list[k]);
+    pres[list[k]] = fetch_log.field[list[k]];
+  }
+}
+void fetch_whole() {
+  ++fetch_log.wholes;
+  std::copy(fetch_log.field.begin(), fetch_log.field.end(), db_view(slot::ip_cfd_pres).begin());
+}
+
+// The face loads on a field the host does not hold (the GPU gas module's):
+// fetching only the cells the marches visit gives the same bits as the
+// whole field on the host (several samples a face, buckets, a shadowing
+// block, cells of code 1 in front of the plate), from far fewer cells. A
+// cell of code 1 that holds no number, which the marches took for a
+// candidate, brings the whole field and the same bits again.
+TEST_F(FaceLoads, FetchingTheVisitedCellsGivesTheSameBits) {
+  Structure s;
+  s.hex_block(0.51, 0.1, 0.1, 1, 12, 12, 0.03, 0.025, 0.025);
+  s.hex_block(0.15, 0.15, 0.15, 2, 2, 2, 0.12);
+  build_plate("6, 1, 0.05, 1, 3, 2, 1, 0", s);
+  for (int64_t k = 3; k <= 8; ++k)
+    for (int64_t j = 3; j <= 8; ++j) code(grid.at(10, j, k)) = 1, code(grid.at(12, j, k)) = 1;
+  for_each_cell(grid, [&](int64_t i, int64_t j, int64_t k, int64_t c) {
+    at(slot::ip_cfd_pres, c) = kP0 + float(1000 * i + 37 * j + 11 * k);
+  });
+  auto velo = db_view(slot::ip_node_velo);
+  for (int64_t k = 0; k < static_cast<int64_t>(velo.size()); ++k) velo[k] = std::sin(0.7 * k);
+  const std::vector<float> ebuf0(db_view(slot::ip_cfd_ebuf).begin(), db_view(slot::ip_cfd_ebuf).end());
+  struct Result {
+    std::vector<double> forces;
+    std::vector<float> buffers, values;
+    std::vector<int32_t> flags;
+    bool operator==(const Result&) const = default;
+  };
+  const auto pass = [&](const PressureFetch* fetch) {
+    std::copy(ebuf0.begin(), ebuf0.end(), db_view(slot::ip_cfd_ebuf).begin());
+    db_at(slot::ip_cfd_idata, cfd::idata::kFsiRebuildCountdown) = 1;
+    db_at(slot::ip_cfd_idata, cfd::idata::kGasStepped) = 1;
+    db_at(slot::ip_cfd_rdata, cfd::rdata::kGasStepSize) = 1e-6f;
+    apply_pressure(fetch);
+    const auto v = [](auto k) { return std::vector(db_view(k).begin(), db_view(k).end()); };
+    return Result{v(slot::ip_node_cfd_force), v(slot::ip_cfd_ebuf), v(slot::ip_cfd_psmooth),
+                  v(slot::ip_cfd_fblock)};
+  };
+  const PressureFetch fetch{fetch_cells, fetch_whole};
+  for (bool not_a_number : {false, true}) {
+    SCOPED_TRACE(not_a_number ? "a cell of code 1 holds no number" : "numbers");
+    if (not_a_number) at(slot::ip_cfd_pres, grid.at(10, 5, 5)) = std::nanf("");
+    const Result host = pass(nullptr);
+    fetch_log = FetchLog{};
+    fetch_log.field.assign(db_view(slot::ip_cfd_pres).begin(), db_view(slot::ip_cfd_pres).end());
+    // The host's copy holds nothing the fetch did not bring.
+    std::fill_n(db_view(slot::ip_cfd_pres).data(), grid.n, 1e30f);
+    const Result fetched = pass(&fetch);
+    EXPECT_TRUE(fetched == host);
+    EXPECT_NE(std::accumulate(host.forces.begin(), host.forces.end(), 0.0), 0.0);
+    EXPECT_EQ(fetch_log.wholes, not_a_number ? 1 : 0);
+    const std::set<int32_t> distinct(fetch_log.cells.begin(), fetch_log.cells.end());
+    EXPECT_GT(distinct.size(), 0u);
+    EXPECT_LT(distinct.size(), static_cast<size_t>(grid.n) / 4);
+    std::copy(fetch_log.field.begin(), fetch_log.field.end(), db_view(slot::ip_cfd_pres).begin());
+  }
+  // Without a gas step nothing is fetched.
+  fetch_log = FetchLog{};
+  db_at(slot::ip_cfd_idata, cfd::idata::kGasStepped) = 0;
+  apply_pressure(&fetch);
+  EXPECT_TRUE(fetch_log.cells.empty());
+  EXPECT_EQ(fetch_log.wholes, 0);
+}
+
+// The GPU gas module's field as a test double: the step driver's face
+// loads take only the visited cells' pressures from it, and the whole
+// field (with the state) where a host routine after them needs it (the
+// impulse output here); the loads are the same bits either way.
+struct ModuleLog {
+  int gets = 0, gathers = 0;
+  int64_t gathered = 0;
+};
+ModuleLog module_log;
+
+void module_get(float*, float* pres, float*, float*, float*, float*, const int32_t*, float*) {
+  ++module_log.gets;
+  if (pres != nullptr) std::copy(fetch_log.field.begin(), fetch_log.field.end(), pres);
+}
+void module_set(float*, float*, float*, float*, float*, float*) {}
+void module_prop(float*) {}
+void module_pressure_at(const int32_t* cells, const int32_t* count, float* values) {
+  ++module_log.gathers;
+  module_log.gathered += *count;
+  for (int32_t k = 0; k < *count; ++k) values[k] = fetch_log.field[cells[k]];
+}
+
+TEST_F(FaceLoads, DriverFetchesTheVisitedCellsFromTheModule) {
+  build_plate("6, 1, 0.05, 1, 0, 0, 1, 0");
+  pressures(kP0 + 2e4f, kP0);
+  const auto loads = [] {
+    return std::vector(db_view(slot::ip_node_cfd_force).begin(),
+                       db_view(slot::ip_node_cfd_force).end());
+  };
+  loads_after_gas_step();
+  const std::vector<double> host = loads();
+  fetch_log = FetchLog{};
+  fetch_log.field.assign(db_view(slot::ip_cfd_pres).begin(), db_view(slot::ip_cfd_pres).end());
+  cfd::driver::GpuEntries& entries = cfd::driver::gpu_entries();
+  const cfd::driver::GpuEntries saved = entries;
+  entries.get_data = module_get, entries.set_data = module_set;
+  entries.get_database_data = entries.set_database_data = module_prop;
+  entries.get_pressure_at = module_pressure_at;
+  ig(kGpuCfd) = 1;
+  for (int32_t impulse : {0, 1}) {
+    SCOPED_TRACE(impulse ? "impulse output: the whole state" : "the visited cells");
+    db_at(slot::ip_cfd_idata, cfd::idata::kImpulseOutputOn) = impulse;
+    std::fill_n(db_view(slot::ip_cfd_pres).data(), grid.n, 1e30f);
+    module_log = ModuleLog{};
+    db_at(slot::ip_cfd_idata, cfd::idata::kGasStepped) = 1;
+    cfd_gas_(2);
+    EXPECT_TRUE(loads() == host);
+    EXPECT_EQ(module_log.gets, impulse);
+    EXPECT_EQ(module_log.gathers, impulse ? 0 : 1);
+    if (!impulse) EXPECT_LT(module_log.gathered, grid.n / 10);
+  }
+  // Between gas steps the module is not asked.
+  module_log = ModuleLog{};
+  db_at(slot::ip_cfd_idata, cfd::idata::kImpulseOutputOn) = 0;
+  db_at(slot::ip_cfd_idata, cfd::idata::kGasStepped) = 0;
+  cfd_gas_(2);
+  EXPECT_TRUE(loads() == host);
+  EXPECT_EQ(module_log.gets + module_log.gathers, 0);
+  ig(kGpuCfd) = 0;
+  entries = saved;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -247,6 +248,28 @@ TEST_F(CfdGpu, ExchangeRoundTripsAreExact) {
   solver->setCFDDatabaseData(packCFDDatabaseDataParam(prop.data()));
   solver->getCFDDatabaseData(packCFDDatabaseDataParam(back_prop.data()));
   EXPECT_EQ(back_prop, prop);
+}
+
+// The pressures of listed cells are the module's own, in list order, a
+// cell listed twice twice; a longer list grows the gather's arrays, an
+// empty one changes nothing, and the teardown gives them back.
+TEST_F(CfdGpu, PressureAtListedCellsIsTheModulesPressure) {
+  build_module(ball_in_box(6));
+  gpu_run_to(1.0, 3);
+  const int64_t n = grid.n;
+  const std::vector<float> field(&db_at(slot::ip_cfd_pres, 1), &db_at(slot::ip_cfd_pres, 1) + n);
+  ASSERT_NE(*std::min_element(field.begin(), field.end()),
+            *std::max_element(field.begin(), field.end()));
+  std::vector<int32_t> every;  // all cells, last first: more than the first list's room
+  for (int64_t c = n - 1; c >= 0; --c) every.push_back(int32_t(c));
+  const std::vector<int32_t> lists[] = {{int32_t(n - 1), 0, 7, 7, int32_t(n / 2)}, {}, every};
+  for (const std::vector<int32_t>& list : lists) {
+    std::vector<float> values(list.size(), -1.0f);
+    solver->getCFDPressureAt({list.data(), uint32_t(list.size()), values.data()});
+    for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(values[k], field[list[k]]) << k;
+  }
+  solver.reset();
+  EXPECT_EQ(hostdev::live_allocations(), 0u);
 }
 
 // The momentum the read returns is the sum of the transported momentum.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct Sample {
   double work = 0.0;
 };
 
+// What a face's samples share: the face's normal speed, the sample area
+// and the orientation factor.
+struct FaceShares {
+  double vn = 0.0, sample_area = 0.0, factor = 0.0;
+};
+
 // Per list entry its face, nodes and weights, per node its slots in list
 // order; built for a face list and rebuilt when the list changes.
 struct Plan {
@@ -55,6 +62,9 @@ struct Plan {
   std::vector<int32_t> per_direction;  // samples per direction of each entry
   std::vector<int64_t> sample_start;
   std::vector<Sample> samples;
+  std::vector<Path> paths;              // per sample
+  std::vector<int32_t> fetched, flags;  // the cells a fetch brings, the saved shadow flags
+  std::vector<FaceShares> shares;       // per entry, with the paths
 };
 
 Plan& plan() {
@@ -193,38 +203,126 @@ void face_velocity(const PassArrays& a, int32_t f, double* vf) {
   for (int d = 0; d < 3; ++d) vf[d] /= corners;
 }
 
-// Samples list entry e into its slots and writes its face value.
-void sample_face(const PassArrays& a, Plan& p, int32_t e) {
+// The marches of the samples of list entry e: the path of sample k into
+// where(k), then handed to take(path, k).
+template <class Counts, class Where, class Take>
+void march_face(const PassArrays& a, const Plan& p, int32_t e, Counts counts, Where where,
+                Take take) {
   const int64_t first = p.sample_start[e], count = p.sample_start[e + 1] - first;
   if (count == 0) return;
   const SearchArrays& s = a.search;
   const int32_t f = a.list[e];
   const int32_t type = s.face1[6LL * (f - 1) + 4];
   const double* n = s.norm + 3LL * (f - 1);
-  double vf[3];
-  face_velocity(a, f, vf);
-  const double vn = vf[0] * n[0] + vf[1] * n[1] + vf[2] * n[2];
-  const int32_t m = p.per_direction[e];
-  const double sample_area = a.area[f - 1] / double(count);
   const int32_t element = external_face_id_to_element_id_(f);
-  double overpressure = 0.0;
   int64_t k = first;
-  for_each_point(type, m, [&](const std::array<double, 3>& xi) {
+  for_each_point(type, p.per_direction[e], [&](const std::array<double, 3>& xi) {
     std::array<double, 3> x0{};
     face_coord_at_parametric_location_(f, xi, x0);
+    double nearest = March{}.nearest;
+    Path& path = where(k);
+    march_path(s, e, f, element, x0.data(), n, a.rebuild, path, nearest, counts);
+    take(path, k++);
+  });
+}
+
+FaceShares face_shares(const PassArrays& a, const Plan& p, int32_t e) {
+  const int64_t count = p.sample_start[e + 1] - p.sample_start[e];
+  if (count == 0) return {};
+  const int32_t f = a.list[e];
+  const double* n = a.search.norm + 3LL * (f - 1);
+  double vf[3];
+  face_velocity(a, f, vf);
+  return {vf[0] * n[0] + vf[1] * n[1] + vf[2] * n[2], a.area[f - 1] / double(count),
+          orientation_factor(a.search.face1[6LL * (f - 1) + 4], n)};
+}
+
+// The samples of list entry e from their paths and the pressures: each
+// sample's cell and work (take), then the face value (finish).
+class FaceValue {
+ public:
+  FaceValue(const PassArrays& a, Plan& p, int32_t e, const FaceShares& shares)
+      : a_(a), p_(p), f_(a.list[e]), count_(p.sample_start[e + 1] - p.sample_start[e]),
+        shares_(shares) {}
+  void take(const Path& path, int64_t k) {
     March march;
-    cfd_apply_pressure_search_(s, e, f, element, x0.data(), n, a.rebuild, march);
-    Sample& sample = p.samples[k++];
+    candidates(path, a_.search.pres, a_.search.tunnel, march);
+    Sample& sample = p_.samples[k];
     sample = Sample{};
     if (march.count == 0) return;
     const Candidate& c =
         march.count == 2 && march.slot[0].p < march.slot[1].p ? march.slot[1] : march.slot[0];
     sample.cell = c.cell;
-    sample.work = vn * double(c.p) * sample_area * a.tau / a.volume;
-    overpressure += double(c.p) - double(a.p0);
-  });
-  const double mean = overpressure / double(count);
-  a.psmooth[2LL * (f - 1)] = static_cast<float>(orientation_factor(type, n) * mean);
+    sample.work = shares_.vn * double(c.p) * shares_.sample_area * a_.tau / a_.volume;
+    overpressure_ += double(c.p) - double(a_.p0);
+  }
+  void finish() {
+    if (count_ == 0) return;
+    const double mean = overpressure_ / double(count_);
+    a_.psmooth[2LL * (f_ - 1)] = static_cast<float>(shares_.factor * mean);
+  }
+
+ private:
+  const PassArrays& a_;
+  Plan& p_;
+  int32_t f_;
+  int64_t count_;
+  FaceShares shares_;
+  double overpressure_ = 0.0;
+};
+
+// List entry e sampled on the host's pressures: each march's path taken at
+// once.
+void sample_face(const PassArrays& a, Plan& p, int32_t e) {
+  FaceValue value(a, p, e, face_shares(a, p, e));
+  Path path;
+  march_face(
+      a, p, e, HostPressureCounts{a.search.pres}, [&](int64_t) -> Path& { return path; },
+      [&](const Path& marched, int64_t k) { value.take(marched, k); });
+  value.finish();
+}
+
+// List entry e valued from the paths its marches stored and the shares
+// taken with them.
+void value_face(const PassArrays& a, Plan& p, int32_t e) {
+  FaceValue value(a, p, e, p.shares[e]);
+  for (int64_t k = p.sample_start[e]; k < p.sample_start[e + 1]; ++k) value.take(p.paths[k], k);
+  value.finish();
+}
+
+// The marches before the pressures: the cells they visited fetched, then
+// checked. False when a cell of code 1 holds no number (the marches
+// assumed every one a candidate) and the entries' shadow flags are back as
+// they were before.
+bool march_then_fetch(const PassArrays& a, Plan& p, int32_t entries, const PressureFetch& fetch) {
+  int32_t* flags = a.search.fblock;
+  p.flags.assign(flags, flags + entries);
+  const int64_t samples = p.sample_start[entries];
+  if (static_cast<int64_t>(p.paths.size()) < samples) p.paths.resize(static_cast<size_t>(samples));
+  p.shares.resize(static_cast<size_t>(entries));
+#pragma omp parallel for schedule(dynamic, 64) if (entries > kMinParallelEntries)
+  for (int32_t e = 0; e < entries; ++e) {
+    get_face_part_(a.list[e], p.part[e]);
+    p.shares[e] = face_shares(a, p, e);
+    march_face(
+        a, p, e, PressureUnknown{}, [&](int64_t k) -> Path& { return p.paths[k]; },
+        [](const Path&, int64_t) {});
+  }
+  p.fetched.clear();
+  for (int64_t k = 0; k < samples; ++k)
+    for (int32_t q = 0; q < p.paths[k].count; ++q)
+      p.fetched.push_back(static_cast<int32_t>(p.paths[k].cell[q]));
+  fetch.cells(p.fetched.data(), static_cast<int64_t>(p.fetched.size()));
+  const HostPressureCounts counts{a.search.pres};
+  for (int64_t k = 0; k < samples; ++k) {
+    const Path& path = p.paths[k];
+    for (int32_t q = 0; q < (path.open ? path.count - 1 : path.count); ++q)
+      if (!counts(path.cell[q])) {
+        std::copy(p.flags.begin(), p.flags.end(), flags);
+        return false;
+      }
+  }
+  return true;
 }
 
 PassArrays pass_arrays(const Grid& g, bool rebuild) {
@@ -386,7 +484,7 @@ void buffer_work_and_powder_gas(const PassArrays& a, const Plan& p, int32_t entr
 }
 
 // Steps 2 to 5: the face values of a gas step and the face work.
-void face_pressures(Plan& p, int32_t entries) {
+void face_pressures(Plan& p, int32_t entries, const PressureFetch* fetch) {
   const Grid g = domain_grid();
   // Two values for every face of the model (the face table as the set-up
   // knew it).
@@ -407,12 +505,24 @@ void face_pressures(Plan& p, int32_t entries) {
     const int32_t type = a.search.face1[6LL * (a.list[e] - 1) + 4];
     p.sample_start[e + 1] = p.sample_start[e] + sample_count(type, p.per_direction[e]);
   }
-  if (static_cast<int64_t>(p.samples.size()) < p.sample_start[entries])
-    p.samples.resize(static_cast<size_t>(p.sample_start[entries]));
+  const auto samples = static_cast<size_t>(p.sample_start[entries]);
+  if (p.samples.size() < samples) p.samples.resize(samples);
+  // Cell numbers the fetch can name.
+  const bool fetched = fetch != nullptr && g.n <= std::numeric_limits<int32_t>::max();
+  // The marches' paths stand for the pressures they need only when every
+  // cell of code 1 among them holds a number; else the whole field comes.
+  const bool paths = fetched && march_then_fetch(a, p, entries, *fetch);
+  if (fetch != nullptr && !paths) fetch->whole();
+  if (paths) {
+    // Light work a face: static shares.
+#pragma omp parallel for schedule(static) if (entries > kMinParallelEntries)
+    for (int32_t e = 0; e < entries; ++e) value_face(a, p, e);
+  } else {
 #pragma omp parallel for schedule(dynamic, 64) if (entries > kMinParallelEntries)
-  for (int32_t e = 0; e < entries; ++e) {
-    get_face_part_(a.list[e], p.part[e]);
-    sample_face(a, p, e);
+    for (int32_t e = 0; e < entries; ++e) {
+      get_face_part_(a.list[e], p.part[e]);
+      sample_face(a, p, e);
+    }
   }
   buffer_work_and_powder_gas(a, p, entries);
   smooth_face_pressures(a.psmooth, static_cast<int32_t>(faces),
@@ -477,9 +587,15 @@ void apply_loads(Plan& p, int32_t entries) {
 }  // namespace
 }  // namespace cfd::face_loads
 
+int64_t cfd::face_loads::fetched_cells() {
+  return static_cast<int64_t>(plan().fetched.size());
+}
+
 void cfd_apply_pressure_() {
-  using namespace cfd;
-  using namespace cfd::face_loads;
+  cfd::face_loads::apply_pressure(nullptr);
+}
+
+void cfd::face_loads::apply_pressure(const PressureFetch* fetch) {
   auto force = db_view(slot::ip_node_cfd_force);
   const int64_t n = force.size();
 #pragma omp parallel for schedule(static) if (n > 65536)
@@ -492,6 +608,6 @@ void cfd_apply_pressure_() {
   const int32_t* list = db_view(slot::ip_cfd_face).data();
   const int32_t* face1 = db_view(slot::ip_face_1).data();
   if (!plan_current(p, entries, list, face1)) build_plan(p, entries, list, face1);
-  if (db_at(slot::ip_cfd_idata, idata::kGasStepped) == 1) face_pressures(p, entries);
+  if (db_at(slot::ip_cfd_idata, idata::kGasStepped) == 1) face_pressures(p, entries, fetch);
   apply_loads(p, entries);
 }

@@ -19,9 +19,11 @@ namespace {
 constexpr int kPositions = 5;
 constexpr double kDiscardCosine = 0.5;
 
-// One-based cell index along axis a, or 0 outside [1, n].
+// One-based cell index along axis a, or 0 outside [1, n]. The floor keeps a
+// point below the lower face outside (cut toward zero, a point up to one
+// cell below it would count as in cell 1).
 int64_t index_on(const Grid& g, int a, double x) {
-  const double q = std::trunc((x - double(g.lower[a])) / double(g.size[a])) + 1.0;
+  const double q = std::floor((x - double(g.lower[a])) / double(g.size[a])) + 1.0;
   if (!(q >= 1.0 && q <= double(g.count(a)))) return 0;
   return static_cast<int64_t>(q);
 }
@@ -84,39 +86,51 @@ int64_t cell_of(const Grid& g, const double* x) {
   return g.at(i, j, k);
 }
 
-void cfd_apply_pressure_search_(const SearchArrays& a, int32_t entry, int32_t face, int32_t element,
-                                const double* x0, const double* n, bool rebuild, March& m) {
+template <class Counts>
+void march_path(const SearchArrays& a, int32_t entry, int32_t face, int32_t element,
+                const double* x0, const double* n, bool rebuild, Path& path, double& nearest,
+                Counts counts) {
   const double half = 0.5 * double(a.hmin);
   double x[3] = {x0[0], x0[1], x0[2]};
   int32_t& flag = a.fblock[entry];
+  bool candidate = false;  // a code-1 cell stands in slot 1
+  path = Path{};
   for (int s = 0; s < kPositions; ++s) {
     const double d = s * half;
-    if (d > m.nearest) {
-      flag = m.count != 0 ? 2 : 1;
+    if (d > nearest) {
+      flag = candidate ? 2 : 1;
       return;
     }
     const int64_t c = cell_of(a.grid, x);
     if (c < 0) return;
     if ((rebuild || flag == 2) && a.ptr != nullptr &&
-        shadowed(a, c, face, element, x0, n, d, m.nearest)) {
-      flag = m.count != 0 ? 2 : 1;
+        shadowed(a, c, face, element, x0, n, d, nearest)) {
+      flag = candidate ? 2 : 1;
       return;
     }
     const int32_t code = a.block[c];
-    const float p = a.pres[c];
     if (code == 1) {
-      if (p > m.slot[0].p) m.slot[0] = {p, c}, m.count = 1;
+      path.cell[path.count++] = c;
+      candidate = candidate || counts(c);
     } else if (code == 0) {
-      if (a.tunnel) {
-        m.slot[0] = {p, c}, m.count = 1;
-      } else {
-        m.slot[m.count] = {p, c};
-        ++m.count;
-      }
+      path.cell[path.count++] = c;
+      path.open = true;
       return;
     }
     for (int e = 0; e < 3; ++e) x[e] += n[e] * half;
   }
+}
+
+template void march_path(const SearchArrays&, int32_t, int32_t, int32_t, const double*,
+                         const double*, bool, Path&, double&, HostPressureCounts);
+template void march_path(const SearchArrays&, int32_t, int32_t, int32_t, const double*,
+                         const double*, bool, Path&, double&, PressureUnknown);
+
+void cfd_apply_pressure_search_(const SearchArrays& a, int32_t entry, int32_t face, int32_t element,
+                                const double* x0, const double* n, bool rebuild, March& m) {
+  Path path;
+  march_path(a, entry, face, element, x0, n, rebuild, path, m.nearest, HostPressureCounts{a.pres});
+  candidates(path, a.pres, a.tunnel, m);
 }
 
 double orientation_factor(int32_t type, const double* n) {

@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "cfd/cfd_blocking.h"
 #include "cfd/cfd_coupling.h"
 #include "cfd/cfd_gas_map.h"
 #include "cfd/cfd_records.h"
+#include "cfd/coupling/cfd_face_loads.h"
 #include "cfd/setup/cfd_setup.h"
 #include "cfd/step/cfd_step.h"
 #include "cfd_entry.h"
@@ -36,7 +39,8 @@ constexpr GpuEntries kDriverEntries = {
     },
     gpu_cfd_get_database_data_,
     gpu_cfd_set_database_data_,
-    gpu_cfd_pressure_run_};
+    gpu_cfd_pressure_run_,
+    gpu_cfd_get_pressure_at_};
 
 GpuEntries entries = kDriverEntries;
 
@@ -65,6 +69,27 @@ void pressure_to_host() {
   entries.get_data(nullptr, cells(slot::ip_cfd_pres), nullptr, nullptr, nullptr, nullptr, &wait,
                    nullptr);
 }
+
+// The pressures of the cells the face loads' marches visited into the
+// host's copy (the rest of the host's field stays as it was).
+void sampled_pressures_to_host(const int32_t* list, int64_t count) {
+  static std::vector<float> values;
+  float* pres = cells(slot::ip_cfd_pres);
+  for (int64_t first = 0; first < count;) {
+    const auto part =
+        static_cast<int32_t>(std::min<int64_t>(count - first, std::numeric_limits<int32_t>::max()));
+    // A module that answers nothing (none made, or released) leaves the
+    // host's values.
+    values.resize(static_cast<size_t>(part));
+    for (int32_t k = 0; k < part; ++k) values[k] = pres[list[first + k]];
+    entries.get_pressure_at(list + first, &part, values.data());
+    for (int32_t k = 0; k < part; ++k) pres[list[first + k]] = values[k];
+    first += part;
+  }
+}
+
+constexpr face_loads::PressureFetch kSampledPressures = {sampled_pressures_to_host,
+                                                         pressure_to_host};
 
 // The host's state to the device, gamma - 1 with it: the regions and the
 // tunnel change it, and the device step reads it.
@@ -254,19 +279,26 @@ void structure_loads() {
   // The host copy serves the face values, which only a cycle after a gas
   // step computes anew: without a coupled face no host routine reads the
   // gas here, and between gas steps the device's gas is the last copy's.
-  // The face loads read the pressure alone; the whole state comes when a
-  // host routine below reads or sends it back (the powder gas, the sources
-  // and the impulse output), and every other host reader fetches its own.
+  // The face loads read the pressure alone, and of it only the cells their
+  // marches visit, which they fetch themselves; the whole state comes when
+  // a host routine below reads or sends it back (the powder gas, the
+  // sources and the impulse output), and every other host reader fetches
+  // its own.
   const bool whole = idata(idata::kStateSourceCount) != 0 ||
                      idata(idata::kImpulseOutputOn) == 1 || ig(kPowderBurnPresent) == 1;
-  if (gpu && idata(idata::kCoupledFaceCount) > 0 && idata(idata::kGasStepped) == 1) {
+  const bool sampled = gpu && !whole && entries.get_pressure_at != nullptr;
+  if (gpu && !sampled && idata(idata::kCoupledFaceCount) > 0 &&
+      idata(idata::kGasStepped) == 1) {
     if (whole)
       state_to_host();
     else
       pressure_to_host();
   }
   if (gpu && ig(kPowderBurnPresent) == 1) entries.get_database_data(cells(slot::ip_cfd_prop));
-  cfd_apply_pressure_();
+  if (sampled)
+    face_loads::apply_pressure(&kSampledPressures);
+  else
+    cfd_apply_pressure_();
   if (gpu && ig(kPowderBurnPresent) == 1) entries.set_database_data(cells(slot::ip_cfd_prop));
   // The battery gas waits in the buffers, which go to the device with the
   // next gas step.

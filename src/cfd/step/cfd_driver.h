@@ -21,6 +21,9 @@ struct GpuEntries {
   void (*set_database_data)(float* properties);
   void (*pressure_run)(float* ebuf, float* surface_pressure, float* force, const double* dt,
                        const float* elapsed);
+  // The pressures of listed cells; null: the face loads fetch the whole
+  // pressure field.
+  void (*get_pressure_at)(const int32_t* cells, const int32_t* count, float* values);
 };
 // The entries in use (the GPU driver's unless a test set others).
 GpuEntries& gpu_entries();

@@ -228,6 +228,10 @@ void KestromSolver::getCFDData(CFDDataParam param) {
   transferCFD(&CFD::getData, param, TimerType::receive);
 }
 
+void KestromSolver::getCFDPressureAt(CFDPressureAtParam param) {
+  transferCFD(&CFD::getPressureAt, param, TimerType::receive);
+}
+
 void KestromSolver::setCFDData(CFDDataParam param) {
   transferCFD(&CFD::setData, param, TimerType::send);
 }
