@@ -108,7 +108,7 @@ void bench_dump(const std::string& dump, int) {
   std::printf("\n%s: %d threads\n", dump.c_str(), omp_get_max_threads());
   // Bytes written per node: node records (4 + 40), element records (40).
   std::printf("  components write %.1f bytes per generated node\n",
-              s.generated_nodes > 0 ? (44.0 * s.generated_nodes + 40.0 * s.elements) /
+              s.generated_nodes > 0 ? (44.0 * s.generated_nodes + 40.0 * s.generated_elements) /
                                           static_cast<double>(s.generated_nodes)
                                     : 0.0);
   midrun_print_build_tools(s, true, false);

@@ -28,11 +28,13 @@
 struct BuildToolSeconds {
   double components = 1e300, early_merge = 1e300, subdivision = 1e300, holes = 1e300,
          last_merge = 1e300;
-  int64_t generated_nodes = 0;  // after the components
+  int64_t generated_nodes = 0;     // after the components
+  int64_t generated_elements = 0;  // after the components
   int64_t nodes = 0;            // after every tool
   int64_t elements = 0;
   int32_t commands[4] = {};  // components, merges, subdivisions, holes
   double bytes_above = 0.0;  // of the integer and real pools, above the node records
+  double move_i = 1e300, move_r = 1e300;  // one move of each pool above the node records
 };
 
 namespace midrun_tools {
@@ -89,12 +91,25 @@ inline BuildToolSeconds midrun_build_tools(const std::string& dump, int rounds =
     BuildState state;
     s.components = std::min(s.components, midrun_seconds([] { build_components(); }));
     s.generated_nodes = keyword_command_count(kKeywordNode);
+    s.generated_elements = solid_records();
     s.early_merge = std::min(s.early_merge, midrun_seconds([&] { build_merge_first_call(state); }));
     s.subdivision = std::min(s.subdivision, midrun_seconds([&] { build_part_thickness(state); }));
     s.holes = std::min(s.holes, midrun_seconds([] { build_trim_holes(); }));
     s.last_merge = std::min(s.last_merge, midrun_seconds([&] { build_merge_last_call(state); }));
     s.nodes = keyword_command_count(kKeywordNode);
     s.elements = solid_records();
+    // One growth and one shrink of the node records: two moves of what lies
+    // above them in each pool.
+    const slot::I ikey = db_sub(slot::ip_ikey, kKeywordNode);
+    const slot::R rkey = db_sub(slot::ip_rkey, kKeywordNode);
+    s.move_i = std::min(s.move_i, 0.5 * midrun_seconds([&] {
+                                    db_expand(ikey, 1000);
+                                    db_expand(ikey, -1000);
+                                  }));
+    s.move_r = std::min(s.move_r, 0.5 * midrun_seconds([&] {
+                                    db_expand(rkey, 1000);
+                                    db_expand(rkey, -1000);
+                                  }));
   }
   return s;
 }
@@ -120,6 +135,10 @@ inline void midrun_print_build_tools(const BuildToolSeconds& s, bool generation,
     row("holes (both passes)", s.holes);
     row("last merge", s.last_merge);
   }
-  row("build-time tools together",
-      s.components + s.early_merge + s.subdivision + s.holes + s.last_merge);
+  if (generation && edits)
+    row("build-time tools together",
+        s.components + s.early_merge + s.subdivision + s.holes + s.last_merge);
+  std::printf("  one move of the pools above the node records (each growth or shrink of them): "
+              "integers %.3f ms, reals %.3f ms\n",
+              1e3 * s.move_i, 1e3 * s.move_r);
 }
