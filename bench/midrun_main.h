@@ -47,16 +47,17 @@ double midrun_seconds(F&& f) {
 }
 
 // Seconds per call of a stage that can repeat on the state it leaves: the
-// fastest of `rounds` rounds of `calls` calls, each round after one warming
-// call with the outputs held.
+// fastest of `rounds` rounds of `calls` calls timed together, each round
+// after one warming call with the outputs held.
 template <class F>
 double midrun_best_per_call(F&& f, int calls, int rounds = 3) {
   double best = 1e300;
   for (int round = 0; round < rounds; ++round) {
     midrun_hold_output();
     f();
-    double s = 0.0;
-    for (int c = 0; c < calls; ++c) s += midrun_seconds(f);
+    const double s = midrun_seconds([&] {
+      for (int c = 0; c < calls; ++c) f();
+    });
     best = std::min(best, s / calls);
   }
   return best;
