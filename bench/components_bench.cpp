@@ -4,9 +4,17 @@
 // sphere N = 16 and a cylinder N2 = 32, N1 = 100. The
 // bytes written per node (node records of 4 + 40 bytes, element records of
 // 40) are reported next to the time.
+//
+// "--dump DUMP [--cycles N]": the components of a mid-run state of the bent
+// strip of examples/bent_strip.py (written by bench/cycle/mesh_tools_bench.py)
+// generated once more through the build's own step, with the other
+// build-time tools after them in the build's order (midrun_build_tools.h),
+// in ms per 10^5 nodes of the model, at the thread count of OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +23,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh_entry.h"
+#include "midrun_build_tools.h"
 #include "scratch_build.h"
 
 namespace {
@@ -92,4 +101,21 @@ BENCHMARK(BM_ComponentCylinder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ComponentBox)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ComponentPipe)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-BENCHMARK_MAIN();
+namespace {
+
+void bench_dump(const std::string& dump, int) {
+  const BuildToolSeconds s = midrun_build_tools(dump);
+  std::printf("\n%s: %d threads\n", dump.c_str(), omp_get_max_threads());
+  // Bytes written per node: node records (4 + 40), element records (40).
+  std::printf("  components write %.1f bytes per generated node\n",
+              s.generated_nodes > 0 ? (44.0 * s.generated_nodes + 40.0 * s.generated_elements) /
+                                          static_cast<double>(s.generated_nodes)
+                                    : 0.0);
+  midrun_print_build_tools(s, true, false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return midrun_main(argc, argv, bench_dump);
+}

@@ -129,19 +129,7 @@ int64_t hexl_elements() {
 }
 
 double best_us_per_cycle(const std::function<void()>& run, int cycles) {
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    midrun_hold_output();
-    run();  // warm the caches
-    const auto start = std::chrono::steady_clock::now();
-    for (int c = 0; c < cycles; ++c) run();
-    const double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-            .count() /
-        cycles;
-    best = std::min(best, us);
-  }
-  return best;
+  return 1e6 * midrun_best_per_call(run, cycles);
 }
 
 void bench_dump(const std::string& dump, int cycles) {

@@ -4,9 +4,18 @@
 // of 10^5 hexahedra into 4 layers (both passes, with the keyword store grown
 // between them as the model build does), and 100 holes drilled through that
 // plate. The bytes touched per node are reported next to the time.
+//
+// "--dump DUMP [--cycles N]": the build-time tools of a mid-run state of the
+// bent strip of examples/bent_strip.py (the default run, or "--holes"; written
+// by bench/cycle/mesh_tools_bench.py) run once more through the build's own
+// steps in its order, the components first (midrun_build_tools.h): the early
+// merge, the subdivision, the holes and the last merge apart, in ms per 10^5
+// nodes of the model, at the thread count of OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +24,7 @@
 #include "keyword_directory.h"
 #include "keyword_ids.h"
 #include "mesh/edits/mesh_edits.h"
+#include "midrun_build_tools.h"
 #include "model/build/build_placeholders.h"
 #include "scratch_build.h"
 
@@ -194,4 +204,16 @@ void BM_DrillPlate(benchmark::State& state) {
 BENCHMARK(BM_MergeTwoBoxes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SubdividePlate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrillPlate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+namespace {
+
+void bench_dump(const std::string& dump, int) {
+  const BuildToolSeconds s = midrun_build_tools(dump);
+  std::printf("\n%s: %d threads\n", dump.c_str(), omp_get_max_threads());
+  midrun_print_build_tools(s, true, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return midrun_main(argc, argv, bench_dump);
+}

@@ -1,12 +1,14 @@
 // Benches of mid-run states: a state read from a restart dump as a "d="
-// continuation reads it, its outputs held off while stages repeat, and the
-// main that runs "--dump DUMP" (any number, with "--cycles N") through
-// bench_dump(dump, cycles) and anything else through the benchmark library.
+// continuation reads it, its outputs held off while stages repeat, the
+// clocks of a stage (the fastest of three rounds), and the main that runs
+// "--dump DUMP" (any number, with "--cycles N") through bench_dump(dump,
+// cycles) and anything else through the benchmark library.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +36,45 @@ inline void midrun_hold_output() {
   rg(kResultInterval) = 1.0e30;
   rg(kDumpInterval) = 1.0e30;
   rg(kTerminationTime) = 1.0e30;
+}
+
+// Seconds of one call of f.
+template <class F>
+double midrun_seconds(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds per call of a stage that can repeat on the state it leaves: the
+// fastest of `rounds` rounds of `calls` calls timed together, each round
+// after one warming call with the outputs held.
+template <class F>
+double midrun_best_per_call(F&& f, int calls, int rounds = 3) {
+  double best = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    midrun_hold_output();
+    f();
+    const double s = midrun_seconds([&] {
+      for (int c = 0; c < calls; ++c) f();
+    });
+    best = std::min(best, s / calls);
+  }
+  return best;
+}
+
+// Seconds of a stage that changes the model once (a cut, a generator): the
+// fastest of `rounds` calls, each on the state `fresh` sets up (the dump read
+// again, say), which is not timed.
+template <class Fresh, class F>
+double midrun_best_once(Fresh&& fresh, F&& f, int rounds = 3) {
+  double best = 1e300;
+  for (int round = 0; round < rounds; ++round) {
+    fresh();
+    midrun_hold_output();
+    best = std::min(best, midrun_seconds(f));
+  }
+  return best;
 }
 
 template <class BenchDump>

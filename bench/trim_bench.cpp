@@ -10,6 +10,17 @@
 // higher-order node re-placement, the higher-order displacements, the
 // exterior faces with the node normals and the scratch set-up, each run
 // again after the cut.
+//
+// "--dump DUMP [--cycles N]": a mid-run state of a run with trim lines or
+// slab cuts before they are due (the bent strip's "--cut" run of
+// examples/bent_strip.py, written by bench/cycle/mesh_tools_bench.py), read
+// as a "d=" continuation reads it. On it apart: the checks a cycle without a
+// due cut makes (the trim-line test, the trim-line and slab entries), the
+// element stages of a cycle for scale, then the trim-line cut at the first
+// line's time and the slab cut at the first time its function is positive,
+// each once on the dumped state read again (the fastest of three). Printed
+// in us per cycle or per cut and us per solid element at the thread count of
+// OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -21,15 +32,20 @@
 #include <vector>
 
 #include "block_deck.h"
+#include "class_arrays.h"
+#include "curves.h"
+#include "database.h"
 #include "element_classes.h"
+#include "elements_entry.h"
 #include "globals.h"
+#include "materials_entry.h"
 #include "mesh/trim/trim_cut.h"
 #include "mesh/trim/trim_lines.h"
-#include "elements_entry.h"
+#include "mesh/trim/trim_slab.h"
 #include "mesh_entry.h"
-#include "model_topology.h"
+#include "midrun_main.h"
 #include "model/build/build_internal.h"
-#include "class_arrays.h"
+#include "model_topology.h"
 #include "scratch_folder.h"
 #include "shape_functions.h"
 
@@ -226,4 +242,100 @@ BENCHMARK(BM_CutPlate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// ---- A mid-run state from a restart dump ----------------------------------------------
+
+int64_t solid_elements() {
+  int64_t n = 0;
+  for (int32_t c = 1; c <= kSolidClassCount; ++c) n += ig(kSolidCountFirst + c - 1);
+  return n;
+}
+
+// Time just past the first trim line's trim time (0: no trim line).
+double trim_line_time() {
+  if (ig(kTrimLineCount) < 1) return 0.0;
+  const double t = db_at(slot::ip_trim_rdata, kTrimTime);
+  return t + std::max(1e-12, 1e-9 * std::abs(t));
+}
+
+// The first time, from the dumped time in steps of 1e-6 s up to 1 s later,
+// at which the first pending slab command's function is positive (0: none).
+double slab_time() {
+  if (db_capacity(kPoolI, slot::ip_trim_islab) < kSlabRecordWords ||
+      db_at(slot::ip_trim_islab, kSlabCommand) <= 0)
+    return 0.0;
+  const int32_t function = db_at(slot::ip_trim_islab, kSlabFunction);
+  // Function values are cached per time, as each cycle of the run does.
+  const double dumped = rg(kCurrentTime);
+  double due = 0.0;
+  for (int k = 0; k <= 1000000 && due == 0.0; ++k) {
+    const double t = dumped + 1e-6 * k;
+    rg(kCurrentTime) = t;
+    load_curve_f_of_t_();
+    double value = 0.0;
+    load_curve_(function, t, value);
+    if (value > 0.0) due = t;
+  }
+  rg(kCurrentTime) = dumped;
+  load_curve_f_of_t_();
+  return due;
+}
+
+void bench_dump(const std::string& dump, int cycles) {
+  midrun_read_dump(dump);
+  midrun_hold_output();
+  const int64_t elements = solid_elements();
+  const double at = rg(kCurrentTime), line_at = trim_line_time(), slab_at = slab_time();
+  std::printf(
+      "\n%s: %d nodes, %lld solid elements at t = %.4g s, %d trim lines (first at %.4g "
+      "s), slab cut at %.4g s, %d threads, %d cycles\n",
+      dump.c_str(), ig(kNodeCount), static_cast<long long>(elements), at, ig(kTrimLineCount),
+      line_at, slab_at, omp_get_max_threads(), cycles);
+  if (elements == 0) return;
+  const double strains = midrun_best_per_call(
+      [] {
+        compute_dxi_dx_();
+        compute_strain_();
+      },
+      cycles);
+  const double material = midrun_best_per_call([] { mat_main_(); }, cycles);
+  const double forces = midrun_best_per_call([] { compute_internal_forces_(); }, cycles);
+  const double stages = strains + material + forces;
+  // A cycle before any cut is due: the test that keeps the element stages in
+  // one sweep, the trim-line entry and the slab entry (after the contact).
+  const double due_test =
+      midrun_best_per_call([] { benchmark::DoNotOptimize(trim_line_due_()); }, cycles);
+  const double line_entry = midrun_best_per_call([] { trimming_(); }, cycles);
+  const double slab_entry = midrun_best_per_call([] { trim_slab_(); }, cycles);
+  std::printf("  %-46s %12s %14s %12s\n", "stage", "us/call", "us/element", "of el-cycle");
+  const auto row = [&](const char* name, double seconds) {
+    std::printf("  %-46s %12.3f %14.5f %11.4f%%\n", name, 1e6 * seconds, 1e6 * seconds / elements,
+                100.0 * seconds / stages);
+  };
+  row("element stages (strains, material, forces)", stages);
+  row("no cut due: trim-line test", due_test);
+  row("no cut due: trim-line entry", line_entry);
+  row("no cut due: slab entry", slab_entry);
+  if (line_at > 0.0) {
+    const double cut = midrun_best_once(
+        [&] {
+          midrun_read_dump(dump);
+          rg(kCurrentTime) = line_at;
+        },
+        [] { trimming_(); });
+    row("trim-line cut (once)", cut);
+  }
+  if (slab_at > 0.0) {
+    const double cut = midrun_best_once(
+        [&] {
+          midrun_read_dump(dump);
+          rg(kCurrentTime) = slab_at;
+          load_curve_f_of_t_();
+        },
+        [] { trim_slab_(); });
+    row("slab cut (once)", cut);
+  }
+}
+
+int main(int argc, char** argv) {
+  return midrun_main(argc, argv, bench_dump);
+}

@@ -5,11 +5,29 @@
 // the whole list at every projection (the first 10 nodes of the path). The
 // face list is every face of both plates, as if none lay outside the path's
 // box; the bytes read per station are those of the faces visited.
+//
+// "--dump DUMP [--cycles N]": the bead generation on a mid-run state of the
+// bent strip of examples/bent_strip.py (written by
+// bench/cycle/mesh_tools_bench.py), read as a "d=" continuation reads it: a
+// type-2 bead (throat t / 4, ten elements per path segment) along the joint
+// of the left upper jaw's end face and the strip's upper face, the nodes that
+// started at x = L / 8, z = t (the model spans x 0..L and z -t..2t), on the
+// model's exterior faces as they are at the dumped time; the face list and
+// grid, the stations and the bead timed apart (fastest of three rounds of
+// N), in us per station.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "database.h"
+#include "globals.h"
 #include "mesh/components/weld/weld.h"
+#include "midrun_main.h"
 
 namespace {
 
@@ -95,6 +113,100 @@ void BM_weld_scan(benchmark::State& state) {
 BENCHMARK(BM_weld_grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_weld_scan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---- A mid-run state from a restart dump ----------------------------------------------
+
+weld::Mesh model_mesh() {
+  weld::Mesh mesh;
+  mesh.face = db_view(slot::ip_face_1).data();
+  mesh.face_normal = db_view(slot::ip_face_norm).data();
+  mesh.coord = db_view(slot::ip_node_coord).data();
+  if (db_view(slot::ip_node_norm).size() >= 3 * static_cast<int64_t>(ig(kNodeCount)))
+    mesh.node_normal = db_view(slot::ip_node_norm).data();
+  mesh.ccon1 = db_view(slot::ip_node_ccon1).data();
+  mesh.ccon2 = db_view(slot::ip_node_ccon2).data();
+  mesh.faces = ig(kFaceCount);
+  return mesh;
+}
+
+// The joint's nodes by their starting place, ordered along y; the strip
+// thickness t.
+std::vector<int32_t> joint_path(double& t) {
+  const int32_t nodes = ig(kNodeCount);
+  const double* x0 = db_view(slot::ip_node_ini_coord).data();
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (int32_t n = 0; n < nodes; ++n)
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], x0[3 * n + a]);
+      hi[a] = std::max(hi[a], x0[3 * n + a]);
+    }
+  t = (hi[2] - lo[2]) / 3.0;
+  const double x = lo[0] + (hi[0] - lo[0]) / 8.0, z = lo[2] + 2.0 * t;
+  const double near = 1e-6 * (hi[0] - lo[0]);
+  std::vector<std::pair<double, int32_t>> on;
+  for (int32_t n = 0; n < nodes; ++n)
+    if (std::abs(x0[3 * n] - x) < near && std::abs(x0[3 * n + 2] - z) < near)
+      on.emplace_back(x0[3 * n + 1], n + 1);
+  std::sort(on.begin(), on.end());
+  std::vector<int32_t> path;
+  for (const auto& p : on) path.push_back(p.second);
+  return path;
+}
+
+void bench_dump(const std::string& dump, int cycles) {
+  midrun_read_dump(dump);
+  midrun_hold_output();
+  double t = 0.0;
+  const std::vector<int32_t> path = joint_path(t);
+  const weld::Mesh mesh = model_mesh();
+  std::vector<int32_t> exterior;
+  for (int32_t f = 1; f <= mesh.faces; ++f)
+    if (db_at(slot::ip_face_ext, f) == 1) exterior.push_back(f);
+  std::printf(
+      "\n%s: %d nodes, %zu exterior faces at t = %.4g s, a path of %zu nodes, %d threads, "
+      "%d rounds\n",
+      dump.c_str(), ig(kNodeCount), exterior.size(), rg(kCurrentTime), path.size(),
+      omp_get_max_threads(), cycles);
+  if (path.size() < 2) return;
+  weld::Command c;
+  c.type = 2;
+  c.elements = static_cast<int32_t>(10 * (path.size() - 1));
+  c.throat = 0.25 * t;
+  const double reach = 1.4142135623730951 * c.throat;
+  std::vector<int32_t> near;
+  const double select = midrun_best_per_call(
+      [&] { near = weld::weld_face_list(mesh, exterior, path, reach); }, cycles);
+  const double grid = midrun_best_per_call(
+      [&] { benchmark::DoNotOptimize(weld::FaceList(mesh, near).faces().data()); }, cycles);
+  const weld::FaceList faces(mesh, near);
+  weld::Stations s;
+  const double stations =
+      midrun_best_per_call([&] { s = weld::weld_stations(mesh, faces, c, path, 0, 0); }, cycles);
+  weld::Bead bead;
+  int32_t field = 0;
+  const double beads = midrun_best_per_call(
+      [&] {
+        bead = weld::Bead{};
+        field = weld::weld_bead(mesh, faces, c, path, s, bead);
+      },
+      cycles);
+  const double n = static_cast<double>(path.size());
+  std::printf("  %zu faces near the path; %s; bead of %zu nodes and %zu elements\n", near.size(),
+              s.legless ? "no joint found (legless)" : "stations fitted", bead.nodes.size(),
+              bead.elements.size());
+  if (field != 0) std::printf("  the bead was refused (field %d)\n", field);
+  std::printf("  %-40s %12s %12s\n", "stage", "us/call", "us/station");
+  const auto row = [&](const char* name, double seconds) {
+    std::printf("  %-40s %12.3f %12.4f\n", name, 1e6 * seconds, 1e6 * seconds / n);
+  };
+  row("faces near the path", select);
+  row("face grid", grid);
+  row("stations", stations);
+  row("bead", beads);
+  row("generation (all four)", select + grid + stations + beads);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return midrun_main(argc, argv, bench_dump);
+}

@@ -200,6 +200,15 @@ void build_output_command();
 // Function slots to the element pre-passes, then specimens to the per-class
 // element arrays.
 void build_model_tables_1(BuildState& state);
+// The build-time mesh tools of build_model_tables_1 on their own, in its
+// order: the components, the early merge, the subdivision through the
+// thickness (with the merge before it), the holes and the last merge (for
+// the benches of the tools; the build calls them in its phase).
+void build_components();
+void build_merge_first_call(BuildState& state);
+void build_part_thickness(BuildState& state);
+void build_trim_holes();
+void build_merge_last_call(BuildState& state);
 void build_model_tables_2(BuildState& state);
 // Element tables, faces, rebars and node topology.
 void build_topology(BuildState& state);

@@ -55,8 +55,11 @@ int64_t n_nodes() {
 
 // ---- Keyword-store append protocol of the mesh generators ----------------------------
 // Room for the generated commands: one integer and five reals per node, ten
-// integers per hexahedron and per prism.
+// integers per hexahedron and per prism. The keyword store lies low in its
+// pools, so each growth moves everything above it: the three of the integer
+// pool go as one.
 void grow_for_generated(int64_t nodes, int64_t hexahedra, int64_t prisms) {
+  const DbGrowthBatch batch;
   create_array(db_sub(slot::ip_ikey, kKeywordNode), nodes);
   create_array(db_sub(slot::ip_rkey, kKeywordNode), 5 * nodes);
   create_array(db_sub(slot::ip_ikey, kKeywordElementSolid), 10 * hexahedra);
@@ -522,6 +525,22 @@ void build_model_tables_1(BuildState& state) {
   init_load_curve_();
   init_path_store_();
   function_discretisation();
+}
+
+void build_components() {
+  components();
+}
+void build_merge_first_call(BuildState& state) {
+  merge_first_call(state);
+}
+void build_part_thickness(BuildState& state) {
+  part_thickness(state);
+}
+void build_trim_holes() {
+  trim_holes();
+}
+void build_merge_last_call(BuildState& state) {
+  merge_last_call(state);
 }
 
 void build_model_tables_2(BuildState& state) {
