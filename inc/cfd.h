@@ -124,6 +124,10 @@ class CFD {
         *dWeightedOmega_ = nullptr, *dWeightedOffset_ = nullptr;
   float2* dMass_ = nullptr;
   float4* dMomentum_ = nullptr;
+  // dMomentum_ holds the cells' momenta of a gas step run on this module;
+  // until then (a new module, or one a restart refilled) the host's total
+  // stands.
+  bool momentumCurrent_ = false;
   float *dDensityBuffer_ = nullptr, *dEnergyBuffer_ = nullptr;
   float* dReleased_ = nullptr;          // n + 2; cell starts of the coupling
   float* dDivergenceAbs_ = nullptr;     // n + 2; cell ends of the coupling

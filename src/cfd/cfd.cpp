@@ -269,6 +269,7 @@ void CFD::calculateCFD(const CFDParam& p) {
                      dMomentum_, dDetonation_, dEta_, dBlock_, dt, t, sphCoupling_, nx, ny, nz,
                      s0);
   kernelCFDDiffusionVelocity(dScratch_ + n_, dMomentum_, dScratch_, dVelocity_, nx, ny, nz, s0);
+  momentumCurrent_ = true;
   for (cudaStream_t s : {s0, s1, s2}) __gpuErrorCheck(cudaStreamSynchronize(s), kTag, __LINE__);
   std::swap(dEnergy_, dScratch_);
   timers_[kDiffusion]->stopTimer(TimerType::compute);

@@ -31,8 +31,10 @@ int CFD::getData(CFDDataParam p) {
   Timer& timer = *timers_[kDiffusion];
   timer.startTimer(TimerType::receive);
   cudaStream_t s3 = streams_[3];
-  // The momentum total only when asked for: it reads every cell.
-  if (p.momentum != nullptr) {
+  // The momentum total only when asked for: it reads every cell. Before the
+  // module's first gas step its cells hold no momenta: the caller's total
+  // (the set-up's, or the dump's in a continued run) is left as it is.
+  if (p.momentum != nullptr && momentumCurrent_) {
     const float4* sum =
         kernelReductionCubFloat4AddAsync(dMomentum_, storage_, static_cast<int>(n), s3);
     float4 momentum{0.0f, 0.0f, 0.0f, 0.0f};

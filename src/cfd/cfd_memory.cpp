@@ -114,6 +114,7 @@ int CFD::setDeviceMemoryInit(CFDParticleParam particles) {
                    dOutflow_, dSound2_, dSpeed2_, dInternal_, dKineticEnergy_})
     __setArrayValue(0, n, sizeof(float), a, kTag, __LINE__);
   __setArrayValue(0, n, sizeof(float4), dMomentum_, kTag, __LINE__);
+  momentumCurrent_ = false;
   __setArrayValue(0, n, sizeof(float2), dMass_, kTag, __LINE__);
   __setArrayValue(0, n + 2, sizeof(float), dReleased_, kTag, __LINE__);
   __setArrayValue(0, n + 2, sizeof(float), dDivergenceAbs_, kTag, __LINE__);
@@ -170,6 +171,7 @@ int CFD::releaseMemory() {
   exchangeLocks_.releaseAll(kTag, __LINE__);
   pressureLocks_.releaseAll(kTag, __LINE__);
   pressureLocked_ = false;
+  momentumCurrent_ = false;
   allocated_ = false;
   return 0;
 }

@@ -6,7 +6,9 @@
 # plate, nothing before the shock, 1 and 4 threads alike, the last frame),
 # each thick-structure mode, the check runs' CPU gas step and the plate run's
 # energy balance; the plate run dumped at half time and continued with "d="
-# ends bitwise where the uninterrupted run ends. Finer and farther copies, the
+# ends bitwise where the uninterrupted run ends, and a plate whose charge
+# lights late, dumped at a row's time once the gas has reached it, continues
+# with every row the whole run's. Finer and farther copies, the
 # convergence of the plate impulse and the deflection against LOAD_AIR_BLAST
 # under "long".
 find_package(Python3 COMPONENTS Interpreter QUIET)
@@ -15,8 +17,8 @@ if(Python3_Interpreter_FOUND)
 else()
   set(_cfx_python python3)
 endif()
-foreach(_cfx_case sod closed free_air held modes cpu energy free_air_long convergence_long
-                  deflection_long)
+foreach(_cfx_case sod closed free_air held modes cpu energy restart_rows free_air_long
+                  convergence_long deflection_long)
   add_test(NAME deck.example_cfd_blast_plate_${_cfx_case}
            COMMAND ${_cfx_python} ${KESTROM_DECKS}/examples/check_cfd_blast_plate.py
                    $<TARGET_FILE:kestrom> ${PROJECT_SOURCE_DIR}/examples/cfd_blast_plate.py

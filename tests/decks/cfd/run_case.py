@@ -274,13 +274,14 @@ def closed_box(exe):
     print("closed box: still air stays still over %d gas steps" % int(t[-1][12]))
 
 
-def tnt_deck(dump=1.0):
+def tnt_deck(dump=1.0, at="0, 0, 0"):
     """The closed box of [-0.5, 0.5]^3 in cells of 0.05 with a TNT ball of
-    radius 0.12 at its centre lit there, four sensors mirrored about it."""
+    radius 0.12 at its centre lit there (or at `at`), four sensors mirrored
+    about the box's centre."""
     body = (domain("-0.5, -0.5, -0.5, 0.5, 0.5, 0.5", 0.05, air=1) +
-            "*GEOMETRY_SPHERE\n\"charge\"\n1, 0\n0, 0, 0, 0.12\n" +
+            "*GEOMETRY_SPHERE\n\"charge\"\n1, 0\n%s, 0.12\n" % at +
             "*CFD_HE\n\"tnt\"\n2, 2\nTNT, 1, 0\n0\n0\n0\n" +
-            "*CFD_DETONATION\n\"centre\"\n3\n0, 0, 0, 0, 0, 0, 0, 0\n" +
+            "*CFD_DETONATION\n\"centre\"\n3\n%s, 0, 0, 0, 0, 0\n" % at +
             sensor(1, -0.325, 0.0, 0.0) + sensor(2, 0.325, 0.0, 0.0) +
             sensor(3, 0.0, -0.325, 0.0) + sensor(4, 0.0, 0.325, 0.0))
     return deck(body, 1.0e-3, 2.5e-5, dump)
@@ -383,7 +384,9 @@ def frame_gas(work):
 
 def box_restart(exe):
     base = scratch("box_restart")
-    text = tnt_deck(dump=0.3e-3)
+    # The charge off the box's centre: the gas carries momentum, which the
+    # continued rows must show as the whole run does.
+    text = tnt_deck(dump=0.3e-3, at="0.12, -0.07, 0.04")
     whole = {}
     for threads in (1, 8):
         whole[threads] = os.path.join(base, "t%d" % threads)
@@ -401,6 +404,9 @@ def box_restart(exe):
         a, b = rows(whole[1], name), rows(continued, name)
         if len(b) < 5 or a[len(a) - len(b):] != b:
             raise AssertionError("%s: the continued rows differ (%s)" % (name, base))
+    at_dump = [r for r in table(continued, "cfd.out") if r[0] >= 0.3e-3][0]
+    if max(abs(m) for m in at_dump[6:9]) < 1e-3:
+        raise AssertionError("no momentum at the dump: %s" % at_dump)
     later = frame_gas(continued)
     if len(later) < 2 or any(frames[1].get(t) != g for t, g in later.items()):
         raise AssertionError("the continued run's frames differ (%s)" % base)

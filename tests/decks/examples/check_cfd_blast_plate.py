@@ -38,6 +38,11 @@ emulated host device, checked against physics:
   finishes cleanly;
 - energy (not registered, see the note in examples.cmake): charge + air
   energy = Wi + Wk + Wc + Wf + the plate's energies within 3 % at every row;
+- restart_rows: a plate run whose charge lights after a delay, dumped at a
+  row's time once the gas has reached the plate and continued with "d=":
+  every row of the continued run, the one at the dump first, is the
+  uninterrupted run's (the gas momentum of that row once read 0: the module
+  refilled from the dump reduced momenta no gas step had written yet);
 - convergence_long: the plate impulse at cells of 10, 7.07 and 5 mm, the
   two finest within 5 %: 26.69, 29.79 and 30.68 N s (6.25 mm 29.49, 4.17 mm
   31.38). A plate whose faces lie on cell faces blocks its own cells only:
@@ -321,6 +326,42 @@ def energy(exe, generator):
     print("energy: within %.3g at every row" % worst)
 
 
+def restart_rows(exe, generator):
+    """A plate of coarse cells farther out, its charge lit after 5e-5 s,
+    dumped at 2e-4 s (a row's time, after the gas reached the plate) and
+    continued with "d=": every row the continued run writes is the
+    uninterrupted run's, the first one at the dump included."""
+    base = scratch("restart_rows")
+    first, continued = os.path.join(base, "first"), os.path.join(base, "continued")
+    deck(generator, first, ["--cell", "0.02", "--standoff", "0.3", "--end", "4e-4",
+                            "--dump", "2e-4"])
+    path = os.path.join(first, "deck.k")
+    text = open(path).read()
+    lit = text.replace("0, 0, 0, 0, 0, 0, 0, 0\n*OUTPUT_SENSOR",
+                       "0, 0, 0, 5e-5, 0, 0, 0, 0\n*OUTPUT_SENSOR", 1)
+    check(lit != text, "no detonation card to delay")
+    with open(path, "w") as f:
+        f.write(lit)
+    gas.run(exe, first, None, 2, ["i=deck.k"], timeout=7000)
+    os.makedirs(continued)
+    for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
+        shutil.copy(os.path.join(first, name), continued)
+    gas.run(exe, continued, None, 2, ["d=kestrom_database1.bin"], timeout=7000)
+    names = sorted(n for n in os.listdir(continued) if n.endswith(".out") and n != "dt.out")
+    check("cfd.out" in names and "cfd_contact.out" in names, "outputs %s" % names)
+    for name in names:
+        a, b = gas.rows(first, name), gas.rows(continued, name)
+        later = [r for r in b if float(r.split()[0]) >= 2e-4]
+        check(later and a[len(a) - len(b):] == b,
+              "%s: the continued rows differ from the whole run's (%s)" % (name, base))
+    at_dump = [r for r in gas.table(continued, "cfd.out") if r[0] >= 2e-4][0]
+    check(max(abs(m) for m in at_dump[6:9]) > 1.0, "no momentum at the dump: %s" % at_dump)
+    check(max(abs(r[4]) for r in gas.contact_rows(first, 1) if r[0] <= 2e-4) > 0.0,
+          "the gas has not reached the plate at the dump")
+    shutil.rmtree(base, ignore_errors=True)
+    print("restart: the rows of the run continued at 2e-4 s are the whole run's")
+
+
 def convergence_long(exe, generator):
     seen = []
     for cell in (0.01, 0.01 / math.sqrt(2.0), 0.005):
@@ -349,7 +390,7 @@ def deflection_long(exe, generator):
 
 
 CASES = {f.__name__: f for f in (sod, closed, free_air, free_air_long, held, modes, cpu, energy,
-                                 convergence_long, deflection_long)}
+                                 restart_rows, convergence_long, deflection_long)}
 
 if __name__ == "__main__":
     CASES[sys.argv[3]](os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
