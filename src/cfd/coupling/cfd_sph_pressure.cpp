@@ -43,13 +43,6 @@ int64_t cell_of(const float* x, const int32_t* n, const float* lower, const floa
   return (idx[0] - 1) + int64_t{n[0]} * ((idx[1] - 1) + int64_t{n[1]} * (idx[2] - 1));
 }
 
-// The contiguous share of [first, end) of the calling thread.
-inline Range share(const Range& r) {
-  const int64_t t = omp_get_thread_num(), threads = omp_get_num_threads();
-  const int64_t n = r.end - r.first;
-  return {r.first + n * t / threads, r.first + n * (t + 1) / threads};
-}
-
 // Calls visit(q, w) for the smoothing neighbours of p: listed surface
 // particles q != p of p's size on p's side (n_p . n_q >= 0) within the box
 // of half width radius, with their kernel weight (1 - rho^2)^2, rho < 1.
@@ -129,10 +122,17 @@ void cfd_sph_coupling_(const int32_t* idata, const float* rdata, const int32_t* 
     int32_t counted = 0;
     float highest = -1e20f;
     int64_t highest_cell = -1;
+    // An interior particle has no normal: its probes all fall on its own
+    // position, and the cell is found once.
+    float last[3] = {0.0f, 0.0f, 0.0f};
+    int64_t c = -2;
     for (int s_index = 0; s_index < kProbes; ++s_index) {
       const float d = (static_cast<float>(s_index) * 0.5f) * hmin + h;
       const float point[3] = {x[0] + d * nrm[0], x[1] + d * nrm[1], x[2] + d * nrm[2]};
-      const int64_t c = cell_of(point, n, domain_min, size);
+      if (c == -2 || point[0] != last[0] || point[1] != last[1] || point[2] != last[2]) {
+        c = cell_of(point, n, domain_min, size);
+        for (int a = 0; a < 3; ++a) last[a] = point[a];
+      }
       if (c < 0 || block[c] == 2) continue;
       sum += pres[c];
       ++counted;
