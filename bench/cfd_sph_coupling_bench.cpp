@@ -6,14 +6,15 @@
 // pressure; counter microseconds per SPH particle per cycle. Last argument:
 // threads (0 = all cores).
 //
-// Figures on the shared 15-core machine under a load average of 50 to 56
-// (wall time): the CPU path 0.45, 0.21 and 0.13 us per particle-cycle on one
-// thread at 1.1e4, 9.7e4 and 1e6 particles; on 8 threads 12, 1.3 and 0.18
-// (the threads wait for cores under that load, and the energy additions and
-// the smoothing transfers are applied in particle order on one thread, so
-// the loops run by the team gain little there). The host device 2.6 to 2.7
-// us per particle-cycle on one thread (two pair sorts and two neighbour
-// kernels), 2.2 on 8 threads at 1e6.
+// Figures on the shared 15-core machine under a load average of 50 to 60
+// (wall time, old and new binaries in alternation): the CPU path 0.20, 0.087
+// and 0.049 to 0.053 us per particle-cycle on one thread at 1.1e4, 9.7e4 and
+// 1e6 particles (an interior particle's five probes find its cell once). The
+// host device 0.44 to 0.66, 0.25 to 0.35 and 0.20 on one thread (was 1.3 to
+// 1.8): the smoothing kernels skip the particles that neither give nor take,
+// most of a lattice. Eight threads were slower than one under that load on
+// both paths (each thread got about a quarter of a core), so the speed-up is
+// not judged from these runs. Bitwise the same results at any thread count.
 #include <benchmark/benchmark.h>
 
 #include "../tests/cfd/cfd_sph_gpu_support.h"

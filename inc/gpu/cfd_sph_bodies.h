@@ -202,6 +202,16 @@ KESTROM_HD inline void smooth_force_body(uint32_t i, const CFDGridParams& g,
                                          const uint32_t* cellStart, const uint32_t* cellEnd,
                                          float support, float threshold, float dt) {
   if (state[i] != 0u || !(normal[i].w >= threshold) || !inside_box(g, position[i])) return;
+  // Weight sums are read only with a nonzero force: of the particle itself
+  // in pass 1 and of a giving neighbour. A particle without a normal takes
+  // nothing and, with no force either, gives nothing: its correction stays
+  // zero. Most of a large domain is such interior particles.
+  if constexpr (Pass == 0u) {
+    if (length3(force[i]) == 0.0f) return;
+  } else {
+    const float4 ni = normal[i];
+    if (ni.x == 0.0f && ni.y == 0.0f && ni.z == 0.0f) return;
+  }
   if constexpr (Pass == 0u) {
     float sum = 0.0f;
     for_smoothing_neighbours(i, g, position, normal, sorted, cellStart, cellEnd, support,

@@ -43,13 +43,6 @@ int64_t cell_of(const float* x, const int32_t* n, const float* lower, const floa
   return (idx[0] - 1) + int64_t{n[0]} * ((idx[1] - 1) + int64_t{n[1]} * (idx[2] - 1));
 }
 
-// The contiguous share of [first, end) of the calling thread.
-inline Range share(const Range& r) {
-  const int64_t t = omp_get_thread_num(), threads = omp_get_num_threads();
-  const int64_t n = r.end - r.first;
-  return {r.first + n * t / threads, r.first + n * (t + 1) / threads};
-}
-
 // Calls visit(q, w) for the smoothing neighbours of p: listed surface
 // particles q != p of p's size on p's side (n_p . n_q >= 0) within the box
 // of half width radius, with their kernel weight (1 - rho^2)^2, rho < 1.
@@ -82,6 +75,8 @@ struct Transfer {
 // Per-thread scratch kept between calls (no allocation once grown).
 struct Scratch {
   std::vector<std::vector<Transfer>> transfers;
+  std::vector<std::vector<int64_t>> listed;
+  std::vector<int64_t> candidates;
   std::vector<int64_t> cells;
   std::vector<double> energies;
 };
@@ -127,10 +122,17 @@ void cfd_sph_coupling_(const int32_t* idata, const float* rdata, const int32_t* 
     int32_t counted = 0;
     float highest = -1e20f;
     int64_t highest_cell = -1;
+    // An interior particle has no normal: its probes all fall on its own
+    // position, and the cell is found once.
+    float last[3] = {0.0f, 0.0f, 0.0f};
+    int64_t c = -2;
     for (int s_index = 0; s_index < kProbes; ++s_index) {
       const float d = (static_cast<float>(s_index) * 0.5f) * hmin + h;
       const float point[3] = {x[0] + d * nrm[0], x[1] + d * nrm[1], x[2] + d * nrm[2]};
-      const int64_t c = cell_of(point, n, domain_min, size);
+      if (c == -2 || point[0] != last[0] || point[1] != last[1] || point[2] != last[2]) {
+        c = cell_of(point, n, domain_min, size);
+        for (int a = 0; a < 3; ++a) last[a] = point[a];
+      }
       if (c < 0 || block[c] == 2) continue;
       sum += pres[c];
       ++counted;
@@ -170,30 +172,52 @@ void cfd_sph_smooth_force_(const int32_t* idata, const float* rdata, const int32
            (force[4 * p] != 0.0f || force[4 * p + 1] != 0.0f || force[4 * p + 2] != 0.0f);
   };
 
-#pragma omp parallel for schedule(dynamic, 256)
-  for (int64_t p = r.first; p < r.end; ++p) {
-    for (int a = 0; a < 4; ++a) sph_smooth[4 * p + a] = 0.0f;
-    if (!takes_part(p)) continue;
-    float sum = 0.0f;
-    for_smoothing_neighbours(p, k * coord[4 * p + 3], b, sph_ptr, sph_block, coord, sph_vec,
-                             [&](int64_t, float w) { sum += w; });
-    sph_smooth[4 * p + 3] = sum;
-  }
-
   Scratch& s = scratch();
+#pragma omp parallel
+  {
+#pragma omp single
+    s.listed.resize(static_cast<size_t>(omp_get_num_threads()));
+    std::vector<int64_t>& listed = s.listed[static_cast<size_t>(omp_get_thread_num())];
+    listed.clear();
+#pragma omp for schedule(dynamic, 256)
+    for (int64_t p = r.first; p < r.end; ++p) {
+      for (int a = 0; a < 4; ++a) sph_smooth[4 * p + a] = 0.0f;
+      // A zero correction turns a negative zero force positive, as the
+      // first pass's addition over every particle would.
+      for (int a = 0; a < 3; ++a) force[4 * p + a] += 0.0f;
+      if (!takes_part(p)) continue;
+      float sum = 0.0f;
+      for_smoothing_neighbours(p, k * coord[4 * p + 3], b, sph_ptr, sph_block, coord, sph_vec,
+                               [&](int64_t, float w) { sum += w; });
+      sph_smooth[4 * p + 3] = sum;
+    }
+    // The particles that can give force, in particle order: the weight sums
+    // and the switches hold through the passes, only the forces change.
+#pragma omp for schedule(static)
+    for (int64_t p = r.first; p < r.end; ++p)
+      if (sph_smooth[4 * p + 3] != 0.0f) listed.push_back(p);
+  }
+  s.candidates.clear();
+  for (const std::vector<int64_t>& list : s.listed)
+    s.candidates.insert(s.candidates.end(), list.begin(), list.end());
+  const int64_t candidates = static_cast<int64_t>(s.candidates.size());
+
   for (int32_t pass = 0; pass <= passes; ++pass) {
     // The transfers of a pass are found in parallel from the forces at its
-    // start and applied in particle order.
+    // start, the candidates shared out evenly (the surface lies mostly in
+    // the first and last particles of a lattice), and applied in particle
+    // order.
 #pragma omp parallel
     {
 #pragma omp single
       s.transfers.resize(static_cast<size_t>(omp_get_num_threads()));
       std::vector<Transfer>& mine = s.transfers[static_cast<size_t>(omp_get_thread_num())];
       mine.clear();
-      const Range part = share(r);
-      for (int64_t p = part.first; p < part.end; ++p) {
+#pragma omp for schedule(static)
+      for (int64_t e = 0; e < candidates; ++e) {
+        const int64_t p = s.candidates[static_cast<size_t>(e)];
+        if (!takes_part(p)) continue;
         const float sp = sph_smooth[4 * p + 3];
-        if (!takes_part(p) || sp == 0.0f) continue;
         const float* fp = force + 4 * p;
         const float* np = sph_vec + 4 * p;
         const float* vp = pdomain_velo + 4 * p;
@@ -225,11 +249,14 @@ void cfd_sph_smooth_force_(const int32_t* idata, const float* rdata, const int32
         for (int a = 0; a < 3; ++a) sp[a] -= t.w * fp[a];
         for (int a = 0; a < 3; ++a) sq[a] -= t.w * fp_length * nq[a];
       }
-#pragma omp parallel for schedule(static)
-    for (int64_t p = r.first; p < r.end; ++p)
+    // Only the receivers' forces move (the others' corrections are zero).
+    const auto move_on = [&](int64_t p) {
       for (int a = 0; a < 3; ++a) {
         force[4 * p + a] += sph_smooth[4 * p + a];
         sph_smooth[4 * p + a] = 0.0f;
       }
+    };
+    for (const std::vector<Transfer>& list : s.transfers)
+      for (const Transfer& t : list) move_on(t.p), move_on(t.q);
   }
 }
