@@ -15,11 +15,14 @@ kestrom_deck(sph_sensors_normal_run 0
   --expect "^ Termination at time  0\\.001$"
   --grep sph_sensor_pressure.out "^#! Pressure \\{Pressure \\[Pa\\]\\}$"
   -- i=sensors.k)
-# The refusals of the sensor set-up name their command (exit code 1).
+# The refusals of the sensor set-up name their command and the card and field
+# of the value (exit code 1).
 foreach(_case
     "no_gravity|\\*SPH_SENSOR_WATER_LEVEL at line 3[0-9]|measured along the first \\*LOAD_GRAVITY"
     "five_flows|at line 42|No more than 4 SPH_FLOW_SENSORS allowed"
-    "zero_id|at line 40,1|\\*SPH_SENSOR_STATE: a sensor ID of 0 would end the list")
+    "zero_id|at line 40,1|\\*SPH_SENSOR_STATE: a sensor ID of 0 would end the list"
+    "no_bins|at line 44,5|\\*SPH_SENSOR_SHAPED_CHARGE: the jet needs at least one bin"
+    "zero_jet|at line 44,2|\\*SPH_SENSOR_SHAPED_CHARGE: the jet direction is zero")
   string(REPLACE "|" ";" _case "${_case}")
   list(GET _case 0 _name)
   list(GET _case 1 _context)
