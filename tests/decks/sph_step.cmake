@@ -39,3 +39,17 @@ kestrom_deck(sph_sensor_without_sph 2
   --expect "^ Error in command \\*SPH_SENSOR_PRESSURE at line 11 in file sensor_without_sph\\.k$"
   --expect "^  The command measures SPH particles, and the deck has no \\*SPH\\.$"
   -- i=sensor_without_sph.k)
+# A free-falling block of water (0.1 x 0.04 x 0.1 m, 400 particles, centre at
+# z = 0.55 m): the centre of gravity in "part.out" at 0.55 - g t^2 / 2 within
+# one step's fall g t dt (the rows read the particles one step after their
+# time; dt = 0.70 ms, bound 0.75 ms), x and y of the centre at the block's,
+# the momentum its mass times its velocity.
+add_test(NAME deck.sph_free_fall_part_rows
+         COMMAND bash -c "set -e; w=$(mktemp -d); trap 'rm -rf $w' EXIT; \
+cp ${KESTROM_DECKS}/sph/free_fall.k $w/; (cd $w && \"$0\" i=free_fall.k >/dev/null); \
+awk 'function a(x) { return x < 0 ? -x : x } \
+$1 !~ /#/ && $2 == 1 && $1 > 0.01 { f = 4.905 * $1 * $1; n++; \
+if (a($24 - 0.55 + f) > 9.81 * $1 * 7.5e-4 || a($22 - 0.05) > 1e-6 || a($23 - 0.02) > 1e-6) bad++; \
+if (a($18 - $4 * $15) > 1e-4 * a($18)) bad++ } \
+END { if (n < 15 || bad > 0) exit 1 }' $w/part.out" $<TARGET_FILE:kestrom>)
+set_tests_properties(deck.sph_free_fall_part_rows PROPERTIES ENVIRONMENT OMP_NUM_THREADS=2)
