@@ -46,6 +46,11 @@ kestrom_sph_stop(thin_box 1 thin "Error in command \\*SPH at line 28,1"
   "Invalid node spacing in geometry with ID \\(7\\)" m=1)
 kestrom_sph_stop(coarse_sphere 1 sphere_coarse "Error in command \\*SPH at line 20,1"
   "Invalid node spacing in geometry with ID \\(9\\)" m=1)
+# A velocity gradient does not act on SPH particles: the command is refused at
+# the gradient's field instead of giving the particles no velocity from it.
+kestrom_sph_stop(velocity_gradient 1 velocity_gradient
+  "Error in command \\*INITIAL_VELOCITY at line 19,6"
+  " \\*INITIAL_VELOCITY: the velocity gradient dvx/dx, dvy/dy, dvz/dz does not act" m=1)
 kestrom_deck(sph_thin_box_no_particle 1
   --copy ${KESTROM_SPH_DECKS}/thin.k
   --expect "^ SPH module, no particle can be created, aborting$"

@@ -39,7 +39,9 @@ class SphPartEnergy : public SphOutput {
   int64_t n = 0;
 };
 
-// A uniform block at v: M, 1/2 M v^2 and M v in the part record and the file.
+// A uniform block at v: M, 1/2 M v^2 and M v in the part record and the file;
+// the first moment of the mass is M times the cube's centre (0.5, 0.5, 0.5)
+// and the momentum of the part row M v.
 TEST_F(SphPartEnergy, UniformBlock) {
   const float v[3] = {3.0f, -4.0f, 12.0f};  // |v| = 13
   double mass = 0.0;
@@ -51,7 +53,11 @@ TEST_F(SphPartEnergy, UniformBlock) {
   EXPECT_NEAR(mass, 1000.0, 1e-3);
   EXPECT_DOUBLE_EQ(word(1, 10), mass);
   EXPECT_NEAR(word(1, 13), 0.5 * mass * 169.0, 1e-9 * mass * 169.0);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(word(1, 15 + k), mass * v[k], 1e-9 * mass * 13.0);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(word(1, 15 + k), mass * v[k], 1e-9 * mass * 13.0);
+    EXPECT_NEAR(word(1, 25 + k), mass * v[k], 1e-9 * mass * 13.0);
+    EXPECT_NEAR(word(1, 20 + k), 0.5 * mass, 1e-6 * mass);
+  }
   const auto r = rows("sph_part_energy.out");
   ASSERT_EQ(r.size(), 1u);
   ASSERT_EQ(r[0].size(), 5u);
@@ -95,6 +101,9 @@ TEST_F(SphPartEnergy, TwoParticlesAndLargestValues) {
   EXPECT_EQ(word(1, 10), 4.0);
   EXPECT_EQ(word(1, 13), 56.0);
   EXPECT_EQ(word(1, 15), 20.0);
+  EXPECT_EQ(word(1, 25), 20.0);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_DOUBLE_EQ(word(1, 20 + k), 1.0 * coord()[k] + 3.0 * coord()[4 + k]);
   EXPECT_EQ(word(1, 12), 11.5);
   EXPECT_EQ(word(1, 24), 11.5);
   EXPECT_EQ(word(1, 101), 7.0);

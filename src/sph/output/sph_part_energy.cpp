@@ -1,6 +1,7 @@
 // SPH part energies at ASCII output times: the mass, internal and kinetic
-// energy and momentum of the active particles of each SPH part into its part
-// record, its largest pressure and plastic strain with their positions, and
+// energy, momentum and first moment of mass of the active particles of each
+// SPH part into its part record (so that "part.out" shows the part's
+// momentum and centre of gravity), its largest pressure and plastic strain with their positions, and
 // one row per SPH part in "sph_part_energy.out". Sums run in parallel over
 // fixed chunks of particles, folded in chunk order.
 #include <algorithm>
@@ -21,6 +22,9 @@ using sph_output::kChunk;
 using sph_output::kParallelMin;
 
 constexpr int kMass = 10, kInternal = 12, kKinetic = 13, kMomentum = 15, kInternalCopy = 24;
+// The first moment of the mass and the momentum the part row reports (its
+// centre of gravity and momentum columns); SPH particles carry no added mass.
+constexpr int kMassMoment = 20, kRowMomentum = 25;
 constexpr int kLargestPressure = 101, kLargestStrain = 111;
 constexpr int kPartWords = 1000;
 
@@ -36,7 +40,7 @@ Record record_of(double* rdata, int32_t p) {
 
 // Sums of one part over a chunk of particles.
 struct PartSums {
-  double mass = 0, internal = 0, kinetic = 0, momentum[3] = {}, artificial = 0;
+  double mass = 0, internal = 0, kinetic = 0, momentum[3] = {}, moment[3] = {}, artificial = 0;
   bool counted = false;
   float pressure = 0, strain = 0;
   float pressure_at[3] = {}, strain_at[3] = {};
@@ -110,6 +114,7 @@ void sph_collect_energy_2_(double* part_rdata, const int32_t* part, const int32_
       a.internal += static_cast<double>(eint[i] * m);
       a.kinetic += static_cast<double>(0.5f * m * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
       for (int k = 0; k < 3; ++k) a.momentum[k] += static_cast<double>(m) * v[k];
+      for (int k = 0; k < 3; ++k) a.moment[k] += static_cast<double>(m) * coord[4 * i + k];
       if (artificial != nullptr) a.artificial += artificial[i];
       if (strain != nullptr) raise(a.strain, a.strain_at, strain[i], coord + 4 * i);
       raise(a.pressure, a.pressure_at, pres[i], coord + 4 * i);
@@ -123,7 +128,7 @@ void sph_collect_energy_2_(double* part_rdata, const int32_t* part, const int32_
       if (!a.counted) continue;
       t.counted = true;
       t.mass += a.mass, t.internal += a.internal, t.kinetic += a.kinetic;
-      for (int j = 0; j < 3; ++j) t.momentum[j] += a.momentum[j];
+      for (int j = 0; j < 3; ++j) t.momentum[j] += a.momentum[j], t.moment[j] += a.moment[j];
       t.artificial += a.artificial;
       raise(t.pressure, t.pressure_at, a.pressure, a.pressure_at);
       raise(t.strain, t.strain_at, a.strain, a.strain_at);
@@ -136,7 +141,11 @@ void sph_collect_energy_2_(double* part_rdata, const int32_t* part, const int32_
     w[kMass] += t.mass;
     w[kInternal] += t.internal;
     w[kKinetic] += t.kinetic;
-    for (int j = 0; j < 3; ++j) w[kMomentum + j] += t.momentum[j];
+    for (int j = 0; j < 3; ++j) {
+      w[kMomentum + j] += t.momentum[j];
+      w[kRowMomentum + j] += t.momentum[j];
+      w[kMassMoment + j] += t.moment[j];
+    }
     w[kInternalCopy] = w[kInternal];
     w[kLargestPressure] = t.pressure;
     w[kLargestStrain] = t.strain;

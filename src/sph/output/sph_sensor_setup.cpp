@@ -85,14 +85,15 @@ void sph_sensor_setup_() {
   const int32_t charges = keyword_command_count(kc);
   if (charges > 1) refuse(kc, 2, 0, 0, "", kMsgMultipleCommandsNotAllowed);
   if (charges == 1) {
+    // The part, direction and bins are on the command's second card.
     part_u2i_(command_integer(kc, 2), kc);
     if (command_integer(kc, 3) < 1)
-      refuse(kc, 1, 1, 5, " *SPH_SENSOR_SHAPED_CHARGE: the jet needs at least one bin.",
+      refuse(kc, 1, 2, 5, " *SPH_SENSOR_SHAPED_CHARGE: the jet needs at least one bin.",
              kMsgInvalidValue);
     double dd = 0.0;
     for (int a = 1; a <= 3; ++a) dd += std::pow(command_real(kc, a), 2);
     if (!(dd > 0.0))
-      refuse(kc, 1, 1, 2, " *SPH_SENSOR_SHAPED_CHARGE: the jet direction is zero.",
+      refuse(kc, 1, 2, 2, " *SPH_SENSOR_SHAPED_CHARGE: the jet direction is zero.",
              kMsgInvalidValue);
   }
   const int32_t states = keyword_command_count(kKeywordSphSensorState);

@@ -47,6 +47,20 @@ int32_t function_field(int32_t kw, int32_t k, int32_t j) {
   return static_cast<int32_t>(std::lround(command_function(kw, length * (k - 1) + j)));
 }
 
+// The velocity gradient of "INITIAL_VELOCITY" (reals 10-12, the fourth to
+// sixth fields of its second card) does not act on SPH particles: a command
+// that gives one and selects particles is refused rather than run without it.
+void refuse_velocity_gradient(int32_t kw, int32_t k, std::span<const int32_t> selected) {
+  if (std::find(selected.begin(), selected.end(), 1) == selected.end()) return;
+  for (int a = 0; a < 3; ++a) {
+    if (real_field(kw, k, 10 + a) == 0.0) continue;
+    error_note_(" *INITIAL_VELOCITY: the velocity gradient dvx/dx, dvy/dy, dvz/dz does not act "
+                "on SPH particles.");
+    error0_(kw, k, 2, 4 + a, kMsgInvalidValue, 1);
+    return;
+  }
+}
+
 // Flags the particles command k of keyword kw addresses (entity type, ID);
 // unknown parts, sets and geometries are errors under kw.
 void select_particles(int32_t kw, int32_t k, bool geometry_allowed, std::span<const float> coord,
@@ -160,6 +174,7 @@ void init_velocity_sph_(std::span<const float> coord, std::span<float> velo,
   const std::span<int32_t> selected = flags.first(static_cast<size_t>(n));
   for (int32_t k = 1; k <= command_count; ++k) {
     select_particles(kw, k, true, coord, sph_part, selected);
+    refuse_velocity_gradient(kw, k, selected);
     std::array<int32_t, 3> curve{};
     std::array<double, 3> v0{}, w{}, c{};
     bool any_function = false;
@@ -339,6 +354,7 @@ void init_velocity_sph_2d_(std::span<const float> coord, std::span<float> velo,
       stop_code_(1);
     }
     select_particles(kw, k, false, coord, sph_part, selected);
+    refuse_velocity_gradient(kw, k, selected);
 #pragma omp parallel for schedule(static) if (n > 8192)
     for (int64_t i = 0; i < n; ++i) {
       const size_t s = static_cast<size_t>(i);
