@@ -83,10 +83,11 @@ add_test(NAME deck.example_bent_strip_cut_restart
 # alike but for the device-kept arrays), and differs from the cut's cycle on
 # (kinetic energy 3.6905e-5 J against 3.6907e-5 J in its row; two cycles
 # later the node forces differ at 964 of 2299 nodes across the strip while
-# stresses and deformation gradients are alike). A sheet without rigid parts
-# cut alike matches; a sheet under stress with a rigid jaw cut before it
-# differs in the first row after the cut (plastic and viscous work 1.0259e-7
-# against 8.1765e-8 J).
+# stresses and deformation gradients are alike). The smallest case found:
+# the translating linear sheet of deck.trim_slab.rigid_grip (its jaw rigid
+# or elastic) differs from the first row after its cut at 1e-6 s, while the
+# same sheet cut in its first cycle, or cut mid-run at rest, matches: a cut
+# of a moving mesh in mid-run is what the device path does not follow.
 add_test(NAME deck.example_bent_strip_cut_gpu
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} cut_gpu)
