@@ -98,25 +98,45 @@ double corner_volume(int32_t c, const int32_t* n, std::span<const double> x) {
          tet_volume(p(3), p(4), p(5), p(6));
 }
 
-// The device arrays of one class that the cut reads or writes.
+// The device arrays the cut reads or writes. Besides the deformation
+// gradients, stresses and history variables, the cut forms this cycle's
+// forces of the elements it moves on the host (from their rotations, inverse
+// Jacobians and point volumes), so those come from the device first; after
+// it the re-based reference state, the inverse Jacobians and point volumes
+// of the cubic classes and the failure flags of every class go back, so
+// that the next cycle's device stages see the cut mesh as the host does.
+constexpr int32_t kGpuArrayInverseJacobian = 15;
+constexpr int32_t kGpuArrayPointVolume = 16;
+
 void gpu_transfer(bool to_device) {
   if (ig(kGpuElementProcessing) == 0) return;
   const bool stress = ig(kStressOnGpu) == 1;
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     if (solid_element_count(c) < 1) continue;
     const ClassArrays& a = class_arrays(c);
-    const auto move = [&](int32_t code, slot::R s) {
-      double* host = db_view(s).data();
+    const SolidArrays arrays = solid_arrays_(c);
+    const bool cubic = c == kHexc || c == kPric;
+    const auto move = [&](int32_t code, double* host) {
+      if (host == nullptr) return;
       if (to_device) {
         gpu_set_memory_double_(c, code, host);
       } else {
         gpu_get_memory_double_(c, code, host);
       }
     };
-    move(kGpuArrayFmat, a.fmat);
-    if (to_device) move(kGpuArrayIniFmat, a.ini_fmat);
-    if (to_device && c == kHexl) move(kGpuArrayInitialVolume, a.inivol);
-    if (stress) move(kGpuArrayStress, a.stress), move(kGpuArrayHistory, a.history);
+    move(kGpuArrayFmat, db_view(a.fmat).data());
+    if (!to_device) move(kGpuArrayRotation, arrays.rmat);
+    if (cubic) move(kGpuArrayInverseJacobian, arrays.dxi_dx);
+    if (to_device) {
+      move(kGpuArrayIniFmat, db_view(a.ini_fmat).data());
+      if (c == kHexl) move(kGpuArrayInitialVolume, db_view(a.inivol).data());
+      if (cubic) move(kGpuArrayPointVolume, arrays.volume);
+      gpu_set_memory_int_(c, kGpuArrayElementStatus, db_view(a.fail).data());
+    }
+    if (stress) {
+      move(kGpuArrayStress, db_view(a.stress).data());
+      move(kGpuArrayHistory, db_view(a.history).data());
+    }
   }
 }
 

@@ -61,6 +61,12 @@ at some integration points kept its step at 1e-9 of the uncut one); every
 kept element keeps positive point volumes, the step stays above a quarter
 of the uncut sheet's and the mass before is the kept plus the failed mass.
 
+moving_gpu: the stressed sheet of cubic_cuts translating, cut in mid-run
+(cubic and linear): the element stages and the stress update on the host
+device give the CPU run's histories byte for byte. The device once kept the
+rotations and inverse Jacobians of the cycle where the cut formed the moved
+elements' forces from stale host copies, and the rows departed from the cut.
+
 rigid_grip: the sheet of cubic_cuts in linear hexahedra with a rigid jaw
 sharing the top nodes of its last column, translating, cut at x = 31 mm
 (the jaw's nodes 6.5 and 19 mm beyond the plane): the jaw's element stays,
@@ -662,6 +668,31 @@ def cubic_threads(exe, work):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def moving_gpu(exe, work):
+    stress = "".join(function(70 + k, "%g" % (s * 1e-6)) for k, s in enumerate(SIGMA))
+    stress += "*INITIAL_STRESS_FUNCTION\n6, 1, 70, 71, 72, 73, 74, 75\n0\n"
+    cubic = cubic_sheet(31.0, "t-1.0e-6", 2.0e-6,
+                        "*INITIAL_VELOCITY\n6, 1, 1000.0, 0.0, -300.0\n" + stress)
+    linear = cubic.replace("*CHANGE_P-ORDER\n6, 1, 3, 0\n", "")
+    check(linear != cubic, "no order change to drop")
+    os.environ["KESTROM_HOST_DEVICES"] = "1"
+    for label, text in (("cubic", cubic), ("linear", linear)):
+        device = text.replace("*END\n", "*GPU\n0, 1\n*END\n")
+        folders = [run_threads(exe, text, 2, "trim_slab_moving_cpu"),
+                   run_threads(exe, device, 2, "trim_slab_moving_gpu")]
+        try:
+            fail = dump_array(folders[0], "i", "ip_hexc_fail" if label == "cubic" else "ip_hexl_fail")
+            check(any(fail), "%s: nothing was cut" % label)
+            check(os.path.exists(os.path.join(folders[1], "gpu.info")), "the device run wrote no gpu.info")
+            for name in ("part.out", "energy.out"):
+                check(thread_free_contents(os.path.join(folders[0], name)) ==
+                      thread_free_contents(os.path.join(folders[1], name)),
+                      "%s: %s differs between the CPU and the host device" % (label, name))
+        finally:
+            for folder in folders:
+                shutil.rmtree(folder, ignore_errors=True)
+
+
 def rigid_grip(exe, work):
     size, counts, cut, v = (12.5, 2.5, 2.0), (4, 2, 1), 31.0, (1000.0, 0.0, -300.0)
     nodes, elements, ids = hex_block(counts, lambda i, j, k: (size[0] * i, size[1] * j,
@@ -753,4 +784,5 @@ if __name__ == "__main__":
                    "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
                    "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest,
                    "cubic_cuts": cubic_cuts, "cubic_tilted": cubic_tilted,
-                   "cubic_threads": cubic_threads, "rigid_grip": rigid_grip}, "trim_slab"))
+                   "cubic_threads": cubic_threads, "rigid_grip": rigid_grip,
+                   "moving_gpu": moving_gpu}, "trim_slab"))
