@@ -78,19 +78,7 @@ add_test(NAME deck.example_bent_strip_cut
 add_test(NAME deck.example_bent_strip_cut_restart
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} cut_restart)
-# On one emulated host device: byte for byte the CPU run. Disabled: the
-# device run is the CPU run bitwise up to the slab cut (the dumps at 2.6 ms
-# alike but for the device-kept arrays), and differs from the cut's cycle on
-# (kinetic energy 3.6905e-5 J against 3.6907e-5 J in its row; two cycles
-# later the node forces differ at 964 of 2299 nodes across the strip while
-# stresses and deformation gradients are alike). Smaller cases: the elastic
-# sheet of deck.trim_slab.cubic_cuts translating at (1000, 0, -300) mm/s and
-# cut at 1e-6 s differs in the plastic and viscous work the cut books
-# (-3.5655e-31 against -3.6657e-31 J, linear or cubic, with or without a
-# jaw, on the binary before the rigid-body rules as well) and nowhere else;
-# cut in its first cycle, or mid-run at rest, it matches. The bent strip's
-# motion departing at its slab cut (an elastic-plastic strip, stresses on
-# the device) is not reduced further.
+# On one emulated host device: byte for byte the CPU run.
 add_test(NAME deck.example_bent_strip_cut_gpu
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} cut_gpu)
@@ -103,4 +91,3 @@ else()
 endif()
 set_tests_properties(deck.example_bent_strip_cut deck.example_bent_strip_cut_restart
                      deck.example_bent_strip_cut_gpu PROPERTIES ENVIRONMENT "OMP_WAIT_POLICY=passive")
-set_tests_properties(deck.example_bent_strip_cut_gpu PROPERTIES DISABLED TRUE)
