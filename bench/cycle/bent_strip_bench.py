@@ -13,13 +13,20 @@ less the written twin's, per 10^5 nodes of the model and as a share of the
 model build. The written twin reads every node and element as text, so the
 difference is a lower bound of the tools' cost.
 
+Then the "--cut" run (cubic layers, the trim line in the hold, the slab cut
+after the release, the springback) at each thread count, its arguments from
+--cut-args (by default the example's): us per element-cycle of the whole run
+and of each stopwatch. The cuts have no stopwatch of their own (the trim
+line runs inside the stress stage's cycle, the slab cut among the force
+stages), so their cost per element is not split out here.
+
 Then the model build alone (the termination time cut to 1 ns, no springback)
 of a long strip of about 10^5 nodes (--build-args, by default "2.0 0.0078125
 0.0078125 0.2 4": Nx = 2048, 16 elements through), generated and written: the
 build-time tools' cost in ms per 10^5 nodes and as a share of the model build.
 
 Usage: bent_strip_bench.py KESTROM [--threads 1,N] [--repeat 2] [--args "L b t rho m"]
-                           [--build-args "L b t rho m"]
+                           [--cut-args "L b t rho m"] [--no-cut] [--build-args "L b t rho m"]
 """
 import argparse
 import os
@@ -44,11 +51,16 @@ def run(exe, text, threads):
         screen = done.stdout.decode(errors="replace")
         if done.returncode != 0:
             sys.exit("the run failed:\n" + screen[-2000:])
+        # The stopwatches of the timing report (not the model summary after
+        # it, whose "eroded mass" and "added mass" rows look alike).
         watches = {}
-        for line in screen.splitlines():
+        timing = screen[screen.rindex(" TIMING INFORMATION"):]
+        for line in timing.splitlines():
             m = re.match(r"^ ([a-z][a-z ]+?)\s{2,}([0-9.]+)", line)
             if m:
                 watches[m.group(1)] = float(m.group(2))
+                if m.group(1) == "total time":
+                    break
         # The last progress line's cycle, carried on to the termination time
         # at that line's step.
         progress = re.findall(r"Time, dt: (\S+) (\S+)\s+cycle (\d+)", screen)
@@ -59,7 +71,7 @@ def run(exe, text, threads):
         for line in open(os.path.join(work, "kestrom.info")):
             if line.startswith("  Number of nodes "):
                 nodes = int(line.split()[-1])
-            if line.startswith("  Linear hexahedra") or line.startswith("  Linear pentahedra"):
+            if re.match(r"^  (Linear|Quadratic|Cubic) (hexahedra|pentahedra|tetrahedra) ", line):
                 elements += int(line.split()[-1])
         return watches, cycles, nodes, elements
     finally:
@@ -72,6 +84,8 @@ def main():
     p.add_argument("--threads", default="1,%d" % os.cpu_count())
     p.add_argument("--repeat", type=int, default=2)
     p.add_argument("--args", default="")
+    p.add_argument("--cut-args", default="")
+    p.add_argument("--no-cut", action="store_true")
     p.add_argument("--build-args", default="2.0 0.0078125 0.0078125 0.2 4")
     a = p.parse_args()
     exe = os.path.abspath(a.kestrom)
@@ -82,6 +96,11 @@ def main():
                                       stdout=subprocess.PIPE).stdout.decode()
     load = os.getloadavg()[0]
     report(exe, decks, a)
+    if not a.no_cut:
+        cut = subprocess.run([sys.executable, GENERATOR, "--cut"] + a.cut_args.split(), check=True,
+                             stdout=subprocess.PIPE).stdout.decode()
+        print('"--cut" (cubic layers, trim line and slab cut):')
+        report(exe, {"cut": cut}, a)
     if a.build_args:
         decks = {label: build_only(text) for label, text in
                  ((label, subprocess.run([sys.executable, GENERATOR] + extra + a.build_args.split(),
@@ -121,6 +140,8 @@ def report(exe, decks, a, cycles=True):
             for name, seconds in watches.items():
                 if name not in ("total time", "initialization") and seconds > 0:
                     print(f"    {name:28s} {seconds * per:8.4f} us per element-cycle")
+        if "written" not in best:
+            continue
         tools = best["generated"][0]["initialization"] - best["written"][0]["initialization"]
         nodes = best["generated"][2]
         print(f"build-time tools at {threads} thread(s): {1e3 * tools:.1f} ms "

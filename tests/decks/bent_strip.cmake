@@ -66,3 +66,28 @@ add_test(NAME deck.example_bent_strip_trim_release
          COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
                  $<TARGET_FILE:kestrom> ${_bs_generator} trim_release)
 set_tests_properties(deck.example_bent_strip_trim_release PROPERTIES TIMEOUT 900)
+# "--cut" at the coarse size (a strip twice as thick, Nx = 8): the trim line
+# in the hold and the slab cut after the release through the springback, 1
+# and 8 threads alike, the energy balance, and at each cut the masses, the
+# kept momentum and kinetic energy, the trimmed edge and the slab face.
+add_test(NAME deck.example_bent_strip_cut
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} cut)
+# Dumped at half time and between the two cuts, continued with "d=": bitwise
+# where the uninterrupted run ends.
+add_test(NAME deck.example_bent_strip_cut_restart
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} cut_restart)
+# On one emulated host device: byte for byte the CPU run.
+add_test(NAME deck.example_bent_strip_cut_gpu
+         COMMAND ${_bs_python} ${KESTROM_DECKS}/examples/check_bent_strip.py
+                 $<TARGET_FILE:kestrom> ${_bs_generator} cut_gpu)
+if(KESTROM_SANITIZE)
+  set_tests_properties(deck.example_bent_strip_cut deck.example_bent_strip_cut_restart
+                       deck.example_bent_strip_cut_gpu PROPERTIES TIMEOUT 3600)
+else()
+  set_tests_properties(deck.example_bent_strip_cut deck.example_bent_strip_cut_restart
+                       deck.example_bent_strip_cut_gpu PROPERTIES TIMEOUT 900)
+endif()
+set_tests_properties(deck.example_bent_strip_cut deck.example_bent_strip_cut_restart
+                     deck.example_bent_strip_cut_gpu PROPERTIES ENVIRONMENT "OMP_WAIT_POLICY=passive")

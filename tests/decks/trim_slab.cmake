@@ -11,7 +11,7 @@ else()
 endif()
 foreach(case stressed_cut flat_face tolerance triggers gpu restart pulled_section stressed_midrun
              tetrahedra sheet_at_rest cubic_cuts cubic_tilted
-             cubic_threads)
+             cubic_threads rigid_grip moving_gpu)
   add_test(NAME deck.trim_slab.${case}
            COMMAND ${_trim_slab_python} ${_trim_slab}/run_case.py $<TARGET_FILE:kestrom> ${case})
   set_tests_properties(deck.trim_slab.${case} PROPERTIES TIMEOUT 300

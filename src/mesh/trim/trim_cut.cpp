@@ -58,16 +58,21 @@ void TrimScratch::allocate(int32_t nodes, int32_t faces) {
   face_stamp.assign(static_cast<size_t>(faces) + 1, 0);
   cut_face_normal.assign(3 * (static_cast<size_t>(nodes) + 1), 0.0);
   cut_normal.assign(3 * (static_cast<size_t>(nodes) + 1), 0.0);
-  rigid.assign(static_cast<size_t>(nodes) + 1, 0);
+  rigid = rigid_body_node_marks(nodes);
+  stamp = 0;
+}
+
+std::vector<uint8_t> rigid_body_node_marks(int32_t nodes) {
+  std::vector<uint8_t> rigid(static_cast<size_t>(nodes) + 1, 0);
   const int32_t bodies = ig(kRigidBodyCount);
   if (bodies >= 1 && static_cast<int64_t>(db_view(slot::ip_rigid_nptr).size()) > bodies) {
     const int32_t end = db_at(slot::ip_rigid_nptr, bodies + 1);
     for (int32_t k = 1; k < end; ++k) {
       const int32_t n = db_at(slot::ip_rigid_node, k);
-      if (n >= 1 && n <= nodes) rigid[n] = 1;
+      if (n >= 1 && n <= nodes) rigid[static_cast<size_t>(n)] = 1;
     }
   }
-  stamp = 0;
+  return rigid;
 }
 
 namespace {

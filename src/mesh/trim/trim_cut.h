@@ -52,6 +52,10 @@ struct TrimScratch {
   void allocate(int32_t nodes, int32_t faces);
 };
 
+// 1 for a node of a rigid body, by node number (entry 0 unused): the cuts
+// leave such nodes where their body carries them.
+std::vector<uint8_t> rigid_body_node_marks(int32_t nodes);
+
 // The line as the repairs see it: its points (three reals each, in stored
 // order) and the indices in ip_trim_line of its first and last points.
 struct TrimLineView {

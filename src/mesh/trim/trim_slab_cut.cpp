@@ -5,7 +5,10 @@
 // exterior ones back onto the old surface at the rim), the neighbourhood is
 // smoothed, the state is carried onto the new geometry for a single-part cut,
 // the reshaped elements are re-based and sensors of removed elements move to
-// the nearest remaining element. Each command cuts once.
+// the nearest remaining element. Each command cuts once. The cut leaves the
+// nodes and elements of rigid bodies alone (a strip merged with rigid grips
+// shares its nodes with them): such a node never moves, and a deformable
+// element with one beyond the plane fails.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "face_projection.h"
 #include "globals.h"
 #include "gpu_memory.h"
+#include "mesh/trim/trim_cut.h"
 #include "mesh/trim/trim_slab.h"
 #include "mesh_access.h"
 #include "mesh_entry.h"
@@ -50,12 +54,17 @@ constexpr double kLocatedOnFace = 1.0e-3;
 // initial point volumes.
 constexpr int32_t kGpuArrayIniFmat = 3;
 constexpr int32_t kGpuArrayInitialVolume = 17;
+constexpr int32_t kRigidMaterialType = 4;
 
 const int32_t* nodes_of(int32_t e, int32_t c) {
   return &db_at(class_arrays(c).node, int64_t{kClassNodes[c]} * (e - 1) + 1);
 }
 int32_t& fail_of(int32_t e, int32_t c) {
   return db_at(class_arrays(c).fail, e);
+}
+// An element of a rigid part (every rigid part is a rigid body).
+bool rigid_element(int32_t e, int32_t c) {
+  return ig(kRigidBodyCount) > 0 && element_mat_type_(e, c) == kRigidMaterialType;
 }
 int64_t moved_key(int32_t e, int32_t c) {
   return (int64_t{c} << 32) | static_cast<uint32_t>(e);
@@ -89,25 +98,45 @@ double corner_volume(int32_t c, const int32_t* n, std::span<const double> x) {
          tet_volume(p(3), p(4), p(5), p(6));
 }
 
-// The device arrays of one class that the cut reads or writes.
+// The device arrays the cut reads or writes. Besides the deformation
+// gradients, stresses and history variables, the cut forms this cycle's
+// forces of the elements it moves on the host (from their rotations, inverse
+// Jacobians and point volumes), so those come from the device first; after
+// it the re-based reference state, the inverse Jacobians and point volumes
+// of the cubic classes and the failure flags of every class go back, so
+// that the next cycle's device stages see the cut mesh as the host does.
+constexpr int32_t kGpuArrayInverseJacobian = 15;
+constexpr int32_t kGpuArrayPointVolume = 16;
+
 void gpu_transfer(bool to_device) {
   if (ig(kGpuElementProcessing) == 0) return;
   const bool stress = ig(kStressOnGpu) == 1;
   for (int32_t c = 1; c <= kSolidClassCount; ++c) {
     if (solid_element_count(c) < 1) continue;
     const ClassArrays& a = class_arrays(c);
-    const auto move = [&](int32_t code, slot::R s) {
-      double* host = db_view(s).data();
+    const SolidArrays arrays = solid_arrays_(c);
+    const bool cubic = c == kHexc || c == kPric;
+    const auto move = [&](int32_t code, double* host) {
+      if (host == nullptr) return;
       if (to_device) {
         gpu_set_memory_double_(c, code, host);
       } else {
         gpu_get_memory_double_(c, code, host);
       }
     };
-    move(kGpuArrayFmat, a.fmat);
-    if (to_device) move(kGpuArrayIniFmat, a.ini_fmat);
-    if (to_device && c == kHexl) move(kGpuArrayInitialVolume, a.inivol);
-    if (stress) move(kGpuArrayStress, a.stress), move(kGpuArrayHistory, a.history);
+    move(kGpuArrayFmat, db_view(a.fmat).data());
+    if (!to_device) move(kGpuArrayRotation, arrays.rmat);
+    if (cubic) move(kGpuArrayInverseJacobian, arrays.dxi_dx);
+    if (to_device) {
+      move(kGpuArrayIniFmat, db_view(a.ini_fmat).data());
+      if (c == kHexl) move(kGpuArrayInitialVolume, db_view(a.inivol).data());
+      if (cubic) move(kGpuArrayPointVolume, arrays.volume);
+      gpu_set_memory_int_(c, kGpuArrayElementStatus, db_view(a.fail).data());
+    }
+    if (stress) {
+      move(kGpuArrayStress, db_view(a.stress).data());
+      move(kGpuArrayHistory, db_view(a.history).data());
+    }
   }
 }
 
@@ -116,12 +145,14 @@ struct Cut {
   double o[3] = {0, 0, 0}, e[3] = {1, 0, 0};
   double h = 0.0, s = 0.0;
   std::vector<int32_t> flag, boundary, face_selected;
+  std::vector<uint8_t> rigid;  // rigid-body node marks by node number
   std::vector<double> xnew, weight;
   std::vector<double> x;  // the uncut coordinates
   // This cycle's forces of the kept elements the cut moves, 3 per node from
   // moved_at[moved_key(element, class)], taken before the move.
   std::vector<double> moved_forces;
   std::unordered_map<int64_t, size_t> moved_at;
+  bool rigid_node(size_t u) const { return rigid[u + 1] != 0; }
   double distance(const double* p) const {
     return (p[0] - o[0]) * e[0] + (p[1] - o[1]) * e[1] + (p[2] - o[2]) * e[2];
   }
@@ -150,13 +181,14 @@ void select_nodes(Cut& cut, const int32_t* record) {
   for (int32_t p = 0; p < count; ++p) mark_nodes_in_part_(record[kSlabFirstPart - 1 + p], cut.flag);
 }
 
-// h from the smallest positive volume of a non-failed element with a
-// selected corner: a failed or inverted element's volume says nothing about
-// the mesh size (a negative one made h NaN, and nothing was cut).
+// h from the smallest positive volume of a non-failed deformable element
+// with a selected corner: a failed or inverted element's volume says nothing
+// about the mesh size (a negative one made h NaN, and nothing was cut), and
+// a rigid one is never cut.
 void tolerance(Cut& cut) {
   double smallest = kFar;
   each_element([&](int32_t e, int32_t c) {
-    if (fail_of(e, c) != 0 || !any_corner(e, c, cut.flag, kSlabKept)) return;
+    if (fail_of(e, c) != 0 || rigid_element(e, c) || !any_corner(e, c, cut.flag, kSlabKept)) return;
     const double v = element_volume_(e, c);
     if (v > 0.0 && v < smallest) smallest = v;
   });
@@ -173,6 +205,10 @@ void select_faces(Cut& cut) {
     if (ext[f - 1] == 0) continue;
     get_face_nodes_(f, fn);
     if (fn[0] < 1 || cut.flag[static_cast<size_t>(fn[0] - 1)] != kSlabKept) continue;
+    // A face of a rigid body is no part of the surface the cut restores.
+    if (std::all_of(fn.begin(), fn.end(),
+                    [&](int32_t n) { return n < 1 || cut.rigid[static_cast<size_t>(n)] != 0; }))
+      continue;
     cut.face_selected[static_cast<size_t>(f - 1)] = 1;
     cut.s = std::max(cut.s, size[f - 1]);
   }
@@ -181,12 +217,18 @@ void select_faces(Cut& cut) {
 // Flags beyond h, the smoothing weights (0 everywhere without a selected
 // face), and the boundary mark of kept nodes beyond the plane: such a node is
 // no corner of a removed element when the plane lies less than h below it,
-// and left where it is it would stand out of the new face.
+// and left where it is it would stand out of the new face. A node of a rigid
+// body cannot go onto the plane: anywhere beyond it, it is beyond, and it
+// keeps weight 0.
 void classify(Cut& cut) {
   for (int64_t i = 0; i < cut.nodes; ++i) {
     const size_t u = static_cast<size_t>(i);
     if (cut.flag[u] != kSlabKept) continue;
     const double d = cut.distance(&cut.x[3 * u]);
+    if (cut.rigid_node(u)) {
+      if (d > 0.0) cut.flag[u] = kSlabBeyond;
+      continue;
+    }
     if (d > cut.h) cut.flag[u] = kSlabBeyond;
     else if (d > 0.0) cut.boundary[u] = 1;
     cut.weight[u] = cut.s > 0.0 ? std::max(0.0, 1.0 - kWeightSlope * std::fabs(d) / cut.s) : 0.0;
@@ -210,20 +252,22 @@ void fail_cut_element(int32_t e, int32_t c) {
 void fail_and_mark(Cut& cut, int32_t e, int32_t c) {
   fail_cut_element(e, c);
   const int32_t* n = nodes_of(e, c);
-  for (int32_t k = 0; k < kClassCorners[c]; ++k)
-    if (cut.flag[static_cast<size_t>(n[k] - 1)] == kSlabKept) cut.boundary[static_cast<size_t>(n[k] - 1)] = 1;
+  for (int32_t k = 0; k < kClassCorners[c]; ++k) {
+    const size_t u = static_cast<size_t>(n[k] - 1);
+    if (cut.flag[u] == kSlabKept && !cut.rigid_node(u)) cut.boundary[u] = 1;
+  }
 }
 
 // Elements with a corner beyond h go, then, pass by pass, those left with
-// more than four cut-boundary corners.
+// more than four cut-boundary corners; elements of rigid bodies stay.
 void remove_elements(Cut& cut) {
   each_element([&](int32_t e, int32_t c) {
-    if (any_corner(e, c, cut.flag, kSlabBeyond)) fail_and_mark(cut, e, c);
+    if (!rigid_element(e, c) && any_corner(e, c, cut.flag, kSlabBeyond)) fail_and_mark(cut, e, c);
   });
   for (bool failed = true; failed;) {
     failed = false;
     each_element([&](int32_t e, int32_t c) {
-      if (fail_of(e, c) != 0) return;
+      if (fail_of(e, c) != 0 || rigid_element(e, c)) return;
       const int32_t* n = nodes_of(e, c);
       int32_t marked = 0;
       for (int32_t k = 0; k < kClassCorners[c]; ++k) {
@@ -535,6 +579,7 @@ void cut_once(const int32_t* record) {
   cut.boundary.assign(static_cast<size_t>(cut.nodes), 0);
   cut.weight.assign(static_cast<size_t>(cut.nodes) + 1, 0.0);
   cut.xnew.assign(cut.x.begin(), cut.x.end());
+  cut.rigid = rigid_body_node_marks(static_cast<int32_t>(cut.nodes));
   select_nodes(cut, record);
   tolerance(cut);
   // No usable element among the selection: nothing is cut.
@@ -545,6 +590,10 @@ void cut_once(const int32_t* record) {
   project(cut);
   smooth(cut);
   hexc_nodes(cut);
+  // Rigid-body nodes are never boundary nodes and smooth with weight 0; a
+  // higher-order node one of them may be is put back as well.
+  for (size_t u = 0; u < static_cast<size_t>(cut.nodes); ++u)
+    if (cut.rigid_node(u)) std::copy(&cut.x[3 * u], &cut.x[3 * u] + 3, &cut.xnew[3 * u]);
   keep_moved_forces(cut);
   if (record[kSlabPartCount - 1] == 1) map_state(cut, record[kSlabFirstPart - 1]);
   update_geometry(cut);

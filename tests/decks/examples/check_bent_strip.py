@@ -40,6 +40,31 @@ Cases:
               runs to 2.6 ms and its energy balance holds within 2 % of the
               plastic work (before the nodes of the grips were left in place
               by the cut, the step collapsed ~10 us after the release).
+  cut         "--cut" at the coarse size (CUT_ARGS): the trim line during the
+              hold and the slab cut after the release, the run to the end of
+              the springback at 1 and 8 threads, every ".out" file and frame
+              alike, exit code 0, the energy balance within 2 % of the plastic
+              work. At each cut, from the interval dump just before it and a
+              one-cycle continuation through it (its step cut to 1e-12 s):
+              the kept mass plus the mass of the elements the cut failed is
+              the mass before (1e-12), the grips' elements stay, and the
+              momentum and kinetic energy of the kept strip's free nodes with
+              the velocities the cut left them (the continuation's less its
+              own update) are those before (1e-12 of the momentum, 1e-9 of
+              the elastic energy); the trimmed edge lies on y = 7 b / 8
+              (1e-9 h) and the slab face on its plane: the nodes inside the
+              strip within 1e-9 h, exterior ones whose projection lies on a
+              curved cubic face within the face location's accuracy (1e-3 of
+              the face diagonal), and the rim nodes that go back onto the
+              bent upper and lower faces off it by no more than the faces'
+              lean against the plane over half the thickness.
+  cut_restart "--cut" dumped at half the termination time and in the hold
+              between the trim and the slab cut, each continued with "d=" (the
+              "SPRINGBACK" command in the restart input): bitwise where the
+              uninterrupted run ends.
+  cut_gpu     "--cut" with "*GPU" 1, 1 on one emulated host device: the CPU
+              run's ".out" files and frames byte for byte (frame 0 by its
+              node fields, see FRAME_ZERO).
   springback  the curvature of the middle surface after the springback
               against 1 / rho_f = 1 / rho - M / (E' I) of the elastic-plastic
               plane-strain section, rho the radius at the end of the hold,
@@ -54,7 +79,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
-from scratch_runs import check, circle_curvature, run_threads, thread_free_contents  # noqa: E402
+from scratch_runs import (check, circle_curvature, dump_array, run_threads,  # noqa: E402
+                          thread_free_contents)
 import zek  # noqa: E402
 
 E, NU, YIELD = 2.1e11, 0.3, 250.0e6
@@ -338,10 +364,45 @@ def dumps_alike(first, second, label, unshared=()):
     check(not faults and "compared " in done.stdout.decode(), f"{label}: " + "\n".join(faults)[-2000:])
 
 
-def restart(exe, generator, args):
-    text = generate(generator, args)
+def continue_dump(exe, first, dump, command, name, timeout=600):
+    """Continues the run in `first` from its dump number `dump` in a fresh
+    sub-folder `name`, with `command` as restart input when given; returns
+    the sub-folder."""
+    cont = os.path.join(first, name)
+    os.makedirs(cont)
+    for ext in (".bin", ".dat"):
+        os.link(os.path.join(first, "kestrom_database%d%s" % (dump, ext)),
+                os.path.join(cont, "kestrom_database%d%s" % (dump, ext)))
+    args = [exe] + (["i=restart.k"] if command else []) + ["d=kestrom_database%d.bin" % dump]
+    if command:
+        with open(os.path.join(cont, "restart.k"), "w") as f:
+            f.write(command)
+    with open(os.path.join(cont, "screen.txt"), "w") as screen:
+        done = subprocess.run(args, cwd=cont, stdout=screen, stderr=subprocess.STDOUT,
+                              env=dict(os.environ, OMP_NUM_THREADS="2"), timeout=timeout)
+    check(done.returncode == 0, f"the continuation from dump {dump} ended with {done.returncode}")
+    return cont
+
+
+def continued_alike(cont, reference, unshared=(), label=""):
+    """The continuation ends where the reference run ends: the termination
+    time, the last rows of the histories and the final dumps bitwise."""
+    check(termination(cont) == termination(reference),
+          f"{label}: the continuation ends at {termination(cont)}, not at {termination(reference)}")
+    for name in ("node.out", "energy.out", "rigid.out", "part.out"):
+        with open(os.path.join(cont, name)) as a, open(os.path.join(reference, name)) as b:
+            check(a.read().splitlines()[-1] == b.read().splitlines()[-1],
+                  f"{label}: the last row of {name} differs")
+    dumps_alike(last_dump(reference), last_dump(cont), label, unshared)
+
+
+def with_dumps(text, interval):
     check(("\n%s\n" % OUTPUT_CARD) in text, "the deck has no output card to add the dump to")
-    dumped = text.replace("\n%s\n" % OUTPUT_CARD, "\n%s, 1.25e-3\n" % OUTPUT_CARD)
+    return text.replace("\n%s\n" % OUTPUT_CARD, "\n%s, %s\n" % (OUTPUT_CARD, interval))
+
+
+def restart(exe, generator, args):
+    dumped = with_dumps(generate(generator, args), "1.25e-3")
     start = dumped.index("*SPRINGBACK")
     without = dumped[:start] + dumped[dumped.index("*", start + 1):]
     first = run_threads(exe, dumped, 2, "bent_strip_first")
@@ -349,29 +410,13 @@ def restart(exe, generator, args):
     folders = [first, plain]
     try:
         for with_command in (True, False):
-            cont = os.path.join(first, "continued%d" % with_command)
-            os.makedirs(cont)
-            for name in ("kestrom_database1.bin", "kestrom_database1.dat"):
-                os.link(os.path.join(first, name), os.path.join(cont, name))
-            command = [exe] + (["i=restart.k"] if with_command else []) + ["d=kestrom_database1.bin"]
-            with open(os.path.join(cont, "restart.k"), "w") as f:
-                f.write(RESTART_DECK)
-            with open(os.path.join(cont, "screen.txt"), "w") as screen:
-                done = subprocess.run(command, cwd=cont, stdout=screen, stderr=subprocess.STDOUT,
-                                      env=dict(os.environ, OMP_NUM_THREADS="2"), timeout=600)
-            check(done.returncode == 0, f"the continuation ended with {done.returncode}")
-            reference = first if with_command else plain
-            check(termination(cont) == termination(reference),
-                  f"the continuation ends at {termination(cont)}, not at {termination(reference)}")
-            for name in ("node.out", "energy.out", "rigid.out", "part.out"):
-                with open(os.path.join(cont, name)) as a, open(os.path.join(reference, name)) as b:
-                    check(a.read().splitlines()[-1] == b.read().splitlines()[-1],
-                          f"the last row of {name} differs")
+            cont = continue_dump(exe, first, 1, RESTART_DECK if with_command else None,
+                                 "continued%d" % with_command)
             # Without the command the continuation carries the dumped, idle
             # springback state, which the deck without it never had.
-            dumps_alike(last_dump(reference), last_dump(cont),
-                        "with SPRINGBACK" if with_command else "without SPRINGBACK",
-                        () if with_command else ("ip_sback_data", "ip_sback_coord"))
+            continued_alike(cont, first if with_command else plain,
+                            () if with_command else ("ip_sback_data", "ip_sback_coord"),
+                            "with SPRINGBACK" if with_command else "without SPRINGBACK")
         print(f"restart: continued from the dump at 1.25e-3 s, ends bitwise at {termination(first)} s "
               f"after the springback and at {termination(plain)} s without it")
     finally:
@@ -446,12 +491,239 @@ def trim_release(exe, generator, args):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# "--cut" at a coarse size: the strip twice as thick (Nx = 8), so that the
+# step is twice the default's; the trim at 2.2 ms, the slab cut at 2.6 ms.
+CUT_ARGS = ["0.0625", "0.0078125", "0.015625", "0.2", "1"]
+TRIM_TIME, SLAB_TIME, TRIM_WIDTH = 2.2e-3, 2.6e-3, 0.875
+LOCATED_ON_FACE = 1e-3  # the face location's accuracy, in face diagonals
+
+
+def dump_time(folder, name):
+    restart = os.path.join(HERE, "..", "restart")
+    if restart not in sys.path:
+        sys.path.insert(0, restart)
+    import compare_dumps  # noqa: E402
+    dump = compare_dumps.Dump(os.path.join(folder, name))
+    return dump.rg(1), dump.rg(3)
+
+
+def dumps_by_number(folder):
+    return sorted((n for n in os.listdir(folder) if n.startswith("kestrom_database") and
+                   n.endswith(".bin")), key=lambda n: int(n[16:-4]))
+
+
+class State:
+    """The arrays of one dump the cut checks read."""
+
+    def __init__(self, folder, name):
+        self.time, self.h = dump_time(folder, name)
+        get = lambda pool, array: dump_array(folder, pool, array, name)  # noqa: E731
+        self.x, self.v = get("r", "ip_node_coord"), get("r", "ip_node_velo")
+        self.a = get("r", "ip_node_acc")
+        self.node_mass = get("r", "ip_node_mass")
+        self.fail, self.mass = get("i", "ip_hexc_fail"), get("r", "ip_hexc_mass")
+        self.nodes = get("i", "ip_hexc_node")
+        self.jaw_fail = get("i", "ip_hexl_fail")
+        self.exterior = get("i", "ip_node_ext")
+        self.rigid = {n for n, r in enumerate(get("i", "ip_node_rigid")) if r != 0}
+
+    def kept_nodes(self):
+        return sorted({n - 1 for e, f in enumerate(self.fail) if f == 0
+                       for n in self.nodes[64 * e:64 * e + 64]})
+
+
+def cut_balance(before, after, label, elastic):
+    """Masses, momentum and kinetic energy through one cut."""
+    failed = [e for e, (f0, f1) in enumerate(zip(before.fail, after.fail)) if f1 and not f0]
+    mass_before = sum(m for m, f in zip(before.mass, before.fail) if f == 0)
+    kept = sum(m for m, f in zip(after.mass, after.fail) if f == 0)
+    gone = sum(after.mass[e] for e in failed)
+    check(abs(kept + gone - mass_before) <= 1e-12 * mass_before,
+          f"{label}: kept {kept!r} + failed {gone!r} is not the mass before {mass_before!r}")
+    check(not any(after.jaw_fail), f"{label}: a grip element failed")
+    # The kept strip's free nodes: not of a grip and not of an element with a
+    # corner on a grip (the grips carry those); the velocity the cut left a
+    # node is the continuation's less its own update.
+    held = set(after.rigid)
+    for e in range(len(after.fail)):
+        corners = [n - 1 for n in after.nodes[64 * e:64 * e + 64]]
+        if after.fail[e] == 0 and any(n in after.rigid for n in corners[:8]):
+            held.update(corners)
+    free = [n for n in after.kept_nodes() if n not in held]
+    p0, p1, k0, k1 = [0.0, 0.0, 0.0], [0.0, 0.0, 0.0], 0.0, 0.0
+    for n in free:
+        for c in range(3):
+            v0 = before.v[3 * n + c]
+            v1 = after.v[3 * n + c] - after.h * after.a[3 * n + c] if c != 1 else after.v[3 * n + c]
+            p0[c] += before.node_mass[n] * v0
+            p1[c] += after.node_mass[n] * v1
+            k0 += 0.5 * before.node_mass[n] * v0 * v0
+            k1 += 0.5 * after.node_mass[n] * v1 * v1
+    size = math.sqrt(sum(c * c for c in p0))
+    change = math.sqrt(sum((a - b) ** 2 for a, b in zip(p0, p1)))
+    check(change <= 1e-12 * size, f"{label}: the kept momentum {p0!r} became {p1!r}")
+    check(abs(k1 - k0) <= 1e-9 * elastic,
+          f"{label}: the kinetic energy went from {k0!r} to {k1!r} J (elastic energy {elastic!r} J)")
+    print(f"{label}: {len(failed)} elements failed, kept {kept:.9e} + failed {gone:.9e} kg = before "
+          f"{mass_before:.9e} kg; momentum change {change:.2e} of {size:.4e} N s, kinetic energy "
+          f"change {abs(k1 - k0):.2e} J against {elastic:.4e} J elastic")
+    return free
+
+
+def through_cut(exe, folder, cut_time, name):
+    """The interval dump at the cut's time (the dumps are written at the end
+    of a cycle, the cut comes in the next) and a one-cycle continuation from
+    it through the cut (its step cut to 1e-12 s, springback off). The dump
+    files are used in turn: the one of the latest time within a step."""
+    times = {d: dump_time(folder, d)[0] for d in dumps_by_number(folder)}
+    name_at = max((d for d, t in times.items() if t <= cut_time + 1e-6), key=lambda d: times[d])
+    end = times[name_at] + 1e-12
+    cont = continue_dump(exe, folder, int(name_at[16:-4]), f"*KEYWORD\n*TIME\n{end!r}, 0.5\n*END\n",
+                         name)
+    final = max(dumps_by_number(cont), key=lambda d: dump_time(cont, d)[0])
+    return State(folder, name_at), State(cont, final), times[name_at]
+
+
+def cut(exe, generator, args):
+    args = list(args) if args != DEFAULT_ARGS else CUT_ARGS
+    L, b, t, rho, m, nx = layout(args)
+    text = with_dumps(generate(generator, ["--cut"] + args), "2.0e-4")
+    runs = {"1 thread": run_threads(exe, text, 1, "bent_strip_cut"),
+            "8 threads": run_threads(exe, text, 8, "bent_strip_cut")}
+    try:
+        one, eight = runs["1 thread"], runs["8 threads"]
+        names = compared(one)
+        check("part.out" in names and compared(eight) == names, f"files {names}, {compared(eight)}")
+        for name in names:
+            check(thread_free_contents(os.path.join(one, name)) ==
+                  thread_free_contents(os.path.join(eight, name)), f"{name} differs at 8 threads")
+        print(f"cut: {len(names)} files alike at 1 and 8 threads")
+        check(termination(one) > SLAB_TIME, f"the run ended at {termination(one)} s, before the slab cut")
+        e = columns(one, "energy.out")
+        plastic = max(e["Internal - plastic and viscous work"])
+        worst = max(abs(v) for v in e["Energy balance"])
+        check(plastic > 0.0 and worst <= 0.02 * plastic,
+              f"the energy balance reaches {worst:.4e} J against the plastic work {plastic:.4e} J")
+        print(f"cut: balance {worst:.3e} J of {plastic:.4e} J plastic work "
+              f"({100 * worst / plastic:.3f} %), the run ends at {termination(one)} s")
+
+        def elastic_at(time):
+            return [el for tt, el in zip(e["Time"], e["Internal - elastic energy"]) if tt <= time][-1]
+        h = t / LAYERS / m / 3  # the cubic elements' node spacing through the thickness
+        # The trim line: y = 7 b / 8 swept along z.
+        before, after, at = through_cut(exe, one, TRIM_TIME, "through_trim")
+        y_cut = TRIM_WIDTH * b
+        free = cut_balance(before, after, f"trim line at {at:.6e} s", elastic_at(at))
+        check(any(before.x[3 * n + 1] > y_cut + 1e-9 * h for n in before.kept_nodes()),
+              "the strip of the dump before the trim has no node beyond the trim line")
+        ys = [after.x[3 * n + 1] for n in free]
+        edge = [y for y in ys if y > y_cut - 0.5 * h]
+        far = max(abs(y - y_cut) for y in edge)
+        check(edge and far <= 1e-9 * h, f"the trimmed edge lies {far:.3e} m off y = 7 b / 8")
+        print(f"trim line: {len(edge)} edge nodes within {far:.2e} m of y = 7 b / 8")
+        # The slab cut: the plane x = L - g - L / nx, fixed, normal +x.
+        before, after, at = through_cut(exe, one, SLAB_TIME, "through_slab")
+        x_plane = L - L / 8 - L / nx
+        check(any(after.fail[e] and not before.fail[e] for e in range(len(after.fail))),
+              "the slab cut failed nothing in the cycle after the dump")
+        free = cut_balance(before, after, f"slab cut at {at:.6e} s", elastic_at(at))
+        # Positions at the cut: the continuation's less its one step.
+        step = after.time - before.time
+        d = {n: after.x[3 * n] - step * after.v[3 * n] - x_plane for n in free}
+        spacing = L / nx / 3
+        face = [n for n, v in d.items() if v > -0.5 * spacing]
+        diagonal = math.hypot(spacing * 3, t / LAYERS / m)
+        exact = [n for n in face if abs(d[n]) <= 1e-9 * h]
+        located = [n for n in face if n not in exact and abs(d[n]) <= LOCATED_ON_FACE * diagonal]
+        rim = [n for n in face if n not in exact and n not in located]
+        # Nodes inside the strip go onto the plane exactly. A rim node goes
+        # back onto the bent upper or lower face where its projection left
+        # it: off the plane, by at most the face's lean against the plane
+        # (the cross-section turned by theta / 2) over half the thickness.
+        lean = 0.5 * t * math.tan(0.5 * (L - L / 4) / rho)
+        check(all(after.exterior[n] for n in located + rim), "a node inside the strip is off the plane")
+        far = max([abs(d[n]) for n in rim] or [0.0])
+        check(len(exact) >= (3 * NY // 2 + 1) * (3 * LAYERS * m + 1) - len(located + rim) and
+              far <= lean, f"the slab face: {len(exact)} nodes on the plane, {len(located)} within "
+              f"the face location's accuracy, {len(rim)} back on the old faces up to {far:.3e} m off")
+        print(f"slab face: {len(exact)} nodes within 1e-9 h of the plane, {len(located)} within the "
+              f"face location's accuracy ({LOCATED_ON_FACE} of the face diagonal), {len(rim)} rim "
+              f"nodes back on the bent faces up to {far:.3e} m off it (bound {lean:.3e} m)")
+    finally:
+        for work in runs.values():
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def cut_restart(exe, generator, args):
+    args = list(args) if args != DEFAULT_ARGS else CUT_ARGS
+    # Dumps every 2.5e-4 s: at half the termination time (the fifth) and in
+    # the hold between the trim and the slab cut (the ninth, at 2.25e-3 s).
+    first = run_threads(exe, with_dumps(generate(generator, ["--cut"] + args), "2.5e-4"), 2,
+                        "bent_strip_cut_first")
+    try:
+        for dump, label in ((5, "half time"), (9, "between the cuts")):
+            at = dump_time(first, "kestrom_database%d.bin" % dump)[0]
+            check((dump == 5 and abs(at - 1.25e-3) < 1e-6) or TRIM_TIME < at < SLAB_TIME,
+                  f"dump {dump} at {at} s")
+            cont = continue_dump(exe, first, dump, RESTART_DECK, "continued%d" % dump)
+            continued_alike(cont, first, label=label)
+            print(f"cut restart: continued from {label} ({at:.6e} s), ends bitwise at "
+                  f"{termination(first)} s")
+    finally:
+        shutil.rmtree(first, ignore_errors=True)
+
+
+# Frame 0 is written after the first cycle's stresses; on the device the
+# host's copy of the cubic elements' point fields is not fetched for it (the
+# CPU frame holds the first cycle's rounding-level stresses, up to 6e-5 Pa,
+# the device frame zeros), so that frame is compared by its node fields and
+# the frame list beside it, which records the frames' sizes, is not.
+FRAME_ZERO, FRAME_LIST = "kestrom_0000.zek", "kestrom.zek"
+POINT_FIELDS = ("Stress", "Strain", "Effective strain rate")
+
+
+def cut_gpu(exe, generator, args):
+    text = generate(generator, ["--cut"] + (list(args) if args != DEFAULT_ARGS else CUT_ARGS))
+    device = text.replace("\n*END\n", "\n*GPU\n1, 1\n*END\n")
+    check(device != text, "no end of the deck")
+    os.environ["KESTROM_HOST_DEVICES"] = "1"
+    runs = {"CPU": run_threads(exe, text, 2, "bent_strip_cut_cpu"),
+            "host device": run_threads(exe, device, 2, "bent_strip_cut_gpu")}
+    try:
+        cpu, dev = runs["CPU"], runs["host device"]
+        check(os.path.exists(os.path.join(dev, "gpu.info")), "the device run wrote no gpu.info")
+        names = [n for n in compared(cpu) if n not in ("gpu.info", FRAME_ZERO, FRAME_LIST)]
+        check(sum(n.endswith(".out") for n in names) >= 8, f"too few files: {names}")
+        for name in names:
+            check(thread_free_contents(os.path.join(cpu, name)) ==
+                  thread_free_contents(os.path.join(dev, name)), f"{name} differs on the device")
+        a, b = zek.Database(cpu).frame(0), zek.Database(dev).frame(0)
+        fields = 0
+        for name in a.names():
+            if name in POINT_FIELDS:
+                continue
+            try:
+                field = a.array(name)
+            except KeyError:  # a name the frame lists without values
+                continue
+            check(repr(field) == repr(b.array(name)), f"frame 0: {name} differs on the device")
+            fields += 1
+        print(f"cut on the device: {len(names)} files alike, frame 0's {fields} other fields alike")
+    finally:
+        for work in runs.values():
+            shutil.rmtree(work, ignore_errors=True)
+
+
+DEFAULT_ARGS = ["0.0625", "0.0078125", "0.0078125", "0.2", "1"]
+
+
 def main():
     exe, generator, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    args = sys.argv[4:] or ["0.0625", "0.0078125", "0.0078125", "0.2", "1"]
+    args = sys.argv[4:] or DEFAULT_ARGS
     try:
         {"mesh": mesh, "restart": restart, "holes": holes, "gpu": gpu,
-         "springback": springback, "trim_release": trim_release}[case](exe, generator, args)
+         "springback": springback, "trim_release": trim_release, "cut": cut,
+         "cut_restart": cut_restart, "cut_gpu": cut_gpu}[case](exe, generator, args)
     except Exception as fault:  # noqa: BLE001 - every fault fails the test
         print(f"FAILED: {fault}")
         return 1

@@ -61,6 +61,21 @@ at some integration points kept its step at 1e-9 of the uncut one); every
 kept element keeps positive point volumes, the step stays above a quarter
 of the uncut sheet's and the mass before is the kept plus the failed mass.
 
+moving_gpu: the stressed sheet of cubic_cuts translating, cut in mid-run
+(cubic and linear): the element stages and the stress update on the host
+device give the CPU run's histories byte for byte. The device once kept the
+rotations and inverse Jacobians of the cycle where the cut formed the moved
+elements' forces from stale host copies, and the rows departed from the cut.
+
+rigid_grip: the sheet of cubic_cuts in linear hexahedra with a rigid jaw
+sharing the top nodes of its last column, translating, cut at x = 31 mm
+(the jaw's nodes 6.5 and 19 mm beyond the plane): the jaw's element stays,
+its nodes stay where the body carries them (its shape unchanged, 1e-12),
+the sheet's elements with a jaw node beyond the plane fail, no kept node lies
+beyond the plane, the kept plus the failed mass is the mass before and the
+kept momentum is unchanged (1e-12). The cut once failed the jaw's element
+and moved its nodes at 37.5 mm onto the plane.
+
 usage: run_case.py <kestrom> <case>
 """
 import math
@@ -653,6 +668,108 @@ def cubic_threads(exe, work):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def moving_gpu(exe, work):
+    stress = "".join(function(70 + k, "%g" % (s * 1e-6)) for k, s in enumerate(SIGMA))
+    stress += "*INITIAL_STRESS_FUNCTION\n6, 1, 70, 71, 72, 73, 74, 75\n0\n"
+    cubic = cubic_sheet(31.0, "t-1.0e-6", 2.0e-6,
+                        "*INITIAL_VELOCITY\n6, 1, 1000.0, 0.0, -300.0\n" + stress)
+    linear = cubic.replace("*CHANGE_P-ORDER\n6, 1, 3, 0\n", "")
+    check(linear != cubic, "no order change to drop")
+    os.environ["KESTROM_HOST_DEVICES"] = "1"
+    for label, text in (("cubic", cubic), ("linear", linear)):
+        device = text.replace("*END\n", "*GPU\n0, 1\n*END\n")
+        folders = [run_threads(exe, text, 2, "trim_slab_moving_cpu"),
+                   run_threads(exe, device, 2, "trim_slab_moving_gpu")]
+        try:
+            fail = dump_array(folders[0], "i", "ip_hexc_fail" if label == "cubic" else "ip_hexl_fail")
+            check(any(fail), "%s: nothing was cut" % label)
+            check(os.path.exists(os.path.join(folders[1], "gpu.info")), "the device run wrote no gpu.info")
+            for name in ("part.out", "energy.out"):
+                check(thread_free_contents(os.path.join(folders[0], name)) ==
+                      thread_free_contents(os.path.join(folders[1], name)),
+                      "%s: %s differs between the CPU and the host device" % (label, name))
+        finally:
+            for folder in folders:
+                shutil.rmtree(folder, ignore_errors=True)
+
+
+def rigid_grip(exe, work):
+    size, counts, cut, v = (12.5, 2.5, 2.0), (4, 2, 1), 31.0, (1000.0, 0.0, -300.0)
+    nodes, elements, ids = hex_block(counts, lambda i, j, k: (size[0] * i, size[1] * j,
+                                                              size[2] * k), 1)
+    # The jaw on the last column: its lower nodes are the sheet's upper ones.
+    jaw_nodes, jaw = [], {}
+    for j in range(counts[1] + 1):
+        for i in (3, 4):
+            jaw[(i, j, 1)] = ids[(i, j, 1)]
+            n = len(nodes) + len(jaw_nodes) + 1
+            jaw[(i, j, 2)] = n
+            jaw_nodes.append("%d, %r, %r, %r" % (n, size[0] * i, size[1] * j, 2 * size[2]))
+    jaw_elements = ["%d, 2, %s" % (len(elements) + 1 + j, ", ".join(
+        str(jaw[q]) for q in ((3, j, 1), (4, j, 1), (4, j + 1, 1), (3, j + 1, 1), (3, j, 2),
+                              (4, j, 2), (4, j + 1, 2), (3, j + 1, 2)))) for j in range(counts[1])]
+    text = "\n".join(["*KEYWORD", "*UNIT_SYSTEM", "MMTONS", "*TIME", "2e-6", "*OUTPUT",
+                      "2e-6, 1.0e-8, 1.5e-7", "*MAT_ELASTIC", '"steel"', "1, 7.85e-9, 2.1e5, 0.3",
+                      "*MAT_RIGID", "2, 7.85e-9, 2.1e5, 0.3", "*PART", '"sheet"', "1, 1",
+                      "*PART", '"jaw"', "2, 2", "*NODE"] + nodes + jaw_nodes + ["*ELEMENT_SOLID"] +
+                     elements + jaw_elements) + "\n"
+    for part in (1, 2):
+        text += "*INITIAL_VELOCITY\n6, %d, %r, %r, %r\n" % ((part,) + v)
+    text += system(5, (cut, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)) + function(8, "t-1.0e-6")
+    text += slab(1, 6, 1, 5, 8) + "*END\n"
+    folder = run_threads(exe, text, 1, "trim_slab_rigid_grip")
+    try:
+        # The interval dumps in time order, the final one last.
+        dumps = sorted((n for n in os.listdir(folder) if n.startswith("kestrom_database") and
+                        n.endswith(".bin")), key=lambda n: int(n[16:-4]))
+        sheet = len(elements)
+        fails = [dump_array(folder, "i", "ip_hexl_fail", d) for d in dumps]
+        before = [d for d, f in zip(dumps, fails) if not any(f)][-1]
+        fail = fails[-1]
+        check(not any(fail[sheet:]), "the jaw's elements failed: %r" % fail[sheet:])
+        # The columns with a jaw node beyond the plane (x = 37.5 and 50) go.
+        gone = [e for e in range(sheet) if fail[e]]
+        check(gone == [e for e in range(sheet) if e % counts[0] >= 2],
+              "failed sheet elements %r, expected the last two columns" % gone)
+        x0 = [tuple(float(v) for v in line.split(",")[1:]) for line in nodes + jaw_nodes]
+        x = dump_array(folder, "r", "ip_node_coord", dumps[-1])
+        body = sorted(set(jaw.values()))
+        worst = 0.0
+        for a in body:
+            for b in body:
+                d0 = math.dist(x0[a - 1], x0[b - 1])
+                d1 = math.dist(x[3 * a - 3:3 * a], x[3 * b - 3:3 * b])
+                worst = max(worst, abs(d1 - d0))
+        check(worst <= 1e-12 * size[0], "the jaw's shape changed by %g mm" % worst)
+        node = dump_array(folder, "i", "ip_hexl_node", dumps[-1])
+        kept_nodes = sorted({n - 1 for e in range(sheet) if not fail[e]
+                             for n in node[8 * e:8 * e + 8]})
+        # Fixed plane, cut at t >= 1e-6 s: since then the sheet moved at most
+        # vx (2e-6 - 1e-6) along x.
+        beyond = max(x[3 * n] for n in kept_nodes) - (cut + v[0] * 1.0e-6)
+        check(beyond <= 1e-9 * CUBIC_H, "a kept node lies %g mm beyond the plane" % beyond)
+        mass = dump_array(folder, "r", "ip_hexl_mass", dumps[-1])
+        mass_before = sum(dump_array(folder, "r", "ip_hexl_mass", before)[:sheet])
+        kept = sum(m for e, m in enumerate(mass[:sheet]) if not fail[e])
+        failed = sum(m for e, m in enumerate(mass[:sheet]) if fail[e])
+        check(abs(kept + failed - mass_before) <= 1e-12 * mass_before,
+              "kept %r + failed %r is not the mass before %r" % (kept, failed, mass_before))
+
+        def momentum(dump):
+            m = dump_array(folder, "r", "ip_node_mass", dump)
+            vel = dump_array(folder, "r", "ip_node_velo", dump)
+            return [sum(m[n] * vel[3 * n + a] for n in kept_nodes) for a in range(3)]
+        p0, p1 = momentum(before), momentum(dumps[-1])
+        size_p = math.sqrt(sum(a * a for a in p0))
+        change = math.sqrt(sum((a - b) ** 2 for a, b in zip(p0, p1)))
+        check(change <= 1e-12 * size_p, "the kept momentum %r became %r" % (p0, p1))
+        print("rigid grip: %d sheet elements failed, the jaw kept (shape within %.2g mm), "
+              "kept + failed mass = mass before, momentum change %.2g of %.4g" %
+              (len(gone), worst, change, size_p))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def cubic_cuts(exe, work):
     # Planes leaving the last kept column at 6.5, 6 and 11.5 of its 12.5 mm.
     for cut in (19.0, 31.0, 36.5):
@@ -667,4 +784,5 @@ if __name__ == "__main__":
                    "pulled_section": pulled_section, "stressed_midrun": stressed_midrun,
                    "tetrahedra": tetrahedra, "sheet_at_rest": sheet_at_rest,
                    "cubic_cuts": cubic_cuts, "cubic_tilted": cubic_tilted,
-                   "cubic_threads": cubic_threads}, "trim_slab"))
+                   "cubic_threads": cubic_threads, "rigid_grip": rigid_grip,
+                   "moving_gpu": moving_gpu}, "trim_slab"))
