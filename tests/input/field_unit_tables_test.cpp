@@ -460,13 +460,15 @@ TEST_F(FieldUnits, LibraryMaterialsConvertEachFieldByItsQuantity) {
       {1068, 15, kSi, kStress}, {1068, 18, kSi, kStress}, {1068, 19, kMs, kMsTime},
       {1068, 20, kSi, kPlain}, {1068, 25, kSi, kLength},
       // Damage: ZEK_GENERAL Azek, Bzek, Czek, Wzek; MTSB an, a1; CL (0/45/90)
-      // Wc0..Wc90 with and without regularisation (ratio0 plain); the shear
-      // band's h0 and decay time h4; J-C regularised eps0 and ratio0.
+      // Wc0..Wc90 with and without regularisation (ratio0 not read there); the
+      // shear band's h0 and decay time h4; the regularised models' eps0 and
+      // their reference element size ratio0.
       {6004, 7, kSi, kPlain}, {6004, 8, kSi, kStress}, {6004, 9, kSi, kPlain},
       {6004, 10, kSi, kStress}, {6007, 7, kSi, kPlain}, {6007, 9, kMs, kMsTime},
       {6010, 7, kSi, kStress}, {6010, 9, kSi, kStress}, {6017, 8, kSi, kStress},
       {6017, 10, kSi, kPlain}, {6011, 7, kSi, kPlain}, {6011, 11, kMs, kMsTime},
-      {6016, 12, kMs, kMsRate}, {6016, 16, kSi, kPlain},
+      {6016, 12, kMs, kMsRate}, {6016, 16, kSi, kLength}, {6014, 8, kSi, kLength},
+      {6014, 9, kSi, kPlain}, {6019, 10, kSi, kLength}, {6019, 8, kSi, kPlain},
       // The Hoek-Brown confining stress of zero dilation; the HSS series spring
       // stiffness and its squared-pressure coefficient (per stress, as written);
       // the smallest burn rate of an ignition (a recession speed).

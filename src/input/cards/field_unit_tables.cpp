@@ -254,11 +254,14 @@ constexpr FieldUnitRow kFieldUnits[] = {
   // PROP_DAMAGE_ADIABATIC_SHEAR_BAND: the decay time h4.
   {6011, "PROP_DAMAGE_ADIABATIC_SHEAR_BAND", "11 -> 3"},
   {6012, "PROP_DAMAGE_HC",              "11-12 -> 8; 13 -> 5; 14 -> 3"},
-  {6014, "PROP_DAMAGE_CL_REGULARIZE",   "7 -> 5"},
-  {6016, "PROP_DAMAGE_JC_REGULARIZE",   "12 -> 12; 13-14 -> 8"},
+  // The regularised models compare the element's size along the principal
+  // direction with ratio0: a length (of the J-C and extended C-L forms too;
+  // the 0/45/90 form does not read it).
+  {6014, "PROP_DAMAGE_CL_REGULARIZE",   "7 -> 5; 8 -> 2"},
+  {6016, "PROP_DAMAGE_JC_REGULARIZE",   "12 -> 12; 13-14 -> 8; 16 -> 2"},
   {6017, "PROP_DAMAGE_CL_0_45_90_REGULARIZE", "7-9 -> 5"},
   {6018, "PROP_DAMAGE_CL_EXTENDED",     "7 -> 5"},
-  {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE", "7 -> 5"},
+  {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE", "7 -> 5; 10 -> 2"},
   // Sub-domain commands: R1..R22 are fields 7..28 (the material name is
   // field 5, the geometry field 6).
   {7001, "PARTICLE_AIR",                "12 -> 3; 13 -> 4; 14 -> 5; 17 -> 1"},
