@@ -112,7 +112,8 @@ double sf_convert_between_unit_systems_(int32_t quantity, int32_t from_system, i
 // Converts field `field` of a command with the given unit-table id from
 // from_system into the model's system, when the field unit tables give the
 // field a quantity. A command of a keyword family whose unit table has no
-// row for it is left unconverted with one warning per unit-table id.
+// row for it, or a value in a field no quantity code describes, is left
+// unconverted with one warning per unit-table id.
 void convert_unit_system_(int32_t unit_table_id, int32_t field, int32_t from_system, double& value);
 
 // Reads the unit-system name behind "~CONVERT_FROM_" (column 15 on) of a

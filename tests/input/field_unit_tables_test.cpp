@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input_test_support.h"
@@ -155,13 +157,21 @@ TEST_F(FieldUnits, HistoryVariables) {
 
 TEST_F(FieldUnits, FamilyMemberWithoutARowWarnsOnceNamingTheCommand) {
   const int32_t file = add_input_file_name_("deck.k");
-  add_keyword_position_record_(9, file, 12, 0);   // the MAT_GRANULAR command
-  add_keyword_position_record_(78, file, 30, 0);  // the PROP_DAMAGE_STRAIN command
-  error_code_(1007, 1, 0, 0);
-  EXPECT_EQ(converted(1007, 2, 1000.0), 1000.0);
-  EXPECT_EQ(converted(1007, 3, 2e9), 2e9);
-  error_code_(6005, 1, 0, 0);
-  EXPECT_EQ(converted(6005, 7, 5e8), 5e8);
+  add_keyword_position_record_(9, file, 12, 0);   // the MAT_TRIP command
+  add_keyword_position_record_(78, file, 30, 0);  // the PROP_DAMAGE_MTSB command
+  error_code_(1048, 1, 0, 0);
+  EXPECT_EQ(converted(1048, 2, 1000.0), 1000.0);
+  EXPECT_EQ(converted(1048, 3, 2e9), 2e9);
+  // A row with a field no quantity code describes: silent while that field
+  // is 0, one warning once it is not (bn of MTSB is per unit pressure).
+  error_code_(6007, 1, 0, 0);
+  EXPECT_EQ(converted(6007, 8, 0.0), 0.0);
+  EXPECT_EQ(converted(6007, 8, 5e-9), 5e-9);
+  EXPECT_EQ(converted(6007, 10, 5e-9), 5e-9);
+  // Members whose reals are all plain numbers have nothing to convert.
+  EXPECT_EQ(converted(6005, 7, 0.3), 0.3);
+  EXPECT_EQ(converted(6013, 7, 0.3), 0.3);
+  EXPECT_EQ(converted(6015, 7, 0.3), 0.3);
   // Not in a conversion block, or already in the model's system: nothing to say.
   EXPECT_EQ(converted(1010, 2, 1.0, kUnitSystemNone), 1.0);
   EXPECT_EQ(converted(1010, 2, 1.0, kUnitSystemMmTonS), 1.0);
@@ -171,9 +181,9 @@ TEST_F(FieldUnits, FamilyMemberWithoutARowWarnsOnceNamingTheCommand) {
   const std::vector<std::string> records = error_records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0],
-            "#W#MAT_GRANULAR#deck.k#      12#Unit system conversion requires data type information#");
+            "#W#MAT_TRIP#deck.k#      12#Unit system conversion requires data type information#");
   EXPECT_EQ(records[1],
-            "#W#PROP_DAMAGE_STRAIN#deck.k#      30#Unit system conversion requires "
+            "#W#PROP_DAMAGE_MTSB#deck.k#      30#Unit system conversion requires "
             "data type information#");
 }
 
@@ -188,7 +198,7 @@ TEST_F(FieldUnits, ConvertedFieldsAreRealFieldsOfTheirCommands) {
   // Integer fields the tables give a quantity: the card reader never converts
   // integer fields, so these entries have no effect.
   const std::set<std::pair<int32_t, int32_t>> integer_fields = {
-      {24, 1}, {63, 2}, {175, 17}};
+      {24, 1}, {63, 2}};
   std::set<int32_t> seen;
   for (const KeywordEntry& e : keyword_table()) {
     const int32_t id = keyword_unit_table_id(e);
@@ -390,4 +400,114 @@ TEST_F(FieldUnits, StartAndEndTimesConvertLikeTheOtherTimes) {
   EXPECT_DOUBLE_EQ(converted(148, 12, 3.0, kUnitSystemMmKgMs), 3.0e-3);
   EXPECT_DOUBLE_EQ(converted(148, 5, 3.0, kUnitSystemMmKgMs), 3.0);  // mm both
   EXPECT_EQ(converted(148, 4, 8.0, kUnitSystemMmKgMs), 8.0);
+}
+
+// Materials, damage properties and the prepacked spheres an engineer includes
+// from a library written in SI, read into an MMTONS model: each field by its
+// quantity (times and rates from MMKGMS, where they differ from seconds).
+TEST_F(FieldUnits, LibraryMaterialsConvertEachFieldByItsQuantity) {
+  constexpr int32_t kSi = kUnitSystemSi, kMs = kUnitSystemMmKgMs;
+  constexpr double kDensity = 1e-12, kStress = 1e-6, kLength = 1e3, kPlain = 1.0,
+                   kViscosity = 1e-6, kHeatCapacity = 1e6, kMsTime = 1e-3, kMsRate = 1e3;
+  const double kToughness = 1e-6 * std::sqrt(1e3);  // Pa m^0.5 in MPa mm^0.5
+  struct Case {
+    int32_t id, field, from;
+    double factor;
+  } cases[] = {
+      // MAT_FORMING: density, E, xi, e11, the back stresses s11, s33.
+      {1006, 2, kSi, kDensity}, {1006, 3, kSi, kStress}, {1006, 10, kSi, kPlain},
+      {1006, 17, kSi, kPlain}, {1006, 20, kSi, kStress}, {1006, 22, kSi, kStress},
+      // MAT_GRANULAR: E; the damage constant B0.
+      {1007, 3, kSi, kStress}, {1007, 13, kSi, kPlain},
+      // MAT_TISSUE_DISPERSED: mu, zeta, kappa, (A/H0), (B/R0), Ef, theta.
+      {1030, 3, kSi, kStress}, {1030, 9, kSi, kPlain}, {1030, 11, kSi, kStress},
+      {1030, 18, kSi, kPlain}, {1030, 19, kSi, kPlain}, {1030, 20, kSi, kStress},
+      {1030, 22, kSi, kPlain},
+      // MAT_POWDER_BURN: cv, gamma, e0, pi, ti, A, B, n.
+      {1039, 9, kSi, kHeatCapacity}, {1039, 10, kSi, kPlain}, {1039, 11, kSi, kPlain},
+      {1039, 15, kSi, kStress}, {1039, 16, kMs, kMsTime}, {1039, 18, kSi, kStress},
+      {1039, 19, kSi, kStress}, {1039, 20, kSi, kPlain},
+      // MAT_HYBRIX: glue stiffness, eps_gap, p_buckling.
+      {1043, 9, kSi, kStress}, {1043, 10, kSi, kPlain}, {1043, 12, kSi, kPlain},
+      // MAT_GLASS: c, c_dec, sig_c, K_c, t_c, a_c.
+      {1047, 9, kSi, kViscosity}, {1047, 10, kMs, kMsTime}, {1047, 11, kSi, kStress},
+      {1047, 12, kSi, kToughness}, {1047, 13, kMs, kMsTime}, {1047, 14, kSi, kPlain},
+      // MAT_MCC: Poisson's ratio in field 3, e0, K_min, cp.
+      {1049, 3, kSi, kPlain}, {1049, 12, kSi, kPlain}, {1049, 13, kSi, kStress},
+      {1049, 14, kSi, kStress},
+      // MAT_MMC_OST: G, sig_c, cap_0, c1_f, cap_f, soft, K1, K3, yield, edot_0, d, d_dec.
+      {1055, 3, kSi, kStress}, {1055, 9, kSi, kStress}, {1055, 12, kSi, kStress},
+      {1055, 13, kSi, kPlain}, {1055, 14, kSi, kStress}, {1055, 16, kSi, kPlain},
+      {1055, 17, kSi, kStress}, {1055, 19, kSi, kStress}, {1055, 20, kSi, kPlain},
+      {1055, 24, kMs, kMsRate}, {1055, 26, kSi, kViscosity}, {1055, 27, kMs, kMsTime},
+      // MAT_MHJC: B, S_max, f_c, f_t, edot_0, p_c, mu_c, p_l, K1, K3.
+      {1059, 9, kSi, kPlain}, {1059, 12, kSi, kPlain}, {1059, 13, kSi, kStress},
+      {1059, 14, kSi, kStress}, {1059, 15, kMs, kMsRate}, {1059, 20, kSi, kStress},
+      {1059, 21, kSi, kPlain}, {1059, 22, kSi, kStress}, {1059, 25, kSi, kStress},
+      {1059, 27, kSi, kStress},
+      // MAT_TOLVA: E, beta; MAT_FUNCTION_HYPER: density only.
+      {1064, 3, kSi, kStress}, {1064, 33, kSi, kPlain}, {1065, 2, kSi, kDensity},
+      {1065, 3, kSi, kPlain},
+      // MAT_BATTERY: E, epsp_trig, heat and gas energy per volume, gas mass per
+      // volume, release time.
+      {1066, 3, kSi, kStress}, {1066, 11, kSi, kPlain}, {1066, 12, kSi, kStress},
+      {1066, 13, kSi, kStress}, {1066, 14, kSi, kDensity}, {1066, 15, kMs, kMsTime},
+      // MAT_FABRIC_ISOTROPIC: xi, c, cdec.
+      {1067, 9, kSi, kPlain}, {1067, 17, kSi, kViscosity}, {1067, 18, kMs, kMsTime},
+      // MAT_EXPLOSIVE_INITIATION: G, K, gamma, A, B, n, e_b, p_b, t_b, alpha, l_ref.
+      {1068, 3, kSi, kStress}, {1068, 9, kSi, kStress}, {1068, 10, kSi, kPlain},
+      {1068, 11, kSi, kStress}, {1068, 12, kSi, kStress}, {1068, 13, kSi, kPlain},
+      {1068, 15, kSi, kStress}, {1068, 18, kSi, kStress}, {1068, 19, kMs, kMsTime},
+      {1068, 20, kSi, kPlain}, {1068, 25, kSi, kLength},
+      // Damage: ZEK_GENERAL Azek, Bzek, Czek, Wzek; MTSB an, a1; CL (0/45/90)
+      // Wc0..Wc90 with and without regularisation (ratio0 not read there); the
+      // shear band's h0 and decay time h4; the regularised models' eps0 and
+      // their reference element size ratio0.
+      {6004, 7, kSi, kPlain}, {6004, 8, kSi, kStress}, {6004, 9, kSi, kPlain},
+      {6004, 10, kSi, kStress}, {6007, 7, kSi, kPlain}, {6007, 9, kMs, kMsTime},
+      {6010, 7, kSi, kStress}, {6010, 9, kSi, kStress}, {6017, 8, kSi, kStress},
+      {6017, 10, kSi, kPlain}, {6011, 7, kSi, kPlain}, {6011, 11, kMs, kMsTime},
+      {6016, 12, kMs, kMsRate}, {6016, 16, kSi, kLength}, {6014, 8, kSi, kLength},
+      {6014, 9, kSi, kPlain}, {6019, 10, kSi, kLength}, {6019, 8, kSi, kPlain},
+      // The Hoek-Brown confining stress of zero dilation; the HSS series spring
+      // stiffness and its squared-pressure coefficient (per stress, as written);
+      // the smallest burn rate of an ignition (a recession speed).
+      {1042, 14, kSi, kStress}, {1050, 24, kSi, kStress}, {1050, 16, kSi, kPlain},
+      {120, 15, kSi, kLength},
+      // COMPONENT_SPHERE_PREPACKED: the geometry ID, r, d, r2.
+      {2007, 10, kSi, kPlain}, {2007, 11, kSi, kLength}, {2007, 12, kSi, kLength},
+      {2007, 14, kSi, kLength}};
+  for (const Case& c : cases) {
+    const double value = 2.5;
+    EXPECT_NEAR(converted(c.id, c.field, value, c.from), value * c.factor,
+                value * c.factor * 1e-14)
+        << c.id << " field " << c.field;
+  }
+  // Temperatures: the ignition and grain temperatures, the battery trigger,
+  // the regularised J-C T0 and Tm.
+  for (const auto& [id, field] : {std::pair{1039, 14}, {1039, 21}, {1066, 10}, {6016, 13},
+                                  {6016, 14}})
+    EXPECT_EQ(field_quantity_(id, field), 8) << id << " field " << field;
+}
+
+// A field no quantity code describes is read as written and warns once it
+// holds a value: k1 of the exponential tissue fibre law (0 there is silent).
+TEST_F(FieldUnits, TissueFibreFactorWarnsOnlyWithAValue) {
+  const int32_t file = add_input_file_name_("deck.k");
+  add_keyword_position_record_(9, file, 4, 0);
+  error_code_(1030, 1, 0, 0);
+  EXPECT_EQ(converted(1030, 18, 0.0), 0.0);
+  EXPECT_NEAR(converted(1030, 20, 1e8), 100.0, 1e-12);
+  EXPECT_TRUE(error_records().empty());
+}
+
+TEST_F(FieldUnits, TissueFibreFactorWithAValueWarns) {
+  const int32_t file = add_input_file_name_("deck.k");
+  add_keyword_position_record_(9, file, 4, 0);
+  error_code_(1030, 1, 0, 0);
+  EXPECT_EQ(converted(1030, 18, 2e4), 2e4);
+  const std::vector<std::string> records = error_records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], "#W#MAT_TISSUE_DISPERSED#deck.k#       4#Unit system conversion "
+                        "requires data type information#");
 }

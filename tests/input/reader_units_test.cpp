@@ -65,6 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "1, 100\n6, 1, 300.0, 0.01, 0.002, 0.5", "1, 100\n6, 1, 300.0, 10.0, 2.0, 0.5"},
         CopyCase{"LoadShear", "LOAD_SHEAR", 97, "MMKGMS", "3, 5, 42, 0, 0, 0, 1.0e-6, 3.0e-6",
                  "3, 5, 42, 0, 0, 0, 1.0e-3, 3.0e-3"},
+        // The two forms of the vulnerable-area command read cards 2 and 4
+        // differently: T, the thickness curve ID, its abscissa (a speed),
+        // the reference density, the probe diameter, the tolerance and the
+        // grid size; for VAA the capacity, the grid size, the angle curve ID
+        // and the reference density.
+        CopyCase{"VulnerableAreaAssessment", "VULNERABLE_AREA_ASSESSMENT", 175, "MMKGMS",
+                 "1, 0\n7, 1, 0, 2, 0, 0.02, 5, 800.0, 7850.0\n0.0, 90.0, 4, 0.0, 30.0, 2, 0.004\n"
+                 "0, 0.05, 0.001, 0.0, 0, 0, 0, 0",
+                 "1, 0\n7, 1, 0, 2, 0, 20.0, 5, 800.0, 7.85e-6\n0.0, 90.0, 4, 0.0, 30.0, 2, 4.0\n"
+                 "0, 0.05, 1.0, 0.0, 0, 0, 0, 0"},
+        CopyCase{"Vaa", "VAA", 175, "MMKGMS",
+                 "1, 0\n7, 1, 0, 2, 0, 0.03, 0.002, 0.0, 0.0\n0.0, 90.0, 4, 0.0, 30.0, 2, 0.0\n"
+                 "0, 12, 7850.0, 0.0, 0, 0, 0, 0",
+                 "1, 0\n7, 1, 0, 2, 0, 30.0, 2.0, 0.0, 0.0\n0.0, 90.0, 4, 0.0, 30.0, 2, 0.0\n"
+                 "0, 12, 7.85e-6, 0.0, 0, 0, 0, 0"},
         CopyCase{"RelocateNode", "RELOCATE_NODE", 25, "MMKGMS", "7, 0.001, -0.002, 0.0005",
                  "7, 1.0, -2.0, 0.5"},
         // mm/ms is m/s: the caps stay; in inches per second they change.

@@ -889,7 +889,11 @@ void CardReader::store_real(double value) {
       // the block's units.
       if (value != 0.0 && input_units_ != model_units_ && field_unit_unknown_(unit_id_))
         stop(kMsgUnitConversionNeedsDataType, field_in_line_);
-      convert_unit_system_(unit_id_, f_, input_units_, value);
+      int32_t form_quantity = 0;
+      if (!form_field_quantity_(kw_, call_.sub_id, f_, form_quantity))
+        convert_unit_system_(unit_id_, f_, input_units_, value);
+      else if (form_quantity != 0)
+        value = convert_between_unit_systems_(value, form_quantity, input_units_);
     } else if (field(f_).card == 2) {
       if (input_units_ != model_units_ && abscissa_quantity_ == 0 && ordinate_quantity_ == 0) {
         error0_(unit_id_, ordinal(), line_index(), 5, kMsgUnitConversionNeedsDataType, 1);

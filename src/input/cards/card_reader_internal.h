@@ -27,6 +27,11 @@ struct CardLayout {
 // the digits before the letter a repeat count, the digits after it the width.
 CardLayout scan_card_formats_(std::span<const char> formats);
 
+// For a field that the form of a keyword (its sub-id, chosen by the keyword
+// name) reads as its own quantity: true, with that quantity (0: none).
+bool form_field_quantity_(int32_t keyword_id, int32_t sub_id, int32_t field,
+                          int32_t& quantity);
+
 // The listing of an OUTPUT_DEBUG (208) or OUTPUT_ERROR (183) text in the info
 // file; OUTPUT_ERROR then stops the run with exit code 1.
 void write_debug_listing_(int32_t keyword_id, int32_t command_ordinal, int32_t line_index,

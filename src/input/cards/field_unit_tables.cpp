@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "card_reader_internal.h"
 #include "database.h"
 #include "globals.h"
 #include "input_lines.h"
@@ -78,8 +79,9 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {117,  "COMPONENT_REBAR",             "9-15 -> 2"},
   // POWDER_BURN_IGNITE: the centre and the radius of the ignition sphere, the
   // ignition time and temperature (the reals the powder burn reads in the
-  // order x, y, z, time, radius, temperature).
-  {120,  "POWDER_BURN_IGNITE",          "9-11, 13 -> 2; 12 -> 3; 14 -> 8"},
+  // order x, y, z, time, radius, temperature), and the smallest burn rate (a
+  // recession speed).
+  {120,  "POWDER_BURN_IGNITE",          "9-11, 13 -> 2; 12 -> 3; 14 -> 8; 15 -> 7"},
   {122,  "SPH_SENSOR_FLOW",             "2-5 -> 2"},
   {124,  "INITIAL_STATE_PBLAST",        "6-8, 12, 15 -> 2; 9-11 -> 7; 13 -> 6; 14 -> 1"},
   {130,  "VELOCITY_CAP",                "1-4 -> 7"},
@@ -103,7 +105,12 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {169,  "CONNECTOR_DAMPER",            "5-6 -> 2; 7 -> 1; 9 -> 13"},
   {170,  "INITIAL_STATE_REBAR",         "2-3 -> 2; 6 -> 5"},
   {174,  "PARTICLE_PRESCRIBE_STATE",    "7-8 -> 3"},  // application interval, end time
-  {175,  "VULNERABLE_AREA_ASSESSMENT",  "8, 17, 20 -> 2; 10 -> 7"},
+  // VULNERABLE_AREA_ASSESSMENT and VAA: the critical RHA thickness (VAA: the
+  // reference material capacity), the abscissa of the critical thickness
+  // curve, the reference density and the probe diameter; the trajectory grid
+  // size and the VAA reference density lie in fields that the two forms read
+  // differently (kFormFieldUnits).
+  {175,  "VULNERABLE_AREA_ASSESSMENT",  "8, 18 -> 2; 10 -> 7; 11 -> 4"},
   {179,  "BC_TELEPORT",                 "5 -> 3; 8-10 -> 2; 14-16 -> 7"},
   // x_1, x_2, R, s_ref; v_min; mf_min.
   {180,  "PARTICLE_SPH_JET",            "3-9, 14 -> 2; 11 -> 7; 12 -> 1"},
@@ -120,6 +127,11 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1002, "MAT_JC",                      "2 -> 4; 3, 9-10 -> 5; 14-15 -> 8; 16 -> 12; 17 -> 18"},
   {1003, "MAT_METAL",                   "2 -> 4; 3, 20 -> 5; 13 -> 12; 15-16 -> 8"},
   {1004, "MAT_RIGID",                   "2 -> 4"},
+  // MAT_FORMING: the initial back stresses (the initial plastic strains and
+  // the distortion weights are plain numbers).
+  {1006, "MAT_FORMING",                 "2 -> 4; 3, 20-22 -> 5"},
+  // MAT_GRANULAR: the pressure and yield stresses are its curves'.
+  {1007, "MAT_GRANULAR",                "2 -> 4; 3 -> 5"},
   {1008, "MAT_FLUID",                   "2 -> 4; 3, 5, 9 -> 5; 4 -> 11"},
   {1009, "MAT_ORTHOTROPIC",             "2 -> 4; 3-5, 11-14, 16 -> 5; 9 -> 11; 10 -> 3"},
   {1020, "MAT_JH_CERAMIC",              "2 -> 4; 3, 15, 17-18, 22-24 -> 5; 14 -> 12"},
@@ -135,6 +147,10 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1026, "MAT_MULTILAYER_ORTHOTROPIC",  "2 -> 4; 3-5, 9-11 -> 5; 25 -> 11"},
   {1027, "MAT_GRANULAR_CAP",            "2 -> 4; 3, 13 -> 5"},
   {1028, "MAT_MOONEY_RIVLIN",           "2 -> 4; 3, 9-10 -> 5; 11, 13, 15, 17 -> 11; 12, 14, 16, 18 -> 3"},
+  // MAT_TISSUE_DISPERSED: the matrix shear modulus, the bulk modulus kappa
+  // and the fibre modulus Ef; (A/H0) holds k1, a stress, in the exponential
+  // fibre law but a ratio in the helical one (see kNoQuantityFields).
+  {1030, "MAT_TISSUE_DISPERSED",        "2 -> 4; 3, 11, 20 -> 5"},
   {1029, "MAT_JC_FIELD",                "2 -> 4; 3, 9-10, 19 -> 5; 14-15 -> 8; 16 -> 12; 17 -> 18"},
   {1031, "MAT_CERAMIC",                 "2 -> 4; 3, 9, 11, 17-19 -> 5; 14 -> 14; 15 -> 3"},
   {1032, "MAT_VISCO_PLASTIC",           "2 -> 4; 3, 9-10, 12 -> 5; 15 -> 12; 19-20 -> 8"},
@@ -146,22 +162,54 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {1036, "MAT_COMPOSITE",               "2 -> 4; 3-5, 12-22 -> 5; 28 -> 12"},
   {1037, "MAT_COMPOSITE_WOVEN",         "2 -> 4; 3-5, 12-22 -> 5; 28 -> 12"},
   {1038, "MAT_REBAR",                   "2 -> 4; 3, 12-13 -> 5; 11 -> 12"},
+  // MAT_POWDER_BURN: the gas cv, the ignition temperature, pressure and
+  // relaxation time, the hardening A and B, the grain temperature; e0 is
+  // energy per mass (see kNoQuantityFields).
+  {1039, "MAT_POWDER_BURN",             "2 -> 4; 3, 15, 18-19 -> 5; 9 -> 18; 14, 21 -> 8; 16 -> 3"},
   {1040, "MAT_BERGSTROM_BOYCE",         "2 -> 4; 3, 9, 17-19, 23, 25, 28 -> 5; 14 -> 12; 21 -> 3"},
   {1041, "MAT_ZA",                      "2 -> 4; 3, 9, 12, 14-15 -> 5; 10 -> 14; 11 -> 2; 21 -> 12"},
-  {1042, "MAT_HOEK_BROWN",              "2 -> 4; 3, 9 -> 5"},
+  // MAT_HOEK_BROWN: with the confining stress at which dilation ends.
+  {1042, "MAT_HOEK_BROWN",              "2 -> 4; 3, 9, 14 -> 5"},
+  // MAT_HYBRIX: the glue stiffness (a stress per unit strain).
+  {1043, "MAT_HYBRIX",                  "2 -> 4; 3, 9 -> 5"},
   {1044, "MAT_FABRIC",                  "2 -> 4; 3, 9, 14-15, 29 -> 5; 25 -> 11; 28 -> 12"},
   {1045, "MAT_VISCOUS_FOAM",            "2 -> 4; 3, 13, 16-17 -> 5; 12 -> 3"},
   {1046, "MAT_LEE_TARVER",              "2 -> 4; 3, 9-10, 12-13, 17-18, 22-23 -> 5; 31, 38-39 -> 12; 40 -> 2; 41-43 -> 18"},
-  // MAT_HSS: with the softening's reference length and stress and the
-  // reference strain rate of the return.
-  {1050, "MAT_HSS",                     "2 -> 4; 3, 9-10, 23 -> 5; 12 -> 11; 13 -> 3; 17, 26 -> 12; 21 -> 8; 22 -> 2"},
+  // MAT_GLASS: the viscosity, the filter time, the critical stress and stress
+  // intensity, the time to failure.
+  {1047, "MAT_GLASS",                   "2 -> 4; 3, 11 -> 5; 9 -> 11; 10, 13 -> 3; 12 -> 14"},
+  // MAT_MCC: field 3 is Poisson's ratio; the smallest bulk modulus and the
+  // initial preconsolidation pressure.
+  {1049, "MAT_MCC",                     "2 -> 4; 13-14 -> 5"},
+  // MAT_HSS: with the softening's reference length and stress, the spring
+  // stiffness of the series viscous element and the reference strain rate of
+  // the return; field 16 is per unit stress (kNoQuantityFields).
+  {1050, "MAT_HSS",                     "2 -> 4; 3, 9-10, 23-24 -> 5; 12 -> 11; 13 -> 3; 17, 26 -> 12; 21 -> 8; 22 -> 2"},
   {1051, "MAT_CONCRETE_2018",           "2 -> 4; 3, 9-12, 15-17 -> 5; 21 -> 11; 22 -> 3; 25 -> 14; 26 -> 12"},
   {1053, "MAT_MMC",                     "2 -> 4; 3, 9-12, 17 -> 5; 21 -> 12; 23 -> 11; 24 -> 3"},
   {1054, "MAT_HOT_FORMING_LEGACY",      "2 -> 4; 3, 9, 12, 14-15 -> 5; 10 -> 14; 11 -> 2; 21 -> 12"},
+  // MAT_MMC_OST: the strengths, transition pressure and caps, the equation-of-
+  // state coefficients, the reference rate, the viscosity and filter time.
+  {1055, "MAT_MMC_OST",                 "2 -> 4; 3, 9-12, 14, 17-19 -> 5; 24 -> 12; 26 -> 11; 27 -> 3"},
+  // MAT_MHJC: G, the compressive and tensile strengths, the reference rate,
+  // the crushing and locking pressures, K1..K3 (B and S_max are normalised).
+  {1059, "MAT_MHJC",                    "2 -> 4; 3, 13-14, 20, 22, 25-27 -> 5; 15 -> 12"},
   {1060, "MAT_CONCRETE_2021",           "2 -> 4; 3, 9-12, 15-16, 21, 23-24 -> 5; 29-30 -> 13"},
   {1061, "MAT_MM_CONCRETE",             "2 -> 4; 3, 9-10, 12-13, 30-32 -> 5; 34 -> 13; 35 -> 2"},
   {1062, "MAT_YEOH",                    "2 -> 4; 3, 9-11, 13, 15 -> 5; 17, 19, 21, 23 -> 11; 18, 20, 22, 24 -> 3"},
   {1063, "MAT_BB",                      "2 -> 4; 3, 9, 12, 17-18, 22, 25 -> 5"},
+  // MAT_TOLVA, MAT_FUNCTION_HYPER: the functions' values are theirs.
+  {1064, "MAT_TOLVA",                   "2 -> 4; 3 -> 5"},
+  {1065, "MAT_FUNCTION_HYPER",          "2 -> 4"},
+  // MAT_BATTERY: the trigger temperature, the heat and gas energy released
+  // per unit volume, the gas mass per unit volume, the release time.
+  {1066, "MAT_BATTERY",                 "2 -> 4; 3, 12-13 -> 5; 10 -> 8; 14 -> 4; 15 -> 3"},
+  // MAT_FABRIC_ISOTROPIC: the viscosity and the relaxation time.
+  {1067, "MAT_FABRIC_ISOTROPIC",        "2 -> 4; 3 -> 5; 17 -> 11; 18 -> 3"},
+  // MAT_EXPLOSIVE_INITIATION: G, K, the yield stress A and hardening B, the
+  // burn energy per unit volume, the burn pressures and times, the reference
+  // length.
+  {1068, "MAT_EXPLOSIVE_INITIATION",    "2 -> 4; 3, 9, 11-12, 15, 18, 22 -> 5; 19, 23 -> 3; 25 -> 2"},
   // Family members.
   {2001, "COMPONENT_BOX",               "10-15 -> 2"},
   {2002, "COMPONENT_SPHERE",            "10-14 -> 2"},
@@ -171,6 +219,9 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {2005, "COMPONENT_CYLINDER",          "10-17 -> 2"},
   // COMPONENT_BOX_IRREGULAR: the eight corners and the x, y, z of the mid-edge records.
   {2006, "COMPONENT_BOX_IRREGULAR",     "10-15, 18-23, 26-31, 34-39, 43-45, 47-49, 51-53, 55-57, 59-61, 63-65, 67-69, 71-73, 75-77, 79-81, 83-85, 87-89 -> 2"},
+  // COMPONENT_SPHERE_PREPACKED: the radius of every sphere, the margin of
+  // the inside test and the second radius (field 10 is a geometry ID).
+  {2007, "COMPONENT_SPHERE_PREPACKED",  "11-12, 14 -> 2"},
   {3001, "GEOMETRY_BOX",                "10-15 -> 2"},
   // GEOMETRY_SPHERE: the centre and both radii; GEOMETRY_CYLINDER: the axis
   // and the four radii.
@@ -190,13 +241,27 @@ constexpr FieldUnitRow kFieldUnits[] = {
   {6001, "PROP_DAMAGE_JC",              "12 -> 12; 13-14 -> 8"},
   {6002, "PROP_DAMAGE_CL",              "7, 9 -> 5; 8 -> 13; 10 -> 3"},
   {6003, "PROP_DAMAGE_ZEK_ISO",         "9 -> 5"},
+  // PROP_DAMAGE_ZEK_GENERAL: Bzek (times the plastic strain, beside the
+  // stresses it is added to) and Wzek.
+  {6004, "PROP_DAMAGE_ZEK_GENERAL",     "8, 10 -> 5"},
   {6006, "PROP_DAMAGE_ZEK",             "7 -> 5"},
+  // PROP_DAMAGE_MTSB: a1 multiplies the strain rate; bn and b1 are per
+  // stress (see kNoQuantityFields).
+  {6007, "PROP_DAMAGE_MTSB",            "9 -> 3"},
   {6008, "PROP_DAMAGE_BRITTLE",         "7 -> 5; 8 -> 14; 9 -> 3"},
   {6009, "PROP_DAMAGE_CL_ANISOTROPIC",  "7-9 -> 5"},
+  {6010, "PROP_DAMAGE_CL_0_45_90",      "7-9 -> 5"},
+  // PROP_DAMAGE_ADIABATIC_SHEAR_BAND: the decay time h4.
+  {6011, "PROP_DAMAGE_ADIABATIC_SHEAR_BAND", "11 -> 3"},
   {6012, "PROP_DAMAGE_HC",              "11-12 -> 8; 13 -> 5; 14 -> 3"},
-  {6014, "PROP_DAMAGE_CL_REGULARIZE",   "7 -> 5"},
+  // The regularised models compare the element's size along the principal
+  // direction with ratio0: a length (of the J-C and extended C-L forms too;
+  // the 0/45/90 form does not read it).
+  {6014, "PROP_DAMAGE_CL_REGULARIZE",   "7 -> 5; 8 -> 2"},
+  {6016, "PROP_DAMAGE_JC_REGULARIZE",   "12 -> 12; 13-14 -> 8; 16 -> 2"},
+  {6017, "PROP_DAMAGE_CL_0_45_90_REGULARIZE", "7-9 -> 5"},
   {6018, "PROP_DAMAGE_CL_EXTENDED",     "7 -> 5"},
-  {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE", "7 -> 5"},
+  {6019, "PROP_DAMAGE_CL_EXTENDED_REGULARIZE", "7 -> 5; 10 -> 2"},
   // Sub-domain commands: R1..R22 are fields 7..28 (the material name is
   // field 5, the geometry field 6).
   {7001, "PARTICLE_AIR",                "12 -> 3; 13 -> 4; 14 -> 5; 17 -> 1"},
@@ -224,6 +289,45 @@ bool names_curve(int32_t unit_table_id, int32_t field, double value) {
   if (!(value < 0.0)) return false;
   for (const CurveWhenNegative& c : kCurveWhenNegative)
     if (c.unit_table_id == unit_table_id && c.field == field) return true;
+  return false;
+}
+
+// Fields that the forms of one keyword id (chosen by the keyword name) read
+// as different quantities: the form's quantity replaces the row's.
+struct FormFieldUnit {
+  int32_t keyword_id, sub_id, field, quantity;
+};
+constexpr FormFieldUnit kFormFieldUnits[] = {
+  {175, 0, 21, 2},  // VULNERABLE_AREA_ASSESSMENT: the trajectory grid size
+  {175, 1, 9, 2},   // VAA: the trajectory grid size
+  {175, 1, 21, 4},  // VAA: the reference density
+};
+
+// Fields of rows whose physical value no quantity code describes: a
+// conversion block leaves them as written and says so once per command kind
+// when one of them is not 0.
+struct NoQuantityField {
+  int32_t unit_table_id, field;
+};
+constexpr NoQuantityField kNoQuantityFields[] = {
+  {1030, 18},  // MAT_TISSUE_DISPERSED (A/H0): k1, a stress, or the helical ratio a
+  {1039, 11},  // MAT_POWDER_BURN e0: chemical energy per unit mass
+  {1050, 16},  // MAT_HSS: coefficient of the squared tensile pressure
+  {6007, 8},   // PROP_DAMAGE_MTSB bn: failure strain per unit pressure
+  {6007, 10},  // PROP_DAMAGE_MTSB b1: time per unit pressure
+};
+
+// Family members without a row whose real fields are all plain numbers
+// (strains, exponents, shares): read in a conversion block as written.
+constexpr int32_t kPlainNumberMembers[] = {
+  6005,  // PROP_DAMAGE_STRAIN: failure strains
+  6013,  // PROP_DAMAGE_XW: strains and exponents of the fracture locus
+  6015,  // PROP_DAMAGE_GOLDTHORPE: S and A scale strains
+};
+
+bool has_no_quantity(int32_t unit_table_id, int32_t field) {
+  for (const NoQuantityField& f : kNoQuantityFields)
+    if (f.unit_table_id == unit_table_id && f.field == field) return true;
   return false;
 }
 
@@ -515,14 +619,31 @@ void convert_unit_system_(int32_t unit_table_id, int32_t field, int32_t from_sys
     return;
   }
   // A family member without a row in its unit table (a material type the
-  // tables do not describe) cannot be converted: say so once per command kind.
+  // tables do not describe), or a value no quantity code describes, cannot be
+  // converted: say so once per command kind.
   const int32_t model = ig(kModelUnitSystem) >= 1 ? ig(kModelUnitSystem) : kUnitSystemSi;
   const bool family = unit_table_id > 1000 && unit_table_id < 10000;
   if (!family || from_system == 0 || from_system == model) return;
+  if (std::find(std::begin(kPlainNumberMembers), std::end(kPlainNumberMembers), unit_table_id) !=
+      std::end(kPlainNumberMembers))
+    return;
   std::vector<bool>::reference warned = warned_ids()[static_cast<size_t>(unit_table_id)];
-  if (warned || field_unit_row_known_(unit_table_id)) return;
+  if (warned) return;
+  if (field_unit_row_known_(unit_table_id) &&
+      !(value != 0.0 && has_no_quantity(unit_table_id, field)))
+    return;
   warned = true;
   warning0_(unit_table_id, -1, -1, -1, kMsgUnitConversionNeedsDataType);
+}
+
+bool form_field_quantity_(int32_t keyword_id, int32_t sub_id, int32_t field,
+                          int32_t& quantity) {
+  for (const FormFieldUnit& f : kFormFieldUnits)
+    if (f.keyword_id == keyword_id && f.sub_id == sub_id && f.field == field) {
+      quantity = f.quantity;
+      return true;
+    }
+  return false;
 }
 
 void replace_units_with_integer_(std::span<char> line, std::span<const int32_t> protect,

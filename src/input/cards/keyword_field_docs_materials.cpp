@@ -1133,7 +1133,9 @@ constexpr FieldDoc kDocs[] = {
   {1050, 10, "B", "parameter B, or the ID of its curve"},
   {1050, 11, "n", "exponent n, or the ID of its curve"},
   {1050, 12, "c", "viscous stress coefficient c, or the ID of its curve"},
-  {1050, 7, "unused", kNotRead}, {1050, 16, "unused", kNotRead}, {1050, 24, "unused", kNotRead},
+  {1050, 16, "c_p2", "coefficient of the squared tensile-pressure term of the yield stress, per unit stress (not echoed)"},
+  {1050, 24, "k", "spring stiffness of the series viscous element; 0 gives the filtered-rate dashpot (not echoed)"},
+  {1050, 7, "unused", kNotRead},
   {1050, 27, "unused", kNotRead}, {1050, 28, "unused", kNotRead}, {1050, 29, "unused", kNotRead},
   {1050, 30, "unused", kNotRead}, {1050, 31, "unused", kNotRead}, {1050, 32, "unused", kNotRead},
   // MAT_HYBRIX

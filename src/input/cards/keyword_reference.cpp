@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "card_reader_internal.h"
 #include "keyword_ids.h"
 #include "keyword_table.h"
 #include "materials_entry.h"
@@ -394,8 +395,11 @@ void write_cards(std::string& out, const KeywordEntry& e, int32_t first, int32_t
         column = end + 1;
         continue;
       }
-      const int32_t quantity =
-          fields[f].type == 'e' ? field_table_quantity_(quantity_id, number) : 0;
+      // A field the keyword name's form reads as its own quantity shows that.
+      int32_t quantity = 0;
+      if (fields[f].type == 'e' &&
+          !form_field_quantity_(e.keyword_id, e.sub_id, number, quantity))
+        quantity = field_table_quantity_(quantity_id, number);
       out += "| " + std::to_string(number) + " | " + cell(d.name.empty() ? "–" : d.name) + " | " +
              std::string(type_label(fields[f].type)) + " | " + std::to_string(column) + "–" +
              std::to_string(end) + " | " + quantity_label(quantity) + " | " +
