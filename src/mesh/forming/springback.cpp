@@ -120,7 +120,17 @@ void springback_1_(std::span<double> sback_data, std::span<double> sback_coord,
   SpringbackRun& run = springback_run_();
   auto word = [&](int k) -> double& { return sback_data[static_cast<size_t>(k - 1)]; };
   if (word(sback::kStartMarker) == 0.0) {
+    // The kinetic energy the start takes out goes to the damping column, as
+    // at a damping sample: a phase started with the nodes in motion (a
+    // continued run) keeps its balance.
+    const bool moving = std::any_of(velo.begin(), velo.end(), [](double v) { return v != 0.0; });
+    SpringbackEnergies e = moving ? energies() : SpringbackEnergies{};
     start_phase(sback_coord, disp, velo);
+    if (moving) {
+      e.kinetic = 0.0;
+      e.physical = 0.0;
+      damped(e);
+    }
     run.energy_samples = 0;
     run.displacement_samples = 0;
     run.largest = 0.0;

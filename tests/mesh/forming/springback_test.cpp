@@ -140,6 +140,22 @@ TEST_F(Springback, TheStartStepStopsTheNodesAndSavesTheirDisplacements) {
   EXPECT_EQ(data[sback::kTimeSinceSample - 1], 0.0);
 }
 
+// The start stops nodes that still move (a phase restarted from a dump taken
+// during it): their kinetic energy is booked as damped, not lost.
+TEST_F(Springback, TheStartStepBooksTheKineticEnergyItTakesOut) {
+  velo.assign(velo.size(), 5.0);
+  g_energies = {1.0, 6.0, 4.0};
+  cycle();
+  ASSERT_EQ(g_damped_calls, 1);
+  EXPECT_EQ(g_damped.kinetic, 0.0);
+  EXPECT_EQ(g_damped.physical, 0.0);
+  EXPECT_EQ(g_damped.internal, 1.0);
+  // At rest nothing is booked.
+  SetUp();
+  cycle();
+  EXPECT_EQ(g_damped_calls, 0);
+}
+
 TEST_F(Springback, AMarkedStartKeepsTheVelocitiesAndMeasuresFromZeroDisplacement) {
   data[sback::kStartMarker - 1] = 1.0;
   data[sback::kDampingFactor - 1] = 1.0;
