@@ -19,16 +19,86 @@ constexpr const char* kModule = "src/kernel_sph_formulation101.cu";
 KESTROM_MODULE_PARAMS()
 
 template <class Real, int Dim, bool Images>
-__global__ void kernel_sph_density(Set101<Real> set, Real* rates, uint32_t first, uint32_t n) {
+__global__ void kernel_sph_density(Set101<Real> set, Real* rates, uint32_t first, uint32_t n,
+                                   KeptNeighbours kept, bool keep) {
   KESTROM_THREAD_INDEX(t, n)
-  density_body<Real, Dim, Images>(first + t, set, module_params<Real>(), rates);
+  density_body<Real, Dim, Images>(first + t, set, module_params<Real>(), rates,
+                                  keep ? &kept : nullptr);
 }
 
 template <class Real, int Dim, bool Images>
 __global__ void kernel_sph_acceleration(Set101<Real> set, Acceleration101Out<Real> out, Real dt,
-                                        uint32_t first, uint32_t n) {
+                                        uint32_t first, uint32_t n, KeptNeighbours kept,
+                                        bool keep) {
   KESTROM_THREAD_INDEX(t, n)
-  acceleration_body<Real, Dim, Images>(first + t, set, module_params<Real>(), dt, out);
+  acceleration_body<Real, Dim, Images>(first + t, set, module_params<Real>(), dt, out,
+                                       keep ? &kept : nullptr);
+}
+
+// The neighbour lists of the density sums kept for the acceleration sums of
+// the same step, one for the particles and one for the boundary set, on the
+// synchronous single-GPU path. The acceleration launcher takes a list only
+// when the density launcher of its set made it for the same sorted arrays,
+// grid and count, and takes it once: every step's density sums make it
+// again. Indices per sorted place (the cost of the list: 4 bytes each).
+constexpr uint32_t kKeptCapacity = 64;
+
+struct KeptStore {
+  KeptNeighbours list{nullptr, nullptr, kKeptCapacity};
+  uint64_t places = 0;  // allocated
+  const void* positions = nullptr;
+  const uint32_t* status = nullptr;
+  const uint32_t* index = nullptr;
+  const uint32_t* cellStart = nullptr;
+  uint32_t count = 0;
+  bool ready = false;
+};
+KeptStore kept_store[2];  // particles, boundary set
+
+// The store of a set made ready for n places; false when there is none
+// (asynchronous or multi-GPU launch, allocation refused).
+template <class Real>
+bool prepare_kept(KeptStore& k, const Set101<Real>& set, uint32_t n, cudaStream_t* streams,
+                  int gpus) {
+  k.ready = false;
+  if (streams != nullptr || gpus > 1 || n == 0) return false;
+  if (k.places < n) {
+    if (k.list.entries != nullptr) (void)cudaFree(k.list.entries);
+    if (k.list.counts != nullptr) (void)cudaFree(k.list.counts);
+    k.list.entries = k.list.counts = nullptr;
+    k.places = 0;
+    const uint64_t places = uint64_t{n} + n / 4;
+    void* entries = nullptr;
+    void* counts = nullptr;
+    if (cudaMalloc(&entries, places * kKeptCapacity * sizeof(uint32_t)) != cudaSuccess ||
+        cudaMalloc(&counts, places * sizeof(uint32_t)) != cudaSuccess) {
+      if (entries != nullptr) (void)cudaFree(entries);
+      (void)cudaGetLastError();
+      return false;
+    }
+    k.list.entries = static_cast<uint32_t*>(entries);
+    k.list.counts = static_cast<uint32_t*>(counts);
+    k.places = places;
+  }
+  // Places the kernel skips (status not 0) keep no list.
+  (void)cudaMemset(k.list.counts, 0xFF, uint64_t{n} * sizeof(uint32_t));
+  k.positions = set.positions;
+  k.status = set.status;
+  k.index = set.index;
+  k.cellStart = set.cellStart;
+  k.count = n;
+  return true;
+}
+
+// The kept list for the acceleration sums of a set, or none.
+template <class Real>
+bool take_kept(KeptStore& k, const Set101<Real>& set, uint32_t n, cudaStream_t* streams,
+               int gpus) {
+  const bool same = k.ready && streams == nullptr && gpus <= 1 && k.positions == set.positions &&
+                    k.status == set.status && k.index == set.index &&
+                    k.cellStart == set.cellStart && k.count == n;
+  k.ready = false;
+  return same;
 }
 
 template <class Real>
@@ -50,10 +120,13 @@ void density(const char* kernel, const Set101<Real>& set, Real* rates, int dimen
   const uint32_t count = gpus > 0 ? static_cast<uint32_t>(gpus) : 1u;
   if (!Images && streams != nullptr) clear(rates, uint64_t{count} * n, streams);
   const Slice slice = gpu_slice(n, static_cast<uint32_t>(gpu), count);
+  KeptStore& kept = kept_store[Images ? 1 : 0];
+  const bool keep = prepare_kept(kept, set, n, streams, gpus);
   for_dimension(dimension, [&](auto dim) {
     launch_kernel<kernel_sph_density<Real, decltype(dim)::value, Images>>(
-        slice.count, stream, set, rates, slice.first, slice.count);
+        slice.count, stream, set, rates, slice.first, slice.count, kept.list, keep);
   });
+  kept.ready = keep;
 }
 
 template <class Real, bool Images>
@@ -74,9 +147,11 @@ void acceleration(const char* kernel, const Set101<Real>& set, const Acceleratio
     }
   }
   const Slice slice = gpu_slice(n, static_cast<uint32_t>(gpu), count);
+  KeptStore& kept = kept_store[Images ? 1 : 0];
+  const bool keep = take_kept(kept, set, n, streams, gpus);
   for_dimension(dimension, [&](auto dim) {
     launch_kernel<kernel_sph_acceleration<Real, decltype(dim)::value, Images>>(
-        slice.count, stream, set, out, dt, slice.first, slice.count);
+        slice.count, stream, set, out, dt, slice.first, slice.count, kept.list, keep);
   });
 }
 

@@ -182,6 +182,14 @@ KESTROM_HD inline bool for_each_cell_in_range(CellCoordinates c, int32_t lo, int
   return true;
 }
 
+// Most candidates of the 27 cells lie well beyond the reach: those are
+// dropped on the squared distance, with a margin far above the rounding of
+// the root, so that the exact test on r decides every other one as before.
+template <class Real>
+KESTROM_HD inline bool out_of_reach(Real r2, Real reach) {
+  return r2 > reach * reach * Real(1.001);
+}
+
 // What the loop does with a neighbour cell outside the grid.
 enum class OutsideCells { kSkip, kWrap };
 
@@ -226,7 +234,9 @@ KESTROM_HD inline uint32_t for_each_neighbour(Real x, Real y, Real z, Real h, ui
           const Real sx = x - q.x;
           const Real sy = y - q.y;
           const Real sz = z - q.z;
-          const Real r = std::sqrt(sx * sx + sy * sy + sz * sz);
+          const Real r2 = sx * sx + sy * sy + sz * sz;
+          if (out_of_reach(r2, reach * (h + q.w))) continue;
+          const Real r = std::sqrt(r2);
           if (!(r > Real(1e-15)) || !(r < reach * (h + q.w))) continue;
           visit(j, sx, sy, sz, r);
           ++found;
