@@ -188,18 +188,22 @@ template <class Real, class Visit>
 KESTROM_HD inline void for_each_pair(uint32_t i, const Particle101<Real>& me,
                                      const SPHParamsBlock<Real>& p, const Set101<Real>& set,
                                      Visit&& visit) {
-  for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
-    if (j == i) return;
-    const Real4<Real> q = set.positions[j];
-    const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
-    const Real r2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
-    if (out_of_reach(r2, me.x.w + q.w)) return;
-    const Real r = std::sqrt(r2);
-    if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
-    // The status lies in particle order: read only for those within reach.
-    if (set.status[set.index[j]] == f101::kEroded) return;
-    visit(j, s, r);
-  });
+  for_each_cell(me.x.x, me.x.y, me.x.z, p, set.cellStart, set.cellEnd,
+                [&](uint32_t start, uint32_t end) {
+                  for_each_near_candidate(
+                      me.x.x, me.x.y, me.x.z, me.x.w, Real(1), start, end, set.positions,
+                      [&](uint32_t j) {
+                        if (j == i) return;
+                        const Real4<Real> q = set.positions[j];
+                        const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
+                        const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+                        if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
+                        // The status lies in particle order: read only for
+                        // those within reach.
+                        if (set.status[set.index[j]] == f101::kEroded) return;
+                        visit(j, s, r);
+                      });
+                });
 }
 
 // The images of a neighbour at xj across the picked faces (x, y, xy, z, xz,
@@ -223,8 +227,14 @@ KESTROM_HD inline uint32_t images_in_reach(const Particle101<Real>& me, const Mi
     across[k] = t * t;
   }
   const Real reach = me.x.w + xj.w;
+  // A sum of squares is no smaller than any of its terms: an axis whose
+  // square across the face alone is out of reach rules out every image
+  // across it.
+  int axes = 0;
+  for (int k = 0; k < 3; ++k) axes |= out_of_reach(across[k], reach) ? 0 : 1 << k;
   uint32_t near = 0;
   for (int mask = 1; mask <= kImages; ++mask) {
+    if ((mask & ~axes) != 0) continue;
     const Real r2 = ((mask & 1) ? across[0] : plain[0]) + ((mask & 2) ? across[1] : plain[1]) +
                     ((mask & 4) ? across[2] : plain[2]);
     if (!out_of_reach(r2, reach)) near |= 1u << mask;

@@ -392,10 +392,21 @@ KESTROM_HD inline void solid_flux_boundary_body(uint32_t i, const SolidSet<Real>
             square[a][2] = d2 * d2;
           }
           const Real reach = me.h + q.w;
+          // A sum of squares is no smaller than any of its terms: a face
+          // whose square alone is out of reach rules out every image across
+          // it (bit a: the face of axis a, bit 3 + a: its opposite face).
+          int faces = 0;
+          for (int a = 0; a < 3; ++a) {
+            faces |= out_of_reach(square[a][1], reach) ? 0 : 1 << a;
+            faces |= out_of_reach(square[a][2], reach) ? 0 : 8 << a;
+          }
+          if (faces == 0) continue;
           bool loaded = false;
           SolidParticle<Real> other;
           for (int k = 0; k < image_count; ++k) {
             const int mask = images[k].mask, sides = images[k].sides;
+            const int needed = (mask & ~sides) | (sides << 3);
+            if ((needed & ~faces) != 0) continue;
             const auto pick = [&](int a) {
               return (mask >> a & 1) == 0 ? 0 : ((sides >> a & 1) != 0 ? 2 : 1);
             };
