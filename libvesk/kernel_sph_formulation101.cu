@@ -37,10 +37,11 @@ __global__ void kernel_sph_acceleration(Set101<Real> set, Acceleration101Out<Rea
 
 // The neighbour lists of the density sums kept for the acceleration sums of
 // the same step, one for the particles and one for the boundary set, on the
-// synchronous single-GPU path. The acceleration launcher takes a list only
-// when the density launcher of its set made it for the same sorted arrays,
-// grid and count, and takes it once: every step's density sums make it
-// again. Indices per sorted place (the cost of the list: 4 bytes each).
+// synchronous single-GPU path. The density launcher allocates the list and
+// the acceleration launcher of its set takes it, when made for the same
+// sorted arrays, grid and count, and frees it: no list outlives its step,
+// so none is held across a device reset between runs. Indices per sorted
+// place (the cost of the list: 4 bytes each, only during the step).
 constexpr uint32_t kKeptCapacity = 64;
 
 struct KeptStore {
@@ -55,6 +56,14 @@ struct KeptStore {
 };
 KeptStore kept_store[2];  // particles, boundary set
 
+void release_kept(KeptStore& k) {
+  if (k.list.entries != nullptr) (void)cudaFree(k.list.entries);
+  if (k.list.counts != nullptr) (void)cudaFree(k.list.counts);
+  k.list.entries = k.list.counts = nullptr;
+  k.places = 0;
+  k.ready = false;
+}
+
 // The store of a set made ready for n places; false when there is none
 // (asynchronous or multi-GPU launch, allocation refused).
 template <class Real>
@@ -63,22 +72,18 @@ bool prepare_kept(KeptStore& k, const Set101<Real>& set, uint32_t n, cudaStream_
   k.ready = false;
   if (streams != nullptr || gpus > 1 || n == 0) return false;
   if (k.places < n) {
-    if (k.list.entries != nullptr) (void)cudaFree(k.list.entries);
-    if (k.list.counts != nullptr) (void)cudaFree(k.list.counts);
-    k.list.entries = k.list.counts = nullptr;
-    k.places = 0;
-    const uint64_t places = uint64_t{n} + n / 4;
+    release_kept(k);
     void* entries = nullptr;
     void* counts = nullptr;
-    if (cudaMalloc(&entries, places * kKeptCapacity * sizeof(uint32_t)) != cudaSuccess ||
-        cudaMalloc(&counts, places * sizeof(uint32_t)) != cudaSuccess) {
+    if (cudaMalloc(&entries, uint64_t{n} * kKeptCapacity * sizeof(uint32_t)) != cudaSuccess ||
+        cudaMalloc(&counts, uint64_t{n} * sizeof(uint32_t)) != cudaSuccess) {
       if (entries != nullptr) (void)cudaFree(entries);
       (void)cudaGetLastError();
       return false;
     }
     k.list.entries = static_cast<uint32_t*>(entries);
     k.list.counts = static_cast<uint32_t*>(counts);
-    k.places = places;
+    k.places = n;
   }
   // Places the kernel skips (status not 0) keep no list.
   (void)cudaMemset(k.list.counts, 0xFF, uint64_t{n} * sizeof(uint32_t));
@@ -90,15 +95,13 @@ bool prepare_kept(KeptStore& k, const Set101<Real>& set, uint32_t n, cudaStream_
   return true;
 }
 
-// The kept list for the acceleration sums of a set, or none.
+// Whether the kept list serves the acceleration sums of a set.
 template <class Real>
-bool take_kept(KeptStore& k, const Set101<Real>& set, uint32_t n, cudaStream_t* streams,
+bool take_kept(const KeptStore& k, const Set101<Real>& set, uint32_t n, cudaStream_t* streams,
                int gpus) {
-  const bool same = k.ready && streams == nullptr && gpus <= 1 && k.positions == set.positions &&
-                    k.status == set.status && k.index == set.index &&
-                    k.cellStart == set.cellStart && k.count == n;
-  k.ready = false;
-  return same;
+  return k.ready && streams == nullptr && gpus <= 1 && k.positions == set.positions &&
+         k.status == set.status && k.index == set.index && k.cellStart == set.cellStart &&
+         k.count == n;
 }
 
 template <class Real>
@@ -153,6 +156,7 @@ void acceleration(const char* kernel, const Set101<Real>& set, const Acceleratio
     launch_kernel<kernel_sph_acceleration<Real, decltype(dim)::value, Images>>(
         slice.count, stream, set, out, dt, slice.first, slice.count, kept.list, keep);
   });
+  release_kept(kept);
 }
 
 }  // namespace
