@@ -43,14 +43,7 @@ KESTROM_HD inline void for_each_partner(uint32_t i, const Particle101<Real>& me,
                                         Visit&& visit) {
   const auto accept = [&](uint32_t j) { return neighbour_counts<Rule>(set, j); };
   if constexpr (Images) {
-    const MirrorFaces<Real> faces = mirror_faces(me.x, p);
-    for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, accept, [&](uint32_t j) {
-      for_each_image<Real, Dim>(
-          me, faces, particle_at(set, j),
-          [&](const Particle101<Real>& image, const Real* s, Real r, int mask) {
-            visit(j, image, s, r, mask);
-          });
-    });
+    for_each_candidate_image<Real, Dim>(me, p, set, accept, visit);
   } else {
     // The neighbours of for_each_neighbour in its order; candidates well
     // beyond the reach are dropped on the squared distance first.

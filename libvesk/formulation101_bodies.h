@@ -183,45 +183,80 @@ KESTROM_HD inline void for_each_candidate(Real x, Real y, Real z, const SPHParam
   for_each_candidate(x, y, z, p, set, [](uint32_t) { return true; }, visit);
 }
 
-// Most candidates of the 27 cells lie well beyond the reach: those are
-// dropped on the squared distance, with a margin far above the rounding of
-// the root, so that the exact test on r decides every other one as before.
-template <class Real>
-KESTROM_HD inline bool out_of_reach(Real r2, Real reach) {
-  return r2 > reach * reach * Real(1.001);
-}
-
 // The neighbours j != i within reach of sorted place i.
 template <class Real, class Visit>
 KESTROM_HD inline void for_each_pair(uint32_t i, const Particle101<Real>& me,
                                      const SPHParamsBlock<Real>& p, const Set101<Real>& set,
                                      Visit&& visit) {
-  for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
-    if (j == i) return;
-    const Real4<Real> q = set.positions[j];
-    const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
-    const Real r2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2];
-    if (out_of_reach(r2, me.x.w + q.w)) return;
-    const Real r = std::sqrt(r2);
-    if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
-    // The status lies in particle order: read only for those within reach.
-    if (set.status[set.index[j]] == f101::kEroded) return;
-    visit(j, s, r);
-  });
+  for_each_cell(me.x.x, me.x.y, me.x.z, p, set.cellStart, set.cellEnd,
+                [&](uint32_t start, uint32_t end) {
+                  for_each_near_candidate(
+                      me.x.x, me.x.y, me.x.z, me.x.w, Real(1), start, end, set.positions,
+                      [&](uint32_t j) {
+                        if (j == i) return;
+                        const Real4<Real> q = set.positions[j];
+                        const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
+                        const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+                        if (!(r > Real(1e-15)) || !(r < me.x.w + q.w)) return;
+                        // The status lies in particle order: read only for
+                        // those within reach.
+                        if (set.status[set.index[j]] == f101::kEroded) return;
+                        visit(j, s, r);
+                      });
+                });
+}
+
+// The images of a neighbour at xj across the picked faces (x, y, xy, z, xz,
+// yz, xyz in 3-D; x, y, xy otherwise) that are not dropped on the squared
+// distance, as bits 1 << mask, from its position alone: the separation and
+// its square along each axis taken once, plain and across the face, and
+// each image's squared distance summed from them in the order of the
+// components, so that it is the one the pair test forms.
+template <class Real, int Dim>
+KESTROM_HD inline uint32_t images_in_reach(const Particle101<Real>& me, const MirrorFaces<Real>& f,
+                                           const Real4<Real>& xj) {
+  constexpr int kImages = Dim == 3 ? 7 : 3;
+  const Real far = Real(1.0e15);
+  const Real at[3] = {me.x.x, me.x.y, me.x.z};
+  const Real x[3] = {xj.x, xj.y, xj.z};
+  Real plain[3], across[3];
+  for (int k = 0; k < 3; ++k) {
+    const Real s = at[k] - x[k];
+    const Real t = at[k] - (f.mirror[k] ? Real(2) * f.plane[k] - x[k] : far);
+    plain[k] = s * s;
+    across[k] = t * t;
+  }
+  const Real reach = me.x.w + xj.w;
+  // A sum of squares is no smaller than any of its terms: an axis whose
+  // square across the face alone is out of reach rules out every image
+  // across it.
+  int axes = 0;
+  for (int k = 0; k < 3; ++k) axes |= out_of_reach(across[k], reach) ? 0 : 1 << k;
+  uint32_t near = 0;
+  for (int mask = 1; mask <= kImages; ++mask) {
+    if ((mask & ~axes) != 0) continue;
+    const Real r2 = ((mask & 1) ? across[0] : plain[0]) + ((mask & 2) ? across[1] : plain[1]) +
+                    ((mask & 4) ? across[2] : plain[2]);
+    if (!out_of_reach(r2, reach)) near |= 1u << mask;
+  }
+  return near;
 }
 
 // The images of neighbour j across the picked faces (x, y, xy, z, xz, yz,
 // xyz in 3-D; x, y, xy otherwise), those within reach of the particle
 // visited with their separation (and, for a visitor that takes it, the
-// mask of the axes crossed); j may be the particle itself.
+// mask of the axes crossed); j may be the particle itself. `near` (from
+// images_in_reach) leaves out the images already dropped on the squared
+// distance.
 template <class Real, int Dim, class Visit>
 KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorFaces<Real>& f,
-                                      Particle101<Real> j, Visit&& visit) {
+                                      Particle101<Real> j, Visit&& visit, uint32_t near = ~0u) {
   constexpr int kImages = Dim == 3 ? 7 : 3;
   const Real far = Real(1.0e15);
   const Real xj[3] = {j.x.x, j.x.y, j.x.z};
   const Real vj[3] = {j.v.x, j.v.y, j.v.z};
   for (int mask = 1; mask <= kImages; ++mask) {
+    if ((near >> mask & 1u) == 0) continue;
     Real xi[3], vi[3];
     for (int k = 0; k < 3; ++k) {
       const bool across = (mask >> k) & 1;
@@ -244,30 +279,110 @@ KESTROM_HD inline void for_each_image(const Particle101<Real>& me, const MirrorF
   }
 }
 
+// The images within reach of every candidate of the set around the
+// particle: the candidate's position first, its status and values only when
+// one of its images is near.
+template <class Real, int Dim, class Accept, class Visit>
+KESTROM_HD inline void for_each_candidate_image(const Particle101<Real>& me,
+                                                const SPHParamsBlock<Real>& p,
+                                                const Set101<Real>& set, Accept&& accept,
+                                                Visit&& visit) {
+  const MirrorFaces<Real> faces = mirror_faces(me.x, p);
+  for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
+    const uint32_t near = images_in_reach<Real, Dim>(me, faces, set.positions[j]);
+    if (near == 0 || !accept(j)) return;
+    for_each_image<Real, Dim>(
+        me, faces, particle_at(set, j),
+        [&](const Particle101<Real>& image, const Real* s, Real r, int mask) {
+          visit(j, image, s, r, mask);
+        },
+        near);
+  });
+}
+
+// The neighbours of each sorted place that the density sums found, kept
+// for the acceleration sums of the same step (same positions, grid and
+// statuses): `capacity` sorted indices per place, in the order of the
+// scan, and their count, kNotKept where they did not fit (that place scans
+// again). For the images the list holds the candidates with an image near.
+struct KeptNeighbours {
+  uint32_t* entries;
+  uint32_t* counts;
+  uint32_t capacity;
+};
+inline constexpr uint32_t kNotKept = 0xFFFFFFFFu;
+
+// Appends j to the list of place i while it fits.
+KESTROM_HD inline void keep_neighbour(const KeptNeighbours* kept, uint32_t i, uint32_t j,
+                                      uint32_t& held) {
+  if (kept == nullptr || held == kNotKept) return;
+  if (held == kept->capacity) {
+    held = kNotKept;
+    return;
+  }
+  kept->entries[uint64_t{kept->capacity} * i + held++] = j;
+}
+
+// The kept neighbours of place i (plain or, for the images, candidates),
+// visited in their order with the separation and distance the scan found;
+// false when place i has no kept list.
+template <class Real, int Dim, bool Images, class Visit>
+KESTROM_HD inline bool for_each_kept(uint32_t i, const Particle101<Real>& me,
+                                     const SPHParamsBlock<Real>& p, const Set101<Real>& set,
+                                     const KeptNeighbours* kept, Visit&& visit) {
+  if (kept == nullptr) return false;
+  const uint32_t count = kept->counts[i];
+  if (count == kNotKept) return false;
+  const uint32_t* list = kept->entries + uint64_t{kept->capacity} * i;
+  if constexpr (Images) {
+    const MirrorFaces<Real> faces = mirror_faces(me.x, p);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t j = list[k];
+      for_each_image<Real, Dim>(
+          me, faces, particle_at(set, j),
+          [&](const Particle101<Real>& image, const Real* s, Real r) { visit(image, s, r); },
+          images_in_reach<Real, Dim>(me, faces, set.positions[j]));
+    }
+  } else {
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t j = list[k];
+      const Real4<Real> q = set.positions[j];
+      const Real s[3] = {me.x.x - q.x, me.x.y - q.y, me.x.z - q.z};
+      const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+      visit(particle_at(set, j), static_cast<const Real*>(s), r);
+    }
+  }
+  return true;
+}
+
 // Density rate of sorted place i: overwritten (main set) or added (images).
 template <class Real, int Dim, bool Images>
 KESTROM_HD inline void density_body(uint32_t i, const Set101<Real>& set,
-                                    const SPHParamsBlock<Real>& p, Real* rates) {
+                                    const SPHParamsBlock<Real>& p, Real* rates,
+                                    const KeptNeighbours* kept = nullptr) {
   const uint32_t own = set.index[i];
   if (set.status[own] != 0) return;
   const Particle101<Real> me = particle_at(set, i);
   Real sum = Real(0);
+  uint32_t held = 0;
   if constexpr (Images) {
-    const MirrorFaces<Real> faces = mirror_faces(me.x, p);
-    for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
-      if (set.status[set.index[j]] == f101::kEroded) return;
-      for_each_image<Real, Dim>(me, faces, particle_at(set, j),
-                                [&](const Particle101<Real>& image, const Real* s, Real r) {
-                                  sum += density_term<Real, Dim>(me, image, s, r);
-                                });
-    });
+    uint32_t last = kNotKept;
+    for_each_candidate_image<Real, Dim>(
+        me, p, set, [&](uint32_t j) { return set.status[set.index[j]] != f101::kEroded; },
+        [&](uint32_t j, const Particle101<Real>& image, const Real* s, Real r, int) {
+          if (j != last) keep_neighbour(kept, i, j, held);
+          last = j;
+          sum += density_term<Real, Dim>(me, image, s, r);
+        });
     rates[own] += sum;
   } else {
     for_each_pair(i, me, p, set, [&](uint32_t j, const Real* s, Real r) {
+      keep_neighbour(kept, i, j, held);
       sum += density_term<Real, Dim>(me, particle_at(set, j), s, r);
     });
     rates[own] = sum;
   }
+  if (kept != nullptr) kept->counts[i] = held;
 }
 
 // The four outputs of the acceleration sums.
@@ -282,22 +397,24 @@ struct Acceleration101Out {
 template <class Real, int Dim, bool Images>
 KESTROM_HD inline void acceleration_body(uint32_t i, const Set101<Real>& set,
                                          const SPHParamsBlock<Real>& p, Real dt,
-                                         const Acceleration101Out<Real>& out) {
+                                         const Acceleration101Out<Real>& out,
+                                         const KeptNeighbours* kept = nullptr) {
   const uint32_t own = set.index[i];
   if (set.status[own] != 0) return;
   const Particle101<Real> me = particle_at(set, i);
   AccelerationSums<Real> sum;
   const Real viscosity = p.viscosity, ratio = p.smoothing_ratio;
-  if constexpr (Images) {
-    const MirrorFaces<Real> faces = mirror_faces(me.x, p);
-    for_each_candidate(me.x.x, me.x.y, me.x.z, p, set, [&](uint32_t j) {
-      if (set.status[set.index[j]] == f101::kEroded) return;
-      for_each_image<Real, Dim>(me, faces, particle_at(set, j),
-                                [&](const Particle101<Real>& image, const Real* s, Real r) {
-                                  acceleration_term<Real, Dim>(sum, me, image, s, r, viscosity,
-                                                               ratio);
-                                });
-    });
+  if (for_each_kept<Real, Dim, Images>(
+          i, me, p, set, kept, [&](const Particle101<Real>& j, const Real* s, Real r) {
+            acceleration_term<Real, Dim>(sum, me, j, s, r, viscosity, ratio);
+          })) {
+    // The density sums' list of the step.
+  } else if constexpr (Images) {
+    for_each_candidate_image<Real, Dim>(
+        me, p, set, [&](uint32_t j) { return set.status[set.index[j]] != f101::kEroded; },
+        [&](uint32_t, const Particle101<Real>& image, const Real* s, Real r, int) {
+          acceleration_term<Real, Dim>(sum, me, image, s, r, viscosity, ratio);
+        });
   } else {
     for_each_pair(i, me, p, set, [&](uint32_t j, const Real* s, Real r) {
       acceleration_term<Real, Dim>(sum, me, particle_at(set, j), s, r, viscosity, ratio);

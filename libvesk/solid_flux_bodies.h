@@ -349,32 +349,80 @@ KESTROM_HD inline void solid_flux_boundary_body(uint32_t i, const SolidSet<Real>
   Real plane[3], opposite[3];
   mirror_planes(me.x, p, plane);
   opposite_planes(me.x, p, opposite);
+  // The images in their order: per mask the face sets it can take (a far
+  // side only where the opposite face mirrors), once for the particle.
   constexpr int kMasks[7] = {1, 2, 4, 3, 5, 6, 7};
+  struct Image {
+    uint8_t mask, sides;
+  };
+  Image images[27];
+  int image_count = 0;
+  for (const int mask : kMasks) {
+    for (int sides = 0; sides < 8; ++sides) {
+      if ((sides & ~mask) != 0) continue;
+      bool reachable = true;
+      for (int a = 0; a < 3; ++a) {
+        reachable = reachable && !((sides >> a & 1) != 0 && opposite[a] == Real(1e15));
+      }
+      if (reachable) {
+        images[image_count++] = Image{static_cast<uint8_t>(mask), static_cast<uint8_t>(sides)};
+      }
+    }
+  }
   SolidSums<Real> sum;
   for_each_cell(
       me.x[0], me.x[1], me.x[2], p, neighbours.cellStart, neighbours.cellEnd,
       [&](uint32_t start, uint32_t end) {
         for (uint32_t j = start; j < end; ++j) {
           if (neighbours.status[j] != 0) continue;
-          const SolidParticle<Real> other = solid_particle(neighbours, j);
-          for (const int mask : kMasks) {
-            for (int sides = 0; sides < 8; ++sides) {
-              if ((sides & ~mask) != 0) continue;
-              Real use[3];
-              bool reachable = true;
-              for (int a = 0; a < 3; ++a) {
-                const bool far = (sides >> a & 1) != 0;
-                use[a] = far ? opposite[a] : plane[a];
-                reachable = reachable && !(far && opposite[a] == Real(1e15));
-              }
-              if (!reachable) continue;
-              const SolidParticle<Real> image = mirror_image(other, use, mask);
-              const Real s[3] = {me.x[0] - image.x[0], me.x[1] - image.x[1],
-                                 me.x[2] - image.x[2]};
-              const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-              if (!(r > Real(1e-15)) || !(r < me.h + image.h)) continue;
-              solid_pair<Real, Dim>(sum, me, image, s, r, p.smoothing_ratio);
+          // The squared separation along each axis from the candidate's
+          // position, plain, across the face and across the opposite face;
+          // an image's squared distance sums them in the order of the
+          // components, as its pair test forms it, so that the candidate's
+          // values are read only for images not dropped on it.
+          const Real4<Real> q = neighbours.positions[j];
+          const Real x[3] = {q.x, q.y, q.z};
+          Real square[3][3];
+          for (int a = 0; a < 3; ++a) {
+            const Real d0 = me.x[a] - x[a];
+            const Real d1 = me.x[a] - (Real(2) * plane[a] - x[a]);
+            const Real d2 = me.x[a] - (Real(2) * opposite[a] - x[a]);
+            square[a][0] = d0 * d0;
+            square[a][1] = d1 * d1;
+            square[a][2] = d2 * d2;
+          }
+          const Real reach = me.h + q.w;
+          // A sum of squares is no smaller than any of its terms: a face
+          // whose square alone is out of reach rules out every image across
+          // it (bit a: the face of axis a, bit 3 + a: its opposite face).
+          int faces = 0;
+          for (int a = 0; a < 3; ++a) {
+            faces |= out_of_reach(square[a][1], reach) ? 0 : 1 << a;
+            faces |= out_of_reach(square[a][2], reach) ? 0 : 8 << a;
+          }
+          if (faces == 0) continue;
+          bool loaded = false;
+          SolidParticle<Real> other;
+          for (int k = 0; k < image_count; ++k) {
+            const int mask = images[k].mask, sides = images[k].sides;
+            const int needed = (mask & ~sides) | (sides << 3);
+            if ((needed & ~faces) != 0) continue;
+            const auto pick = [&](int a) {
+              return (mask >> a & 1) == 0 ? 0 : ((sides >> a & 1) != 0 ? 2 : 1);
+            };
+            const Real r2 = square[0][pick(0)] + square[1][pick(1)] + square[2][pick(2)];
+            if (out_of_reach(r2, reach)) continue;
+            if (!loaded) {
+              other = solid_particle(neighbours, j);
+              loaded = true;
             }
+            Real use[3];
+            for (int a = 0; a < 3; ++a) use[a] = (sides >> a & 1) != 0 ? opposite[a] : plane[a];
+            const SolidParticle<Real> image = mirror_image(other, use, mask);
+            const Real s[3] = {me.x[0] - image.x[0], me.x[1] - image.x[1], me.x[2] - image.x[2]};
+            const Real r = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+            if (!(r > Real(1e-15)) || !(r < me.h + image.h)) continue;
+            solid_pair<Real, Dim>(sum, me, image, s, r, p.smoothing_ratio);
           }
         }
       });

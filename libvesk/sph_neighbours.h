@@ -182,6 +182,40 @@ KESTROM_HD inline bool for_each_cell_in_range(CellCoordinates c, int32_t lo, int
   return true;
 }
 
+// Most candidates of the 27 cells lie well beyond the reach: those are
+// dropped on the squared distance, with a margin far above the rounding of
+// the root, so that the exact test on r decides every other one as before.
+template <class Real>
+KESTROM_HD inline bool out_of_reach(Real r2, Real reach) {
+  return r2 > reach * reach * Real(1.001);
+}
+
+// The sorted places start ... end - 1 not dropped on the squared distance
+// from (x, y, z) (reach * (h + h_j)), in order: the distances of a run of
+// places are taken first and the places kept without a branch, so that the
+// few near ones do not cost a mispredicted branch each.
+template <class Real, class Visit>
+KESTROM_HD inline void for_each_near_candidate(Real x, Real y, Real z, Real h, Real reach,
+                                               uint32_t start, uint32_t end,
+                                               const Real4<Real>* positions, Visit&& visit) {
+  constexpr uint32_t kRun = 32;
+  for (uint32_t first = start; first < end; first += kRun) {
+    const uint32_t last = end - first > kRun ? first + kRun : end;
+    uint32_t near[kRun];
+    uint32_t count = 0;
+    for (uint32_t j = first; j < last; ++j) {
+      const Real4<Real> q = positions[j];
+      const Real sx = x - q.x;
+      const Real sy = y - q.y;
+      const Real sz = z - q.z;
+      const Real r2 = sx * sx + sy * sy + sz * sz;
+      near[count] = j;
+      count += out_of_reach(r2, reach * (h + q.w)) ? 0u : 1u;
+    }
+    for (uint32_t k = 0; k < count; ++k) visit(near[k]);
+  }
+}
+
 // What the loop does with a neighbour cell outside the grid.
 enum class OutsideCells { kSkip, kWrap };
 
@@ -220,17 +254,17 @@ KESTROM_HD inline uint32_t for_each_neighbour(Real x, Real y, Real z, Real h, ui
         const uint32_t start = cell_start[key];
         const uint32_t end = cell_end[key];
         if (start == kEmptyCell || start >= end) continue;
-        for (uint32_t j = start; j < end; ++j) {
-          if (j == self || !accept(j)) continue;
+        for_each_near_candidate(x, y, z, h, reach, start, end, sorted_positions, [&](uint32_t j) {
+          if (j == self || !accept(j)) return;
           const Real4<Real> q = sorted_positions[j];
           const Real sx = x - q.x;
           const Real sy = y - q.y;
           const Real sz = z - q.z;
           const Real r = std::sqrt(sx * sx + sy * sy + sz * sz);
-          if (!(r > Real(1e-15)) || !(r < reach * (h + q.w))) continue;
+          if (!(r > Real(1e-15)) || !(r < reach * (h + q.w))) return;
           visit(j, sx, sy, sz, r);
           ++found;
-        }
+        });
       }
     }
   }
