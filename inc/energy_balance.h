@@ -93,5 +93,8 @@ RunawayAt energy_balance_runaway_();
 // An element (user ID) eroded with code 5 or 7 in a part without an
 // erosion criterion of its own at the current time; the first one counts.
 void note_torn_element_(int32_t user_id, int32_t code);
-// Starts the watch afresh (at the loop entry).
+// Starts the watch afresh (at the loop entry of a new run).
 void energy_watch_reset_();
+// A run continued from a dump: the watch goes on from the memory the dump
+// carries (its global words); only the findings of this process start anew.
+void energy_watch_resume_();

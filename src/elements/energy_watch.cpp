@@ -16,6 +16,10 @@ namespace {
 constexpr double kRunawayFactor = 10.0;
 constexpr size_t kWorkColumn = 11;  // "External - mechanical work"
 
+constexpr int32_t kStarted = 1, kUnstableReported = 2;
+
+// What the watch remembers of the run lives in the global record (a dump
+// carries it); what it found in this process, beside it.
 struct EnergyWatch {
   bool finite = true;
   bool started = false;
@@ -33,9 +37,54 @@ struct EnergyWatch {
   RunawayAt runaway;
 };
 
-EnergyWatch& watch() {
-  static EnergyWatch state;
+struct WatchFindings {
+  bool finite = true;
+  bool found = false;
+  double time = 0.0;
+  int32_t cycle = 0;
+};
+
+WatchFindings& findings() {
+  static WatchFindings state;
   return state;
+}
+
+EnergyWatch load_watch() {
+  EnergyWatch w;
+  const WatchFindings& f = findings();
+  const int32_t flags = static_cast<int32_t>(rg(kWatchFlags));
+  w.finite = f.finite;
+  w.started = (flags & kStarted) != 0;
+  w.unstable_reported = (flags & kUnstableReported) != 0;
+  w.first_balance = rg(kWatchFirstBalance);
+  w.largest_total = rg(kWatchLargestTotal);
+  w.largest_kept = rg(kWatchLargestKept);
+  w.first_past = rg(kWatchFirstPast);
+  w.resolution = rg(kWatchResolution);
+  w.runaway.found = f.found;
+  w.runaway.time = f.time;
+  w.runaway.cycle = f.cycle;
+  w.runaway.torn_element = static_cast<int32_t>(rg(kWatchTornElement));
+  w.runaway.torn_code = static_cast<int32_t>(rg(kWatchTornCode));
+  w.runaway.torn_time = rg(kWatchTornTime);
+  return w;
+}
+
+void store_watch(const EnergyWatch& w) {
+  WatchFindings& f = findings();
+  f.finite = w.finite;
+  f.found = w.runaway.found;
+  f.time = w.runaway.time;
+  f.cycle = w.runaway.cycle;
+  rg(kWatchFlags) = (w.started ? kStarted : 0) | (w.unstable_reported ? kUnstableReported : 0);
+  rg(kWatchFirstBalance) = w.first_balance;
+  rg(kWatchLargestTotal) = w.largest_total;
+  rg(kWatchLargestKept) = w.largest_kept;
+  rg(kWatchFirstPast) = w.first_past;
+  rg(kWatchResolution) = w.resolution;
+  rg(kWatchTornElement) = w.runaway.torn_element;
+  rg(kWatchTornCode) = w.runaway.torn_code;
+  rg(kWatchTornTime) = w.runaway.torn_time;
 }
 
 void report_unstable() {
@@ -59,11 +108,14 @@ void found_if_torn(EnergyWatch& w) {
 }  // namespace
 
 void energy_watch_(std::span<const double> row, double total_energy, double resolution) {
-  EnergyWatch& w = watch();
+  EnergyWatch w = load_watch();
   for (double value : row)
     if (!std::isfinite(value)) w.finite = false;
   if (!std::isfinite(total_energy)) w.finite = false;
-  if (!w.finite || row.empty()) return;
+  if (!w.finite || row.empty()) {
+    store_watch(w);
+    return;
+  }
   const double balance = row.back();
   // The energy held now counts: evaluations come at the output times only, so
   // the model may have taken in most of its energy since the last one.
@@ -98,24 +150,30 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
     report_unstable();
   }
   found_if_torn(w);
+  store_watch(w);
 }
 
 void note_torn_element_(int32_t user_id, int32_t code) {
-  EnergyWatch& w = watch();
+  EnergyWatch w = load_watch();
   if (w.runaway.torn_element != 0) return;
   w.runaway.torn_element = user_id;
   w.runaway.torn_code = code;
   w.runaway.torn_time = rg(kCurrentTime);
+  store_watch(w);
 }
 
 RunawayAt energy_balance_runaway_() {
-  return watch().runaway;
+  return load_watch().runaway;
 }
 
 bool energy_words_finite_() {
-  return watch().finite;
+  return findings().finite;
 }
 
 void energy_watch_reset_() {
-  watch() = EnergyWatch{};
+  store_watch(EnergyWatch{});
+}
+
+void energy_watch_resume_() {
+  findings() = WatchFindings{};
 }

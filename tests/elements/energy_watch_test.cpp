@@ -4,6 +4,7 @@
 // has no erosion criterion of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,31 @@ TEST_F(EnergyWatch, TornElementsAfterThePassMakeItARunAwayNamingTheFirst) {
   EXPECT_EQ(r.torn_element, 43);
   EXPECT_EQ(r.torn_code, 5);
   EXPECT_DOUBLE_EQ(r.torn_time, 2.5e-6);
+}
+
+// A continued run: a new process (global defaults) reads the dumped global
+// record back and resumes the watch, which then finds what the whole run
+// finds; starting it afresh instead would take the dump's balance as its
+// start and miss the torn element.
+TEST_F(EnergyWatch, ContinuedRunFindsTheRunAwayOfTheWholeRun) {
+  evaluate(0.0, 1.0, 0.0, 0);
+  evaluate(0.01, 1.0, 1e-6, 10);
+  rg(kCurrentTime) = 1.5e-6;
+  note_torn_element_(43, 5);
+  const std::vector<double> dumped(rglobal_, rglobal_ + kRglobalWords);
+  for (const bool resumed : {true, false}) {
+    set_global_defaults_();
+    std::copy(dumped.begin(), dumped.end(), rglobal_);
+    resumed ? energy_watch_resume_() : energy_watch_reset_();
+    evaluate(5.0, 1.0, 2e-6, 3);
+    for (int32_t k = 3; k <= 6; ++k) evaluate(5.0, 1.0, k * 1e-6, 10 * k);
+    const RunawayAt r = energy_balance_runaway_();
+    EXPECT_EQ(r.found, resumed);
+    if (!resumed) continue;
+    EXPECT_DOUBLE_EQ(r.time, 2e-6);
+    EXPECT_EQ(r.torn_element, 43);
+    EXPECT_DOUBLE_EQ(r.torn_time, 1.5e-6);
+  }
 }
 
 TEST_F(EnergyWatch, TornElementsWithABalanceThatKeepsToTheTotalGoOn) {
