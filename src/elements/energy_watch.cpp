@@ -34,6 +34,10 @@ struct EnergyWatch {
   // The largest round-off level of the evaluations (elements that erode
   // take their volume with them).
   double resolution = 0.0;
+  // The total energy of the first evaluation and the largest external work:
+  // what the model was given, whatever the energy it shows holds since.
+  double first_total = 0.0;
+  double largest_work = 0.0;
   RunawayAt runaway;
 };
 
@@ -61,6 +65,8 @@ EnergyWatch load_watch() {
   w.largest_kept = rg(kWatchLargestKept);
   w.first_past = rg(kWatchFirstPast);
   w.resolution = rg(kWatchResolution);
+  w.first_total = rg(kWatchFirstTotal);
+  w.largest_work = rg(kWatchLargestWork);
   w.runaway.found = f.found;
   w.runaway.time = f.time;
   w.runaway.cycle = f.cycle;
@@ -82,6 +88,8 @@ void store_watch(const EnergyWatch& w) {
   rg(kWatchLargestKept) = w.largest_kept;
   rg(kWatchFirstPast) = w.first_past;
   rg(kWatchResolution) = w.resolution;
+  rg(kWatchFirstTotal) = w.first_total;
+  rg(kWatchLargestWork) = w.largest_work;
   rg(kWatchTornElement) = w.runaway.torn_element;
   rg(kWatchTornCode) = w.runaway.torn_code;
   rg(kWatchTornTime) = w.runaway.torn_time;
@@ -95,11 +103,18 @@ void report_unstable() {
                         "unstable");
 }
 
-// A balance past the total energy with elements eroded for inversion or an
-// invalid stress where nothing else erodes them: the mesh has torn itself
-// apart, whether or not the created energy still grows once they are gone.
-void found_if_torn(EnergyWatch& w) {
-  if (w.runaway.found || !w.unstable_reported || w.runaway.torn_element == 0) return;
+// A balance past the total energy, or past ten times the energy the model was
+// given, with elements eroded for inversion or an invalid stress where
+// nothing else erodes them: the mesh has torn itself apart, whether or not
+// the created energy still grows once they are gone. The energy shown held
+// is no measure of a torn mesh: the kinetic measure of the nodes' time,
+// v(n - 1/2).v(n + 1/2), turns negative in a mode that flips every step, and
+// the step changes book their share apart, so that the total may grow past
+// the created energy and the balance never pass it.
+void found_if_torn(EnergyWatch& w, double created) {
+  const bool passed =
+      w.unstable_reported || created > kRunawayFactor * (w.first_total + w.largest_work);
+  if (w.runaway.found || !passed || w.runaway.torn_element == 0) return;
   w.runaway.found = true;
   w.runaway.time = rg(kCurrentTime);
   w.runaway.cycle = ig(kCycleCounter);
@@ -123,6 +138,7 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
   if (!w.started) {
     w.started = true;
     w.first_balance = balance;
+    w.first_total = total_energy;
   }
   const double created = std::abs(balance - w.first_balance);
   // An unstable run creates the energy it holds, so the energy it holds less
@@ -134,6 +150,7 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
   // that of an initial stress, does not grow).
   const double work = row.size() > kWorkColumn ? std::abs(row[kWorkColumn]) : 0.0;
   w.largest_kept = std::max({w.largest_kept, total_energy - created, work});
+  w.largest_work = std::max(w.largest_work, work);
   w.resolution = std::max(w.resolution, resolution);
   if (!w.runaway.found && w.resolution > 0.0 && created > w.resolution &&
       created > kRunawayFactor * w.largest_kept) {
@@ -149,7 +166,7 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
     w.unstable_reported = true;
     report_unstable();
   }
-  found_if_torn(w);
+  found_if_torn(w, created);
   store_watch(w);
 }
 

@@ -89,6 +89,37 @@ TEST_F(EnergyWatch, ContinuedRunFindsTheRunAwayOfTheWholeRun) {
   }
 }
 
+// A torn mesh whose energies shown grow faster than its balance (a mode that
+// flips every step, the step changes booked apart): the balance never passes
+// the total, but it passes ten times the energy the model was given.
+TEST_F(EnergyWatch, TornElementsWithABalanceFarPastWhatTheModelWasGivenRunAway) {
+  evaluate(2.0, 2.0, 0.0, 0);
+  evaluate(34.0, 40.0, 1e-6, 10);
+  evaluate(3.0e4, 1.0e5, 2e-6, 20);
+  EXPECT_FALSE(energy_balance_runaway_().found);  // no torn element yet
+  rg(kCurrentTime) = 2.5e-6;
+  note_torn_element_(456, 5);
+  evaluate(2.4e4, 9.0e4, 3e-6, 30);
+  const RunawayAt r = energy_balance_runaway_();
+  ASSERT_TRUE(r.found);
+  EXPECT_DOUBLE_EQ(r.time, 3e-6);
+  EXPECT_EQ(r.torn_element, 456);
+}
+
+// Work done on the model counts as given: a balance within ten times the
+// start energy and the work goes on with a torn element.
+TEST_F(EnergyWatch, TornElementsWithinTenTimesTheEnergyGivenGoOn) {
+  std::vector<double> row(30, 0.0);
+  rg(kCurrentTime) = 0.0;
+  energy_watch_(row, 1.0, 1e-12);
+  note_torn_element_(43, 5);
+  row[11] = 100.0;  // the external work
+  row.back() = 500.0;
+  rg(kCurrentTime) = 1e-6;
+  energy_watch_(row, 1000.0, 1e-12);
+  EXPECT_FALSE(energy_balance_runaway_().found);
+}
+
 TEST_F(EnergyWatch, TornElementsWithABalanceThatKeepsToTheTotalGoOn) {
   evaluate(0.0, 1.0, 0.0, 0);
   note_torn_element_(43, 5);

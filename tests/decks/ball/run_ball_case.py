@@ -19,10 +19,14 @@ Cases:
   ball, R = 20 mm, at step scale 1.8 tear themselves apart: the run stops
   with exit code 1 and the runaway message naming an eroded element;
 - torn_continued: the torn cube-sphere continued from a dump written between
-  its first torn element and the stop stops alike.
+  its first torn element and the stop stops alike;
+- torn_cubes: a block of 8 x 8 x 8 steel cubes with small random node
+  velocities at step scale 1.4 tears too, though its balance never passes the
+  energy it shows: the same stop.
 """
 import math
 import os
+import random
 import subprocess
 import sys
 
@@ -205,7 +209,11 @@ def drop(exe):
 
 
 def torn(exe, mesh):
-    code, screen = run(exe, deck(mesh, STEEL, 2.0e-4, scale=1.8, interval=1.0e-6))
+    torn_screen(exe, deck(mesh, STEEL, 2.0e-4, scale=1.8, interval=1.0e-6))
+
+
+def torn_screen(exe, text):
+    code, screen = run(exe, text)
     check(code == 1, "exit code %d" % code)
     lines = [l for l in screen.splitlines() if "The energy balance runs away" in l]
     check(lines and "eroded with code" in lines[0], "no runaway message naming an element")
@@ -213,6 +221,23 @@ def torn(exe, mesh):
     check(listed and lines[0].split("element ")[1].split()[0] in [r[0] for r in listed],
           "the named element is not in the eroded list")
     print(lines[0].strip())
+
+
+def torn_cubes(exe):
+    # Cubes at step scale 1.4, every node given a small random velocity: the
+    # mode that flips every step grows until elements invert. Its kinetic
+    # measure turns negative and the step changes book their share apart, so
+    # that the energy shown outgrows the balance, which never passes it.
+    mesh, edge, n = Mesh(), 0.005, 8
+    mesh.block(n, lambda i, j, k: [edge * i, edge * j, edge * k], edge)
+    text = deck(mesh, STEEL, 2.0e-4, scale=1.4, interval=2.0e-6)
+    head, tail = text.split("*INITIAL_VELOCITY")
+    rnd = random.Random(1)
+    cards = []
+    for node in range(1, len(mesh.nodes) + 1):
+        v = [0.1 * (2 * rnd.random() - 1) for _ in range(3)]
+        cards += ["*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (0, node, v[0], v[1], v[2] - V0)]
+    torn_screen(exe, head + "\n".join(cards) + "\n*END\n")
 
 
 def torn_continued(exe):
@@ -243,6 +268,7 @@ def torn_continued(exe):
 
 CASES = {
     "torn_continued": torn_continued,
+    "torn_cubes": torn_cubes,
     "free_flight": free_flight,
     "drop": drop,
     "torn_cube_sphere": lambda exe: torn(exe, cube_sphere(7, 0.02)),
