@@ -533,7 +533,7 @@ inline constexpr int kRebarBondStartEnergy = 11635;
 // first balance, the largest total energy, the largest energy kept, the
 // created energy that first passed the run-away mark, the round-off level,
 // the first torn element's user ID, erosion code and time, the first total
-// energy and the largest external work (words 11634, 11620).
+// energy and the largest energy brought in since (words 11634, 11620).
 inline constexpr int kWatchFlags = 11625;
 inline constexpr int kWatchFirstBalance = 11626;
 inline constexpr int kWatchLargestTotal = 11627;
@@ -544,7 +544,7 @@ inline constexpr int kWatchTornElement = 11631;
 inline constexpr int kWatchTornCode = 11632;
 inline constexpr int kWatchTornTime = 11633;
 inline constexpr int kWatchFirstTotal = 11634;
-inline constexpr int kWatchLargestWork = 11620;
+inline constexpr int kWatchLargestInflow = 11620;
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

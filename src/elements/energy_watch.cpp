@@ -14,7 +14,9 @@
 namespace {
 
 constexpr double kRunawayFactor = 10.0;
-constexpr size_t kWorkColumn = 11;  // "External - mechanical work"
+constexpr size_t kChemicalColumn = 4;       // "Internal - chemical energy"
+constexpr size_t kWorkColumn = 11;          // "External - mechanical work"
+constexpr size_t kThermalWorkColumn = 12;   // "External - thermal work"
 
 constexpr int32_t kStarted = 1, kUnstableReported = 2;
 
@@ -34,10 +36,11 @@ struct EnergyWatch {
   // The largest round-off level of the evaluations (elements that erode
   // take their volume with them).
   double resolution = 0.0;
-  // The total energy of the first evaluation and the largest external work:
-  // what the model was given, whatever the energy it shows holds since.
+  // The total energy of the first evaluation and the largest energy brought
+  // in since (external and thermal work, chemical energy): what the model
+  // was given, whatever the energy it shows holds since.
   double first_total = 0.0;
-  double largest_work = 0.0;
+  double largest_inflow = 0.0;
   RunawayAt runaway;
 };
 
@@ -66,7 +69,7 @@ EnergyWatch load_watch() {
   w.first_past = rg(kWatchFirstPast);
   w.resolution = rg(kWatchResolution);
   w.first_total = rg(kWatchFirstTotal);
-  w.largest_work = rg(kWatchLargestWork);
+  w.largest_inflow = rg(kWatchLargestInflow);
   w.runaway.found = f.found;
   w.runaway.time = f.time;
   w.runaway.cycle = f.cycle;
@@ -89,7 +92,7 @@ void store_watch(const EnergyWatch& w) {
   rg(kWatchFirstPast) = w.first_past;
   rg(kWatchResolution) = w.resolution;
   rg(kWatchFirstTotal) = w.first_total;
-  rg(kWatchLargestWork) = w.largest_work;
+  rg(kWatchLargestInflow) = w.largest_inflow;
   rg(kWatchTornElement) = w.runaway.torn_element;
   rg(kWatchTornCode) = w.runaway.torn_code;
   rg(kWatchTornTime) = w.runaway.torn_time;
@@ -113,7 +116,7 @@ void report_unstable() {
 // the created energy and the balance never pass it.
 void found_if_torn(EnergyWatch& w, double created) {
   const bool passed =
-      w.unstable_reported || created > kRunawayFactor * (w.first_total + w.largest_work);
+      w.unstable_reported || created > kRunawayFactor * (w.first_total + w.largest_inflow);
   if (w.runaway.found || !passed || w.runaway.torn_element == 0) return;
   w.runaway.found = true;
   w.runaway.time = rg(kCurrentTime);
@@ -150,7 +153,9 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
   // that of an initial stress, does not grow).
   const double work = row.size() > kWorkColumn ? std::abs(row[kWorkColumn]) : 0.0;
   w.largest_kept = std::max({w.largest_kept, total_energy - created, work});
-  w.largest_work = std::max(w.largest_work, work);
+  const auto column = [&row](size_t k) { return row.size() > k ? std::abs(row[k]) : 0.0; };
+  w.largest_inflow = std::max(
+      w.largest_inflow, column(kWorkColumn) + column(kThermalWorkColumn) + column(kChemicalColumn));
   w.resolution = std::max(w.resolution, resolution);
   if (!w.runaway.found && w.resolution > 0.0 && created > w.resolution &&
       created > kRunawayFactor * w.largest_kept) {

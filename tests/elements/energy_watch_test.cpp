@@ -106,18 +106,23 @@ TEST_F(EnergyWatch, TornElementsWithABalanceFarPastWhatTheModelWasGivenRunAway) 
   EXPECT_EQ(r.torn_element, 456);
 }
 
-// Work done on the model counts as given: a balance within ten times the
-// start energy and the work goes on with a torn element.
+// Energy brought in counts as given: external work, thermal work or the
+// chemical energy of a charge (columns 12, 13, 5 of the row). A balance
+// within ten times that and the start energy goes on with a torn element; a
+// model given nothing does not.
 TEST_F(EnergyWatch, TornElementsWithinTenTimesTheEnergyGivenGoOn) {
-  std::vector<double> row(30, 0.0);
-  rg(kCurrentTime) = 0.0;
-  energy_watch_(row, 1.0, 1e-12);
-  note_torn_element_(43, 5);
-  row[11] = 100.0;  // the external work
-  row.back() = 500.0;
-  rg(kCurrentTime) = 1e-6;
-  energy_watch_(row, 1000.0, 1e-12);
-  EXPECT_FALSE(energy_balance_runaway_().found);
+  for (const int column : {11, 12, 4, 0}) {
+    energy_watch_reset_();
+    std::vector<double> row(30, 0.0);
+    rg(kCurrentTime) = 0.0;
+    energy_watch_(row, 1.0, 1e-12);
+    note_torn_element_(43, 5);
+    if (column > 0) row[column] = 100.0;
+    row.back() = 500.0;
+    rg(kCurrentTime) = 1e-6;
+    energy_watch_(row, 1000.0, 1e-12);
+    EXPECT_EQ(energy_balance_runaway_().found, column == 0) << "column " << column;
+  }
 }
 
 TEST_F(EnergyWatch, TornElementsWithABalanceThatKeepsToTheTotalGoOn) {
