@@ -76,10 +76,13 @@ inline constexpr int kErodedInternal = 980;
 //   the main loop stops the run.
 void energy_watch_(std::span<const double> row, double total_energy, double resolution);
 bool energy_words_finite_();
-// - A torn mesh: once the balance has passed the total energy and an element
-//   of a part without an erosion criterion of its own has eroded inverted or
-//   with an invalid stress (note_torn_element_), the run away is found too,
-//   naming the first such element.
+// - A torn mesh: once the balance has passed the total energy, or ten times
+//   the energy the model was given (the first total energy and the largest
+//   work, thermal work and chemical energy since), and an element of a part
+//   without an erosion criterion of its own has eroded inverted or with an
+//   invalid stress (note_torn_element_), the run away is found too, naming
+//   the first such element. What the watch remembers lives in global words,
+//   so a dump carries it.
 struct RunawayAt {
   bool found = false;
   double time = 0.0;
@@ -93,5 +96,8 @@ RunawayAt energy_balance_runaway_();
 // An element (user ID) eroded with code 5 or 7 in a part without an
 // erosion criterion of its own at the current time; the first one counts.
 void note_torn_element_(int32_t user_id, int32_t code);
-// Starts the watch afresh (at the loop entry).
+// Starts the watch afresh (at the loop entry of a new run).
 void energy_watch_reset_();
+// A run continued from a dump: the watch goes on from the memory the dump
+// carries (its global words); only the findings of this process start anew.
+void energy_watch_resume_();

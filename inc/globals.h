@@ -526,6 +526,25 @@ inline constexpr int kStepChangeEnergy = 11636;
 // rebar's elastic energy and may give to the motion; summed over the run,
 // it takes its place in the energy balance alone, as the step changes do.
 inline constexpr int kRebarBondStartEnergy = 11635;
+// The energy watch's memory of the run (words 11625..11634, 11620 chosen here), in
+// the global record so that a dump carries it and a continued run judges its
+// balance against the same start, totals and torn element as the
+// uninterrupted one: flags (1 started, 2 the unstable note written), the
+// first balance, the largest total energy, the largest energy kept, the
+// created energy that first passed the run-away mark, the round-off level,
+// the first torn element's user ID, erosion code and time, the first total
+// energy and the largest energy brought in since (words 11634, 11620).
+inline constexpr int kWatchFlags = 11625;
+inline constexpr int kWatchFirstBalance = 11626;
+inline constexpr int kWatchLargestTotal = 11627;
+inline constexpr int kWatchLargestKept = 11628;
+inline constexpr int kWatchFirstPast = 11629;
+inline constexpr int kWatchResolution = 11630;
+inline constexpr int kWatchTornElement = 11631;
+inline constexpr int kWatchTornCode = 11632;
+inline constexpr int kWatchTornTime = 11633;
+inline constexpr int kWatchFirstTotal = 11634;
+inline constexpr int kWatchLargestInflow = 11620;
 
 // Sets every word of both records, dump_flag_ and customer_info_ to their
 // start-up defaults.

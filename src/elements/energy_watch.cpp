@@ -14,8 +14,14 @@
 namespace {
 
 constexpr double kRunawayFactor = 10.0;
-constexpr size_t kWorkColumn = 11;  // "External - mechanical work"
+constexpr size_t kChemicalColumn = 4;       // "Internal - chemical energy"
+constexpr size_t kWorkColumn = 11;          // "External - mechanical work"
+constexpr size_t kThermalWorkColumn = 12;   // "External - thermal work"
 
+constexpr int32_t kStarted = 1, kUnstableReported = 2;
+
+// What the watch remembers of the run lives in the global record (a dump
+// carries it); what it found in this process, beside it.
 struct EnergyWatch {
   bool finite = true;
   bool started = false;
@@ -30,12 +36,66 @@ struct EnergyWatch {
   // The largest round-off level of the evaluations (elements that erode
   // take their volume with them).
   double resolution = 0.0;
+  // The total energy of the first evaluation and the largest energy brought
+  // in since (external and thermal work, chemical energy): what the model
+  // was given, whatever the energy it shows holds since.
+  double first_total = 0.0;
+  double largest_inflow = 0.0;
   RunawayAt runaway;
 };
 
-EnergyWatch& watch() {
-  static EnergyWatch state;
+struct WatchFindings {
+  bool finite = true;
+  bool found = false;
+  double time = 0.0;
+  int32_t cycle = 0;
+};
+
+WatchFindings& findings() {
+  static WatchFindings state;
   return state;
+}
+
+EnergyWatch load_watch() {
+  EnergyWatch w;
+  const WatchFindings& f = findings();
+  const int32_t flags = static_cast<int32_t>(rg(kWatchFlags));
+  w.finite = f.finite;
+  w.started = (flags & kStarted) != 0;
+  w.unstable_reported = (flags & kUnstableReported) != 0;
+  w.first_balance = rg(kWatchFirstBalance);
+  w.largest_total = rg(kWatchLargestTotal);
+  w.largest_kept = rg(kWatchLargestKept);
+  w.first_past = rg(kWatchFirstPast);
+  w.resolution = rg(kWatchResolution);
+  w.first_total = rg(kWatchFirstTotal);
+  w.largest_inflow = rg(kWatchLargestInflow);
+  w.runaway.found = f.found;
+  w.runaway.time = f.time;
+  w.runaway.cycle = f.cycle;
+  w.runaway.torn_element = static_cast<int32_t>(rg(kWatchTornElement));
+  w.runaway.torn_code = static_cast<int32_t>(rg(kWatchTornCode));
+  w.runaway.torn_time = rg(kWatchTornTime);
+  return w;
+}
+
+void store_watch(const EnergyWatch& w) {
+  WatchFindings& f = findings();
+  f.finite = w.finite;
+  f.found = w.runaway.found;
+  f.time = w.runaway.time;
+  f.cycle = w.runaway.cycle;
+  rg(kWatchFlags) = (w.started ? kStarted : 0) | (w.unstable_reported ? kUnstableReported : 0);
+  rg(kWatchFirstBalance) = w.first_balance;
+  rg(kWatchLargestTotal) = w.largest_total;
+  rg(kWatchLargestKept) = w.largest_kept;
+  rg(kWatchFirstPast) = w.first_past;
+  rg(kWatchResolution) = w.resolution;
+  rg(kWatchFirstTotal) = w.first_total;
+  rg(kWatchLargestInflow) = w.largest_inflow;
+  rg(kWatchTornElement) = w.runaway.torn_element;
+  rg(kWatchTornCode) = w.runaway.torn_code;
+  rg(kWatchTornTime) = w.runaway.torn_time;
 }
 
 void report_unstable() {
@@ -46,11 +106,18 @@ void report_unstable() {
                         "unstable");
 }
 
-// A balance past the total energy with elements eroded for inversion or an
-// invalid stress where nothing else erodes them: the mesh has torn itself
-// apart, whether or not the created energy still grows once they are gone.
-void found_if_torn(EnergyWatch& w) {
-  if (w.runaway.found || !w.unstable_reported || w.runaway.torn_element == 0) return;
+// A balance past the total energy, or past ten times the energy the model was
+// given, with elements eroded for inversion or an invalid stress where
+// nothing else erodes them: the mesh has torn itself apart, whether or not
+// the created energy still grows once they are gone. The energy shown held
+// is no measure of a torn mesh: the kinetic measure of the nodes' time,
+// v(n - 1/2).v(n + 1/2), turns negative in a mode that flips every step, and
+// the step changes book their share apart, so that the total may grow past
+// the created energy and the balance never pass it.
+void found_if_torn(EnergyWatch& w, double created) {
+  const bool passed =
+      w.unstable_reported || created > kRunawayFactor * (w.first_total + w.largest_inflow);
+  if (w.runaway.found || !passed || w.runaway.torn_element == 0) return;
   w.runaway.found = true;
   w.runaway.time = rg(kCurrentTime);
   w.runaway.cycle = ig(kCycleCounter);
@@ -59,11 +126,14 @@ void found_if_torn(EnergyWatch& w) {
 }  // namespace
 
 void energy_watch_(std::span<const double> row, double total_energy, double resolution) {
-  EnergyWatch& w = watch();
+  EnergyWatch w = load_watch();
   for (double value : row)
     if (!std::isfinite(value)) w.finite = false;
   if (!std::isfinite(total_energy)) w.finite = false;
-  if (!w.finite || row.empty()) return;
+  if (!w.finite || row.empty()) {
+    store_watch(w);
+    return;
+  }
   const double balance = row.back();
   // The energy held now counts: evaluations come at the output times only, so
   // the model may have taken in most of its energy since the last one.
@@ -71,6 +141,7 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
   if (!w.started) {
     w.started = true;
     w.first_balance = balance;
+    w.first_total = total_energy;
   }
   const double created = std::abs(balance - w.first_balance);
   // An unstable run creates the energy it holds, so the energy it holds less
@@ -82,6 +153,9 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
   // that of an initial stress, does not grow).
   const double work = row.size() > kWorkColumn ? std::abs(row[kWorkColumn]) : 0.0;
   w.largest_kept = std::max({w.largest_kept, total_energy - created, work});
+  const auto column = [&row](size_t k) { return row.size() > k ? std::abs(row[k]) : 0.0; };
+  w.largest_inflow = std::max(
+      w.largest_inflow, column(kWorkColumn) + column(kThermalWorkColumn) + column(kChemicalColumn));
   w.resolution = std::max(w.resolution, resolution);
   if (!w.runaway.found && w.resolution > 0.0 && created > w.resolution &&
       created > kRunawayFactor * w.largest_kept) {
@@ -97,25 +171,31 @@ void energy_watch_(std::span<const double> row, double total_energy, double reso
     w.unstable_reported = true;
     report_unstable();
   }
-  found_if_torn(w);
+  found_if_torn(w, created);
+  store_watch(w);
 }
 
 void note_torn_element_(int32_t user_id, int32_t code) {
-  EnergyWatch& w = watch();
+  EnergyWatch w = load_watch();
   if (w.runaway.torn_element != 0) return;
   w.runaway.torn_element = user_id;
   w.runaway.torn_code = code;
   w.runaway.torn_time = rg(kCurrentTime);
+  store_watch(w);
 }
 
 RunawayAt energy_balance_runaway_() {
-  return watch().runaway;
+  return load_watch().runaway;
 }
 
 bool energy_words_finite_() {
-  return watch().finite;
+  return findings().finite;
 }
 
 void energy_watch_reset_() {
-  watch() = EnergyWatch{};
+  store_watch(EnergyWatch{});
+}
+
+void energy_watch_resume_() {
+  findings() = WatchFindings{};
 }

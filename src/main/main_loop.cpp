@@ -128,8 +128,10 @@ void loop_entry() {
   if (dump_flag_ == 0) {
     fresh_start_values();
     ig(kRunCycleCounter) = 0;
+    energy_watch_reset_();
+  } else {
+    energy_watch_resume_();
   }
-  energy_watch_reset_();
   ig(kTopologyChanged) = 0;
   unit_close(kUnitBinaryInfo);
   evaluate_interval_curves();

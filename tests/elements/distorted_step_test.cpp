@@ -193,7 +193,48 @@ std::vector<Shape> shapes() {
       {"ogrid_corner", ogrid_element(4, 3, 2, 3, 3.2e-3, 0.6e-3), Formula::kEither},
       {"ogrid_edge", ogrid_element(4, 3, 2, 0, 3.2e-3, 0.6e-3), Formula::kEither},
       {"ogrid_inner_corner", ogrid_element(4, 3, 0, 3, 3.2e-3, 0.6e-3), Formula::kEither},
+      // Degenerate shapes of real meshes: a top face pinched to nearly an
+      // edge (a wedge), a plate 1:100, a needle, one edge collapsed to a
+      // hundredth, a top face shrunk to a fiftieth (nearly a pyramid), a
+      // parallelepiped skewed in two planes.
+      {"wedge", box([](const Vec3& u) {
+         return Vec3{kL * u[0], kL * (u[1] * (1 - 0.99 * u[2]) + 0.495 * u[2]), kL * u[2]};
+       }),
+       Formula::kEither},
+      {"plate_100_to_1", box([](const Vec3& u) { return Vec3{kL * u[0], kL * u[1], 0.01 * kL * u[2]}; }),
+       Formula::kKept},
+      {"needle", box([](const Vec3& u) { return Vec3{kL * u[0], 0.01 * kL * u[1], 0.01 * kL * u[2]}; }),
+       Formula::kKept},
+      {"collapsed_edge", box([](const Vec3& u) {
+         // The edge y = z = 1 shrinks to a hundredth of its length at x = 0.
+         const double w = 1.0 - 0.99 * u[1] * u[2];
+         return Vec3{kL * u[0] * w, kL * u[1], kL * u[2]};
+       }),
+       Formula::kEither},
+      {"nearly_pyramid", box([](const Vec3& u) {
+         const double w = 1.0 - 0.98 * u[2];
+         return Vec3{kL * (0.5 + w * (u[0] - 0.5)), kL * (0.5 + w * (u[1] - 0.5)), kL * u[2]};
+       }),
+       Formula::kEither},
+      {"skewed_twice", box([](const Vec3& u) {
+         return Vec3{kL * (u[0] + 0.7 * u[1] + 0.7 * u[2]), kL * (0.7 * u[1] + 0.5 * u[2]), 0.5 * kL * u[2]};
+       }),
+       Formula::kEither},
   };
+}
+
+// The corners turned by a rotation about an oblique axis through the origin.
+Corners rotated(const Corners& c) {
+  const Vec3 n{1.0 / std::sqrt(14.0), 2.0 / std::sqrt(14.0), 3.0 / std::sqrt(14.0)};
+  const double a = 0.7, cs = std::cos(a), sn = std::sin(a);
+  Corners r;
+  for (int k = 0; k < 8; ++k) {
+    const Vec3& x = c[k];
+    const double d = n[0] * x[0] + n[1] * x[1] + n[2] * x[2];
+    const Vec3 cross{n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    for (int i = 0; i < 3; ++i) r[k][i] = x[i] * cs + cross[i] * sn + n[i] * d * (1 - cs);
+  }
+  return r;
 }
 
 class DistortedStep : public TimeStepMesh {
@@ -255,6 +296,25 @@ TEST_F(DistortedStep, OfferedStepKeepsTheCubesMarginBelowTheElementsOwnLimit) {
       EXPECT_GT(face[k] / c, ratio * limit[k]) << shape.name;
       EXPECT_LT(sizes[k], face[k]) << shape.name;
     }
+  }
+}
+
+// The step offered is the element's, not its orientation's: every shape of
+// the table turned about an oblique axis is offered its unturned step (to
+// round-off) and keeps the cube's margin below its own limit.
+TEST_F(DistortedStep, TurnedElementsAreOfferedTheirUnturnedStep) {
+  const std::vector<Shape> table = shapes();
+  double cube_ratio = 0.0;
+  for (size_t k = 0; k < table.size(); ++k) {
+    double offered = 0.0, limit = 0.0, face = 0.0, turned = 0.0, turned_limit = 0.0;
+    fresh_mesh();
+    offer(table[k].corners, offered, limit, face);
+    fresh_mesh();
+    offer(rotated(table[k].corners), turned, turned_limit, face);
+    if (k == 0) cube_ratio = offered / limit;
+    EXPECT_NEAR(turned / offered, 1.0, 1e-12) << table[k].name;
+    EXPECT_NEAR(turned_limit / limit, 1.0, 1e-9) << table[k].name;
+    EXPECT_LE(turned, cube_ratio * turned_limit * (1 + 1e-9)) << table[k].name;
   }
 }
 

@@ -4,6 +4,7 @@
 // has no erosion criterion of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,67 @@ TEST_F(EnergyWatch, TornElementsAfterThePassMakeItARunAwayNamingTheFirst) {
   EXPECT_EQ(r.torn_element, 43);
   EXPECT_EQ(r.torn_code, 5);
   EXPECT_DOUBLE_EQ(r.torn_time, 2.5e-6);
+}
+
+// A continued run: a new process (global defaults) reads the dumped global
+// record back and resumes the watch, which then finds what the whole run
+// finds; starting it afresh instead would take the dump's balance as its
+// start and miss the torn element.
+TEST_F(EnergyWatch, ContinuedRunFindsTheRunAwayOfTheWholeRun) {
+  evaluate(0.0, 1.0, 0.0, 0);
+  evaluate(0.01, 1.0, 1e-6, 10);
+  rg(kCurrentTime) = 1.5e-6;
+  note_torn_element_(43, 5);
+  const std::vector<double> dumped(rglobal_, rglobal_ + kRglobalWords);
+  for (const bool resumed : {true, false}) {
+    set_global_defaults_();
+    std::copy(dumped.begin(), dumped.end(), rglobal_);
+    resumed ? energy_watch_resume_() : energy_watch_reset_();
+    evaluate(5.0, 1.0, 2e-6, 3);
+    for (int32_t k = 3; k <= 6; ++k) evaluate(5.0, 1.0, k * 1e-6, 10 * k);
+    const RunawayAt r = energy_balance_runaway_();
+    EXPECT_EQ(r.found, resumed);
+    if (!resumed) continue;
+    EXPECT_DOUBLE_EQ(r.time, 2e-6);
+    EXPECT_EQ(r.torn_element, 43);
+    EXPECT_DOUBLE_EQ(r.torn_time, 1.5e-6);
+  }
+}
+
+// A torn mesh whose energies shown grow faster than its balance (a mode that
+// flips every step, the step changes booked apart): the balance never passes
+// the total, but it passes ten times the energy the model was given.
+TEST_F(EnergyWatch, TornElementsWithABalanceFarPastWhatTheModelWasGivenRunAway) {
+  evaluate(2.0, 2.0, 0.0, 0);
+  evaluate(34.0, 40.0, 1e-6, 10);
+  evaluate(3.0e4, 1.0e5, 2e-6, 20);
+  EXPECT_FALSE(energy_balance_runaway_().found);  // no torn element yet
+  rg(kCurrentTime) = 2.5e-6;
+  note_torn_element_(456, 5);
+  evaluate(2.4e4, 9.0e4, 3e-6, 30);
+  const RunawayAt r = energy_balance_runaway_();
+  ASSERT_TRUE(r.found);
+  EXPECT_DOUBLE_EQ(r.time, 3e-6);
+  EXPECT_EQ(r.torn_element, 456);
+}
+
+// Energy brought in counts as given: external work, thermal work or the
+// chemical energy of a charge (columns 12, 13, 5 of the row). A balance
+// within ten times that and the start energy goes on with a torn element; a
+// model given nothing does not.
+TEST_F(EnergyWatch, TornElementsWithinTenTimesTheEnergyGivenGoOn) {
+  for (const int column : {11, 12, 4, 0}) {
+    energy_watch_reset_();
+    std::vector<double> row(30, 0.0);
+    rg(kCurrentTime) = 0.0;
+    energy_watch_(row, 1.0, 1e-12);
+    note_torn_element_(43, 5);
+    if (column > 0) row[column] = 100.0;
+    row.back() = 500.0;
+    rg(kCurrentTime) = 1e-6;
+    energy_watch_(row, 1000.0, 1e-12);
+    EXPECT_EQ(energy_balance_runaway_().found, column == 0) << "column " << column;
+  }
 }
 
 TEST_F(EnergyWatch, TornElementsWithABalanceThatKeepsToTheTotalGoOn) {

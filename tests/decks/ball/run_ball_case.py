@@ -17,10 +17,16 @@ Cases:
   impact energy;
 - torn_cube_sphere, torn_ogrid: a steel cube-sphere 7 x 7 x 7 and an O-grid
   ball, R = 20 mm, at step scale 1.8 tear themselves apart: the run stops
-  with exit code 1 and the runaway message naming an eroded element.
+  with exit code 1 and the runaway message naming an eroded element;
+- torn_continued: the torn cube-sphere continued from a dump written between
+  its first torn element and the stop stops alike;
+- torn_cubes: a block of 8 x 8 x 8 steel cubes with small random node
+  velocities at step scale 1.4 tears too, though its balance never passes the
+  energy it shows: the same stop.
 """
 import math
 import os
+import random
 import subprocess
 import sys
 
@@ -203,7 +209,11 @@ def drop(exe):
 
 
 def torn(exe, mesh):
-    code, screen = run(exe, deck(mesh, STEEL, 2.0e-4, scale=1.8, interval=1.0e-6))
+    torn_screen(exe, deck(mesh, STEEL, 2.0e-4, scale=1.8, interval=1.0e-6))
+
+
+def torn_screen(exe, text):
+    code, screen = run(exe, text)
     check(code == 1, "exit code %d" % code)
     lines = [l for l in screen.splitlines() if "The energy balance runs away" in l]
     check(lines and "eroded with code" in lines[0], "no runaway message naming an element")
@@ -213,7 +223,52 @@ def torn(exe, mesh):
     print(lines[0].strip())
 
 
+def torn_cubes(exe):
+    # Cubes at step scale 1.4, every node given a small random velocity: the
+    # mode that flips every step grows until elements invert. Its kinetic
+    # measure turns negative and the step changes book their share apart, so
+    # that the energy shown outgrows the balance, which never passes it.
+    mesh, edge, n = Mesh(), 0.005, 8
+    mesh.block(n, lambda i, j, k: [edge * i, edge * j, edge * k], edge)
+    text = deck(mesh, STEEL, 2.0e-4, scale=1.4, interval=2.0e-6)
+    head, tail = text.split("*INITIAL_VELOCITY")
+    rnd = random.Random(1)
+    cards = []
+    for node in range(1, len(mesh.nodes) + 1):
+        v = [0.1 * (2 * rnd.random() - 1) for _ in range(3)]
+        cards += ["*INITIAL_VELOCITY", "%10d%10d%10.3e%10.3e%10.3e" % (0, node, v[0], v[1], v[2] - V0)]
+    torn_screen(exe, head + "\n".join(cards) + "\n*END\n")
+
+
+def torn_continued(exe):
+    # Dumped after the first corner has eroded inverted and before the balance
+    # runs away: the continued run stops at the time of the uninterrupted
+    # one, naming the same element (the dump carries what the watch knew).
+    dump_at = 4.6e-6
+    text = deck(cube_sphere(7, 0.02), STEEL, 2.0e-4, scale=1.8, interval=1.0e-6)
+    text = text.replace("*OUTPUT\n1.0, 1e-06, 1.0", "*OUTPUT\n1.0, 1e-06, %g" % dump_at)
+    code, screen = run(exe, text)
+    check(code == 1, "exit code %d" % code)
+    whole = [l.strip() for l in screen.splitlines() if "The energy balance runs away" in l]
+    check(whole and "eroded with code" in whole[0], "no runaway message naming an element")
+    stop = float(whole[0].split(" at time ")[1].split(",")[0])
+    torn = float(whole[0].split(" at time ")[2])
+    check(torn < dump_at < stop, "the dump at %g is not between %g and %g" % (dump_at, torn, stop))
+    done = subprocess.run([exe, "d=kestrom_database1.bin"], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=170)
+    check(done.returncode == 1, "continued: exit code %d" % done.returncode)
+    again = [l.strip() for l in done.stdout.decode(errors="replace").splitlines()
+             if "The energy balance runs away" in l]
+    # The cycle counts from the continuation's start; time and element agree.
+    same = lambda line: line.split(", cycle")[0] + line.split(": the run")[1]
+    check(again and same(again[0]) == same(whole[0]), "continued: %s against %s" %
+          (again[0] if again else "no runaway message", whole[0]))
+    print(again[0])
+
+
 CASES = {
+    "torn_continued": torn_continued,
+    "torn_cubes": torn_cubes,
     "free_flight": free_flight,
     "drop": drop,
     "torn_cube_sphere": lambda exe: torn(exe, cube_sphere(7, 0.02)),
