@@ -182,15 +182,7 @@ void bench_dump(const std::string& dump, int cycles) {
   row("  a cycle between samples", between, 0);
   ig(kSpringbackActive) = 0;
   midrun_hold_output();
-  const double strains = midrun_best_per_call(
-      [] {
-        compute_dxi_dx_();
-        compute_strain_();
-      },
-      cycles);
-  const double material = midrun_best_per_call([] { mat_main_(); }, cycles);
-  const double forces = midrun_best_per_call([] { compute_internal_forces_(); }, cycles);
-  const double stages = strains + material + forces;
+  const double stages = midrun_element_stages(cycles);
   std::printf(
       "  element stages (strains, material, forces) %.3f us/cycle, %.4f us per element; "
       "cycles between samples %d\n",

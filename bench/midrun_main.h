@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "elements_entry.h"
 #include "globals.h"
+#include "materials_entry.h"
 #include "model_entry.h"
 #include "output_entry.h"
 
@@ -61,6 +63,22 @@ double midrun_best_per_call(F&& f, int calls, int rounds = 3) {
     best = std::min(best, s / calls);
   }
   return best;
+}
+
+// Seconds per cycle of the element stages on the state as it stands (the
+// strains with their shape-function derivatives, the material, the forces),
+// each the best of `midrun_best_per_call`'s rounds: the scale the mesh-tool
+// figures are set against.
+inline double midrun_element_stages(int cycles) {
+  const double strains = midrun_best_per_call(
+      [] {
+        compute_dxi_dx_();
+        compute_strain_();
+      },
+      cycles);
+  const double material = midrun_best_per_call([] { mat_main_(); }, cycles);
+  const double forces = midrun_best_per_call([] { compute_internal_forces_(); }, cycles);
+  return strains + material + forces;
 }
 
 // Seconds of a stage that changes the model once (a cut, a generator): the

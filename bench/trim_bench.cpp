@@ -291,15 +291,7 @@ void bench_dump(const std::string& dump, int cycles) {
       dump.c_str(), ig(kNodeCount), static_cast<long long>(elements), at, ig(kTrimLineCount),
       line_at, slab_at, omp_get_max_threads(), cycles);
   if (elements == 0) return;
-  const double strains = midrun_best_per_call(
-      [] {
-        compute_dxi_dx_();
-        compute_strain_();
-      },
-      cycles);
-  const double material = midrun_best_per_call([] { mat_main_(); }, cycles);
-  const double forces = midrun_best_per_call([] { compute_internal_forces_(); }, cycles);
-  const double stages = strains + material + forces;
+  const double stages = midrun_element_stages(cycles);
   // A cycle before any cut is due: the test that keeps the element stages in
   // one sweep, the trim-line entry and the slab entry (after the contact).
   const double due_test =

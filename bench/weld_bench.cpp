@@ -115,19 +115,6 @@ BENCHMARK(BM_weld_scan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- A mid-run state from a restart dump ----------------------------------------------
 
-weld::Mesh model_mesh() {
-  weld::Mesh mesh;
-  mesh.face = db_view(slot::ip_face_1).data();
-  mesh.face_normal = db_view(slot::ip_face_norm).data();
-  mesh.coord = db_view(slot::ip_node_coord).data();
-  if (db_view(slot::ip_node_norm).size() >= 3 * static_cast<int64_t>(ig(kNodeCount)))
-    mesh.node_normal = db_view(slot::ip_node_norm).data();
-  mesh.ccon1 = db_view(slot::ip_node_ccon1).data();
-  mesh.ccon2 = db_view(slot::ip_node_ccon2).data();
-  mesh.faces = ig(kFaceCount);
-  return mesh;
-}
-
 // The joint's nodes by their starting place, ordered along y; the strip
 // thickness t.
 std::vector<int32_t> joint_path(double& t) {
@@ -157,7 +144,7 @@ void bench_dump(const std::string& dump, int cycles) {
   midrun_hold_output();
   double t = 0.0;
   const std::vector<int32_t> path = joint_path(t);
-  const weld::Mesh mesh = model_mesh();
+  const weld::Mesh mesh = weld::model_mesh();
   std::vector<int32_t> exterior;
   for (int32_t f = 1; f <= mesh.faces; ++f)
     if (db_at(slot::ip_face_ext, f) == 1) exterior.push_back(f);

@@ -303,24 +303,28 @@ def mesh(exe, generator, args):
             shutil.rmtree(work, ignore_errors=True)
 
 
-def gpu(exe, generator, args):
-    text = generate(generator, args)
+def device_twin(exe, text, tag, left_out=()):
+    """The deck run on the CPU and with the element and nodal stages on one
+    host device (two threads each); every compared file but gpu.info and
+    those left out alike. Returns the two folders (the caller removes them)."""
     device = text.replace("\n*END\n", "\n*GPU\n1, 1\n*END\n")
     check(device != text, "no end of the deck")
     os.environ["KESTROM_HOST_DEVICES"] = "1"
-    runs = {"CPU": run_threads(exe, text, 2, "bent_strip_cpu"),
-            "host device": run_threads(exe, device, 2, "bent_strip_gpu")}
-    try:
-        cpu, dev = runs["CPU"], runs["host device"]
-        check(os.path.exists(os.path.join(dev, "gpu.info")), "the device run wrote no gpu.info")
-        names = [n for n in compared(cpu) if n != "gpu.info"]
-        for name in names:
-            check(thread_free_contents(os.path.join(cpu, name)) ==
-                  thread_free_contents(os.path.join(dev, name)), f"{name} differs on the device")
-        print(f"gpu: {len(names)} files alike on the CPU and on the host device")
-    finally:
-        for work in runs.values():
-            shutil.rmtree(work, ignore_errors=True)
+    cpu = run_threads(exe, text, 2, f"{tag}_cpu")
+    dev = run_threads(exe, device, 2, f"{tag}_gpu")
+    check(os.path.exists(os.path.join(dev, "gpu.info")), "the device run wrote no gpu.info")
+    names = [n for n in compared(cpu) if n != "gpu.info" and n not in left_out]
+    for name in names:
+        check(thread_free_contents(os.path.join(cpu, name)) ==
+              thread_free_contents(os.path.join(dev, name)), f"{name} differs on the device")
+    return cpu, dev, names
+
+
+def gpu(exe, generator, args):
+    cpu, dev, names = device_twin(exe, generate(generator, args), "bent_strip")
+    for work in (cpu, dev):
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"gpu: {len(names)} files alike on the CPU and on the host device")
 
 
 def springback(exe, generator, args):
@@ -684,19 +688,9 @@ POINT_FIELDS = ("Stress", "Strain", "Effective strain rate")
 
 def cut_gpu(exe, generator, args):
     text = generate(generator, ["--cut"] + (list(args) if args != DEFAULT_ARGS else CUT_ARGS))
-    device = text.replace("\n*END\n", "\n*GPU\n1, 1\n*END\n")
-    check(device != text, "no end of the deck")
-    os.environ["KESTROM_HOST_DEVICES"] = "1"
-    runs = {"CPU": run_threads(exe, text, 2, "bent_strip_cut_cpu"),
-            "host device": run_threads(exe, device, 2, "bent_strip_cut_gpu")}
+    cpu, dev, names = device_twin(exe, text, "bent_strip_cut", (FRAME_ZERO, FRAME_LIST))
     try:
-        cpu, dev = runs["CPU"], runs["host device"]
-        check(os.path.exists(os.path.join(dev, "gpu.info")), "the device run wrote no gpu.info")
-        names = [n for n in compared(cpu) if n not in ("gpu.info", FRAME_ZERO, FRAME_LIST)]
         check(sum(n.endswith(".out") for n in names) >= 8, f"too few files: {names}")
-        for name in names:
-            check(thread_free_contents(os.path.join(cpu, name)) ==
-                  thread_free_contents(os.path.join(dev, name)), f"{name} differs on the device")
         a, b = zek.Database(cpu).frame(0), zek.Database(dev).frame(0)
         fields = 0
         for name in a.names():
@@ -710,7 +704,7 @@ def cut_gpu(exe, generator, args):
             fields += 1
         print(f"cut on the device: {len(names)} files alike, frame 0's {fields} other fields alike")
     finally:
-        for work in runs.values():
+        for work in (cpu, dev):
             shutil.rmtree(work, ignore_errors=True)
 
 

@@ -34,7 +34,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-from check_bent_strip import compared, dumps_alike, generate, last_dump, termination  # noqa: E402
+from check_bent_strip import compared, continued_alike, generate, termination  # noqa: E402
 from scratch_runs import check, run_threads, thread_free_contents  # noqa: E402
 
 PUSH_PER_STEP = 0.2  # the element-free contact's share of a node's depth removed per step
@@ -144,13 +144,7 @@ def restart(exe, text, reference, gen):
                                   stderr=subprocess.STDOUT, env=dict(os.environ, OMP_NUM_THREADS="2"),
                                   timeout=600)
         check(done.returncode == 0, f"the continuation ended with {done.returncode}")
-        check(termination(cont) == termination(first),
-              f"the continuation ends at {termination(cont)}, not at {termination(first)}")
-        for name in ("node.out", "energy.out", "rigid.out", "part.out"):
-            with open(os.path.join(cont, name)) as a, open(os.path.join(first, name)) as b:
-                check(a.read().splitlines()[-1] == b.read().splitlines()[-1],
-                      f"the last row of {name} differs")
-        dumps_alike(last_dump(first), last_dump(cont), "continued at half time")
+        continued_alike(cont, first, label="continued at half time")
         print(f"restart: continued from the dump at {gen.PUNCH_END / 2:.1e} s, ends bitwise at "
               f"{termination(first)} s")
     finally:

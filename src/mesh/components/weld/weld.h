@@ -149,4 +149,8 @@ struct Bead {
 int32_t weld_bead(const Mesh& mesh, const FaceList& face_list, const Command& c,
                   const std::vector<int32_t>& path, const Stations& s, Bead& bead);
 
+// The model's exterior faces, their normals and the node normals, as the
+// database holds them now.
+Mesh model_mesh();
+
 }  // namespace weld

@@ -82,19 +82,6 @@ bool path_has_sections(const weld::Mesh& mesh, const std::vector<int32_t>& path)
   return true;
 }
 
-weld::Mesh model_mesh() {
-  weld::Mesh mesh;
-  mesh.face = db_view(slot::ip_face_1).data();
-  mesh.face_normal = db_view(slot::ip_face_norm).data();
-  mesh.coord = db_view(slot::ip_node_coord).data();
-  if (db_view(slot::ip_node_norm).size() >= 3 * static_cast<int64_t>(ig(kNodeCount)))
-    mesh.node_normal = db_view(slot::ip_node_norm).data();
-  mesh.ccon1 = db_view(slot::ip_node_ccon1).data();
-  mesh.ccon2 = db_view(slot::ip_node_ccon2).data();
-  mesh.faces = ig(kFaceCount);
-  return mesh;
-}
-
 struct Written {
   weld::Bead bead;
   int32_t part_id = 0;
@@ -151,10 +138,23 @@ void terminate_run() {
 
 }  // namespace
 
+weld::Mesh weld::model_mesh() {
+  weld::Mesh mesh;
+  mesh.face = db_view(slot::ip_face_1).data();
+  mesh.face_normal = db_view(slot::ip_face_norm).data();
+  mesh.coord = db_view(slot::ip_node_coord).data();
+  if (db_view(slot::ip_node_norm).size() >= 3 * static_cast<int64_t>(ig(kNodeCount)))
+    mesh.node_normal = db_view(slot::ip_node_norm).data();
+  mesh.ccon1 = db_view(slot::ip_node_ccon1).data();
+  mesh.ccon2 = db_view(slot::ip_node_ccon2).data();
+  mesh.faces = ig(kFaceCount);
+  return mesh;
+}
+
 void generate_weld_() {
   const int32_t commands = keyword_command_count(kw);
   if (commands < 1) return;
-  const weld::Mesh mesh = model_mesh();
+  const weld::Mesh mesh = weld::model_mesh();
   std::vector<int32_t> exterior;
   for (int32_t f = 1; f <= mesh.faces; ++f)
     if (db_at(slot::ip_face_ext, f) == 1) exterior.push_back(f);
