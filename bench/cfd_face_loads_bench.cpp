@@ -52,17 +52,20 @@ const fs::path& folder() {
   return f.path();
 }
 
-// The plate z = 0 ... h over [0, n h]^2 in a domain of 4 cells above and
-// below it, every face coupled; overpressure below, ambient above.
-void build_plate(int n) {
-  const double h = 0.01, size = n * h;
-  const fs::path path = folder() / "plate.k";
+// The plate z = 0 ... h of n x n x 1 hexahedra of edge h over [0, n h]^2 in a
+// gas domain reaching `side` cells beyond its edges and `below` cells below
+// it (one more above), every face coupled; overpressure in the `below`
+// layers, ambient above them.
+void build_plate_in_gas(int n, int side, int below, const char* name) {
+  const double h = 0.01, size = n * h, m = side;
+  const fs::path path = folder() / name;
   std::FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f,
                "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*CFD_DOMAIN\n1\n100, 0, %.12g, 1, 0, 2, "
                "1, 0\n%.12g, %.12g, %.12g, %.12g, %.12g, %.12g, 0\n1, 1, 1, 1, 1, 1\n0\n"
                "*PART\n\"p\"\n1, 0\n",
-               h, -0.5 * h, -0.5 * h, -4 * h, size + 0.5 * h, size + 0.5 * h, 5 * h);
+               h, -m * h - 0.5 * h, -m * h - 0.5 * h, -below * h, size + m * h + 0.5 * h,
+               size + m * h + 0.5 * h, (below + 1) * h);
   write_hex_block(f, n, n, 1, h);
   std::fprintf(f, "*END\n");
   std::fclose(f);
@@ -71,9 +74,13 @@ void build_plate(int n) {
   const int32_t nx = db_at(slot::ip_cfd_idata, cfd::idata::kCellsX);
   const int32_t ny = db_at(slot::ip_cfd_idata, cfd::idata::kCellsY);
   for (int64_t c = 0; c < cells; ++c)
-    db_at(slot::ip_cfd_pres, c + 1) = c / (int64_t{nx} * ny) < 4 ? 3e5f : 1e5f;
+    db_at(slot::ip_cfd_pres, c + 1) = c / (int64_t{nx} * ny) < below ? 3e5f : 1e5f;
   db_at(slot::ip_cfd_rdata, cfd::rdata::kGasStepSize) = 1e-6f;
 }
+
+// The plate in a domain of 4 cells above and below it and half a cell
+// beyond its edges.
+void build_plate(int n) { build_plate_in_gas(n, 0, 4, "plate.k"); }
 
 // Arguments: hexahedra per side, threads.
 void BM_FacePressures(benchmark::State& state) {
@@ -98,27 +105,7 @@ void BM_FacePressures(benchmark::State& state) {
 // device, so that the structure loads of a gas step (the gas the face loads
 // read brought to the host, then the face pass) run as in a run on the
 // module. Counter: microseconds per coupled face and gas step.
-void build_wide_plate(int n, int m) {
-  const double h = 0.01, size = n * h;
-  const fs::path path = folder() / "wide.k";
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fprintf(f,
-               "*KEYWORD\n*UNIT_SYSTEM\nSI\n*TIME\n1.0e-3\n*CFD_DOMAIN\n1\n100, 0, %.12g, 1, 0, 2, "
-               "1, 0\n%.12g, %.12g, %.12g, %.12g, %.12g, %.12g, 0\n1, 1, 1, 1, 1, 1\n0\n"
-               "*PART\n\"p\"\n1, 0\n",
-               h, -m * h - 0.5 * h, -m * h - 0.5 * h, -m * h, size + m * h + 0.5 * h,
-               size + m * h + 0.5 * h, (m + 1) * h);
-  write_hex_block(f, n, n, 1, h);
-  std::fprintf(f, "*END\n");
-  std::fclose(f);
-  build_cfd_bench_deck(folder(), path);
-  const int64_t cells = db_view(slot::ip_cfd_pres).size();
-  const int32_t nx = db_at(slot::ip_cfd_idata, cfd::idata::kCellsX);
-  const int32_t ny = db_at(slot::ip_cfd_idata, cfd::idata::kCellsY);
-  for (int64_t c = 0; c < cells; ++c)
-    db_at(slot::ip_cfd_pres, c + 1) = c / (int64_t{nx} * ny) < m ? 3e5f : 1e5f;
-  db_at(slot::ip_cfd_rdata, cfd::rdata::kGasStepSize) = 1e-6f;
-}
+void build_wide_plate(int n, int m) { build_plate_in_gas(n, m, m, "wide.k"); }
 
 // Arguments: hexahedra per side, cells beyond the plate, threads.
 void BM_StructureLoadsDevice(benchmark::State& state) {

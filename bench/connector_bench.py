@@ -35,6 +35,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "decks"))
+sys.path.insert(0, HERE)
+from midrun_runs import run_to_dump  # noqa: E402
 
 # Test runner folders and the case whose deck is taken.
 TEST_DECKS = {"springs": ("springs", "continued"), "dampers": ("dampers", "continued"),
@@ -99,22 +101,6 @@ def dump_halfway(text):
     return "\n".join(lines)
 
 
-def run_to_dump(kestrom, text, folder):
-    text = dump_halfway(text)
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "deck.k"), "w") as f:
-        f.write(text)
-    env = dict(os.environ, OMP_NUM_THREADS="2", OMP_WAIT_POLICY="passive")
-    done = subprocess.run([kestrom, "i=deck.k"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT)
-    dump = os.path.join(folder, "kestrom_database1.bin")
-    if done.returncode != 0 or not os.path.exists(dump):
-        print("  %s: no dump (exit %d)\n%s" % (folder, done.returncode,
-                                               done.stdout.decode(errors="replace")[-1500:]))
-        return None
-    return dump
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("kestrom")
@@ -140,7 +126,7 @@ def main():
                 text = test_deck(*TEST_DECKS[model])
             if text is None:
                 continue
-            dump = run_to_dump(kestrom, text, os.path.join(root, model))
+            dump, _ = run_to_dump(kestrom, dump_halfway(text), os.path.join(root, model), 2, "  ")
             if dump:
                 dumps.append((model, dump))
         for threads in (int(t) for t in args.threads.split(",")):

@@ -13,7 +13,6 @@ usage: cfd_midrun_bench.py <kestrom> <cfd_bench> [--plate "--cell 0.01"]
                            [--fraction 0.5] [--cycles 50] [--threads 1,8]
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
@@ -22,30 +21,24 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+sys.path.insert(0, os.path.join(HERE, ".."))
+from midrun_runs import run_to_dump  # noqa: E402
 END = 8.0e-4  # the plate run's end time (s)
 
 
-def run_to_dump(kestrom, words, fraction, threads, folder):
+def plate_to_dump(kestrom, words, fraction, threads, folder):
     """The plate deck run to just past a dump at `fraction` of its end time;
     the dump's path and the run's timing rows."""
-    os.makedirs(folder, exist_ok=True)
     dump = fraction * END
     text = subprocess.run([sys.executable, os.path.join(EXAMPLES, "cfd_blast_plate.py")] + words +
                           ["--end", "%.6e" % (1.001 * dump), "--dump", "%.6e" % dump],
                           stdout=subprocess.PIPE, check=True).stdout.decode()
-    with open(os.path.join(folder, "deck.k"), "w") as f:
-        f.write(text)
-    env = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_WAIT_POLICY="passive")
-    done = subprocess.run([kestrom, "i=deck.k"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT)
-    out = done.stdout.decode(errors="replace")
-    dumps = sorted(glob.glob(os.path.join(folder, "kestrom_database*.bin")))
-    if done.returncode != 0 or not dumps:
-        print("%s: no dump (exit %d)\n%s" % (folder, done.returncode, out[-1500:]))
+    path, out = run_to_dump(kestrom, text, folder, threads)
+    if path is None:
         return None, []
     rows = [line for line in out.splitlines()
             if line.startswith((" cfd ", " external forces", " total time"))]
-    return dumps[0], rows
+    return path, rows
 
 
 def seconds(row):
@@ -68,7 +61,7 @@ def main():
     root = tempfile.mkdtemp(prefix="kestrom_cfd_midrun_%d_" % os.getpid())
     try:
         for threads in (int(t) for t in args.threads.split(",")):
-            dump, rows = run_to_dump(kestrom, args.plate.split(), args.fraction, threads,
+            dump, rows = plate_to_dump(kestrom, args.plate.split(), args.fraction, threads,
                                      os.path.join(root, "run_%d" % threads))
             if dump is None:
                 continue

@@ -21,6 +21,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+sys.path.insert(0, os.path.join(HERE, ".."))
+from midrun_runs import run_to_dump  # noqa: E402
 
 
 def deck(script, args, fraction):
@@ -36,21 +38,6 @@ def deck(script, args, fraction):
     at = lines.index("*OUTPUT") + 2
     lines[at] = "%.6e, %.6e, %.6e" % (t_end, t_end, dump)
     return "\n".join(lines)
-
-
-def run_to_dump(kestrom, text, folder):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "deck.k"), "w") as f:
-        f.write(text)
-    env = dict(os.environ, OMP_NUM_THREADS="4", OMP_WAIT_POLICY="passive")
-    done = subprocess.run([kestrom, "i=deck.k"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT)
-    dump = os.path.join(folder, "kestrom_database1.bin")
-    if done.returncode != 0 or not os.path.exists(dump):
-        print("%s: no dump (exit %d)\n%s" % (folder, done.returncode,
-                                             done.stdout.decode(errors="replace")[-1500:]))
-        return None
-    return dump
 
 
 def main():
@@ -74,7 +61,7 @@ def main():
         dumps = []
         for name in args.cases.split(","):
             script, words, fraction = cases[name]
-            dump = run_to_dump(kestrom, deck(script, words, fraction), os.path.join(root, name))
+            dump, _ = run_to_dump(kestrom, deck(script, words, fraction), os.path.join(root, name), 4)
             if dump:
                 dumps.append((name, dump))
         for threads in (int(t) for t in args.threads.split(",")):
