@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,11 @@ class KestromOutput {
   int32_t sphPartCount_ = 0;
   std::vector<int32_t> sphSlots_, sphPartIds_;
   std::vector<float> sphSmoothing_, sphMass_, sphReference_;
+  // Names of a frame's records read from the stored name fields (user and
+  // SPH history variables): the frame's extremes list holds pointers to them
+  // until the frame is written, so they live until the next frame.
+  std::deque<std::string> frameLabels_;
+  const char* frameLabel(const char* stored);
   bool sphReferenceSet_ = false;
   std::array<ContourList, 10> contours_{};  // by writing-order position
   MatFiberObject fibers_;

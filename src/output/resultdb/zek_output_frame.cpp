@@ -178,9 +178,8 @@ void KestromOutput::sphRecords(int f, MinMaxLists& lists, const std::vector<int3
     const float* history = address(slot::ip_sph_history);
     for (int32_t k = 0; k < sph_.historyCount; ++k) {
       if (sph_.historyFlags == nullptr || sph_.historyFlags[k] != 1 || history == nullptr) continue;
-      char name[kNameField + 1] = {};
-      std::memcpy(name, sph_.historyNames + kNameField * static_cast<size_t>(k), kNameField);
-      scalar(history + static_cast<int64_t>(k) * n, name, kScalarSph);
+      scalar(history + static_cast<int64_t>(k) * n,
+             frameLabel(sph_.historyNames + kNameField * static_cast<size_t>(k)), kScalarSph);
     }
     constexpr const char* kStress[6] = {"Stress XX", "Stress YY", "Stress ZZ",
                                         "Stress XY", "Stress YZ", "Stress ZX"};
@@ -227,7 +226,12 @@ void KestromOutput::cfdRecords(int frame, MinMaxLists& lists) {
                                q.attribute);
 }
 
+const char* KestromOutput::frameLabel(const char* stored) {
+  return frameLabels_.emplace_back(stored, strnlen(stored, kNameField)).c_str();
+}
+
 void KestromOutput::writeOutput(float time, float dt, int f) {
+  frameLabels_.clear();
   zeros_.assign(static_cast<size_t>(std::max(counts_.nodes, 0)), 0.0f);
   writer_.openFile(getNumericFilename(f).c_str(), false);
   writer_.queueRecords();
@@ -345,9 +349,9 @@ void KestromOutput::setElementInfo(MinMaxLists& lists, int32_t f, int32_t slots,
       const MaterialArrays m = materials.resolve();
       for (int32_t u = 0; u < 500; ++u) {
         if (m.userFlags == nullptr || m.userFlags[u] != 1) continue;
-        char name[kNameField + 1] = {};
-        std::memcpy(name, m.userNames + kNameField * static_cast<size_t>(u), kNameField);
-        writer_.setElementDataScalar(info, lists, object, materials, name, u, true);
+        writer_.setElementDataScalar(info, lists, object, materials,
+                                     frameLabel(m.userNames + kNameField * static_cast<size_t>(u)),
+                                     u, true);
       }
     } else if (elementLevel == 1) {
       writer_.setElementDataScalarFromTensor(info, lists, object, materials, "Effective stress",

@@ -170,6 +170,12 @@ def fragments(exe, generator, work, form, dx):
     for name in ("Coordinate", "Velocity") + PARTICLE_VALUES:
         check(name in sph and len(sph[name]) == count,
               "the last frame has no %s for its %d particles" % (name, count))
+    # The frame's min/max record names each fragment value (a history variable
+    # of the particles) with extremes of its own.
+    minmax = [r for r in db.records if r.kind() == zek.MINMAX][-1]
+    for name in FRAGMENT_VALUES:
+        check(name.encode() + b"\0" in minmax.data,
+              "the last min/max record names no %s" % name)
     eroded = set(sph["eroded"])
     check(eroded, "no particle failed")
     for k in set(range(count)) - eroded:
